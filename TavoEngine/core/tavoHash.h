@@ -1,0 +1,69 @@
+#pragma once
+// The engine name hash.
+//
+// Every name-keyed lookup (console commands, symbols, pack paths, records,
+// properties, keywords, resources) goes through one 32-bit hash. It is two
+// independent CRC-16/CCITT-FALSE registers (poly 0x1021, start 0xFFFF, not
+// reflected, no final xor): bytes at even positions feed the register kept in
+// the high half, bytes at odd positions the one in the low half.
+//
+//   exact form    bytes as they are      symbols, record fields, file paths
+//   folding form  A-Z folded to a-z      commands, keywords, menucmd scripts
+//
+// The append forms feed a running state piece by piece; they are the
+// primitive of the per-tick sync checksum. The caller keeps the state
+// (start 0xFFFFFFFF) and a parity flag (start true = next byte is at an even
+// position). After an odd-length piece the core step starts with the halves
+// exchanged and does not exchange them back: every client relies on exactly
+// this, so it must never be "fixed".
+
+#include <cstddef>
+#include <cstdint>
+
+
+constexpr uint32_t kNameHashStart = 0xFFFFFFFFu;
+
+uint32_t nameHashUpdate(uint32_t state, const void* bytes, size_t count, bool parity);
+
+uint32_t nameHash(const char* text);                        // null -> 0, "" -> 0xFFFFFFFF
+uint32_t nameHashBytes(const void* bytes, size_t count);    // null -> 0
+uint32_t nameHashNoCase(const char* text);                  // text must not be null
+uint32_t nameHashNoCaseN(const char* text, size_t count);   // count 0 -> 0xFFFFFFFF
+
+uint32_t nameHashAppend(const void* bytes, size_t count, uint32_t& state, bool& parity);
+uint32_t nameHashAppendU32(uint32_t value, uint32_t& state, bool& parity);
+uint32_t nameHashAppendU8(uint8_t value, uint32_t& state, bool& parity);
+
+// Compile-time folding hash of a literal, for keyword tables filled by
+// static initialisers and for switch labels.
+namespace tavo_detail {
+constexpr uint16_t crcStep(uint16_t r, uint8_t b) {
+    uint16_t x = static_cast<uint16_t>(((r >> 8) ^ b) & 0xFF);
+    uint16_t t = static_cast<uint16_t>(x << 8);
+    for (int i = 0; i < 8; ++i)
+        t = static_cast<uint16_t>((t & 0x8000) ? ((t << 1) ^ 0x1021) : (t << 1));
+    return static_cast<uint16_t>(((r << 8) & 0xFFFF) ^ t);
+}
+constexpr uint8_t foldByte(char c) {
+    return static_cast<uint8_t>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+}
+}  // namespace tavo_detail
+
+constexpr uint32_t nameHashNoCaseConst(const char* text) {
+    uint16_t a = 0xFFFF, b = 0xFFFF;
+    for (size_t i = 0; text[i] != '\0'; ++i) {
+        if ((i & 1) == 0) a = tavo_detail::crcStep(a, tavo_detail::foldByte(text[i]));
+        else              b = tavo_detail::crcStep(b, tavo_detail::foldByte(text[i]));
+    }
+    return (static_cast<uint32_t>(a) << 16) | b;
+}
+
+constexpr uint32_t nameHashConst(const char* text) {
+    uint16_t a = 0xFFFF, b = 0xFFFF;
+    for (size_t i = 0; text[i] != '\0'; ++i) {
+        if ((i & 1) == 0) a = tavo_detail::crcStep(a, static_cast<uint8_t>(text[i]));
+        else              b = tavo_detail::crcStep(b, static_cast<uint8_t>(text[i]));
+    }
+    return (static_cast<uint32_t>(a) << 16) | b;
+}
+

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TavoEngine/core/tavoHash.h"
+
+namespace {
+
+struct HashCase {
+    const char* name;
+    const char* text;
+    uint32_t    exact;
+    uint32_t    folded;
+};
+
+const HashCase kCases[] = {
+    {"sym", "sym", 0xFD0E0E4Eu, 0xFD0E0E4Eu},
+    {"abc", "abc", 0x79D1AD14u, 0x79D1AD14u},
+    {"ab", "ab", 0x9D77AD14u, 0x9D77AD14u},
+    {"one byte leaves low half", "a", 0x9D77FFFFu, 0x9D77FFFFu},
+    {"upper case folds", "ABC", 0x5B558976u, 0x79D1AD14u},
+    {"empty", "", 0xFFFFFFFFu, 0xFFFFFFFFu},
+};
+
+TEST(NameHash, WorkedValues) {
+    for (const HashCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nameHash(c.text), c.exact);
+        EXPECT_EQ(nameHashBytes(c.text, std::char_traits<char>::length(c.text)), c.exact);
+        EXPECT_EQ(nameHashNoCase(c.text), c.folded);
+        EXPECT_EQ(nameHashNoCaseN(c.text, std::char_traits<char>::length(c.text)), c.folded);
+        EXPECT_EQ(nameHashConst(c.text), c.exact);
+        EXPECT_EQ(nameHashNoCaseConst(c.text), c.folded);
+    }
+}
+
+TEST(NameHash, NullTexts) {
+    EXPECT_EQ(nameHash(nullptr), 0u);
+    EXPECT_EQ(nameHashBytes(nullptr, 5), 0u);
+    EXPECT_EQ(nameHashNoCaseN("abc", 0), 0xFFFFFFFFu);
+}
+
+// Each register alone is CRC-16/CCITT-FALSE: a text whose odd bytes are the
+// check string leaves the published check value 0x29B1 in the low half.
+TEST(NameHash, RegistersAreCcittFalse) {
+    const char interleaved[] = "x1x2x3x4x5x6x7x8x9";
+    EXPECT_EQ(nameHash(interleaved) & 0xFFFFu, 0x29B1u);
+    const char evenOnly[] = "1x2x3x4x5x6x7x8x9";
+    EXPECT_EQ(nameHash(evenOnly) >> 16, 0x29B1u);
+}
+
+TEST(NameHash, FoldingMatchesExactHashOfFoldedCopyBeyondOneChunk) {
+    for (size_t len : {63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
+        std::string mixed, lower;
+        for (size_t i = 0; i < len; ++i) {
+            const char c = static_cast<char>((i % 3 == 0 ? 'A' : 'a') + (i * 7) % 26);
+            mixed += c;
+            lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+        SCOPED_TRACE(len);
+        EXPECT_EQ(nameHashNoCase(mixed.c_str()), nameHash(lower.c_str()));
+    }
+}
+
+TEST(NameHash, FoldingChangesOnlyLetters) {
+    // '@' and '[' sit next to 'A' and 'Z' and must not fold.
+    EXPECT_EQ(nameHashNoCase("@[_"), nameHash("@[_"));
+    EXPECT_NE(nameHashNoCase("@[_"), nameHash("`{_"));
+}
+
+struct AppendCase {
+    const char*              name;
+    std::vector<std::string> pieces;
+    uint32_t                 expected;
+};
+
+TEST(NameHash, PiecewiseAppend) {
+    const AppendCase cases[] = {
+        {"even then odd equals one shot", {"ab", "c"}, 0x79D1AD14u},
+        {"odd piece exchanges halves", {"a", "bc"}, 0xAD1479D1u},
+        {"three single bytes", {"a", "b", "c"}, 0x2C829D77u},
+        {"single piece", {"abc"}, 0x79D1AD14u},
+    };
+    for (const AppendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t state = kNameHashStart;
+        bool parity = true;
+        uint32_t returned = 0;
+        for (const std::string& p : c.pieces) returned = nameHashAppend(p.data(), p.size(), state, parity);
+        EXPECT_EQ(state, c.expected);
+        EXPECT_EQ(returned, c.expected);
+    }
+}
+
+TEST(NameHash, AppendU8FlipsParityAndMatchesBytes) {
+    uint32_t s1 = kNameHashStart, s2 = kNameHashStart;
+    bool p1 = true, p2 = true;
+    for (char c : std::string("abc")) nameHashAppendU8(static_cast<uint8_t>(c), s1, p1);
+    nameHashAppend("a", 1, s2, p2);
+    nameHashAppend("b", 1, s2, p2);
+    nameHashAppend("c", 1, s2, p2);
+    EXPECT_EQ(s1, 0x2C829D77u);
+    EXPECT_EQ(s1, s2);
+    EXPECT_FALSE(p1);
+}
+
+TEST(NameHash, AppendU32FeedsLittleEndianAndKeepsParity) {
+    uint32_t state = kNameHashStart;
+    bool parity = true;
+    nameHashAppendU32(0x64636261u, state, parity);  // "abcd"
+    EXPECT_TRUE(parity);
+    EXPECT_EQ(state, nameHash("abcd"));
+
+    // With parity false the four bytes go in exchanged, and parity stays.
+    uint32_t s2 = kNameHashStart;
+    bool p2 = true;
+    nameHashAppendU8('x', s2, p2);
+    const uint32_t before = s2;
+    nameHashAppendU32(0x64636261u, s2, p2);
+    EXPECT_FALSE(p2);
+    EXPECT_EQ(s2, nameHashUpdate(before, "abcd", 4, false));
+}
+
+}  // namespace
