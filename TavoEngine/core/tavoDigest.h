@@ -1,0 +1,72 @@
+#pragma once
+// Digests: CRC-32, MD5 and SHA-1, for identity and change detection only
+// (never for secrecy).
+//
+//   CRC-32  IEEE 802.3, reflected polynomial 0xEDB88320 (zlib's crc32): the
+//           map identifier is the CRC-32 of the map name
+//   MD5     RFC 1321: the program file's digest, downloaded data, patch
+//           manifests; printed as 32 lower-case hexadecimal digits
+//   SHA-1   FIPS 180-1: the store's item keys
+//
+// A CRC-32 computation keeps one register: start it at kCrc32Start, feed it
+// with crc32Update, and the result is its complement (crc32Bytes does all
+// three). The MD5 and SHA-1 contexts are plain values on the caller's stack:
+// Init, any number of Update calls, Final; Final wipes the context, so it
+// must be initialised again before reuse. Update only reads its bytes (a
+// caller may hash a slice of a text it goes on parsing) and accepts any
+// alignment and any split of the input; a length of zero or less adds
+// nothing. Nothing is allocated or shared, so any thread may use its own
+// contexts.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t kCrc32Start  = 0xFFFFFFFFu;
+constexpr size_t   kMd5Size     = 16;
+constexpr size_t   kSha1Size    = 20;
+
+uint32_t crc32Update(uint32_t crc, const void* bytes, size_t length);   // register in, register out
+uint32_t crc32Bytes(const void* bytes, size_t length);                  // complete CRC-32 of a block
+uint32_t crc32String(const char* text);                                 // of the text without its NUL; null -> 0
+
+class CMd5 {
+public:
+    void Init();
+    void Update(const void* bytes, ptrdiff_t length);
+    void Final(uint8_t digest[kMd5Size]);
+
+    uint32_t bitCount[2];   // message length in bits, low word first
+    uint32_t state[4];      // chaining words A, B, C, D
+    uint8_t  buffer[64];    // partial block
+};
+
+class CSha1 {
+public:
+    void Init();
+    void Update(const void* bytes, ptrdiff_t length);
+    void Final(uint8_t digest[kSha1Size]);
+
+    uint32_t state[5];      // chaining words
+    uint32_t bitCount[2];   // message length in bits, low word first
+    uint8_t  buffer[64];    // partial block
+};
+
+// One-shot forms.
+void md5Bytes(const void* bytes, size_t length, uint8_t digest[kMd5Size]);
+void sha1Bytes(const void* bytes, size_t length, uint8_t digest[kSha1Size]);
+
+// MD5 of a file read directly from disk (not through the packs), in pieces of
+// 4096 bytes. A file that cannot be opened or read gives 16 zero bytes and
+// false; an empty file gives the digest of empty input and true.
+bool md5File(const char* path, uint8_t digest[kMd5Size]);
+
+// Hexadecimal text of a digest: two digits per byte in digest order, high
+// nibble first; lower case unless asked (the patch manifest is upper case).
+// `out` receives 2 * count digits and a terminating NUL.
+void        digestToHex(const uint8_t* digest, size_t count, char* out, bool upperCase = false);
+std::string digestToHex(const uint8_t* digest, size_t count, bool upperCase = false);
+
+// The store's key of an item: bytes 16 to 19 of the SHA-1 of the name's
+// bytes, read big-endian (the fifth chaining word).
+uint32_t storeItemKey(const char* name);
