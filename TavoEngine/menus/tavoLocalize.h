@@ -1,0 +1,17 @@
+#pragma once
+// Localised strings (stand-in).
+//
+// Texts shown to the player name their localised strings by key; a key is
+// looked up by its exact name hash. This stand-in keeps a plain table that
+// callers (and tests) fill by hand, until the localisation tables are
+// loaded from data; an empty table knows no key.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <string>
+
+bool getLocalizedString(uint32_t keyHash, std::u16string& out);   // false when the key is unknown
+
+void localizeSetString(const char* key, const std::u16string& text);
+void localizeClear();

@@ -1,0 +1,79 @@
+#include "TavoEngine/util/tavoConsoleOrigin.h"
+
+#include <strings.h>
+
+#include "TavoEngine/util/tavoConsoleArgs.h"
+
+namespace {
+
+// The allow-lists of the remote origins: one list per origin, the only
+// place where a peer's vocabulary is granted. Each list covers what that
+// peer legitimately sends; they are filled by the modules that give each
+// peer its commands, and stay empty until then (every remote line is
+// refused). Never add here: exec of files, downloads, patching, "exit",
+// opening links or folders, screenshots, file writes.
+
+const ConsoleAllowList kEmptyList = {nullptr, 0};
+
+const ConsoleAllowList kBackendList    = {nullptr, 0};
+const ConsoleAllowList kGameServerList = {nullptr, 0};
+const ConsoleAllowList kNewsList       = {nullptr, 0};
+const ConsoleAllowList kReplayList     = {nullptr, 0};
+
+const ConsoleAllowList* testOverride[kConsoleOriginCount] = {};
+
+const char* skipBar(const char* word) {
+    return (word != nullptr && word[0] == '|') ? word + 1 : word;
+}
+
+}  // namespace
+
+const char* consoleOriginName(ConsoleOrigin origin) {
+    switch (origin) {
+        case ConsoleOrigin::local:      return "local";
+        case ConsoleOrigin::backend:    return "backend";
+        case ConsoleOrigin::gameServer: return "game server";
+        case ConsoleOrigin::news:       return "news";
+        case ConsoleOrigin::replay:     return "replay";
+    }
+    return "unknown";
+}
+
+const ConsoleAllowList& consoleAllowList(ConsoleOrigin origin) {
+    const int index = static_cast<int>(origin);
+    if (index >= 0 && index < kConsoleOriginCount && testOverride[index] != nullptr)
+        return *testOverride[index];
+    switch (origin) {
+        case ConsoleOrigin::local:      return kEmptyList;
+        case ConsoleOrigin::backend:    return kBackendList;
+        case ConsoleOrigin::gameServer: return kGameServerList;
+        case ConsoleOrigin::news:       return kNewsList;
+        case ConsoleOrigin::replay:     return kReplayList;
+    }
+    return kEmptyList;
+}
+
+bool consoleAllowListPermits(const ConsoleAllowList& list, const CConsoleArgs& line) {
+    const char* word = skipBar(line.Arg(0));
+    if (word == nullptr || word[0] == '\0') return false;
+    for (int i = 0; i < list.count; ++i) {
+        const ConsoleAllowRule& rule = list.rules[i];
+        if (rule.command == nullptr || strcasecmp(rule.command, word) != 0) continue;
+        if (rule.subCommands == nullptr) return true;
+        const char* sub = line.Arg(1);
+        if (sub == nullptr) continue;
+        for (const char* const* s = rule.subCommands; *s != nullptr; ++s)
+            if (strcasecmp(*s, sub) == 0) return true;
+    }
+    return false;
+}
+
+bool consoleOriginPermits(ConsoleOrigin origin, const CConsoleArgs& line) {
+    if (!consoleOriginIsRemote(origin)) return true;
+    return consoleAllowListPermits(consoleAllowList(origin), line);
+}
+
+void consoleSetAllowListForTesting(ConsoleOrigin origin, const ConsoleAllowList* list) {
+    const int index = static_cast<int>(origin);
+    if (index >= 0 && index < kConsoleOriginCount) testOverride[index] = list;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Where a console line came from, and what a line of each origin may run.
+//
+// The console language is the engine's common bus, and some of its lines are
+// written by peers, not by us: the backend's answers and pushed "CON " lines,
+// game-server text packets, news and start-up pages, replay files. Every
+// executed or queued line therefore carries its origin:
+//
+//   local       our own data (packs, menus, level files, key bindings) and input
+//   backend     answers and pushed lines of the backend service
+//   gameServer  text packets of the game server
+//   news        news and start-up pages
+//   replay      lines read back from a replay file
+//
+// Trust rules for the remote origins (every origin but local):
+//   - a line runs only when its command word (and, where the rule names
+//     them, its sub-command word, token 1) is on the allow-list of its
+//     origin; everything else is refused with a debug-log line
+//     "console: refused '<word>' from <origin>";
+//   - a command registered as local-only (`ConsoleGate::localOnly`,
+//     tavoConsole.h) is refused from every remote origin whatever the lists
+//     say: running arbitrary exec files, downloads, patching, "exit",
+//     opening links or folders, screenshots and file writes never belong on
+//     a remote list;
+//   - a remote line is symbol-expanded once at most, its command word is
+//     never expanded, and a substituted value always stays one token.
+//
+// The allow-lists live in one table (tavoConsoleOrigin.cpp), one list per
+// remote origin, and are filled by the modules that give each peer its
+// legitimate vocabulary. Command and sub-command words compare without
+// regard to the case of A-Z; a leading '|' of the command word is ignored.
+//
+// Main thread only.
+
+#include <cstdint>
+
+class CConsoleArgs;
+
+enum class ConsoleOrigin : uint8_t {
+    local,
+    backend,
+    gameServer,
+    news,
+    replay,
+};
+
+constexpr int kConsoleOriginCount = 5;
+
+// "local", "backend", "game server", "news", "replay".
+const char* consoleOriginName(ConsoleOrigin origin);
+
+inline bool consoleOriginIsRemote(ConsoleOrigin origin) { return origin != ConsoleOrigin::local; }
+
+// One rule of an allow-list: a command word, and either null (every
+// sub-command of it is allowed) or a null-terminated list of the sub-command
+// words (token 1) that are allowed.
+struct ConsoleAllowRule {
+    const char*        command;
+    const char* const* subCommands;
+};
+
+struct ConsoleAllowList {
+    const ConsoleAllowRule* rules;
+    int                     count;
+};
+
+// The list of an origin (the local origin has an empty list: it needs none).
+const ConsoleAllowList& consoleAllowList(ConsoleOrigin origin);
+
+// True when the tokenised line's command (and sub-command, where the rule
+// names them) is on the list. An empty line is never permitted.
+bool consoleAllowListPermits(const ConsoleAllowList& list, const CConsoleArgs& line);
+
+// True for every local line; for a remote line, `consoleAllowListPermits`
+// with the origin's list.
+bool consoleOriginPermits(ConsoleOrigin origin, const CConsoleArgs& line);
+
+// Tests only: replace the list of a remote origin (null puts the real one
+// back). The list must outlive its use.
+void consoleSetAllowListForTesting(ConsoleOrigin origin, const ConsoleAllowList* list);

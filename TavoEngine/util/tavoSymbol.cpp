@@ -1,0 +1,549 @@
+#include "TavoEngine/util/tavoSymbol.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/core/tavoString.h"
+#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "game/match/replayStream.h"
+
+// --- secrets -----------------------------------------------------------------
+
+// The log-in password typed into the log-in menu, and the symbol the
+// "backend login" command falls back to when it is given no password symbol.
+// Both hold a password in memory only.
+const char* const kSecretSymbols[] = {
+    "OstrelPassword",
+    "****",
+};
+const size_t kSecretSymbolCount = sizeof kSecretSymbols / sizeof kSecretSymbols[0];
+
+namespace {
+
+// Settings-store values that belong to other modules. A persisted symbol of
+// one of these names would load the stored log-in ticket into a symbol, or
+// let a script overwrite it; registry names compare without case.
+const char* const kReservedRegistryNames[] = {"auth", "email", "Exe", "winpos"};
+
+bool equalNoCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+bool isReservedRegistryName(const char* name) {
+    for (const char* r : kReservedRegistryNames)
+        if (equalNoCase(name, r)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool symIsSecretHash(uint32_t hash) {
+    for (size_t i = 0; i < kSecretSymbolCount; ++i)
+        if (nameHash(kSecretSymbols[i]) == hash) return true;
+    return false;
+}
+
+bool symIsSecret(const char* name) { return name && symIsSecretHash(nameHash(name)); }
+
+// --- the record --------------------------------------------------------------
+
+size_t CSymbol::ValueLength() const { return isLong ? longValue.size() : std::strlen(inlineValue); }
+
+void CSymbol::SetValue(const char* text, size_t length) {
+    if (length > kMaxInlineValue) {
+        longValue.assign(text, length);
+        isLong = true;
+    } else {
+        if (length) std::memcpy(inlineValue, text, length);
+        inlineValue[length] = '\0';
+        longValue.clear();
+        isLong = false;
+    }
+}
+
+std::string CSymbol::PrintName() const { return std::string(name, strnlen(name, kNameSize)); }
+
+// --- the table ---------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kPoolBlock = 256;
+
+const char* const kDefaultPersisted[] = {
+    "AnnouncerVol", "SoundVol", "MusicVol", "MenuVol",      "Resolution",
+    "GfxDetail",    "MSAA",     "GameWindowed", "CameraFX", "Language",
+};
+
+struct SymbolTable {
+    std::unordered_map<uint32_t, CSymbol*>  byHash;
+    std::vector<CSymbol*>                   order;        // creation order, for printing
+    std::vector<std::unique_ptr<CSymbol[]>> blocks;       // pool "ConsoleSymbol"
+    size_t                                  usedInBlock = kPoolBlock;
+
+    std::vector<uint32_t>                          journalled;
+    std::vector<std::pair<uint32_t, std::string>>  journalRestore;
+    std::vector<std::string>                       persisted;
+
+    SymbolTable() { ResetPersisted(); }
+
+    void ResetPersisted() {
+        persisted.clear();
+        for (const char* n : kDefaultPersisted) persisted.emplace_back(n);
+    }
+
+    CSymbol* Take() {
+        if (usedInBlock == kPoolBlock) {
+            blocks.emplace_back(new CSymbol[kPoolBlock]);
+            usedInBlock = 0;
+        }
+        return &blocks.back()[usedInBlock++];
+    }
+
+    CSymbol* Find(uint32_t hash) const {
+        auto it = byHash.find(hash);
+        return it == byHash.end() ? nullptr : it->second;
+    }
+};
+
+SymbolTable& table() {
+    static SymbolTable t;
+    return t;
+}
+
+CSymbol* findByName(const char* name) {
+    if (!name || !name[0]) return nullptr;
+    return table().Find(nameHash(name));
+}
+
+}  // namespace
+
+void symSetN(const char* name, const char* text, size_t length) {
+    if (!name) return;
+    if (!text) {
+        text = "";
+        length = 0;
+    }
+    SymbolTable& t = table();
+    uint32_t hash = nameHash(name);
+    CSymbol* s = t.Find(hash);
+    if (!s) {
+        s = t.Take();
+        std::memset(s->name, 0, CSymbol::kNameSize);
+        std::memcpy(s->name, name, strnlen(name, CSymbol::kNameSize));
+        s->nameHash = hash;
+        t.byHash.emplace(hash, s);
+        t.order.push_back(s);
+    }
+    s->SetValue(text, length);
+}
+
+void symSet(const char* name, const char* text) { symSetN(name, text, text ? std::strlen(text) : 0); }
+
+void symSetStr(const char* name, const std::string& text) { symSetN(name, text.data(), text.size()); }
+
+void symSetInt(const char* name, int value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d", value);
+    symSet(name, buffer);
+}
+
+void symSetBool(const char* name, bool value) { symSet(name, value ? "1" : "0"); }
+
+void symSetFloat(const char* name, float value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
+    symSet(name, buffer);
+}
+
+void symSetIfAbsent(const char* name, const char* text) {
+    if (name && !table().Find(nameHash(name))) symSet(name, text);
+}
+
+bool symSetHash(uint32_t hash, const char* text) {
+    CSymbol* s = table().Find(hash);
+    if (!s) return false;
+    if (!text) text = "";
+    s->SetValue(text, std::strlen(text));
+    return true;
+}
+
+bool symSetIntHash(uint32_t hash, int value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d", value);
+    return symSetHash(hash, buffer);
+}
+
+bool symGet(const char* name, std::string& out) {
+    const CSymbol* s = findByName(name);
+    if (!s) return false;
+    out.assign(s->Value(), s->ValueLength());
+    return true;
+}
+
+namespace {
+bool copyToBuffer(const CSymbol* s, char* buffer, size_t size) {
+    if (!buffer || size == 0) return s != nullptr;
+    buffer[0] = '\0';
+    if (!s) return false;
+    size_t n = s->ValueLength();
+    if (n > size - 1) n = size - 1;
+    std::memcpy(buffer, s->Value(), n);
+    buffer[n] = '\0';
+    return true;
+}
+}  // namespace
+
+bool symGetBuf(const char* name, char* buffer, size_t size) { return copyToBuffer(findByName(name), buffer, size); }
+
+const char* symGetPtr(const char* name) {
+    const CSymbol* s = findByName(name);
+    return s ? s->Value() : nullptr;
+}
+
+bool symGetHash(uint32_t hash, std::string& out) {
+    const CSymbol* s = table().Find(hash);
+    if (!s) return false;
+    out.assign(s->Value(), s->ValueLength());
+    return true;
+}
+
+bool symGetBufHash(uint32_t hash, char* buffer, size_t size) {
+    return copyToBuffer(table().Find(hash), buffer, size);
+}
+
+const char* symGetPtrHash(uint32_t hash) {
+    const CSymbol* s = table().Find(hash);
+    return s ? s->Value() : nullptr;
+}
+
+bool symExists(const char* name) { return findByName(name) != nullptr; }
+
+int symGetInt(const char* name) {
+    char buffer[32];
+    if (!symGetBuf(name, buffer, sizeof buffer)) return 0;
+    return textToInt(buffer);
+}
+
+float symGetFloat(const char* name) {
+    const char* v = symGetPtr(name);
+    return v ? textToFloat(v) : 0.0f;
+}
+
+bool symIsTrue(const char* name) {
+    const char* v = symGetPtr(name);
+    return !(v && v[0] == '0');
+}
+
+bool symIsTrueHash(uint32_t hash) {
+    const char* v = symGetPtrHash(hash);
+    return !(v && v[0] == '0');
+}
+
+void symPrint(const char* pattern) {
+    for (const CSymbol* s : table().order) {
+        std::string name = s->PrintName();
+        if (pattern && !stristrWild(name.c_str(), pattern)) continue;
+        debugPrintf("Sym: %s = %s", name.c_str(), symIsSecretHash(s->nameHash) ? kSymMask : s->Value());
+    }
+}
+
+int symCount() { return static_cast<int>(table().order.size()); }
+
+// --- expansion ---------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kMaxRefName     = 255;
+constexpr size_t kMaxWideRefName = 127;
+
+// The value a reference stands for: a secret is never spliced into a text.
+const char* referenceValue(uint32_t hash) {
+    const char* v = symGetPtrHash(hash);
+    if (!v) return nullptr;
+    return symIsSecretHash(hash) ? kSymMask : v;
+}
+
+// One kind of reference pair ('@' or '&'). Each replacement starts again
+// from the first pair still to look at, so a value holding a reference is
+// expanded in turn; `budget` bounds the replacements of the whole call.
+// A pair whose name is too long is stepped over and never looked at again.
+bool expandPairs(std::string& s, char mark, bool trimUnderscore, int& budget) {
+    bool replaced = false;
+    size_t from = 0;
+    while (budget > 0) {
+        size_t i = s.find(mark, from);
+        if (i == std::string::npos) break;
+        size_t j = s.find(mark, i + 1);
+        if (j == std::string::npos) break;
+        size_t nameLength = j - i - 1;
+        if (nameLength > kMaxRefName) {
+            from = j + 1;
+            continue;
+        }
+        std::string name = s.substr(i + 1, nameLength);
+        const char* v = referenceValue(nameHash(name.c_str()));
+        std::string value = v ? v : "";
+        if (trimUnderscore && !value.empty() && value.back() == '_') value.pop_back();
+        s.replace(i, nameLength + 2, value);
+        if (s.size() > kSymExpandMaxLength) s.resize(kSymExpandMaxLength);
+        replaced = true;
+        --budget;
+    }
+    return replaced;
+}
+
+}  // namespace
+
+bool symExpand(std::string& s, bool trimUnderscore) {
+    if (s.empty()) return false;
+    bool replaced = false;
+    if (s[0] == '$') {
+        const char* v = referenceValue(nameHash(s.c_str() + 1));
+        if (v) {
+            s = v;
+            replaced = true;
+        }
+    }
+    int budget = kSymExpandMaxPasses;
+    if (expandPairs(s, '@', trimUnderscore, budget)) replaced = true;
+    if (expandPairs(s, '&', trimUnderscore, budget)) replaced = true;
+    return replaced;
+}
+
+void wideToAscii7(char* buffer, const char16_t* wide, size_t size) {
+    if (!buffer || size == 0) return;
+    size_t n = 0;
+    if (wide)
+        for (; n + 1 < size && wide[n]; ++n) buffer[n] = static_cast<char>(wide[n] & 0x7F);
+    buffer[n] = '\0';
+}
+
+namespace {
+
+std::string narrowName(const std::u16string& s, size_t from, size_t count, bool trimBlanks) {
+    if (count > kMaxWideRefName) count = kMaxWideRefName;
+    char buffer[kMaxWideRefName + 1];
+    std::u16string part = s.substr(from, count);
+    wideToAscii7(buffer, part.c_str(), sizeof buffer);
+    std::string name = buffer;
+    if (trimBlanks) {
+        size_t a = name.find_first_not_of(" \t");
+        size_t b = name.find_last_not_of(" \t");
+        name = (a == std::string::npos) ? std::string() : name.substr(a, b - a + 1);
+    }
+    return name;
+}
+
+std::u16string widen(const std::string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char c : text) out += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return out;
+}
+
+// '@' and '|' passes: each pair is replaced once and the search goes on
+// after the inserted value, so values are never expanded in turn.
+bool expandWidePairs(std::u16string& s, char16_t mark, bool trimBlanks) {
+    bool replaced = false;
+    size_t pos = 0;
+    for (;;) {
+        size_t i = s.find(mark, pos);
+        if (i == std::u16string::npos) break;
+        size_t j = s.find(mark, i + 1);
+        if (j == std::u16string::npos) break;
+        std::string name = narrowName(s, i + 1, j - i - 1, trimBlanks);
+        const char* v = referenceValue(nameHash(name.c_str()));
+        std::string value = v ? v : "";
+        groupDigitsInPlace(value);
+        std::u16string wide = widen(value);
+        s.replace(i, j - i + 1, wide);
+        pos = i + wide.size();
+        replaced = true;
+    }
+    return replaced;
+}
+
+bool expandWideKeys(std::u16string& s) {
+    bool replaced = false;
+    size_t pos = 0;
+    for (;;) {
+        size_t i = s.find(u'/', pos);
+        if (i == std::u16string::npos) break;
+        if (i + 1 < s.size() && s[i + 1] == u'/') {
+            pos = i + 2;
+            continue;
+        }
+        size_t j = s.find(u'/', i + 1);
+        if (j == std::u16string::npos) break;
+        std::string key = narrowName(s, i + 1, j - i - 1, true);
+        std::u16string text;
+        if (getLocalizedString(nameHash(key.c_str()), text)) {
+            s.replace(i, j - i + 1, text);
+            pos = i + text.size();
+            replaced = true;
+        } else {
+            pos = i + 1;
+        }
+    }
+    return replaced;
+}
+
+}  // namespace
+
+bool symExpandWide(std::u16string& s) {
+    bool replaced = false;
+    if (expandWidePairs(s, u'@', false)) replaced = true;
+    if (expandWidePairs(s, u'|', true)) replaced = true;
+    if (expandWideKeys(s)) replaced = true;
+    return replaced;
+}
+
+// --- replay journal ----------------------------------------------------------
+
+void symJournalClear() { table().journalled.clear(); }
+
+bool symJournalAdd(uint32_t hash) {
+    if (symIsSecretHash(hash)) return false;
+    std::vector<uint32_t>& j = table().journalled;
+    for (uint32_t h : j)
+        if (h == hash) return true;
+    j.push_back(hash);
+    return true;
+}
+
+void symJournalSerialize() {
+    SymbolTable& t = table();
+    t.journalRestore.clear();
+    const bool recording = replayIsRecording();
+    if (!recording && !replayIsPlaying()) return;
+
+    replaySetScramble(true, kReplayScrambleSymbols);
+    std::vector<uint32_t> hashes;
+    if (recording)
+        for (uint32_t h : t.journalled)
+            if (!symIsSecretHash(h) && hashes.size() < 0xFFFF) hashes.push_back(h);
+
+    uint8_t bytes[4] = {static_cast<uint8_t>(hashes.size() & 0xFF), static_cast<uint8_t>(hashes.size() >> 8), 0, 0};
+    bool ok = replaySerialize(bytes, 2);
+    const size_t count = static_cast<size_t>(bytes[0]) | (static_cast<size_t>(bytes[1]) << 8);
+    for (size_t k = 0; ok && k < count; ++k) {
+        uint32_t hash = recording ? hashes[k] : 0;
+        for (int b = 0; b < 4; ++b) bytes[b] = static_cast<uint8_t>((hash >> (8 * b)) & 0xFF);
+        std::string value;
+        if (recording) symGetHash(hash, value);
+        ok = replaySerialize(bytes, 4);
+        if (ok && !recording)
+            hash = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                   (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+        ok = ok && replaySerializeString(value);
+        if (!ok || recording) continue;
+        // A replay is outside data: it never touches a secret, and it only
+        // overwrites symbols that exist.
+        if (symIsSecretHash(hash)) continue;
+        std::string current;
+        if (!symGetHash(hash, current)) continue;
+        t.journalRestore.emplace_back(hash, std::move(current));
+        symSetHash(hash, value.c_str());
+    }
+    replaySetScramble(false, 0);
+}
+
+void symRestoreJournal() {
+    // Newest first, so a symbol journalled twice gets its first value back.
+    std::vector<std::pair<uint32_t, std::string>>& r = table().journalRestore;
+    for (auto it = r.rbegin(); it != r.rend(); ++it) symSetHash(it->first, it->second.c_str());
+    r.clear();
+}
+
+// --- persisted symbols -------------------------------------------------------
+
+namespace {
+bool mayPersist(const char* name) {
+    return name && name[0] && !symIsSecret(name) && !isReservedRegistryName(name);
+}
+}  // namespace
+
+bool addRegSym(const char* name) {
+    if (!mayPersist(name)) return false;
+    std::vector<std::string>& p = table().persisted;
+    for (const std::string& n : p)
+        if (n == name) return false;
+    p.emplace_back(name);
+    return true;
+}
+
+bool symIsPersisted(const char* name) {
+    if (!name) return false;
+    for (const std::string& n : table().persisted)
+        if (n == name) return true;
+    return false;
+}
+
+void regSyncSettings(bool save, const char* pattern) {
+    // A copy: loading a symbol may run nothing that edits the list, but
+    // nothing here should depend on that.
+    const std::vector<std::string> names = table().persisted;
+    for (const std::string& n : names) {
+        if (!mayPersist(n.c_str())) continue;
+        if (pattern && !wildcardMatch(n.c_str(), pattern)) continue;
+        if (save) {
+            const CSymbol* s = findByName(n.c_str());
+            if (!s) continue;
+            std::string value(s->Value(), s->ValueLength());
+            if (value.size() > kSymPersistMaxValue) value.resize(kSymPersistMaxValue);
+            registryWrite(kRegistryKey, n.c_str(), value.c_str(), 0);
+        } else {
+            std::string value;
+            if (registryReadString(kRegistryKey, n.c_str(), value) && !value.empty() &&
+                value.size() <= kSymPersistMaxValue)
+                symSetStr(n.c_str(), value);
+        }
+    }
+}
+
+bool regQuery(const char* name, const char* destination) {
+    if (!name || !destination) return false;
+    for (const std::string& n : table().persisted) {
+        if (!equalNoCase(n.c_str(), name) || !mayPersist(n.c_str())) continue;
+        std::string value;
+        if (registryReadString(kRegistryKey, n.c_str(), value) && !value.empty() &&
+            value.size() <= kSymPersistMaxValue) {
+            symSetStr(destination, value);
+            return true;
+        }
+    }
+    const CSymbol* s = findByName(name);
+    if (s && !(symIsSecretHash(s->nameHash) && !symIsSecret(destination)))
+        symSetN(destination, s->Value(), s->ValueLength());
+    return false;
+}
+
+void setPlatformSymbols() {
+    symSetInt("C_BINDING", 0);
+    symSet("_platform_", "pc");
+}
+
+void symTableReset() {
+    SymbolTable& t = table();
+    t.byHash.clear();
+    t.order.clear();
+    t.blocks.clear();
+    t.usedInBlock = kPoolBlock;
+    t.journalled.clear();
+    t.journalRestore.clear();
+    t.ResetPersisted();
+}

@@ -1,0 +1,455 @@
+#include "TavoEngine/util/tavoSymbol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/platform/tavoKeyValueStore.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "game/match/replayStream.h"
+
+namespace {
+
+const char* const kMissing = "<missing>";
+
+std::string valueOf(const char* name) {
+    std::string v;
+    return symGet(name, v) ? v : kMissing;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class SymbolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        symTableReset();
+        localizeClear();
+        setLanguageUsesDotSeparator(false);
+        clearConsoleReports();
+        std::string pattern = ::testing::TempDir() + "symstoreXXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        folder = pattern;
+        kvStoreSetFolder(folder.c_str());
+    }
+    void TearDown() override {
+        replayClose();
+        kvStoreSetFolder(nullptr);
+        symTableReset();
+    }
+    // A new run of the program: an empty table and the store read afresh.
+    void restartProgram() {
+        symTableReset();
+        kvStoreSetFolder(folder.c_str());
+    }
+    std::string folder;
+};
+
+TEST_F(SymbolTest, TruthOfValues) {
+    symSet("empty", "");
+    symSet("one", "1");
+    symSet("zero", "0");
+    symSet("half", "0.5");
+    symSet("word", "false");   // only a leading '0' is false
+    symSet("neg", "-1");
+    struct {
+        const char* name;
+        bool        truth;
+    } cases[] = {
+        {"missing", true}, {"empty", true}, {"one", true}, {"zero", false},
+        {"half", false},   {"word", true},  {"neg", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(symIsTrue(c.name), c.truth);
+        EXPECT_EQ(symIsTrueHash(nameHash(c.name)), c.truth);
+    }
+    EXPECT_FALSE(symExists("missing"));   // reading never creates
+}
+
+TEST_F(SymbolTest, NumbersReadFromValues) {
+    struct {
+        const char* value;   // null: the symbol is missing
+        int         asInt;
+        float       asFloat;
+    } cases[] = {
+        {nullptr, 0, 0.0f},
+        {"12abc", 12, 12.0f},
+        {"-7", -7, -7.0f},
+        {"  42", 42, 42.0f},
+        {"2.75x", 2, 2.75f},
+        {"abc", 0, 0.0f},
+        {"99999999999", 2147483647, 99999999999.0f},
+        // Only the first 31 characters count as an integer.
+        {"0000000000000000000000000000000123", 0, 123.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(missing)");
+        symTableReset();
+        if (c.value) symSet("n", c.value);
+        EXPECT_EQ(symGetInt("n"), c.asInt);
+        EXPECT_FLOAT_EQ(symGetFloat("n"), c.asFloat);
+    }
+}
+
+TEST_F(SymbolTest, WritesAndReads) {
+    // Values move between the inline and the long form both ways.
+    const std::string long31(31, 'L');
+    symSet("v", long31.c_str());
+    EXPECT_EQ(valueOf("v"), long31);
+    symSet("v", "x");
+    EXPECT_EQ(valueOf("v"), "x");
+    symSetN("v", "abcdef", 3);
+    EXPECT_EQ(valueOf("v"), "abc");
+
+    symSetInt("i", -12);
+    symSetBool("b", false);
+    symSetFloat("f", 1.5f);
+    EXPECT_EQ(valueOf("i"), "-12");
+    EXPECT_EQ(valueOf("b"), "0");
+    EXPECT_EQ(valueOf("f"), "1.500000");
+
+    // Names are case-sensitive.
+    symSet("Foo", "upper");
+    EXPECT_EQ(valueOf("foo"), kMissing);
+
+    symSetIfAbsent("Foo", "other");
+    symSetIfAbsent("fresh", "new");
+    EXPECT_EQ(valueOf("Foo"), "upper");
+    EXPECT_EQ(valueOf("fresh"), "new");
+
+    // By hash: only existing symbols are written.
+    EXPECT_FALSE(symSetHash(nameHash("nothere"), "x"));
+    EXPECT_FALSE(symExists("nothere"));
+    EXPECT_TRUE(symSetIntHash(nameHash("Foo"), 9));
+    EXPECT_EQ(valueOf("Foo"), "9");
+
+    // Buffers: made empty first, values cut to fit.
+    char buf[4] = "zzz";
+    EXPECT_FALSE(symGetBuf("nothere", buf, sizeof buf));
+    EXPECT_STREQ(buf, "");
+    symSet("w", "hello");
+    EXPECT_TRUE(symGetBuf("w", buf, sizeof buf));
+    EXPECT_STREQ(buf, "hel");
+    std::string out = "kept";
+    EXPECT_FALSE(symGet("", out));
+    EXPECT_EQ(out, "kept");
+
+    // Names of 40 characters or more still work; their hash tells them apart.
+    const std::string longA = std::string(45, 'n') + "A", longB = std::string(45, 'n') + "B";
+    symSet(longA.c_str(), "a");
+    symSet(longB.c_str(), "b");
+    EXPECT_EQ(valueOf(longA.c_str()), "a");
+    EXPECT_EQ(valueOf(longB.c_str()), "b");
+
+    setPlatformSymbols();
+    EXPECT_EQ(valueOf("C_BINDING"), "0");
+    EXPECT_EQ(valueOf("_platform_"), "pc");
+}
+
+TEST_F(SymbolTest, Expansion) {
+    struct Case {
+        const char* what;
+        const char* input;
+        bool        trim;
+        const char* expected;
+        bool        replaced;
+    } cases[] = {
+        {"pairs, value ends in _", "@a@@b@", false, "b_42", true},
+        {"pairs, trailing _ trimmed", "@a@@b@", true, "b42", true},
+        {"whole-text $", "$a", false, "b_", true},
+        {"$ of a missing symbol", "$missing", false, "$missing", false},
+        {"$ value holding a reference", "$ref", false, "<42>", true},
+        {"missing name in pair", "x@missing@y", false, "xy", true},
+        {"& pairs", "&b& and &a&", false, "42 and b_", true},
+        {"a lone @ stays", "mail@host", false, "mail@host", false},
+        {"values expand in turn", "@ref@", false, "<42>", true},
+        {"nothing to do", "plain", false, "plain", false},
+        {"empty", "", false, "", false},
+        {"secret masked", "pw=@OstrelPassword@", false, "pw=********", true},
+        {"secret masked, $", "$OstrelPassword", false, "********", true},
+    };
+    symSet("a", "b_");
+    symSet("b", "42");
+    symSet("ref", "<@b@>");
+    symSet("OstrelPassword", "hunter2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string s = c.input;
+        EXPECT_EQ(symExpand(s, c.trim), c.replaced);
+        EXPECT_EQ(s, c.expected);
+    }
+}
+
+// Values that bring back their own reference end after a bounded number of
+// replacements instead of looping or growing for ever.
+TEST_F(SymbolTest, SelfReferenceEnds) {
+    symSet("self", "@self@");
+    symSet("ping", "@pong@");
+    symSet("pong", "@ping@");
+    symSet("grow", "x@grow@@grow@");
+    symSet("amp", "&amp&");
+    for (const char* input : {"@self@", "@ping@", "@grow@", "&amp&", "$self"}) {
+        SCOPED_TRACE(input);
+        std::string s = input;
+        EXPECT_TRUE(symExpand(s, false));
+        EXPECT_LE(s.size(), kSymExpandMaxLength);
+    }
+    // A reference after the self-referencing one is never reached, but the
+    // text stays whole.
+    std::string s = "@self@ tail";
+    symExpand(s, false);
+    EXPECT_EQ(s, "@self@ tail");
+}
+
+TEST_F(SymbolTest, OverlongReferenceNamesAreLeftAlone) {
+    const std::string name(300, 'q');
+    symSet(name.c_str(), "never");
+    symSet("b", "42");
+    std::string s = "@" + name + "@ @b@";
+    EXPECT_TRUE(symExpand(s, false));
+    EXPECT_EQ(s, "@" + name + "@ 42");
+}
+
+TEST_F(SymbolTest, WideExpansion) {
+    symSet("n", "12345");
+    symSet("small", "999");
+    symSet("neg", "-4000");
+    symSet("t", "text");
+    symSet("self", "@self@");
+    symSet("OstrelPassword", "hunter2");
+    localizeSetString("Hello", u"Hallo");
+    struct Case {
+        const char*    what;
+        std::u16string input;
+        std::u16string expected;
+        bool           replaced;
+    } cases[] = {
+        {"grouped number", u"@n@ pts", u"12,345 pts", true},
+        {"bar pair with blanks", u"| n |", u"12,345", true},
+        {"small numbers stay", u"@small@", u"999", true},
+        {"negative number", u"@neg@", u"-4,000", true},
+        {"text value", u"[@t@]", u"[text]", true},
+        {"missing symbol", u"a@none@b", u"ab", true},
+        {"double slash kept", u"a//b", u"a//b", false},
+        {"localised key", u"say /Hello/!", u"say Hallo!", true},
+        {"key with blanks", u"/ Hello /", u"Hallo", true},
+        {"unknown key", u"1/2/3", u"1/2/3", false},
+        {"self reference once", u"@self@", u"@self@", true},
+        {"secret masked", u"@OstrelPassword@", u"********", true},
+        {"wide name narrowed to 7 bits", u"@\u0174@", u"text", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::u16string s = c.input;
+        EXPECT_EQ(symExpandWide(s), c.replaced);
+        EXPECT_TRUE(s == c.expected);
+    }
+    setLanguageUsesDotSeparator(true);
+    std::u16string s = u"@n@";
+    symExpandWide(s);
+    EXPECT_TRUE(s == u"12.345");
+
+    char narrow[4];
+    wideToAscii7(narrow, u"\u00c1bcd", sizeof narrow);
+    EXPECT_STREQ(narrow, "Abc");
+}
+
+TEST_F(SymbolTest, PrintMasksSecrets) {
+    symSet("OstrelPassword", "hunter2");
+    symSet("Score", "10");
+    setConsoleDebugLog(false);
+    symPrint("ostrel");
+    EXPECT_EQ(lastConsoleReport(), "Sym: OstrelPassword = ********");
+    symPrint(nullptr);
+    EXPECT_EQ(consoleReportCount(), 3);
+    EXPECT_EQ(lastConsoleReport(), "Sym: Score = 10");
+    symPrint("sc?re");
+    EXPECT_EQ(lastConsoleReport(), "Sym: Score = 10");
+}
+
+// Recording writes the journalled values; playback sets them and keeps the
+// old ones, which the end of the match puts back.
+TEST_F(SymbolTest, JournalRoundTripThroughReplay) {
+    symSet("mode", "ctf");
+    symSet("laps", "3");
+    symSet("OstrelPassword", "hunter2");
+    EXPECT_TRUE(symJournalAdd(nameHash("mode")));
+    EXPECT_TRUE(symJournalAdd(nameHash("laps")));
+    EXPECT_TRUE(symJournalAdd(nameHash("laps")));   // once is enough
+    EXPECT_TRUE(symJournalAdd(nameHash("absent")));
+    EXPECT_FALSE(symJournalAdd(nameHash("OstrelPassword")));
+
+    replayOpen("replay001", false, 0);
+    symJournalSerialize();
+    replayClose();
+
+    symSet("mode", "ffa");
+    symSet("laps", "9");
+    replayOpen("replay999_last__", true, 0);
+    ASSERT_TRUE(replayIsPlaying());
+    symJournalSerialize();
+    EXPECT_EQ(valueOf("mode"), "ctf");
+    EXPECT_EQ(valueOf("laps"), "3");
+    EXPECT_EQ(valueOf("absent"), kMissing);   // recorded as "", but playback never creates
+    replayClose();
+
+    symRestoreJournal();
+    EXPECT_EQ(valueOf("mode"), "ffa");
+    EXPECT_EQ(valueOf("laps"), "9");
+}
+
+// A replay is outside data: one that names a secret never sets it, and one
+// that ends early stops the journal quietly.
+TEST_F(SymbolTest, JournalPlaybackIgnoresSecretsAndShortStreams) {
+    symSet("OstrelPassword", "hunter2");
+    symSet("mode", "ffa");
+    auto writeJournal = [](std::initializer_list<std::pair<const char*, const char*>> entries, bool cut) {
+        replayOpen("replay002", false, 0);
+        replaySetScramble(true, kReplayScrambleSymbols);
+        uint8_t count[2] = {static_cast<uint8_t>(entries.size()), 0};
+        replaySerialize(count, 2);
+        for (const auto& e : entries) {
+            uint32_t h = nameHash(e.first);
+            uint8_t hb[4] = {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h >> 16),
+                             static_cast<uint8_t>(h >> 24)};
+            replaySerialize(hb, 4);
+            if (cut) break;
+            std::string v = e.second;
+            replaySerializeString(v);
+        }
+        replaySetScramble(false, 0);
+        replayClose();
+    };
+
+    writeJournal({{"OstrelPassword", "evil"}, {"mode", "ctf"}}, false);
+    replayOpen("replay999_last__", true, 0);
+    symJournalSerialize();
+    EXPECT_EQ(valueOf("OstrelPassword"), "hunter2");
+    EXPECT_EQ(valueOf("mode"), "ctf");
+    replayClose();
+    symRestoreJournal();
+    EXPECT_EQ(valueOf("mode"), "ffa");
+
+    writeJournal({{"mode", "ctf"}}, true);
+    replayOpen("replay999_last__", true, 0);
+    symJournalSerialize();
+    EXPECT_EQ(valueOf("mode"), "ffa");
+    EXPECT_FALSE(replayIsPlaying());
+}
+
+TEST_F(SymbolTest, PersistedSymbolsRoundTripThroughTheStore) {
+    symSet("SoundVol", "80");
+    symSet("Language", std::string(70, 'x').c_str());   // stored cut to 63
+    symSet("MusicVol", "");                            // empty: loads as nothing
+    symSet("Custom", "on");
+    symSet("NotListed", "1");
+    EXPECT_TRUE(addRegSym("Custom"));
+    EXPECT_FALSE(addRegSym("Custom"));
+    EXPECT_TRUE(symIsPersisted("Custom"));
+    regSyncSettings(true, nullptr);
+
+    restartProgram();
+    symSet("MusicVol", "55");
+    EXPECT_TRUE(addRegSym("Custom"));
+    regSyncSettings(false, nullptr);
+    EXPECT_EQ(valueOf("SoundVol"), "80");
+    EXPECT_EQ(valueOf("Language"), std::string(63, 'x'));
+    EXPECT_EQ(valueOf("MusicVol"), "55");
+    EXPECT_EQ(valueOf("Custom"), "on");
+    EXPECT_EQ(valueOf("NotListed"), kMissing);
+
+    // A pattern saves only the matching names.
+    symSet("SoundVol", "10");
+    symSet("MenuVol", "20");
+    regSyncSettings(true, "Sound*");
+    restartProgram();
+    regSyncSettings(false, nullptr);
+    EXPECT_EQ(valueOf("SoundVol"), "10");
+    EXPECT_EQ(valueOf("MenuVol"), kMissing);
+}
+
+// Secrets and the values other modules own never become persisted symbols,
+// so the password never reaches the store and the stored ticket never
+// reaches a symbol.
+TEST_F(SymbolTest, SecretsAndReservedNamesAreNeverPersisted) {
+    symSet("OstrelPassword", "hunter2");
+    symSet("****", "hunter3");
+    for (const char* name : {"OstrelPassword", "****", "auth", "AUTH", "email", "Exe", "winpos", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(addRegSym(name));
+    }
+    registryWrite(kRegistryKey, "auth", "ticket-123", 0);
+    regSyncSettings(true, nullptr);
+    regSyncSettings(false, nullptr);
+    EXPECT_EQ(valueOf("auth"), kMissing);
+    const std::string file = readFile(kvStore().FilePath());
+    EXPECT_EQ(file.find("hunter"), std::string::npos);
+    EXPECT_NE(file.find("ticket-123"), std::string::npos);   // left as it was
+
+    EXPECT_FALSE(regQuery("auth", "leak"));
+    EXPECT_EQ(valueOf("leak"), kMissing);
+    EXPECT_FALSE(regQuery("OstrelPassword", "leak"));
+    EXPECT_EQ(valueOf("leak"), kMissing);
+}
+
+TEST_F(SymbolTest, RegQuery) {
+    registryWrite(kRegistryKey, "SoundVol", "70", 0);
+    symSet("SoundVol", "40");
+    symSet("Other", "x");
+    struct Case {
+        const char* name;
+        bool        answer;
+        const char* dest;
+    } cases[] = {
+        {"SoundVol", true, "70"},   // stored value wins
+        {"soundvol", true, "70"},   // listed names compare without case
+        {"MusicVol", false, kMissing},
+        {"Other", false, "x"},      // not listed: the symbol's own value
+        {"Nothing", false, kMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        symTableReset();
+        symSet("SoundVol", "40");
+        symSet("Other", "x");
+        EXPECT_EQ(regQuery(c.name, "dest"), c.answer);
+        EXPECT_EQ(valueOf("dest"), c.dest);
+    }
+    // No stored value: falls back to the symbol.
+    kvStore().Delete(kRegistryKey, "SoundVol");
+    EXPECT_FALSE(regQuery("SoundVol", "dest2"));
+    EXPECT_EQ(valueOf("dest2"), "40");
+}
+
+// A damaged store loads nothing, and the settings can be saved again.
+TEST_F(SymbolTest, DamagedStoreLoadsNothing) {
+    {
+        std::ofstream out(folder + "/settings.kv", std::ios::binary);
+        out << "garbage\x01\x02 not a settings file\n";
+    }
+    restartProgram();
+    regSyncSettings(false, nullptr);
+    EXPECT_EQ(valueOf("SoundVol"), kMissing);
+    EXPECT_NE(kvStore().LastError(), "");
+
+    symSet("SoundVol", "33");
+    regSyncSettings(true, nullptr);
+    restartProgram();
+    regSyncSettings(false, nullptr);
+    EXPECT_EQ(valueOf("SoundVol"), "33");
+}
+
+}  // namespace
