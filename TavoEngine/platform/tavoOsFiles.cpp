@@ -1,0 +1,76 @@
+#include "TavoEngine/platform/tavoOsFiles.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+bool osListFolder(const char* folder, OsFolderEntryFn fn, void* user) {
+    if (!folder || !fn)
+        return false;
+    DIR* dir = opendir(folder[0] ? folder : ".");
+    if (!dir)
+        return false;
+    std::string path;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        bool isFolder = false;
+        if (entry->d_type == DT_DIR) {
+            isFolder = true;
+        } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            path.assign(folder);
+            path += '/';
+            path += name;
+            struct stat st;
+            isFolder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        fn(name, isFolder, user);
+    }
+    closedir(dir);
+    return true;
+}
+
+size_t osSystemTempFolder(char* buffer, size_t size) {
+    static const char kTemp[] = "/tmp/";
+    const size_t length = sizeof(kTemp) - 1;
+    if (buffer && size > 0) {
+        const size_t n = length < size - 1 ? length : size - 1;
+        std::memcpy(buffer, kTemp, n);
+        buffer[n] = 0;
+    }
+    return length;
+}
+
+bool osIsFolder(const char* path) {
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool osMakeFolders(const char* path) {
+    if (!path || !path[0])
+        return false;
+    std::string p(path);
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i == p.size() || p[i] == '/') {
+            const std::string part = p.substr(0, i);
+            if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+                return false;
+        }
+    }
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool osCommitFile(FILE* file) {
+    if (!file)
+        return false;
+    if (std::fflush(file) != 0)
+        return false;
+    return fsync(fileno(file)) == 0;
+}

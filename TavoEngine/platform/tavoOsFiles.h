@@ -1,0 +1,35 @@
+#pragma once
+// Operating-system file services the file layer needs beyond C stdio.
+//
+// The file layer (TavoEngine/files) opens, reads and writes files through
+// stdio itself; everything else it asks of the system goes through here:
+// listing a folder, the system's temporary folder, creating folders and
+// committing a written file to disk. POSIX stands in for the Win32 calls the
+// engine was designed around (FindFirstFile, GetTempPath, CreateDirectory,
+// the "c" commit mode of fopen).
+//
+// No state; any thread.
+
+#include <cstddef>
+#include <cstdio>
+
+// Called once per entry of a folder (never for "." or ".."), with the
+// entry's bare name and whether it is a folder (symbolic links are
+// followed).
+using OsFolderEntryFn = void (*)(const char* name, bool isFolder, void* user);
+
+bool   osListFolder(const char* folder, OsFolderEntryFn fn, void* user);   // false: cannot be listed
+
+// The system temporary folder with a trailing separator ("/tmp/"), copied
+// bounded into buffer (always terminated when size > 0). The result is the
+// full length, which may exceed size - 1.
+size_t osSystemTempFolder(char* buffer, size_t size);
+
+// True when the path names an existing folder (links followed).
+bool   osIsFolder(const char* path);
+
+// Creates the folder and any missing parents; true when it exists afterwards.
+bool   osMakeFolders(const char* path);
+
+// Pushes a written stream's bytes to the disk (flush, then sync).
+bool   osCommitFile(FILE* file);
