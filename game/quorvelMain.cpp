@@ -1,9 +1,8 @@
 // The game program: a thin entry point over the engine and game libraries.
-#include <cstdio>
-
-#include "TavoEngine/core/tavoVersion.h"
+#include "TavoEngine/core/loop/tavoEngineRun.h"
+#include "TavoEngine/platform/tavoProcess.h"
 
 int main(int argc, char** argv) {
-    std::printf("%s\n", versionLine());
-    return 0;
+    processSetArguments(argc, argv);
+    return engineRun(argc, argv);
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "TavoEngine/util/tavoConsoleArgs.h"
 
 namespace {
 
@@ -113,4 +116,26 @@ Color colorBlendHSV(const Color& a, const Color& b, float weightA, float weightB
                  ha.s * weightA + hb.s * weightB,
                  ha.v * weightA + hb.v * weightB);
     return out;
+}
+
+Color colorFromText(const char* text) {
+    Color c = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (text == nullptr)
+        return c;
+    CConsoleArgs args;
+    args.splitOnEquals = true;      // commas split by default
+    args.TokenizeStr(text);
+    if (args.tokenCount == 1) {
+        const std::string only = args.GetArgString(0);
+        args.Reset();
+        args.splitOnEquals = true;
+        args.TokenizeStr(only.c_str());
+    }
+    if (args.tokenCount == 1) {
+        const float v = args.ArgFloat(0);
+        c = {v, v, v, v};
+    } else if (args.tokenCount >= 4) {
+        c = {args.ArgFloat(0), args.ArgFloat(1), args.ArgFloat(2), args.ArgFloat(3)};
+    }
+    return c;
 }

@@ -18,6 +18,15 @@
 // hue to compute; 0 keeps HSV blends of greys finite). Converting back, the
 // hue wraps around the circle: 360 is red like 0, -60 is magenta like 300.
 //
+// Text: `colorFromText` reads a colour (or any four floats) the way
+// `vec3FromText` reads a vector: the text is tokenised by the console
+// tokenizer with blanks, ',' and '=' separating (double quotes group, "//"
+// starts a comment) and one lone token is split once more, so "1 0 0 1",
+// "1,0,0,1" and one quoted "1 0 0 1" all read alike. One number sets all
+// four components; four or more set them in order from the first four; no
+// number, two or three numbers give all zeros. A token without a numeric
+// prefix reads as 0.
+//
 // Plain value operations; any thread.
 
 #include <cstdint>
@@ -38,6 +47,8 @@ uint32_t colorToPackedABGR(const Color& c);
 uint32_t colorToPackedRGBA(const Color& c);
 Color    colorFromPackedABGR(uint32_t packed);
 Color    colorFromPackedRGBA(uint32_t packed);
+
+Color    colorFromText(const char* text);                // null reads as ""
 
 ColorHSV colorToHSV(const Color& c);
 void     colorFromHSV(Color& c, float hue, float saturation, float value);   // sets r, g, b; keeps a

@@ -1,5 +1,5 @@
 #pragma once
-// Registry values and the text clipboard.
+// Registry values, the text clipboard and opening web pages and folders.
 //
 // The program keeps a few values of the current user between runs under the
 // key "Software\OstrelGames": the program path ("Exe"), the window rectangle
@@ -20,15 +20,42 @@
 // that cannot be written is lost, which is the most the caller can do about
 // it anyway (the store reports the cause).
 //
-// The clipboard here is the program's own text clipboard: the platform
-// window layer hands it to the desktop when there is one. `clipboardGetText`
-// gives at most the first 256 bytes.
+// The clipboard is the desktop's while a window system is up (the game
+// window has started SDL's video layer, platform/tavoClipboard.h);
+// otherwise (headless runs, tests, tools) it is an in-process buffer that
+// behaves the same. Texts end at their first NUL or after length bytes.
+// `clipboardGetText` gives at most the first 256 bytes; false when the
+// desktop clipboard cannot be read.
+//
+// Web pages: `openUrl` starts the browser command from an argument vector
+// (platform/tavoProcess.h), never through a shell. The command is the
+// desktop's "xdg-open" unless start-up set another; its first argument
+// holding "%1" gets the address in place of the first "%1", and a command
+// without one gets the address as a last argument of its own. Only http and
+// https addresses without control characters are opened; anything else
+// (file:, javascript:, a bare path, an option such as "--help") starts
+// nothing. The operations answer whether a start was made, for the tests;
+// callers ignore it, failures being silent by design.
+//
+// `openPurchasePage` and `openStorePage` show the purchase dialog
+// ("loadmenu PCBrowserPurchaseDialog.txt", queued) and open the page.
+// The store page carries the store ticket in its query, percent-encoded.
+//
+// Folders: `openFolderInExplorer` shows a folder of the program in the
+// desktop's file manager (the same "xdg-open"). The path is relative to
+// the current folder, must not be absolute, hold ".." or control
+// characters, must name an existing folder (a file would be opened, which
+// could run it), and must lie inside one of the program's own folders: the
+// program folder or its per-user installation folder (either channel),
+// platform/tavoProgramFolders.h.
 //
 // Main thread only, except that the store itself is safe from any thread.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "TavoEngine/platform/tavoProcess.h"
 
 constexpr const char* kRegistryKey = "Software\\OstrelGames";
 
@@ -43,8 +70,29 @@ bool registryReadString(const char* keyPath, const char* valueName, std::string&
 void registryWriteDword(const char* keyPath, const char* valueName, uint32_t value);
 bool registryReadDword(const char* keyPath, const char* valueName, uint32_t& out);
 
+// Clipboard.
+constexpr size_t kClipboardReadMax = 256;
 void clipboardSetText(const char* text, size_t length);
 bool clipboardGetText(std::string& out);
 
-// "%d" of the value.
-void stringFromInt(std::string& out, int value);
+// Browser and file manager.
+constexpr const char* kPurchaseDialogLine  = "loadmenu PCBrowserPurchaseDialog.txt";
+constexpr const char* kDefaultStoreSite    = "https://store.ostrelgames.com";
+constexpr const char* kBrowserPlaceholder  = "%1";
+
+void               setBrowserCommand(const ProcessArgv& command);    // empty = the desktop's "xdg-open"
+const ProcessArgv& browserCommand();
+bool               isWebAddress(const char* address);                // http(s)://, no control characters
+ProcessArgv        browserArguments(const char* address);            // empty when not a web address
+
+bool        openUrl(const char* address);
+bool        openPurchasePage(const char* address);
+bool        openStorePage(bool sandbox, const char* token, size_t length);
+bool        openFolderInExplorer(const char* relativePath);
+void        setStoreSiteAddress(const char* address);                // null or "" = the default
+std::string storeSiteAddress();
+
+// Small helpers that live here.
+const char* debugRootPath();                                         // "../": the folder prefix of replay files
+bool        isInMatchmakingGroup();                                  // the "matching" command's group flag
+void        stringFromInt(std::string& out, int value);              // "%d" of the value

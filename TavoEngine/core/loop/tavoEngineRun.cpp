@@ -1,0 +1,146 @@
+#include "TavoEngine/core/loop/tavoEngineRun.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoCrashHandler.h"
+#include "TavoEngine/core/tavoFatal.h"
+#include "TavoEngine/core/tavoQuit.h"
+#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/core/tavoStressTest.h"
+#include "TavoEngine/core/tavoVersion.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/input/tavoInputServices.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/net/tavoJson.h"
+#include "TavoEngine/net/tavoNetPump.h"
+#include "TavoEngine/platform/tavoMessageBox.h"
+#include "TavoEngine/platform/tavoProcess.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoWorldServices.h"
+#include "game/online/onlineServices.h"
+#include "game/player/playerNet.h"
+#include "game/units/unitTables.h"
+
+namespace {
+
+uint8_t g_programDigest[kMd5Size] = {};
+
+bool basePackMounted(const CGameSettings& settings) {
+    const std::string path = settings.BasePackPath();
+    for (int i = 0; i < mountedPackCount(); ++i) {
+        const CPack* pack = mountedPack(i);
+        if (pack != nullptr && pack->FileName() == path)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const uint8_t* programDigest() {
+    return g_programDigest;
+}
+
+const char* corruptProgramText() {
+    static const std::string text = std::string("We've detected that this executable is corrupt :(\n\n"
+                                                "Please re-download it from ") + kDownloadSiteAddress;
+    return text.c_str();
+}
+
+int engineRun(int argc, const char* const* argv) {
+    // The running program's own file. argv[0] is only a name when the
+    // program was found through PATH, so the system's answer comes first.
+    std::string program = processSelfPath();
+    if (program.empty() && argc > 0 && argv != nullptr && argv[0] != nullptr)
+        program = argv[0];
+
+    // Program entry.
+    registryWrite(kRegistryKey, "Exe", program.c_str(), 0);
+    oauthServerStart();
+
+    // Engine start.
+    initUnitTables();
+    md5File(program.c_str(), g_programDigest);
+    installCrashHandler(program.c_str());
+    CGameSettings* settings = new CGameSettings();   // the one settings object, never destroyed
+
+    CGameAppBase* app = getGameApp();
+    if (app == nullptr)
+        fatalError("0 != getGameApp()", "tavoEngineRun", __LINE__, kHelpConsole,
+                   "No application is registered.");
+    app->ParseCommandLine(argc, argv);
+    if (quitRequested())
+        return quitExitCode();
+    return app->Run(argc, argv, settings);
+}
+
+int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) {
+    jsonInit();
+    netStateReset();
+    registerPlayerNetHandlers();
+    setPlatformSymbols();
+
+    if (!selfInstallAndUnpack(kProductName, options.useAppData, options.canary)) {
+        osShowMessageBox(kCorruptCaption, corruptProgramText(), MessageBoxIcon::error);
+        return kExitCorruptProgram;
+    }
+
+    if (settings != nullptr) {
+        settings->Load();
+        if (!basePackMounted(*settings))
+            fatalError("basePackMounted()", "tavoEngineRun", __LINE__, kHelpFiles,
+                       "Cannot read the base pack %s.", settings->BasePackPath().c_str());
+    }
+    GetVersionString();
+    loadPadLibrary();
+    clockInit();
+    loadKeyBindings();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    ParseCommandLine(argc, argv);
+    if (quitRequested())
+        return quitExitCode();
+
+    setScreenSize(screenWidth, screenHeight);
+    if (settings != nullptr)
+        setViewDefaults(settings->gfxFOV, settings->gfxNearPlane, settings->gfxFarPlane);
+    else
+        setViewDefaults(CEngineSettings::kDefaultFOV, CEngineSettings::kDefaultNearPlane,
+                        CEngineSettings::kDefaultFarPlane);
+
+    const int windowResult = CreateGameWindow();
+    if (windowResult != 0) {
+        osShowMessageBox(kProductName, "The game window could not be created.", MessageBoxIcon::error);
+        return kExitStartupFailed;
+    }
+    createFrameVertexRing();
+    initGroundProbes();
+    createTextPools();
+    navInit();
+    setLanguage(0);
+    engineInstallEventHandler();
+    mouseMoved(0, 0);
+    loadMaterial("defaultMaterial.mtl", 0);
+    RunBootScripts();
+    consoleQueue("menucmd MP_LoadLoginBackdrop", 0.0f, nullptr, 0);
+    requestVersionFile();
+
+    // Every tick and paused frame of the game checks the memory.
+    memoryStressSetEnabled(true);
+    MessageLoop();
+
+    ClearMenuCmdScripts();
+    engineShutdown();
+    return quitExitCode();
+}
+
+void engineShutdown() {
+    clearTextureCache();
+    netLeaveGame();
+}

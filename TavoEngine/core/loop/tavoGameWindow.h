@@ -1,0 +1,184 @@
+#pragma once
+// The game window and its message loop.
+//
+// The program draws into one window and runs its frames from the message
+// loop: waiting window messages are handled first, and a frame
+// (`CEngineApp::Frame`) runs whenever none are left. The window procedure
+// turns keyboard, character and mouse messages into game-loop events
+// (core/loop/tavoEventQueue.h) instead of acting on them, so input is
+// consumed at one fixed point of the frame.
+//
+// Start-up: `CEngineApp::CreateGameWindow` is `createGameWindow`, called
+// once; `CEngineApp::MessageLoop` is `runMessageLoop`, which returns after
+// the quit. `createGameWindow`:
+//   - builds the key table and registers the console command "steam" (it
+//     does nothing; registered only when nothing has registered it yet);
+//   - starts from the application's window position ("/pos") and screen
+//     size, detail 0, graphics flags 0, and loads the persisted settings
+//     symbols from the settings store;
+//   - "GameWindowed" present and false: fullscreen (flag 0x02);
+//   - "Resolution" "<w>x<h>" (split at the last 'x'): the size, when both
+//     numbers are 1..16384; a size from the command line ("/res") wins and
+//     is published as "CustomResolution" = "<w>x<h> (Custom)", else
+//     "CustomResolution" = "0";
+//   - "MSAA" exactly "x2", "x4", "x8" or "x16": multisampling flag 0x10,
+//     0x20, 0x30 or 0x40;
+//   - "GfxDetail": the detail preset, clamped to 0..2; a preset named on the
+//     command line ("/gfx") wins and is published as "GfxDetail" and
+//     "GfxDetailName" ("GfxDetail<n>");
+//   - the window's client rectangle is the stored "winpos" (16 bytes in the
+//     settings store: left, top, right, bottom as little-endian 32-bit
+//     integers) when it holds a sane rectangle, else (x, y, x + w, y + h),
+//     which is then stored;
+//   - opens the desktop window titled "Quorvel", or the null window when no
+//     display is available (platform/tavoSdlWindow.h) or the null window
+//     was asked for; a desktop window that cannot be opened is a fatal
+//     error ("Failed to create window %d.");
+//   - sets the screen size and starts the renderer with size, detail and
+//     flags, and returns the renderer's result (0: started).
+// The null window means a headless run: the symbol "SYS_Headless" is "1"
+// ("0" with a desktop window), which data scripts read to decide what to do
+// when nobody can see the game, and the message loop prints one line on
+// standard output at its end telling how many frames and ticks ran.
+//
+// The message loop (`runMessageLoop`): every waiting window message is
+// handled, then one frame runs, again and again. It returns without
+// running another frame once the program's quit is requested
+// (core/tavoQuit.h); after the window posted its quit (closed) it runs one
+// more frame, requests the program's quit and returns. Nothing runs when
+// it is called from inside a frame.
+//
+// The window procedure (`gameWindowProc`), by message:
+//   key down / up      `translateKeyMessage`: posts a key event with the
+//                      engine key code (below; code 0 posts nothing) and
+//                      released = the key went up. Alt+Enter also toggles
+//                      fullscreen (`gameWindowToggleFullscreen`).
+//   text               each typed character that is printable ASCII, or
+//                      Latin-1 161..255 except the soft hyphen 173, posts a
+//                      character event; others are dropped
+//   wheel              one notch up posts WheelUp (112) pressed then
+//                      released, down WheelDown (111)
+//   paste              posts key 110 pressed (no release follows)
+//   mouse move, button down / up
+//                      posts a mouse event: x and y scaled from the client
+//                      area to the screen size (x * screen width / client
+//                      width, each divisor at least 1), the buttons held (1
+//                      left, 2 right, 4 middle, 8 and 16 the extras); a
+//                      button message also posts a frame break, so a click
+//                      and its release are handled in different frames
+//   pointer left       clears the mouse-inside flag (mouse events set it)
+//   moved              `applyMouseLock`
+//   resized            keeps the client area at the screen's aspect ratio
+//                      and at least 320 x 180: when only the width changed
+//                      the width leads (height = width x h / w), otherwise
+//                      the height leads; then `applyMouseLock`. Not while
+//                      fullscreen.
+//   focus gained / lost   `applyMouseLock`, key states cleared, the
+//                      application's active flag follows the focus
+//   close              stores the client rectangle as "winpos" (unless
+//                      fullscreen) and posts the quit: the message loop
+//                      runs one more frame, requests the program's quit and
+//                      returns
+//
+// Mouse lock: while the window is fullscreen, has the keyboard focus and the
+// symbol "GameMouseLock" has a non-zero integer value, the pointer is kept
+// inside the window; otherwise it is free.
+//
+// Engine key codes (the names are those of the key bindings): keys are
+// found by their position (platform/tavoSdlWindow.h), so a binding stays on
+// the same key whatever the layout. The numeric pad with NumLock on gives
+// Num0-Num9 and NumDecimal; with NumLock off its 8, 2, 4 and 6 are the
+// arrows, 5 gives nothing, '.' gives NumPeriod and 7, 1, 9, 3 and 0 keep
+// their Num codes. Pause with Control held is Break.
+//
+// Main thread only; frames are never re-entered (the loop shares the frame
+// driver's `inFrame` guard).
+
+#include <cstdint>
+#include <string>
+
+#include "TavoEngine/core/loop/tavoNullGameWindow.h"
+#include "TavoEngine/platform/tavoSdlWindow.h"
+
+class CEngineApp;
+class CNullWindow;
+
+enum EngineKeyCode : int {
+    kKeyNone = 0,
+    kKeyBackspace = 1, kKeyTab = 2, kKeyReturn = 3, kKeyPause = 4, kKeyEscape = 5, kKeySpace = 6,
+    kKeyApostrophe = 7, kKeyComma = 8, kKeyMinus = 9, kKeyPeriod = 10, kKeySlash = 11,
+    kKey0 = 12,                         // 12-21: the digit keys 0-9
+    kKeySemicolon = 22, kKeyEquals = 23, kKeyLeftBracket = 24, kKeyBackslash = 25,
+    kKeyRightBracket = 26, kKeyGrave = 27,
+    kKeyA = 28,                         // 28-53: A-Z
+    kKeyNum0 = 54,                      // 54-63: Num0-Num9
+    kKeyNumPeriod = 64, kKeyNumDivide = 65, kKeyNumMultiply = 66, kKeyNumMinus = 67,
+    kKeyNumPlus = 68, kKeyNumEnter = 69, kKeyNumDecimal = 70,
+    kKeyUp = 71, kKeyDown = 72, kKeyLeft = 73, kKeyRight = 74, kKeyInsert = 75, kKeyDelete = 76,
+    kKeyHome = 77, kKeyEnd = 78, kKeyPageUp = 79, kKeyPageDown = 80,
+    kKeyF1 = 81,                        // 81-95: F1-F15
+    kKeyNumLock = 96, kKeyCapsLock = 97, kKeyScrollLock = 98, kKeyLeftShift = 99,
+    kKeyRightShift = 100, kKeyLeftControl = 101, kKeyRightControl = 102, kKeyLeftAlt = 103,
+    kKeyRightAlt = 104, kKeyLeftWindows = 105, kKeyRightWindows = 106, kKeyPrint = 107,
+    kKeyBreak = 108, kKeyMenu = 109,
+    kKeyPaste = 110, kKeyWheelDown = 111, kKeyWheelUp = 112,
+};
+constexpr int kEngineKeyCount = 113;        // codes 0..112
+constexpr int kKeyTableSize   = 256;        // key positions below 256
+
+constexpr const char* kGameWindowTitle     = "Quorvel";
+constexpr const char* kMouseLockSymbol     = "GameMouseLock";
+constexpr const char* kWindowPosValue      = "winpos";
+constexpr int         kMinClientWidth      = 320;
+constexpr int         kMinClientHeight     = 180;
+constexpr int         kMaxWindowExtent     = 16384;   // larger sizes and positions are not believed
+constexpr uint32_t    kGfxFlagFullscreen   = 0x02;
+constexpr uint32_t    kGfxFlagMsaaMask     = 0x70;
+
+// The key table and key names.
+void        buildKeyTable();
+int         keyTableCode(int scancode);                // 0: not mapped (or out of range)
+int         engineKeyCode(int scancode, uint32_t mods);   // with the numeric-pad and Break rules
+const char* engineKeyName(int code);                   // null for 0, 110 and out of range
+
+// Posts the key event for a key message; returns the code posted (0: none).
+int         translateKeyMessage(int scancode, uint32_t mods, bool down);
+
+// What start-up takes from the settings (the steps above, without opening
+// anything). Reads and writes symbols and "winpos".
+struct CGameWindowSetup {
+    int      width  = 0;        // the renderer's size
+    int      height = 0;
+    int      detail = 0;
+    uint32_t flags  = 0;
+    OsRect   rect;              // the window's client rectangle
+};
+CGameWindowSetup gameWindowSetup(const CEngineApp& app);
+
+// "winpos": false when missing or not a sane rectangle.
+bool        readWindowPos(OsRect& out);
+void        writeWindowPos(const OsRect& rect);
+
+// The window.
+int         createGameWindow(CEngineApp& app);         // 0, or the renderer's error code
+void        destroyGameWindow();
+bool        gameWindowDisplayAvailable();              // a desktop window can be opened
+void        setGameWindowForceNull(bool on);           // open the null window even with a display
+COsWindow*  gameWindow();                              // null when none is open
+CNullWindow* gameNullWindow();                         // the open window when it is the null one
+bool        gameWindowIsNull();                        // the open window is the null one
+uint32_t    gameWindowGraphicsFlags();
+
+// The message loop, the window procedure and the pump.
+bool        runMessageLoop(CEngineApp& app);           // returns true after the quit
+void        gameWindowProc(const OsWindowEvent& event);
+bool        pumpGameWindowMessages();                  // handles every waiting message; true once the quit is posted
+bool        gameWindowQuitPosted();
+void        applyMouseLock();
+void        gameWindowToggleFullscreen();
+
+// Registers "steam" (does nothing) unless a command of that name exists.
+void        registerSteamStub();
+
+// Tests: closes the window, forgets the posted quit and the forced null.
+void        resetGameWindowForTest();

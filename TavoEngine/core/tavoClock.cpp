@@ -1,0 +1,255 @@
+#include "TavoEngine/core/tavoClock.h"
+
+#include "TavoEngine/net/tavoBackend.h"
+#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/platform/tavoTimeSource.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
+
+uint32_t stepCounter  = 0;
+uint32_t frameCounter = 0;
+
+namespace {
+
+// The fixed step, from the constant tick rate; not changeable at run time.
+const float kStep = 1.0f / 60.0f;
+
+// Seconds a single tick may measure at most; a longer gap (a debugger
+// break, a window drag) counts as this.
+constexpr double kMaxTickSeconds = 1.0;
+
+struct ClockState {
+    CTimeSource* source        = nullptr;   // null: the platform's counter
+    CClockHost*  host          = nullptr;
+    bool         started       = false;     // the counter start is fixed
+    int64_t      counterStart  = 0;
+    double       frequency     = 0.0;
+    double       lastSeconds   = 0.0;
+    float        dt            = 0.0f;
+    int          catchUp       = 1;
+    float        realTotal     = 0.0f;
+    float        gameTime      = 0.0f;
+    float        unpausedReal  = 0.0f;
+    float        frameTime     = 0.0f;
+    bool         networkSession = false;
+    bool         spLatency     = false;
+    bool         visLatency    = true;
+    bool         showLocalSim  = false;
+    int          asyncWait     = 0;
+    bool         asyncWaitActive = false;
+    int          previousBackendState = kBackendAuthPending;
+    bool         clearNoticePending = false;
+};
+
+ClockState g_clock;
+
+CTimeSource& source() {
+    return g_clock.source ? *g_clock.source : systemTimeSource();
+}
+
+// The first reading of any clock function fixes the counter start.
+int64_t rawTicks() {
+    const int64_t now = source().Ticks();
+    if (!g_clock.started) {
+        g_clock.started      = true;
+        g_clock.counterStart = now;
+    }
+    return now;
+}
+
+void refreshFrequency() {
+    g_clock.frequency = static_cast<double>(perfFrequency());
+}
+
+}  // namespace
+
+void setClockHost(CClockHost* host) {
+    g_clock.host = host;
+}
+
+void setClockTimeSource(CTimeSource* src) {
+    // A different counter has a different origin: the next reading fixes a
+    // new start.
+    g_clock.source  = src;
+    g_clock.started = false;
+}
+
+int64_t perfTicks() {
+    const int64_t now = rawTicks();
+    return now - g_clock.counterStart;
+}
+
+int64_t perfFrequency() {
+    const int64_t f = source().Frequency();
+    return f > 0 ? f : 1;
+}
+
+double perfSeconds() {
+    const int64_t ticks = perfTicks();
+    return static_cast<double>(ticks) / static_cast<double>(perfFrequency());
+}
+
+void clockInit() {
+    refreshFrequency();
+    g_clock.lastSeconds = perfSeconds();
+}
+
+void clockTick() {
+    ++stepCounter;
+
+    refreshFrequency();
+    const double now = perfSeconds();
+
+    double d = now - g_clock.lastSeconds;
+    if (d < 0.0)
+        d = 0.0;
+    if (d > kMaxTickSeconds)
+        d = kMaxTickSeconds;
+    g_clock.dt = static_cast<float>(d);
+
+    // How many steps the measured time covered, with a quarter step of
+    // slack before a frame counts as behind.
+    const float r = g_clock.dt / kStep;
+    g_clock.catchUp = 1;
+    if (r > 1.25f)
+        g_clock.catchUp = static_cast<int>(r - 0.25f);
+
+    g_clock.realTotal  += g_clock.dt;
+    g_clock.lastSeconds = now;
+
+    const int   pauseLevel = g_clock.host ? g_clock.host->PauseLevel() : 0;
+    const float speed      = g_clock.host ? g_clock.host->Speed() : 1.0f;
+    if (pauseLevel <= 0) {
+        g_clock.gameTime     += speed * kStep;
+        g_clock.unpausedReal += g_clock.dt;
+    }
+
+    netStateWatch(kStep);
+}
+
+void resetClock(bool networkSession) {
+    g_clock.networkSession = networkSession;
+    g_clock.gameTime       = 0.0f;
+    g_clock.unpausedReal   = 0.0f;
+    g_clock.frameTime      = 0.0f;
+    stepCounter            = 0;
+    frameCounter           = 0;
+    g_clock.dt             = 0.0f;
+    g_clock.catchUp        = 1;
+}
+
+void countFrame() {
+    ++frameCounter;
+    g_clock.frameTime += kStep;
+}
+
+float clockStep()              { return kStep; }
+float clockDt()                { return g_clock.dt; }
+int   clockCatchUp()           { return g_clock.catchUp; }
+float clockRealTotal()         { return g_clock.realTotal; }
+float clockGameTime()          { return g_clock.gameTime; }
+float clockUnpausedRealTime()  { return g_clock.unpausedReal; }
+float clockFrameTime()         { return g_clock.frameTime; }
+bool  isNetworkSession()       { return g_clock.networkSession; }
+
+uint32_t getCommandDelayTicks() {
+    if (g_clock.networkSession || g_clock.spLatency) {
+        const int lead = netCommandDelay();
+        return static_cast<uint32_t>(lead > 0 ? lead : 0) + 1;
+    }
+    return 1;
+}
+
+bool isVisLatency()              { return g_clock.visLatency; }
+bool isShowLocalSim()            { return g_clock.showLocalSim; }
+void setSpLatency(bool on)       { g_clock.spLatency = on; }
+void setVisLatency(bool on)      { g_clock.visLatency = on; }
+void setShowLocalSim(bool on)    { g_clock.showLocalSim = on; }
+bool isAsyncWaitActive()         { return g_clock.asyncWaitActive; }
+
+// The log-in watcher. It acts only on a change of the backend's state; the
+// async-wait flag it leaves behind is recomputed on every call.
+void netStateWatch(float /*step*/) {
+    const int s = backendAuthState();
+    const int previous = g_clock.previousBackendState;
+    const bool known = s >= kBackendAuthPending && s <= kBackendAuthNotAvailable;
+
+    if (known && s != previous) {
+        switch (s) {
+        case kBackendAuthPending:
+            // A re-login is in progress: once it and any async wait are
+            // over, the notice it put up must go.
+            if (previous != kBackendAuthPending)
+                g_clock.clearNoticePending = true;
+            break;
+        case kBackendAuthAuthorized:
+            if (g_clock.host)
+                g_clock.host->StartPatchCheck();
+            break;
+        case kBackendAuthNotAuthorized:
+            consoleQueue("net disconnect", 0.0f);
+            consoleQueue("clearmenu AsyncNoticeDialog.txt", 2.0f);
+            if (previous != kBackendAuthPending) {
+                // A session that was up has ended: tell the log-in screen
+                // whether the player logged out or the server dropped us.
+                symSet("_SrvDisconnect_", symIsTrue("_CltLogout_") ? "0" : "1");
+                symSet("_CltLogout_", "0");
+                consoleQueue("timer clearAsyncWait", 2.0f);
+                consoleQueue("menucmd MP_LoadLogin", 2.0f);
+            }
+            break;
+        case kBackendAuthNotAvailable:
+            consoleQueue("loadmenu NetFailDialog.txt", 0.0f);
+            break;
+        }
+    }
+
+    // A state outside the four is no state at all: it is not remembered,
+    // so the next real state is compared with the last real one.
+    if (known)
+        g_clock.previousBackendState = s;
+
+    const bool waiting = g_clock.asyncWait != 0 || s == kBackendAuthPending;
+    if (!waiting && g_clock.clearNoticePending) {
+        consoleQueue("clearmenu AsyncNoticeDialog.txt", 0.0f);
+        g_clock.clearNoticePending = false;
+    }
+    g_clock.asyncWaitActive = waiting;
+}
+
+int64_t tuningDivisor(int64_t value, int64_t defaultValue) {
+    if (value > 0)
+        return value;
+    return defaultValue > 0 ? defaultValue : 1;
+}
+
+void resetClockForTest() {
+    g_clock      = ClockState();
+    stepCounter  = 0;
+    frameCounter = 0;
+}
+
+// "timer" <sub> [...]: the unpaused real time into a symbol, and the async
+// wait that keeps the async notice up.
+static void timerCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
+    if (args.ArgIs(1, "storeGameTime")) {
+        if (args.HasArgs(3))
+            symSetFloat(args.Arg(2), g_clock.unpausedReal);
+    } else if (args.ArgIs(1, "setAsyncWait")) {
+        if (args.HasArgs(3)) {
+            g_clock.asyncWait = args.ArgInt(2);
+            symSet("_AsyncWait_", g_clock.asyncWait != 0 ? "1" : "0");
+        }
+    } else if (args.ArgIs(1, "clearAsyncWait")) {
+        g_clock.asyncWait = 0;
+        symSet("_AsyncWait_", "0");
+    } else {
+        args.UnknownArg(1);
+    }
+}
+
+static CConsoleRegistrar timerReg("timer", timerCommand, false,
+    "timer storeGameTime <symbol> | setAsyncWait <n> | clearAsyncWait: "
+    "unpaused real time into a symbol; the async wait behind the async notice");

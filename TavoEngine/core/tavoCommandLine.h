@@ -1,0 +1,123 @@
+#pragma once
+// Command-line options.
+//
+// The engine application reads the process arguments twice at start-up:
+// once before the game start and again after the clocks are initialised.
+// Every option therefore acts twice, and acting twice gives the result of
+// acting once (the second "/patchdelete" finds nothing left to delete, the
+// ticket is stored again unchanged).
+//
+// Arguments are examined in order from index 0 (the program path, which
+// matches no option). Each is compared with the option names in the order
+// of the table below, without regard to case ("-auth_token=" by its
+// 12-character prefix); the first match acts. An option with arguments
+// takes them from the following positions and the scan goes on after them;
+// when they are not all there the option is not recognised and the scan
+// moves on by one, as for an unknown argument. Unknown arguments are skipped
+// without a message; numbers that do not parse read as 0.
+//
+//   option            arguments   effect
+//   "/pos"            x y         window position
+//   "/res"            w h         requested size: width at least 640; height h when
+//                                 h == width * 10 / 16, otherwise width * 9 / 16
+//   "+connect_lobby"  id          the lobby to join, 64-bit decimal (game/online/lobby.h)
+//   "/silent"                     sound off
+//   "/gfx"            preset      "High", "Medium", "Low", "Unused" (0-3, wildcard
+//                                 compare): preset given; any other word: nothing
+//   "/nosound"                    sound off
+//   "/nolightfx"                  lighting off
+//   "/lightfx"                    lighting on
+//   "/nochat"                     chat off
+//   "/verbose"                    verbose on
+//   "/noAppData"                  run where the program is, not in the per-user folder
+//   "-auth_token="    (the rest)  the backend's stored ticket (game/online/storedTicket.h)
+//   "/canary"                     canary = 1: the canary release channel
+//   "/consoledebug"               accepted; no effect
+//   "/novsync"                    no vsync on
+//   "/notpkcache"                 the engine settings' pack cache off
+//   "/spLatency"                  single-player latency on (core/tavoClock.h)
+//   "/visLatency"     b           visual latency = textToBool(b)
+//   "/showlocalsim"               show local simulation on
+//   "/patchpath"      path        } the installation steps below
+//   "/patchprocess"   pid         }
+//   "/patchdelete"    path        }
+//   "/uninstall"                  }
+//   "/version"                    print the build number and end (below)
+//   "/login"          name pw     held for the automatic log-in (game/online/autoLogin.h)
+//   "/replay"         file        the replay to play
+//
+// After the scan at most one installation step runs, the first that applies
+// (game/online/patcher.h, game/online/uninstall.h):
+//   1. a patch path: `patcherRelaunch` (canary, patch path, patch process):
+//      on success this run's quit is requested;
+//   2. otherwise a delete path: `patcherDelete`; start-up goes on;
+//   3. otherwise the uninstall flag: `uninstall` ("Quorvel", patch process):
+//      on success this run's quit is requested.
+// The steps refuse any file outside the program's own folders.
+//
+// "/version" stops the scan where it stands: nothing after it acts and no
+// installation step runs. The result asks the caller to print the build
+// number and a line break ("16891\n") on standard output, flush it and end
+// the program with exit code 0, before any window exists;
+// `finishCommandLine` does exactly that part for main. The quit request
+// (`quitNow`) is recorded too, so no frame runs even if a caller forgets.
+//
+// Secrets: the "/login" password and the "-auth_token=" ticket go straight
+// to their holders and nowhere else: they are never logged, printed, put
+// into a symbol, the settings store or a report, and the password is
+// emptied once the automatic log-in has taken it.
+//
+// The application's switches live in `SEngineAppOptions` (the engine
+// application holds one); the file-layer switch lives in the engine
+// settings; the clock switches, the ticket, the log-in and the lobby in
+// their services.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class CEngineSettings;
+
+constexpr int kMinRequestedWidth = 640;
+
+// The graphics detail presets "/gfx" names, by index.
+constexpr const char* kDetailPresetNames[] = {"High", "Medium", "Low", "Unused"};
+
+// The engine application's switches that the command line sets (initial
+// values are the application's defaults).
+struct SEngineAppOptions {
+    std::string replayFile;                  // "/replay"
+    int         canary            = 0;       // 1 after "/canary"
+    bool        soundEnabled      = true;    // "/silent", "/nosound"
+    bool        lightingEnabled   = false;   // "/lightfx", "/nolightfx"
+    bool        chatEnabled       = true;    // "/nochat"
+    bool        verbose           = false;   // "/verbose"
+    bool        useAppData        = true;    // "/noAppData"
+    bool        detailPresetGiven = false;   // "/gfx" named a known preset
+    int         detailPreset      = 0;       // its index
+    int         windowX           = 0;       // "/pos"
+    int         windowY           = 0;
+    int         requestedWidth    = 0;       // "/res"; 0 = none
+    int         requestedHeight   = 0;
+    bool        noVsync           = false;   // "/novsync"
+};
+
+// What the caller must do after a parse.
+struct SCommandLineResult {
+    bool        quit     = false;   // end the program now (after printing)
+    int         exitCode = 0;
+    std::string standardOutput;     // to write to standard output first
+};
+
+// Reads argv[0..argc-1]. settings may be null (the pack cache switch then
+// has nowhere to go). With argc <= 0 or a null argv nothing happens.
+SCommandLineResult parseCommandLine(int argc, const char* const* argv, SEngineAppOptions& app,
+                                    CEngineSettings* settings);
+
+// Writes the result's output to out and flushes it; answers result.quit.
+bool               finishCommandLine(const SCommandLineResult& result, FILE* out);
+
+// The "/res" rule on its own.
+void               requestedResolution(int width, int height, int& outWidth, int& outHeight);

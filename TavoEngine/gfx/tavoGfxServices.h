@@ -1,0 +1,102 @@
+#pragma once
+// The graphics layer's services that start-up and the frame driver call.
+//
+// Start-up sizes the screen, hands the settings' view values to the camera,
+// starts the renderer (through the game window) and creates the drawing
+// resources; every drawn frame then updates particles, camera effects,
+// decals, world texts and post filters with the frame's time and renders
+// and submits the scene (`renderFrame`); every tick advances model
+// animation and props. Pacing sets the render resolution scale from the
+// measured frame rate.
+//
+// This is the null renderer, the graphics layer's stand-in until the
+// renderer is built: nothing is drawn, and every call is recorded in
+// `nullRendererLog` so that tests and headless runs can see what the
+// program asked for (how many frames it rendered, with which size, which
+// per-frame times it passed on).
+//
+// Main thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "TavoEngine/core/tavoMath.h"
+
+constexpr int   kMinRenderWidth          = 320;
+constexpr int   kMinRenderHeight         = 180;
+constexpr float kMinResolutionScale      = 0.1f;
+constexpr float kMaxResolutionScale      = 1.0f;   // the configured maximum
+
+// The current view: camera position and two orientation vectors.
+struct CViewInfo {
+    Vec3 cameraPosition = {0.0f, 0.0f, 0.0f};
+    Vec3 forward        = {0.0f, 1.0f, 0.0f};
+    Vec3 up             = {0.0f, 0.0f, 1.0f};
+};
+
+// Screen and view.
+void  setScreenSize(int width, int height);          // size, aspect ratio, 2-D half extents
+void  getScreenSize(int& width, int& height);
+void  setViewDefaults(float fieldOfView, float nearPlane, float farPlane);
+const CViewInfo& getView();
+
+// Renderer start-up and resources. `startRenderer` clamps the size to at
+// least 320 x 180; 0 means started.
+int   startRenderer(int width, int height, int detailPreset, uint32_t flags);
+void  createFrameVertexRing();
+void  initGroundProbes();
+void  createTextPools();
+bool  loadMaterial(const char* fileName, int flags);   // "data/materials/" + name; false when absent
+void  preloadCoreMaterials(const char* listFile);
+void  loadParticleRecords();
+void  loadDecalTypes();
+void  clearTextureCache();
+
+// Per drawn frame.
+void  particlesUpdate(float dt);
+void  particlesPausedPass();
+void  cameraEffectsUpdate(float dt);
+void  decalsUpdate(float dt);
+void  worldTextUpdate(float dt);
+void  postFilterUpdate(float dt);
+void  renderFrame();
+void  setRenderResolutionScale(float scale);        // kept within 0.1 .. the configured maximum
+float renderResolutionScale();
+
+// Per tick.
+void  modelAnimationUpdate(float dt);
+void  propsTick(float dt);
+
+// The free camera.
+bool  isFreeCam();
+void  setFreeCam(bool on);
+void  updateFreeCamera();
+
+// What the null renderer was asked.
+struct CNullRendererLog {
+    int      rendererStarts    = 0;
+    int      width             = 0;    // as started (after clamping)
+    int      height            = 0;
+    int      detailPreset      = 0;
+    uint32_t flags             = 0;
+    int      screenWidth       = 0;    // setScreenSize
+    int      screenHeight      = 0;
+    float    fieldOfView       = 0.0f; // setViewDefaults
+    float    nearPlane         = 0.0f;
+    float    farPlane          = 0.0f;
+    int      framesRendered    = 0;    // renderFrame calls
+    int      particleUpdates   = 0;
+    int      pausedParticlePasses = 0;
+    float    lastParticleDt    = 0.0f;
+    float    lastDecalDt       = 0.0f;
+    int      animationTicks    = 0;    // modelAnimationUpdate calls
+    int      freeCameraUpdates = 0;
+    int      texturesCleared   = 0;
+    int      resourceSetups    = 0;    // vertex ring, ground probes, text pools
+    std::string lastMaterial;          // loadMaterial's name
+    bool     coreMaterialsPreloaded = false;
+    bool     particleRecordsLoaded  = false;
+    bool     decalTypesLoaded       = false;
+};
+const CNullRendererLog& nullRendererLog();
+void  nullRendererResetForTest();

@@ -1,0 +1,46 @@
+#pragma once
+// The input layer's services that start-up and the frame driver call.
+//
+// Start-up loads the pad library and the key bindings; the game-loop event
+// queue hands key and character events to `keyEvent` and `charEvent`; every
+// tick updates the cursor and input devices and polls the pads; mouse and
+// key activity is added to the input-mode measure (`addInputModeActivity`)
+// that switches between mouse-and-keyboard and pad. The keyboard and case
+// lighting runs once per frame while it is started.
+//
+// This is the null input back end, the input layer's stand-in until input
+// devices are built: there are no pads and no lighting device (loading them
+// succeeds with nothing attached), key and character events are counted,
+// and every call is recorded in `nullInputLog`.
+//
+// Main thread only.
+
+#include <cstdint>
+
+void loadPadLibrary();                     // no pads attached
+void loadKeyBindings();                    // "data/gameScripts/keyBindings/bindings*.txt"
+void updatePads();                         // pad poll with binding events
+void inputDeviceUpdate(float dt);          // cursor and input devices, per tick
+void addInputModeActivity(float amount);
+void keyEvent(int code, bool released);
+void charEvent(uint8_t character);
+
+void lightingFrame();                      // per frame
+void startLighting();
+void releaseLighting();
+
+struct CNullInputLog {
+    bool  padLibraryLoaded  = false;
+    bool  keyBindingsLoaded = false;
+    int   padPolls          = 0;
+    int   deviceUpdates     = 0;
+    float mouseActivity     = 0.0f;        // sum of addInputModeActivity
+    int   keyEvents         = 0;
+    int   lastKeyCode       = 0;
+    bool  lastKeyReleased   = false;
+    int   charEvents        = 0;
+    int   lightingFrames    = 0;
+    bool  lightingStarted   = false;
+};
+const CNullInputLog& nullInputLog();
+void nullInputResetForTest();

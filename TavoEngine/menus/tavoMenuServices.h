@@ -1,0 +1,61 @@
+#pragma once
+// The menu layer's services that start-up and the frame driver call, and
+// the mouse state the menus keep.
+//
+// Start-up selects the language (`setLanguage`: the localisation tables,
+// then "exec LangSwitch.txt"). Every drawn frame updates the menus and the
+// chat log with the frame's time; every tick updates the UI focus, the 3-D
+// menu elements and the chat message routing.
+//
+// Mouse state. The menu layer keeps the mouse position and three button
+// masks (bit = 1 << button: 0 left, 1 middle, 2 right):
+//   held         the buttons held now
+//   frame mask   the buttons that changed this frame (cleared at the end of
+//                every frame, `clearMouseButtonMask`)
+//   move mask    the buttons that changed since the mouse last moved
+//                (cleared by every move, `clearMouseMoveButtonMask`)
+// `mouseButtonChange` sets or clears the button's bit in the held mask and
+// puts the changed bit into the other two.
+//
+// This is the menu layer's stand-in until menus are built: the language
+// switch runs its script, the mouse state is kept as described, and the
+// updates are only counted (`nullMenuLog`).
+//
+// Main thread only.
+
+#include <cstdint>
+
+void     setLanguage(int index);
+int      currentLanguage();
+
+// Per drawn frame.
+void     menusUpdate(float dt);
+void     chatLogUpdate(float dt);
+// Per tick.
+void     gameUiUpdate(float dt);
+void     menu3dUpdate(float dt);
+void     chatRoutingUpdate();
+// Data step.
+void     chatLogUpdateLayout();
+
+// Mouse state.
+void     setMousePosition(int x, int y);
+void     getMousePosition(int& x, int& y);
+void     mouseButtonChange(int button, bool released);
+uint32_t mouseButtonsHeld();
+uint32_t mouseFrameChangeMask();
+uint32_t mouseMoveChangeMask();
+void     clearMouseButtonMask();        // end of every frame
+void     clearMouseMoveButtonMask();    // every mouse move
+
+struct CNullMenuLog {
+    int   menuUpdates     = 0;
+    float lastMenuDt      = 0.0f;
+    int   chatLogUpdates  = 0;
+    int   uiUpdates       = 0;     // gameUiUpdate calls
+    int   menu3dUpdates   = 0;
+    int   routingUpdates  = 0;
+    bool  chatLogLaidOut  = false;
+};
+const CNullMenuLog& nullMenuLog();
+void     nullMenuResetForTest();        // the log, the language and the mouse state

@@ -1,0 +1,28 @@
+#pragma once
+// The backend connection's log-in state.
+//
+// The backend reports where the log-in stands as one of four states:
+//
+//   0 pending         a log-in (or re-login) is in progress
+//   1 authorized      the backend accepted the log-in
+//   2 not authorized  the backend refused it, or the session was ended
+//   3 not available   the backend cannot be reached
+//
+// The engine's clocks watch this state once per tick and react to its
+// changes (core/tavoClock.h).
+//
+// This is the service's stand-in until the backend connection is built:
+// the program runs offline, and an offline backend reports the log-in as
+// authorized. Tests set the state to drive the watchers.
+//
+// Main thread only.
+
+enum BackendAuthState : int {
+    kBackendAuthPending       = 0,
+    kBackendAuthAuthorized    = 1,
+    kBackendAuthNotAuthorized = 2,
+    kBackendAuthNotAvailable  = 3,
+};
+
+int  backendAuthState();
+void backendSetAuthStateForTest(int state);   // any value; the watchers must cope

@@ -1,0 +1,5 @@
+#include "TavoEngine/net/tavoNetClient.h"
+
+int netCommandDelay() {
+    return kNetCommandLead;
+}

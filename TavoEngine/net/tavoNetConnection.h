@@ -1,0 +1,20 @@
+#pragma once
+// The game-server connection: whether one exists and how it was opened.
+//
+// A client joins a network match by opening a connection to the game
+// server, either as a player or as a spectator who only watches. Menus,
+// console conditions and the match code ask:
+//   netIsConnected   a game-server connection exists
+//   netIsSpectating  it exists and was opened as a spectator
+//
+// This is the client's stand-in until the game-server client is built: the
+// connection is two plain flags. `setNetConnectionState` is what the client
+// will update when it opens a connection (connected, as a spectator or not)
+// and when it closes it; a spectator flag without a connection is dropped,
+// so spectating always implies a connection.
+//
+// Main thread only.
+
+bool netIsConnected();
+bool netIsSpectating();
+void setNetConnectionState(bool connected, bool spectator);

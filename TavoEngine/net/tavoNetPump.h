@@ -1,0 +1,72 @@
+#pragma once
+// The network pump and what the frame driver reads of the network client.
+//
+// Once per frame the frame driver hands the network client the frame's
+// send value (the sync checksum of a tick that is due in a match, else 0)
+// and pumps it (`netUpdate`): the backend connection first, then the
+// game-server client with a budget of 10 ms. When the budget runs out
+// before the socket events are drained the pump answers false, the frame
+// runs no tick, and `netPumpOverran` stays true until a pump finishes in
+// time.
+//
+// Pacing reads how far this client lags the game server:
+//   netFrameLag   latest sync frame number - the frame number stored on the
+//                 connection
+//   netFrameLagB  latest sync frame number - the second frame number of the
+//                 last sync message
+// and the tuning values that arrive with the game data (`serverTuning`):
+//   frameBudgetDivisor D  the frame budget is frequency / (60 / D + 60)
+//   scoreDecrement, scoreStepLimit, slowLimit   the slow-frame score
+//   spectatorDelay k      a spectator's lag thresholds are -180 k, -360 k, -540 k
+//   e1..e4, n1..n4        a player's lag thresholds and period divisors
+// Values are taken as they arrive; whoever divides by one treats a value of
+// 0 or less as its default (`kDefaultServerTuning`).
+//
+// This is the client's offline stand-in until the game-server client is
+// built: there is no connection, so the pump always finishes in time, the
+// lags are 0 and the tuning values are the defaults. It records what it was
+// asked (`netPumpLog`), and tests may make the pump run out of time, set
+// lags and set tuning values to drive the frame driver.
+//
+// Main thread only.
+
+#include <cstdint>
+
+struct CServerTuning {
+    int     frameBudgetDivisor = 30;
+    int     scoreDecrement     = 4;
+    int     scoreStepLimit     = 12;
+    int     slowLimit          = 120;
+    int     spectatorDelay     = 1;
+    int     e1 = 15;   int64_t n1 = 10;
+    int     e2 = 9;    int64_t n2 = 20;
+    int     e3 = -10;  int64_t n3 = 10;
+    int     e4 = -5;   int64_t n4 = 20;
+};
+
+constexpr CServerTuning kDefaultServerTuning{};
+
+bool                 netUpdate(uint32_t sendValue, bool due);   // false: the budget ran out
+bool                 netPumpOverran();                          // the previous pump ran out of time
+int                  netFrameLag();
+int                  netFrameLagB();
+const CServerTuning& serverTuning();
+
+void                 netStateReset();      // start-up: resets the client state
+void                 netLeaveGame();       // shutdown: leave message, socket layer down
+
+// What the stand-in was asked.
+struct CNetPumpLog {
+    int      pumps         = 0;
+    uint32_t lastSendValue = 0;
+    bool     lastDue       = false;
+    int      resets        = 0;
+    int      leaves        = 0;
+};
+const CNetPumpLog&   netPumpLog();
+
+// Tests.
+void                 netSetPumpOverrunForTest(bool overrun);    // the next pumps run out of time
+void                 netSetFrameLagForTest(int lag, int lagB);
+void                 setServerTuningForTest(const CServerTuning& tuning);
+void                 netPumpResetForTest();                     // everything back to the start

@@ -1,0 +1,147 @@
+#include "TavoEngine/platform/tavoProgramFolders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "TavoEngine/platform/tavoProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string gProgramFolder;    // overrides; "" = ask the system
+std::string gUserDataFolder;
+
+// Fully resolved where the path exists, lexically normalised beyond.
+fs::path resolved(const std::string& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::path(path), ec);
+    if (ec)
+        return fs::path();
+    fs::path result = fs::weakly_canonical(absolute, ec);
+    if (ec)
+        return absolute.lexically_normal();
+    return result;
+}
+
+}  // namespace
+
+std::string osProgramFolder() {
+    if (!gProgramFolder.empty())
+        return gProgramFolder;
+    const std::string self = processSelfPath();
+    if (self.empty())
+        return std::string();
+    return fs::path(self).parent_path().string();
+}
+
+void osSetProgramFolder(const char* folder) {
+    gProgramFolder = folder ? folder : "";
+}
+
+std::string osUserDataFolder() {
+    if (!gUserDataFolder.empty())
+        return gUserDataFolder;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return data;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/share";
+    return std::string();
+}
+
+void osSetUserDataFolder(const char* folder) {
+    gUserDataFolder = folder ? folder : "";
+}
+
+std::string osInstallationFolder(const char* product, bool canary) {
+    const std::string base = osUserDataFolder();
+    if (base.empty() || !product || !product[0])
+        return std::string();
+    std::string folder = base + "/" + kMakerFolderName + "/" + product;
+    if (canary)
+        folder += "Canary";
+    return folder;
+}
+
+std::string osCurrentFolder() {
+    std::error_code ec;
+    fs::path current = fs::current_path(ec);
+    return ec ? std::string() : current.string();
+}
+
+bool osPathInside(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty())
+        return false;
+    const fs::path p = resolved(path);
+    const fs::path f = resolved(folder);
+    if (p.empty() || f.empty())
+        return false;
+    // Compare whole components: "/a/bc" is not inside "/a/b".
+    auto pi = p.begin();
+    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
+        if (fi->empty())   // a trailing separator
+            continue;
+        if (pi == p.end() || *pi != *fi)
+            return false;
+    }
+    return true;
+}
+
+bool osIsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool osIsFolderPath(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+bool osDeleteFile(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (ec || st.type() == fs::file_type::not_found || fs::is_directory(st))
+        return false;
+    return fs::remove(path, ec) && !ec;
+}
+
+bool osReplaceFile(const std::string& source, const std::string& destination) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec))
+        return false;
+    const fs::path dest(destination);
+    const fs::path temp = dest.parent_path() / (dest.filename().string() + ".replacing");
+    fs::remove(temp, ec);
+    if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec) || ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    fs::rename(temp, dest, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return false;
+    }
+    return true;
+}
+
+bool osRemoveFolderTree(const std::string& folder) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(folder, ec);
+    if (st.type() == fs::file_type::not_found)
+        return true;
+    if (ec)
+        return false;
+    fs::remove_all(folder, ec);
+    return !ec && !fs::exists(fs::symlink_status(folder, ec));
+}
+
+bool osRemoveEmptyFolder(const std::string& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)) || !fs::is_empty(folder, ec))
+        return false;
+    return fs::remove(folder, ec) && !ec;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// Record scripts: the text language that builds the record databases.
+//
+// The game data ("rdb_VarnData.txt"), the menus ("rdb_menuData.txt") and the
+// particle effects ("rdb_particleData.txt") are record databases (tavoRecord.h)
+// filled from record scripts. The owner of a database makes an empty root,
+// runs the single line "exec <script>" on it (`CRecord::ExecLine`) and then
+// indexes it (`CRecord::BuildQuickRecordLookup`). A script declares value
+// maps and templates with typed properties, creates records from templates
+// and sets their fields, and includes other files and whole folders:
+//
+//   valueMap RenderGroup = Top, Default, Decals
+//   template WorldObject
+//   property Name flag keyfield
+//   property RenderGroup type enum, valueMap RenderGroup, default Default
+//   includeFolder data/gameScripts/WorldObjects
+//   ...
+//   add WorldObject
+//   set Name Crate Model props/crate
+//   add WorldObject initFrom Crate        // a copy of the record named Crate
+//   set Name BigCrate
+//
+// Lines are read with `CScriptFile` and the default tokenizer options
+// (blanks and ',' separate, double quotes group, "//" starts a comment).
+// Keywords (commands, "type", "default", "flag", "to", "initFrom",
+// "where", directives) ignore case; names of templates, fields, value maps
+// and groups are exact.
+//
+// Commands (least tokens):
+//   exec F (2)            loads base folder + "/" + F into the same root
+//   includeFolder D (2)   loads every ".txt" file directly inside D: the
+//                         names found on disk first (sorted, lower case),
+//                         then those only the packs list; every file is read
+//                         through the packs, so a name only on disk is
+//                         skipped. Files must not depend on their order.
+//   template T (2)        a new template T under the root; the current one
+//   valueMap M = e... (4) appends the entries to the value map M
+//   property F pairs (2)  declares a field of the current template; pairs:
+//                         "type" t (int uint float enum bool vector3 vector4
+//                         string; string when none), "default" V, "flag"
+//                         keyfield|hidden, "valueMap" M (give it before a
+//                         default that needs it)
+//   add T [to Q | initFrom N] (2)
+//                         a copy of template T (or, with initFrom, of the
+//                         T record whose Name is N; none is fatal) added
+//                         under the root (or under the first record the
+//                         where-query Q finds); it becomes the only record
+//                         of the group "_add", which is made current, so
+//                         the "set" lines that follow fill it in
+//   group G [command]     makes the group G current, then runs the group
+//                         command that follows, if any
+//   set F V [F V ...] (3) sets the fields on every record of the current group
+//   select Q (2)          the current group becomes what Q finds under the
+//                         selection root (nothing before one is set)
+//   reselect Q (2)        keeps the records of the group that Q matches
+//   subselect Q (2)       what Q finds in each record of the group and its children
+//   clear (1)             empties the current group
+// Where-queries Q are those of tavoRecordQuery.h. Group commands run on
+// "_default" while no group is current.
+//
+// Preprocessor, one level, no nesting; each file starts with the condition
+// true and the else flag clear, and a line runs while exactly one of
+// "condition" and "else flag" holds:
+//   #if [word]            condition = the test of the word: no word is true,
+//                         "0" or "_xmas" (any case) false, any other word true
+//   #if sym op value      condition = the symbol comparison (`DoIfSymCheck`)
+//   #elif ...             only a false condition becomes the new test
+//   #else                 sets the else flag
+//   #endif                condition true, else flag clear
+//   stopParse             ends the file here, even inside a skipped block
+//
+// What is kept between files (for the whole program): the base folder for
+// "exec" (empty until the game sets "data/gameScripts"), the current
+// template, the groups with the current group (so a "set" at the top of a
+// file applies to the record added last before it), the selection root and
+// the value maps. Declarations point into the value maps, which therefore
+// live for the whole program; `recordScriptReset` empties them but never
+// frees them.
+//
+// Trust and bounds. File and folder names in scripts come from data: a name
+// that is absolute, holds ".." or holds control characters is refused. A
+// script that includes itself (directly, in a cycle, or through a folder)
+// stops at kRecordScriptMaxDepth scripts open at once, and one outermost
+// load reads at most kRecordScriptMaxLoads scripts. Bad lines (unknown
+// commands or arguments, too few tokens, unknown templates) are reported as
+// parser errors to the console debug log and skipped; loading goes on.
+//
+// Main thread only.
+
+#include <string>
+#include <vector>
+
+#include "TavoEngine/recorddb/tavoFieldTypes.h"
+
+class CConsoleArgs;
+class CRecord;
+class CScriptFile;
+
+constexpr int kRecordScriptMaxDepth = 16;      // scripts open at once
+constexpr int kRecordScriptMaxLoads = 16384;   // scripts read by one outermost load
+
+// Reads one script file into the root. False when the root or path is null,
+// the file cannot be opened (silently), or a bound above refuses it
+// (reported).
+bool        loadRecordScript(CRecord* root, const char* path);
+// Runs one tokenised line as a record-script command on the root (what
+// `CRecord::ExecLine` does after tokenising). reader, when given, names the
+// file and line recorded in new records. False when the line failed.
+bool        recordRunCommand(CRecord* root, const CConsoleArgs& line, CScriptFile* reader);
+
+// Groups.
+void        recordSelectGroup(const char* name);                // current; created empty when absent
+const std::string& recordCurrentGroupName();                    // "" when none is current
+std::vector<CRecord*>* recordGroup(const char* name);           // null when absent
+
+// Value maps: the list of a name, created empty when asked; null otherwise.
+CValueMap*  recordGetValueMap(const char* name, bool create);
+
+// The shared state of the language.
+void        recordSetBaseFolder(const char* folder);            // null = ""
+const std::string& recordBaseFolder();
+void        recordSetSelectionRoot(CRecord* root);
+CRecord*    recordSelectionRoot();
+CRecord*    recordCurrentTemplate();
+// Forgets the groups, the current template, the selection root and the
+// base folder and empties every value map (for shutdown and tests; records
+// those pointed at may be gone).
+void        recordScriptReset();

@@ -1,0 +1,371 @@
+#include "TavoEngine/util/tavoIfCommand.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoKeywordTable.h"
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoKeyBindings.h"
+#include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/net/tavoBackend.h"
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetLocalPlayer.h"
+#include "TavoEngine/util/tavoCondition.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "game/match/matchState.h"
+#include "game/match/replayStream.h"
+#include "game/online/matching.h"
+#include "game/online/quests.h"
+#include "game/online/wallet.h"
+#include "game/player/playerServices.h"
+
+namespace {
+
+// The conditions, in the order of their values (`kConditionWords` below
+// lists their words in the same order).
+enum EIfCondition : int {
+    kIfSym, kIfBackend, kIfChance, kIfSsVis, kIfLocalVis, kIfLocalId, kIfSpectatorOrLocalId,
+    kIfMap, kIfChallengeMap, kIfNotChallengeMap, kIfNotTickMult, kIfTickMult, kIfMenuLoaded,
+    kIfNotMenuLoaded, kIfMapLoaded, kIfNotMapLoaded, kIfUsingMouse, kIfUsingPad,
+    kIfGameValidation, kIfNoFocus, kIfRetail, kIfNotRetail, kIfBackendEnabled, kIfNetGame,
+    kIfNotNetGame, kIfPlayers, kIfPlayerAlive, kIfTeamAlive, kIfInputBinding, kIfPaused,
+    kIfNotPaused, kIfInputNext, kIfNacl, kIfNotNacl, kIfNaclOld, kIfAndroid, kIfNotAndroid,
+    kIfSteam, kIfNotSteam, kIfKestoria, kIfNotKestoria, kIfPlimo, kIfNotPlimo,
+    kIfOstrelPayment, kIfNotOstrelPayment, kIfSpectator, kIfNotSpectator, kIfReplay,
+    kIfNotReplay, kIfGameOver, kIfNotGameOver, kIfFrontEndIdle, kIfWalletLocked,
+    kIfWalletUnlocked, kIfBundleLocked, kIfBundlesAllLocked, kIfBundleUnlocked,
+    kIfBundlesAnyUnlocked, kIfBundleUnlockedDirect, kIfBundleUnlockedRebuyable, kIfNotVip,
+    kIfVip, kIfNotQuorvelPrime, kIfQuorvelPrime, kIfNotDoneQuest, kIfDoneQuest,
+};
+static_assert(kIfDoneQuest + 1 == kIfConditionCount, "every condition has its value");
+
+// The condition words in the order of their values, with the number of
+// tokens a line must have for the condition to be asked: its own argument
+// tokens, and for those that guard a command by a name or slot one more.
+struct IfConditionWord {
+    const char* word;
+    int         need;
+};
+
+const IfConditionWord kConditionWords[kIfConditionCount] = {
+    {"sym", 5},                  {"backend", 5},               {"chance", 3},
+    {"ssvis", 3},                {"localvis", 3},              {"localId", 4},
+    {"spectatorOrlocalId", 4},   {"map", 4},                   {"challengemap", 2},
+    {"!challengemap", 2},        {"!tickmult", 2},             {"tickmult", 2},
+    {"menuLoaded", 3},           {"!menuLoaded", 3},           {"maploaded", 2},
+    {"!maploaded", 2},           {"usingMouse", 2},            {"usingPad", 2},
+    {"gameValidation", 3},       {"noFocus", 2},               {"retail", 2},
+    {"!retail", 2},              {"backendEnabled", 2},        {"netgame", 2},
+    {"!netgame", 2},             {"players", 4},               {"playerAlive", 4},
+    {"teamAlive", 4},            {"inputBinding", 4},          {"paused", 2},
+    {"notPaused", 2},            {"inputnext", 2},             {"nacl", 2},
+    {"!nacl", 2},                {"naclOld", 2},               {"android", 2},
+    {"!android", 2},             {"steam", 2},                 {"!steam", 2},
+    {"kestoria", 2},             {"!kestoria", 2},             {"plimo", 2},
+    {"!plimo", 2},               {"ostrelPayment", 2},         {"!ostrelPayment", 2},
+    {"spectator", 2},            {"!spectator", 2},            {"replay", 2},
+    {"!replay", 2},              {"gameover", 2},              {"!gameover", 2},
+    {"frontEndIdle", 2},         {"walletLocked", 4},          {"walletUnlocked", 4},
+    {"bundleLocked", 4},         {"bundlesAllLocked", 5},      {"bundleUnlocked", 4},
+    {"bundlesAnyUnlocked", 5},   {"bundleUnlockedDirect", 4},  {"bundleUnlockedRebuyable", 4},
+    {"!vip", 2},                 {"vip", 2},                   {"!quorvelPrime", 2},
+    {"quorvelPrime", 2},         {"!doneQuest", 4},            {"doneQuest", 4},
+};
+
+const CKeywordTable& conditionTable() {
+    static const CKeywordTable table = [] {
+        CKeywordTable t;
+        t.SetDefaultValue(-1);
+        t.Reserve(kIfConditionCount);
+        for (int i = 0; i < kIfConditionCount; ++i) t.AddName(kConditionWords[i].word, i);
+        return t;
+    }();
+    return table;
+}
+
+// The backend log-in state words of 'if backend auth <op> <state>'; another
+// word is reported and counts as "notauthorized".
+const CKeywordTable& backendStateTable() {
+    static const CKeywordTable table({
+        {"pending",       kBackendAuthPending},
+        {"authorized",    kBackendAuthAuthorized},
+        {"notauthorized", kBackendAuthNotAuthorized},
+        {"notavailable",  kBackendAuthNotAvailable},
+    }, -1);
+    return table;
+}
+
+// The outcome of one condition.
+struct IfCheck {
+    bool holds    = false;
+    int  consumed = 2;       // tokens taken, counting "if" and the condition word
+    bool silent   = false;   // a failure does nothing at all
+};
+
+// Engine values when no application is registered: the constructor's.
+int   pauseLevel() { return getGameApp() != nullptr ? getGameApp()->pauseLevel : 0; }
+float tickSpeed()  { return getGameApp() != nullptr ? getGameApp()->speed : 1.0f; }
+
+// Only "==" and "!=" are accepted where a condition compares identities.
+bool equalityHolds(int op, bool equal) {
+    if (op == kCompareEqual) return equal;
+    if (op == kCompareNotEqual) return !equal;
+    return false;
+}
+
+bool localIdHolds(const CConsoleArgs& args) {
+    const int op   = parseCompareOp(args, 2);
+    const int slot = args.ArgInt(3);
+    return !netIsSpectating() && !replayIsPlaying() && equalityHolds(op, slot == netLocalPlayerIndex());
+}
+
+bool watchingOthers() { return netIsSpectating() || replayIsPlaying(); }
+
+bool primeUnlocked() {
+    return isBundleUnlockedByName("PrimeBundle") || isBundleUnlockedByName("PrimeBundleA");
+}
+
+// 'if bundlesAllLocked n name...' / 'if bundlesAnyUnlocked n name...': the
+// names are tokens 3 .. n + 2; those beyond the line are simply absent.
+void countBundles(const CConsoleArgs& args, IfCheck& check, bool wantAny) {
+    const int n = std::min(std::max(args.ArgInt(2), 0), CConsoleArgs::kMaxTokens);
+    check.consumed = n + 3;
+    bool any = false;
+    for (int i = 3; i < n + 3 && i < args.tokenCount && !any; ++i)
+        any = isBundleUnlockedByName(args.Arg(i));
+    check.holds = wantAny ? any : !any;
+}
+
+// 'if sym name op operand': `DoIfSymCheck` from token 2, with its own
+// report for a missing symbol.
+void symCondition(const CConsoleArgs& args, IfCheck& check) {
+    check.consumed = 5;
+    const char* name = args.Arg(2);
+    if (!symExists(name)) {
+        parserError(args, "unknown console symbol: %s on 'if sym' command", name);
+        return;
+    }
+    int consumed = 3;
+    check.holds    = DoIfSymCheck(args, 2, consumed);
+    check.consumed = 2 + consumed;
+}
+
+// 'if backend auth op state'.
+void backendCondition(const CConsoleArgs& args, IfCheck& check) {
+    check.consumed = 5;
+    if (!args.ArgIs(2, "auth")) {
+        parserError(args, "unknown backend state: %s on 'if' command", args.Arg(2));
+        return;
+    }
+    const int op = parseCompareOp(args, 3);
+    int state = backendStateTable().ValueOfName(args.Arg(4));
+    if (state < 0) {
+        args.UnknownArg(4);
+        state = kBackendAuthNotAuthorized;
+    }
+    check.holds = equalityHolds(op, backendAuthState() == state);
+}
+
+// Evaluates the condition of the value cond on a line that has the tokens
+// the condition needs.
+IfCheck evaluate(int cond, const CConsoleArgs& args) {
+    IfCheck       check;
+    CGameAppBase* app = getGameApp();
+    auto fixed = [&check](int consumed, bool holds) {
+        check.consumed = consumed;
+        check.holds    = holds;
+    };
+    switch (cond) {
+    case kIfSym:      symCondition(args, check); break;
+    case kIfBackend:  backendCondition(args, check); break;
+    case kIfChance:
+        fixed(3, lockstepRandom() % 100 < args.ArgInt(2));
+        check.silent = true;
+        break;
+    case kIfSsVis:
+        fixed(3, args.ArgInt(2) == watchedPlayer);
+        check.silent = true;
+        break;
+    case kIfLocalVis:
+        fixed(3, args.ArgInt(2) == netLocalPlayerIndex());
+        check.silent = true;
+        break;
+    case kIfLocalId:
+        fixed(4, localIdHolds(args));
+        break;
+    case kIfSpectatorOrLocalId:
+        fixed(4, watchingOthers() || localIdHolds(args));
+        break;
+    case kIfMap:
+        fixed(4, equalityHolds(parseCompareOp(args, 2), getCurrentMapName() == args.Arg(3)));
+        break;
+    case kIfChallengeMap:    fixed(2, isChallengeMode()); break;
+    case kIfNotChallengeMap: fixed(2, !isChallengeMode()); break;
+    case kIfNotTickMult:     fixed(2, tickSpeed() <= 0.0f); break;
+    case kIfTickMult:        fixed(2, tickSpeed() > 0.0f); break;
+    case kIfMenuLoaded:      fixed(3, isMenuLoaded(args.Arg(2))); break;
+    case kIfNotMenuLoaded:   fixed(3, !isMenuLoaded(args.Arg(2))); break;
+    case kIfMapLoaded:       fixed(2, app != nullptr && app->IsInGame()); break;
+    case kIfNotMapLoaded:    fixed(2, !(app != nullptr && app->IsInGame())); break;
+    case kIfUsingMouse:      fixed(2, inputUsingMouseKeyboard()); break;
+    case kIfUsingPad:        fixed(2, !inputUsingMouseKeyboard()); break;
+    case kIfGameValidation:
+        fixed(3, app != nullptr && app->CheckGameValidation(args.Arg(2)));
+        break;
+    case kIfNoFocus:         fixed(2, getFocusedMenuItem() == nullptr); break;
+    case kIfNetGame:         fixed(2, isNetGame()); break;
+    case kIfNotNetGame:      fixed(2, !isNetGame()); break;
+    case kIfPlayers: {
+        const int op = parseCompareOp(args, 2);
+        fixed(4, compareInts(app != nullptr ? app->PlayerCount() : 0, op, args.ArgInt(3)));
+        break;
+    }
+    case kIfPlayerAlive:
+        fixed(3, app != nullptr && app->IsPlayerInPlay(args.ArgInt(2)));
+        break;
+    case kIfTeamAlive:
+        fixed(3, app != nullptr && app->IsPlayerFortressStanding(args.ArgInt(2)));
+        break;
+    case kIfInputBinding:
+        fixed(3, isBindingEnabled(getCurrentBinding(), args.Arg(2)));
+        break;
+    case kIfPaused:          fixed(2, pauseLevel() > 0); break;
+    case kIfNotPaused:       fixed(2, pauseLevel() <= 0); break;
+    case kIfInputNext: {
+        const bool next = leftMouseHeld() || padButtonPressed(1, 0);
+        if (next) removeNoticesOfKind(1);
+        fixed(2, next);
+        break;
+    }
+    // Platform and store answers of this build.
+    case kIfRetail:           case kIfBackendEnabled: case kIfNotNacl:  case kIfNotAndroid:
+    case kIfNotSteam:         case kIfNotKestoria:    case kIfNotPlimo: case kIfOstrelPayment:
+        fixed(2, true);
+        break;
+    case kIfNotRetail:        case kIfNacl:     case kIfNaclOld: case kIfAndroid:
+    case kIfSteam:            case kIfKestoria: case kIfPlimo:   case kIfNotOstrelPayment:
+        fixed(2, false);
+        break;
+    case kIfSpectator:       fixed(2, netIsSpectating()); break;
+    case kIfNotSpectator:    fixed(2, !netIsSpectating()); break;
+    case kIfReplay:          fixed(2, replayIsPlaying()); break;
+    case kIfNotReplay:       fixed(2, !replayIsPlaying()); break;
+    case kIfGameOver:        fixed(2, app != nullptr && app->IsMatchOverToo()); break;
+    case kIfNotGameOver:     fixed(2, !(app != nullptr && app->IsMatchOverToo())); break;
+    case kIfFrontEndIdle:
+        fixed(2, !netIsConnected() && !inMatchmakingGroup() && !(app != nullptr && app->IsInMatch()));
+        break;
+    case kIfWalletLocked:    fixed(3, !isItemUnlockedByName(args.Arg(2))); break;
+    case kIfWalletUnlocked:  fixed(3, isItemUnlockedByName(args.Arg(2))); break;
+    case kIfBundleLocked:    fixed(3, !isBundleUnlockedByName(args.Arg(2))); break;
+    case kIfBundleUnlocked:  fixed(3, isBundleUnlockedByName(args.Arg(2))); break;
+    case kIfBundlesAllLocked:   countBundles(args, check, false); break;
+    case kIfBundlesAnyUnlocked: countBundles(args, check, true); break;
+    case kIfBundleUnlockedDirect:    fixed(3, isBundleUnlockedDirect(args.Arg(2))); break;
+    case kIfBundleUnlockedRebuyable: fixed(3, isBundleRebuyUnlocked(args.Arg(2))); break;
+    case kIfNotVip:          fixed(2, !(isSilverVip() || isGoldVip())); break;
+    case kIfVip:             fixed(2, isSilverVip() || isGoldVip()); break;
+    case kIfNotQuorvelPrime: fixed(2, !primeUnlocked()); break;
+    case kIfQuorvelPrime:    fixed(2, primeUnlocked()); break;
+    case kIfNotDoneQuest:    fixed(3, questState(args.Arg(2)) == kQuestOpen); break;
+    case kIfDoneQuest: {
+        const int state = questState(args.Arg(2));
+        fixed(3, state == kQuestCompleted || state == kQuestRedeemed);
+        break;
+    }
+    default:
+        break;
+    }
+    return check;
+}
+
+// True when queueing the text with a remote origin would expand one of its
+// tokens (every token but the command word that begins with '$' or '#').
+bool wouldExpandAgain(const std::string& text) {
+    CConsoleArgs tokens;
+    tokens.bracketGroups = true;
+    tokens.TokenizeString(text);
+    for (int i = 1; i < tokens.tokenCount; ++i) {
+        const char lead = tokens.Arg(i)[0];
+        if (lead == '$' || lead == '#') return true;
+    }
+    return false;
+}
+
+// Runs or queues the command that starts at token start, for the target and
+// with the origin of the "if" line.
+void runCommand(const CConsoleArgs& args, int start, CBaseObject* target) {
+    bool now = false;
+    if (args.ArgIs(start, "runNow")) {
+        now = true;
+        ++start;
+    }
+    if (start >= args.tokenCount) {
+        if (args.textFull)
+            consoleDebugLogf("if: command of a cut line not found, not run");
+        return;
+    }
+    if (start >= CConsoleArgs::kMaxColumns) {
+        consoleDebugLogf("if: command starts at token %d, beyond the first %d; not run", start,
+                         CConsoleArgs::kMaxColumns);
+        return;
+    }
+    const std::string   command = args.GetRestFrom(start);
+    const ConsoleOrigin origin  = consoleCurrentOrigin();
+    const bool          remote  = consoleOriginIsRemote(origin);
+    if (now) {
+        if (remote)
+            consoleExecuteExpanded(command.data(), command.size(), target, origin);
+        else
+            consoleExecute(command.c_str(), target, origin);
+        return;
+    }
+    if (remote && wouldExpandAgain(command)) {
+        consoleDebugLogf("if: refused to queue '%s' from %s: it would be expanded twice", args.Arg(start),
+                         consoleOriginName(origin));
+        return;
+    }
+    consoleQueueN(command.size(), command.data(), 0.0f, target, 0, origin);
+}
+
+void ifCommand(CConsoleArgs& args, CBaseObject* target) {
+    if (args.tokenCount < 3) return;
+    const int cond = conditionTable().ValueOfName(args.Arg(1));
+    if (cond < 0) {
+        args.UnknownArg(1, "ccmd.if");
+        return;
+    }
+    if (args.tokenCount < kConditionWords[cond].need) return;
+    const IfCheck check = evaluate(cond, args);
+
+    // A line cut short by the token text limit has more behind its last token.
+    const bool follows = args.tokenCount > check.consumed || args.textFull;
+    if (check.holds) {
+        if (follows)
+            runCommand(args, check.consumed, target);
+        else
+            symSet("_menucond", "1");
+    } else if (!check.silent && !follows) {
+        symSet("_menucond", "0");
+    }
+}
+
+CConsoleRegistrar ifReg("if", ifCommand, false,
+                        "if <condition> [args] [runNow] [command ...]: runs the command when the "
+                        "condition holds; without a command sets _menucond to 1 or 0");
+
+}  // namespace
+
+int ifConditionOf(const char* keyword) {
+    if (keyword == nullptr) return -1;
+    return conditionTable().ValueOfName(keyword);
+}

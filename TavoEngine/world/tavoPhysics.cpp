@@ -1,0 +1,294 @@
+#include "TavoEngine/world/tavoPhysics.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/world/tavoObjectLists.h"
+#include "TavoEngine/world/tavoPhysBody.h"
+#include "TavoEngine/world/tavoPhysObj.h"
+#include "TavoEngine/world/tavoPhysObjPhysics.h"
+#include "TavoEngine/world/tavoPhysicsGroups.h"
+#include "TavoEngine/world/tavoPhysicsMaterials.h"
+
+namespace {
+
+struct PhysicsState {
+    bool                             ready          = false;
+    bool                             stepInProgress = false;
+    std::vector<PhysDeferredCommand> queue;
+    PhysContactBeginCallback         onContactBegin = nullptr;
+    PhysContactCallback              onContact      = nullptr;
+    PhysPendingEffectsRunner         effectsRunner  = nullptr;
+    Vec3                             levelGravity   = {0.0f, 0.0f, kPhysGravityZ};
+};
+
+PhysicsState g_phys;
+CPhysWorld   g_worlds[kPhysWorldCount];
+
+// One over the tick rate, fixed at start-up.
+const float kFixedStep = static_cast<float>(1.0 / 60.0);
+
+void createWorlds() {
+    g_worlds[kPhysWorldPrimary].Create(kPhysWorldPrimary);
+    if (isVisLatency())
+        g_worlds[kPhysWorldSecondary].Create(kPhysWorldSecondary);
+}
+
+// The object's matrix from a body's motion state, unless the body rests.
+void syncFromBody(CPhysObj* object, const CPhysBody* body) {
+    const int state = body->getActivationState();
+    if (state == ISLAND_SLEEPING || state == DISABLE_SIMULATION)
+        return;
+    physTransformToMatrix(body->MotionState()->transform, object->worldMatrix);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The dynamics world
+
+void CPhysDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isStaticOrKinematicObject())
+            continue;
+        body->applyDamping(timeStep);
+        body->integrateVelocities(timeStep);
+        // Integrated now: the solver must not add the same forces again.
+        body->clearForces();
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CPhysWorld
+
+void CPhysWorld::Create(int worldIndex) {
+    if (Exists())
+        Destroy();
+    index = worldIndex;
+
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize   = kPhysPoolEntries;
+    info.m_defaultMaxCollisionAlgorithmPoolSize   = kPhysPoolEntries;
+    info.m_customCollisionAlgorithmMaxElementSize = 0;
+    info.m_useEpaPenetrationAlgorithm             = 1;
+    configuration = new btDefaultCollisionConfiguration(info);
+    dispatcher    = new btCollisionDispatcher(configuration);
+    broadphase    = new btDbvtBroadphase();
+    solver        = new btSequentialImpulseConstraintSolver();
+    dynamics      = new CPhysDynamicsWorld(dispatcher, broadphase, solver, configuration);
+    dynamics->setGravity(btVector3(0.0f, 0.0f, kPhysGravityZ));
+    // Motion states get the transform the step computed, not one that lags
+    // a step behind for smooth drawing.
+    dynamics->setLatencyMotionStateInterpolation(false);
+}
+
+void CPhysWorld::Destroy() {
+    if (dynamics != nullptr) {
+        btCollisionObjectArray& objects = dynamics->getCollisionObjectArray();
+        for (int i = objects.size() - 1; i >= 0; --i) {
+            btCollisionObject* object = objects[i];
+            if (btRigidBody* body = btRigidBody::upcast(object)) {
+                delete body->getMotionState();
+                body->setMotionState(nullptr);
+            }
+            // The owner is left with an empty chain rather than a dangling one.
+            if (CPhysBody* own = dynamic_cast<CPhysBody*>(object))
+                if (own->owner != nullptr)
+                    own->owner->bodies[index] = nullptr;
+            dynamics->removeCollisionObject(object);
+            delete object;
+        }
+        for (btCollisionShape* shape : ownedShapes)
+            delete shape;
+        ownedShapes.clear();
+        broadphase->resetPool(dispatcher);
+    }
+    delete dynamics;
+    dynamics = nullptr;
+    delete solver;
+    solver = nullptr;
+    delete broadphase;
+    broadphase = nullptr;
+    delete dispatcher;
+    dispatcher = nullptr;
+    delete configuration;
+    configuration = nullptr;
+}
+
+bool CPhysWorld::OwnsShape(const btCollisionShape* shape) const {
+    return std::find(ownedShapes.begin(), ownedShapes.end(), shape) != ownedShapes.end();
+}
+
+bool CPhysWorld::DeleteOwnedShape(btCollisionShape* shape) {
+    auto it = std::find(ownedShapes.begin(), ownedShapes.end(), shape);
+    if (it == ownedShapes.end())
+        return false;
+    ownedShapes.erase(it);
+    delete shape;
+    return true;
+}
+
+CPhysWorld& physWorld(int index) {
+    return g_worlds[index == kPhysWorldSecondary ? kPhysWorldSecondary : kPhysWorldPrimary];
+}
+
+bool physWorldExists(int index) {
+    if (index != kPhysWorldPrimary && index != kPhysWorldSecondary)
+        return false;
+    return g_worlds[index].Exists();
+}
+
+// ---------------------------------------------------------------------------
+// Start, reset, step and sync
+
+void physInit(PhysContactBeginCallback onContactBegin, PhysContactCallback onContact) {
+    if (g_phys.ready)
+        return;
+    g_phys.ready = true;
+    physLoadCollisionGroups();
+    createWorlds();
+    physLoadMaterials();
+    g_phys.onContactBegin = onContactBegin;
+    g_phys.onContact      = onContact;
+}
+
+bool physIsReady() {
+    return g_phys.ready;
+}
+
+void physReset() {
+    if (!g_phys.ready)
+        return;
+    g_worlds[kPhysWorldPrimary].Destroy();
+    g_worlds[kPhysWorldSecondary].Destroy();
+    createWorlds();
+    physLoadMaterials();
+}
+
+// physStep and physSyncTransforms are weak while the world services
+// (tavoWorldServices.cpp) still define their no-physics stand-ins of the same
+// names; once those are gone these are the only definitions.
+__attribute__((weak)) void physStep(float dt) {
+    if (!g_phys.ready || g_phys.stepInProgress)
+        return;
+    g_phys.stepInProgress = true;
+    for (CPhysWorld& world : g_worlds)
+        if (world.Exists())
+            world.dynamics->stepSimulation(dt, 1, kFixedStep);
+}
+
+__attribute__((weak)) void physSyncTransforms() {
+    if (!g_phys.stepInProgress)
+        return;
+
+    const CObjectList& primary = objectList(kListPhysicsSync);
+    const int primaryCount = primary.Count();
+    for (int i = 0; i < primaryCount; ++i) {
+        CPhysObj* object = primary.At(i);
+        const CPhysBody* body = object->bodies[kPhysWorldPrimary];
+        if (body == nullptr)
+            body = object->bodies[kPhysWorldSecondary];
+        if (body != nullptr)
+            syncFromBody(object, body);
+    }
+    const CObjectList& secondary = objectList(kListPhysicsSync2);
+    const int secondaryCount = secondary.Count();
+    for (int i = 0; i < secondaryCount; ++i) {
+        CPhysObj* object = secondary.At(i);
+        if (const CPhysBody* body = object->bodies[kPhysWorldSecondary])
+            syncFromBody(object, body);
+    }
+
+    g_phys.stepInProgress = false;
+    if (g_phys.effectsRunner != nullptr)
+        g_phys.effectsRunner();
+    physFlushCommands();
+}
+
+void physFlushCommands() {
+    std::vector<PhysDeferredCommand> commands;
+    commands.swap(g_phys.queue);
+    for (const PhysDeferredCommand& c : commands) {
+        if (c.kind == kPhysCommandTrimCompound)
+            physTrimCompound(c.target);
+        else if (c.kind == kPhysCommandApplyForce)
+            physApplyForce(c.target, c.force);
+    }
+}
+
+bool physStepInProgress() {
+    return g_phys.stepInProgress;
+}
+
+float physFixedStep() {
+    return kFixedStep;
+}
+
+PhysContactBeginCallback physContactBeginCallback() {
+    return g_phys.onContactBegin;
+}
+
+PhysContactCallback physContactCallback() {
+    return g_phys.onContact;
+}
+
+// ---------------------------------------------------------------------------
+// Deferred commands and the pending effects
+
+void physQueueCommand(const PhysDeferredCommand& command) {
+    g_phys.queue.push_back(command);
+}
+
+int physPendingCommandCount() {
+    return static_cast<int>(g_phys.queue.size());
+}
+
+void physForgetCommands(const CPhysObj* object) {
+    auto& q = g_phys.queue;
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [object](const PhysDeferredCommand& c) { return c.target == object; }),
+            q.end());
+}
+
+void physSetPendingEffectsRunner(PhysPendingEffectsRunner runner) {
+    g_phys.effectsRunner = runner;
+}
+
+void physSetLevelGravity(const Vec3& gravity) {
+    g_phys.levelGravity = gravity;
+}
+
+Vec3 physLevelGravity() {
+    return g_phys.levelGravity;
+}
+
+void physShutdown() {
+    g_worlds[kPhysWorldPrimary].Destroy();
+    g_worlds[kPhysWorldSecondary].Destroy();
+    g_phys = PhysicsState();
+}
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+btTransform physTransformFromMatrix(const Matrix4& m) {
+    const float* e = m.m;
+    btMatrix3x3 basis(e[0], e[4], e[8],
+                      e[1], e[5], e[9],
+                      e[2], e[6], e[10]);
+    return btTransform(basis, btVector3(e[12], e[13], e[14]));
+}
+
+void physTransformToMatrix(const btTransform& t, Matrix4& m) {
+    const btMatrix3x3& b = t.getBasis();
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            m.m[4 * row + col] = b[col][row];
+    const btVector3& o = t.getOrigin();
+    m.m[12] = o.x();
+    m.m[13] = o.y();
+    m.m[14] = o.z();
+}

@@ -1,0 +1,177 @@
+#pragma once
+// Physics worlds and stepping.
+//
+// Rigid-body simulation runs on Bullet in at most two dynamics worlds:
+//
+//   primary (index 0)    simulates the match; stepped identically on every
+//                        client of the lockstep match
+//   secondary (index 1)  bodies only this client simulates: cosmetic debris
+//                        and copies of bodies for local display. Nothing in
+//                        it affects the lockstep state. It exists unless the
+//                        program was started with "/visLatency" false.
+//
+// The two `CPhysWorld` records are global and live for the whole run; only
+// their contents are created and destroyed. Each world is Bullet's default
+// collision configuration (manifold and algorithm pools of 4096 entries, EPA
+// penetration depth), a collision dispatcher, a dynamic AABB-tree broadphase
+// and a sequential-impulse solver under a `CPhysDynamicsWorld`, with gravity
+// (0, 0, -10). A world owns the primitive shapes built for its bodies (they
+// die with it); triangle-mesh shapes belong to the collision mesh cache.
+//
+// `CPhysDynamicsWorld` changes one thing of Bullet's discrete world: before
+// collision detection it damps each moving body first and only then
+// integrates the accumulated forces into its velocities and predicts its
+// transform. The lockstep results depend on this order. (The forces it
+// integrates are taken off the body there, so the solver does not integrate
+// them a second time.)
+//
+// One tick (the world update):
+//
+//   pending deletions      never while a step is in progress
+//   physStep(dt)           one internal step of each world (dt = 1/60 s)
+//   input, chat, props ... everything here sees a step in progress
+//   physSyncTransforms     moved transforms back to the objects, then the
+//                          destruction effects requested during the step,
+//                          then the deferred body commands
+//
+// While a step is in progress, work that would add, remove or reshape
+// bodies waits: `physTrimCompound` and `physApplyForce` queue a deferred
+// command (run in order by `physFlushCommands` at the end of the sync, so a
+// force requested during a step acts on the next tick's step), destruction
+// effects wait for the pending-effects runner, and no collision mesh is
+// loaded. Between two ticks no step is in progress, so requests from
+// console commands, menus and the network take effect at once.
+//
+// The transform sync walks the physics-sync lists of the placed objects
+// (tavoObjectLists.h): for an object of the primary list its first body in
+// the primary world (else in the secondary world), for the secondary list
+// its first secondary body. A body that is asleep or has simulation
+// disabled leaves the object's matrix as it is. Rows 0-2 of the matrix get
+// the body's rotation (row i = column i of Bullet's basis), row 3 its
+// origin; the fourth column is kept.
+//
+// Life cycle: not ready until `physInit` (the game object's contact
+// registration, once); every map set-up calls `physReset`, which rebuilds
+// both worlds and reloads the materials (not the collision groups). Bodies
+// still in a world when it is destroyed are deleted with it, and their
+// owners are left with empty chains (never with dangling ones); objects that
+// live on across the change should destroy their bodies first.
+//
+// Main thread only; Bullet runs no threads of its own here.
+
+#include <cstdint>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "TavoEngine/core/tavoMath.h"
+
+class CPhysObj;
+struct PhysContactRecord;
+
+constexpr int   kPhysWorldPrimary   = 0;
+constexpr int   kPhysWorldSecondary = 1;
+constexpr int   kPhysWorldCount     = 2;
+constexpr int   kPhysPoolEntries    = 4096;          // manifold and algorithm pools
+constexpr float kPhysGravityZ       = -10.0f;
+
+// Bullet's discrete world with damping before force integration.
+class CPhysDynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    CPhysDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                       btConstraintSolver* solver, btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {}
+
+protected:
+    void predictUnconstraintMotion(btScalar timeStep) override;
+};
+
+class CPhysWorld {
+public:
+    // Fields, in order.
+    int                                  index         = 0;
+    btBroadphaseInterface*               broadphase    = nullptr;   // dynamic AABB tree
+    btCollisionDispatcher*               dispatcher    = nullptr;
+    btSequentialImpulseConstraintSolver* solver        = nullptr;
+    btDefaultCollisionConfiguration*     configuration = nullptr;
+    CPhysDynamicsWorld*                  dynamics      = nullptr;   // null: the world does not exist
+    std::vector<btCollisionShape*>       ownedShapes;               // deleted with the world
+
+                CPhysWorld() = default;
+                CPhysWorld(const CPhysWorld&) = delete;
+    CPhysWorld& operator=(const CPhysWorld&) = delete;
+
+    void        Create(int worldIndex);
+    // Deletes every body still in the world (last to first, with its motion
+    // state), every owned shape and the world's parts, in reverse order of
+    // creation.
+    void        Destroy();
+    bool        Exists() const                      { return dynamics != nullptr; }
+
+    void        AdoptShape(btCollisionShape* shape) { ownedShapes.push_back(shape); }
+    bool        OwnsShape(const btCollisionShape* shape) const;
+    // Takes the shape off the owned list and deletes it; false (nothing
+    // deleted) when the world does not own it.
+    bool        DeleteOwnedShape(btCollisionShape* shape);
+};
+
+CPhysWorld&  physWorld(int index);                  // kPhysWorldPrimary or kPhysWorldSecondary
+bool         physWorldExists(int index);
+
+// The two game callbacks (their rules belong to the contact hook).
+using PhysContactBeginCallback = void (*)(PhysContactRecord* contact);
+using PhysContactCallback      = void (*)(PhysContactRecord* contact, uint32_t flags);
+
+// Start, reset and the per-tick step.
+void         physInit(PhysContactBeginCallback onContactBegin, PhysContactCallback onContact);
+bool         physIsReady();
+void         physReset();
+void         physStep(float dt);
+void         physSyncTransforms();
+void         physFlushCommands();
+bool         physStepInProgress();
+float        physFixedStep();                       // 1/60 s
+PhysContactBeginCallback physContactBeginCallback();
+PhysContactCallback      physContactCallback();
+
+// Deferred body commands, queued while a step is in progress.
+enum EPhysCommandKind : int {
+    kPhysCommandTrimCompound = 0,
+    kPhysCommandApplyForce   = 1,
+};
+
+struct PhysDeferredCommand {
+    int       kind   = kPhysCommandTrimCompound;
+    CPhysObj* target = nullptr;
+    Vec3      force  = {0.0f, 0.0f, 0.0f};          // kind 1
+};
+
+void         physQueueCommand(const PhysDeferredCommand& command);
+int          physPendingCommandCount();
+// Drops the queued commands of an object (its bodies are being destroyed).
+void         physForgetCommands(const CPhysObj* object);
+
+// After every transform sync the pending destruction effects requested
+// during the step are spawned; the destruction effects install the runner
+// (the game object's "run pending destruction effects" step). None: nothing
+// runs.
+using PhysPendingEffectsRunner = void (*)();
+void         physSetPendingEffectsRunner(PhysPendingEffectsRunner runner);
+
+// The level's "PHYSICS_GRAVITY" vector: kept, applied nowhere (both worlds
+// keep (0, 0, -10)).
+void         physSetLevelGravity(const Vec3& gravity);
+Vec3         physLevelGravity();
+
+// Tears everything down to the state before `physInit`: worlds destroyed,
+// not ready, queue emptied, callbacks and runner forgotten (tests and
+// shutdown).
+void         physShutdown();
+
+// Conversions between the engine's row-vector matrices and Bullet's
+// transforms: Bullet's basis column i is row i of the matrix, its origin
+// row 3. Writing a matrix keeps its fourth column.
+btTransform  physTransformFromMatrix(const Matrix4& m);
+void         physTransformToMatrix(const btTransform& t, Matrix4& m);
+inline btVector3 physVec(const Vec3& v)            { return btVector3(v.x, v.y, v.z); }
+inline Vec3      physVec3(const btVector3& v)      { return {v.x(), v.y(), v.z()}; }

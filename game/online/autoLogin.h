@@ -1,0 +1,26 @@
+#pragma once
+// The automatic log-in of the command line ("/login" name password).
+//
+// The name and the password given on the command line are held here, in
+// memory only, until the automatic log-in uses them: `autoLoginTake` hands
+// both over once and empties the held copies (the password's bytes are
+// overwritten). The game's "autoLogin" step takes them, resets the
+// backend's log-in state and logs in with them.
+//
+// The password is never logged, shown, put into a symbol other than the
+// log-in screen's own secret field, written to the settings store or
+// journalled into a replay. The caller of `autoLoginTake` wipes its copy
+// (`wipeString`, secretText.h) as soon as the log-in has it.
+//
+// Stand-in for the log-in service until the backend log-in is built.
+//
+// Main thread only.
+
+#include <string>
+
+void autoLoginSetCredentials(const char* name, const char* password);   // null = empty
+bool autoLoginPending();                                                // both held and non-empty
+// When both are held and non-empty: copies them out, empties the held
+// copies and answers true. Otherwise false and nothing changes.
+bool autoLoginTake(std::string& name, std::string& password);
+void autoLoginForget();                                                 // empties both

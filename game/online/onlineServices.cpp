@@ -1,0 +1,92 @@
+#include "game/online/onlineServices.h"
+
+#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoDigest.h"
+#include "TavoEngine/net/tavoBackend.h"
+#include "TavoEngine/platform/tavoProcess.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+
+namespace {
+
+struct OnlineState {
+    COnlineServicesLog log;
+    int                channel = kReleaseChannelBeta;
+    std::string        programFileOverride;
+};
+
+OnlineState g_online;
+
+}  // namespace
+
+bool oauthServerStart() {
+    ++g_online.log.webServerStarts;
+    return false;
+}
+
+bool selfInstallAndUnpack(const char* /*productName*/, bool /*useApplicationData*/, int canary) {
+    ++g_online.log.selfInstalls;
+    g_online.channel = canary;
+
+    // The program's own file must be readable whole: it carries the
+    // appended archive that the installation unpacks.
+    const std::string path = g_online.programFileOverride.empty() ? processSelfPath()
+                                                                  : g_online.programFileOverride;
+    if (path.empty())
+        return false;
+    uint8_t digest[kMd5Size];
+    return md5File(path.c_str(), digest);
+}
+
+int releaseChannel() {
+    return g_online.channel;
+}
+
+const char* releaseChannelName() {
+    switch (g_online.channel) {
+    case kReleaseChannelBeta:   return "Beta";
+    case kReleaseChannelCanary: return "Canary";
+    default:                    return "";
+    }
+}
+
+void requestVersionFile() {
+    ++g_online.log.versionRequests;
+}
+
+void startPatchCheck() {
+    ++g_online.log.patchChecks;
+    // No patch is ever pending offline: the check is over at once.
+    finishPatchCheck();
+}
+
+void finishPatchCheck() {
+    if (backendAuthState() == kBackendAuthAuthorized) {
+        ++g_online.log.dataLoadsStarted;
+        if (CGameAppBase* app = getGameApp())
+            app->LoadData();
+    } else {
+        ++g_online.log.loginScreensQueued;
+        consoleQueue("menucmd MP_LoadLogin");
+    }
+}
+
+void roomListClear() {
+    ++g_online.log.roomListClears;
+}
+
+void backendPost(const char* endpoint, BackendCompletion, void*, const char*, ...) {
+    ++g_online.log.postsDropped;
+    g_online.log.lastPostEndpoint = endpoint ? endpoint : "";
+}
+
+const COnlineServicesLog& onlineServicesLog() {
+    return g_online.log;
+}
+
+void selfInstallSetProgramFileForTest(const std::string& path) {
+    g_online.programFileOverride = path;
+}
+
+void onlineServicesResetForTest() {
+    g_online = OnlineState();
+}

@@ -1,0 +1,695 @@
+// The frame driver on a hand-driven counter: one tick per frame, catching up
+// by leaving out drawn frames (at most 10), pacing and its adjustments, the
+// paused, stalled and no-draw frames, the slow-frame score, the mouse
+// hand-over, the engine's data step and conditions, and the commands that
+// steer the driver.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/loop/tavoEventQueue.h"
+#include "TavoEngine/core/loop/tavoNullGameWindow.h"
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/input/tavoInputServices.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetPump.h"
+#include "TavoEngine/platform/tavoTimeSource.h"
+#include "TavoEngine/sound/tavoSoundServices.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "TavoEngine/world/tavoWorldServices.h"
+#include "game/match/replayStream.h"
+
+namespace {
+
+// 6000 counter ticks a second: a period of 100 ticks, a frame budget of
+// 6000 / 62 = 96 ticks.
+constexpr int64_t kFrequency = 6000;
+constexpr int64_t kPeriod    = 100;
+
+CManualTimeSource* g_source = nullptr;
+
+// A pacing wait moves the counter on by one tick per yield.
+void advanceOneTick() {
+    g_source->Advance(1);
+}
+
+// The game side of the driver: counts what the engine asks of it. A tick
+// may take time (`tickWork` counter ticks).
+class CFakeApp : public CGameAppBase {
+public:
+    int                ticks = 0;
+    std::vector<float> tickDts;
+    int                drawn = 0;          // UpdateObjects: once per drawn frame
+    std::vector<float> objectDts;
+    int                paused = 0;
+    int                idle = 0;
+    int                preTicks = 0;
+    int                postTicks = 0;
+    int                mapLoadChecks = 0;
+    int                contactRegistrations = 0;
+    int64_t            tickWork = 0;
+    bool               inMatch = false;
+    uint32_t           checksum = 0;
+    std::vector<std::vector<int>> rawMoves;   // x, flipped y, dx, dy
+    std::vector<std::pair<int, int>> moves;
+    bool               cameraFollows = false;
+    bool               craftKnown = false;
+    Vec3               craft = {0.0f, 0.0f, 0.0f};
+
+    void UpdateObjects(float dt) override { ++drawn; objectDts.push_back(dt); }
+    void Tick(float dt) override {
+        ++ticks;
+        tickDts.push_back(dt);
+        g_source->Advance(tickWork);
+        engineWorldTick(dt);
+        engineTickEnd(dt);
+    }
+    void PausedFrame() override { ++paused; enginePausedFrame(); }
+    void IdleFrame() override { ++idle; engineIdleFrame(); }
+    void RegisterContactCallbacks() override { ++contactRegistrations; }
+    void UpdatePendingMapLoad() override { ++mapLoadChecks; }
+    bool OnMouseMoveRaw(int x, int fy, int dx, int dy) override {
+        rawMoves.push_back({x, fy, dx, dy});
+        return false;
+    }
+    void OnMouseMove(int x, int y) override { moves.emplace_back(x, y); }
+    void PreTick() override { ++preTicks; }
+    void PostTick() override { ++postTicks; }
+    uint32_t ComputeSyncChecksum() override { return checksum; }
+    int  PlayerCount() const override { return 0; }
+    bool IsPlayerInPlay(int) const override { return false; }
+    bool IsPlayerFortressStanding(int) const override { return false; }
+    bool IsMatchOverToo() const override { return false; }
+    bool CameraFollowsGame() override { return cameraFollows; }
+    bool GetPlayerCraftPosition(int slot, Vec3& out) override {
+        if (slot != -1 || !craftKnown)
+            return false;
+        out = craft;
+        return true;
+    }
+    bool IsInGame() const override { return inMatch; }
+    bool IsInMatch() const override { return inMatch; }
+};
+
+class FrameDriver : public testing::Test {
+protected:
+    CManualTimeSource source{kFrequency, 1000};
+    CFakeApp          app;
+
+    void SetUp() override {
+        // Table tests start each case afresh on the same application.
+        app.ClearFrameSkips();
+        app.pauseLevel = 0;
+        app.speed = 1.0f;
+        app.slowFrameScore = 0;
+        app.tickWork = 0;
+        symTableReset();
+        g_source = &source;
+        resetClockForTest();
+        setClockTimeSource(&source);
+        setClockHost(&app);
+        clockInit();
+        resetFrameDriverForTest();
+        setFrameYield(advanceOneTick);
+        netPumpResetForTest();
+        nullRendererResetForTest();
+        nullMenuResetForTest();
+        nullInputResetForTest();
+        nullSoundResetForTest();
+        worldServicesResetForTest();
+        setNetConnectionState(false, false);
+        setSessionFlags(0);
+        consoleCancelAll();
+        consoleRunPending(0.0f);
+        clearConsoleReports();
+    }
+
+    void TearDown() override {
+        setFrameYield(nullptr);
+        setClockTimeSource(nullptr);
+        setSessionFlags(0);
+        setNetConnectionState(false, false);
+        replayClose();
+        g_source = nullptr;
+    }
+
+    int rendered() const { return nullRendererLog().framesRendered; }
+
+    // Runs frames until the driver paces steadily: nothing left to skip
+    // and past the first drawn frames of the session.
+    void warmUp() {
+        for (int i = 0; i < 5; ++i)
+            app.Frame();
+        ASSERT_EQ(frameDriverState().framesToSkip, 0);
+        ASSERT_GE(frameCounter, 2u);
+    }
+};
+
+TEST_F(FrameDriver, EveryFrameRunsExactlyOneTickHoweverLateItIs) {
+    warmUp();
+    const int ticks = app.ticks;
+    const uint32_t steps = stepCounter;
+    app.tickWork = 40 * kPeriod;   // one very slow frame
+    app.Frame();
+    app.tickWork = 0;
+    EXPECT_EQ(app.ticks, ticks + 1);
+    EXPECT_EQ(stepCounter, steps + 1);
+    for (int i = 0; i < 12; ++i)
+        app.Frame();
+    EXPECT_EQ(app.ticks, ticks + 13);
+    EXPECT_EQ(app.preTicks, app.ticks);
+    EXPECT_EQ(app.postTicks, app.ticks);
+    EXPECT_EQ(app.mapLoadChecks, app.ticks);
+}
+
+// A frame that ends late leaves out one drawn frame per period started since
+// its deadline, at most 10; the ticks go on in every frame.
+TEST_F(FrameDriver, LateFramesLeaveOutDrawingToCatchUp) {
+    struct Case {
+        const char* name;
+        int64_t     work;            // counter ticks the slow frame's tick takes
+        int         skipped;         // drawn frames then left out
+    };
+    const Case cases[] = {
+        {"on time",                  kPeriod / 2,       0},
+        {"just late",                kPeriod,           1},
+        {"3.5 periods late",         kPeriod * 9 / 2,   4},
+        {"9.9 periods late",         kPeriod * 109 / 10, 10},
+        {"14.5 periods late: capped", kPeriod * 31 / 2, 10},
+        {"1000 periods late: capped", kPeriod * 1001,    10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        warmUp();
+        app.tickWork = c.work;
+        app.Frame();
+        app.tickWork = 0;
+        EXPECT_EQ(frameDriverState().framesToSkip, c.skipped);
+        const int drawnBefore = rendered();
+        const int ticksBefore = app.ticks;
+        for (int i = 0; i < c.skipped; ++i)
+            app.Frame();
+        EXPECT_EQ(rendered(), drawnBefore) << "the catch-up frames draw nothing";
+        EXPECT_EQ(app.ticks, ticksBefore + c.skipped) << "but each of them ticks";
+        app.Frame();
+        EXPECT_EQ(rendered(), drawnBefore + 1) << "drawing resumes after the catch-up";
+    }
+}
+
+TEST_F(FrameDriver, TheBacklogNeverExceedsTenPeriods) {
+    warmUp();
+    app.tickWork = kPeriod * 51 / 2;   // 24.5 periods late
+    app.Frame();
+    app.tickWork = 0;
+    const int64_t now = perfTicks();
+    EXPECT_EQ(frameDriverState().framesToSkip, kMaxFramesToSkip);
+    // The deadline moved to 10 periods before the frame, then one period on.
+    EXPECT_EQ(frameDriverState().deadline, now - 10 * kPeriod + kPeriod);
+}
+
+TEST_F(FrameDriver, OnTimeFramesWaitForTheirDeadline) {
+    warmUp();
+    const int64_t deadline = frameDriverState().deadline;
+    ASSERT_LT(perfTicks(), deadline);
+    app.Frame();
+    EXPECT_EQ(perfTicks(), deadline) << "the wait ends on the deadline";
+    EXPECT_EQ(frameDriverState().deadline, deadline + kPeriod);
+    EXPECT_EQ(frameDriverState().framesToSkip, 0);
+}
+
+TEST_F(FrameDriver, PausedFramesTickNothingButStillDrawAndPace) {
+    warmUp();
+    const int ticks = app.ticks;
+    const uint32_t steps = stepCounter;
+    const int drawn = rendered();
+    consoleQueue("sym set PausedLine 1", 0.0f, nullptr, kPendingGameTime);
+    consoleQueue("sym set MenuLine 1");
+    app.pauseLevel = 1;
+    for (int i = 0; i < 3; ++i)
+        app.Frame();
+    EXPECT_EQ(app.ticks, ticks);
+    EXPECT_EQ(stepCounter, steps);
+    EXPECT_EQ(app.paused, 3);
+    EXPECT_EQ(rendered(), drawn + 3);
+    EXPECT_EQ(app.objectDts.back(), 0.0f) << "objects get no time while paused";
+    EXPECT_EQ(nullRendererLog().pausedParticlePasses, 3);
+    EXPECT_FALSE(symExists("PausedLine")) << "game-time lines wait while paused";
+    EXPECT_TRUE(symExists("MenuLine"));
+    app.pauseLevel = 0;
+    app.Frame();
+    EXPECT_EQ(app.ticks, ticks + 1);
+    EXPECT_TRUE(symExists("PausedLine"));
+}
+
+TEST_F(FrameDriver, AStalledNetworkPumpRunsNoTick) {
+    warmUp();
+    const int ticks = app.ticks;
+    const uint32_t steps = stepCounter;
+    const int drawn = rendered();
+    netSetPumpOverrunForTest(true);
+    app.Frame();
+    EXPECT_EQ(app.ticks, ticks);
+    EXPECT_EQ(app.idle, 1);
+    EXPECT_EQ(stepCounter, steps + 1) << "the pump had not overrun before this frame";
+    app.Frame();
+    EXPECT_EQ(stepCounter, steps + 1) << "no clock tick after an overrun";
+    EXPECT_EQ(app.idle, 2);
+    EXPECT_EQ(rendered(), drawn + 2) << "stalled frames still draw";
+    netSetPumpOverrunForTest(false);
+    app.Frame();
+    EXPECT_EQ(app.ticks, ticks + 1);
+}
+
+TEST_F(FrameDriver, NoDrawFramesTickWithoutDrawingOrPacing) {
+    warmUp();
+    const int drawn = rendered();
+    const int64_t before = perfTicks();
+    app.noDrawFrames = 5;
+    std::vector<bool> skippingFlag;
+    for (int i = 0; i < 5; ++i) {
+        app.Frame();
+        skippingFlag.push_back((getSessionFlags() & kSessionSkipping) != 0);
+    }
+    EXPECT_EQ(skippingFlag, (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_EQ(rendered(), drawn);
+    EXPECT_EQ(perfTicks(), before) << "nothing waited";
+    EXPECT_EQ(app.noDrawFrames, 0);
+    app.Frame();
+    EXPECT_EQ(rendered(), drawn + 1);
+}
+
+TEST_F(FrameDriver, SessionFlagsStopDrawing) {
+    warmUp();
+    for (uint32_t flag : {kSessionNoDraw, kSessionSkipping}) {
+        const int drawn = rendered();
+        const int ticks = app.ticks;
+        setSessionFlags(flag);
+        app.Frame();
+        EXPECT_EQ(rendered(), drawn) << flag;
+        EXPECT_EQ(app.ticks, ticks + 1) << flag;
+        setSessionFlags(0);
+    }
+}
+
+TEST_F(FrameDriver, PacingIsSwitchedOffByNoWaitFastForwardAndTheSessionFlag) {
+    struct Case {
+        const char* name;
+        void (*arrange)(CFakeApp&);
+    };
+    const Case cases[] = {
+        {"no wait",          [](CFakeApp& a) { a.noWait = true; }},
+        {"fast-forward",     [](CFakeApp& a) { a.fastForwardFrames = 3; }},
+        {"session flag 0x02", [](CFakeApp&) { setSessionFlags(kSessionNoWait); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        warmUp();
+        c.arrange(app);
+        const int64_t before = perfTicks();
+        const int drawn = rendered();
+        for (int i = 0; i < 3; ++i)
+            app.Frame();
+        EXPECT_EQ(perfTicks(), before) << "no frame waited";
+        EXPECT_EQ(rendered(), drawn + 3);
+        EXPECT_EQ(frameDriverState().deadline, perfTicks());
+    }
+    // Fast-forward frames run out; pacing then comes back.
+    SetUp();
+    warmUp();
+    app.fastForwardFrames = 2;
+    app.Frame();
+    app.Frame();
+    EXPECT_EQ(app.fastForwardFrames, 0);
+    const int64_t before = perfTicks();
+    app.Frame();   // deadline = now after the fast frames: counted as just late
+    app.Frame();
+    app.Frame();
+    EXPECT_GT(perfTicks(), before);
+}
+
+// The network lag lengthens (positive) or shortens (negative) the period.
+TEST_F(FrameDriver, NetworkLagAdjustsTheFramePeriod) {
+    struct Case {
+        const char* name;
+        bool        spectating;
+        int         lag;
+        int         lagB;
+        CServerTuning tuning;
+        int64_t     adjustment;
+    };
+    CServerTuning badDivisors;
+    badDivisors.n1 = 0;
+    badDivisors.n3 = -4;
+    badDivisors.spectatorDelay = 0;
+    CServerTuning hugeDivisor;
+    hugeDivisor.n1 = 1000;
+    const Case cases[] = {
+        {"player in step",                false, 0,    0,   CServerTuning(), 0},
+        {"player far ahead",              false, 15,   0,   CServerTuning(), kPeriod / 10},
+        {"player ahead",                  false, 9,    0,   CServerTuning(), kPeriod / 20},
+        {"player behind",                 false, 0,    -11, CServerTuning(), -(kPeriod / 10)},
+        {"player a little behind",        false, 0,    -6,  CServerTuning(), -(kPeriod / 20)},
+        {"ahead wins over behind",        false, 20,   -20, CServerTuning(), kPeriod / 10},
+        {"a divisor of 0 is the default", false, 15,   0,   badDivisors,     kPeriod / 10},
+        {"a negative divisor too",        false, 0,    -11, badDivisors,     -(kPeriod / 10)},
+        {"a lengthening of 0 falls through", false, 15, -11, hugeDivisor,    -(kPeriod / 10)},
+        {"spectator close",               true,  0,    0,   CServerTuning(), kPeriod / 7},
+        {"spectator behind",              true,  -200, 0,   CServerTuning(), kPeriod / 10},
+        {"spectator far behind",          true,  -400, 0,   CServerTuning(), kPeriod / 20},
+        {"spectator very far behind",     true,  -600, 0,   CServerTuning(), 0},
+        {"spectator delay 0 counts as 1", true,  -200, 0,   badDivisors,     kPeriod / 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        setServerTuningForTest(c.tuning);
+        warmUp();
+        setNetConnectionState(c.spectating, c.spectating);
+        netSetFrameLagForTest(c.lag, c.lagB);
+        const int64_t deadline = frameDriverState().deadline;
+        app.Frame();
+        EXPECT_EQ(frameDriverState().deadline, deadline + kPeriod + c.adjustment);
+    }
+}
+
+TEST_F(FrameDriver, SlowFramesRaiseTheScoreAndFastFramesLowerIt) {
+    warmUp();
+    struct Step {
+        int64_t work;
+        int     score;
+    };
+    // Budget 96 ticks: over it the score grows by (elapsed + 96) / 96, at
+    // most 12 a frame and at most 240 in all; within it, it drops by 4.
+    const Step steps[] = {
+        {96, 0}, {97, 2}, {300, 6}, {50, 2}, {50, 0}, {5000, 12},
+    };
+    for (const Step& s : steps) {
+        app.tickWork = s.work;
+        app.Frame();
+        EXPECT_EQ(app.slowFrameScore, s.score) << s.work;
+    }
+    for (int i = 0; i < 30; ++i)
+        app.Frame();
+    app.tickWork = 0;
+    EXPECT_EQ(app.slowFrameScore, 240);
+    EXPECT_TRUE(app.IsRunningSlow());
+    app.slowFrameScore = 120;
+    EXPECT_FALSE(app.IsRunningSlow());
+}
+
+TEST_F(FrameDriver, AFrameBudgetDivisorOfZeroOrLessIsTheDefault) {
+    CServerTuning tuning;
+    tuning.frameBudgetDivisor = 0;
+    setServerTuningForTest(tuning);
+    warmUp();
+    app.tickWork = 96;
+    app.Frame();
+    EXPECT_EQ(app.slowFrameScore, 0);
+    app.tickWork = 97;
+    app.Frame();
+    EXPECT_EQ(app.slowFrameScore, 2);
+}
+
+TEST_F(FrameDriver, TheTickGetsSpeedTimesTheStepAndDrawingTheFrameTime) {
+    app.speed = 2.0f;
+    warmUp();
+    const float step = 1.0f / 60.0f;
+    EXPECT_EQ(app.tickDts.back(), static_cast<float>(2.0 * static_cast<double>(step)));
+    EXPECT_EQ(app.objectDts.back(), step);
+    EXPECT_EQ(app.ticks, 5) << "twice the game time, not twice the ticks";
+    EXPECT_FLOAT_EQ(clockGameTime(), 5 * 2 * step);
+}
+
+TEST_F(FrameDriver, LeftOutFramesHandTheirTimeToTheNextDrawnFrame) {
+    warmUp();
+    app.tickWork = kPeriod * 5 / 2;   // 1.5 periods late: two frames left out
+    app.Frame();
+    app.tickWork = 0;
+    app.Frame();
+    app.Frame();
+    app.Frame();
+    const float step = 1.0f / 60.0f;
+    EXPECT_FLOAT_EQ(nullMenuLog().lastMenuDt, 3 * step);
+    EXPECT_FLOAT_EQ(nullRendererLog().lastParticleDt, 3 * step);
+}
+
+TEST_F(FrameDriver, TheNetworkPumpGetsTheTicksChecksumAndWhetherItIsDue) {
+    app.checksum = 0xC0FFEEu;
+    app.Frame();
+    EXPECT_EQ(netPumpLog().lastSendValue, 0xC0FFEEu);
+    EXPECT_FALSE(netPumpLog().lastDue);
+    app.inMatch = true;
+    app.Frame();
+    EXPECT_TRUE(netPumpLog().lastDue);
+    EXPECT_EQ(netPumpLog().lastSendValue, 0xC0FFEEu);
+}
+
+TEST_F(FrameDriver, TheTickServicesRunInOrder) {
+    app.Frame();
+    // Deletions (world tick), then the session and the placed objects (end
+    // of tick).
+    EXPECT_EQ(worldServicesLog().order, "DAU");
+    EXPECT_EQ(nullInputLog().padPolls, 1);
+    EXPECT_EQ(nullRendererLog().animationTicks, 1);
+    EXPECT_EQ(nullMenuLog().uiUpdates, 1);
+}
+
+TEST_F(FrameDriver, TheListenerFollowsTheCraftWhenTheCameraFollowsTheGame) {
+    app.craft = {1.0f, 2.0f, 3.0f};
+    struct Case {
+        bool follows;
+        bool known;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {false, true,  getView().cameraPosition},
+        {true,  false, getView().cameraPosition},
+        {true,  true,  {1.0f, 2.0f, 3.0f}},
+    };
+    for (const Case& c : cases) {
+        app.cameraFollows = c.follows;
+        app.craftKnown = c.known;
+        engineTickEnd(1.0f / 60.0f);
+        const Vec3 l = listenerPosition();
+        EXPECT_EQ(l.x, c.expected.x);
+        EXPECT_EQ(l.y, c.expected.y);
+        EXPECT_EQ(l.z, c.expected.z);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+TEST_F(FrameDriver, MouseEventsReachTheApplicationThroughTheQueue) {
+    engineInstallEventHandler();
+    setScreenSize(1280, 720);
+    setMouseInsideClient(false);
+    GameLoopEvent e;
+    e.Init(kGameLoopMouse);
+    e.w1 = 100;
+    e.w2 = 200;
+    e.w3 = kMouseButtonLeft | kMouseButtonExtra1;
+    postGameLoopEvent(e);
+    app.Frame();
+    EXPECT_TRUE(mouseInsideClient());
+    ASSERT_EQ(app.moves.size(), 1u);
+    EXPECT_EQ(app.rawMoves[0], (std::vector<int>{100, 520, 100, -200}));
+    EXPECT_EQ(mouseButtonsHeld(), 1u) << "the extra buttons are not used";
+    EXPECT_EQ(mouseFrameChangeMask(), 0u) << "cleared at the end of the frame";
+    resetGameLoopEventsForTest();
+}
+
+TEST_F(FrameDriver, OnMouseHandsOverMovesAndButtonChanges) {
+    setScreenSize(800, 600);
+    struct Step {
+        bool     left, right, middle;
+        int      x, y;
+        size_t   moves;          // OnMouseMove calls so far
+        uint32_t held;
+        uint32_t moveMask;       // changes since the last move
+    };
+    const Step steps[] = {
+        {false, false, false, 0,  0,  0, 0, 0},   // nothing changed
+        {true,  false, false, 0,  0,  0, 1, 1},   // left down, no move
+        {true,  true,  true,  0,  0,  0, 7, 7},   // right and middle down
+        {false, true,  true,  10, 20, 1, 6, 1},   // a move clears the mask first
+        {false, false, false, 10, 20, 1, 0, 7},
+    };
+    for (const Step& s : steps) {
+        app.OnMouse(s.left, s.right, s.middle, false, false, s.x, s.y);
+        EXPECT_EQ(app.moves.size(), s.moves);
+        EXPECT_EQ(mouseButtonsHeld(), s.held);
+        EXPECT_EQ(mouseMoveChangeMask(), s.moveMask);
+    }
+    ASSERT_EQ(app.rawMoves.size(), 1u);
+    EXPECT_EQ(app.rawMoves[0], (std::vector<int>{10, 580, 10, -20}));
+    EXPECT_FLOAT_EQ(nullInputLog().mouseActivity, 1.0f + 6.0f) << "one move, six button changes";
+}
+
+// ---------------------------------------------------------------------------
+// The engine's data step
+
+TEST_F(FrameDriver, TheDataStepsFirstTimeWorkRunsOnce) {
+    struct Case {
+        bool sound;
+        bool chat;
+        bool lighting;
+    };
+    for (const Case c : {Case{true, true, false}, Case{false, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.sound << c.chat << c.lighting);
+        CFakeApp fresh;
+        nullSoundResetForTest();
+        nullInputResetForTest();
+        fresh.options.soundEnabled = c.sound;
+        fresh.options.chatEnabled = c.chat;
+        fresh.options.lightingEnabled = c.lighting;
+        fresh.LoadData();
+        fresh.LoadData();
+        EXPECT_EQ(nullSoundLog().outputStarts, c.sound ? 1 : 0);
+        EXPECT_EQ(nullSoundLog().silentCommands, !c.sound);
+        EXPECT_EQ(nullInputLog().lightingStarted, c.lighting);
+        EXPECT_EQ(symGetInt("_NoChat_"), c.chat ? 0 : 1);
+        EXPECT_EQ(fresh.contactRegistrations, 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Conditions
+
+TEST_F(FrameDriver, EngineConditionsAnswerTheirThreeWords) {
+    struct Case {
+        const char* word;
+        uint32_t    flags;
+        bool        freeCam;
+        bool        answered;
+        bool        value;
+    };
+    const Case cases[] = {
+        {"isNetGame",  kSessionNetGame, false, true,  true},
+        {"ISNETGAME",  0,               false, true,  false},
+        {"notNetGame", 0,               false, true,  true},
+        {"notNetGame", kSessionNetGame, false, true,  false},
+        {"isFreeCam",  0,               true,  true,  true},
+        {"isFreeCam",  0,               false, true,  false},
+        {"isTutorial", 0,               false, false, false},
+    };
+    for (const Case& c : cases) {
+        setSessionFlags(c.flags);
+        setFreeCam(c.freeCam);
+        bool value = !c.value;
+        const bool answered = app.CheckEngineCondition(nameHashNoCase(c.word), value);
+        EXPECT_EQ(answered, c.answered) << c.word;
+        if (c.answered) {
+            EXPECT_EQ(value, c.value) << c.word;
+        }
+    }
+    setFreeCam(false);
+}
+
+TEST_F(FrameDriver, OnlyAndroidIsAnotherPlatform) {
+    const struct { const char* name; bool platform; } cases[] = {
+        {"android", false}, {"ANDROID", false}, {"andr?id", false},
+        {"androids", true}, {"pc", true}, {"", true}, {nullptr, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app.IsPlatform(c.name), c.platform) << (c.name ? c.name : "(null)");
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+TEST_F(FrameDriver, TickmultSetsTheSpeedOnlyWithAValue) {
+    consoleExecute("tickmult 2.5");
+    EXPECT_EQ(app.speed, 2.5f);
+    consoleExecute("tickmult");
+    EXPECT_EQ(app.speed, 2.5f);
+}
+
+TEST_F(FrameDriver, SpecActsOnlyWhileSpectating) {
+    struct Case {
+        const char* line;
+        bool        spectating;
+        int         fastForward;
+        int         noDraw;
+        bool        noWait;
+        bool        reported;
+    };
+    const Case cases[] = {
+        {"spec fnowait 100", false, 0,   0, false, false},
+        {"spec fnowait 100", true,  100, 0, false, false},
+        {"spec fnodraw 5",   true,  0,   5, false, false},
+        {"spec nowait true", true,  0,   0, true,  false},
+        {"spec nowait",      true,  0,   0, false, false},   // too few tokens
+        {"spec other 1",     true,  0,   0, false, true},
+    };
+    for (const Case& c : cases) {
+        app.ClearFrameSkips();
+        clearConsoleReports();
+        setNetConnectionState(c.spectating, c.spectating);
+        consoleExecute(c.line);
+        EXPECT_EQ(app.fastForwardFrames, c.fastForward) << c.line;
+        EXPECT_EQ(app.noDrawFrames, c.noDraw) << c.line;
+        EXPECT_EQ(app.noWait, c.noWait) << c.line;
+        EXPECT_EQ(consoleReportCount() > 0, c.reported) << c.line;
+    }
+}
+
+TEST_F(FrameDriver, ReplayActsOnlyWhileAReplayPlays) {
+    consoleExecute("replay toggleNoWait");
+    EXPECT_FALSE(app.noWait) << "no replay plays";
+
+    // A recorded game in memory, played back.
+    replayOpen("game", false, 0);
+    const uint8_t bytes[3] = {1, 2, 3};
+    replayWrite(bytes, sizeof(bytes));
+    replayClose();
+    replayOpen("replay999_last__", true, 0);
+    ASSERT_TRUE(replayIsPlaying());
+
+    consoleExecute("replay toggleNoWait");
+    EXPECT_TRUE(app.noWait);
+    consoleExecute("replay toggleNoWait");
+    EXPECT_FALSE(app.noWait) << "twice restores pacing";
+
+    consoleExecute("replay fnowait");
+    EXPECT_EQ(app.fastForwardFrames, 0) << "needs its count";
+    consoleExecute("replay fnowait 100");
+    EXPECT_EQ(app.fastForwardFrames, 100);
+    consoleExecute("replay fnodraw 7");
+    EXPECT_EQ(app.noDrawFrames, 7);
+    consoleExecute("replay nowait 1");
+    EXPECT_TRUE(app.noWait);
+    clearConsoleReports();
+    consoleExecute("replay rewind");
+    EXPECT_GT(consoleReportCount(), 0);
+
+    app.ClearFrameSkips();
+    EXPECT_EQ(app.fastForwardFrames, 0);
+    EXPECT_EQ(app.noDrawFrames, 0);
+    EXPECT_FALSE(app.noWait);
+}
+
+TEST_F(FrameDriver, SpecFnowaitLetsThatManyFramesRunUnpaced) {
+    warmUp();
+    setNetConnectionState(true, true);
+    consoleExecute("spec fnowait 100");
+    const int64_t before = perfTicks();
+    for (int i = 0; i < 100; ++i)
+        app.Frame();
+    EXPECT_EQ(perfTicks(), before);
+    EXPECT_EQ(app.fastForwardFrames, 0);
+}
+
+}  // namespace

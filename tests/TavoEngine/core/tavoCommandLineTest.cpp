@@ -1,0 +1,372 @@
+#include "TavoEngine/core/tavoCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoQuit.h"
+#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/core/tavoVersion.h"
+#include "TavoEngine/platform/tavoKeyValueStore.h"
+#include "TavoEngine/platform/tavoProcess.h"
+#include "TavoEngine/platform/tavoProcessWait.h"
+#include "TavoEngine/platform/tavoProgramFolders.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/online/autoLogin.h"
+#include "game/online/lobby.h"
+#include "game/online/storedTicket.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+auto fields(const SEngineAppOptions& o) {
+    return std::tie(o.replayFile, o.canary, o.soundEnabled, o.lightingEnabled, o.chatEnabled, o.verbose,
+                    o.useAppData, o.detailPresetGiven, o.detailPreset, o.windowX, o.windowY,
+                    o.requestedWidth, o.requestedHeight, o.noVsync);
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// Every process-wide value the command line touches back to its start, a
+// private program folder and user data folder, and nothing really started.
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::current_path() / "scratch" / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "prog");
+        fs::create_directories(root_ / "data");
+        fs::create_directories(root_ / "outside");
+        osSetProgramFolder((root_ / "prog").c_str());
+        osSetUserDataFolder((root_ / "data").c_str());
+        std::string store = (root_ / "store").string();
+        kvStoreSetFolder(store.c_str());
+
+        resetClockForTest();
+        quitClearRequest();
+        clearStoredTicket();
+        autoLoginForget();
+        setLobbyToJoin(0);
+        processSetRecording(true);
+        processClearStartLog();
+        clearConsoleReports();
+    }
+    void TearDown() override {
+        processClearStartLog();
+        processSetRecording(false);
+        quitClearRequest();
+        clearStoredTicket();
+        autoLoginForget();
+        setLobbyToJoin(0);
+        resetClockForTest();
+        osSetProgramFolder(nullptr);
+        osSetUserDataFolder(nullptr);
+        kvStoreSetFolder(nullptr);
+    }
+
+    // argv[0] is the program path, as the system passes it.
+    SCommandLineResult Parse(const Args& args, SEngineAppOptions& app, CEngineSettings* settings = nullptr) {
+        std::vector<const char*> argv = {"quorvel"};
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        return parseCommandLine(static_cast<int>(argv.size()), argv.data(), app, settings);
+    }
+
+    fs::path root_;
+};
+
+TEST_F(CommandLineTest, OptionsSetTheApplicationsSwitches) {
+    struct Case {
+        const char*                             name;
+        Args                                    args;
+        std::function<void(SEngineAppOptions&)> expect;   // applied to the defaults
+    };
+    const Case cases[] = {
+        {"res, height not 16:10 becomes 16:9", {"/res", "1000", "500"},
+         [](SEngineAppOptions& o) { o.requestedWidth = 1000; o.requestedHeight = 562; }},
+        {"res, 16:10 height kept", {"/res", "1280", "800"},
+         [](SEngineAppOptions& o) { o.requestedWidth = 1280; o.requestedHeight = 800; }},
+        {"res, width raised to 640", {"/res", "320", "200"},
+         [](SEngineAppOptions& o) { o.requestedWidth = 640; o.requestedHeight = 360; }},
+        {"res, 16:10 checked against the raised width", {"/res", "320", "400"},
+         [](SEngineAppOptions& o) { o.requestedWidth = 640; o.requestedHeight = 400; }},
+        {"res, any case, non-numeric is 0", {"/RES", "1280", "tall"},
+         [](SEngineAppOptions& o) { o.requestedWidth = 1280; o.requestedHeight = 720; }},
+        {"res, huge width does not overflow", {"/res", "2147483647", "1"},
+         [](SEngineAppOptions& o) { o.requestedWidth = 2147483647; o.requestedHeight = 1207959551; }},
+        {"res missing its height", {"/res", "1280"}, [](SEngineAppOptions&) {}},
+        {"pos", {"/pos", "10", "-20"}, [](SEngineAppOptions& o) { o.windowX = 10; o.windowY = -20; }},
+        {"pos as the last argument", {"/pos"}, [](SEngineAppOptions&) {}},
+        {"pos takes the next two, whatever they are", {"/pos", "5", "/silent"},
+         [](SEngineAppOptions& o) { o.windowX = 5; }},
+        {"pos short, the rest still read", {"/nochat", "/pos", "7"},
+         [](SEngineAppOptions& o) { o.chatEnabled = false; }},
+        {"gfx medium, any case", {"/gfx", "medium"},
+         [](SEngineAppOptions& o) { o.detailPresetGiven = true; o.detailPreset = 1; }},
+        {"gfx unused", {"/gfx", "UNUSED"}, [](SEngineAppOptions& o) { o.detailPresetGiven = true; o.detailPreset = 3; }},
+        {"gfx unknown word, taken but ignored", {"/gfx", "ultra", "/verbose"},
+         [](SEngineAppOptions& o) { o.verbose = true; }},
+        {"silent", {"/silent"}, [](SEngineAppOptions& o) { o.soundEnabled = false; }},
+        {"nosound", {"/NoSound"}, [](SEngineAppOptions& o) { o.soundEnabled = false; }},
+        {"lightfx", {"/lightfx"}, [](SEngineAppOptions& o) { o.lightingEnabled = true; }},
+        {"lightfx then nolightfx", {"/lightfx", "/nolightfx"}, [](SEngineAppOptions&) {}},
+        {"nochat", {"/nochat"}, [](SEngineAppOptions& o) { o.chatEnabled = false; }},
+        {"verbose", {"/verbose"}, [](SEngineAppOptions& o) { o.verbose = true; }},
+        {"noAppData", {"/noappdata"}, [](SEngineAppOptions& o) { o.useAppData = false; }},
+        {"canary", {"/canary"}, [](SEngineAppOptions& o) { o.canary = 1; }},
+        {"consoledebug does nothing", {"/consoledebug"}, [](SEngineAppOptions&) {}},
+        {"novsync", {"/novsync"}, [](SEngineAppOptions& o) { o.noVsync = true; }},
+        {"replay", {"/replay", "replay001.replay"}, [](SEngineAppOptions& o) { o.replayFile = "replay001.replay"; }},
+        {"unknown arguments skipped", {"-silent", "/silentx", "silent", "/verbose"},
+         [](SEngineAppOptions& o) { o.verbose = true; }},
+        {"login with only a name", {"/login", "pilot"}, [](SEngineAppOptions&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SEngineAppOptions app;
+        const SCommandLineResult result = Parse(c.args, app);
+        SEngineAppOptions expected;
+        c.expect(expected);
+        EXPECT_EQ(fields(app), fields(expected));
+        EXPECT_FALSE(result.quit);
+        EXPECT_TRUE(result.standardOutput.empty());
+    }
+    EXPECT_FALSE(autoLoginPending());   // "/login pilot" was not recognised
+    EXPECT_FALSE(quitRequested());
+}
+
+TEST_F(CommandLineTest, ProcessWideSwitchesGoToTheirOwners) {
+    CGameSettings settings;
+    SEngineAppOptions app;
+    EXPECT_EQ(getCommandDelayTicks(), 1u);
+    EXPECT_TRUE(isVisLatency());
+    Parse({"/spLatency", "/visLatency", "false", "/showlocalsim", "/notpkcache", "+connect_lobby",
+           "18446744073709551615"},
+          app, &settings);
+    EXPECT_EQ(getCommandDelayTicks(), 21u);   // the network client's lead (20) + 1
+    EXPECT_FALSE(isVisLatency());
+    EXPECT_TRUE(isShowLocalSim());
+    EXPECT_FALSE(settings.packCacheEnabled);
+    EXPECT_EQ(lobbyToJoin(), 18446744073709551615ull);
+
+    Parse({"/visLatency", "1", "+connect_lobby", "lobby"}, app, &settings);
+    EXPECT_TRUE(isVisLatency());
+    EXPECT_EQ(lobbyToJoin(), 0u);
+}
+
+TEST_F(CommandLineTest, VersionPrintsTheBuildNumberAndEndsBeforeAnythingElse) {
+    const fs::path doomed = root_ / "prog" / "old.bin";
+    writeFile(doomed, "old");
+    SEngineAppOptions app;
+    const SCommandLineResult result =
+        Parse({"/nochat", "/VERSION", "/verbose", "/patchdelete", doomed.string()}, app);
+    EXPECT_TRUE(result.quit);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, std::to_string(kBuildNumber) + "\n");
+    EXPECT_EQ(result.standardOutput, "16891\n");
+    EXPECT_TRUE(quitRequested());
+    EXPECT_FALSE(app.chatEnabled);    // before it: acted
+    EXPECT_FALSE(app.verbose);        // after it: never read
+    EXPECT_TRUE(fs::exists(doomed));  // no installation step ran
+
+    // What main does with it: print, flush, end.
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(finishCommandLine(result, out));
+    std::rewind(out);
+    char buffer[32] = {};
+    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer - 1, out), 6u);
+    EXPECT_STREQ(buffer, "16891\n");
+    std::fclose(out);
+
+    EXPECT_FALSE(finishCommandLine(SCommandLineResult(), out = std::tmpfile()));
+    std::fclose(out);
+}
+
+TEST_F(CommandLineTest, SecretsGoOnlyToTheirHolders) {
+    const std::string password = "hunter2-secret";
+    const std::string ticket = "T0k3n-secret";
+    const int symbolsBefore = symCount();
+    SEngineAppOptions app;
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int pass = 0; pass < 2; ++pass)   // start-up reads the command line twice
+        Parse({"/login", "pilot", password, "-AUTH_TOKEN=" + ticket}, app);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(out.find("secret"), std::string::npos);
+    EXPECT_EQ(err.find("secret"), std::string::npos);
+    EXPECT_EQ(consoleReportCount(), 0);
+    EXPECT_EQ(symCount(), symbolsBefore);
+    EXPECT_TRUE(kvStore().ValueNames(kRegistryKey).empty());
+    EXPECT_EQ(storedTicket(), ticket);
+
+    std::string name, pw;
+    ASSERT_TRUE(autoLoginTake(name, pw));
+    EXPECT_EQ(name, "pilot");
+    EXPECT_EQ(pw, password);
+    // Used once: the held copies are gone.
+    EXPECT_FALSE(autoLoginPending());
+    std::string again = "unchanged";
+    EXPECT_FALSE(autoLoginTake(name, again));
+    EXPECT_EQ(again, "unchanged");
+
+    // An empty ticket forgets the one held.
+    Parse({"-auth_token="}, app);
+    EXPECT_FALSE(hasStoredTicket());
+}
+
+TEST_F(CommandLineTest, PatchDeleteRemovesOnlyTheProgramsOwnFiles) {
+    const fs::path outsideFile = root_ / "outside" / "victim.txt";
+    writeFile(outsideFile, "keep");
+    fs::create_symlink(outsideFile, root_ / "prog" / "link.bin");
+    fs::create_directories(root_ / "prog" / "folder");
+
+    struct Case {
+        const char* name;
+        std::string path;
+        fs::path    watched;   // what must be gone (deleted) or still there (refused)
+        bool        deleted;
+    };
+    const Case cases[] = {
+        {"file in the program folder", (root_ / "prog" / "temp.patch").string(), root_ / "prog" / "temp.patch", true},
+        {"file in the installation folder", (root_ / "data/Ostrel/Quorvel/.patches/quorvel").string(),
+         root_ / "data/Ostrel/Quorvel/.patches/quorvel", true},
+        {"file elsewhere", outsideFile.string(), outsideFile, false},
+        {"climbing out with ..", (root_ / "prog" / ".." / "outside" / "victim.txt").string(), outsideFile, false},
+        {"relative path out of it", "../../outside/victim.txt", outsideFile, false},
+        {"link out of the folder", (root_ / "prog" / "link.bin").string(), root_ / "prog" / "link.bin", false},
+        {"a folder", (root_ / "prog" / "folder").string(), root_ / "prog" / "folder", false},
+        {"the running program", processSelfPath(), processSelfPath(), false},
+        {"another channel's installation", (root_ / "data/Ostrel/QuorvelCanary/q").string(),
+         root_ / "data/Ostrel/QuorvelCanary/q", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.deleted || c.watched.string().find("Canary") != std::string::npos)
+            writeFile(c.watched, "patch");
+        SEngineAppOptions app;
+        const SCommandLineResult result = Parse({"/patchprocess", "0", "/patchdelete", c.path}, app);
+        EXPECT_FALSE(result.quit);   // start-up goes on either way
+        EXPECT_EQ(!fs::exists(fs::symlink_status(c.watched)), c.deleted);
+    }
+    EXPECT_TRUE(readFile(outsideFile) == "keep");
+    EXPECT_TRUE(processStartLog().empty());
+    EXPECT_FALSE(quitRequested());
+}
+
+TEST_F(CommandLineTest, ParsingTwiceDeletesOnceAndEndsTheSame) {
+    const fs::path patch = root_ / "prog" / "temp.patch";
+    writeFile(patch, "patch");
+    const Args args = {"/res", "1000", "500", "/patchdelete", patch.string(), "/patchprocess", "0",
+                       "-auth_token=abc"};
+    SEngineAppOptions once, twice;
+    Parse(args, once);
+    EXPECT_FALSE(fs::exists(patch));
+    Parse(args, twice);
+    Parse(args, twice);   // the second delete finds nothing
+    EXPECT_EQ(fields(once), fields(twice));
+    EXPECT_EQ(storedTicket(), "abc");
+    EXPECT_FALSE(quitRequested());
+}
+
+TEST_F(CommandLineTest, PatchPathReplacesTheInstalledProgramAndStartsIt) {
+    const fs::path installed = root_ / "data/Ostrel/Quorvel/quorvel";
+    const fs::path leftover = root_ / "prog" / "temp.patch";
+    writeFile(installed, "old program");
+    writeFile(leftover, "patch");
+    SEngineAppOptions app;
+    const SCommandLineResult result =
+        Parse({"/canary", "-auth_token=tkt", "/patchpath", installed.string(), "/patchprocess", "0",
+               "/patchdelete", leftover.string()},
+              app);
+    // Canary channel, so its installation folder is the canary one: refused.
+    EXPECT_FALSE(result.quit);
+    EXPECT_TRUE(readFile(installed) == "old program");
+    EXPECT_TRUE(processStartLog().empty());
+    EXPECT_TRUE(fs::exists(leftover));   // the relaunch takes precedence over the delete
+
+    SEngineAppOptions release;
+    const SCommandLineResult result2 =
+        Parse({"-auth_token=tkt", "/patchpath", installed.string(), "/patchprocess", "0"}, release);
+    EXPECT_TRUE(result2.quit);
+    EXPECT_TRUE(quitRequested());
+    EXPECT_EQ(fs::file_size(installed), fs::file_size(processSelfPath()));
+    ASSERT_EQ(processStartLog().size(), 1u);
+    const ProcessArgv expected = {installed.string(), "/patchdelete", processSelfPath(), "/patchprocess",
+                                  std::to_string(osProcessId()), "-auth_token=tkt"};
+    EXPECT_EQ(processStartLog()[0], expected);
+}
+
+TEST_F(CommandLineTest, PatchPathOutsideTheProgramsFoldersIsRefused) {
+    const fs::path victim = root_ / "outside" / "victim";
+    writeFile(victim, "keep");
+    SEngineAppOptions app;
+    for (const std::string& path : {victim.string(), (root_ / "prog/../outside/victim").string(),
+                                    std::string("relative/victim"), (root_ / "prog").string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(Parse({"/patchpath", path, "/patchprocess", "0"}, app).quit);
+    }
+    EXPECT_TRUE(readFile(victim) == "keep");
+    EXPECT_TRUE(processStartLog().empty());
+    EXPECT_FALSE(quitRequested());
+}
+
+TEST_F(CommandLineTest, UninstallRemovesOnlyTheInstallationFolder) {
+    const fs::path outsideFile = root_ / "outside" / "keep.txt";
+    writeFile(outsideFile, "keep");
+    writeFile(root_ / "data/Ostrel/Quorvel/quorvel", "program");
+    writeFile(root_ / "data/Ostrel/Quorvel/sub/varn.tpk", "pack");
+    fs::create_symlink(root_ / "outside", root_ / "data/Ostrel/Quorvel/linkToOutside");
+    writeFile(root_ / "data/Ostrel/Other/other.txt", "another product");
+
+    SEngineAppOptions app;
+    EXPECT_TRUE(Parse({"/uninstall", "/patchprocess", "0"}, app).quit);
+    EXPECT_TRUE(quitRequested());
+    EXPECT_FALSE(fs::exists(root_ / "data/Ostrel/Quorvel"));
+    EXPECT_TRUE(readFile(root_ / "data/Ostrel/Other/other.txt") == "another product");
+    EXPECT_TRUE(readFile(outsideFile) == "keep");   // the link was removed, not followed
+
+    // With nothing else left the maker's folder goes too.
+    quitClearRequest();
+    fs::remove_all(root_ / "data/Ostrel/Other");
+    writeFile(root_ / "data/Ostrel/Quorvel/quorvel", "program");
+    EXPECT_TRUE(Parse({"/uninstall"}, app).quit);
+    EXPECT_FALSE(fs::exists(root_ / "data/Ostrel"));
+    EXPECT_TRUE(fs::exists(root_ / "data"));
+}
+
+TEST_F(CommandLineTest, UninstallRefusesAnInstallationThatLeadsElsewhere) {
+    writeFile(root_ / "outside" / "keep.txt", "keep");
+    fs::create_directories(root_ / "data/Ostrel");
+    fs::create_directory_symlink(root_ / "outside", root_ / "data/Ostrel/Quorvel");
+    SEngineAppOptions app;
+    EXPECT_FALSE(Parse({"/uninstall"}, app).quit);
+    EXPECT_FALSE(quitRequested());
+    EXPECT_TRUE(readFile(root_ / "outside" / "keep.txt") == "keep");
+}
+
+}  // namespace

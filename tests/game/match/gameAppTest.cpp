@@ -1,0 +1,360 @@
+// The game object's start-up steps (version step, boot scripts, the tick it
+// hands to the engine) and the program itself: "/version", a headless boot
+// from a fixture's base pack that ends on the boot script's "exit", the
+// shipped data's headless run, and the start-up failures that must end the
+// program with a non-zero code.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/loop/tavoEngineRun.h"
+#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/core/tavoVersion.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/files/tavoPackTool.h"
+#include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/recorddb/tavoRecordScript.h"
+#include "TavoEngine/util/tavoMenuCmd.h"
+#include "TavoEngine/net/tavoBackend.h"
+#include "game/match/gameApp.h"
+#include "game/online/lobby.h"
+#include "game/match/replayStream.h"
+#include "game/online/onlineServices.h"
+#include "tests/TavoEngine/util/scriptTestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// The game object's steps, in this process
+
+class GameAppSteps : public testing::Test {
+protected:
+    void SetUp() override {
+        unmountAllPacks();
+        clearMenuCmdScripts();
+        script_test::drainPending();
+        symTableReset();
+        onlineServicesResetForTest();
+    }
+    void TearDown() override {
+        unmountAllPacks();
+        clearMenuCmdScripts();
+        script_test::drainPending();
+        onlineServicesResetForTest();
+        replayClose();
+    }
+};
+
+TEST_F(GameAppSteps, VersionTextsNameTheChannelAndKeep31Characters) {
+    struct Case {
+        const char* channel;
+        const char* full;
+        const char* shortText;
+    };
+    const Case cases[] = {
+        {"Beta",   "Quorvel Win32 Beta 16891",   "Beta Version 16891"},
+        {"Canary", "Quorvel Win32 Canary 16891", "Canary Version 16891"},
+        {"",       "Quorvel Win32  16891",       " Version 16891"},
+        {"NightlyChannelName", "Quorvel Win32 NightlyChannelNam", "NightlyChannelName Version 1689"},
+    };
+    for (const Case& c : cases) {
+        char full[kVersionTextSize];
+        char shortText[kVersionTextSize];
+        formatVersionTexts(c.channel, full, shortText);
+        EXPECT_STREQ(full, c.full);
+        EXPECT_STREQ(shortText, c.shortText);
+    }
+}
+
+TEST_F(GameAppSteps, TheVersionStepSetsTheBuildNumberAndTheRecordFolder) {
+    recordSetBaseFolder(nullptr);
+    theGameApp().GetVersionString();
+    EXPECT_EQ(script_test::sym("SYS_Version"), "16891");
+    EXPECT_EQ(recordBaseFolder(), "data/gameScripts");
+}
+
+// The boot loads the base menucmd scripts, runs "boot.txt" and runs the
+// queue until lines due within 16 ticks have run.
+TEST_F(GameAppSteps, TheBootRunsItsScriptsAndFlushesShortDelays) {
+    script_test::mountScripts({
+        {"data/gameScripts/MenuCmdsBase.txt", "Script BootFixture {\n\tcmd \"sym set FromMenu 1\"\n}\n"},
+        {"data/gameScripts/console/boot.txt",
+         "sym set Now 1\n"
+         "#time 0.2\n"
+         "sym set Soon 1\n"
+         "#time 0.5\n"
+         "sym set Later 1\n"},
+    });
+    for (const int channel : {kReleaseChannelBeta, kReleaseChannelCanary}) {
+        SCOPED_TRACE(channel);
+        symTableReset();
+        script_test::drainPending();
+        clearMenuCmdScripts();
+        ASSERT_TRUE(selfInstallAndUnpack(kProductName, false, channel));
+        theGameApp().RunBootScripts();
+
+        EXPECT_TRUE(isMenuCmdScript("BootFixture"));
+        EXPECT_EQ(script_test::sym("Now"), "1");
+        EXPECT_EQ(script_test::sym("Soon"), "1");
+        EXPECT_EQ(script_test::sym("Later"), "<missing>") << "longer delays run in the frame loop";
+        ASSERT_EQ(script_test::pendingLines().size(), 1u);
+        EXPECT_EQ(script_test::pendingLines()[0].text, "sym set Later 1");
+
+        const std::string name = channel == kReleaseChannelCanary ? "Canary" : "Beta";
+        EXPECT_EQ(script_test::sym("SYS_VersionNumber"), "Quorvel Win32 " + name + " 16891");
+        EXPECT_EQ(script_test::sym("SYS_VersionNumberShort"), name + " Version 16891");
+    }
+}
+
+// Offline no patch is pending, so the check ends at once: an authorized
+// log-in loads the game data, any other state shows the log-in screen.
+TEST_F(GameAppSteps, TheFinishedPatchCheckLoadsTheDataOnlyForAnAuthorizedLogIn) {
+    struct Case {
+        int  state;
+        bool loads;
+    };
+    const Case cases[] = {
+        {kBackendAuthAuthorized, true},   {kBackendAuthPending, false},
+        {kBackendAuthNotAuthorized, false}, {kBackendAuthNotAvailable, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        onlineServicesResetForTest();
+        script_test::drainPending();
+        backendSetAuthStateForTest(c.state);
+        theGameApp().StartPatchCheck();
+        EXPECT_EQ(onlineServicesLog().dataLoadsStarted, c.loads ? 1 : 0);
+        const std::vector<script_test::Pending> pending = script_test::pendingLines();
+        EXPECT_EQ(pending.size(), c.loads ? 0u : 1u);
+        if (!c.loads && !pending.empty()) {
+            EXPECT_EQ(pending[0].text, "menucmd MP_LoadLogin");
+        }
+    }
+    backendSetAuthStateForTest(kBackendAuthAuthorized);
+}
+
+TEST_F(GameAppSteps, ALobbyFromTheCommandLineIsJoinedWithTheData) {
+    setLobbyToJoin(0);
+    theGameApp().JoinLobbyFromCommandLine();
+    EXPECT_TRUE(script_test::pendingLines().empty());
+    setLobbyToJoin(76561198000000001ull);
+    theGameApp().JoinLobbyFromCommandLine();
+    ASSERT_EQ(script_test::pendingLines().size(), 1u);
+    EXPECT_EQ(script_test::pendingLines()[0].text, "steam joinlobby 76561198000000001");
+    setLobbyToJoin(0);
+}
+
+TEST_F(GameAppSteps, ATickRunsTheLinesDueAtItsEnd) {
+    consoleQueue("sym set TickLine 1");
+    consoleQueue("sym set NextSecond 1", 1.0f);
+    theGameApp().Tick(1.0f / 60.0f);
+    EXPECT_EQ(script_test::sym("TickLine"), "1");
+    EXPECT_EQ(script_test::sym("NextSecond"), "<missing>");
+}
+
+TEST_F(GameAppSteps, ARecordedTickEndsWithAZeroByte) {
+    replayOpen("game", false, 7);
+    theGameApp().PostTick();
+    replayClose();
+    replayOpen("replay999_last__", true, 0);
+    uint8_t byte = 0xFF;
+    ASSERT_TRUE(replaySerialize(&byte, 1));
+    EXPECT_EQ(byte, 0);
+    EXPECT_FALSE(replayIsPlaying()) << "nothing else was written";
+}
+
+TEST_F(GameAppSteps, OutsideAMatchTheGameHasNothingToReport) {
+    CGameApp& app = theGameApp();
+    EXPECT_FALSE(app.IsInMatch());
+    EXPECT_FALSE(app.IsInGame());
+    EXPECT_EQ(app.ComputeSyncChecksum(), 0u);
+    EXPECT_EQ(app.PlayerCount(), 0);
+    EXPECT_FALSE(app.IsPlayerInPlay(0));
+}
+
+// ---------------------------------------------------------------------------
+// Start-up failures (in a child process each)
+
+TEST(StartupFailure, AnUnreadableProgramFileStopsStartUpWithACorruptReport) {
+    const char* argv[] = {"quorvel"};
+    EXPECT_EXIT(
+        {
+            selfInstallSetProgramFileForTest("/nonexistent/folder/quorvel");
+            const int code = engineRun(1, argv);
+            // Nothing after the failed step ran: no pack, no settings file,
+            // no window.
+            if (mountedPackCount() != 0 || nullRendererLog().rendererStarts != 0)
+                std::_Exit(99);
+            std::string exe;
+            if (!registryReadString(kRegistryKey, "Exe", exe) || exe.empty())
+                std::_Exit(98);
+            std::fflush(nullptr);
+            std::_Exit(code);
+        },
+        testing::ExitedWithCode(kExitCorruptProgram),
+        "Corrupt Executable: We've detected that this executable is corrupt :\\(\n\n"
+        "Please re-download it from https://");
+}
+
+TEST(StartupFailure, AMissingBasePackIsFatal) {
+    const fs::path empty = fs::current_path() / "noBasePack";
+    fs::create_directories(empty);
+    const char* argv[] = {"quorvel"};
+    EXPECT_EXIT(
+        {
+            CGameSettings settings;
+            settings.SetBaseFolder(empty.string());
+            std::_Exit(theGameApp().Run(1, argv, &settings));
+        },
+        testing::ExitedWithCode(3), "Cannot read the base pack .*noBasePack/varnBase.tpk");
+}
+
+// ---------------------------------------------------------------------------
+// The program
+
+const fs::path kProgram = fs::path(QUORVEL_BINARY_DIR) / "quorvel";
+
+struct RunResult {
+    int         exitCode = -1;
+    std::string output;   // standard output and standard error
+};
+
+// Runs the program with the settings store in xdg; a run that does not end
+// within a minute is stopped (exit code 124).
+RunResult runProgram(const fs::path& program, const std::string& arguments, const fs::path& xdg) {
+    const std::string command = "XDG_CONFIG_HOME='" + xdg.string() + "' timeout 60 '" +
+                                program.string() + "' " + arguments + " 2>&1";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    if (status != -1 && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+// A fresh folder for one test under the working folder.
+fs::path testFolder() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path folder = fs::current_path() / "programRuns" / info->name();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The program placed in a folder of its own (a hard link, else a copy), so
+// that the base pack beside it is the folder's.
+fs::path placeProgram(const fs::path& folder) {
+    const fs::path placed = folder / "quorvel";
+    std::error_code ec;
+    fs::create_hard_link(kProgram, placed, ec);
+    if (ec)
+        fs::copy_file(kProgram, placed);
+    return placed;
+}
+
+bool packFolder(const fs::path& root, const fs::path& pack, std::string& error) {
+    std::vector<CPackSource> sources;
+    std::vector<uint8_t> bytes;
+    return packSourcesFromFolder(root.string(), {"data"}, {}, sources, error) &&
+           buildPack(sources, bytes, error) && writeDiskFileAtomic(pack.string(), bytes);
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A string value of the settings store file as "sz <key> <name> <value>".
+bool storeHolds(const std::string& store, const std::string& name, const std::string& value) {
+    std::istringstream lines(store);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string kind, key, valueName, data;
+        words >> kind >> key >> valueName >> data;
+        if (kind == "sz" && valueName == name && (value.empty() ? !data.empty() : data == value))
+            return true;
+    }
+    return false;
+}
+
+class QuorvelProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is missing: build the quorvel target first";
+    }
+};
+
+TEST_F(QuorvelProgram, VersionPrintsTheBuildNumberAndEnds) {
+    const fs::path folder = testFolder();
+    const RunResult run = runProgram(kProgram, "/version", folder / "xdg");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "16891\n");
+}
+
+TEST_F(QuorvelProgram, BootsHeadlessFromItsBasePackUntilTheBootScriptsExit) {
+    const fs::path folder = testFolder();
+    const fs::path program = placeProgram(folder);
+    std::string error;
+    ASSERT_TRUE(packFolder(fs::path(QUORVEL_FIXTURE_DIR) / "game" / "headlessBoot",
+                           folder / "varnBase.tpk", error)) << error;
+
+    const RunResult run = runProgram(program, "", folder / "xdg");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("ran headless (no display)"), std::string::npos) << run.output;
+
+    // The boot script ran, the first tick showed the log-in backdrop, the
+    // game data step ran once the log-in was authorized, and the line
+    // queued half a second on saved all three before "exit" ended the run.
+    const std::string store = readText(folder / "xdg" / "OstrelGames" / "settings.kv");
+    EXPECT_TRUE(storeHolds(store, "ProofBoot", "1")) << store;
+    EXPECT_TRUE(storeHolds(store, "ProofBackdrop", "1")) << store;
+    EXPECT_TRUE(storeHolds(store, "ProofGameData", "1")) << store;
+    EXPECT_TRUE(storeHolds(store, "Exe", "")) << store;
+}
+
+TEST_F(QuorvelProgram, TheShippedDataEndsAHeadlessRunAfterItsBoot) {
+    const fs::path pack = fs::path(QUORVEL_BINARY_DIR) / "varnBase.tpk";
+    ASSERT_TRUE(fs::exists(pack)) << pack << " is missing: build the pack_varnBase target first";
+    const fs::path folder = testFolder();
+    const RunResult run = runProgram(kProgram, "", folder / "xdg");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    int frames = 0;
+    unsigned ticks = 0;
+    const size_t at = run.output.find("ran headless (no display) for ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + at, "ran headless (no display) for %d frames, %u ticks",
+                          &frames, &ticks), 2) << run.output;
+    EXPECT_GT(frames, 0);
+    EXPECT_GT(ticks, 0u);
+}
+
+TEST_F(QuorvelProgram, WithoutItsBasePackTheProgramStopsWithAnError) {
+    const fs::path folder = testFolder();
+    const fs::path program = placeProgram(folder);
+    const RunResult run = runProgram(program, "", folder / "xdg");
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(run.output.find("Cannot read the base pack"), std::string::npos) << run.output;
+}
+
+}  // namespace
