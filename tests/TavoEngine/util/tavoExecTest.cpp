@@ -305,6 +305,16 @@ TEST_F(Exec, ExitQuitsAndExitRestartRelaunchesFirst) {
     processSetArguments(0, nullptr);
 }
 
+TEST_F(Exec, ExitRestartNeverPassesTheLoginPassword) {
+    const char* const commandLine[] = {"quorvel", "/LOGIN", "me@x.org", "hunter2", "/nosound"};
+    processSetArguments(5, commandLine);
+    ASSERT_TRUE(consoleExecute("exit restart"));
+    ASSERT_EQ(processStartLog().size(), 1u);
+    const ProcessArgv expected = {processSelfPath(), "/nosound"};
+    EXPECT_EQ(processStartLog()[0], expected);
+    processSetArguments(0, nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // msg, steam
 
