@@ -25,9 +25,9 @@
 // "/votekick", "/afkkick", "/kick" or "/start" anywhere, in any letter case,
 // is not sent at all. On the menu path their texts also lose their rich-text
 // markup before they go to the backend: every tag of '<', one or two
-// characters other than '>', and '>' is removed ("</>", "<W>", "<.a>"), a
-// '<' with nothing or more between it and the next '>' is kept as typed,
-// and line feeds become blanks.
+// characters other than '>', and '>' is removed ("</>", "<W>", "<.a>");
+// "<>" and a '<' whose next '>' is three or more characters away are kept
+// as typed; line feeds become blanks.
 //
 // Sending. A chat text is sent exactly as the player typed it, through a
 // direct call of the network client (net/tavoNetChat.h): it never becomes

@@ -343,24 +343,29 @@ void CSha1::Final(uint8_t digest[kSha1Size]) {
 
 // ---------------------------------------------------------------- helpers
 
-void md5Bytes(const void* bytes, size_t length, uint8_t digest[kMd5Size]) {
-    CMd5 md5;
-    md5.Init();
+namespace {
+
+// The one-shot form of either hash: a block of any size, fed in pieces that
+// keep each Update's length positive.
+template <typename Hash>
+void digestBytes(const void* bytes, size_t length, uint8_t* digest) {
+    Hash hash;
+    hash.Init();
     const auto* p = static_cast<const uint8_t*>(bytes);
-    constexpr size_t kPiece = size_t(1) << 30;   // keeps each Update's length positive
-    for (; length > kPiece; p += kPiece, length -= kPiece) md5.Update(p, kPiece);
-    md5.Update(p, static_cast<ptrdiff_t>(length));
-    md5.Final(digest);
+    constexpr size_t kPiece = size_t(1) << 30;
+    for (; length > kPiece; p += kPiece, length -= kPiece) hash.Update(p, kPiece);
+    hash.Update(p, static_cast<ptrdiff_t>(length));
+    hash.Final(digest);
+}
+
+}  // namespace
+
+void md5Bytes(const void* bytes, size_t length, uint8_t digest[kMd5Size]) {
+    digestBytes<CMd5>(bytes, length, digest);
 }
 
 void sha1Bytes(const void* bytes, size_t length, uint8_t digest[kSha1Size]) {
-    CSha1 sha1;
-    sha1.Init();
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    constexpr size_t kPiece = size_t(1) << 30;
-    for (; length > kPiece; p += kPiece, length -= kPiece) sha1.Update(p, kPiece);
-    sha1.Update(p, static_cast<ptrdiff_t>(length));
-    sha1.Final(digest);
+    digestBytes<CSha1>(bytes, length, digest);
 }
 
 bool md5File(const char* path, uint8_t digest[kMd5Size]) {

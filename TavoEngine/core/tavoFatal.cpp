@@ -19,9 +19,9 @@ extern "C" char __executable_start;   // the program's load address (GNU linkers
 
 namespace {
 
-constexpr size_t kMessageSize    = 2048;   // the message inside a report
-constexpr size_t kReportSize     = 4096;   // room for a full message and every other line
-constexpr size_t kHelpMessageSize = 8192;  // the message on its way to the help page
+constexpr size_t kMessageSize     = 2048;   // the message inside a report
+constexpr size_t kReportSize      = 4096;   // room for a full message and every other line
+constexpr size_t kHelpMessageSize = 8192;   // the message on its way to the help page
 
 const char kSeparator[] =
     "\n\n################################################################################\n\n";
@@ -186,10 +186,10 @@ void fatalError(const char* condition, const char* source, int line, int helpPag
     terminateNow();
 }
 
-bool openHelpPage(const char* condition, const char* source, int line, int helpPage, const char* format, ...) {
-    static_cast<void>(condition);
-    static_cast<void>(source);
-    static_cast<void>(line);
+// The condition, source and line name the caller for the reader of the
+// code; the page only shows the message.
+bool openHelpPage(const char* /*condition*/, const char* /*source*/, int /*line*/, int helpPage, const char* format,
+                  ...) {
     std::string message(kHelpMessageSize, '\0');
     va_list     args;
     va_start(args, format);

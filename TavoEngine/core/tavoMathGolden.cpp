@@ -65,8 +65,10 @@ std::string hex(float f) {
     return buf;
 }
 
-void addLine(std::vector<std::string>& out, const char* name,
-             std::initializer_list<float> in, std::initializer_list<float> result) {
+// One table line: the name, the inputs' bits, ":", the results' bits.
+template <typename Results>
+void addValues(std::vector<std::string>& out, const char* name,
+               std::initializer_list<float> in, const Results& result) {
     std::string line = name;
     for (float f : in)
         line += " " + hex(f);
@@ -76,26 +78,19 @@ void addLine(std::vector<std::string>& out, const char* name,
     out.push_back(line);
 }
 
+void addLine(std::vector<std::string>& out, const char* name,
+             std::initializer_list<float> in, std::initializer_list<float> result) {
+    addValues(out, name, in, result);
+}
+
 void addMatrix(std::vector<std::string>& out, const char* name,
                std::initializer_list<float> in, const Matrix4& m) {
-    std::string line = name;
-    for (float f : in)
-        line += " " + hex(f);
-    line += " :";
-    for (float f : m.m)
-        line += " " + hex(f);
-    out.push_back(line);
+    addValues(out, name, in, m.m);
 }
 
 void addMatrix3(std::vector<std::string>& out, const char* name,
                 std::initializer_list<float> in, const Matrix3& m) {
-    std::string line = name;
-    for (float f : in)
-        line += " " + hex(f);
-    line += " :";
-    for (float f : m.m)
-        line += " " + hex(f);
-    out.push_back(line);
+    addValues(out, name, in, m.m);
 }
 
 // The edge values, then `bulk` inputs from the generator function.

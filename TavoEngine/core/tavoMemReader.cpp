@@ -110,6 +110,15 @@ bool CMemReader::Take(size_t count, const uint8_t*& at) {
     return true;
 }
 
+bool CMemReader::TakeArray(long count, size_t width, const uint8_t*& at) {
+    size_t bytes;
+    if (!arrayBytes(count, width, bytes) || !Take(bytes, at)) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
 bool CMemReader::Seek(size_t position) {
     if (failed_ || position > size_) {
         failed_ = true;
@@ -153,12 +162,8 @@ bool CMemReader::ReadShort(int16_t& out) {
 }
 
 bool CMemReader::ReadShorts(uint16_t* destination, long count) {
-    size_t bytes;
     const uint8_t* at;
-    if (!arrayBytes(count, 2, bytes) || !Take(bytes, at)) {
-        failed_ = true;
-        return false;
-    }
+    if (!TakeArray(count, 2, at)) return false;
     for (long i = 0; i < count; ++i) destination[i] = decodeU16(at + 2 * i);
     return true;
 }
@@ -182,12 +187,8 @@ CMemReader& CMemReader::ReadInt(int32_t& out) {
 }
 
 bool CMemReader::ReadInts(uint32_t* destination, long count) {
-    size_t bytes;
     const uint8_t* at;
-    if (!arrayBytes(count, 4, bytes) || !Take(bytes, at)) {
-        failed_ = true;
-        return false;
-    }
+    if (!TakeArray(count, 4, at)) return false;
     for (long i = 0; i < count; ++i) destination[i] = decodeU32(at + 4 * i);
     return true;
 }
@@ -204,12 +205,8 @@ bool CMemReader::ReadFloat(float& out) {
 }
 
 bool CMemReader::ReadFloats(float* destination, long count) {
-    size_t bytes;
     const uint8_t* at;
-    if (!arrayBytes(count, 4, bytes) || !Take(bytes, at)) {
-        failed_ = true;
-        return false;
-    }
+    if (!TakeArray(count, 4, at)) return false;
     for (long i = 0; i < count; ++i) destination[i] = decodeF32(at + 4 * i);
     return true;
 }

@@ -89,6 +89,7 @@ public:
 
 private:
     bool     Take(size_t count, const uint8_t*& at);   // checks and advances, or fails in place
+    bool     TakeArray(long count, size_t width, const uint8_t*& at);   // count elements of width bytes, or fails
     void     Fail()                     { failed_ = true; }
     void     FreeData();
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <strings.h>
 
 #include "TavoEngine/core/tavoAlloc.h"
 #include "TavoEngine/core/tavoFatal.h"
@@ -71,20 +72,6 @@ void reportFileError(const char* format, ...) {
     va_end(args);
     layer().lastError = text;
     std::fprintf(stderr, "tavoFile: %s\n", text);
-}
-
-bool equalsNoCase(const std::string& a, const char* b) {
-    const size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 bool readExact(uint16_t handle, void* buffer, size_t count) {
@@ -219,7 +206,7 @@ bool mountPack(const char* fileName) {
 
     size_t place = s.packs.size();
     for (size_t i = 0; i < s.packs.size(); ++i) {
-        if (equalsNoCase(s.packs[i]->FileName(), fileName)) {
+        if (strcasecmp(s.packs[i]->FileName().c_str(), fileName) == 0) {
             place = i;
             delete s.packs[i];
             s.packs.erase(s.packs.begin() + static_cast<long>(i));

@@ -1,5 +1,7 @@
 #include "TavoEngine/input/tavoInputServices.h"
 
+#include "TavoEngine/core/tavoChatLine.h"
+
 namespace {
 CNullInputLog g_input;
 }
@@ -11,12 +13,17 @@ void inputDeviceUpdate(float)       { ++g_input.deviceUpdates; }
 void addInputModeActivity(float a)  { g_input.mouseActivity += a; }
 
 void keyEvent(int code, bool released) {
+    // The open chat line takes key presses before the bindings see them.
+    if (!released && chatLineKey(code))
+        return;
     ++g_input.keyEvents;
     g_input.lastKeyCode = code;
     g_input.lastKeyReleased = released;
 }
 
-void charEvent(uint8_t) {
+void charEvent(uint8_t character) {
+    if (consoleTypeChar(character))
+        return;
     ++g_input.charEvents;
 }
 

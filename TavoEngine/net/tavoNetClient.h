@@ -5,11 +5,20 @@
 // received them before they run: the command lead is how many ticks ahead
 // the client schedules them (20).
 //
-// This is the client's stand-in until the game-server client is built; it
-// answers with the client's fixed values.
+// The local player slot is which player slot of the match is this client's
+// own (first) local player. The game server's player-slot message sets it
+// when a match is joined; it is 0 after entering the lobby and outside a
+// networked match. Menus, menu command scripts, bindings and the
+// state-controller runtime ask it when a line runs "for the local player".
+//
+// This is the client's stand-in until the game-server client is built: it
+// answers with the client's fixed values, and the local player slot is a
+// plain value that the client (and tests) set.
 //
 // Main thread only.
 
 constexpr int kNetCommandLead = 20;
 
-int netCommandDelay();   // the command lead in ticks
+int  netCommandDelay();                 // the command lead in ticks
+int  netLocalPlayerIndex();             // this client's local player slot (0 by default)
+void setNetLocalPlayerIndex(int slot);  // the player-slot message; tests

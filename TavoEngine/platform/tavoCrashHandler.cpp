@@ -105,6 +105,10 @@ void writeAll(int fd, const char* text, size_t length) {
 
 void writeText(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }
 
+bool inProgramCode(uint64_t address) {
+    return address >= reinterpret_cast<uintptr_t>(&__executable_start) && address < reinterpret_cast<uintptr_t>(&etext);
+}
+
 void writeReport(int fd, const char* report, const char* signalLine, void* const* frames, int frameCount) {
     writeText(fd, kSeparator);
     writeText(fd, report);
@@ -112,6 +116,20 @@ void writeReport(int fd, const char* report, const char* signalLine, void* const
     writeText(fd, signalLine);
     writeText(fd, "Stack:\n");
     if (frameCount > 0) backtrace_symbols_fd(frames, frameCount, fd);
+    if (!symbolFileLoaded()) return;
+    // The same frames named by the symbol file.
+    writeText(fd, "Functions:\n");
+    for (int i = 0; i < frameCount; ++i) {
+        const uint64_t address = reinterpret_cast<uintptr_t>(frames[i]);
+        if (!inProgramCode(address)) continue;
+        const CSymbolEntry& entry = symbolLookup(address);
+        char                name[kSymbolTextSize];
+        symbolText(entry, name, sizeof name);
+        char      lineBuffer[kSymbolTextSize + 64];
+        CSafeText line(lineBuffer, sizeof lineBuffer);
+        line.AddHex(address, 1).Add(" ").Add(name).Add(" line ").AddDecimal(entry.line).Add("\n");
+        writeText(fd, lineBuffer);
+    }
 }
 
 void onCrashSignal(int signal, siginfo_t* info, void* context) {
@@ -144,9 +162,8 @@ void onCrashSignal(int signal, siginfo_t* info, void* context) {
 
     // Only the program's own code is in the symbol file; an address in a
     // library would be answered with the program's last function.
-    const bool                inProgram = pc >= reinterpret_cast<uintptr_t>(&__executable_start) &&
-                                          pc < reinterpret_cast<uintptr_t>(&etext);
-    const CSymbolEntry&       entry     = inProgram ? symbolLookup(pc) : kNoSymbol;
+    const bool          inProgram = inProgramCode(pc);
+    const CSymbolEntry& entry     = inProgram ? symbolLookup(pc) : kNoSymbol;
     if (inProgram) symbolText(entry, g_symbol, sizeof g_symbol);
     else CSafeText(g_symbol, sizeof g_symbol).Add("<unknown>");
 

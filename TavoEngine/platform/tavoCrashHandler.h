@@ -16,6 +16,8 @@
 //   Signal: <number> (<name>), code <si_code>
 //   Stack:
 //   <one line per frame>
+//   Functions:                            (with a symbol file)
+//   <address> <function> line <line>      (per frame in the program's code)
 //   # Build: Linux <build number> (<origin tag>)
 //
 // The report's message names the exception and the faulting function:
@@ -25,7 +27,8 @@
 //   <instruction address> <function> line <line> (<function address>)
 //
 // ("Read" or "Write" and the accessed address only for an access
-// violation). A dump left from an earlier crash is kept and the new one
+// violation). Addresses outside the program's own code (in a library) are
+// not looked up: the symbol file does not cover them. A dump left from an earlier crash is kept and the new one
 // appended; the next start uploads the file and deletes it once the backend
 // has it (game/online/crashUpload.h). The process then ends with
 // 128 + the signal number, never 0.

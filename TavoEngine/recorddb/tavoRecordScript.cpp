@@ -13,9 +13,9 @@
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordQuery.h"
-#include "TavoEngine/util/tavoCondition.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoLinePreprocessor.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 
 namespace {
@@ -69,44 +69,6 @@ bool hasTokens(const CConsoleArgs& line, int start, int count) {
     parserError(line, "%s needs at least %d tokens", line.Arg(start), count);
     return false;
 }
-
-// --- Preprocessor ------------------------------------------------------------------
-
-// The test of "#if" and "#elif": no word is true; one word is false for "0"
-// and "_xmas"; a comparison "sym op value" asks the symbol table.
-bool directiveTest(const CConsoleArgs& line) {
-    if (line.tokenCount < 2)
-        return true;
-    if (line.tokenCount == 2)
-        return !(line.ArgIs(1, "0") || line.ArgIs(1, "_xmas"));
-    int consumed = 0;
-    return DoIfSymCheck(line, 1, consumed);
-}
-
-struct CPreprocessor {
-    bool condition = true;
-    bool elseFlag  = false;
-
-    bool Active() const { return condition != elseFlag; }
-
-    // True when the line was a directive (applied).
-    bool Apply(const CConsoleArgs& line) {
-        if (line.ArgIs(0, "#if")) {
-            condition = directiveTest(line);
-        } else if (line.ArgIs(0, "#elif")) {
-            if (!condition)
-                condition = directiveTest(line);
-        } else if (line.ArgIs(0, "#else")) {
-            elseFlag = true;
-        } else if (line.ArgIs(0, "#endif")) {
-            condition = true;
-            elseFlag  = false;
-        } else {
-            return false;
-        }
-        return true;
-    }
-};
 
 // --- Group commands ---------------------------------------------------------------
 
@@ -357,7 +319,7 @@ bool loadRecordScript(CRecord* root, const char* path) {
     ++s.loads;
     CLoadScope scope;
 
-    CPreprocessor pre;
+    CLinePreprocessor pre;   // each file starts with the condition true, the else flag clear
     while (file.NextLine()) {
         const CConsoleArgs& line = file.args;
         if (line.ArgIs(0, "stopParse"))

@@ -58,15 +58,11 @@
 // Where-queries Q are those of tavoRecordQuery.h. Group commands run on
 // "_default" while no group is current.
 //
-// Preprocessor, one level, no nesting; each file starts with the condition
-// true and the else flag clear, and a line runs while exactly one of
-// "condition" and "else flag" holds:
-//   #if [word]            condition = the test of the word: no word is true,
-//                         "0" or "_xmas" (any case) false, any other word true
-//   #if sym op value      condition = the symbol comparison (`DoIfSymCheck`)
-//   #elif ...             only a false condition becomes the new test
-//   #else                 sets the else flag
-//   #endif                condition true, else flag clear
+// Preprocessor: the "#if", "#elif", "#else", "#endif" lines of the data
+// languages (`CLinePreprocessor`, tavoLinePreprocessor.h: one level, no
+// nesting). Each file starts afresh (condition true, else flag clear), so
+// an included file never inherits the state of the file that included it.
+// One more word belongs to record scripts:
 //   stopParse             ends the file here, even inside a skipped block
 //
 // What is kept between files (for the whole program): the base folder for

@@ -242,8 +242,6 @@ void exitCommand(CConsoleArgs& args, CBaseObject*) {
     quitNow();
 }
 
-void steamCommand(CConsoleArgs&, CBaseObject*) {}
-
 // "msg" text
 class CMsgCommand : public CCommand {
 public:
@@ -353,7 +351,6 @@ CConsoleRegistrar gExecLvlReg("exec_lvl", execLvlCommand, false,
 CConsoleRegistrar gExitReg("exit", exitCommand, false,
                            "exit [restart]: ends the program, or starts it again",
                            ConsoleGate::localOnly);
-CConsoleRegistrar gSteamReg("steam", steamCommand, false, "steam: does nothing");
 CConsoleRegistrar gMsgReg(gMsgCommand, "msg", "msg <text>: writes the text to the debug log");
 CConsoleRegistrar gConsoleReg(gConsoleCommand, "console",
                               "console <doClear|flushAllPending|flushAllPendingSeq|clearJRSyms|"

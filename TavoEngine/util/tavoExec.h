@@ -52,8 +52,9 @@
 // "https" and its server certificate was verified; any other body is
 // dropped whole.
 //
-// Commands registered here: "exec", "exec_lvl", "exit", "msg", "steam"
-// (does nothing) and "console" with its sub-commands.
+// Commands registered here: "exec", "exec_lvl", "exit", "msg" and "console"
+// with its sub-commands ("steam", which does nothing, is registered when the
+// game window is created).
 //
 // Main thread only.
 

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
@@ -73,18 +74,6 @@ void setMenuCond(bool on) { symSet("_menucond", on ? "1" : "0"); }
 void check(const std::string& name, const char* expected) {
     const char* v = symGetPtr(name.c_str());
     setMenuCond(v && std::strcmp(v, expected) == 0);
-}
-
-bool equalNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // "sym op <name> <operation> [arguments]": list operations on a symbol whose
@@ -134,7 +123,7 @@ bool listOperation(const CConsoleArgs& a) {
         std::string cur = valueOr(current);
         int index = 0;
         for (int i = 0; i < count; ++i) {
-            if (equalNoCase(cur, list.Arg(i))) {
+            if (strcasecmp(cur.c_str(), list.Arg(i)) == 0) {
                 index = i;
                 break;
             }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <strings.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -32,20 +33,9 @@ namespace {
 // let a script overwrite it; registry names compare without case.
 const char* const kReservedRegistryNames[] = {"auth", "email", "Exe", "winpos"};
 
-bool equalNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a);
-        unsigned char y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
-}
-
 bool isReservedRegistryName(const char* name) {
     for (const char* r : kReservedRegistryNames)
-        if (equalNoCase(name, r)) return true;
+        if (strcasecmp(name, r) == 0) return true;
     return false;
 }
 
@@ -518,7 +508,7 @@ void regSyncSettings(bool save, const char* pattern) {
 bool regQuery(const char* name, const char* destination) {
     if (!name || !destination) return false;
     for (const std::string& n : table().persisted) {
-        if (!equalNoCase(n.c_str(), name) || !mayPersist(n.c_str())) continue;
+        if (strcasecmp(n.c_str(), name) != 0 || !mayPersist(n.c_str())) continue;
         std::string value;
         if (registryReadString(kRegistryKey, n.c_str(), value) && !value.empty() &&
             value.size() <= kSymPersistMaxValue) {

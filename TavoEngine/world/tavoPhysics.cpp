@@ -168,10 +168,7 @@ void physReset() {
     physLoadMaterials();
 }
 
-// physStep and physSyncTransforms are weak while the world services
-// (tavoWorldServices.cpp) still define their no-physics stand-ins of the same
-// names; once those are gone these are the only definitions.
-__attribute__((weak)) void physStep(float dt) {
+void physStep(float dt) {
     if (!g_phys.ready || g_phys.stepInProgress)
         return;
     g_phys.stepInProgress = true;
@@ -180,7 +177,7 @@ __attribute__((weak)) void physStep(float dt) {
             world.dynamics->stepSimulation(dt, 1, kFixedStep);
 }
 
-__attribute__((weak)) void physSyncTransforms() {
+void physSyncTransforms() {
     if (!g_phys.stepInProgress)
         return;
 

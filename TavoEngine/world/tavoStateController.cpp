@@ -6,7 +6,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
-#include "TavoEngine/net/tavoNetLocalPlayer.h"
+#include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"

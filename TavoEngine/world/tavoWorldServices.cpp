@@ -16,7 +16,6 @@ void processPendingDeletes()   { ++g_world.pendingDeletePasses; note('D'); }
 void advanceSession(float)     { ++g_world.sessionAdvances;     note('A'); }
 void updatePlacedObjects(float){ ++g_world.objectUpdates;       note('U'); }
 void updatePlacedObjectSounds(){ ++g_world.soundUpdates;        note('O'); }
-void navInit()                 { g_world.navigationReady = true; }
 
 const CWorldServicesLog& worldServicesLog() {
     return g_world;

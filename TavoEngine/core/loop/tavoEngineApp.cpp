@@ -22,16 +22,12 @@
 #include "TavoEngine/util/tavoGameEvent.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoWorldServices.h"
 #include "game/match/replayStream.h"
 #include "game/online/lobby.h"
 #include "game/online/onlineServices.h"
-
-// The physics step and the copy of its transforms back to the objects
-// (world/tavoPhysics.h, whose header brings the physics library's own).
-void physStep(float dt);
-void physSyncTransforms();
 
 namespace {
 

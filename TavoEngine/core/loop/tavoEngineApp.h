@@ -117,7 +117,7 @@ public:
     void         JoinLobbyFromCommandLine();  // queues "steam joinlobby <id>" for a given lobby
 
     // Start-up and the message loop (core/loop/tavoEngineRun.h,
-    // core/loop/tavoNullGameWindow.h). Run returns the program's exit code.
+    // core/loop/tavoGameWindow.h). Run returns the program's exit code.
     int          Run(int argc, const char* const* argv, CGameSettings* settings);
     int          CreateGameWindow();          // 0, or the window's or renderer's error code
     bool         MessageLoop();               // returns after the quit request

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/tavoCrashHandler.h"
+#include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/platform/tavoCrashHandler.h"
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoRegistry.h"
@@ -142,5 +143,6 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
 
 void engineShutdown() {
     clearTextureCache();
+    destroyGameWindow();
     netLeaveGame();
 }

@@ -91,6 +91,8 @@ const TypingCase kTypingCases[] = {
     {"NothingOpensWithoutAConnection", false, nullptr, {{"/hi", 0}, {nullptr, kKeyReturn}}, {}, false, ""},
 };
 
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
+
 class ChatTyping : public ChatLine, public testing::WithParamInterface<TypingCase> {};
 
 TEST_P(ChatTyping, Sends) {
@@ -238,6 +240,8 @@ const SubmitCase kSubmitCases[] = {
     {"CutTo140Characters", true, false, "0", std::string(150, 'c'), {std::string(140, 'c')}, {}},
     {"EmptyText", true, true, "0", "", {}, {}},
 };
+
+void PrintTo(const SubmitCase& c, std::ostream* os) { *os << c.name; }
 
 class ChatSubmit : public ChatLine, public testing::WithParamInterface<SubmitCase> {};
 

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -24,6 +23,7 @@
 #include "game/online/autoLogin.h"
 #include "game/online/lobby.h"
 #include "game/online/storedTicket.h"
+#include "tests/support/testPacks.h"
 
 namespace fs = std::filesystem;
 
@@ -37,24 +37,15 @@ auto fields(const SEngineAppOptions& o) {
                     o.requestedWidth, o.requestedHeight, o.noVsync);
 }
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using test_packs::readTextFile;
+using test_packs::writeTextFile;
 
 // Every process-wide value the command line touches back to its start, a
 // private program folder and user data folder, and nothing really started.
 class CommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::current_path() / "scratch" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(root_);
+        root_ = test_packs::scratchFolder();
         fs::create_directories(root_ / "prog");
         fs::create_directories(root_ / "data");
         fs::create_directories(root_ / "outside");
@@ -177,7 +168,7 @@ TEST_F(CommandLineTest, ProcessWideSwitchesGoToTheirOwners) {
 
 TEST_F(CommandLineTest, VersionPrintsTheBuildNumberAndEndsBeforeAnythingElse) {
     const fs::path doomed = root_ / "prog" / "old.bin";
-    writeFile(doomed, "old");
+    writeTextFile(doomed, "old");
     SEngineAppOptions app;
     const SCommandLineResult result =
         Parse({"/nochat", "/VERSION", "/verbose", "/patchdelete", doomed.string()}, app);
@@ -241,7 +232,7 @@ TEST_F(CommandLineTest, SecretsGoOnlyToTheirHolders) {
 
 TEST_F(CommandLineTest, PatchDeleteRemovesOnlyTheProgramsOwnFiles) {
     const fs::path outsideFile = root_ / "outside" / "victim.txt";
-    writeFile(outsideFile, "keep");
+    writeTextFile(outsideFile, "keep");
     fs::create_symlink(outsideFile, root_ / "prog" / "link.bin");
     fs::create_directories(root_ / "prog" / "folder");
 
@@ -267,20 +258,20 @@ TEST_F(CommandLineTest, PatchDeleteRemovesOnlyTheProgramsOwnFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.deleted || c.watched.string().find("Canary") != std::string::npos)
-            writeFile(c.watched, "patch");
+            writeTextFile(c.watched, "patch");
         SEngineAppOptions app;
         const SCommandLineResult result = Parse({"/patchprocess", "0", "/patchdelete", c.path}, app);
         EXPECT_FALSE(result.quit);   // start-up goes on either way
         EXPECT_EQ(!fs::exists(fs::symlink_status(c.watched)), c.deleted);
     }
-    EXPECT_TRUE(readFile(outsideFile) == "keep");
+    EXPECT_TRUE(readTextFile(outsideFile) == "keep");
     EXPECT_TRUE(processStartLog().empty());
     EXPECT_FALSE(quitRequested());
 }
 
 TEST_F(CommandLineTest, ParsingTwiceDeletesOnceAndEndsTheSame) {
     const fs::path patch = root_ / "prog" / "temp.patch";
-    writeFile(patch, "patch");
+    writeTextFile(patch, "patch");
     const Args args = {"/res", "1000", "500", "/patchdelete", patch.string(), "/patchprocess", "0",
                        "-auth_token=abc"};
     SEngineAppOptions once, twice;
@@ -296,8 +287,8 @@ TEST_F(CommandLineTest, ParsingTwiceDeletesOnceAndEndsTheSame) {
 TEST_F(CommandLineTest, PatchPathReplacesTheInstalledProgramAndStartsIt) {
     const fs::path installed = root_ / "data/Ostrel/Quorvel/quorvel";
     const fs::path leftover = root_ / "prog" / "temp.patch";
-    writeFile(installed, "old program");
-    writeFile(leftover, "patch");
+    writeTextFile(installed, "old program");
+    writeTextFile(leftover, "patch");
     SEngineAppOptions app;
     const SCommandLineResult result =
         Parse({"/canary", "-auth_token=tkt", "/patchpath", installed.string(), "/patchprocess", "0",
@@ -305,7 +296,7 @@ TEST_F(CommandLineTest, PatchPathReplacesTheInstalledProgramAndStartsIt) {
               app);
     // Canary channel, so its installation folder is the canary one: refused.
     EXPECT_FALSE(result.quit);
-    EXPECT_TRUE(readFile(installed) == "old program");
+    EXPECT_TRUE(readTextFile(installed) == "old program");
     EXPECT_TRUE(processStartLog().empty());
     EXPECT_TRUE(fs::exists(leftover));   // the relaunch takes precedence over the delete
 
@@ -323,50 +314,50 @@ TEST_F(CommandLineTest, PatchPathReplacesTheInstalledProgramAndStartsIt) {
 
 TEST_F(CommandLineTest, PatchPathOutsideTheProgramsFoldersIsRefused) {
     const fs::path victim = root_ / "outside" / "victim";
-    writeFile(victim, "keep");
+    writeTextFile(victim, "keep");
     SEngineAppOptions app;
     for (const std::string& path : {victim.string(), (root_ / "prog/../outside/victim").string(),
                                     std::string("relative/victim"), (root_ / "prog").string()}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(Parse({"/patchpath", path, "/patchprocess", "0"}, app).quit);
     }
-    EXPECT_TRUE(readFile(victim) == "keep");
+    EXPECT_TRUE(readTextFile(victim) == "keep");
     EXPECT_TRUE(processStartLog().empty());
     EXPECT_FALSE(quitRequested());
 }
 
 TEST_F(CommandLineTest, UninstallRemovesOnlyTheInstallationFolder) {
     const fs::path outsideFile = root_ / "outside" / "keep.txt";
-    writeFile(outsideFile, "keep");
-    writeFile(root_ / "data/Ostrel/Quorvel/quorvel", "program");
-    writeFile(root_ / "data/Ostrel/Quorvel/sub/varn.tpk", "pack");
+    writeTextFile(outsideFile, "keep");
+    writeTextFile(root_ / "data/Ostrel/Quorvel/quorvel", "program");
+    writeTextFile(root_ / "data/Ostrel/Quorvel/sub/varn.tpk", "pack");
     fs::create_symlink(root_ / "outside", root_ / "data/Ostrel/Quorvel/linkToOutside");
-    writeFile(root_ / "data/Ostrel/Other/other.txt", "another product");
+    writeTextFile(root_ / "data/Ostrel/Other/other.txt", "another product");
 
     SEngineAppOptions app;
     EXPECT_TRUE(Parse({"/uninstall", "/patchprocess", "0"}, app).quit);
     EXPECT_TRUE(quitRequested());
     EXPECT_FALSE(fs::exists(root_ / "data/Ostrel/Quorvel"));
-    EXPECT_TRUE(readFile(root_ / "data/Ostrel/Other/other.txt") == "another product");
-    EXPECT_TRUE(readFile(outsideFile) == "keep");   // the link was removed, not followed
+    EXPECT_TRUE(readTextFile(root_ / "data/Ostrel/Other/other.txt") == "another product");
+    EXPECT_TRUE(readTextFile(outsideFile) == "keep");   // the link was removed, not followed
 
     // With nothing else left the maker's folder goes too.
     quitClearRequest();
     fs::remove_all(root_ / "data/Ostrel/Other");
-    writeFile(root_ / "data/Ostrel/Quorvel/quorvel", "program");
+    writeTextFile(root_ / "data/Ostrel/Quorvel/quorvel", "program");
     EXPECT_TRUE(Parse({"/uninstall"}, app).quit);
     EXPECT_FALSE(fs::exists(root_ / "data/Ostrel"));
     EXPECT_TRUE(fs::exists(root_ / "data"));
 }
 
 TEST_F(CommandLineTest, UninstallRefusesAnInstallationThatLeadsElsewhere) {
-    writeFile(root_ / "outside" / "keep.txt", "keep");
+    writeTextFile(root_ / "outside" / "keep.txt", "keep");
     fs::create_directories(root_ / "data/Ostrel");
     fs::create_directory_symlink(root_ / "outside", root_ / "data/Ostrel/Quorvel");
     SEngineAppOptions app;
     EXPECT_FALSE(Parse({"/uninstall"}, app).quit);
     EXPECT_FALSE(quitRequested());
-    EXPECT_TRUE(readFile(root_ / "outside" / "keep.txt") == "keep");
+    EXPECT_TRUE(readTextFile(root_ / "outside" / "keep.txt") == "keep");
 }
 
 }  // namespace

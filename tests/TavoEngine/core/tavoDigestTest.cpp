@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include "tests/support/testPacks.h"
+
 namespace {
 
 std::string md5Hex(const void* bytes, size_t length) {
@@ -193,12 +195,7 @@ TEST(Digest, Md5FileAtPieceBoundaries) {
         SCOPED_TRACE(size);
         const std::vector<uint8_t> content = pseudoRandomBytes(size, static_cast<uint32_t>(size));
         const std::string path = "md5file_" + std::to_string(size) + ".bin";
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        if (size) {
-            ASSERT_EQ(std::fwrite(content.data(), 1, size, f), size);
-        }
-        std::fclose(f);
+        ASSERT_NO_FATAL_FAILURE(test_packs::writeFile(path, content));
 
         uint8_t digest[kMd5Size];
         EXPECT_TRUE(md5File(path.c_str(), digest));
@@ -222,9 +219,7 @@ TEST(Digest, Md5FileUnreadableGivesZeros) {
     }
     ::rmdir(folder.c_str());
 
-    FILE* f = std::fopen("md5file_empty.bin", "wb");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
+    ASSERT_NO_FATAL_FAILURE(test_packs::writeFile("md5file_empty.bin", {}));
     uint8_t digest[kMd5Size];
     EXPECT_TRUE(md5File("md5file_empty.bin", digest));
     EXPECT_EQ(digestToHex(digest, kMd5Size), "d41d8cd98f00b204e9800998ecf8427e");

@@ -2,11 +2,7 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
+#include "tests/support/testPacks.h"
 
 namespace {
 
@@ -24,31 +21,13 @@ namespace fs = std::filesystem;
 // A folder of its own for each test, holding the base pack built from the
 // given config text (no config member when the text is null).
 fs::path writeBasePack(const char* configText, const char* extraPath = nullptr) {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
-    const fs::path folder = fs::current_path() / "scratch" / "settings" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-
+    const fs::path folder = test_packs::scratchFolder("settings");
     std::vector<CPackSource> members;
     if (configText != nullptr)
-        members.push_back({kConfigFilePath, std::vector<uint8_t>(configText, configText + std::strlen(configText))});
+        members.push_back({kConfigFilePath, test_packs::bytesOf(configText)});
     members.push_back({extraPath ? extraPath : "data/readme.txt", {'x'}});
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(buildPack(members, bytes, error)) << error;
-    std::ofstream(folder / kBasePackName, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    test_packs::writePack(folder / kBasePackName, members);
     return folder;
-}
-
-std::string readSourceFile(const char* relative) {
-    std::ifstream in(fs::path(QUORVEL_SOURCE_DIR) / relative, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 void expectDefaults(const CEngineSettings& s) {
@@ -268,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Divisors, SettingsDivisorTest, testing::ValuesIn(kDivis
 
 // The game's own config file, packed as the build packs it.
 TEST_F(SettingsTest, ShippedConfigSetsTheDocumentedValues) {
-    const std::string text = readSourceFile("data/gameScripts/config.txt");
+    const std::string text = test_packs::sourceText("data/gameScripts/config.txt");
     ASSERT_FALSE(text.empty());
     const fs::path folder = writeBasePack(text.c_str());
     CGameSettings s;

@@ -1,13 +1,12 @@
 #pragma once
-// Shared helpers of the file-layer tests: a fresh scratch folder per test
-// (inside the test's working folder), disk files, packs built with the
-// project's own pack writer, and the file layer put back to its defaults.
+// Shared helpers of the file-layer tests: the scratch folder, disk files
+// and packs of tests/support/testPacks.h, content made to deflate well or
+// not at all, colliding member names, and the file layer put back to its
+// defaults.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -16,50 +15,17 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
+#include "tests/support/testPacks.h"
 
 namespace files_test {
 
-inline std::vector<uint8_t> bytesOf(const std::string& s) {
-    return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-inline std::string textOf(const uint8_t* p, size_t n) {
-    return std::string(reinterpret_cast<const char*>(p), n);
-}
-
-// A folder "scratch/<suite>.<test>" emptied for this test.
-inline std::string scratchFolder() {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const std::filesystem::path p = std::filesystem::current_path() / "scratch" / name;
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    return p.string();
-}
-
-inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    if (!bytes.empty()) {
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    }
-    std::fclose(f);
-}
-
-inline std::vector<uint8_t> readFile(const std::string& path) {
-    std::vector<uint8_t> out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    std::fclose(f);
-    return out;
-}
+using test_packs::bytesOf;
+using test_packs::buildPackBytes;
+using test_packs::readFile;
+using test_packs::scratchFolder;
+using test_packs::textOf;
+using test_packs::writeFile;
+using test_packs::writePack;
 
 // Text that deflates well, different for each seed.
 inline std::vector<uint8_t> compressibleBytes(size_t n, uint32_t seed) {
@@ -78,17 +44,6 @@ inline std::vector<uint8_t> noiseBytes(size_t n, uint32_t seed) {
         out[i] = static_cast<uint8_t>(x >> 24);
     }
     return out;
-}
-
-inline std::vector<uint8_t> buildPackBytes(const std::vector<CPackSource>& members) {
-    std::vector<uint8_t> out;
-    std::string error;
-    EXPECT_TRUE(buildPack(members, out, error)) << error;
-    return out;
-}
-
-inline void writePack(const std::string& path, const std::vector<CPackSource>& members) {
-    writeFile(path, buildPackBytes(members));
 }
 
 // Two different paths with one exact name hash. The hash keeps the bytes at

@@ -123,6 +123,10 @@ TEST(CrashHandlerDeathTest, CrashWritesTheDumpAndExitsNonZero) {
                   std::string::npos)
             << c.label;
         EXPECT_NE(dump.find("Stack:\n"), std::string::npos) << c.label;
+        EXPECT_NE(dump.find("Functions:\n"), std::string::npos) << c.label;
+        if (c.crash == crashByWrite) {
+            EXPECT_NE(dump.find(" crashByWrite line 23\n", dump.find("Functions:\n")), std::string::npos);
+        }
         ASSERT_GE(dump.size(), tag.size()) << c.label;
         EXPECT_EQ(dump.substr(dump.size() - tag.size()), tag) << c.label;
     }

@@ -4,18 +4,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
-#include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/testPacks.h"
 
 namespace {
 
@@ -87,24 +85,6 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 std::vector<std::string> valueMapOf(const char* name) {
     const CValueMap* map = recordGetValueMap(name, false);
     return map != nullptr ? *map : std::vector<std::string>{"<no map>"};
-}
-
-// A second pack, next to the one `mountScripts` writes for the test.
-void mountExtraPack(const Members& members, const char* tag) {
-    std::vector<CPackSource> sources;
-    for (const auto& m : members)
-        sources.push_back({m.first, std::vector<uint8_t>(m.second.begin(), m.second.end())});
-    std::vector<uint8_t> bytes;
-    std::string          error;
-    ASSERT_TRUE(buildPack(sources, bytes, error)) << error;
-    const fs::path path = fs::current_path() / "scratch" /
-                          (std::string("recordScript.") +
-                           testing::UnitTest::GetInstance()->current_test_info()->name() + "." + tag +
-                           ".tpk");
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(mountPack(path.c_str())) << lastFileError();
 }
 
 class RecordScriptTest : public script_test::ScriptTest {
@@ -374,7 +354,7 @@ TEST_F(RecordScriptTest, IncludeFolderLoadsTheTextFilesOfTheFolderOnceFromTheFir
     EXPECT_EQ(sorted(childNames(root_)), (std::vector<std::string>{"A", "B"}));
 
     // A later pack adds a file; a name both packs hold is read from the first.
-    mountExtraPack({{"data/recs/a.txt", rec + "A2\n"}, {"data/recs/e.txt", rec + "E\n"}}, "second");
+    test_packs::mountMembers({{"data/recs/a.txt", rec + "A2\n"}, {"data/recs/e.txt", rec + "E\n"}}, "second");
     CRecord second;
     ASSERT_TRUE(second.ExecLine("exec data/main.txt"));
     EXPECT_EQ(sorted(childNames(second)), (std::vector<std::string>{"A", "B", "E"}));
@@ -384,8 +364,8 @@ TEST_F(RecordScriptTest, IncludeFolderNeverReadsLooseFilesOnDisk) {
     const fs::path top    = fs::current_path() / "recScriptLoose";
     const fs::path folder = top / "folder";
     fs::create_directories(folder);
-    std::ofstream(folder / "only.txt") << "add Thing\nset Name Disk\n";
-    std::ofstream(folder / "x.txt") << "add Thing\nset Name DiskX\n";
+    test_packs::writeTextFile(folder / "only.txt", "add Thing\nset Name Disk\n");
+    test_packs::writeTextFile(folder / "x.txt", "add Thing\nset Name DiskX\n");
 
     const bool loaded = Load({{"data/main.txt", std::string(kThingTemplate) + "includeFolder recScriptLoose/folder\n"},
                               {"recScriptLoose/folder/x.txt", "add Thing\nset Name PackX\n"}});
@@ -499,10 +479,8 @@ TEST_F(RecordScriptTest, TheGameDataLoadsCleanly) {
         const std::string leaf = entry.path().filename().string();
         if (!entry.is_regular_file() || leaf == "CMakeLists.txt" || leaf[0] == '.')
             continue;
-        std::ifstream     in(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        members.push_back({fs::relative(entry.path(), source).generic_string(), text.str()});
+        members.push_back(
+            {fs::relative(entry.path(), source).generic_string(), test_packs::readTextFile(entry.path())});
     }
     script_test::mountScripts(members);
 

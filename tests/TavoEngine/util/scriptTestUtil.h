@@ -6,45 +6,25 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/files/tavoFile.h"
-#include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/testPacks.h"
 
 namespace script_test {
 
-using Members = std::vector<std::pair<std::string, std::string>>;   // path, text
+using test_packs::Members;   // path, text
 
 // Builds a pack of the members, writes it to the working folder under a
 // name unique to the running test, and mounts it.
 inline void mountScripts(const Members& members) {
-    std::vector<CPackSource> sources;
-    for (const auto& m : members)
-        sources.push_back({m.first, std::vector<uint8_t>(m.second.begin(), m.second.end())});
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(buildPack(sources, bytes, error)) << error;
-
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name() + ".tpk";
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const std::filesystem::path path = std::filesystem::current_path() / "scratch" / name;
-    std::filesystem::create_directories(path.parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-    ASSERT_TRUE(mountPack(path.c_str())) << lastFileError();
+    test_packs::mountMembers(members);
 }
 
 // Drops every pending line (cancelled records are recycled by a run).

@@ -316,16 +316,13 @@ TEST_F(Exec, ExitRestartNeverPassesTheLoginPassword) {
 }
 
 // ---------------------------------------------------------------------------
-// msg, steam
+// msg
 
-TEST_F(Exec, MsgWritesToTheDebugLogAndSteamDoesNothing) {
+TEST_F(Exec, MsgWritesToTheDebugLog) {
     ASSERT_TRUE(consoleExecute("msg \"hello there\" ignored"));
     EXPECT_EQ(lastConsoleReport(), "hello there");
     clearConsoleReports();
     ASSERT_TRUE(consoleExecute("msg"));
-    EXPECT_EQ(consoleReportCount(), 0);
-
-    EXPECT_TRUE(consoleExecute("steam overlay 1"));
     EXPECT_EQ(consoleReportCount(), 0);
 }
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "game/match/replayStream.h"
+#include "tests/support/testPacks.h"
 
 namespace {
 
@@ -23,13 +22,6 @@ const char* const kMissing = "<missing>";
 std::string valueOf(const char* name) {
     std::string v;
     return symGet(name, v) ? v : kMissing;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 class SymbolTest : public ::testing::Test {
@@ -395,7 +387,7 @@ TEST_F(SymbolTest, SecretsAndReservedNamesAreNeverPersisted) {
     regSyncSettings(true, nullptr);
     regSyncSettings(false, nullptr);
     EXPECT_EQ(valueOf("auth"), kMissing);
-    const std::string file = readFile(kvStore().FilePath());
+    const std::string file = test_packs::readTextFile(kvStore().FilePath());
     EXPECT_EQ(file.find("hunter"), std::string::npos);
     EXPECT_NE(file.find("ticket-123"), std::string::npos);   // left as it was
 
@@ -436,10 +428,7 @@ TEST_F(SymbolTest, RegQuery) {
 
 // A damaged store loads nothing, and the settings can be saved again.
 TEST_F(SymbolTest, DamagedStoreLoadsNothing) {
-    {
-        std::ofstream out(folder + "/settings.kv", std::ios::binary);
-        out << "garbage\x01\x02 not a settings file\n";
-    }
+    test_packs::writeTextFile(folder + "/settings.kv", "garbage\x01\x02 not a settings file\n");
     restartProgram();
     regSyncSettings(false, nullptr);
     EXPECT_EQ(valueOf("SoundVol"), kMissing);

@@ -75,7 +75,8 @@ TEST_F(PhysicsGroupsTest, TheFileDefinesNamesAliasesAndMasks) {
 }
 
 TEST_F(PhysicsGroupsTest, WithAnEmptyOrMissingFileEveryGroupCollidesAndNoNameParses) {
-    for (const char* text : {"", nullptr}) {
+    const char* const texts[] = {"", nullptr};
+    for (const char* text : texts) {
         physResetCollisionGroups();
         if (text != nullptr)
             Load(text);

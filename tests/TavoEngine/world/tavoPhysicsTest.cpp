@@ -17,6 +17,7 @@ void noGravity(CPhysBodyDesc& d) { d.noGravity = 1; }
 class PhysicsWorldTest : public PhysicsTest {
 protected:
     CBodyObj* Ground() { return Build({"Box 50 50 1"}, 0.0f, {0.0f, 0.0f, -1.0f}); }
+    std::vector<uint32_t> RunScene();
 };
 
 TEST_F(PhysicsWorldTest, StartBuildsBothWorldsWithTheirSettings) {
@@ -231,7 +232,8 @@ TEST_F(PhysicsWorldTest, ResetRebuildsTheWorldsAndLeavesOwnersWithoutBodies) {
 
 // A small scene of stacked, falling, spinning and pushed bodies, stepped 600
 // times: every transform of every tick, as bits.
-std::vector<uint32_t> runScene(PhysicsTest& t) {
+std::vector<uint32_t> PhysicsWorldTest::RunScene() {
+    PhysicsWorldTest& t = *this;
     std::vector<CBodyObj*> bodies;
     t.Start();
     bodies.push_back(t.Build({"Box 50 50 1"}, 0.0f, {0.0f, 0.0f, -1.0f}));
@@ -259,8 +261,8 @@ std::vector<uint32_t> runScene(PhysicsTest& t) {
 }
 
 TEST_F(PhysicsWorldTest, SixHundredStepsOfASceneAreBitIdenticalInTwoRuns) {
-    const std::vector<uint32_t> first = runScene(*this);
-    const std::vector<uint32_t> second = runScene(*this);
+    const std::vector<uint32_t> first = RunScene();
+    const std::vector<uint32_t> second = RunScene();
     ASSERT_EQ(first.size(), second.size());
     EXPECT_TRUE(first == second);
     // The scene did move.

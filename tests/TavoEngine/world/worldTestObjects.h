@@ -61,7 +61,7 @@ inline PhysObjBodyCalls recordingBodyCalls() {
         [](CPhysObj*) { return log().velocity; },
         [](CPhysObj* o) {
             ++log().destroyBodies;
-            note("bodies " + static_cast<CTestObj*>(o)->tag);
+            if (auto* t = dynamic_cast<CTestObj*>(o)) note("bodies " + t->tag);
         },
         []() { return log().stepping; },
     };
@@ -77,8 +77,8 @@ inline void resetWorld() {
 class WorldTest : public testing::Test {
 protected:
     void SetUp() override {
+        resetWorld();                       // left-overs of other tests, with their own calls
         physObjBodyCalls = recordingBodyCalls();
-        resetWorld();
         log()       = Log();
         stepCounter = 0;
         frameCounter = 0;

@@ -234,7 +234,7 @@ struct RunResult {
 // Runs the program with the settings store in xdg; a run that does not end
 // within a minute is stopped (exit code 124).
 RunResult runProgram(const fs::path& program, const std::string& arguments, const fs::path& xdg) {
-    const std::string command = "XDG_CONFIG_HOME='" + xdg.string() + "' timeout 60 '" +
+    const std::string command = "SDL_VIDEODRIVER=dummy XDG_CONFIG_HOME='" + xdg.string() + "' timeout 60 '" +
                                 program.string() + "' " + arguments + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");

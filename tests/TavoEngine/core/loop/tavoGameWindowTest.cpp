@@ -88,8 +88,9 @@ TEST(KeyTable, MapsKeyPositionsToEngineCodes) {
     // Every code the table gives has its binding name.
     for (int scancode = 0; scancode < kKeyTableSize; ++scancode) {
         const int code = keyTableCode(scancode);
-        if (code != 0)
+        if (code != 0) {
             EXPECT_NE(engineKeyName(code), nullptr) << "scancode " << scancode;
+        }
     }
     struct Name {
         int         code;
@@ -297,6 +298,8 @@ const ProcCase kProcCases[] = {
     {"PasteIsAPressOnly", {plainEv(OsEventKind::paste)}, {"key 110 down"}},
 };
 
+void PrintTo(const ProcCase& c, std::ostream* os) { *os << c.name; }
+
 class GameWindowProc : public GameWindow, public testing::WithParamInterface<ProcCase> {};
 
 TEST_P(GameWindowProc, PostsEvents) {
@@ -465,6 +468,8 @@ const SetupCase kSetupCases[] = {
     {"DetailPresetWins", {{"GfxDetail", "2"}}, 0, 0, 1, 1280, 720, 1, 0,
      {{"GfxDetail", "1"}, {"GfxDetailName", "GfxDetail1"}}},
 };
+
+void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
 
 class GameWindowSetup : public GameWindow, public testing::WithParamInterface<SetupCase> {};
 

@@ -1,0 +1,48 @@
+#pragma once
+// Materials as the simulation and the world objects see them.
+//
+// A material (`CMaterial`) names the look a mesh part is drawn with. Every
+// part of the program asks for materials by name through one cache keyed by
+// the folding name hash of the name, so names that differ only in the case
+// of A-Z are one material. Entries are never removed: materials live until
+// exit.
+//
+//   getMaterial(name)       the cached material; on a miss the material file
+//                           of that name is loaded and the cache asked again;
+//                           null when the file does not define that name
+//   findMaterial(name)      the cached material only, never loading
+//   loadMaterialFile(name)  reads "data/materials/" + name (".mtl" added when
+//                           the name holds no '.'); false only when the file
+//                           cannot be opened
+//
+// Material files are read with the script reader, ',' not separating tokens
+// and '#' starting a comment. A line "new <name>" (exactly two tokens) starts
+// a material; the name "$fn" stands for the requested file name cut at its
+// last '.'. A name already in the cache stays the same material: the lines
+// that follow add to it. Other lines belong to the material's look.
+//
+// This is the material layer's stand-in until the renderer is built: a
+// material keeps its name, its source path and its diffuse colour ("diffuse"
+// r g b [a]); every other line of a material file is read past. The real
+// material layer replaces this file with the same interface.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "TavoEngine/core/tavoMath.h"
+
+class CMaterial {
+public:
+    std::string name;
+    uint32_t    nameHash   = 0;                        // nameHashNoCase(name)
+    std::string sourcePath;                            // the ".mtl" file it came from
+    Vec4        diffuse    = {1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+CMaterial* getMaterial(const char* name);              // null for null, "" or undefined names
+CMaterial* findMaterial(const char* name);             // cache only
+bool       loadMaterialFile(const char* name, bool reload);
+int        materialCacheCount();
+void       materialCacheResetForTest();                // frees every cached material

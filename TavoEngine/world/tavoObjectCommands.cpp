@@ -1,0 +1,197 @@
+#include "TavoEngine/world/tavoObjectCommands.h"
+
+#include <cstdio>
+#include <string>
+
+#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoString.h"
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoObjectLists.h"
+#include "TavoEngine/world/tavoWorldObject.h"
+
+// ---------------------------------------------------------------- configuration lines
+
+void CWorldObject::ApplyConfigLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        CConsoleArgs args(line);
+        ApplyConfigCommand(&args);
+    }
+}
+
+// ---------------------------------------------------------------- signal links
+
+namespace {
+
+// The target's release: every link to it goes.
+void onSignalTargetReleased(CLinkSet* subscriber, void* released) {
+    physObjDropSignalTarget(*static_cast<CPhysObj*>(subscriber), static_cast<CBaseObject*>(released));
+}
+
+}  // namespace
+
+void physObjAddSignalLink(CPhysObj& object, const SignalLink& link) {
+    object.signalLinks.push_back(link);
+}
+
+void physObjResolveSignalTargets(CPhysObj& object) {
+    for (SignalLink& link : object.signalLinks) {
+        if (link.targetId == 0) continue;
+        CBaseObject* found = objectById(link.targetId);
+        CPhysObj* target = found != nullptr ? found->AsPhysObj() : nullptr;
+        if (target == nullptr) continue;
+        link.target   = target;
+        link.targetId = 0;
+        // A link to the object itself ends with the object: no notice needed
+        // (and none could reach it while it is being torn down).
+        if (target != &object) target->releaseNotifier.Subscribe(&object, &onSignalTargetReleased);
+    }
+}
+
+bool physObjRemapSignalTargets(CPhysObj& object, const std::map<uint16_t, uint16_t>& newIds) {
+    bool allMapped = true;
+    for (SignalLink& link : object.signalLinks) {
+        if (link.targetId == 0) continue;
+        auto it = newIds.find(link.targetId);
+        if (it == newIds.end())
+            allMapped = false;
+        else
+            link.targetId = it->second;
+    }
+    return allMapped;
+}
+
+void physObjDropSignalTarget(CPhysObj& object, const CBaseObject* released) {
+    std::vector<SignalLink>& links = object.signalLinks;
+    for (size_t i = 0; i < links.size();) {
+        if (links[i].target != nullptr && links[i].target == released)
+            links.erase(links.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+}
+
+void physObjFireSignal(CPhysObj& object, uint32_t signalHash, CPhysObj* other, bool preferLinkTarget) {
+    // By index, re-reading the array after every line: a line may drop
+    // links (its target released) or add some.
+    for (size_t i = 0; i < object.signalLinks.size(); ++i) {
+        const SignalLink& link = object.signalLinks[i];
+        if (link.signalHash != signalHash) continue;
+        CPhysObj* target = preferLinkTarget ? (link.target != nullptr ? link.target : other)
+                                            : (other != nullptr ? other : link.target);
+        const std::string line = link.line;
+        consoleExecute(line.c_str(), target);
+    }
+}
+
+// ---------------------------------------------------------------- "state"
+
+namespace {
+
+// The placed object a "state" line addresses, and where its sub-command
+// starts (b).
+CPhysObj* stateObject(const CConsoleArgs& args, CBaseObject* context, int& b) {
+    if (context != nullptr) {
+        b = 0;
+        return args.HasArgs(3) ? context->AsPhysObj() : nullptr;
+    }
+    b = 1;
+    if (!args.HasArgs(4)) return nullptr;
+    const char* token = args.Arg(1);
+    CBaseObject* found = nullptr;
+    if (token[0] == '.') {
+        found = findWorldObject(token + 1);
+    } else {
+        if (token[0] == '\0' || !args.ArgIsInt(1, 0)) return nullptr;
+        const int id = args.ArgInt(1);
+        found = id > 0 && id <= kObjectIdMax ? objectById(static_cast<uint16_t>(id)) : nullptr;
+    }
+    if (found == nullptr || found->GetKind() < -1) return nullptr;
+    return found->AsPhysObj();
+}
+
+void stateDoOnNearby(CPhysObj& object, const CConsoleArgs& args, int b) {
+    const char* pattern = args.Arg(b + 2);
+    const float radius  = args.ArgFloat(b + 3);
+    const char* trigger = args.Arg(b + 4);
+    const Vec3  centre  = object.Position();
+    const CObjectList& all = objectList(kListAllObjects);
+    const int count = all.Count();   // objects made by the triggers are not visited
+    for (int i = 0; i < count && i < all.Count(); ++i) {
+        CPhysObj* other = all.At(i);
+        if (other->IsDead() || !wildcardMatch(other->GetTypeName(), pattern)) continue;
+        if (vec3Length(other->Position() - centre) < radius) other->Trigger(trigger, nullptr);
+    }
+}
+
+class CStateCommand : public CCommand {
+public:
+    void Execute(CConsoleArgs& args) override {
+        int b = 0;
+        CPhysObj* object = stateObject(args, context, b);
+        if (object == nullptr) return;
+        const int sub = b + 1;
+
+        if (args.ArgIs(sub, "do") && args.HasArgs(b + 3)) {
+            for (int i = b + 3, n = 1; i < args.tokenCount; ++i, ++n) {
+                char name[32];
+                std::snprintf(name, sizeof(name), "_Arg%d_", n);
+                symSet(name, args.Arg(i));
+            }
+            object->Trigger(args.Arg(b + 2), nullptr);
+        } else if (args.ArgIs(sub, "doOnChild") && args.HasArgs(b + 4)) {
+            const int index = args.ArgInt(b + 2);
+            if (index >= 0 && index < static_cast<int>(object->children.size())) {
+                CPhysObj* child = object->children[static_cast<size_t>(index)]->AsPhysObj();
+                if (child == nullptr)
+                    parserError(args, "Child check failed on state doOnChild toChild");
+                else
+                    child->Trigger(args.Arg(b + 3), nullptr);
+            } else {
+                parserError(args, "Invalid 'state doOnChild' command");
+            }
+        } else if (args.ArgIs(sub, "goto")) {
+            object->SetState(args.Arg(b + 2));
+        } else if (args.ArgIs(sub, "dolater") && args.HasArgs(b + 4)) {
+            object->TriggerLater(args.Arg(b + 2), args.ArgFloat(b + 3));
+        } else if (args.ArgIs(sub, "doOnNearby") && args.HasArgs(b + 5)) {
+            stateDoOnNearby(*object, args, b);
+        } else {
+            args.UnknownArg(sub);
+        }
+    }
+};
+
+CStateCommand     stateCommand;
+CConsoleRegistrar stateRegistrar(stateCommand, "state",
+                                 "state [<.name | id>] <do | doOnChild | goto | dolater | doOnNearby> ...: "
+                                 "triggers and states of an object's state controller");
+
+// ---------------------------------------------------------------- "pausegame", "terminate"
+
+void pauseGameCommand(CConsoleArgs& args, CBaseObject*) {
+    if (!args.NumArgsIs(2) || netIsConnected()) return;
+    requestGamePause(args.ArgBool(1));
+}
+
+void terminateCommand(CConsoleArgs&, CBaseObject* target) {
+    if (target != nullptr) target->Destroy();
+}
+
+CConsoleRegistrar pauseGameRegistrar("pausegame", pauseGameCommand, false,
+                                     "pausegame <0|1>: pauses or resumes the game (not in network play)");
+CConsoleRegistrar terminateRegistrar("terminate", terminateCommand, false,
+                                     "terminate: destroys the line's target object");
+
+}  // namespace
+
+void requestGamePause(bool push) {
+    CGameAppBase* app = getGameApp();
+    if (app == nullptr) return;
+    if (push)
+        ++app->pauseLevel;
+    else if (app->pauseLevel > 0)
+        --app->pauseLevel;
+}
