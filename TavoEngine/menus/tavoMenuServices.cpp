@@ -1,5 +1,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 
+#include <cstdio>
+
 #include "TavoEngine/menus/tavoLanguage.h"
 #include "TavoEngine/util/tavoExec.h"
 
@@ -40,6 +42,50 @@ void gameUiUpdate(float)    { ++g_menu.log.uiUpdates; }
 void menu3dUpdate(float)    { ++g_menu.log.menu3dUpdates; }
 void chatRoutingUpdate()    { ++g_menu.log.routingUpdates; }
 void chatLogUpdateLayout()  { g_menu.log.chatLogLaidOut = true; }
+
+namespace {
+
+// The call log is kept short: menu scripts may load menus every frame.
+void noteMenuCall(const std::string& call) {
+    if (g_menu.log.calls.size() < 1024) g_menu.log.calls.push_back(call);
+}
+
+std::string text(const char* s) {
+    return s != nullptr ? s : "";
+}
+
+std::string seconds(float value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+    return buffer;
+}
+
+}  // namespace
+
+void loadMenu(const char* fileName, float fadeInSeconds) {
+    noteMenuCall("load " + text(fileName) + " " + seconds(fadeInSeconds));
+}
+
+void unloadMenu(const char* fileName) {
+    noteMenuCall("unload " + text(fileName));
+}
+
+void fadeOutMenu(const char* fileName, float secondsToFade) {
+    noteMenuCall("fadeout " + text(fileName) + " " + seconds(secondsToFade));
+}
+
+void unloadAllMenus() {
+    noteMenuCall("unloadAll");
+}
+
+bool setFocusId(int id) {
+    noteMenuCall("focusId " + std::to_string(id));
+    return false;
+}
+
+void setFocusByName(const char* name) {
+    noteMenuCall("focusName " + text(name));
+}
 
 void setMousePosition(int x, int y) {
     g_menu.mouseX = x;

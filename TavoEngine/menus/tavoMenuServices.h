@@ -17,13 +17,24 @@
 // `mouseButtonChange` sets or clears the button's bit in the held mask and
 // puts the changed bit into the other two.
 //
+// Menu files. `loadMenu` loads a menu file by its file name, fading it in
+// over the seconds given (0: shown at once); `unloadMenu` removes a loaded
+// menu at once and `fadeOutMenu` fades it out and then removes it;
+// `unloadAllMenus` removes every menu but those the layer keeps
+// permanently. `setFocusId` and `setFocusByName` give the focus to an item
+// of the loaded menus.
+//
 // This is the menu layer's stand-in until menus are built: the language
 // switch runs its script, the mouse state is kept as described, and the
-// updates are only counted (`nullMenuLog`).
+// updates are only counted (`nullMenuLog`). No menu file is read: the menu
+// calls are recorded in order in the log's `calls`, and `setFocusId`
+// answers false (there is no item to focus).
 //
 // Main thread only.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 void     setLanguage(int index);
 int      currentLanguage();
@@ -37,6 +48,14 @@ void     menu3dUpdate(float dt);
 void     chatRoutingUpdate();
 // Data step.
 void     chatLogUpdateLayout();
+
+// Menu files and focus.
+void     loadMenu(const char* fileName, float fadeInSeconds);
+void     unloadMenu(const char* fileName);
+void     fadeOutMenu(const char* fileName, float seconds);
+void     unloadAllMenus();
+bool     setFocusId(int id);
+void     setFocusByName(const char* name);
 
 // Mouse state.
 void     setMousePosition(int x, int y);
@@ -56,6 +75,10 @@ struct CNullMenuLog {
     int   menu3dUpdates   = 0;
     int   routingUpdates  = 0;
     bool  chatLogLaidOut  = false;
+    // The menu calls in order: "load <file> <fade-in %g>", "unload <file>",
+    // "fadeout <file> <seconds %g>", "unloadAll", "focusId <id>",
+    // "focusName <name>".
+    std::vector<std::string> calls;
 };
 const CNullMenuLog& nullMenuLog();
 void     nullMenuResetForTest();        // the log, the language and the mouse state

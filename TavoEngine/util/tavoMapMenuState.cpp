@@ -12,6 +12,7 @@ constexpr size_t kMaxMenuFileName = 127;
 struct MapMenuState {
     std::set<uint32_t> loadedMenus;
     std::string        currentMap;
+    CPlayerStart       starts[kPlayerStartSlots];
 };
 
 MapMenuState& state() {
@@ -47,6 +48,24 @@ const std::string& getCurrentMapName() {
 
 void setCurrentMapName(const char* name) {
     state().currentMap = name != nullptr ? name : "";
+}
+
+bool setPlayerStart(int slot, const Vec3& position) {
+    if (slot < 0 || slot >= kPlayerStartSlots) return false;
+    CPlayerStart& start = state().starts[slot];
+    start.position = position;
+    start.set      = true;
+    return true;
+}
+
+const CPlayerStart& playerStart(int slot) {
+    static const CPlayerStart kUnset;
+    if (slot < 0 || slot >= kPlayerStartSlots) return kUnset;
+    return state().starts[slot];
+}
+
+void clearPlayerStarts() {
+    for (CPlayerStart& start : state().starts) start = CPlayerStart();
 }
 
 void mapMenuStateReset() {

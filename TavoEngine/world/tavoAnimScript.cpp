@@ -161,3 +161,7 @@ void physObjDestroyAnimScripts(CPhysObj& object) {
     all.swap(object.animScripts);
     for (CAnimScript* script : all) delete script;
 }
+
+void CPhysObj::UpdateAnimScripts(float dt)      { physObjUpdateAnimScripts(*this, dt); }
+void CPhysObj::DestroyAnimScripts()             { physObjDestroyAnimScripts(*this); }
+int  CPhysObj::StopAnimScripts(const char* name) { return physObjStopAnimScripts(*this, name); }

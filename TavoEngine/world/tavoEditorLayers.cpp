@@ -4,9 +4,15 @@
 
 namespace {
 
+struct Layer {
+    std::string name;
+    uint8_t     visible  = 0;
+    uint8_t     pickable = 0;
+};
+
 struct Layers {
-    std::string names[kEditorLayerCount];
-    Layers() { names[0] = "default"; }
+    Layer entries[kEditorLayerCount];
+    Layers() { entries[0].name = "default"; }
 };
 
 Layers& layers() {
@@ -14,22 +20,42 @@ Layers& layers() {
     return table;
 }
 
+bool inRange(int index) {
+    return index >= 0 && index < kEditorLayerCount;
+}
+
 }  // namespace
 
 int editorLayerIndex(const char* name) {
     const std::string text = name != nullptr ? name : "";
     for (int i = 0; i < kEditorLayerCount; ++i)
-        if (layers().names[i] == text) return i;
+        if (layers().entries[i].name == text) return i;
     return 0;
 }
 
 void setEditorLayerName(int index, const char* name) {
-    if (index < 0 || index >= kEditorLayerCount) return;
-    layers().names[index] = name != nullptr ? name : "";
+    if (!inRange(index)) return;
+    layers().entries[index].name = name != nullptr ? name : "";
 }
 
 const char* editorLayerName(int index) {
-    return index >= 0 && index < kEditorLayerCount ? layers().names[index].c_str() : "";
+    return inRange(index) ? layers().entries[index].name.c_str() : "";
+}
+
+void setEditorLayerVisible(int index, bool on) {
+    if (inRange(index)) layers().entries[index].visible = on ? 1 : 0;
+}
+
+void setEditorLayerPickable(int index, bool on) {
+    if (inRange(index)) layers().entries[index].pickable = on ? 1 : 0;
+}
+
+bool editorLayerVisible(int index) {
+    return inRange(index) && layers().entries[index].visible != 0;
+}
+
+bool editorLayerPickable(int index) {
+    return inRange(index) && layers().entries[index].pickable != 0;
 }
 
 void editorLayersResetForTest() {

@@ -1,8 +1,18 @@
 #include "TavoEngine/world/tavoLockstepRandom.h"
 
+#include "TavoEngine/world/tavoSession.h"
+
 namespace {
 
-LockstepLanes gLanes = {kLockstepSeedZ, kLockstepSeedW};
+// One step on the session record's lanes.
+uint32_t stepSessionLanes() {
+    CSessionRecord& s = sessionRecord();
+    LockstepLanes lanes = {s.laneZ, s.laneW};
+    const uint32_t value = lockstepLanesStep(lanes);
+    s.laneZ = lanes.z;
+    s.laneW = lanes.w;
+    return value;
+}
 
 }  // namespace
 
@@ -21,21 +31,24 @@ float lockstepRangeFromValue(uint32_t value, float base, float span) {
 }
 
 int32_t lockstepRandom() {
-    return static_cast<int32_t>(lockstepLanesStep(gLanes) & 0x7FFFFFFFu);
+    return static_cast<int32_t>(stepSessionLanes() & 0x7FFFFFFFu);
 }
 
 float lockstepRandomRange(float base, float span) {
-    return lockstepRangeFromValue(lockstepLanesStep(gLanes), base, span);
+    return lockstepRangeFromValue(stepSessionLanes(), base, span);
 }
 
 void lockstepRandomReseed() {
-    gLanes = {kLockstepSeedZ, kLockstepSeedW};
+    lockstepRandomSetLanes({kLockstepSeedZ, kLockstepSeedW});
 }
 
 LockstepLanes lockstepRandomLanes() {
-    return gLanes;
+    const CSessionRecord& s = sessionRecord();
+    return {s.laneZ, s.laneW};
 }
 
 void lockstepRandomSetLanes(const LockstepLanes& lanes) {
-    gLanes = lanes;
+    CSessionRecord& s = sessionRecord();
+    s.laneZ = lanes.z;
+    s.laneW = lanes.w;
 }

@@ -18,10 +18,11 @@
 // precision and rounded to single precision. These roundings are part of the
 // contract: every client reproduces them bit for bit.
 //
-// Each session start reseeds the lanes (Z = 0x1B33D761, W = 0x46344270: one
-// step on from the cosmetic generators' seeds 12345 and 65435); nothing else
-// writes them except a replay or sync check restoring lanes it read earlier.
-// Before the first reseed the lanes already hold the seed values.
+// The lanes live in the session record (tavoSession.h). Each session start
+// reseeds them (Z = 0x1B33D761, W = 0x46344270: one step on from the
+// cosmetic generators' seeds 12345 and 65435); nothing else writes them
+// except a replay or sync check restoring lanes it read earlier. Before the
+// first reseed the lanes already hold the seed values.
 //
 // Main thread only; there is no lock.
 

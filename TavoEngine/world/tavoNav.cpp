@@ -11,6 +11,8 @@
 #include "TavoEngine/core/tavoMemReader.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/world/tavoNavAgents.h"
+#include "TavoEngine/world/tavoNavRequests.h"
 
 namespace {
 
@@ -175,7 +177,10 @@ void navInit() {
     setFilter(m.pathFilterB, false, true, 0);
     m.pathPolys.assign(kNavMaxPathPolys, 0);
     m.straightPath.assign(3 * kNavMaxStraightPath, 0.0f);
-    gInitialised = m.agentQuery != nullptr;
+    const bool queueReady = navRequestQueue().Init();
+    navRequestQueue().Reset();
+    const bool agentsReady = navAgentsInit();
+    gInitialised = m.agentQuery != nullptr && queueReady && agentsReady;
 }
 
 void navShutdown() {
@@ -185,11 +190,15 @@ void navShutdown() {
         dtFreeNavMeshQuery(m.agentQuery);
     m.agentQuery = nullptr;
     m.agentQueryMesh = -1;
+    navRequestQueue().Release();
+    navAgentsShutdown();
     gInitialised = false;
 }
 
 void navClear() {
     CNavModule& m = navModule();
+    navRequestQueue().Reset();
+    navAgentsMeshesCleared();
     std::lock_guard<std::mutex> hold(m.lock);
     m.meshes.clear();
     m.agentQueryMesh = -1;

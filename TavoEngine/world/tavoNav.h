@@ -1,6 +1,8 @@
 #pragma once
 // The navigation layer: the current map's navigation meshes and the direct
-// queries on them.
+// queries on them. The agents that walk the meshes and the per-tick
+// `navUpdate` are in tavoNavAgents.h, their path searches in
+// tavoNavRequests.h.
 //
 // Ground units walk on navigation meshes built offline per map, one mesh
 // per kind of walker (tavoNavBuild.h builds them, tavoNavMeshFile.h holds
@@ -99,16 +101,22 @@ struct CNavModule {
 };
 CNavModule&  navModule();
 
-// Program start: allocation hooks (engine allocator), the agent query and
-// the filters. Loading and the queries call it when it has not run.
+// Program start: allocation hooks (engine allocator), the agent query, the
+// filters, the path request queue (emptied) and the agent table (cleared,
+// with its proximity grid; tavoNavAgents.h). Loading and the queries call it
+// when it has not run.
 void         navInit();
-// Program end and tests: navClear, then the agent query is freed.
+// Program end and tests: navClear, then the queries, the grid and the
+// agent table are freed.
 void         navShutdown();
 
 // Loads the meshes of the map (its name as loaded, extension included; null
 // = the current map name). False when the map has no mesh files or loading
 // stopped early.
 bool         navLoadMeshes(const char* mapName = nullptr);
+// Level clear: the request queue is emptied and the meshes are freed. The
+// agents stay (their units release them) but forget their obstacles, which
+// went with the tile caches.
 void         navClear();
 int          navMeshCount();
 CNavMeshSlot* navMeshSlot(int mesh);                  // null out of range

@@ -195,3 +195,15 @@ void requestGamePause(bool push) {
     else if (app->pauseLevel > 0)
         --app->pauseLevel;
 }
+
+void CPhysObj::AddSignalLink(const SignalLink& link) { physObjAddSignalLink(*this, link); }
+void CPhysObj::ResolveSignalTargets()                { physObjResolveSignalTargets(*this); }
+bool CPhysObj::RemapSignalTargets(const std::map<uint16_t, uint16_t>& newIds) {
+    return physObjRemapSignalTargets(*this, newIds);
+}
+void CPhysObj::DropSignalTarget(const CBaseObject* released) {
+    physObjDropSignalTarget(*this, released);
+}
+void CPhysObj::FireSignal(uint32_t signalHash, CPhysObj* other, bool preferLinkTarget) {
+    physObjFireSignal(*this, signalHash, other, preferLinkTarget);
+}

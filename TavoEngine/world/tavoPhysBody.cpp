@@ -1,5 +1,7 @@
 #include "TavoEngine/world/tavoPhysBody.h"
 
+#include <memory>
+
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/world/tavoPhysObj.h"
@@ -320,6 +322,14 @@ bool physAddShapesFromRecord(CPhysBodyDesc& desc, const CRecord* record, const c
 bool physCreateBodies(const CPhysBodyDesc& desc, CPhysObj* object) {
     if (object == nullptr)
         return false;
+    if (physLibraryStepRunning()) {
+        PhysDeferredCommand c;
+        c.kind   = kPhysCommandCreateBodies;
+        c.target = object;
+        c.desc   = std::make_shared<const CPhysBodyDesc>(desc);
+        physQueueCommand(c);
+        return true;
+    }
     if (desc.inPrimaryWorld)
         buildInWorld(desc, object, kPhysWorldPrimary);
     if (desc.inSecondaryWorld)
@@ -501,6 +511,24 @@ void physSetRotation(CPhysObj* object, const Matrix4& rotation) {
 bool physAddCompoundPart(CPhysObj* object, const char* text, int group, int material, const Vec3& scale) {
     if (object == nullptr)
         return false;
+    if (physStepInProgress()) {
+        // Queued with the other compound changes, in order; the answer can
+        // only say whether there is a compound body to add to.
+        bool hasCompound = false;
+        for (int w = 0; w < kPhysWorldCount; ++w)
+            hasCompound = hasCompound || (physWorld(w).Exists() && singleCompound(object, w) != nullptr);
+        if (!hasCompound)
+            return false;
+        PhysDeferredCommand c;
+        c.kind     = kPhysCommandAddCompoundPart;
+        c.target   = object;
+        c.text     = text != nullptr ? text : "";
+        c.group    = group;
+        c.material = material;
+        c.force    = scale;
+        physQueueCommand(c);
+        return true;
+    }
     bool added = false;
     for (int w = 0; w < kPhysWorldCount; ++w) {
         CPhysWorld& world = physWorld(w);
@@ -550,6 +578,13 @@ void physTrimCompound(CPhysObj* object) {
 void physReinsertBodies(CPhysObj* object) {
     if (object == nullptr)
         return;
+    if (physStepInProgress()) {
+        PhysDeferredCommand c;
+        c.kind   = kPhysCommandReinsertBodies;
+        c.target = object;
+        physQueueCommand(c);
+        return;
+    }
     for (int w = 0; w < kPhysWorldCount; ++w) {
         CPhysWorld& world = physWorld(w);
         if (!world.Exists())
@@ -565,22 +600,45 @@ void physDestroyBodiesNow(CPhysObj* object) {
     if (object == nullptr)
         return;
     physForgetCommands(object);
+    if (physLibraryStepRunning()) {
+        // Bullet is walking its pairs: the bodies leave the object now and
+        // the world after the step.
+        PhysDeferredCommand c;
+        c.kind = kPhysCommandDestroyBodies;
+        for (int w = 0; w < kPhysWorldCount; ++w) {
+            c.detached[w] = object->bodies[w];
+            object->bodies[w] = nullptr;
+            for (CPhysBody* b = c.detached[w]; b != nullptr; b = b->next) {
+                b->owner = nullptr;
+                b->setUserPointer(nullptr);
+            }
+        }
+        if (c.detached[0] != nullptr || c.detached[1] != nullptr)
+            physQueueCommand(c);
+        return;
+    }
     for (int w = 0; w < kPhysWorldCount; ++w) {
-        CPhysWorld& world = physWorld(w);
-        if (!world.Exists())
+        if (!physWorld(w).Exists())
             continue;
         CPhysBody* body = object->bodies[w];
         object->bodies[w] = nullptr;
-        while (body != nullptr) {
-            CPhysBody* next = body->next;
-            if (body->ignoredByOthers)
-                dropIgnoreLinksTo(body, world);
-            delete body->getMotionState();
-            body->setMotionState(nullptr);
-            world.dynamics->removeRigidBody(body);
-            delete body;
-            body = next;
-        }
+        physDeleteBodyChain(body, w);
+    }
+}
+
+void physDeleteBodyChain(CPhysBody* head, int worldIndex) {
+    if (head == nullptr || !physWorldExists(worldIndex))
+        return;
+    CPhysWorld& world = physWorld(worldIndex);
+    for (CPhysBody* body = head; body != nullptr;) {
+        CPhysBody* next = body->next;
+        if (body->ignoredByOthers)
+            dropIgnoreLinksTo(body, world);
+        delete body->getMotionState();
+        body->setMotionState(nullptr);
+        world.dynamics->removeRigidBody(body);
+        delete body;
+        body = next;
     }
 }
 

@@ -50,7 +50,14 @@
 // n - 1 times, which leaves the child that was second (A, B, C, D -> B);
 // `physReinsertBodies` takes the bodies out of their world and adds them
 // again with Bullet's default filter so a changed shape or group takes
-// effect.
+// effect. During a physics step all three are queued and run in order after
+// it (an adding answers true then when the object has a compound body to
+// add to).
+//
+// Creation and removal during the library's step (the contact callbacks)
+// wait as well: `physCreateBodies` queues the creation and answers true;
+// `physDestroyBodiesNow` empties the object's chains at once and deletes
+// the bodies after the step (tavoPhysics.h).
 //
 // Force boxes keep a craft inside the play area: outside a box on x or y the
 // object is pushed back with (distance outside) * strength, turned with the
@@ -69,6 +76,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/world/tavoPhysContacts.h"     // PhysBodyExtra
 
 class CPhysObj;
 class CPhysWorld;
@@ -102,12 +110,6 @@ public:
                 CPhysBodyDesc()                       { Init(); }
     void        Init();
     void        AddShape(const char* text, const Vec3& scale);
-};
-
-// The part of a body that contact records hand out.
-struct PhysBodyExtra {
-    float   damageMultiplier = 1.0f;
-    uint8_t trigger          = 0;
 };
 
 class CPhysMotionState : public btMotionState {
@@ -188,6 +190,9 @@ bool        physAddCompoundPart(CPhysObj* object, const char* text, int group, i
 void        physTrimCompound(CPhysObj* object);
 void        physReinsertBodies(CPhysObj* object);
 void        physDestroyBodiesNow(CPhysObj* object);
+// Removes and deletes a chain of bodies of one world (the deferred deletion
+// of bodies taken off their object during the library's step).
+void        physDeleteBodyChain(CPhysBody* head, int worldIndex);
 
 // Force boxes.
 bool        physApplyForceBoxes(CPhysObj* object);

@@ -35,6 +35,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -224,9 +225,17 @@ public:
     // Attached emitters: the object drops an emitter when it is released.
     void                  AttachEmitter(CParticleEmitter* emitter);
 
-    // Animation scripts (the object side lives with the animation scripts).
+    // Animation scripts (defined with the animation scripts, tavoAnimScript).
     void                  UpdateAnimScripts(float dt);
     void                  DestroyAnimScripts();
+    int                   StopAnimScripts(const char* name);
+
+    // Signal links (defined with the per-object commands, tavoObjectCommands).
+    void                  AddSignalLink(const SignalLink& link);
+    void                  ResolveSignalTargets();
+    bool                  RemapSignalTargets(const std::map<uint16_t, uint16_t>& newIds);
+    void                  DropSignalTarget(const CBaseObject* released);
+    void                  FireSignal(uint32_t signalHash, CPhysObj* other, bool preferLinkTarget);
 
 private:
     static void           OnAttachedEmitterReleased(CLinkSet* subscriber, void* emitter);

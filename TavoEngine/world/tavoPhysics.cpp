@@ -6,6 +6,8 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysBody.h"
+#include "TavoEngine/world/tavoPhysContacts.h"
+#include "TavoEngine/world/tavoPhysQueries.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoPhysObjPhysics.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
@@ -16,6 +18,7 @@ namespace {
 struct PhysicsState {
     bool                             ready          = false;
     bool                             stepInProgress = false;
+    bool                             libraryStep    = false;   // inside stepSimulation
     std::vector<PhysDeferredCommand> queue;
     PhysContactBeginCallback         onContactBegin = nullptr;
     PhysContactCallback              onContact      = nullptr;
@@ -33,6 +36,14 @@ void createWorlds() {
     g_worlds[kPhysWorldPrimary].Create(kPhysWorldPrimary);
     if (isVisLatency())
         g_worlds[kPhysWorldSecondary].Create(kPhysWorldSecondary);
+}
+
+// Queued deletions of detached bodies forget the bodies of a world that is
+// being destroyed (the world deletes them itself).
+void forgetDetachedBodies(int worldIndex) {
+    for (PhysDeferredCommand& c : g_phys.queue)
+        if (c.kind == kPhysCommandDestroyBodies)
+            c.detached[worldIndex] = nullptr;
 }
 
 // The object's matrix from a body's motion state, unless the body rests.
@@ -87,6 +98,7 @@ void CPhysWorld::Create(int worldIndex) {
 
 void CPhysWorld::Destroy() {
     if (dynamics != nullptr) {
+        forgetDetachedBodies(index);
         btCollisionObjectArray& objects = dynamics->getCollisionObjectArray();
         for (int i = objects.size() - 1; i >= 0; --i) {
             btCollisionObject* object = objects[i];
@@ -153,6 +165,7 @@ void physInit(PhysContactBeginCallback onContactBegin, PhysContactCallback onCon
     physLoadMaterials();
     g_phys.onContactBegin = onContactBegin;
     g_phys.onContact      = onContact;
+    physInstallContactHook();
 }
 
 bool physIsReady() {
@@ -172,9 +185,11 @@ void physStep(float dt) {
     if (!g_phys.ready || g_phys.stepInProgress)
         return;
     g_phys.stepInProgress = true;
+    g_phys.libraryStep    = true;
     for (CPhysWorld& world : g_worlds)
         if (world.Exists())
             world.dynamics->stepSimulation(dt, 1, kFixedStep);
+    g_phys.libraryStep    = false;
 }
 
 void physSyncTransforms() {
@@ -209,15 +224,39 @@ void physFlushCommands() {
     std::vector<PhysDeferredCommand> commands;
     commands.swap(g_phys.queue);
     for (const PhysDeferredCommand& c : commands) {
-        if (c.kind == kPhysCommandTrimCompound)
+        switch (c.kind) {
+        case kPhysCommandTrimCompound:
             physTrimCompound(c.target);
-        else if (c.kind == kPhysCommandApplyForce)
+            break;
+        case kPhysCommandApplyForce:
             physApplyForce(c.target, c.force);
+            break;
+        case kPhysCommandCreateBodies:
+            if (c.desc != nullptr)
+                physCreateBodies(*c.desc, c.target);
+            break;
+        case kPhysCommandDestroyBodies:
+            for (int w = 0; w < kPhysWorldCount; ++w)
+                physDeleteBodyChain(c.detached[w], w);
+            break;
+        case kPhysCommandReinsertBodies:
+            physReinsertBodies(c.target);
+            break;
+        case kPhysCommandAddCompoundPart:
+            physAddCompoundPart(c.target, c.text.c_str(), c.group, c.material, c.force);
+            break;
+        default:
+            break;
+        }
     }
 }
 
 bool physStepInProgress() {
     return g_phys.stepInProgress;
+}
+
+bool physLibraryStepRunning() {
+    return g_phys.libraryStep;
 }
 
 float physFixedStep() {
@@ -266,6 +305,8 @@ void physShutdown() {
     g_worlds[kPhysWorldPrimary].Destroy();
     g_worlds[kPhysWorldSecondary].Destroy();
     g_phys = PhysicsState();
+    physRemoveContactHook();
+    physResetQueries();
 }
 
 // ---------------------------------------------------------------------------

@@ -35,12 +35,22 @@
 //                          then the deferred body commands
 //
 // While a step is in progress, work that would add, remove or reshape
-// bodies waits: `physTrimCompound` and `physApplyForce` queue a deferred
-// command (run in order by `physFlushCommands` at the end of the sync, so a
-// force requested during a step acts on the next tick's step), destruction
-// effects wait for the pending-effects runner, and no collision mesh is
-// loaded. Between two ticks no step is in progress, so requests from
-// console commands, menus and the network take effect at once.
+// bodies waits: `physTrimCompound`, `physAddCompoundPart`,
+// `physReinsertBodies` and `physApplyForce` queue a deferred command (run in
+// order by `physFlushCommands` at the end of the sync, so a force requested
+// during a step acts on the next tick's step), destruction effects wait for
+// the pending-effects runner, and no collision mesh is loaded. Between two
+// ticks no step is in progress, so requests from console commands, menus
+// and the network take effect at once.
+//
+// Inside the library's own step (`physLibraryStepRunning`: while Bullet
+// walks its pairs and reports contacts, tavoPhysContacts.h) bodies can be
+// neither added nor removed, so the contact callbacks' reactions wait too:
+// `physCreateBodies` queues the creation (the bodies appear at the flush),
+// and `physDestroyBodiesNow` takes the bodies off the object at once (its
+// chains are empty, the bodies have no owner, so no further contact or
+// query reports them) and queues their deletion for the flush. Outside the
+// library's step both act at once.
 //
 // The transform sync walks the physics-sync lists of the placed objects
 // (tavoObjectLists.h): for an object of the primary list its first body in
@@ -51,7 +61,8 @@
 // origin; the fourth column is kept.
 //
 // Life cycle: not ready until `physInit` (the game object's contact
-// registration, once); every map set-up calls `physReset`, which rebuilds
+// registration, once: it keeps the two game callbacks and installs the
+// contact hook of tavoPhysContacts.h); every map set-up calls `physReset`, which rebuilds
 // both worlds and reloads the materials (not the collision groups). Bodies
 // still in a world when it is destroyed are deleted with it, and their
 // owners are left with empty chains (never with dangling ones); objects that
@@ -60,12 +71,16 @@
 // Main thread only; Bullet runs no threads of its own here.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
 #include "TavoEngine/core/tavoMath.h"
 
+class CPhysBody;
+class CPhysBodyDesc;
 class CPhysObj;
 struct PhysContactRecord;
 
@@ -118,7 +133,8 @@ public:
 CPhysWorld&  physWorld(int index);                  // kPhysWorldPrimary or kPhysWorldSecondary
 bool         physWorldExists(int index);
 
-// The two game callbacks (their rules belong to the contact hook).
+// The two game callbacks (their rules belong to the contact hook,
+// tavoPhysContacts.h).
 using PhysContactBeginCallback = void (*)(PhysContactRecord* contact);
 using PhysContactCallback      = void (*)(PhysContactRecord* contact, uint32_t flags);
 
@@ -130,20 +146,30 @@ void         physStep(float dt);
 void         physSyncTransforms();
 void         physFlushCommands();
 bool         physStepInProgress();
+bool         physLibraryStepRunning();              // inside Bullet's step (contacts)
 float        physFixedStep();                       // 1/60 s
 PhysContactBeginCallback physContactBeginCallback();
 PhysContactCallback      physContactCallback();
 
 // Deferred body commands, queued while a step is in progress.
 enum EPhysCommandKind : int {
-    kPhysCommandTrimCompound = 0,
-    kPhysCommandApplyForce   = 1,
+    kPhysCommandTrimCompound    = 0,
+    kPhysCommandApplyForce      = 1,
+    kPhysCommandCreateBodies    = 2,
+    kPhysCommandDestroyBodies   = 3,                // no target: the bodies are already detached
+    kPhysCommandReinsertBodies  = 4,
+    kPhysCommandAddCompoundPart = 5,
 };
 
 struct PhysDeferredCommand {
-    int       kind   = kPhysCommandTrimCompound;
-    CPhysObj* target = nullptr;
-    Vec3      force  = {0.0f, 0.0f, 0.0f};          // kind 1
+    int        kind   = kPhysCommandTrimCompound;
+    CPhysObj*  target = nullptr;
+    Vec3       force  = {0.0f, 0.0f, 0.0f};         // kind 1; kind 5: the scale
+    std::shared_ptr<const CPhysBodyDesc> desc;      // kind 2
+    CPhysBody* detached[kPhysWorldCount] = {nullptr, nullptr};   // kind 3: chain per world
+    std::string text;                               // kind 5: shape text
+    int        group    = 0;                        // kind 5
+    int        material = 0;                        // kind 5
 };
 
 void         physQueueCommand(const PhysDeferredCommand& command);
@@ -164,8 +190,9 @@ void         physSetLevelGravity(const Vec3& gravity);
 Vec3         physLevelGravity();
 
 // Tears everything down to the state before `physInit`: worlds destroyed,
-// not ready, queue emptied, callbacks and runner forgotten (tests and
-// shutdown).
+// not ready, queue emptied, callbacks, runner and contact hook forgotten,
+// the queries' cached masks and support range back to their start (tests
+// and shutdown).
 void         physShutdown();
 
 // Conversions between the engine's row-vector matrices and Bullet's

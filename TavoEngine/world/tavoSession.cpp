@@ -1,17 +1,225 @@
 #include "TavoEngine/world/tavoSession.h"
 
-namespace {
-uint32_t gSessionFlags = 0;
-}  // namespace
+#include <cfloat>
+#include <cstdio>
+#include <string>
 
-uint32_t getSessionFlags() {
-    return gSessionFlags;
+#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoDigest.h"
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoLevel.h"
+#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "game/match/replayStream.h"
+#include "game/online/backendStats.h"
+
+float matchTime         = 0.0f;
+float previousMatchTime = 0.0f;
+
+namespace {
+
+constexpr uint32_t kLocalSeedZ = 12345u;
+constexpr uint32_t kLocalSeedW = 65435u;
+constexpr float    kFixedStep  = 1.0f / 60.0f;
+
+const Vec3 kExtentsMinDefault = {FLT_MIN, FLT_MIN, FLT_MIN};
+const Vec3 kExtentsMaxDefault = {FLT_MAX, FLT_MAX, FLT_MAX};
+
+// The two cosmetic generators of this module, seeded at program start (the
+// same as "at their first use": nothing can draw from them earlier).
+LockstepLanes g_localLanes      = {kLocalSeedZ, kLocalSeedW};
+LockstepLanes g_localRangeLanes = {kLocalSeedZ, kLocalSeedW};
+
+CLevelClearRegistrar g_clearSession(kLevelClearSession, clearSessionLevel);
+
+// The first n characters of a text, cut at their last '.'.
+std::string cutAtLastDot(const char* text, size_t n) {
+    std::string s(text != nullptr ? text : "");
+    if (s.size() > n) s.resize(n);
+    const size_t dot = s.rfind('.');
+    if (dot != std::string::npos) s.resize(dot);
+    return s;
 }
 
-bool isNetGame() {
-    return (gSessionFlags & kSessionNetGame) != 0;
+void blend(float& current, float target) {
+    current = current + (target - current) * kFixedStep * kSessionExtentsRate;
+}
+
+}  // namespace
+
+CSessionRecord::CSessionRecord()
+    : currentMin(kExtentsMinDefault),
+      currentMax(kExtentsMaxDefault),
+      targetMin(kExtentsMinDefault),
+      targetMax(kExtentsMaxDefault),
+      laneZ(kLockstepSeedZ),
+      laneW(kLockstepSeedW) {}
+
+CSessionRecord& sessionRecord() {
+    static CSessionRecord record;
+    return record;
+}
+
+// ---------------------------------------------------------------------------
+// Session start and end
+
+void beginSession(const char* mapName, uint32_t flags) {
+    CSessionRecord& s = sessionRecord();
+    closeSessionReplay();
+    s.mapId = crc32String(mapName != nullptr ? mapName : "");
+    ++s.replayNumber;
+    s.flags        = flags;
+    s.open         = 1;
+    s.progressSent = 0;
+    // A replay being played gives the session its number.
+    int number = 0;
+    if (mapName != nullptr && std::sscanf(mapName, "replay%03d", &number) == 1) s.replayNumber = number;
+    lockstepRandomReseed();
+}
+
+void closeSessionReplay() {
+    CSessionRecord& s = sessionRecord();
+    if (!s.open) return;
+    replayClose();
+    s.open = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Flags
+
+uint32_t getSessionFlags() {
+    return sessionRecord().flags;
 }
 
 void setSessionFlags(uint32_t flags) {
-    gSessionFlags = flags;
+    sessionRecord().flags = flags;
+}
+
+bool isNetGame() {
+    return (sessionRecord().flags & kSessionNetGame) != 0;
+}
+
+void clearSessionFlags() {
+    clearSessionFlagBits(kSessionNoWait | kSessionNoDraw);
+}
+
+void clearSessionFlagBits(uint32_t mask) {
+    sessionRecord().flags &= ~mask;
+}
+
+void setSessionSkipping(bool on) {
+    uint32_t& flags = sessionRecord().flags;
+    flags = on ? (flags | kSessionSkipping) : (flags & ~kSessionSkipping);
+}
+
+bool setSessionWindowMoving(bool on) {
+    uint32_t& flags = sessionRecord().flags;
+    const bool before = (flags & kSessionNoDraw) != 0;
+    flags = on ? (flags | kSessionNoDraw) : (flags & ~kSessionNoDraw);
+    return before;
+}
+
+bool isSlotPresent(int slot) {
+    if (slot < 0 || slot > 7) return false;
+    return (sessionRecord().flags & (1u << (kSessionSlotShift + slot))) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Per update
+
+void advanceSession(float dt) {
+    CGameAppBase* app = getGameApp();
+    if (app == nullptr || !app->IsMatchOver())
+        matchTime = static_cast<float>(static_cast<double>(matchTime) + static_cast<double>(dt));
+    if (app != nullptr) app->AnnounceMatchPhase(previousMatchTime, matchTime);
+    previousMatchTime = matchTime;
+
+    CSessionRecord& s = sessionRecord();
+    blend(s.currentMin.x, s.targetMin.x);
+    blend(s.currentMin.y, s.targetMin.y);
+    blend(s.currentMin.z, s.targetMin.z);
+    blend(s.currentMax.x, s.targetMax.x);
+    blend(s.currentMax.y, s.targetMax.y);
+    blend(s.currentMax.z, s.targetMax.z);
+}
+
+void resetSessionExtents() {
+    CSessionRecord& s = sessionRecord();
+    s.currentMin = kExtentsMinDefault;
+    s.targetMin  = kExtentsMinDefault;
+    s.currentMax = kExtentsMaxDefault;
+    s.targetMax  = kExtentsMaxDefault;
+}
+
+void clearSessionLevel() {
+    resetSessionExtents();
+    matchTime         = 0.0f;
+    previousMatchTime = 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Cosmetic generators
+
+int32_t localRandom() {
+    return static_cast<int32_t>(lockstepLanesStep(g_localLanes) & 0x7FFFFFFFu);
+}
+
+float localRandomRange(float base, float span) {
+    return lockstepRangeFromValue(lockstepLanesStep(g_localRangeLanes), base, span);
+}
+
+float randomRange(float base, float span, bool local) {
+    return local ? localRandomRange(base, span) : lockstepRandomRange(base, span);
+}
+
+// ---------------------------------------------------------------------------
+// Map symbols and statistics
+
+void publishMapSymbols(const char* mapName) {
+    const std::string name = cutAtLastDot(mapName, kMapSymbolLength);
+    symSet("_Map_", name.c_str());
+    symSet("_MiniMapTx_", name.c_str());
+}
+
+void sendMapStartStats() {
+    const uint32_t id = sessionRecord().mapId;
+    if (replayIsPlaying())
+        backendPutStats("map:replay:%08x:start", id);
+    else if (netIsSpectating())
+        backendPutStats("map:spectate:%08x:start", id);
+    else
+        backendPutStats("map:play:%08x:start", id);
+}
+
+void sendMapResultStats(bool won) {
+    backendPutStats(won ? "map:play:%08x:victory" : "map:play:%08x:loss", sessionRecord().mapId);
+}
+
+void sendMapProgressStats() {
+    CSessionRecord& s = sessionRecord();
+    if (s.progressSent || replayIsPlaying() || netIsSpectating()) return;
+    s.progressSent = 1;
+
+    const int slot = isNetGame() ? netLocalPlayerIndex() : 0;
+    char name[32];
+    std::string craft = "[varn]";
+    std::snprintf(name, sizeof name, "PlayerVarn%d", slot);
+    symGet(name, craft);
+    craft = cutAtLastDot(craft.c_str(), kStatsCraftLength);
+    std::string pilot = "[pilot]";
+    std::snprintf(name, sizeof name, "PilotCustom%d", slot);
+    symGet(name, pilot);
+
+    backendPutStats("map:inprogress:%s:%s:%08x:%s:%s:%s", isNetGame() ? "netgame" : "sologame", "Win32",
+                    s.mapId, craft.c_str(), pilot.c_str(), inputUsingMouseKeyboard() ? "mk" : "pad");
+}
+
+void sessionResetForTest() {
+    sessionRecord()   = CSessionRecord();
+    matchTime         = 0.0f;
+    previousMatchTime = 0.0f;
+    g_localLanes      = {kLocalSeedZ, kLocalSeedW};
+    g_localRangeLanes = {kLocalSeedZ, kLocalSeedW};
 }

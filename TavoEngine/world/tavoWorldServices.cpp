@@ -13,7 +13,6 @@ void note(char c) {
 }  // namespace
 
 void processPendingDeletes()   { ++g_world.pendingDeletePasses; note('D'); }
-void advanceSession(float)     { ++g_world.sessionAdvances;     note('A'); }
 void updatePlacedObjects(float){ ++g_world.objectUpdates;       note('U'); }
 void updatePlacedObjectSounds(){ ++g_world.soundUpdates;        note('O'); }
 

@@ -1,23 +1,237 @@
 #include "game/match/gameApp.h"
 
-#include <cstdio>
+#include <strings.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoMathLib.h"
+#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoVersion.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoLevelRecords.h"
+#include "TavoEngine/world/tavoPhysContacts.h"
+#include "TavoEngine/world/tavoPhysQueries.h"
+#include "TavoEngine/world/tavoPhysics.h"
+#include "TavoEngine/world/tavoPhysicsGroups.h"
+#include "TavoEngine/world/tavoSampleMap.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "TavoEngine/world/tavoStateController.h"
+#include "game/frontend/hudServices.h"
+#include "game/match/endGame.h"
+#include "game/match/gameValidation.h"
+#include "game/match/matchState.h"
 #include "game/match/replayStream.h"
+#include "game/online/accountServices.h"
+#include "TavoEngine/net/tavoBackend.h"
 #include "game/online/onlineServices.h"
+#include "game/online/wallet.h"
+#include "game/player/player.h"
 #include "game/player/playerNet.h"
+#include "game/units/fortress.h"
+#include "game/units/objectFactory.h"
+#include "game/units/unit.h"
+#include "game/units/unitCatalogue.h"
 
 namespace {
+
+CRecord* g_gameDataRoot = nullptr;
+
+// The instance is built after the data above (same file, in order).
 CGameApp g_gameApp;
+
+// ---------------------------------------------------------------------------
+// Stat table: (key, symbol); a key beginning with '_' is a spacer.
+
+struct SStatRow {
+    const char* key;
+    const char* symbol;
+};
+
+constexpr SStatRow kStatRows[] = {
+    {"StatUsername", "P_Name"}, {"StatReferredBy", nullptr}, {"_", nullptr}, {"_", nullptr},
+    {"StatPlaytime", nullptr}, {"StatPreferredQuorvel", "StatPrefQV"}, {"StatOnlineWins", nullptr},
+    {"StatOfflineWins", nullptr}, {"StatQuestsCompleted", nullptr}, {"_", nullptr}, {"_", nullptr},
+    {"_", nullptr}, {"StatMMPlay", nullptr}, {"StatMMWon", nullptr}, {"_", nullptr}, {"_", nullptr},
+    {"StatMVPSurv4", nullptr}, {"StatMVPCtf3", nullptr}, {"StatMVPCoop3", nullptr}, {"StatMVPPvp3", nullptr},
+    {"_", nullptr}, {"_", nullptr}, {"StatQVKills", nullptr}, {"StatKillHmQV", nullptr},
+    {"StatKillHmQVEarly", nullptr}, {"StatKillHmQVInj", nullptr}, {"StatKillHmQVInt", nullptr},
+    {"_", nullptr}, {"_", nullptr}, {"_", nullptr}, {"StatLostVarn", nullptr}, {"StatLostVarnInAir", nullptr},
+    {"StatLostVarnOnGround", nullptr}, {"StatUKQV", nullptr}, {"StatUKU", nullptr}, {"StatUKT", nullptr},
+    {"StatKillCreep", nullptr}, {"StatKillCreepWA", nullptr}, {"StatKillTanks", nullptr},
+    {"StatKillTanksWA", nullptr}, {"StatKillTurrets", nullptr}, {"StatKillAAs", nullptr},
+    {"StatKillMMs", nullptr}, {"StatBombKills", nullptr}, {"StatBombTurretKills", nullptr},
+    {"StatMineKills", nullptr}, {"StatBoomerKills", nullptr}, {"StatGrinderKills", nullptr},
+    {"StatArtilleryKills", nullptr}, {"_", nullptr}, {"_", nullptr}, {"_", nullptr},
+    {"StatReclaimAll", nullptr}, {"_", nullptr}, {"StatReclaimQV", nullptr}, {"StatReclaimU", nullptr},
+    {"_", nullptr}, {"_", nullptr}, {"StatVarnDamageDealt", nullptr}, {"StatQVDmgToFort", nullptr},
+    {"StatQVDmgToFortSld", nullptr}, {"StatQVDmgToFortKB", nullptr}, {"StatWnrNoFD", nullptr},
+    {"StatMineDisarmed", nullptr}, {"StatOspreyMD", nullptr}, {"_", nullptr}, {"_", nullptr},
+    {"_", nullptr}, {"StatKillAIQV", nullptr}, {"StatKillQVWg2a", nullptr}, {"StatKillQVWa2g", nullptr},
+    {"StatStrikerSwordKillsQV", nullptr}, {"StatStrikerSwordKills", nullptr}, {"StatKillQVA2A", nullptr},
+    {"StatMissileKillQV", nullptr}, {"StatRocketKills", nullptr}, {"StatBomberMeleeKills", nullptr},
+    {"StatAbductUnit", nullptr}, {"StatAbductSeconds", nullptr}, {"StatHealSeconds", nullptr},
+    {"_", nullptr}, {"_", nullptr}, {"StatCTFScr", nullptr}, {"StatCTFRet", nullptr}, {"StatCTFFSD", nullptr},
+    {"_", nullptr}, {"_", nullptr}, {"_", nullptr}, {"StatChalTT", nullptr}, {"Statmax_ChalStars", nullptr},
+    {"StatCapC0T", nullptr}, {"StatCapC1T", nullptr}, {"StatDesC0T", nullptr}, {"StatDesC1T", nullptr},
+    {"StatDesC2T", nullptr}, {"_", nullptr}, {"StatBestWave0", nullptr}, {"StatBestWave1", nullptr},
+    {"StatBestInfWave0", nullptr}, {"_", nullptr}, {"_", nullptr}, {"_", nullptr}, {"_", nullptr},
+    {"_", nullptr}, {"StatKillHmQVDev", nullptr}, {"StatKillHmQVHC", nullptr}, {"StatOnWonCB", nullptr},
+    {"StatOffWonCB", nullptr}, {"StatOnWonBD", nullptr}, {"StatOffWonBD", nullptr}, {"_", nullptr},
+    {"_", nullptr}, {"StatPPlay3v3m", nullptr}, {"StatPPlay2v2m", nullptr}, {"StatCakes", nullptr},
+    {"StatSocialite", nullptr}, {"_", nullptr}, {"_", nullptr}, {"Statmax_TeamStyle", nullptr},
+    {"Statmax_Style", nullptr}, {"Statmax_TeamHSpirit", nullptr}, {"Statmax_HSpirit", nullptr},
+    {"Statmax_TeamSwifter", nullptr}, {"Statmax_Swifter", nullptr}, {"Statmax_TeamTroll", nullptr},
+    {"Statmax_Troll", nullptr}, {"Statmax_TeamFoodP", nullptr}, {"Statmax_FoodP", nullptr},
+    {"_", nullptr}, {"_", nullptr}, {"_", nullptr}, {"_", nullptr},
+};
+static_assert(sizeof(kStatRows) / sizeof(kStatRows[0]) == kStatRowCount, "the stat table has 132 rows");
+
+// ---------------------------------------------------------------------------
+// Match phases (Free-For-All), tested in this order; the first threshold
+// crossed fires.
+
+struct SMatchPhase {
+    float       threshold;
+    const char* trigger;
+};
+
+constexpr SMatchPhase kMatchPhases[] = {
+    {300.0f, "Quarter1Complete"}, {600.0f, "Halftime"},    {570.0f, "HalftimeIn30s"},
+    {900.0f, "Quarter3Complete"}, {1200.0f, "Overtime1"},  {1170.0f, "Overtime1In30s"},
+    {1500.0f, "SuddenDeath"},     {1470.0f, "SuddenDeathIn30s"},
+};
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+// The folder the base pack was mounted from ("" for the working folder):
+// the game's own packs lie beside it.
+std::string packFolder() {
+    const CGameSettings* settings = getGameSettings();
+    if (settings == nullptr)
+        return "";
+    const std::string base = settings->BasePackPath();
+    const size_t cut = base.find_last_of('/');
+    return cut == std::string::npos ? "" : base.substr(0, cut + 1);
 }
+
+bool spectatingOrReplaying() {
+    return netIsSpectating() || replayIsPlaying();
+}
+
+// The pick ray through a screen point, from the current view.
+void pickRay(int x, int y, Vec3& origin, Vec3& direction) {
+    const CViewInfo& view = getView();
+    int width = 0;
+    int height = 0;
+    getScreenSize(width, height);
+    if (width <= 0 || height <= 0) {
+        origin = view.cameraPosition;
+        direction = vec3Normalized(view.forward);
+        return;
+    }
+    const CEngineSettings* settings = getEngineSettings();
+    const float fov = settings != nullptr ? settings->gfxFOV : CEngineSettings::kDefaultFOV;
+    const float tanHalf = mTan(fov * kPi / 360.0f);
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    const float ndcX = 2.0f * static_cast<float>(x) / static_cast<float>(width) - 1.0f;
+    const float ndcY = 1.0f - 2.0f * static_cast<float>(y) / static_cast<float>(height);
+
+    const Vec3 forward = vec3Normalized(view.forward);
+    const Vec3 right = vec3Normalized(vec3Cross(forward, view.up));
+    const Vec3 up = vec3Cross(right, forward);
+    origin = view.cameraPosition;
+    direction = vec3Normalized(forward + right * (ndcX * tanHalf * aspect) + up * (ndcY * tanHalf));
+}
+
+// Where a ray meets the plane z = 0; a ray parallel to it keeps its origin.
+Vec3 groundPoint(const Vec3& origin, const Vec3& direction) {
+    if (direction.z == 0.0f)
+        return origin;
+    const float t = -origin.z / direction.z;
+    return origin + direction * t;
+}
+
+bool walkableUnitTest(CPhysObj* object) {
+    CGameAppBase* app = getGameApp();
+    return app != nullptr && app->IsWalkableUnit(object);
+}
+
+// A slot number after a prefix ("os:3"); false when none follows.
+bool slotAfter(const char* text, size_t prefix, int& slot) {
+    char* end = nullptr;
+    const long value = std::strtol(text + prefix, &end, 10);
+    if (end == text + prefix || value < 0 || value >= kMaxPlayerSlots)
+        return false;
+    slot = static_cast<int>(value);
+    return true;
+}
+
+// The sender of a chat line: the text before its first ':'.
+std::string chatSender(const char* text) {
+    if (text == nullptr)
+        return "";
+    const char* colon = std::strchr(text, ':');
+    std::string name = colon != nullptr ? std::string(text, static_cast<size_t>(colon - text)) : std::string(text);
+    const size_t first = name.find_first_not_of(' ');
+    const size_t last = name.find_last_not_of(' ');
+    return first == std::string::npos ? "" : name.substr(first, last - first + 1);
+}
+
+// The focus point of the minimap anchor.
+Vec3 minimapFocus() {
+    const CViewInfo& view = getView();
+    Vec3 focus = view.forward.z < 0.0f ? groundPoint(view.cameraPosition, view.forward) : view.cameraPosition;
+    if (spectatingOrReplaying() && spectatorCamera.manualCamera) {
+        focus = spectatorCamera.manualPoint;
+    } else if (playerExists(watchedPlayer)) {
+        if (const CVarnTitan* craft = playerAt(watchedPlayer)->GetActiveCraft())
+            focus = craft->Position();
+    }
+    return focus;
+}
+
+bool locationPinRecent(const CPlayer& player) {
+    return player.locPinSet && stepCounter - player.lastLocPinTick < kLocationPinTicks;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Access
 
 CGameApp& theGameApp() {
     return g_gameApp;
+}
+
+CRecord* gameDataRoot() {
+    return g_gameDataRoot;
+}
+
+void gameDataResetForTest() {
+    setWorldObjectRecords(nullptr);
+    if (recordSelectionRoot() == g_gameDataRoot)
+        recordSetSelectionRoot(nullptr);
+    delete g_gameDataRoot;
+    g_gameDataRoot = nullptr;
 }
 
 void formatVersionTexts(const char* channel, char (&full)[kVersionTextSize],
@@ -26,19 +240,44 @@ void formatVersionTexts(const char* channel, char (&full)[kVersionTextSize],
     std::snprintf(shortText, sizeof(shortText), "%s Version %d", channel, kBuildNumber);
 }
 
-CGameApp::CGameApp() = default;
+const std::vector<std::string>& builtInChatMaskWords() {
+    static const std::vector<std::string> words = {
+        "idiot", "moron", "imbecile", "cretin", "dimwit", "nitwit",
+        "halfwit", "numbskull", "bonehead", "loser", "scrub",
+    };
+    return words;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CGameApp::CGameApp() {
+    // The interface's constructor registered this object as the application.
+    chatMaskWords = builtInChatMaskWords();
+}
 
 CGameApp::~CGameApp() = default;
+
+// ---------------------------------------------------------------------------
+// Start-up (slots 1-8)
 
 void CGameApp::GetVersionString() {
     symSetInt(kVersionSymbol, kBuildNumber);
     recordSetBaseFolder(kGameScriptsFolder);
+    resetSupportSegRange();
+}
+
+void CGameApp::RegisterContactCallbacks() {
+    if (!physIsReady())
+        physInit(physContactBeginToObjects, physContactToObjects);
+    physSetWalkableUnitTest(walkableUnitTest);
 }
 
 void CGameApp::RunBootScripts() {
     loadMenuCmdScripts(kMenuCmdBaseFile);
     consoleExecScript(kBootScript);
     initPlayerInputActions();
+    registerBackendErrorHandlers(kBackendErrorFirst, kBackendErrorLast);
 
     char full[kVersionTextSize];
     char shortText[kVersionTextSize];
@@ -59,7 +298,52 @@ void CGameApp::ClearMenuCmdScripts() {
     clearMenuCmdScripts();
 }
 
-void CGameApp::UpdateObjects(float) {}
+void CGameApp::LoadData() {
+    const std::string folder = packFolder();
+    mountPack((folder + kGamePackName).c_str());
+    mountPack((folder + kPrivatePackName).c_str());
+
+    ReloadMenuCmdScripts();
+
+    consoleExecScript(kAutoexecScript);
+    consoleFlushPending();
+
+    const char* mainMenu = symGetPtr("MainMenu");
+    if (mainMenu != nullptr && mainMenu[0] != '\0')
+        loadMenu(mainMenu, 0.0f);
+
+    backendPost("messages", nullptr, nullptr, "%s", "");
+
+    CEngineApp::LoadData();
+
+    if (g_gameDataRoot == nullptr) {
+        g_gameDataRoot = new CRecord();   // lives for the whole run
+        recordSetSelectionRoot(g_gameDataRoot);
+        g_gameDataRoot->ExecLine(kGameDataScriptLine);
+        g_gameDataRoot->BuildQuickRecordLookup(kWorldObjectType, kWorldObjectKey);
+        setWorldObjectRecords(g_gameDataRoot);
+    }
+
+    loadUnitTypeCatalogue();
+    loadUnlockCatalogue();
+    loadProjectileEffects();
+
+    persistenceInit();
+    settingsInit();
+    collectionSymbolsReset();
+    refreshSocialLists();
+
+    JoinLobbyFromCommandLine();
+}
+
+// ---------------------------------------------------------------------------
+// Frames and ticks (slots 9-12)
+
+void CGameApp::UpdateObjects(float dt) {
+    craftsFrameUpdate(dt);
+    if (spectatingOrReplaying())
+        spectatorKeysUpdate();
+}
 
 void CGameApp::Tick(float dt) {
     engineWorldTick(dt);
@@ -74,27 +358,671 @@ void CGameApp::IdleFrame() {
     engineIdleFrame();
 }
 
-void CGameApp::UpdatePendingMapLoad() {}
+// ---------------------------------------------------------------------------
+// Map loading (slots 16-18, 22)
 
-void CGameApp::OnMouseMove(int, int) {}
+void CGameApp::UpdatePendingMapLoad() {
+    // A load request waits for the map loader of the match set-up, which
+    // takes it over (and clears `loadPending`) once it exists.
+    if (loadPending)
+        return;
+    if (options.replayFile.empty() || backendAuthState() != kBackendAuthAuthorized)
+        return;
+    if (autoLoadDelayFrames > 0) {
+        --autoLoadDelayFrames;
+        return;
+    }
+    // The name is handed over as one token.
+    std::string line = "loadmap \"" + options.replayFile + "\"";
+    consoleQueue(line.c_str(), 1.0f);
+    options.replayFile.clear();
+}
 
-void CGameApp::PreTick() {}
+void CGameApp::LoadMapWithOptions(const char* mapName, const CConsoleArgs& args) {
+    const char* name = mapName != nullptr ? mapName : "";
+    publishMapSymbols(name);
+    loadPending = true;
+    requestedMapName = name;
+    requestedTutorialScript.clear();
+    requestedLoadFlags = kDefaultLoadFlags;
+    requestedPreGameSeconds = 0.0f;
+    symSet("IsInNetGame", "0");
 
-void CGameApp::PostTick() {
-    if (replayIsRecording()) {
-        const uint8_t endOfTick = 0;
-        replayWrite(&endOfTick, 1);
+    for (int i = 2; i < args.tokenCount; ++i) {
+        const bool hasValue = i + 1 < args.tokenCount;
+        if (args.ArgIs(i, "netgame")) {
+            requestedLoadFlags |= kSessionNetGame;
+            symSet("IsInNetGame", "1");
+            symSet("MenuPlayChallenge", "0");
+        } else if (args.ArgIs(i, "coop")) {
+            requestedLoadFlags |= kSessionCoop;
+        } else if (args.ArgIs(i, "nowait")) {
+            requestedLoadFlags |= kSessionNoWait;
+        } else if (args.ArgIs(i, "nodraw")) {
+            requestedLoadFlags |= kSessionNoDraw;
+        } else if (args.ArgIs(i, "prep") && hasValue) {
+            requestedLoadFlags |= kSessionPrep;
+            requestedPreGameSeconds = args.ArgFloat(++i);
+        } else if (args.ArgIs(i, "pmask") && hasValue) {
+            const uint32_t mask = static_cast<uint32_t>(args.ArgInt(++i)) & 0xFFu;
+            requestedLoadFlags = (requestedLoadFlags & ~kSessionSlotMask) | (mask << kSessionSlotShift);
+        } else if (args.ArgIs(i, "/tutScript") && hasValue) {
+            requestedTutorialScript = args.Arg(++i);
+        } else if (args.ArgIs(i, "/noReplaySave")) {
+            requestedLoadFlags |= kSessionNoReplay;
+        } else if (args.ArgIs(i, "/winChallenge")) {
+            requestedLoadFlags |= kSessionWinChallenge;
+        } else {
+            args.UnknownArg(i, "unknown loadmap flag");
+        }
     }
 }
 
-uint32_t CGameApp::ComputeSyncChecksum() {
-    return 0;   // no match runs
+void CGameApp::RemovePlayerSlot(int slot) {
+    if (slot < 0 || slot >= kMaxPlayerSlots)
+        return;   // no such bit: nothing to clear
+    const uint32_t bit = 1u << (kSessionSlotShift + slot);
+    requestedLoadFlags &= ~bit;
+    clearSessionFlagBits(bit);
+    if (playerExists(slot))
+        playerAt(slot)->SetExists(false);
 }
 
-int  CGameApp::PlayerCount() const                 { return 0; }
-bool CGameApp::IsPlayerInPlay(int) const           { return false; }
-bool CGameApp::IsPlayerFortressStanding(int) const { return false; }
-bool CGameApp::IsMatchOverToo() const              { return false; }
-bool CGameApp::CameraFollowsGame()                 { return true; }
-bool CGameApp::IsInGame() const                    { return false; }
-bool CGameApp::IsInMatch() const                   { return false; }
+void CGameApp::ClearMap(bool resetName) {
+    closeSessionReplay();
+    ClearMouseProbes();
+    endGame(resetName, true, false);
+}
+
+void CGameApp::ClearMouseProbes() {
+    mouseHitPoint = {0.0f, 0.0f, 0.0f};
+    mouseHitObject = nullptr;
+    mouseSampleHitPoint = {0.0f, 0.0f, 0.0f};
+    mouseHitValid = false;
+    mouseSampleHitValid = false;
+}
+
+// ---------------------------------------------------------------------------
+// Chat word masks (slots 19-21)
+
+void CGameApp::AddChatMaskWord(const char* word) {
+    if (word != nullptr && word[0] != '\0')
+        chatMaskWords.emplace_back(word);
+}
+
+void CGameApp::ClearChatMaskWords() {
+    chatMaskWords.clear();
+}
+
+const std::vector<std::string>& CGameApp::GetChatMaskWords() const {
+    return chatMaskWords;
+}
+
+// ---------------------------------------------------------------------------
+// Match state (slots 23-26, 79-84)
+
+bool CGameApp::IsEndingGame() const   { return endingGame; }
+bool CGameApp::IsLoadingMap() const   { return loadingMap; }
+bool CGameApp::IsMatchOver() const    { return matchOver; }
+bool CGameApp::IsMatchOverToo() const { return matchOver; }
+
+void CGameApp::AnnounceMatchPhase(float previous, float now) {
+    if (GameMode != kGameModeFreeForAll)
+        return;
+    if (previous == 0.0f && now > 0.0f) {
+        FireTrigger(isPreGameTimerRunning() ? "PreGameStart" : "GameStart");
+        return;
+    }
+    for (const SMatchPhase& phase : kMatchPhases) {
+        if (previous < phase.threshold && now >= phase.threshold) {
+            FireTrigger(phase.trigger);
+            return;
+        }
+    }
+}
+
+bool CGameApp::MatchesGameMode(int mode) const { return mode == 0; }
+bool CGameApp::IsInMenuMap() const      { return inGame && !inRealMatch; }
+bool CGameApp::IsInGame() const         { return inGame; }
+bool CGameApp::IsTutorial() const       { return GameMode == kGameModeTutorial; }
+bool CGameApp::IsInMatch() const        { return inGame && inRealMatch; }
+bool CGameApp::IsMatchRunning() const   { return inGame && inRealMatch && !matchOver; }
+bool CGameApp::ShowGameToolTips() const { return inGame ? matchToggles.gameToolTips : true; }
+
+// ---------------------------------------------------------------------------
+// Editing settings (slots 28-30)
+
+float CGameApp::GetEditSnapGrid() {
+    const CEngineSettings* s = getEngineSettings();
+    return s != nullptr ? s->editSnapGrid : CEngineSettings::kDefaultSnapGrid;
+}
+
+float CGameApp::GetEditSnapRotate() {
+    const CEngineSettings* s = getEngineSettings();
+    return s != nullptr ? s->editSnapRotate : CEngineSettings::kDefaultSnapRotate;
+}
+
+const Vec3* CGameApp::GetEditScaleScalar() {
+    const CEngineSettings* s = getEngineSettings();
+    return s != nullptr ? &s->editScaleScalar : CGameAppBase::GetEditScaleScalar();
+}
+
+bool CGameApp::GetTextScrollEnabled() {
+    const CEngineSettings* s = getEngineSettings();
+    return s != nullptr ? s->gfxTextScrollEnabled : CEngineSettings::kDefaultTextScroll;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing and the mouse (slots 31, 35, 37, 65)
+
+void CGameApp::DrawMinimap(CMenuItem* item, float x, float y, CMenuDrawContext* context) {
+    minimapDraw(item, x, y, context);
+}
+
+void CGameApp::OnMouseMove(int x, int y) {
+    // The spectator drags the manual camera over the ground.
+    if (!spectatingOrReplaying() || !inputFlagSet(1u) || !selectionRingState().pressOnWorld)
+        return;
+    int oldX = 0;
+    int oldY = 0;
+    getMousePosition(oldX, oldY);   // the menus still hold the previous position
+    Vec3 origin;
+    Vec3 direction;
+    pickRay(oldX, oldY, origin, direction);
+    const Vec3 before = groundPoint(origin, direction);
+    pickRay(x, y, origin, direction);
+    const Vec3 after = groundPoint(origin, direction);
+
+    SSpectatorCamera& camera = spectatorCamera;
+    camera.manualPoint.x += before.x - after.x;
+    camera.manualPoint.y += before.y - after.y;
+    camera.manualTarget = camera.manualPoint;
+    camera.manualCamera = true;
+}
+
+void CGameApp::EndSceneDraw() {
+    hudOverlaysDraw();
+}
+
+void CGameApp::UpdateMousePick(float) {
+    if (!physIsReady())
+        return;
+    static const uint32_t mask = physGroupMaskByName("MouseCheckSeg");
+    int x = 0;
+    int y = 0;
+    getMousePosition(x, y);
+    Vec3 origin;
+    Vec3 direction;
+    pickRay(x, y, origin, direction);
+    const Vec3 end = origin + direction * kMousePickLength;
+
+    Vec3 point = {0.0f, 0.0f, 0.0f};
+    float fraction = 0.0f;
+    CPhysObj* object = nullptr;
+    mouseHitValid = physRayTest(origin, end, mask, &point, &fraction, nullptr, &object);
+    mouseHitPoint = mouseHitValid ? point : Vec3{0.0f, 0.0f, 0.0f};
+    mouseHitObject = mouseHitValid && object != nullptr && !object->IsDead() ? object : nullptr;
+
+    Vec3 ground = {0.0f, 0.0f, 0.0f};
+    mouseSampleHitValid = sampleMapSegmentHit(origin, end, ground);
+    mouseSampleHitPoint = mouseSampleHitValid ? ground : Vec3{0.0f, 0.0f, 0.0f};
+    mouseProbeScratch = 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Players (slots 38, 48-59, 64)
+
+void CGameApp::ResetPlayerInputs() {
+    resetAllPlayerInputs();
+}
+
+int CGameApp::PlayerCount() const {
+    return playerCount();
+}
+
+bool CGameApp::IsPlayerInPlay(int slot) const {
+    return slot >= 0 && slot < playerCount() && !playerAt(slot)->eliminated;
+}
+
+bool CGameApp::IsPlayerFortressStanding(int slot) const {
+    return slot >= 0 && slot < playerCount() && playerAt(slot)->IsFortressStanding();
+}
+
+int CGameApp::GetPlayerIndex(const CPlayer* player) const {
+    return player != nullptr ? player->slot : -1;
+}
+
+CPlayer* CGameApp::GetPlayer(int slot) const {
+    return playerExists(slot) ? playerAt(slot) : nullptr;
+}
+
+bool CGameApp::PlayerExists(int slot) const {
+    return playerExists(slot);
+}
+
+bool CGameApp::IsPlayerAI(int slot) const {
+    return playerExists(slot) && playerAt(slot)->computerPlayer;
+}
+
+bool CGameApp::IsIdleTeammate(int slot) const {
+    const int local = netLocalPlayerIndex();
+    if (!playerExists(slot) || !playerExists(local))
+        return false;
+    const CPlayer& player = *playerAt(slot);
+    return !player.computerPlayer && player.team == playerAt(local)->team && player.IsIdle();
+}
+
+bool CGameApp::IsPlayerLagging(int slot) const {
+    return playerExists(slot) && !playerAt(slot)->computerPlayer && playerAt(slot)->lagging;
+}
+
+void CGameApp::GetPlayerStartPosition(Vec3& out, int slot) const {
+    if (slot >= 0 && slot < playerCount())
+        out = playerAt(slot)->startPosition;
+}
+
+void CGameApp::MakePlayerAI(int slot, const Vec3& position) {
+    if (slot < 0 || slot >= kMaxPlayerSlots)
+        return;
+    ensurePlayerCount(slot);
+    playerAt(slot)->SetupAI(position, nullptr, nullptr, false);
+}
+
+// ---------------------------------------------------------------------------
+// Camera (slots 60-63, 67)
+
+bool CGameApp::CameraFollowsGame() {
+    return !isFreeCam() && !spectatorCamera.manualCamera;
+}
+
+bool CGameApp::GetPlayerCraftPosition(int slot, Vec3& out) {
+    if (slot == -1)
+        slot = watchedPlayer;
+    if (!playerExists(slot))
+        return false;
+    const CVarnTitan* craft = playerAt(slot)->GetActiveCraft();
+    if (craft == nullptr)
+        return false;
+    out = craft->Position();
+    return true;
+}
+
+bool CGameApp::GetPlayerCraftScreenPos(int slot, Vec3& out) {
+    if (slot == -1)
+        slot = watchedPlayer;
+    if (!playerExists(slot))
+        return false;
+    CVarnTitan* craft = playerAt(slot)->GetActiveCraft();
+    if (craft == nullptr || craft->IsInactive() || !craft->drawn || frameCounter - craft->lastDrawnFrame > 2)
+        return false;
+    out = {craft->screenPos[0], craft->screenPos[1], 0.0f};
+    return craft->onScreen != 0;
+}
+
+bool CGameApp::ResolveHudAnchor(const char* anchor, float& x, float& y) {
+    if (anchor == nullptr)
+        return true;
+    if (strncasecmp(anchor, "bt", 2) == 0 && anchor[2] >= '0' && anchor[2] <= '9') {
+        const int local = netLocalPlayerIndex();
+        if (!playerExists(local))
+            return true;
+        return playerAt(local)->AdjustBuildTabY(anchor[2] - '0', x, y);
+    }
+    const bool offScreenMarker = strncasecmp(anchor, "os:", 3) == 0;
+    const bool pin = strncasecmp(anchor, "pn:", 3) == 0;
+    if (offScreenMarker || pin) {
+        int slot = -1;
+        const bool known = slotAfter(anchor, 3, slot) && playerExists(slot);
+        const CVarnTitan* craft = known ? playerAt(slot)->GetActiveCraft() : nullptr;
+        const bool recent = craft != nullptr && locationPinRecent(*playerAt(slot));
+        char pinSymbol[32];
+        std::snprintf(pinSymbol, sizeof(pinSymbol), "P_LocPin%d", slot);
+        if (pin) {
+            if (!recent || !symIsTrue(pinSymbol))
+                return false;
+            x = craft->markerPos[0];
+            y = craft->markerPos[1];
+            return craft->pinOnScreen;
+        }
+        if (!recent) {
+            if (slot >= 0) {
+                char locSymbol[32];
+                std::snprintf(locSymbol, sizeof(locSymbol), "P_Loc%d", slot);
+                symSet(pinSymbol, "0");
+                symSet(locSymbol, "0");
+            }
+            return false;
+        }
+        x = craft->markerPos[0];
+        y = craft->markerPos[1];
+        return craft->markerOnScreen;
+    }
+    if (strncasecmp(anchor, "mm:", 3) == 0) {
+        const float size = static_cast<float>(std::atof(anchor + 3));
+        float u = 0.0f;
+        float v = 0.0f;
+        minimapProject(minimapFocus(), size, u, v);
+        int width = 0;
+        int height = 0;
+        getScreenSize(width, height);
+        x += u * static_cast<float>(width) / static_cast<float>(kReferenceScreenWidth);
+        y += v * static_cast<float>(height) / static_cast<float>(kReferenceScreenHeight);
+        return true;
+    }
+    return true;
+}
+
+bool CGameApp::UpdateGameCamera(CGameCameraPose& pose) {
+    const int count = playerCount();
+    if (count == 0)
+        return false;
+    if (!playerExists(watchedPlayer))
+        watchedPlayer = 0;
+    watchedPlayer %= count;
+    if (!playerExists(watchedPlayer))
+        return false;
+    playerAt(watchedPlayer)->ComputeCamera(pose);
+
+    SSpectatorCamera& camera = spectatorCamera;
+    if (camera.previousWatched >= 0) {
+        if (!playerExists(camera.previousWatched)) {
+            camera.previousWatched = -1;
+        } else {
+            CGameCameraPose previous;
+            previous.fov = 45.0f;
+            playerAt(camera.previousWatched)->ComputeCamera(previous);
+            const float w = (mCos(camera.switchBlend) + 1.0f) * 0.5f;
+            pose.position = pose.position + (previous.position - pose.position) * w;
+            pose.lookAt = pose.lookAt + (previous.lookAt - pose.lookAt) * w;
+            camera.switchBlend += kCameraBlendStep;
+            if (camera.switchBlend >= kPi) {
+                camera.previousWatched = -1;
+                camera.switchBlend = 0.0f;
+            }
+        }
+    }
+    return true;
+}
+
+void CGameApp::GetTeamColorName(std::string& out, int team, bool flag) {
+    teamColorFor(out, team, flag);
+}
+
+// ---------------------------------------------------------------------------
+// Statistics (slots 39-41)
+
+int CGameApp::GetStatCount() const {
+    return kStatRowCount;
+}
+
+const char* CGameApp::GetStatKey(int index) const {
+    if (index < 0 || index >= kStatRowCount)
+        return "";
+    return kStatRows[index].key;
+}
+
+const char* CGameApp::GetStatSymbol(int index) const {
+    if (index < 0 || index >= kStatRowCount)
+        return "";
+    return kStatRows[index].symbol != nullptr ? kStatRows[index].symbol : kStatRows[index].key;
+}
+
+// ---------------------------------------------------------------------------
+// Objects (slots 42, 43, 89, 90, 92, 112)
+
+CPhysObj* CGameApp::CreateWorldObject(const char* recordName, const Matrix4& transform, const Vec3& scale,
+                                      const std::vector<std::string>& configLines, int team,
+                                      const std::vector<std::string>& animNames,
+                                      const std::vector<float>& animRates,
+                                      const std::vector<float>& animStarts) {
+    return createWorldObject(recordName, transform, scale, configLines, team, animNames, animRates, animStarts);
+}
+
+CPhysObj* CGameApp::CreateObjectByClassName(const char* className, const CRecord* record, const Vec3& scale,
+                                            const std::vector<std::string>& configLines) {
+    return createObjectByClassName(className, record, scale, configLines);
+}
+
+CPhysObj* CGameApp::ObjectById(uint16_t id) {
+    CBaseObject* object = objectById(id);
+    return object != nullptr ? object->AsPhysObj() : nullptr;
+}
+
+void CGameApp::FireTrigger(const char* trigger) {
+    if (levelStateController != nullptr && trigger != nullptr)
+        levelStateController->Trigger(trigger, nullptr, nullptr);
+}
+
+CPhysObj* CGameApp::FindNamedGameObject(const char* name) {
+    if (name == nullptr || strncasecmp(name, "pBase", 5) != 0)
+        return nullptr;
+    const char digit = name[5];
+    if (digit < '0' || digit > '9' || name[6] != '\0')
+        return nullptr;
+    for (int i = 0; i < fortressCount(); ++i) {
+        CFortress* fortress = fortressAt(i);
+        if (fortress->team + '0' == digit)
+            return fortress;
+    }
+    return nullptr;
+}
+
+bool CGameApp::IsWalkableUnit(CPhysObj* object) {
+    if (object == nullptr || object->GetKind() != kUnitKind)
+        return false;
+    const CUnitType* type = unitTypeByIndex(static_cast<CUnit*>(object)->unitType);
+    return type != nullptr && type->category == kWalkableCategory;
+}
+
+// ---------------------------------------------------------------------------
+// Replays (slots 44, 45, 110)
+
+void CGameApp::PreTick() {
+    if (replayIsPlaying())
+        readReplayCommands();
+}
+
+void CGameApp::PostTick() {
+    replayWriteEnd();
+}
+
+void CGameApp::EndReplay() {
+    replayClose();
+    hudSelectForPlayer(netLocalPlayerIndex());
+}
+
+uint32_t CGameApp::ComputeSyncChecksum() {
+    return 0;   // the match's checksum arrives with the game tick
+}
+
+// ---------------------------------------------------------------------------
+// Conditions (slots 70, 93)
+
+bool CGameApp::CheckGameValidation(const char* condition) {
+    if (condition == nullptr)
+        return true;
+    bool answer = false;
+    if (CheckEngineCondition(nameHashNoCase(condition), answer))
+        return answer;
+    return checkGameValidation(condition);
+}
+
+bool CGameApp::HudConditionHolds(int kind) {
+    const int local = netLocalPlayerIndex();
+    switch (kind) {
+    case 10:
+        return isConnectionSlow();
+    case 11: {
+        if (!playerExists(local))
+            return false;
+        char name[32];
+        std::snprintf(name, sizeof(name), "P_Rdy%d", local);
+        return symExists(name) && symIsTrue(name);
+    }
+    case 12:
+        return backendAsyncWaitRunning();
+    default:
+        break;
+    }
+    if (kind < 1 || kind > 9 || !inputUsingMouseKeyboard())
+        return false;
+
+    // No tool-tip text and no item lists exist until the menus show them.
+    const bool toolTipActive = false;
+    const bool itemHasLists = false;
+    const int slot = spectatingOrReplaying() ? watchedPlayer : local;
+    const CPlayer* player = playerExists(slot) ? playerAt(slot) : nullptr;
+    if (player == nullptr) {
+        switch (kind) {
+        case 1:  return toolTipActive;
+        case 6:  return !toolTipActive;
+        case 9:  return itemHasLists;
+        default: return false;
+        }
+    }
+    const CVarnTitan* craft = player->primaryCraft;
+    const bool carries = craft != nullptr && craft->IsCarrying();
+    switch (kind) {
+    case 1: return toolTipActive;
+    case 2: return carries;
+    case 3: return craft != nullptr && !craft->IsCarrying();
+    case 4: return inputFlagSet(4u) && mouseHitObject != nullptr && mouseHitObject->GetKind() == kUnitKind &&
+                   mouseHitObject->team == player->slot;
+    case 5: return inputFlagSet(4u) && carries;
+    case 6: return player->BuildTabCount() == 0;
+    case 7: return player->BuildTabCount() > 0 && player->buildTabs[0].remaining > 0.0f;
+    case 8: return player->BuildTabCount() > 0 && player->buildTabs[0].remaining <= 0.0f;
+    case 9: return itemHasLists;
+    default: return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pause and menus (slots 94-96, 100)
+
+void CGameApp::RequestPause(bool push) {
+    if (!playerExists(netLocalPlayerIndex()))
+        return;
+    if (push)
+        ++pauseLevel;
+    else if (pauseLevel > 0)
+        --pauseLevel;
+}
+
+bool CGameApp::InSessionMasterMenu() const {
+    return inSessionMasterMenu();
+}
+
+bool CGameApp::ChatShowsInGame() const {
+    return !inSessionMasterMenu() && !matchOver && !inLobbyMatchMenu();
+}
+
+bool CGameApp::ShowSpectatorChat() const {
+    return matchToggles.spectatorChat;
+}
+
+// ---------------------------------------------------------------------------
+// Game data and store (slots 97, 103, 106-108)
+
+void CGameApp::OnGameDataUpdated() {
+    refreshUnitTypeEntries();
+    craftCatalogueRebuildLoadouts();
+}
+
+void CGameApp::OnWalletUpdated() {
+    updateStoreTileSyms();
+    int replaced = 0;
+    const auto lockedFallback = [&replaced](const char* symbol, const char* fallback) {
+        const char* value = symGetPtr(symbol);
+        // An empty value or the fallback itself names no item.
+        if (value == nullptr || value[0] == '\0' || std::strcmp(value, fallback) == 0)
+            return;
+        if (!isItemUnlockedByName(value)) {
+            symSet(symbol, fallback);
+            ++replaced;
+        }
+    };
+    lockedFallback("ItemLocal", "NoItem");
+    for (int i = 0; i < kArmySlots; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "ArmySlot%dCustom0", i);
+        lockedFallback(name, "NoUnit");
+    }
+    if (replaced > 0 && !IsInMatch())
+        consoleQueue("gameui refreshFilterName Customize");
+    consoleQueue("collection scrollUpdate paged");
+}
+
+void CGameApp::CollectionScrollUpdate() {
+    consoleQueue("collection scrollUpdate");
+}
+
+void CGameApp::OnPricesReceived() {
+    if (!symIsTrue("_GotPrices_")) {
+        consoleQueue("gamelog whatsnew");
+        consoleQueue("gamelog timeLimited");
+        consoleQueue("gamelog onsale");
+        symSet("_GotPrices_", "1");
+        consoleQueue("varn initBoostPriceSymbols");
+    }
+    craftCatalogueRefreshModifiers();
+}
+
+void CGameApp::ClearPricesReceived() {
+    symSet("_GotPrices_", "0");
+}
+
+// ---------------------------------------------------------------------------
+// Chat (slots 102, 104, 105)
+
+void CGameApp::DecorateChatText(std::string& text, bool /*skipSender*/) {
+    if (!matchToggles.badLanguageFilter || text.empty())
+        return;
+    // The whole line is masked (a long line keeps its tail).
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    for (const std::string& word : chatMaskWords)
+        maskWord(buffer.data(), word.c_str(), 0);
+    text.assign(buffer.data());
+}
+
+bool CGameApp::IsIgnoredSender(const char* text) {
+    return isIgnoredName(chatSender(text).c_str());
+}
+
+bool CGameApp::IsChatFromIgnored(const char* text) {
+    return isIgnoredName(chatSender(text).c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Rooms and loadouts (slots 111, 113, 114)
+
+bool CGameApp::CheckRoomRestrictions() {
+    const int level = accountLevel();
+    const int rating = accountRating();
+    symSetInt("_mylvl_", level);
+    symSetInt("_myelo_", rating);
+
+    bool ok = true;
+    if (symIsTrue("RoomRestrictLevel")) {
+        const int minimum = symGetInt("RoomLevelMin");
+        const int maximum = symGetInt("RoomLevelMax");
+        ok = minimum >= 0 && maximum >= 0 && maximum >= minimum && minimum <= level && level <= maximum;
+    }
+    if (ok && symIsTrue("RoomRestrictRank")) {
+        const int minimum = symGetInt("RoomRankMin");
+        const int maximum = symGetInt("RoomRankMax");
+        ok = !(rating < minimum || rating > maximum || minimum < 0 || maximum < 0 || maximum < minimum);
+    }
+    if (!ok)
+        consoleQueue("menucmd MF_NetGameSessionActivateBadCfg");
+    return ok;
+}
+
+bool CGameApp::ReadLoadoutJson(const char* text, int length) {
+    return readLoadoutJson(text, length);
+}
+
+void CGameApp::WriteLoadoutsJson(std::string& out) {
+    writeAllLoadoutsJson(out);
+}

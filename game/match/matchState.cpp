@@ -1,9 +1,64 @@
 #include "game/match/matchState.h"
 
-int GameMode      = kGameModeFreeForAll;
-int watchedPlayer = 0;
+#include "TavoEngine/world/tavoStateController.h"
+
+int                 GameMode             = kGameModeFreeForAll;
+bool                endingGame           = false;
+bool                loadingMap           = false;
+bool                inGame               = false;
+bool                inRealMatch          = false;
+bool                matchOver            = false;
+float               preGameSeconds       = 0.0f;
+int                 watchedPlayer        = 0;
+bool                coopMode             = false;
+bool                ctfMode              = false;
+bool                pveMode              = false;
+int                 creepLimit           = kDefaultCreepLimit;
+float               killPlaneHeight      = kDefaultKillPlaneHeight;
+float               transformPlaneHeight = kDefaultTransformPlane;
+std::vector<STransformPlaneZone> transformPlaneZones;
+float               commandPointMod      = 0.0f;
+float               powerGenMod          = 0.0f;
+int                 creditsIncomeMod     = 0;
+SChallengeInfo      challengeInfo;
+SMatchToggles       matchToggles;
+CStateController*   levelStateController = nullptr;
+SSpectatorCamera    spectatorCamera;
+
+void setWatchedPlayer(int slot) {
+    if (slot == watchedPlayer)
+        return;
+    spectatorCamera.previousWatched = watchedPlayer;
+    spectatorCamera.switchBlend = 0.0f;
+    watchedPlayer = slot;
+}
+
+void matchStateEndGameReset() {
+    GameMode             = kGameModeFreeForAll;
+    inGame               = false;
+    inRealMatch          = false;
+    matchOver            = false;
+    preGameSeconds       = 0.0f;
+    creepLimit           = kDefaultCreepLimit;
+    killPlaneHeight      = kDefaultKillPlaneHeight;
+    transformPlaneHeight = kDefaultTransformPlane;
+    transformPlaneZones.clear();
+    commandPointMod      = 0.0f;
+    powerGenMod          = 0.0f;
+    creditsIncomeMod     = 0;
+    challengeInfo        = SChallengeInfo();
+    delete levelStateController;
+    levelStateController = nullptr;
+}
 
 void matchStateReset() {
-    GameMode      = kGameModeFreeForAll;
-    watchedPlayer = 0;
+    matchStateEndGameReset();
+    endingGame      = false;
+    loadingMap      = false;
+    watchedPlayer   = 0;
+    coopMode        = false;
+    ctfMode         = false;
+    pveMode         = false;
+    matchToggles    = SMatchToggles();
+    spectatorCamera = SSpectatorCamera();
 }

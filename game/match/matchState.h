@@ -1,19 +1,55 @@
 #pragma once
-// Match state shared by the match, the HUD, the spectator camera and the
-// console conditions.
+// Match state shared by the match, the HUD, the spectator camera, the menu
+// conditions and the console.
 //
-//   GameMode       what kind of session runs: 0 Free-For-All, 1 Survival,
-//                  2 Tutorial, 3-7 the challenges (Capture, Destroy, Move,
-//                  Win, Build), 8 the map behind the main menu. Set by the
-//                  game command's "setGameMode"; the end of a game resets it
-//                  to 0.
-//   watchedPlayer  the player slot the spectator camera and the HUD follow.
+// A match is described by a handful of module globals that many parts of
+// the game read every tick. They are plain globals on purpose: each has
+// exactly one writer (named below), and everybody else only reads.
 //
-// This is the match module's stand-in until the game object is built: the
-// values are the module's plain globals, written by the code named above
-// (and by tests); `matchStateReset` puts them back to 0.
+//   GameMode             what kind of session runs: 0 Free-For-All,
+//                        1 Survival, 2 Tutorial, 3-7 the challenges
+//                        (Capture, Destroy, Move, Win, Build), 8 the map
+//                        behind the main menu. "setGameMode" of the game
+//                        command sets it; EndGame resets it to 0.
+//   endingGame           EndGame is running
+//   loadingMap           the map loader is reading a map file
+//   inGame, inRealMatch  a map session runs / and it is a match (mode
+//                        other than 8); the match activation sets both
+//   matchOver            the result is decided (the match-state update)
+//   preGameSeconds       the pre-game countdown; positive while it runs
+//   matchTime            the match clock (seconds); it lives with the
+//                        session record (world/tavoSession.h), which stops
+//                        it once `matchOver` is set
+//   watchedPlayer        the slot the camera and the HUD follow (the
+//                        spectator camera's)
+//   local player         the slot of this client's player belongs to the
+//                        network client (`netLocalPlayerIndex`,
+//                        net/tavoNetClient.h)
+//   coopMode, ctfMode, pveMode
+//                        the symbol "NetMode" is "coop", "ctf" or "pve"
+//                        (the map loader reads it)
+//   creepLimit, killPlaneHeight, transformPlaneHeight, transformPlaneZones,
+//   commandPointMod, powerGenMod, creditsIncomeMod, challengeInfo, toggles,
+//   levelStateController
+//                        set by the game command's sub-commands; EndGame
+//                        puts each back to the value listed in
+//                        `matchStateEndGameReset`
+//
+// The spectator camera's state lives here too (the camera command and the
+// game object's camera step read and write it): the previous watched player
+// and the switch blend angle, the manual and team camera flags, the manual
+// camera point and target, and the camera offset.
 //
 // Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/world/tavoSession.h"   // matchTime
+
+class CStateController;
 
 enum EGameMode : int {
     kGameModeFreeForAll       = 0,
@@ -27,7 +63,83 @@ enum EGameMode : int {
     kGameModeMenu             = 8,
 };
 
-extern int GameMode;
-extern int watchedPlayer;
+constexpr int   kDefaultCreepLimit          = 20;
+constexpr float kDefaultKillPlaneHeight     = -6.0f;
+constexpr float kDefaultTransformPlane      = -10.0f;
+constexpr int   kMatchPlayerSlots           = 6;    // slots 0-5 play; 6 and 7 hold no humans
 
+// A rectangle with its own transform-plane height.
+struct STransformPlaneZone {
+    float xMin   = 0.0f;
+    float yMin   = 0.0f;
+    float xMax   = 0.0f;
+    float yMax   = 0.0f;
+    float height = 0.0f;
+};
+
+// "setChallengeInfo": what a challenge map asks of the player.
+struct SChallengeInfo {
+    std::string name;
+    std::string craft;                    // the craft the challenge is played with
+    float       par            = 0.0f;
+    float       stars[3]       = {100.0f, 120.0f, 140.0f};
+    float       loseTime       = 0.0f;
+    bool        respawnAllowed = false;
+};
+
+// The game command's toggles.
+struct SMatchToggles {
+    bool colorBlind        = false;
+    bool showJoinTabs      = false;
+    bool badLanguageFilter = false;
+    bool rightClickOrders  = false;
+    bool defaultTeamColors = false;
+    bool spectatorChat     = false;
+    bool gameToolTips      = false;
+};
+
+extern int                 GameMode;
+extern bool                endingGame;
+extern bool                loadingMap;
+extern bool                inGame;
+extern bool                inRealMatch;
+extern bool                matchOver;
+extern float               preGameSeconds;
+extern int                 watchedPlayer;
+extern bool                coopMode;
+extern bool                ctfMode;
+extern bool                pveMode;
+extern int                 creepLimit;
+extern float               killPlaneHeight;
+extern float               transformPlaneHeight;
+extern std::vector<STransformPlaneZone> transformPlaneZones;
+extern float               commandPointMod;
+extern float               powerGenMod;
+extern int                 creditsIncomeMod;
+extern SChallengeInfo      challengeInfo;
+extern SMatchToggles       matchToggles;
+extern CStateController*   levelStateController;   // owned; null when the level has none
+
+// The spectator camera.
+struct SSpectatorCamera {
+    int   previousWatched = -1;           // -1: no switch blend runs
+    float switchBlend     = 0.0f;         // blend angle, radians, 0 .. pi
+    bool  manualCamera    = false;        // the manual spectator camera is active
+    bool  teamCamera      = false;        // the team view instead of the player
+    Vec3  manualPoint     = {0.0f, 0.0f, 0.0f};
+    Vec3  manualTarget    = {0.0f, 0.0f, 0.0f};
+    Vec3  offset          = {0.0f, 0.0f, 0.0f};
+};
+extern SSpectatorCamera    spectatorCamera;
+
+// Watches another slot: the previous one starts the switch blend.
+void setWatchedPlayer(int slot);
+
+// EndGame's part of the match state: mode 0, match flags cleared, creep
+// limit 20, kill plane -6, transform plane -10 without zones, modifiers 0,
+// challenge info back to its defaults, the level state controller released.
+// The toggles are settings of the player and stay.
+void matchStateEndGameReset();
+
+// Everything back to program start (tests).
 void matchStateReset();

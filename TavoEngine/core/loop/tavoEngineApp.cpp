@@ -22,8 +22,10 @@
 #include "TavoEngine/util/tavoGameEvent.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoSession.h"
+#include "TavoEngine/world/tavoWorldObject.h"
 #include "TavoEngine/world/tavoWorldServices.h"
 #include "game/match/replayStream.h"
 #include "game/online/lobby.h"
@@ -375,6 +377,34 @@ CGameAppBase::~CGameAppBase() {
         setGameApp(previousApp_);
         setClockHost(previousApp_);
     }
+}
+
+CPhysObj* CGameAppBase::CreateWorldObject(const char* recordName, const Matrix4& transform, const Vec3& scale,
+                                          const std::vector<std::string>& configLines, int team,
+                                          const std::vector<std::string>& animNames,
+                                          const std::vector<float>& animRates,
+                                          const std::vector<float>& animStarts) {
+    const CRecord* record = findWorldObjectRecord(recordName);
+    if (record == nullptr) return nullptr;
+    CWorldObject* object = new CWorldObject(record, scale, &configLines, true, false);
+    if (team >= 0) object->team = team;
+    object->ResetTransform(&transform);
+    for (size_t i = 0; i < animNames.size(); ++i) {
+        const float rate  = i < animRates.size() ? animRates[i] : 1.0f;
+        const float start = i < animStarts.size() ? animStarts[i] : 0.0f;
+        object->PlayAnimScript(animNames[i].c_str(), rate, start);
+    }
+    return object;
+}
+
+const std::vector<std::string>& CGameAppBase::GetChatMaskWords() const {
+    static const std::vector<std::string> none;
+    return none;
+}
+
+const Vec3* CGameAppBase::GetEditScaleScalar() {
+    static const Vec3 zero = {0.0f, 0.0f, 0.0f};
+    return &zero;
 }
 
 bool CGameAppBase::IsPlatform(const char* name) {

@@ -8,8 +8,7 @@
 // `getGameApp` returns, and reads the engine half (`CEngineApp`) directly.
 // The operations are virtual functions declared in their fixed slot order:
 // slots 0-15 belong to the engine application, 16 and up to the game
-// interface. The game interface declares here the slots the engine and the
-// console conditions call; the game object adds the others in their places.
+// interface (slots 16-115, every one declared here in its place).
 //
 // The game object registers itself with `setGameApp` when it is
 // constructed (the `CGameAppBase` constructor does it, and its destructor
@@ -49,12 +48,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoCommandLine.h"
 #include "TavoEngine/core/tavoMath.h"
 
 class CGameSettings;
+class CPhysObj;
 
 constexpr int kMaxFramesToSkip   = 10;    // drawn frames left out to catch up, at most
 constexpr int kFrameBudgetMargin = 60;    // the budget is frequency / (60 / D + 60)
@@ -126,33 +127,162 @@ private:
     bool         dataLoaded_ = false;         // the first-time steps of LoadData ran
 };
 
-// The game interface: the slots the engine and the console conditions call,
-// in slot order. "pure" slots have no engine default.
+// The game interface: slots 16-115, in slot order, with their defaults.
+// Slots the engine itself calls every frame stay pure (the frame driver
+// cannot run without them). The other operations the game implements
+// carry a neutral default (nothing, false, 0 or none) so that an
+// application without a game (a test's) need not spell them all out; the
+// game object overrides every one of them. The spare slots keep their
+// places so that every later slot keeps its number.
+//
+// Types the interface only passes through (`CPlayer`, `CRecord`, menu and
+// text types) are declared, never used, here.
+class CConsoleArgs;
+class CMenuItem;
+class CPlayer;
+class CRecord;
+struct CMenuDrawContext;
+struct CRichTextLink;
+
+// The game camera pose that slot 67 fills: position, look-at point, view
+// direction and up vector, the field of view (degrees), the fields of view
+// a level-camera blend runs between, and that blend's weight.
+struct CGameCameraPose {
+    Vec3  position  = {0.0f, 0.0f, 0.0f};
+    Vec3  lookAt    = {0.0f, 0.0f, 0.0f};
+    Vec3  direction = {0.0f, 1.0f, 0.0f};
+    Vec3  up        = {0.0f, 0.0f, 1.0f};
+    float fov       = 45.0f;
+    float fromFov   = 45.0f;
+    float toFov     = 45.0f;
+    float blend     = 0.0f;
+};
+
 class CGameAppBase : public CEngineApp {
 public:
                  CGameAppBase();              // registers this as the application
                  ~CGameAppBase() override;    // gives the registration back
 
     virtual void UpdatePendingMapLoad() = 0;                             // 16 once per frame, before timing
-    virtual bool OnMouseMoveRaw(int x, int flippedY, int dx, int dy)     // 34
+    virtual void LoadMapWithOptions(const char* /*mapName*/,             // 17 a load request for the next frame
+                                    const CConsoleArgs& /*args*/)        {}
+    virtual void RemovePlayerSlot(int /*slot*/)                          {}   // 18
+    virtual void AddChatMaskWord(const char* /*word*/)                   {}   // 19
+    virtual void ClearChatMaskWords()                                    {}   // 20
+    virtual const std::vector<std::string>& GetChatMaskWords() const;         // 21 (none by default)
+    virtual void ClearMap(bool /*resetName*/)                            {}   // 22
+    virtual bool IsEndingGame() const                    { return false; }    // 23
+    virtual bool IsLoadingMap() const                    { return false; }    // 24
+    virtual bool IsMatchOver() const                     { return false; }    // 25
+    virtual void AnnounceMatchPhase(float /*previous*/, float /*now*/)   {}   // 26
+    virtual void LevelReaderHook()                                       {}   // 27 (spare)
+    virtual float GetEditSnapGrid()                      { return 0.5f; }     // 28
+    virtual float GetEditSnapRotate()                    { return 90.0f; }    // 29
+    virtual const Vec3* GetEditScaleScalar();                                 // 30 a zero vector by default
+    virtual void DrawMinimap(CMenuItem* /*item*/, float /*x*/, float /*y*/,   // 31
+                             CMenuDrawContext* /*context*/)              {}
+    virtual bool SpareBool32()                           { return false; }    // 32
+    virtual bool SpareBool33()                           { return false; }    // 33
+    virtual bool OnMouseMoveRaw(int /*x*/, int /*flippedY*/, int /*dx*/, int /*dy*/)   // 34
                      { return false; }
     virtual void OnMouseMove(int x, int y) = 0;                          // 35
+    virtual void BeginSceneDraw()                                        {}   // 36
+    virtual void EndSceneDraw()                                          {}   // 37
+    virtual void ResetPlayerInputs()                                     {}   // 38
+    virtual int  GetStatCount() const                    { return 0; }        // 39
+    virtual const char* GetStatKey(int /*index*/) const  { return ""; }       // 40
+    virtual const char* GetStatSymbol(int /*index*/) const { return ""; }     // 41
+    // Slot 42: a placed object for a level's "WO" block (record name,
+    // transform, scale, configuration lines, team, animation names, rates
+    // and start times). The engine default builds a plain world object from
+    // the "WorldObject" record of that name (tavoLevelRecords.h
+    // `findWorldObjectRecord`) and starts its animations; null when there is
+    // no such record.
+    virtual CPhysObj* CreateWorldObject(const char* recordName, const Matrix4& transform, const Vec3& scale,
+                                        const std::vector<std::string>& configLines, int team,
+                                        const std::vector<std::string>& animNames,
+                                        const std::vector<float>& animRates,
+                                        const std::vector<float>& animStarts);   // 42
+    virtual CPhysObj* CreateObjectByClassName(const char* /*className*/,     // 43
+                                              const CRecord* /*record*/, const Vec3& /*scale*/,
+                                              const std::vector<std::string>& /*configLines*/)
+                                                         { return nullptr; }
     virtual void PreTick() = 0;                                          // 44 replay records of the tick
     virtual void PostTick() = 0;                                         // 45 end-of-tick replay byte
+    virtual bool WriteReplayInfo(const char* /*path*/, const char* /*mapName*/)   // 46
+                                                         { return false; }
     virtual uint32_t ComputeSyncChecksum() = 0;                          // 47
     virtual int  PlayerCount() const = 0;                                // 48 number of player slots
     virtual bool IsPlayerInPlay(int slot) const = 0;                     // 49 in range, not eliminated
     virtual bool IsPlayerFortressStanding(int slot) const = 0;           // 50 its team's fortress standing
     virtual bool IsMatchOverToo() const = 0;                             // 51 the result is decided
+    virtual int  SpareInt52()                            { return -1; }       // 52
+    virtual int  GetPlayerIndex(const CPlayer* /*player*/) const { return -1; }   // 53
+    virtual CPlayer* GetPlayer(int /*slot*/) const       { return nullptr; }  // 54
+    virtual bool PlayerExists(int /*slot*/) const        { return false; }    // 55
+    virtual bool IsPlayerAI(int /*slot*/) const          { return false; }    // 56
+    virtual bool IsIdleTeammate(int /*slot*/) const      { return false; }    // 57
+    virtual bool IsPlayerLagging(int /*slot*/) const     { return false; }    // 58
+    virtual void GetPlayerStartPosition(Vec3& /*out*/, int /*slot*/) const {} // 59
     virtual bool CameraFollowsGame() = 0;                                // 60 no free or manual camera
-    virtual bool GetPlayerCraftPosition(int slot, Vec3& out)             // 61 -1: the watched player
+    virtual bool GetPlayerCraftPosition(int /*slot*/, Vec3& /*out*/)     // 61 -1: the watched player
                      { return false; }
-    virtual void UpdateMousePick(float dt)   {}                          // 65
+    virtual bool GetPlayerCraftScreenPos(int /*slot*/, Vec3& /*out*/)    // 62 x, y and 0
+                                                         { return false; }
+    virtual bool ResolveHudAnchor(const char* /*anchor*/, float& /*x*/, float& /*y*/)   // 63
+                                                         { return false; }
+    virtual void MakePlayerAI(int /*slot*/, const Vec3& /*position*/)    {}   // 64
+    virtual void UpdateMousePick(float /*dt*/) {}                        // 65
+    virtual void GetTeamColorName(std::string& /*out*/, int /*team*/, bool /*flag*/) {}   // 66
+    virtual bool UpdateGameCamera(CGameCameraPose& /*pose*/) { return false; }   // 67
+    virtual bool GetTextScrollEnabled()                  { return true; }     // 68
+    virtual void RunPendingDestructionEffects()                          {}   // 69
     virtual bool CheckGameValidation(const char* /*condition*/)          // 70 "+gameValidation"
                      { return true; }
     virtual bool IsPlatform(const char* name);                           // 71
+    virtual bool IsZero(int value) const                 { return value == 0; }   // 72
+    virtual bool MatchesGameMode(int /*mode*/) const     { return true; }     // 73 prefab "gameMode"
+    virtual bool IsStoryMode() const                     { return false; }    // 74
+    virtual bool SpareBool75(int, int, int)              { return false; }    // 75
+    virtual bool SpareBool76(int, int, int)              { return false; }    // 76
+    virtual bool SpareTrue77()                           { return true; }     // 77
+    virtual bool SpareTrue78()                           { return true; }     // 78
+    virtual bool IsInMenuMap() const                     { return false; }    // 79
     virtual bool IsInGame() const = 0;                                   // 80 a map session is running
+    virtual bool IsTutorial() const                      { return false; }    // 81
     virtual bool IsInMatch() const = 0;                                  // 82 in game, and it is a match
+    virtual bool IsMatchRunning() const                  { return false; }    // 83
+    virtual bool ShowGameToolTips() const                { return true; }     // 84
+    virtual bool SpareTrue85()                           { return true; }     // 85
+    virtual int  SpareInt86()                            { return 16; }       // 86
+    virtual void Spare87()                                               {}   // 87
+    virtual void Spare88()                                               {}   // 88
+    virtual CPhysObj* ObjectById(uint16_t /*id*/)        { return nullptr; }  // 89
+    virtual void FireTrigger(const char* /*trigger*/)                    {}   // 90
+    virtual void Spare91()                                               {}   // 91
+    virtual CPhysObj* FindNamedGameObject(const char* /*name*/) { return nullptr; }   // 92
+    virtual bool HudConditionHolds(int /*kind*/)         { return false; }    // 93
+    virtual void RequestPause(bool /*push*/)                             {}   // 94
+    virtual bool InSessionMasterMenu() const             { return false; }    // 95
+    virtual bool ChatShowsInGame() const                 { return true; }     // 96
+    virtual void OnGameDataUpdated()                                     {}   // 97
+    virtual void OnFaqDownloaded()                                       {}   // 98
+    virtual void OnPatchNotesDownloaded()                                {}   // 99
+    virtual bool ShowSpectatorChat() const               { return false; }    // 100
+    virtual void OpenNamedLink(const CRichTextLink* /*link*/)            {}   // 101
+    virtual void DecorateChatText(std::string& /*text*/, bool /*skipSender*/) {}   // 102
+    virtual void OnWalletUpdated()                                       {}   // 103
+    virtual bool IsIgnoredSender(const char* /*text*/)   { return false; }    // 104
+    virtual bool IsChatFromIgnored(const char* /*text*/) { return false; }    // 105
+    virtual void CollectionScrollUpdate()                                {}   // 106
+    virtual void OnPricesReceived()                                      {}   // 107
+    virtual void ClearPricesReceived()                                   {}   // 108
+    virtual void HandleChatCommand(const char* /*line*/)                 {}   // 109
+    virtual void EndReplay()                                             {}   // 110
+    virtual bool CheckRoomRestrictions()                 { return true; }     // 111
+    virtual bool IsWalkableUnit(CPhysObj* /*object*/)    { return false; }    // 112
+    virtual bool ReadLoadoutJson(const char* /*text*/, int /*length*/) { return false; }   // 113
+    virtual void WriteLoadoutsJson(std::string& /*out*/)                 {}   // 114
     virtual bool CheckEngineCondition(uint32_t hash, bool& out);         // 115
 
 private:

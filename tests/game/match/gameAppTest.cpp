@@ -325,12 +325,35 @@ TEST_F(QuorvelProgram, BootsHeadlessFromItsBasePackUntilTheBootScriptsExit) {
 
     // The boot script ran, the first tick showed the log-in backdrop, the
     // game data step ran once the log-in was authorized, and the line
-    // queued half a second on saved all three before "exit" ended the run.
+    // queued a second on saved all three before "exit" ended the run.
     const std::string store = readText(folder / "xdg" / "OstrelGames" / "settings.kv");
     EXPECT_TRUE(storeHolds(store, "ProofBoot", "1")) << store;
     EXPECT_TRUE(storeHolds(store, "ProofBackdrop", "1")) << store;
     EXPECT_TRUE(storeHolds(store, "ProofGameData", "1")) << store;
     EXPECT_TRUE(storeHolds(store, "Exe", "")) << store;
+    // No game pack lies beside this program: its autoexec never ran.
+    EXPECT_FALSE(storeHolds(store, "SYS_GameDataLoaded", "")) << store;
+}
+
+// The game data load mounts the game pack from the program's folder and
+// runs its "autoexec.txt" (which names the main menu) before the engine's
+// data step.
+TEST_F(QuorvelProgram, LoadsTheGamePackBesideItOnceTheLogInIsAuthorized) {
+    const fs::path gamePack = fs::path(QUORVEL_BINARY_DIR) / "varn.tpk";
+    ASSERT_TRUE(fs::exists(gamePack)) << gamePack << " is missing: build the pack_varn target first";
+    const fs::path folder = testFolder();
+    const fs::path program = placeProgram(folder);
+    std::string error;
+    ASSERT_TRUE(packFolder(fs::path(QUORVEL_FIXTURE_DIR) / "game" / "headlessBoot",
+                           folder / "varnBase.tpk", error)) << error;
+    fs::copy_file(gamePack, folder / "varn.tpk");
+
+    const RunResult run = runProgram(program, "", folder / "xdg");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string store = readText(folder / "xdg" / "OstrelGames" / "settings.kv");
+    EXPECT_TRUE(storeHolds(store, "SYS_GameDataLoaded", "1")) << store;
+    EXPECT_TRUE(storeHolds(store, "MainMenu", "mainMenu.txt")) << store;
+    EXPECT_TRUE(storeHolds(store, "ProofGameData", "1")) << store;
 }
 
 TEST_F(QuorvelProgram, TheShippedDataEndsAHeadlessRunAfterItsBoot) {

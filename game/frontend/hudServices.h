@@ -1,0 +1,79 @@
+#pragma once
+// The in-match HUD and the account-side state that the game object calls.
+//
+//   hudOverlaysDraw        after the scene pass: the desync banner ("Network
+//                          DESYNC detected") and the replay banner
+//   minimapDraw            the minimap drawn into a menu element
+//   minimapProject         a world point on a size-by-size minimap: the
+//                          point relative to the map extents (MAPEXTMIN,
+//                          MAPEXTMAX of the level), rotated with the level
+//                          camera, scaled to the size, centred on it
+//   teamColorFor           the value of the team colour symbol "TC<team>"
+//   spectatorKeysUpdate    the spectator's keys, each drawn frame
+//   inSessionMasterMenu, inLobbyMatchMenu
+//                          which menu is current
+//   hudSelectForPlayer, hudShowBuildTabs
+//                          the HUD follows another player
+//   isConnectionSlow       the connection to the game server is slow
+//   persistenceInit, settingsInit, collectionSymbolsReset
+//                          the account-derived state the game data load sets
+//                          up again every time (experience table, default
+//                          loadout symbols, settings toggles; the collection
+//                          screens' symbols)
+//   updateStoreTileSyms    the store tiles' symbols
+//
+// The reference screen is the size HUD positions are authored for; HUD
+// offsets scale with the ratio of the screen to it.
+//
+// This is the front-end's stand-in until the HUD is built: nothing is
+// drawn, the menu and connection states are flags the setters change (what
+// the menus and the network will update), the map extents are those the
+// level set (`setMinimapExtents`), and every call is counted in `hudLog`.
+//
+// Main thread only.
+
+#include <string>
+
+#include "TavoEngine/core/tavoMath.h"
+
+class CMenuItem;
+struct CMenuDrawContext;
+
+constexpr int kReferenceScreenWidth  = 1280;
+constexpr int kReferenceScreenHeight = 720;
+
+void hudOverlaysDraw();
+void minimapDraw(CMenuItem* item, float x, float y, CMenuDrawContext* context);
+void minimapProject(const Vec3& point, float size, float& u, float& v);
+void setMinimapExtents(const Vec3& minimum, const Vec3& maximum);
+void teamColorFor(std::string& out, int team, bool flag);
+void spectatorKeysUpdate();
+
+bool inSessionMasterMenu();
+bool inLobbyMatchMenu();
+void setHudMenuState(bool sessionMaster, bool lobbyMatch);
+
+void hudSelectForPlayer(int slot);
+void hudShowBuildTabs(int slot, int previousSlot);
+
+bool isConnectionSlow();
+void setConnectionSlow(bool slow);
+
+void persistenceInit();
+void settingsInit();
+void collectionSymbolsReset();
+void updateStoreTileSyms();
+
+struct CHudLog {
+    int overlayDraws        = 0;
+    int minimapDraws        = 0;
+    int spectatorKeyUpdates = 0;
+    int hudSelects          = 0;
+    int lastSelectedSlot    = -1;
+    int persistenceInits    = 0;
+    int settingsInits       = 0;
+    int collectionResets    = 0;
+    int storeTileUpdates    = 0;
+};
+const CHudLog& hudLog();
+void hudServicesResetForTest();

@@ -1,0 +1,42 @@
+#pragma once
+// The account-side state that the game object asks the online services.
+//
+//   accountLevel, accountRating   the local account's level and rating
+//   backendAsyncWaitRunning       the backend's asynchronous-wait timer runs
+//                                 (the HUD shows a wait marker)
+//   isIgnoredName                 the name is on the account's ignore list
+//                                 (case-insensitive)
+//   refreshSocialLists            asks again for the friends, recently-met
+//                                 and ignore lists
+//   registerBackendErrorHandlers  installs the handlers of the backend's
+//                                 error codes first..last (boot: 130-133)
+//
+// This is the online services' stand-in until they are built: the values
+// are what the setters put in (what the backend answers will update); the
+// refresh and the registration are only counted.
+//
+// Main thread only.
+
+#include <string>
+#include <vector>
+
+int  accountLevel();
+int  accountRating();
+void setAccountStanding(int level, int rating);
+
+bool backendAsyncWaitRunning();
+void setBackendAsyncWait(bool running);
+
+bool isIgnoredName(const char* name);
+void setIgnoreList(const std::vector<std::string>& names);
+
+void refreshSocialLists();
+void registerBackendErrorHandlers(int firstCode, int lastCode);
+
+struct CAccountServicesLog {
+    int socialRefreshes   = 0;
+    int errorHandlerFirst = 0;     // the last registration's range
+    int errorHandlerLast  = -1;
+};
+const CAccountServicesLog& accountServicesLog();
+void accountServicesResetForTest();

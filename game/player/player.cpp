@@ -1,0 +1,202 @@
+#include "game/player/player.h"
+
+#include <cstdio>
+
+#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/match/matchState.h"
+#include "game/match/replayStream.h"
+#include "game/units/fortress.h"
+
+namespace {
+
+struct SPlayersState {
+    std::vector<CPlayer*> players;
+    float                 idleLimit = kDefaultIdleLimit;
+    SSelectionRingState   selection;
+    int                   creeps[kMaxPlayerSlots]   = {};
+    bool                  waveDue[kMaxPlayerSlots]  = {};
+};
+
+SPlayersState& state() {
+    static SPlayersState s;
+    return s;
+}
+
+constexpr float kBuildTabRaise = 16.0f;   // an unfinished tab's anchor moves up this much
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CVarnTitan
+
+CVarnTitan::CVarnTitan(int slot, bool secondary) : CPhysObj(secondary), ownerSlot(slot) {
+    team = slot;
+}
+
+void CVarnTitan::FrameUpdate(float) {
+    ++frameUpdates;
+}
+
+// ---------------------------------------------------------------------------
+// CPlayer
+
+bool CPlayer::AdjustBuildTabY(int index, float&, float& y) const {
+    if (index < 0 || index >= BuildTabCount())
+        return false;
+    if (buildTabs[static_cast<size_t>(index)].remaining > 0.0f)
+        y -= kBuildTabRaise;
+    return true;
+}
+
+bool CPlayer::CanQueueBuild(int) const {
+    // Every entry of the build tabs is one queued build; the stand-in keeps
+    // one queue for every kind.
+    const int limit = queueLimit < kMaxBuildQueue ? queueLimit : kMaxBuildQueue;
+    return BuildTabCount() < limit;
+}
+
+CFortress* CPlayer::GetFortress() const {
+    return fortressOfTeam(team);
+}
+
+bool CPlayer::IsFortressStanding() const {
+    const CFortress* fortress = GetFortress();
+    return fortress == nullptr || fortress->hitPoints > 0.0f;
+}
+
+bool CPlayer::IsIdle() const {
+    return idleSeconds >= playerIdleLimit();
+}
+
+void CPlayer::SetExists(bool flag) {
+    exists = flag;
+    char name[32];
+    std::snprintf(name, sizeof(name), "P_Player%dExists", slot);
+    symSetInt(name, flag ? 1 : 0);
+}
+
+void CPlayer::SetupAI(const Vec3& position, const char* settings, const char* /*craft*/, bool handedOver) {
+    if (settings != nullptr && settings[0] != '\0')
+        aiSettings = std::string("AI/") + settings;
+    else
+        aiSettings = handedOver ? "aiSettingsHumanSwitch.txt" : "aiSettingsCommon.txt";
+    startPosition = position;
+    computerPlayer = true;
+}
+
+bool CPlayer::ComputeCamera(CGameCameraPose& pose) const {
+    const CVarnTitan* craft = GetActiveCraft();
+    if (craft == nullptr)
+        return false;
+    const Vec3 target = craft->Position();
+    const Vec3 behind = {0.0f, -12.0f, 14.0f};
+    pose.lookAt = target;
+    pose.position = target + behind + spectatorCamera.offset;
+    pose.direction = vec3Normalized(pose.lookAt - pose.position);
+    pose.up = {0.0f, 0.0f, 1.0f};
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The players list
+
+int playerCount() {
+    return static_cast<int>(state().players.size());
+}
+
+CPlayer* playerAt(int slot) {
+    return state().players[static_cast<size_t>(slot)];
+}
+
+bool playerExists(int slot) {
+    return slot >= 0 && slot < playerCount() && playerAt(slot)->exists;
+}
+
+CPlayer* createPlayer() {
+    auto* player = new CPlayer();
+    player->slot = playerCount();
+    player->team = player->slot;
+    state().players.push_back(player);
+    return player;
+}
+
+void ensurePlayerCount(int slot) {
+    while (slot >= 0 && slot < kMaxPlayerSlots && playerCount() <= slot)
+        createPlayer();
+}
+
+void playersClear() {
+    for (CPlayer* player : state().players)
+        delete player;
+    state().players.clear();
+    state().selection = SSelectionRingState();
+    for (int i = 0; i < kMaxPlayerSlots; ++i) {
+        state().creeps[i] = 0;
+        state().waveDue[i] = false;
+    }
+}
+
+float playerIdleLimit() {
+    return state().idleLimit;
+}
+
+void setPlayerIdleLimit(float seconds) {
+    state().idleLimit = seconds;
+}
+
+// ---------------------------------------------------------------------------
+// Per tick and per frame
+
+void resetAllPlayerInputs() {
+    for (CPlayer* player : state().players)
+        player->ResetInput();
+}
+
+void craftsFrameUpdate(float dt) {
+    for (CPlayer* player : state().players) {
+        if (player->primaryCraft != nullptr && !player->primaryCraft->IsDead())
+            player->primaryCraft->FrameUpdate(dt);
+        if (player->secondCraft != nullptr && !player->secondCraft->IsDead())
+            player->secondCraft->FrameUpdate(dt);
+    }
+}
+
+void readReplayCommands() {
+    // No player command is recorded by this stand-in, so a tick's records
+    // hold nothing to queue.
+}
+
+void replayWriteEnd() {
+    if (!replayIsRecording())
+        return;
+    const uint8_t endOfTick = 0;
+    replayWrite(&endOfTick, 1);
+}
+
+SSelectionRingState& selectionRingState() {
+    return state().selection;
+}
+
+int creepCount(int slot) {
+    return slot >= 0 && slot < kMaxPlayerSlots ? state().creeps[slot] : 0;
+}
+
+bool creepWaveDue(int slot) {
+    return slot >= 0 && slot < kMaxPlayerSlots && state().waveDue[slot];
+}
+
+void setCreepState(int slot, int count, bool waveDue) {
+    if (slot < 0 || slot >= kMaxPlayerSlots)
+        return;
+    state().creeps[slot] = count;
+    state().waveDue[slot] = waveDue;
+}
+
+bool readLoadoutJson(const char*, int) {
+    return false;   // no loadout reader yet: nothing was read
+}
+
+void writeAllLoadoutsJson(std::string&) {
+    // No loadouts are stored yet.
+}

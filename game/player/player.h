@@ -1,0 +1,176 @@
+#pragma once
+// Players and their crafts.
+//
+// A match has up to eight player slots (0-5 play; 6 and 7 hold no humans).
+// Each slot is a `CPlayer`; the players list owns them, and a slot index is
+// a position in that list (`playerAt`, no range check; callers ask
+// `playerExists` first). A player flies a craft, a `CVarnTitan`: a placed
+// object of kind 5 (a player craft) owned by the world's object lists, not
+// by the player. A player may also have a second craft, the local
+// simulation's copy.
+//
+// What the rest of the game reads of a player: its slot and team, the
+// alliance mask, its crafts, credits, whether a computer player drives it,
+// its start position, the eliminated and exists flags, idle seconds (grows
+// every tick without input), the lagging flag (player commands 24 and 25),
+// the tick of its last location pin, the tutorial action mask (bit 0x4000
+// allows building non-infantry units in the tutorial), the eight army-slot
+// unit types, the unit capacity, the build tabs (the first entry is the one
+// being built; it is finished when its remaining time is 0 or less), the
+// guardian limit and the team's shared block.
+//
+// This is the player module's stand-in until players are built: players
+// are plain records that the map loader (and tests) create and fill in; no
+// player command runs, no input is sampled and no replay record is read,
+// so the per-tick services have nothing to do. It never claims more than
+// it holds: a computer player is set up only as far as being marked one,
+// and loadout texts are not read (false).
+//
+// Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/world/tavoPhysObj.h"
+
+class CFortress;
+struct CGameCameraPose;
+
+constexpr int      kMaxPlayerSlots        = 8;
+constexpr int      kArmySlots             = 8;
+constexpr int      kMaxBuildQueue         = 5;
+constexpr int      kTeamBlockValues       = 8;       // the 32-byte shared block
+constexpr uint32_t kTutorialAllowVehicles = 0x4000u;
+constexpr int      kCraftKind             = 5;
+constexpr float    kDefaultIdleLimit      = 120.0f;  // the network settings' idle limit, seconds
+
+// The player's transforming craft.
+class CVarnTitan : public CPhysObj {
+public:
+    int        ownerSlot       = -1;
+    CPhysObj*  carriedUnit     = nullptr;   // the unit it holds, if any
+    bool       abductedUnit    = false;     // it holds an abducted unit
+    int        carryCount      = 0;
+    bool       inactive        = false;
+    // Screen positions as the craft's drawing keeps them: the projected
+    // position (slot 62) and the marker and pin position (HUD anchors).
+    float      screenPos[2]    = {0.0f, 0.0f};
+    uint8_t    onScreen        = 0;
+    uint32_t   lastDrawnFrame  = 0;         // the drawn-frame counter when it was last drawn
+    bool       drawn           = false;     // drawn at least once
+    float      markerPos[2]    = {0.0f, 0.0f};
+    bool       markerOnScreen  = false;
+    bool       pinOnScreen     = false;
+    int        frameUpdates    = 0;         // FrameUpdate calls
+
+    explicit            CVarnTitan(int slot, bool secondary = false);
+
+    int                 GetKind() const override       { return kCraftKind; }
+    const char*         GetTypeName() const override   { return "VarnTitan"; }
+    bool                IsPlayerCraft() override       { return true; }
+    bool                IsInactive() override          { return inactive; }
+
+    // Holds a carried or abducted unit, or carries a positive count.
+    bool                IsCarrying() const             { return carriedUnit != nullptr || abductedUnit || carryCount > 0; }
+    // The per-rendered-frame work (effects, abilities' visuals).
+    void                FrameUpdate(float dt);
+};
+
+// One entry of the build tabs (100-byte records in the player code).
+struct SBuildTabEntry {
+    int   unitType  = -1;
+    int   order     = 0;
+    float remaining = 0.0f;                 // seconds; finished at 0 or less
+};
+
+class CPlayer {
+public:
+    int          slot               = 0;
+    int          team               = 0;
+    uint32_t     allianceMask       = 0;
+    CVarnTitan*  primaryCraft       = nullptr;   // not owned
+    CVarnTitan*  secondCraft        = nullptr;   // not owned; the local simulation's copy
+    int          credits            = 0;
+    bool         computerPlayer     = false;     // has a computer-player controller
+    std::string  aiSettings;                     // the settings file it was set up with
+    Vec3         startPosition      = {0.0f, 0.0f, 0.0f};
+    bool         eliminated         = false;
+    bool         exists             = false;
+    float        idleSeconds        = 0.0f;
+    bool         lagging            = false;
+    uint32_t     lastLocPinTick     = 0;
+    bool         locPinSet          = false;     // a location pin was ever set
+    uint32_t     tutorialActionMask = 0;
+    int          armySlotTypes[kArmySlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int          unitCapacity       = 0;
+    int          unitCount          = 0;
+    int          queueLimit         = kMaxBuildQueue;
+    int          guardianLimit      = 0;
+    std::vector<SBuildTabEntry> buildTabs;
+    float        teamBlock[kTeamBlockValues] = {};
+
+    // The second craft when there is one, else the primary (may be null).
+    CVarnTitan*  GetActiveCraft() const          { return secondCraft != nullptr ? secondCraft : primaryCraft; }
+    int          BuildTabCount() const           { return static_cast<int>(buildTabs.size()); }
+    // The HUD anchor of build tab `index`: moved up 16 units while its entry
+    // is unfinished. False (x, y unchanged) when the tab does not exist.
+    bool         AdjustBuildTabY(int index, float& x, float& y) const;
+    // The build queue of that kind is shorter than min(queue limit, 5).
+    bool         CanQueueBuild(int queueKind) const;
+    int          RemainingCapacity() const       { return unitCapacity - unitCount; }
+    int          MaxGuardians() const            { return guardianLimit; }
+    // The team's shared block (the player's own in this stand-in: every
+    // player leads its team).
+    float*       TeamSharedBlock()               { return teamBlock; }
+    const float* TeamSharedBlock() const         { return teamBlock; }
+    CFortress*   GetFortress() const;            // the fortress of the player's team, or null
+    bool         IsFortressStanding() const;     // it has hit points left, or there is none
+    // Idle seconds at or above the idle limit.
+    bool         IsIdle() const;
+    // Sets the exists flag and the symbol "P_Player<slot>Exists".
+    void         SetExists(bool flag);
+    // Makes the slot a computer player at the position with the named
+    // settings file ("aiSettingsCommon.txt" without one,
+    // "aiSettingsHumanSwitch.txt" for a slot handed over from a human).
+    void         SetupAI(const Vec3& position, const char* settings, const char* craft, bool handedOver);
+    // The player's camera: behind and above the active craft, looking at it
+    // (the camera offset of the spectator camera added). False without one.
+    bool         ComputeCamera(CGameCameraPose& pose) const;
+    void         ResetInput()                    { idleSeconds = 0.0f; }
+};
+
+// The players list.
+int          playerCount();                      // slots 0 .. count-1
+CPlayer*     playerAt(int slot);                 // no range check
+bool         playerExists(int slot);             // in range and the exists flag set
+CPlayer*     createPlayer();                     // appends a slot
+void         ensurePlayerCount(int slot);        // creates players until the slot exists
+void         playersClear();                     // deletes every player (crafts are the world's)
+float        playerIdleLimit();
+void         setPlayerIdleLimit(float seconds);
+
+// Per-tick and per-frame services.
+void         resetAllPlayerInputs();
+void         craftsFrameUpdate(float dt);        // every primary and second craft's FrameUpdate
+void         readReplayCommands();               // the game object's pre-tick hook
+void         replayWriteEnd();                   // while recording: end-of-tick byte 0, flushed
+
+// The selection state (press on the world, the object latched for a drop,
+// two counters).
+struct SSelectionRingState {
+    bool      pressOnWorld = false;
+    CPhysObj* latched      = nullptr;
+    int       counters[2]  = {0, 0};
+};
+SSelectionRingState& selectionRingState();
+
+// Creep waves: the creeps a slot has out, and whether its next wave is due.
+int          creepCount(int slot);
+bool         creepWaveDue(int slot);
+void         setCreepState(int slot, int count, bool waveDue);   // the creep spawner's call
+
+// Loadouts as JSON (keys Quorvel, Parts, Flair, Pets).
+bool         readLoadoutJson(const char* text, int length);
+void         writeAllLoadoutsJson(std::string& out);

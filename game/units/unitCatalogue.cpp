@@ -1,0 +1,115 @@
+#include "game/units/unitCatalogue.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <vector>
+
+#include "TavoEngine/util/tavoScriptFile.h"
+#include "game/match/gameValidation.h"
+
+namespace {
+
+struct SCatalogues {
+    std::vector<CUnitType>    unitTypes;
+    std::vector<CUnlockEntry> unlocks;
+    CUnitCatalogueLog         log;
+};
+
+SCatalogues& catalogues() {
+    static SCatalogues c;
+    return c;
+}
+
+}  // namespace
+
+int unitTypeCount() {
+    return static_cast<int>(catalogues().unitTypes.size());
+}
+
+int unitTypeIdByName(const char* name) {
+    if (name == nullptr)
+        return -1;
+    const std::string key(name, strnlen(name, kUnitTypeNameLength));
+    for (size_t i = 0; i < catalogues().unitTypes.size(); ++i) {
+        if (catalogues().unitTypes[i].name == key)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const CUnitType* unitTypeByIndex(int id) {
+    if (id < 0 || id >= unitTypeCount())
+        return nullptr;
+    return &catalogues().unitTypes[static_cast<size_t>(id)];
+}
+
+const CUnitType* unitTypeByName(const char* name) {
+    return unitTypeByIndex(unitTypeIdByName(name));
+}
+
+int unitTypeCreditPrice(const CUnitType& type) {
+    return isPreGameTimerRunning() ? type.preGamePrice : type.creditPrice;
+}
+
+int unitTypeAdd(const CUnitType& type) {
+    catalogues().unitTypes.push_back(type);
+    return unitTypeCount() - 1;
+}
+
+const CUnlockEntry* unlockCatalogueFind(const char* name, int type) {
+    if (name == nullptr)
+        return nullptr;
+    for (const CUnlockEntry& entry : catalogues().unlocks) {
+        if (entry.type == type && strcasecmp(entry.name.c_str(), name) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void unlockCatalogueAdd(const CUnlockEntry& entry) {
+    catalogues().unlocks.push_back(entry);
+}
+
+void loadUnitTypeCatalogue() {
+    ++catalogues().log.unitTypeLoads;
+}
+
+void loadUnlockCatalogue() {
+    ++catalogues().log.unlockLoads;
+}
+
+void loadProjectileEffects() {
+    CUnitCatalogueLog& log = catalogues().log;
+    ++log.projectileEffectLoads;
+    log.projectileBlocks = 0;
+    CScriptFile file;
+    log.projectileFileFound = file.Open(kProjectileEffectsFile, 0);
+    if (!log.projectileFileFound)
+        return;
+    file.args.splitOnEquals = true;
+    while (file.NextLine()) {
+        if (file.args.HasArgs(2) && file.args.EndsWithOpenBrace())
+            ++log.projectileBlocks;
+    }
+}
+
+void refreshUnitTypeEntries() {
+    ++catalogues().log.unitTypeRefreshes;
+}
+
+void craftCatalogueRebuildLoadouts() {
+    ++catalogues().log.craftLoadoutRebuilds;
+}
+
+void craftCatalogueRefreshModifiers() {
+    ++catalogues().log.craftModifierRefreshes;
+}
+
+const CUnitCatalogueLog& unitCatalogueLog() {
+    return catalogues().log;
+}
+
+void unitCataloguesResetForTest() {
+    catalogues() = SCatalogues();
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The game-data catalogues of the units module: unit types, unlocks, crafts
+// and projectile effects.
+//
+// The unit-type catalogue lists every unit the game knows, by index; unit
+// records, army slots and build commands name unit types by name
+// (`unitTypeIdByName` reads at most the first 47 characters). A unit type
+// carries what building it needs: the build flag, the queue kind, the
+// capacity it takes, the first quarter it may be built in, its category
+// (0 infantry, 4 a unit other units can walk on, 8 a guardian), its credit
+// price (another price while the pre-game countdown runs) and a second cost
+// paid from the team's shared block.
+//
+// The unlock catalogue lists what an account can unlock, by name and unlock
+// type (0 pilots, 1 colours, 2 crafts, 6 items, 8 flair, 9 pets, 10-14
+// parts, 15 misc), each with an optional click command.
+//
+// The game data load (re)loads the unit-type and unlock catalogues and then
+// the projectile effects ("data/gameScripts/ProjectileEffects.txt") every
+// time it runs; after a game-data download every unit-type and craft entry
+// is derived again, and when prices arrive every craft entry refreshes its
+// modifiers.
+//
+// This is the units module's stand-in until units are built. The
+// catalogues hold what `unitTypeAdd` and `unlockCatalogueAdd` put in (the
+// real loaders read the game data); loading keeps them and is counted in
+// `unitCatalogueLog`. The projectile-effect step really reads the file and
+// counts its blocks ("<keyword> <name> {" lines).
+//
+// Main thread only.
+
+#include <string>
+
+constexpr const char* kProjectileEffectsFile = "data/gameScripts/ProjectileEffects.txt";
+constexpr int         kUnitTypeNameLength    = 47;
+constexpr int         kGuardianCategory      = 8;
+constexpr int         kWalkableCategory      = 4;
+
+struct CUnitType {
+    std::string name;
+    bool        buildable    = false;
+    bool        forSale      = false;
+    int         queueKind    = 0;
+    int         capacityCost = 1;
+    int         firstQuarter = 0;
+    int         category     = 0;
+    float       secondCost   = 0.0f;
+    int         creditPrice  = 0;
+    int         preGamePrice = 0;     // the price while the pre-game countdown runs
+    std::string clickCommand;
+};
+
+int              unitTypeCount();
+int              unitTypeIdByName(const char* name);      // -1 when unknown
+const CUnitType* unitTypeByIndex(int id);                 // null out of range
+const CUnitType* unitTypeByName(const char* name);        // null when unknown
+int              unitTypeCreditPrice(const CUnitType& type);   // by the pre-game countdown
+int              unitTypeAdd(const CUnitType& type);      // its index
+
+struct CUnlockEntry {
+    std::string name;
+    int         type = 0;
+    std::string clickCommand;
+};
+const CUnlockEntry* unlockCatalogueFind(const char* name, int type);   // names ignore case
+void             unlockCatalogueAdd(const CUnlockEntry& entry);
+
+// The game data load's steps, and the refreshes.
+void             loadUnitTypeCatalogue();
+void             loadUnlockCatalogue();
+void             loadProjectileEffects();
+void             refreshUnitTypeEntries();                // after a game-data download
+void             craftCatalogueRebuildLoadouts();         // after a game-data download
+void             craftCatalogueRefreshModifiers();        // prices arrived
+
+struct CUnitCatalogueLog {
+    int  unitTypeLoads         = 0;
+    int  unlockLoads           = 0;
+    int  projectileEffectLoads = 0;
+    bool projectileFileFound   = false;   // the last load found the file
+    int  projectileBlocks      = 0;       // blocks the last load found
+    int  unitTypeRefreshes     = 0;
+    int  craftLoadoutRebuilds  = 0;
+    int  craftModifierRefreshes = 0;
+};
+const CUnitCatalogueLog& unitCatalogueLog();
+void             unitCataloguesResetForTest();            // empty catalogues, clean log

@@ -1,0 +1,499 @@
+// The game object's own operations: the chat word masks, the stat table,
+// named game objects, pause requests, the game camera and its switch blend,
+// HUD anchors and conditions, room limits, map-load requests, player-slot
+// removal, the store hooks and the contact callbacks it hands to physics.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoPhysContacts.h"
+#include "TavoEngine/world/tavoPhysics.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "game/match/gameApp.h"
+#include "game/match/matchState.h"
+#include "game/online/accountServices.h"
+#include "game/online/wallet.h"
+#include "game/player/player.h"
+#include "game/units/fortress.h"
+#include "game/units/unit.h"
+#include "game/units/unitCatalogue.h"
+#include "tests/TavoEngine/util/scriptTestUtil.h"
+
+namespace {
+
+class GameAppSlots : public testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    void reset() {
+        playersClear();
+        matchStateReset();
+        setSessionFlags(0);
+        setNetLocalPlayerIndex(0);
+        unitCataloguesResetForTest();
+        accountServicesResetForTest();
+        walletReset();
+        setInputUsingMouseKeyboard(true);
+        script_test::drainPending();
+        symTableReset();
+        clearConsoleReports();
+        app.pauseLevel = 0;
+    }
+
+    // Slots 0 .. count-1 exist.
+    static void players(int count) {
+        for (int i = 0; i < count; ++i)
+            createPlayer()->SetExists(true);
+    }
+
+    CGameApp app;
+};
+
+std::vector<std::string> pending() {
+    std::vector<std::string> lines;
+    for (const auto& p : script_test::pendingLines())
+        lines.push_back(p.text);
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+// Chat word masks
+
+TEST_F(GameAppSlots, TheWordMaskListStartsWithElevenWordsAndCanBeChanged) {
+    const std::vector<std::string>& builtIn = builtInChatMaskWords();
+    ASSERT_EQ(builtIn.size(), 11u);
+    EXPECT_EQ(app.GetChatMaskWords(), builtIn);
+
+    app.AddChatMaskWord("gank");
+    app.AddChatMaskWord("");
+    app.AddChatMaskWord(nullptr);
+    ASSERT_EQ(app.GetChatMaskWords().size(), 12u);
+    EXPECT_EQ(app.GetChatMaskWords().back(), "gank");
+    app.ClearChatMaskWords();
+    EXPECT_TRUE(app.GetChatMaskWords().empty());
+}
+
+TEST_F(GameAppSlots, ChatLinesAreMaskedOnlyWithTheFilterOn) {
+    app.ClearChatMaskWords();
+    app.AddChatMaskWord("gank");
+    const std::string line = "Pilot: no GANK please";
+    std::string text = line;
+    app.DecorateChatText(text, true);
+    EXPECT_EQ(text, line) << "filter off";
+
+    matchToggles.badLanguageFilter = true;
+    app.DecorateChatText(text, true);
+    ASSERT_EQ(text.size(), line.size());
+    EXPECT_EQ(text.substr(0, 10), "Pilot: no ");
+    EXPECT_EQ(text.substr(10, 4).find_first_not_of("*!@#"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(14), " please");
+
+    // A line longer than 255 characters is masked to its end and keeps it.
+    std::string longLine = std::string(300, 'a') + " gank";
+    app.DecorateChatText(longLine, false);
+    ASSERT_EQ(longLine.size(), 305u);
+    EXPECT_EQ(longLine.find("gank"), std::string::npos);
+    EXPECT_EQ(longLine.substr(0, 301), std::string(300, 'a') + " ");
+}
+
+// ---------------------------------------------------------------------------
+// Stat table
+
+TEST_F(GameAppSlots, TheStatTableNamesKeysAndSymbols) {
+    EXPECT_EQ(app.GetStatCount(), 132);
+    const struct { int index; const char* key; const char* symbol; } rows[] = {
+        {0, "StatUsername", "P_Name"},
+        {1, "StatReferredBy", "StatReferredBy"},
+        {2, "_", "_"},
+        {5, "StatPreferredQuorvel", "StatPrefQV"},
+        {58, "StatVarnDamageDealt", "StatVarnDamageDealt"},
+        {127, "Statmax_FoodP", "Statmax_FoodP"},
+        {131, "_", "_"},
+        {-1, "", ""},
+        {132, "", ""},
+    };
+    for (const auto& r : rows) {
+        EXPECT_STREQ(app.GetStatKey(r.index), r.key) << r.index;
+        EXPECT_STREQ(app.GetStatSymbol(r.index), r.symbol) << r.index;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Objects, match flags, pause
+
+TEST_F(GameAppSlots, PBaseAndADigitNamesTheFortressOfThatTeam) {
+    CFortress team1(1);
+    CFortress team3(3);
+    const struct { const char* name; CPhysObj* found; } cases[] = {
+        {"pBase3", &team3}, {"PBASE1", &team1}, {"pBase2", nullptr}, {"pBase", nullptr},
+        {"pBase31", nullptr}, {"Base3", nullptr}, {"tower", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app.FindNamedGameObject(c.name), c.found) << c.name;
+    EXPECT_EQ(app.FindNamedGameObject(nullptr), nullptr);
+}
+
+TEST_F(GameAppSlots, MatchFlagsAndModeQueries) {
+    for (const bool over : {false, true}) {
+        matchOver = over;
+        EXPECT_EQ(app.IsMatchOver(), over);
+        EXPECT_EQ(app.IsMatchOverToo(), over);
+    }
+    for (const int mode : {0, 1, 2, 5, 8}) {
+        GameMode = mode;
+        EXPECT_TRUE(app.MatchesGameMode(0)) << "current mode " << mode;
+        EXPECT_FALSE(app.MatchesGameMode(mode == 0 ? 1 : mode)) << "current mode " << mode;
+    }
+}
+
+TEST_F(GameAppSlots, PauseRequestsNeedALocalPlayerAndNeverGoBelowZero) {
+    app.RequestPause(true);
+    EXPECT_EQ(app.pauseLevel, 0) << "no local player";
+    players(1);
+    app.RequestPause(true);
+    app.RequestPause(true);
+    EXPECT_EQ(app.pauseLevel, 2);
+    for (int i = 0; i < 4; ++i)
+        app.RequestPause(false);
+    EXPECT_EQ(app.pauseLevel, 0);
+}
+
+TEST_F(GameAppSlots, OnlyUnitsOfAWalkableTypeAreWalkable) {
+    CUnitType plain;
+    plain.name = "Tank";
+    CUnitType walkable;
+    walkable.name = "Bridge";
+    walkable.category = kWalkableCategory;
+    const int tank = unitTypeAdd(plain);
+    const int bridge = unitTypeAdd(walkable);
+    CUnit tankUnit(tank, 0);
+    CUnit bridgeUnit(bridge, 0);
+    CUnit unknownUnit(99, 0);
+    CFortress fortress(0);
+    EXPECT_TRUE(app.IsWalkableUnit(&bridgeUnit));
+    EXPECT_FALSE(app.IsWalkableUnit(&tankUnit));
+    EXPECT_FALSE(app.IsWalkableUnit(&unknownUnit));
+    EXPECT_FALSE(app.IsWalkableUnit(&fortress));
+    EXPECT_FALSE(app.IsWalkableUnit(nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// The game camera
+
+TEST_F(GameAppSlots, TheCameraFollowsAnExistingWatchedPlayer) {
+    CGameCameraPose pose;
+    EXPECT_FALSE(app.UpdateGameCamera(pose)) << "no players";
+
+    players(3);
+    CVarnTitan craft0(0);
+    craft0.SetPosition({10.0f, 0.0f, 0.0f});
+    playerAt(0)->primaryCraft = &craft0;
+    watchedPlayer = 7;
+    ASSERT_TRUE(app.UpdateGameCamera(pose));
+    EXPECT_EQ(watchedPlayer, 0) << "a slot that does not exist is replaced by slot 0";
+    EXPECT_EQ(pose.lookAt.x, 10.0f);
+
+    playerAt(0)->SetExists(false);
+    EXPECT_FALSE(app.UpdateGameCamera(pose));
+}
+
+TEST_F(GameAppSlots, SwitchingPlayersBlendsFromThePreviousCamera) {
+    players(2);
+    CVarnTitan craft0(0);
+    CVarnTitan craft1(1);
+    craft0.SetPosition({0.0f, 0.0f, 0.0f});
+    craft1.SetPosition({100.0f, 0.0f, 0.0f});
+    playerAt(0)->primaryCraft = &craft0;
+    playerAt(1)->primaryCraft = &craft1;
+
+    setWatchedPlayer(1);
+    CGameCameraPose pose;
+    ASSERT_TRUE(app.UpdateGameCamera(pose));
+    EXPECT_EQ(pose.lookAt.x, 0.0f) << "the blend starts on the previous player";
+    int calls = 1;
+    while (spectatorCamera.previousWatched >= 0 && calls < 1000) {
+        const float before = pose.lookAt.x;
+        app.UpdateGameCamera(pose);
+        EXPECT_GE(pose.lookAt.x, before);
+        ++calls;
+    }
+    EXPECT_EQ(calls, 90) << "half a turn in steps of 0.035";
+    app.UpdateGameCamera(pose);
+    EXPECT_EQ(pose.lookAt.x, 100.0f);
+
+    // A previous player that leaves ends the blend at once.
+    setWatchedPlayer(0);
+    playerAt(1)->SetExists(false);
+    app.UpdateGameCamera(pose);
+    EXPECT_EQ(spectatorCamera.previousWatched, -1);
+    EXPECT_EQ(pose.lookAt.x, 0.0f);
+}
+
+TEST_F(GameAppSlots, TheCraftPositionIsThatOfTheActiveCraft) {
+    Vec3 position = {0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(app.GetPlayerCraftPosition(0, position));
+    players(2);
+    EXPECT_FALSE(app.GetPlayerCraftPosition(1, position)) << "no craft";
+    CVarnTitan primary(1);
+    CVarnTitan second(1, true);
+    primary.SetPosition({1.0f, 2.0f, 3.0f});
+    second.SetPosition({4.0f, 5.0f, 6.0f});
+    playerAt(1)->primaryCraft = &primary;
+    ASSERT_TRUE(app.GetPlayerCraftPosition(1, position));
+    EXPECT_EQ(position.x, 1.0f);
+    playerAt(1)->secondCraft = &second;
+    watchedPlayer = 1;
+    ASSERT_TRUE(app.GetPlayerCraftPosition(-1, position));
+    EXPECT_EQ(position.x, 4.0f);
+    EXPECT_FALSE(app.GetPlayerCraftPosition(5, position));
+}
+
+// ---------------------------------------------------------------------------
+// HUD
+
+TEST_F(GameAppSlots, HudAnchorsOfBuildTabsAndLocationPins) {
+    float x = 10.0f;
+    float y = 20.0f;
+    EXPECT_TRUE(app.ResolveHudAnchor("bt0", x, y)) << "no local player";
+    EXPECT_EQ(y, 20.0f);
+    EXPECT_TRUE(app.ResolveHudAnchor("somethingElse", x, y));
+    EXPECT_EQ(x, 10.0f);
+
+    players(2);
+    playerAt(0)->buildTabs = {{1, 0, 3.0f}, {2, 0, 0.0f}};
+    EXPECT_TRUE(app.ResolveHudAnchor("bt0", x, y));
+    EXPECT_EQ(y, 4.0f) << "an unfinished tab moves up 16";
+    EXPECT_TRUE(app.ResolveHudAnchor("bt1", x, y));
+    EXPECT_EQ(y, 4.0f);
+    EXPECT_FALSE(app.ResolveHudAnchor("bt2", x, y));
+
+    // A stale pin clears the slot's pin symbols.
+    CVarnTitan craft(1);
+    craft.markerPos[0] = 300.0f;
+    craft.markerPos[1] = 200.0f;
+    craft.markerOnScreen = true;
+    playerAt(1)->primaryCraft = &craft;
+    symSet("P_LocPin1", "1");
+    symSet("P_Loc1", "1");
+    EXPECT_FALSE(app.ResolveHudAnchor("os:1", x, y));
+    EXPECT_EQ(script_test::sym("P_LocPin1"), "0");
+    EXPECT_EQ(script_test::sym("P_Loc1"), "0");
+    EXPECT_FALSE(app.ResolveHudAnchor("pn:1", x, y));
+
+    playerAt(1)->locPinSet = true;
+    playerAt(1)->lastLocPinTick = stepCounter;
+    EXPECT_TRUE(app.ResolveHudAnchor("os:1", x, y));
+    EXPECT_EQ(x, 300.0f);
+    EXPECT_EQ(y, 200.0f);
+    EXPECT_FALSE(app.ResolveHudAnchor("pn:1", x, y)) << "\"P_LocPin1\" is not true";
+    symSet("P_LocPin1", "1");
+    craft.pinOnScreen = true;
+    EXPECT_TRUE(app.ResolveHudAnchor("pn:1", x, y));
+}
+
+TEST_F(GameAppSlots, HudConditionsLookAtTheLocalPlayer) {
+    EXPECT_TRUE(app.HudConditionHolds(6)) << "without a player: no tool-tip";
+    EXPECT_FALSE(app.HudConditionHolds(2));
+    players(1);
+    CVarnTitan craft(0);
+    playerAt(0)->primaryCraft = &craft;
+    struct Case {
+        const char*                  what;
+        std::function<void()>        arrange;
+        int                          kind;
+        bool                         holds;
+    };
+    const Case cases[] = {
+        {"carries nothing", [] {}, 3, true},
+        {"carries a unit", [&craft] { craft.carryCount = 1; }, 2, true},
+        {"carries: not empty-handed", [&craft] { craft.carryCount = 1; }, 3, false},
+        {"no build tabs", [] {}, 6, true},
+        {"first tab building", [] { playerAt(0)->buildTabs = {{0, 0, 2.0f}}; }, 7, true},
+        {"first tab done", [] { playerAt(0)->buildTabs = {{0, 0, 0.0f}}; }, 8, true},
+        {"first tab done: not building", [] { playerAt(0)->buildTabs = {{0, 0, 0.0f}}; }, 7, false},
+        {"pad input", [] { setInputUsingMouseKeyboard(false); }, 6, false},
+        {"ready symbol", [] { symSet("P_Rdy0", "1"); }, 11, true},
+        {"ready symbol missing", [] {}, 11, false},
+        {"wait timer", [] { setBackendAsyncWait(true); }, 12, true},
+    };
+    for (const Case& c : cases) {
+        craft.carryCount = 0;
+        playerAt(0)->buildTabs.clear();
+        setInputUsingMouseKeyboard(true);
+        setBackendAsyncWait(false);
+        symTableReset();
+        c.arrange();
+        EXPECT_EQ(app.HudConditionHolds(c.kind), c.holds) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rooms
+
+TEST_F(GameAppSlots, RoomLimitsCheckLevelAndRating) {
+    struct Case {
+        const char* what;
+        const char* restrictLevel;
+        int         levelMin, levelMax;
+        const char* restrictRank;
+        int         rankMin, rankMax;
+        bool        allowed;
+    };
+    const Case cases[] = {
+        {"no limits", "0", -5, -9, "0", -5, -9, true},
+        {"level within", "1", 5, 20, "0", 0, 0, true},
+        {"level below", "1", 11, 20, "0", 0, 0, false},
+        {"level above", "1", 1, 9, "0", 0, 0, false},
+        {"level bounds reversed", "1", 20, 5, "0", 0, 0, false},
+        {"level bound negative", "1", -1, 20, "0", 0, 0, false},
+        {"rating within", "0", 0, 0, "1", 1000, 2000, true},
+        {"rating below", "0", 0, 0, "1", 1600, 2000, false},
+        {"rating bounds reversed", "0", 0, 0, "1", 2000, 1000, false},
+        {"both within", "1", 10, 10, "1", 1500, 1500, true},
+    };
+    setAccountStanding(10, 1500);
+    for (const Case& c : cases) {
+        symTableReset();
+        script_test::drainPending();
+        symSet("RoomRestrictLevel", c.restrictLevel);
+        symSetInt("RoomLevelMin", c.levelMin);
+        symSetInt("RoomLevelMax", c.levelMax);
+        symSet("RoomRestrictRank", c.restrictRank);
+        symSetInt("RoomRankMin", c.rankMin);
+        symSetInt("RoomRankMax", c.rankMax);
+        EXPECT_EQ(app.CheckRoomRestrictions(), c.allowed) << c.what;
+        EXPECT_EQ(script_test::sym("_mylvl_"), "10");
+        EXPECT_EQ(script_test::sym("_myelo_"), "1500");
+        const std::vector<std::string> lines = pending();
+        EXPECT_EQ(lines.size(), c.allowed ? 0u : 1u) << c.what;
+        if (!c.allowed && !lines.empty()) {
+            EXPECT_EQ(lines[0], "menucmd MF_NetGameSessionActivateBadCfg");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Map-load requests and player slots
+
+TEST_F(GameAppSlots, ALoadRequestRecordsTheMapAndItsOptions) {
+    struct Case {
+        const char* line;
+        uint32_t    flags;
+        float       prep;
+        const char* tutorial;
+        const char* inNetGame;
+        int         reports;
+    };
+    const Case cases[] = {
+        {"loadmap arena.lvl", 0xFF000000u, 0.0f, "", "0", 0},
+        {"loadmap arena.lvl NETGAME coop nowait nodraw", 0xFF00000Fu, 0.0f, "", "1", 0},
+        {"loadmap arena.lvl prep 7.5 /noReplaySave /winChallenge", 0xFF0000D0u, 7.5f, "", "0", 0},
+        {"loadmap arena.lvl pmask 5 /tutScript intro", 0x05000000u, 0.0f, "intro", "0", 0},
+        {"loadmap arena.lvl pmask 300", 0x2C000000u, 0.0f, "", "0", 0},
+        {"loadmap arena.lvl bogus nowait", 0xFF000002u, 0.0f, "", "0", 1},
+        {"loadmap arena.lvl prep", 0xFF000000u, 0.0f, "", "0", 1},
+    };
+    for (const Case& c : cases) {
+        clearConsoleReports();
+        app.requestedTutorialScript = "left over";
+        app.LoadMapWithOptions("arena.lvl", CConsoleArgs(c.line));
+        EXPECT_TRUE(app.loadPending) << c.line;
+        EXPECT_EQ(app.requestedMapName, "arena.lvl");
+        EXPECT_EQ(app.requestedLoadFlags, c.flags) << c.line;
+        EXPECT_EQ(app.requestedPreGameSeconds, c.prep) << c.line;
+        EXPECT_EQ(app.requestedTutorialScript, c.tutorial) << c.line;
+        EXPECT_EQ(script_test::sym("IsInNetGame"), c.inNetGame) << c.line;
+        EXPECT_EQ(consoleReportCount(), c.reports) << c.line;
+        EXPECT_EQ(script_test::sym("_Map_"), "arena");
+    }
+}
+
+TEST_F(GameAppSlots, RemovingAPlayerSlotClearsItsBitsAndItsPlayer) {
+    players(3);
+    app.requestedLoadFlags = 0xFF000001u;
+    setSessionFlags(0xFF000001u);
+    app.RemovePlayerSlot(2);
+    EXPECT_EQ(app.requestedLoadFlags, 0xFB000001u);
+    EXPECT_EQ(getSessionFlags(), 0xFB000001u);
+    EXPECT_FALSE(playerExists(2));
+    EXPECT_EQ(script_test::sym("P_Player2Exists"), "0");
+
+    app.RemovePlayerSlot(7);   // no player there: only the bits
+    EXPECT_EQ(app.requestedLoadFlags, 0x7B000001u);
+    for (const int outside : {-1, 8, 40}) {
+        app.RemovePlayerSlot(outside);
+        EXPECT_EQ(app.requestedLoadFlags, 0x7B000001u) << outside;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Store hooks
+
+TEST_F(GameAppSlots, AWalletUpdateReplacesLockedChoices) {
+    walletSetItemUnlocked("GoldWings", true);
+    symSet("ItemLocal", "SilverWings");
+    symSet("ArmySlot0Custom0", "GoldWings");
+    symSet("ArmySlot3Custom0", "LockedTank");
+    symSet("ArmySlot4Custom0", "NoUnit");
+    app.OnWalletUpdated();
+    EXPECT_EQ(script_test::sym("ItemLocal"), "NoItem");
+    EXPECT_EQ(script_test::sym("ArmySlot0Custom0"), "GoldWings");
+    EXPECT_EQ(script_test::sym("ArmySlot3Custom0"), "NoUnit");
+    EXPECT_EQ(pending(), (std::vector<std::string>{"gameui refreshFilterName Customize",
+                                                   "collection scrollUpdate paged"}));
+
+    // Nothing left to replace, or a match running: only the collection.
+    script_test::drainPending();
+    app.OnWalletUpdated();
+    EXPECT_EQ(pending(), std::vector<std::string>{"collection scrollUpdate paged"});
+    script_test::drainPending();
+    inGame = true;
+    inRealMatch = true;
+    symSet("ItemLocal", "SilverWings");
+    app.OnWalletUpdated();
+    EXPECT_EQ(pending(), std::vector<std::string>{"collection scrollUpdate paged"});
+}
+
+TEST_F(GameAppSlots, PricesAnnounceTheStoreOnlyOnce) {
+    // Like every symbol test, a missing "_GotPrices_" reads as true: the
+    // announcement waits until the flag was cleared.
+    app.OnPricesReceived();
+    EXPECT_TRUE(pending().empty());
+    app.ClearPricesReceived();
+    app.OnPricesReceived();
+    EXPECT_EQ(pending(), (std::vector<std::string>{"gamelog whatsnew", "gamelog timeLimited", "gamelog onsale",
+                                                   "varn initBoostPriceSymbols"}));
+    EXPECT_EQ(script_test::sym("_GotPrices_"), "1");
+    script_test::drainPending();
+    app.OnPricesReceived();
+    EXPECT_TRUE(pending().empty());
+    EXPECT_EQ(unitCatalogueLog().craftModifierRefreshes, 3) << "the modifiers refresh every time";
+    app.ClearPricesReceived();
+    app.OnPricesReceived();
+    EXPECT_EQ(pending().size(), 4u);
+}
+
+// ---------------------------------------------------------------------------
+// Physics
+
+TEST_F(GameAppSlots, ContactRegistrationStartsPhysicsWithTheObjectCallbacks) {
+    physShutdown();
+    app.RegisterContactCallbacks();
+    ASSERT_TRUE(physIsReady());
+    EXPECT_EQ(physContactBeginCallback(), &physContactBeginToObjects);
+    EXPECT_EQ(physContactCallback(), &physContactToObjects);
+    app.RegisterContactCallbacks();   // already started: nothing changes
+    EXPECT_TRUE(physIsReady());
+    physShutdown();
+}
+
+}  // namespace

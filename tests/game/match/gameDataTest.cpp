@@ -1,0 +1,193 @@
+// The game data load: the game's packs beside the base pack and their
+// order, "autoexec.txt" and the main menu, the record database loaded once
+// per process while everything else loads again on every run, the
+// catalogues, and the shipped packs themselves.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/recorddb/tavoRecord.h"
+#include "TavoEngine/recorddb/tavoRecordScript.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoMenuCmd.h"
+#include "TavoEngine/world/tavoLevelRecords.h"
+#include "TavoEngine/world/tavoPhysics.h"
+#include "game/frontend/hudServices.h"
+#include "game/match/gameApp.h"
+#include "game/online/accountServices.h"
+#include "game/online/lobby.h"
+#include "game/online/onlineServices.h"
+#include "game/units/unitCatalogue.h"
+#include "tests/TavoEngine/util/scriptTestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_packs::Members;
+
+class GameDataLoad : public testing::Test {
+protected:
+    void SetUp() override {
+        reset();
+    }
+    void TearDown() override {
+        reset();
+        physShutdown();
+    }
+
+    static void reset() {
+        unmountAllPacks();
+        clearMenuCmdScripts();
+        script_test::drainPending();
+        symTableReset();
+        gameDataResetForTest();
+        recordScriptReset();
+        onlineServicesResetForTest();
+        unitCataloguesResetForTest();
+        hudServicesResetForTest();
+        accountServicesResetForTest();
+        nullMenuResetForTest();
+        setLobbyToJoin(0);
+        clearConsoleReports();
+    }
+
+    // Writes the packs into a scratch folder and mounts the base pack the
+    // way the settings' load does; the game data load finds the others
+    // beside it.
+    void preparePacks(const Members& base, const Members& game, const Members& privatePack = {}) {
+        folder_ = test_packs::scratchFolder();
+        test_packs::writePack(fs::path(folder_) / "varnBase.tpk", test_packs::packSources(base));
+        if (!game.empty())
+            test_packs::writePack(fs::path(folder_) / "varn.tpk", test_packs::packSources(game));
+        if (!privatePack.empty())
+            test_packs::writePack(fs::path(folder_) / "varnPrivate.tpk", test_packs::packSources(privatePack));
+        settings_.SetBaseFolder(folder_);
+        settings_.Load();
+    }
+
+    std::string   folder_;
+    CGameSettings settings_;
+    CGameApp      app_;   // a fresh application: its first-time steps are ahead
+};
+
+const Members kGamePack = {
+    {"data/gameScripts/console/autoexec.txt",
+     "sym init AutoexecRuns 0\n"
+     "sym inc AutoexecRuns\n"
+     "sym set MainMenu front.txt\n"},
+    {"data/gameScripts/rdb_VarnData.txt",
+     "template WorldObject\n"
+     "property Name type string, flag keyfield\n"
+     "add WorldObject\n"
+     "set Name Crate\n"
+     "add WorldObject\n"
+     "set Name Barrel\n"},
+    {"data/gameScripts/MenuCmds.txt", "Script FromGamePack {\n\tcmd \"sym set GamePackScript 1\"\n}\n"},
+    {"data/gameScripts/ProjectileEffects.txt", "ProjEffect Default {\n\tspin 0\n}\n"},
+};
+
+TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
+    preparePacks({{"data/gameScripts/MenuCmdsBase.txt", "Script OnGameUpdated {\n\tcmd \"sym set Updated 1\"\n}\n"}},
+                 kGamePack);
+    setLobbyToJoin(4242);
+    app_.GetVersionString();
+    app_.LoadData();
+
+    CRecord* root = gameDataRoot();
+    ASSERT_NE(root, nullptr);
+    const size_t records = root->children.size();
+    EXPECT_EQ(recordSelectionRoot(), root);
+    EXPECT_NE(root->QuickLookup(nameHash("Crate")), nullptr);
+    EXPECT_NE(findWorldObjectRecord("Barrel"), nullptr);
+    EXPECT_EQ(script_test::sym("AutoexecRuns"), "1");
+    EXPECT_TRUE(isMenuCmdScript("FromGamePack")) << "the game pack's menucmd scripts are read";
+    EXPECT_EQ(script_test::sym("Updated"), "1") << "the engine's data step ran";
+    EXPECT_TRUE(physIsReady()) << "the first data step starts physics";
+    EXPECT_EQ(onlineServicesLog().lastPostEndpoint, "messages");
+    const std::vector<std::string>& menuCalls = nullMenuLog().calls;
+    EXPECT_NE(std::find(menuCalls.begin(), menuCalls.end(), "load front.txt 0"), menuCalls.end());
+    ASSERT_EQ(script_test::pendingLines().size(), 1u);
+    EXPECT_EQ(script_test::pendingLines()[0].text, "steam joinlobby 4242");
+    script_test::drainPending();
+
+    app_.LoadData();
+    EXPECT_EQ(gameDataRoot(), root) << "no second root record";
+    EXPECT_EQ(root->children.size(), records) << "\"exec rdb_VarnData.txt\" did not run again";
+    EXPECT_NE(root->QuickLookup(nameHash("Crate")), nullptr);
+    EXPECT_EQ(script_test::sym("AutoexecRuns"), "2") << "autoexec runs on every load";
+
+    // Everything but the records is loaded again.
+    const CUnitCatalogueLog& units = unitCatalogueLog();
+    EXPECT_EQ(units.unitTypeLoads, 2);
+    EXPECT_EQ(units.unlockLoads, 2);
+    EXPECT_EQ(units.projectileEffectLoads, 2);
+    EXPECT_TRUE(units.projectileFileFound);
+    EXPECT_EQ(units.projectileBlocks, 1);
+    EXPECT_EQ(hudLog().persistenceInits, 2);
+    EXPECT_EQ(hudLog().collectionResets, 2);
+    EXPECT_EQ(accountServicesLog().socialRefreshes, 2);
+}
+
+// A path in several packs is read from the pack mounted first: the base
+// pack, then "varn.tpk", then "varnPrivate.tpk".
+TEST_F(GameDataLoad, ThePacksAreReadInMountOrder) {
+    const auto autoexec = [](const char* from) {
+        return std::make_pair(std::string("data/gameScripts/console/autoexec.txt"),
+                              std::string("sym set AutoexecFrom ") + from + "\n");
+    };
+    const auto effects = [](int blocks) {
+        std::string text;
+        for (int i = 0; i < blocks; ++i)
+            text += "ProjEffect E" + std::to_string(i) + " {\n}\n";
+        return std::make_pair(std::string("data/gameScripts/ProjectileEffects.txt"), text);
+    };
+    preparePacks({autoexec("base")}, {autoexec("game"), effects(2)}, {autoexec("private"), effects(3)});
+    app_.GetVersionString();
+    app_.LoadData();
+
+    ASSERT_EQ(mountedPackCount(), 3);
+    EXPECT_EQ(script_test::sym("AutoexecFrom"), "base");
+    EXPECT_EQ(unitCatalogueLog().projectileBlocks, 2) << "varn.tpk wins over varnPrivate.tpk";
+}
+
+// Without the game packs the load still runs its steps; what is missing is
+// skipped.
+TEST_F(GameDataLoad, MissingGamePacksAreSkipped) {
+    preparePacks({{"data/gameScripts/config.txt", "Gfx_FOV = 40\n"}}, {});
+    app_.GetVersionString();
+    app_.LoadData();
+    EXPECT_EQ(mountedPackCount(), 1);
+    ASSERT_NE(gameDataRoot(), nullptr);
+    EXPECT_TRUE(gameDataRoot()->children.empty());
+    EXPECT_FALSE(unitCatalogueLog().projectileFileFound);
+    EXPECT_TRUE(nullMenuLog().calls.empty()) << "no \"MainMenu\": no menu is loaded";
+    EXPECT_EQ(unitCatalogueLog().unitTypeLoads, 1);
+}
+
+// The packs the build makes: the game's own records and its autoexec.
+TEST_F(GameDataLoad, TheShippedPacksLoadTheGameRecordsAndAutoexec) {
+    const fs::path binary = QUORVEL_BINARY_DIR;
+    ASSERT_TRUE(fs::exists(binary / "varn.tpk")) << "build the pack_varn target first";
+    settings_.SetBaseFolder(binary.string());
+    settings_.Load();
+    app_.GetVersionString();
+    app_.LoadData();
+
+    ASSERT_NE(gameDataRoot(), nullptr);
+    EXPECT_NE(findWorldObjectRecord("SceneryTemplate"), nullptr);
+    EXPECT_EQ(script_test::sym("SYS_GameDataLoaded"), "1");
+    EXPECT_EQ(script_test::sym("MainMenu"), "mainMenu.txt");
+    EXPECT_TRUE(unitCatalogueLog().projectileFileFound);
+    EXPECT_GT(unitCatalogueLog().projectileBlocks, 0);
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+}  // namespace
