@@ -1,7 +1,6 @@
 #include "TavoEngine/world/tavoLevel.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"

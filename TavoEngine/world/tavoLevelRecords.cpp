@@ -1,7 +1,6 @@
 #include "TavoEngine/world/tavoLevelRecords.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoHash.h"

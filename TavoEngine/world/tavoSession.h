@@ -36,8 +36,9 @@
 // session is open, stores the map id, the replay number and the flags,
 // marks the session open and the progress text unsent, and last reseeds the
 // lockstep lanes, so every match on every client, and every replay of it,
-// draws the same sequence. The replay stream's set-up, which runs in
-// between in the full map-session start, draws nothing from the generator.
+// draws the same sequence. The map-session start of the replay stream sets
+// its replay up after this call; that draws nothing from the generator, so
+// the lanes are still fresh when the match begins.
 // The level clear resets the extents and the match time (`clearSessionLevel`)
 // and leaves the lanes, the flags and the map id alone.
 //

@@ -26,7 +26,8 @@
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoWorldObject.h"
-#include "TavoEngine/world/tavoWorldServices.h"
+#include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoObjectLists.h"
 #include "game/match/replayStream.h"
 #include "game/online/lobby.h"
 #include "game/online/onlineServices.h"
@@ -436,7 +437,7 @@ bool CGameAppBase::CheckEngineCondition(uint32_t hash, bool& out) {
 // Per-tick and per-frame services
 
 void engineWorldTick(float dt) {
-    processPendingDeletes();
+    worldDeleteDeferred();
     physStep(dt);
     inputDeviceUpdate(dt);
     updatePads();
@@ -464,7 +465,7 @@ void engineTickEnd(float dt) {
     if (app != nullptr)
         app->UpdateMousePick(dt);
     advanceSession(dt);
-    updatePlacedObjects(dt);
+    worldUpdateObjects(dt);
     if (isFreeCam())
         updateFreeCamera();
     clearEventKindsSeen();
@@ -477,7 +478,7 @@ void enginePausedFrame() {
     consoleRunPendingPaused(step);
     gameUiUpdate(step);
     menu3dUpdate(step);
-    updatePlacedObjectSounds();
+    worldUpdateObjectSounds();
     if (isFreeCam())
         updateFreeCamera();
     clearEventKindsSeen();

@@ -23,7 +23,7 @@
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "TavoEngine/world/tavoWorldServices.h"
+#include "TavoEngine/world/tavoNav.h"
 #include "game/online/onlineServices.h"
 #include "game/player/playerNet.h"
 #include "game/units/unitTables.h"

@@ -777,6 +777,7 @@ TEST_F(LevelTest, ShippedMapLoads) {
     ASSERT_EQ(objectById(12)->AsPhysObj()->signalLinks.size(), 1u);
     EXPECT_EQ(objectById(12)->AsPhysObj()->signalLinks[0].target, beacon);
     EXPECT_VEC3(physLevelGravity(), 0.0f, 0.0f, -10.0f);
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();   // every line of the map is understood
 }
 
 }  // namespace

@@ -26,7 +26,10 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
-#include "TavoEngine/world/tavoWorldServices.h"
+#include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoObjectLists.h"
+#include "TavoEngine/world/tavoPhysObj.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "game/match/replayStream.h"
 
 namespace {
@@ -126,7 +129,8 @@ protected:
         nullMenuResetForTest();
         nullInputResetForTest();
         nullSoundResetForTest();
-        worldServicesResetForTest();
+        deleteAllPending();
+        matchTime = 0.0f;
         setNetConnectionState(false, false);
         setSessionFlags(0);
         consoleCancelAll();
@@ -456,14 +460,43 @@ TEST_F(FrameDriver, TheNetworkPumpGetsTheTicksChecksumAndWhetherItIsDue) {
     EXPECT_EQ(netPumpLog().lastSendValue, 0xC0FFEEu);
 }
 
+// A placed object that counts its updates and notes its deletion.
+struct CCountingObj : public CPhysObj {
+    int*  updates;
+    bool* deleted;
+    CCountingObj(int* u, bool* d) : CPhysObj(false), updates(u), deleted(d) {}
+    ~CCountingObj() override { *deleted = true; }
+    void Update(float dt) override {
+        ++*updates;
+        CPhysObj::Update(dt);
+    }
+};
+
 TEST_F(FrameDriver, TheTickServicesRunInOrder) {
+    int  updates = 0, killedUpdates = 0;
+    bool deleted = false, killedDeleted = false;
+    auto* live = new CCountingObj(&updates, &deleted);
+    auto* killed = new CCountingObj(&killedUpdates, &killedDeleted);
+    live->JoinUpdateList(false);
+    killed->JoinUpdateList(false);
+    destroyPlacedObject(killed);
+
     app.Frame();
-    // Deletions (world tick), then the session and the placed objects (end
-    // of tick).
-    EXPECT_EQ(worldServicesLog().order, "DAU");
+    // The session's match clock and the placed objects moved once; the dead
+    // object is skipped by the walk and waits for its deletion pass.
+    EXPECT_FLOAT_EQ(matchTime, 1.0f / 60.0f);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(killedUpdates, 0);
+    EXPECT_FALSE(killedDeleted);
     EXPECT_EQ(nullInputLog().padPolls, 1);
     EXPECT_EQ(nullRendererLog().animationTicks, 1);
     EXPECT_EQ(nullMenuLog().uiUpdates, 1);
+    for (int i = 0; i < 4; ++i) app.Frame();
+    EXPECT_TRUE(killedDeleted);
+    EXPECT_EQ(updates, 5);
+    destroyPlacedObject(live);
+    deleteAllPending();
+    EXPECT_TRUE(deleted);
 }
 
 TEST_F(FrameDriver, TheListenerFollowsTheCraftWhenTheCameraFollowsTheGame) {
