@@ -1,5 +1,7 @@
 #include "TavoEngine/net/tavoNetPump.h"
 
+#include "TavoEngine/net/tavoNetMessages.h"
+
 namespace {
 
 struct NetPumpState {
@@ -20,6 +22,8 @@ bool netUpdate(uint32_t sendValue, bool due) {
     g_pump.log.lastSendValue = sendValue;
     g_pump.log.lastDue       = due;
     g_pump.overran           = g_pump.overrunNext;
+    // The client's own messages come back through the local message loop.
+    netDeliverLocalMessages();
     return !g_pump.overran;
 }
 

@@ -24,7 +24,8 @@
 //
 // This is the client's offline stand-in until the game-server client is
 // built: there is no connection, so the pump always finishes in time, the
-// lags are 0 and the tuning values are the defaults. It records what it was
+// lags are 0 and the tuning values are the defaults. The pump does deliver
+// the messages of the local message loop (net/tavoNetMessages.h). It records what it was
 // asked (`netPumpLog`), and tests may make the pump run out of time, set
 // lags and set tuning values to drive the frame driver.
 //

@@ -276,10 +276,11 @@ bool navNearestPoint(int mesh, bool useMoveFilterB, const Vec3& point, const Vec
     const dtQueryFilter* filter = useMoveFilterB ? &m.moveFilterB : &m.pointFilter;
     if (dtStatusFailed(query->findNearestPoly(centre, halfExtents, filter, &ref, found)) || !ref)
         return false;
+    // A point off the mesh lands on a polygon's edge, where the library's
+    // height query refuses; the nearest point already carries its height.
     float height = 0.0f;
-    if (dtStatusFailed(query->getPolyHeight(ref, found, &height)))
-        return false;
-    found[1] = height;
+    if (dtStatusSucceed(query->getPolyHeight(ref, found, &height)))
+        found[1] = height;
     nearest = navToGame(found);
     return true;
 }

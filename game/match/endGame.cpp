@@ -5,22 +5,23 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevel.h"
-#include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
+#include "game/match/fog.h"
 #include "game/match/matchState.h"
+#include "game/match/playerCommand.h"
+#include "game/match/tutorial.h"
+#include "game/online/presence.h"
 #include "game/player/player.h"
+#include "game/player/playerMatch.h"
+#include "game/units/projectiles.h"
 
 namespace {
 
-void destroyCraft(CVarnTitan*& craft) {
-    if (craft != nullptr && craft->IsAlive() && !craft->IsDead())
-        destroyPlacedObject(craft);
-    craft = nullptr;
-}
+constexpr int kPresenceGameOver = 1;
 
 }  // namespace
 
-void endGame(bool resetMapName, bool /*sendPresence*/, bool /*keepJournal*/) {
+void endGame(bool resetMapName, bool sendPresence, bool /*keepJournal*/) {
     endingGame = true;
     matchStateEndGameReset();
     spectatorCamera.previousWatched = -1;
@@ -28,10 +29,12 @@ void endGame(bool resetMapName, bool /*sendPresence*/, bool /*keepJournal*/) {
     spectatorCamera.manualCamera = false;
     spectatorCamera.teamCamera = false;
 
-    for (int slot = 0; slot < playerCount(); ++slot) {
-        destroyCraft(playerAt(slot)->primaryCraft);
-        destroyCraft(playerAt(slot)->secondCraft);
-    }
+    shotEffectsFree();
+    clearReplayCommandCounters();
+    fogClearAll();
+    tutorialReset();
+    playersDestroyCrafts();
+    setMatchActive(false, false);
 
     symSetFloat("waveProgress", 1.0f);
     for (int i = 0; i < kMaxPlayerSlots; ++i) {
@@ -53,4 +56,6 @@ void endGame(bool resetMapName, bool /*sendPresence*/, bool /*keepJournal*/) {
     symSet("MatchOver", "0");
     symSet("_CTime_", "00:00.00");
     endingGame = false;
+    if (sendPresence)
+        sendPresenceState(kPresenceGameOver);
 }

@@ -7,7 +7,9 @@
 //      challenge info, kill plane -6, creep limit 20, modifiers 0, transform
 //      plane -10 without zones; matchState.h);
 //   2. the spectator camera without a target or blend;
-//   3. every player's crafts destroyed and the match deactivated;
+//   3. shot effects freed, the replay command counters and the fog grids
+//      cleared, the tutorial reset; every player's crafts destroyed and the
+//      match deactivated;
 //   4. "waveProgress" 1, and for each slot i of 0-7 "pBase<i>" 1 and
 //      "P_Player<i>Exists" "0";
 //   5. the level cleared (world/tavoLevel.h; with the first flag the current
@@ -15,14 +17,16 @@
 //   6. the level state controller released, the engine's pause counter 0,
 //      the selection state cleared, the ground-support probe range reset;
 //   7. "_inNetGame_" "0", "MatchOver" "0", "_CTime_" "00:00.00";
-//   8. `endingGame` cleared.
+//   8. `endingGame` cleared;
+//   9. with the second flag, the presence state 1 (game over) is sent.
 // The map loader calls it with (false, false, true); the game object's
 // `ClearMap` with (flag, true, false).
 //
 // This is the match module's stand-in until the match clock and its end
-// rules are built: the steps that belong to modules not built yet (shot
-// effects, command counters, event feed, fog, tutorial, HUD widgets, the
-// global light, presence, the replay's symbol journal) are left out.
+// rules are built: the steps that belong to modules not built yet (the
+// event feed, the chat log layout, HUD widgets and screen uniforms, the
+// global light, the follow camera, world texts, unit selection marks, the
+// replay's symbol journal) are left out.
 //
 // Main thread only.
 

@@ -18,6 +18,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetMatch.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -25,6 +26,7 @@
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoDestructionEffect.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysContacts.h"
@@ -36,9 +38,13 @@
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/frontend/hudServices.h"
 #include "game/match/endGame.h"
+#include "game/match/gameTick.h"
 #include "game/match/gameValidation.h"
+#include "game/match/mapLoad.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
+#include "game/match/syncChecksum.h"
+#include "game/match/tutorial.h"
 #include "game/online/accountServices.h"
 #include "TavoEngine/net/tavoBackend.h"
 #include "game/online/onlineServices.h"
@@ -340,14 +346,11 @@ void CGameApp::LoadData() {
 // Frames and ticks (slots 9-12)
 
 void CGameApp::UpdateObjects(float dt) {
-    craftsFrameUpdate(dt);
-    if (spectatingOrReplaying())
-        spectatorKeysUpdate();
+    gameUpdateObjects(dt);
 }
 
 void CGameApp::Tick(float dt) {
-    engineWorldTick(dt);
-    engineTickEnd(dt);
+    gameTick(dt);
 }
 
 void CGameApp::PausedFrame() {
@@ -362,10 +365,15 @@ void CGameApp::IdleFrame() {
 // Map loading (slots 16-18, 22)
 
 void CGameApp::UpdatePendingMapLoad() {
-    // A load request waits for the map loader of the match set-up, which
-    // takes it over (and clears `loadPending`) once it exists.
-    if (loadPending)
+    // A request is carried out whole in this frame; nothing else happens
+    // here then.
+    if (loadPending) {
+        loadMapFile(requestedMapName.c_str(), requestedLoadFlags, requestedPreGameSeconds);
+        tutorialLoad(requestedTutorialScript.c_str());
+        netMatchReset();
+        loadPending = false;
         return;
+    }
     if (options.replayFile.empty() || backendAuthState() != kBackendAuthAuthorized)
         return;
     if (autoLoadDelayFrames > 0) {
@@ -832,7 +840,7 @@ void CGameApp::EndReplay() {
 }
 
 uint32_t CGameApp::ComputeSyncChecksum() {
-    return 0;   // the match's checksum arrives with the game tick
+    return computeSyncChecksum();
 }
 
 // ---------------------------------------------------------------------------
@@ -1025,4 +1033,8 @@ bool CGameApp::ReadLoadoutJson(const char* text, int length) {
 
 void CGameApp::WriteLoadoutsJson(std::string& out) {
     writeAllLoadoutsJson(out);
+}
+
+void CGameApp::RunPendingDestructionEffects() {
+    runPendingDestructionEffects();
 }

@@ -58,6 +58,14 @@
 //           of the ground probes;
 //   slot 6  forgets every menucmd script (at shutdown).
 //
+// Matches (mapLoad.h, gameTick.h, syncChecksum.h): slot 17 records a map
+// load request with its options, slot 16 carries it out at the start of the
+// next frame (the map loader, then the tutorial script named by
+// "/tutScript", then the game-server client's per-match reset) or, without
+// one, loads the map named by "/replay" once the log-in is authorized;
+// slot 10 is one game tick, slot 9 the per-frame object update and slot 47
+// the sync checksum of the state before a tick.
+//
 // The contact callbacks pass contacts on to the objects: only when both
 // objects carry the placed-object marker, neither is dead and neither has
 // switched the call off; a player craft's touch first fires signal 0 of the
@@ -185,6 +193,7 @@ public:
     void         GetTeamColorName(std::string& out, int team, bool flag) override;   // 66
     bool         UpdateGameCamera(CGameCameraPose& pose) override;               // 67
     bool         GetTextScrollEnabled() override;                                // 68
+    void         RunPendingDestructionEffects() override;                        // 69
     bool         CheckGameValidation(const char* condition) override;            // 70
     bool         MatchesGameMode(int mode) const override;                       // 73
     bool         IsInMenuMap() const override;                                   // 79

@@ -3,9 +3,13 @@
 #include <cstdio>
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetMessages.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
+#include "game/player/playerNet.h"
 #include "game/units/fortress.h"
 
 namespace {
@@ -69,6 +73,13 @@ bool CPlayer::IsIdle() const {
     return idleSeconds >= playerIdleLimit();
 }
 
+float CPlayer::RadarFactor() const {
+    float factor = 1.0f;
+    for (int i = 0; i < radarGuardians; ++i)
+        factor *= guardianRadarBonus;
+    return factor;
+}
+
 void CPlayer::SetExists(bool flag) {
     exists = flag;
     char name[32];
@@ -96,6 +107,27 @@ bool CPlayer::ComputeCamera(CGameCameraPose& pose) const {
     pose.direction = vec3Normalized(pose.lookAt - pose.position);
     pose.up = {0.0f, 0.0f, 1.0f};
     return true;
+}
+
+void CPlayer::SubmitCommand(const CPlayerCommand& command) {
+    if (computerPlayer) {
+        commands.Append(command);
+        return;
+    }
+    if ((replayIsPlaying() || netIsSpectating()) && (command.IsInputEvent() || command.IsType51()))
+        return;
+    uint8_t message[kPlayerCommandMessageMax];
+    message[0] = kNetMsgPlayerCommand;
+    message[1] = static_cast<uint8_t>(slot);   // a human submitting is this client's own player
+    const size_t size = encodePlayerCommand(command, message + 2, sizeof(message) - 2);
+    if (size == 0)
+        return;   // a type above 53 has no wire form
+    netSendMessage(message, size + 2);
+    if (secondCraft != nullptr && command.AlsoForSecondCraft()) {
+        CPlayerCommand local = command;
+        local.execTick = stepCounter + 1;
+        secondCommands.Append(local);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -163,8 +195,8 @@ void craftsFrameUpdate(float dt) {
 }
 
 void readReplayCommands() {
-    // No player command is recorded by this stand-in, so a tick's records
-    // hold nothing to queue.
+    // Received messages 18, 20 and 26 are recorded (playerNet.cpp); reading
+    // a tick's records back waits for the replay reader.
 }
 
 void replayWriteEnd() {

@@ -19,12 +19,24 @@
 // being built; it is finished when its remaining time is 0 or less), the
 // guardian limit and the team's shared block.
 //
+// Player commands: each player keeps a command queue per craft. A computer
+// player's commands go straight into its own queue (every client runs
+// every computer player, so nothing is sent). A human player's command is
+// sent as message 18 ([18][slot][wire form]) on the game-server connection
+// when one is open and through the local message loop, so it reaches every
+// client's queue for that player, this client's included, through the
+// message-18 handler (playerNet.h); when the player has a second craft and
+// the type drives one, it is also queued for that craft at the next tick.
+// While a replay plays or this client spectates, control events (27..50)
+// and score reports (51) are not sent.
+//
 // This is the player module's stand-in until players are built: players
-// are plain records that the map loader (and tests) create and fill in; no
-// player command runs, no input is sampled and no replay record is read,
-// so the per-tick services have nothing to do. It never claims more than
-// it holds: a computer player is set up only as far as being marked one,
-// and loadout texts are not read (false).
+// are plain records that the map loader (and tests) create and fill in;
+// commands are submitted and queued, but none runs, no input is sampled
+// and no replay record is read, so the per-tick services have nothing to
+// do. Tutorial filtering of submitted commands waits for the tutorial. It
+// never claims more than it holds: a computer player is set up only as far
+// as being marked one, and loadout texts are not read (false).
 //
 // Main thread only.
 
@@ -34,6 +46,7 @@
 
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/world/tavoPhysObj.h"
+#include "game/match/playerCommandQueue.h"
 
 class CFortress;
 struct CGameCameraPose;
@@ -110,6 +123,16 @@ public:
     int          guardianLimit      = 0;
     std::vector<SBuildTabEntry> buildTabs;
     float        teamBlock[kTeamBlockValues] = {};
+    CPlayerCommandQueue commands;                // the primary craft's queue
+    CPlayerCommandQueue secondCommands;          // the second craft's queue
+    // Radar (the fog of war reads it): the craft definition's "RadarRange",
+    // "RadarUnjamRange" and "GuardianRadarBonus", the radar guardians the
+    // player has, and the summed item stat RadarRangeBonus.
+    float        craftRadarRange      = 0.0f;
+    float        craftRadarUnjamRange = 0.0f;
+    float        guardianRadarBonus   = 1.0f;
+    int          radarGuardians       = 0;
+    float        radarRangeBonus      = 0.0f;
 
     // The second craft when there is one, else the primary (may be null).
     CVarnTitan*  GetActiveCraft() const          { return secondCraft != nullptr ? secondCraft : primaryCraft; }
@@ -121,6 +144,8 @@ public:
     bool         CanQueueBuild(int queueKind) const;
     int          RemainingCapacity() const       { return unitCapacity - unitCount; }
     int          MaxGuardians() const            { return guardianLimit; }
+    // 1, multiplied by "GuardianRadarBonus" once per radar guardian.
+    float        RadarFactor() const;
     // The team's shared block (the player's own in this stand-in: every
     // player leads its team).
     float*       TeamSharedBlock()               { return teamBlock; }
@@ -139,6 +164,8 @@ public:
     // (the camera offset of the spectator camera added). False without one.
     bool         ComputeCamera(CGameCameraPose& pose) const;
     void         ResetInput()                    { idleSeconds = 0.0f; }
+    // Issues one command for this player (see above).
+    void         SubmitCommand(const CPlayerCommand& command);
 };
 
 // The players list.

@@ -1,11 +1,111 @@
 #include "game/player/playerNet.h"
 
+#include <cstring>
+
+#include "TavoEngine/net/tavoNetMessages.h"
+#include "game/match/matchState.h"
+#include "game/match/playerCommand.h"
+#include "game/match/replayStream.h"
+#include "game/player/player.h"
+
 namespace {
-bool g_handlers = false;
-bool g_actions  = false;
+
+bool     g_handlers      = false;
+bool     g_actions       = false;
+uint32_t g_highestTick   = 0;
+
+bool slotHasPlayer(int slot) {
+    return slot >= 0 && slot < playerCount() && playerAt(slot) != nullptr;
 }
 
-void registerPlayerNetHandlers()   { g_handlers = true; }
+bool queueMarker(int slot, uint32_t tick, uint32_t type) {
+    if (matchOver || !slotHasPlayer(slot))
+        return false;
+    CPlayerCommand command;
+    command.Init(type);
+    command.execTick = tick;
+    playerAt(slot)->commands.Append(command);
+    return true;
+}
+
+// Messages 20 and 26: whole, and naming a player. Answers the slot and tick.
+bool readMarker(const uint8_t* message, size_t length, int& slot, uint32_t& tick) {
+    if (message == nullptr || length != kNetMarkerLength)
+        return false;
+    slot = message[1];
+    if (!slotHasPlayer(slot))
+        return false;
+    tick = static_cast<uint32_t>(message[2]) | (static_cast<uint32_t>(message[3]) << 8) |
+           (static_cast<uint32_t>(message[4]) << 16) | (static_cast<uint32_t>(message[5]) << 24);
+    return true;
+}
+
+}  // namespace
+
+void registerPlayerNetHandlers() {
+    netSetMessageHandler(kNetMsgPlayerCommand, onNetPlayerCommand);
+    netSetMessageHandler(kNetMsgPlayerDropped, onNetMarker20);
+    netSetMessageHandler(kNetMsgConcede, onNetMarker26);
+    g_handlers = true;
+}
+
 bool playerNetHandlersRegistered() { return g_handlers; }
 void initPlayerInputActions()      { g_actions = true; }
 bool playerInputActionsReady()     { return g_actions; }
+
+void onNetPlayerCommand(const uint8_t* message, size_t length) {
+    // [18][slot][type][tick x3][fields]: the type byte names the length.
+    if (message == nullptr || length < 3)
+        return;
+    const size_t size = playerCommandWireSize(message[2]);
+    if (size == 0 || length != size + 2)
+        return;
+    const int slot = message[1];
+    if (!slotHasPlayer(slot))
+        return;
+    CPlayerCommandWire wire;
+    if (!CPlayerCommand::InitWire(wire, message[2]))
+        return;
+    std::memcpy(wire.bytes + 1, message + 3, size - 1);
+    CPlayerCommand command;
+    if (!command.Decode(wire))
+        return;
+    replayWrite(message, length);
+    playerAt(slot)->commands.Append(command);
+    if (command.execTick > g_highestTick)
+        g_highestTick = command.execTick;
+}
+
+void onNetMarker20(const uint8_t* message, size_t length) {
+    int slot = 0;
+    uint32_t tick = 0;
+    if (!readMarker(message, length, slot, tick))
+        return;
+    replayWrite(message, length);
+    queueMarker26(slot, tick);
+}
+
+void onNetMarker26(const uint8_t* message, size_t length) {
+    int slot = 0;
+    uint32_t tick = 0;
+    if (!readMarker(message, length, slot, tick))
+        return;
+    replayWrite(message, length);
+    queueMarker52(slot, tick);
+}
+
+bool queueMarker26(int slot, uint32_t tick) {
+    return queueMarker(slot, tick, kCmdPlayerDropped);
+}
+
+bool queueMarker52(int slot, uint32_t tick) {
+    return queueMarker(slot, tick, kCmdConcede);
+}
+
+uint32_t highestReceivedCommandTick() {
+    return g_highestTick;
+}
+
+void resetReceivedCommandTick() {
+    g_highestTick = 0;
+}

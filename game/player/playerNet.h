@@ -1,18 +1,60 @@
 #pragma once
-// The player code's start-up services.
+// The player code's network messages and start-up services.
 //
 //   registerPlayerNetHandlers  registers the handlers of the network messages
-//                              that carry player commands and notices
-//                              (messages 18, 19, 20, 23, 26); once, at start-up
+//                              that carry player commands and notices; once,
+//                              at start-up
 //   initPlayerInputActions     resolves the bit numbers of the player input
 //                              actions from the key-binding table (boot)
 //
-// This is the player module's stand-in until players are built: there are
-// no handlers and no actions yet, so both only record that they ran.
+// Messages (the first byte is the message type; little-endian):
+//   18  [18][slot][command wire form]   a player command (game/match/
+//                                       playerCommand.h); its length is the
+//                                       command type's size + 2
+//   20  [20][slot][i32 tick]            the server dropped the player: a
+//                                       type 26 command at that tick
+//   26  [26][slot][i32 tick]            the player conceded: a type 52
+//                                       command at that tick
+// Every client receives every player's messages, its own through the local
+// message loop, and queues the command on the addressed player's primary
+// queue; each accepted message is written to the replay stream as it
+// arrives (`replayWrite`), so a replay holds them exactly as received.
+//
+// The bytes come from other machines, so a message is accepted only whole:
+// one whose length is not exactly its form's length, whose command type is
+// above 53, or whose slot has no player is dropped, neither queued nor
+// recorded. Messages 20 and 26 are recorded but not queued once the match
+// is over. The highest execution tick of the accepted commands is kept for
+// the network pump.
+//
+// Messages 19 and 23 (player notices) wait for the player code; their
+// handlers are not registered yet.
 //
 // Main thread only.
 
-void registerPlayerNetHandlers();
-bool playerNetHandlersRegistered();
-void initPlayerInputActions();
-bool playerInputActionsReady();
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint8_t kNetMsgPlayerCommand = 18;
+constexpr uint8_t kNetMsgPlayerDropped = 20;
+constexpr uint8_t kNetMsgConcede       = 26;
+constexpr size_t  kNetMarkerLength     = 6;    // type, slot, i32 tick
+
+void     registerPlayerNetHandlers();
+bool     playerNetHandlersRegistered();
+void     initPlayerInputActions();
+bool     playerInputActionsReady();
+
+// The handlers (also called directly by tests).
+void     onNetPlayerCommand(const uint8_t* message, size_t length);
+void     onNetMarker20(const uint8_t* message, size_t length);
+void     onNetMarker26(const uint8_t* message, size_t length);
+
+// Queue a type 26 (player dropped) or type 52 (concede) command for the
+// slot at the tick; nothing once the match is over or for a slot without a
+// player. True when queued. The replay reader queues recorded markers here.
+bool     queueMarker26(int slot, uint32_t tick);
+bool     queueMarker52(int slot, uint32_t tick);
+
+uint32_t highestReceivedCommandTick();
+void     resetReceivedCommandTick();   // per match

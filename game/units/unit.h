@@ -2,22 +2,54 @@
 // Units: the ground and air units that players build and order.
 //
 // A unit is a placed object of kind 4 with a unit type (an index into the
-// unit-type catalogue, unitCatalogue.h) and an owning team.
+// unit-type catalogue, unitCatalogue.h) and an owning team. The units of a
+// match live in the eight per-slot unit lists (unitLists.h), one per player
+// slot; lists 6 and 7 hold the units of no human slot.
+//
+// What the rest of the game reads of a unit: its position and facing (a
+// unit vector in the ground plane), the unit flags below, its radar values
+// ("RadarRange", "RadarJamRange", the stored cosine of "RangeArc") and its
+// "UnitSpecial" kind (2 is a sweeping radar: it sees only inside its arc).
 //
 // This is the units module's stand-in until units are built: a unit is a
-// placed object with its type; it neither moves nor fights.
+// placed object with its type and the fields above, which the map loader
+// (and tests) fill in; it neither moves nor fights. A unit leaves its list
+// when it is deleted.
 //
 // Main thread only.
 
+#include <cstdint>
+
+#include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 
 constexpr int kUnitKind = 4;
 
+// Unit flags.
+constexpr uint32_t kUnitFlagCore       = 0x01u;         // a flag core
+constexpr uint32_t kUnitFlagMine       = 0x20u;
+constexpr uint32_t kUnitFlagCarried    = 0x40u;         // held by a craft
+constexpr uint32_t kUnitFlagCanHitAir  = 0x100u;
+constexpr uint32_t kUnitFlagCanHitAny  = 0x400u;        // "CanHitQuorvelAnyForm"
+constexpr uint32_t kUnitFlagMissiles   = 0x800u;        // "HasMissiles"
+constexpr uint32_t kUnitFlagHiddenA    = 0x40000000u;   // the two hidden states
+constexpr uint32_t kUnitFlagHiddenB    = 0x80000000u;
+
+constexpr int kUnitSpecialSweep = 2;    // "UnitSpecial" kind of a sweeping radar
+
 class CUnit : public CPhysObj {
 public:
-    int         unitType = -1;
+    int         unitType      = -1;
+    int         listSlot      = -1;                  // the unit list it is in, or -1
+    uint32_t    unitFlags     = 0;
+    Vec3        facing        = {0.0f, 1.0f, 0.0f};
+    float       radarRange    = 0.0f;                // "RadarRange"
+    float       radarJamRange = 0.0f;                // "RadarJamRange"
+    float       rangeArcCos   = 1.0f;                // cosine of "RangeArc"
+    int         unitSpecial   = 0;                   // "UnitSpecial" kind
 
                 CUnit(int type, int unitTeam);
+                ~CUnit() override;
 
     int         GetKind() const override       { return kUnitKind; }
     const char* GetTypeName() const override   { return "Unit"; }

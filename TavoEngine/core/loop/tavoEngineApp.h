@@ -132,8 +132,8 @@ private:
 // cannot run without them). The other operations the game implements
 // carry a neutral default (nothing, false, 0 or none) so that an
 // application without a game (a test's) need not spell them all out; the
-// game object overrides every one of them. The spare slots keep their
-// places so that every later slot keeps its number.
+// game object overrides what it does. The spare slots keep their places so
+// that every later slot keeps its number.
 //
 // Types the interface only passes through (`CPlayer`, `CRecord`, menu and
 // text types) are declared, never used, here.

@@ -25,6 +25,7 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
+#include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/net/tavoBackend.h"
 #include "game/match/gameApp.h"
 #include "game/online/lobby.h"
@@ -179,7 +180,12 @@ TEST_F(GameAppSteps, OutsideAMatchTheGameHasNothingToReport) {
     CGameApp& app = theGameApp();
     EXPECT_FALSE(app.IsInMatch());
     EXPECT_FALSE(app.IsInGame());
-    EXPECT_EQ(app.ComputeSyncChecksum(), 0u);
+    // The checksum outside a map session draws nothing from the lockstep
+    // generator.
+    const LockstepLanes before = lockstepRandomLanes();
+    app.ComputeSyncChecksum();
+    EXPECT_EQ(lockstepRandomLanes().z, before.z);
+    EXPECT_EQ(lockstepRandomLanes().w, before.w);
     EXPECT_EQ(app.PlayerCount(), 0);
     EXPECT_FALSE(app.IsPlayerInPlay(0));
 }

@@ -1,0 +1,53 @@
+#pragma once
+// Game-server messages: the handler table and the local message loop.
+//
+// A game-server message is a run of bytes whose first byte is its type. The
+// client hands each received message to the handler registered for its
+// type (one handler per type; the modules that own a message register
+// theirs once at start-up). A message without a handler, or an empty one,
+// is dropped. Handlers get the whole message, type byte included, and must
+// check its length themselves: the bytes come from another machine.
+//
+// Sending (`netSendMessage`) puts the message on the game-server connection
+// when one is open, and also posts it on the client's own unconnected
+// message path, the local message loop: the next pump delivers it to this
+// client's own handler exactly like a message relayed by the server. So a
+// client sees its own messages through the same handler as everyone
+// else's, online and offline alike. The pump (`netUpdate`) delivers the
+// messages posted before it started, in posting order; one posted by a
+// handler during the delivery waits for the next pump.
+//
+// This is the network client's stand-in until the game-server client is
+// built: there is no socket, so what would go on the connection is kept in
+// `netConnectionSentMessages` for tests to read; the local message loop is
+// the real one.
+//
+// Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+using NetMessageHandler = void (*)(const uint8_t* message, size_t length);
+
+constexpr size_t kNetMessageMaxLength = 0xFFFF;   // a packet's u16 length
+
+void              netSetMessageHandler(uint8_t type, NetMessageHandler handler);  // null removes
+NetMessageHandler netMessageHandler(uint8_t type);
+// Hands one received message to its type's handler; false when it is empty
+// or its type has none.
+bool              netDispatchMessage(const uint8_t* message, size_t length);
+
+// Sends a message (see above); false, nothing sent, when it is empty or
+// longer than a packet.
+bool              netSendMessage(const uint8_t* message, size_t length);
+// Posts a message on the local message loop only.
+bool              netPostLocalMessage(const uint8_t* message, size_t length);
+// Delivers the messages posted so far; answers how many were handed over.
+int               netDeliverLocalMessages();
+int               netLocalMessagesPending();
+
+// Stand-in: what went on the game-server connection, in order.
+const std::vector<std::vector<uint8_t>>& netConnectionSentMessages();
+// Tests: no handlers, nothing pending, nothing sent.
+void              netMessagesResetForTest();

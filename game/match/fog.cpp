@@ -1,0 +1,368 @@
+#include "game/match/fog.h"
+
+#include <cstring>
+
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoMathLib.h"
+#include "game/player/player.h"
+#include "game/units/fortress.h"
+#include "game/units/outpost.h"
+#include "game/units/unit.h"
+#include "game/units/unitLists.h"
+
+namespace {
+
+SFogGrid gGrids[kFogTeams];   // zero at program start
+
+constexpr uint8_t kShades[5]   = {64, 96, 128, 164, 196};   // by visible neighbours of a hidden cell
+constexpr uint8_t kVisibleByte = 255;
+
+constexpr int kHumanSlots     = 6;     // player slots 0-5 may be human
+constexpr int kNeutralListLo  = 6;     // unit lists of no human slot
+constexpr int kNeutralListHi  = 7;
+constexpr uint32_t kUnitNotCounted = kUnitFlagCarried | kUnitFlagHiddenA | kUnitFlagHiddenB;
+
+// Cell coordinates are computed in float and truncated toward zero. Far
+// positions are clamped to +-2^50 first (a multiple of 256, so the wrapped
+// image still sees them as column 0), which keeps the conversion defined.
+constexpr float kCellClamp = 1125899906842624.0f;   // 2^50
+// Radii beyond this act as this (it covers the grid from any centre the
+// float map can hold near it).
+constexpr float kMaxRadius = 1099511627776.0f;     // 2^40
+
+bool cellCoord(float v, int64_t& out) {
+    float f = (v + 256.0f) * 0.5f;
+    if (f != f)
+        return false;
+    if (f > kCellClamp)
+        f = kCellClamp;
+    else if (f < -kCellClamp)
+        f = -kCellClamp;
+    out = static_cast<int64_t>(f);
+    return true;
+}
+
+bool cellBit(const SFogGrid& grid, int column, int row) {
+    return (grid.words[row * kFogRowWords + (column >> 5)] >> (column & 31)) & 1u;
+}
+
+void setCellBit(SFogGrid& grid, int column, int row) {
+    grid.words[row * kFogRowWords + (column >> 5)] |= 1u << (column & 31);
+}
+
+// Sets or clears columns [lo, hi) of one row.
+void fillRow(SFogGrid& grid, int row, int lo, int hi, bool set) {
+    uint32_t* words = grid.words + row * kFogRowWords;
+    for (int column = lo; column < hi;) {
+        const int word = column >> 5;
+        const int first = column & 31;
+        const int end = hi - (word << 5) < 32 ? hi - (word << 5) : 32;
+        const uint32_t upper = end == 32 ? 0xFFFFFFFFu : (1u << end) - 1u;
+        const uint32_t mask = upper & ~((1u << first) - 1u);
+        if (set)
+            words[word] |= mask;
+        else
+            words[word] &= ~mask;
+        column = (word + 1) << 5;
+    }
+}
+
+enum class RunOp { kSet, kClear, kSweep };
+
+struct SRunDraw {
+    SFogGrid& grid;
+    RunOp     op;
+    Vec3      eye;          // sweeps only
+    Vec3      direction;
+    float     threshold;
+};
+
+// One run: from the column of (x, y), `count` cells along the row of y,
+// clipped to the grid.
+void drawRun(SRunDraw& draw, float x, float y, int64_t count) {
+    int64_t row = 0;
+    int64_t column = 0;
+    if (!cellCoord(y, row) || row < 0 || row >= kFogCells)
+        return;
+    if (!cellCoord(x, column))
+        return;
+    const int64_t lo = column > 0 ? column : 0;
+    const int64_t end = column + count;
+    const int64_t hi = end < kFogCells ? end : kFogCells;
+    if (lo >= hi)
+        return;
+    if (draw.op != RunOp::kSweep) {
+        fillRow(draw.grid, static_cast<int>(row), static_cast<int>(lo), static_cast<int>(hi), draw.op == RunOp::kSet);
+        return;
+    }
+    for (int64_t c = lo; c < hi; ++c) {
+        const int cell = static_cast<int>(c);
+        if (cellBit(draw.grid, cell, static_cast<int>(row)))
+            continue;
+        const Vec3 point = {x + 2.0f * static_cast<float>(c - column), y, draw.eye.z};
+        const Vec3 toCell = vec3Normalized(point - draw.eye);
+        if (vec3Dot(toCell, draw.direction) >= draw.threshold)
+            setCellBit(draw.grid, cell, static_cast<int>(row));
+    }
+}
+
+// The rows of a circle of radius r, each drawn as one run. Rows that cannot
+// reach the grid are skipped without being computed (they would draw
+// nothing), so a huge radius costs no more than the grid's height.
+void drawCircle(SRunDraw& draw, const Vec3& centre, float r) {
+    if (!(r > 0.0f))
+        return;
+    if (r > kMaxRadius)
+        r = kMaxRadius;
+    const float cy = centre.y;
+    if (!(cy - cy == 0.0f))   // infinite or NaN: no row is on the grid
+        return;
+    const int64_t k = static_cast<int64_t>(0.5f * r);
+    drawRun(draw, centre.x - r, cy, 2 * k);
+
+    // A row at y is on the grid only for -258 < y < 256; keep every e for
+    // which cy + e or cy - e may land there, with a margin for rounding.
+    const double ay = cy < 0.0f ? -static_cast<double>(cy) : static_cast<double>(cy);
+    const double margin = 8.0 + ay * 1e-6;
+    const double eLo = ay - 258.0 - margin;
+    const double eHi = ay + 258.0 + margin;
+    int64_t jLast = k - 1;
+    if (eLo * 0.5 > static_cast<double>(jLast))
+        return;
+    const int64_t jFirst = eLo > 2.0 ? static_cast<int64_t>(eLo * 0.5) : 1;
+    if (eHi * 0.5 + 1.0 < static_cast<double>(jLast))
+        jLast = static_cast<int64_t>(eHi * 0.5) + 1;
+    const float rr = r * r;
+    for (int64_t j = jFirst; j <= jLast; ++j) {
+        const float e = static_cast<float>(2 * j);
+        const float h = mSqrt(rr - e * e);
+        const int64_t half = static_cast<int64_t>(0.5f * h);
+        const float x = centre.x - h;
+        drawRun(draw, x, cy + e, 2 * half);
+        drawRun(draw, x, cy - e, 2 * half);
+    }
+}
+
+bool unitCounts(const CUnit* unit) {
+    return unit != nullptr && (unit->unitFlags & kUnitNotCounted) == 0;
+}
+
+// A seeing unit: a sweep for a sweeping radar, else a circle.
+void unitSees(SFogGrid& grid, const CUnit& unit, float m) {
+    const float radius = unit.radarRange * m;
+    if (unit.unitSpecial == kUnitSpecialSweep)
+        fogStampSweep(grid, unit.Position(), radius, unit.facing, kFogSweepArcScale * unit.rangeArcCos);
+    else
+        fogStampCircle(grid, unit.Position(), radius);
+}
+
+void listSees(SFogGrid& grid, int slot, float m) {
+    for (int i = 0; i < unitListSize(slot); ++i) {
+        const CUnit* unit = unitListAt(slot, i);
+        if (unitCounts(unit))
+            unitSees(grid, *unit, m);
+    }
+}
+
+void listJams(SFogGrid& grid, int slot) {
+    for (int i = 0; i < unitListSize(slot); ++i) {
+        const CUnit* unit = unitListAt(slot, i);
+        if (unitCounts(unit) && unit->radarJamRange > 0.0f)
+            fogEraseCircle(grid, unit->Position(), unit->radarJamRange);
+    }
+}
+
+// The player of an existing slot of that team, or null.
+CPlayer* teamPlayer(int slot, int team) {
+    if (!playerExists(slot))
+        return nullptr;
+    CPlayer* player = playerAt(slot);
+    return player->team == team ? player : nullptr;
+}
+
+CVarnTitan* activeCraft(const CPlayer& player) {
+    CVarnTitan* craft = player.primaryCraft;
+    if (craft == nullptr || craft->IsInactive())
+        return nullptr;
+    return craft;
+}
+
+// Visibility of a cell with both coordinates taken modulo 256.
+bool wrappedVisible(const SFogGrid* grid, int64_t column, int64_t row, bool all) {
+    if (grid == nullptr)
+        return all;
+    return cellBit(*grid, static_cast<int>(column & 255), static_cast<int>(row & 255));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Grids
+
+bool SFogGrid::Cell(int column, int row) const {
+    if (column < 0 || column >= kFogCells || row < 0 || row >= kFogCells)
+        return false;
+    return cellBit(*this, column, row);
+}
+
+void SFogGrid::Clear() {
+    std::memset(words, 0, sizeof(words));
+}
+
+const SFogGrid* fogGrid(int team) {
+    if (team < 0 || team >= kFogTeams)
+        return nullptr;
+    return &gGrids[team];
+}
+
+void fogStampCircle(SFogGrid& grid, const Vec3& centre, float r) {
+    SRunDraw draw{grid, RunOp::kSet, {}, {}, 0.0f};
+    drawCircle(draw, centre, r);
+}
+
+void fogEraseCircle(SFogGrid& grid, const Vec3& centre, float r) {
+    SRunDraw draw{grid, RunOp::kClear, {}, {}, 0.0f};
+    drawCircle(draw, centre, r);
+}
+
+void fogStampSweep(SFogGrid& grid, const Vec3& eye, float r, const Vec3& direction, float threshold) {
+    SRunDraw draw{grid, RunOp::kSweep, eye, direction, threshold};
+    drawCircle(draw, eye, r);
+}
+
+// ---------------------------------------------------------------------------
+// Questions
+
+bool fogIsVisible(const Vec3& position, int team) {
+    if (team >= kFogTeams)
+        return true;
+    if (team < 0)
+        return false;
+    int64_t column = 0;
+    int64_t row = 0;
+    if (!cellCoord(position.x, column) || !cellCoord(position.y, row))
+        return false;
+    if (column < 0 || column >= kFogCells || row < 0 || row >= kFogCells)
+        return false;
+    return cellBit(gGrids[team], static_cast<int>(column), static_cast<int>(row));
+}
+
+size_t fogSampleToImage(const Vec3& origin, const Vec3& rowStep, const Vec3& lineStep, int n, uint8_t* out,
+                        size_t capacity, int team) {
+    if (n <= 0 || out == nullptr)
+        return 0;
+    const size_t total = static_cast<size_t>(n) * static_cast<size_t>(n);
+    if (total > capacity)
+        return 0;
+    const SFogGrid* grid = fogGrid(team);
+    const bool all = team >= kFogTeams;   // no grid: everything, or (negative team) nothing
+    size_t written = 0;
+    Vec3 lineStart = origin;
+    for (int line = 0; line < n; ++line) {
+        Vec3 p = lineStart;
+        for (int i = 0; i < n; ++i) {
+            int64_t column = 0;
+            int64_t row = 0;
+            uint8_t value = kShades[0];
+            if (cellCoord(p.x, column) && cellCoord(p.y, row)) {
+                if (wrappedVisible(grid, column, row, all)) {
+                    value = kVisibleByte;
+                } else {
+                    const int seen = wrappedVisible(grid, column - 1, row, all) +
+                                     wrappedVisible(grid, column + 1, row, all) +
+                                     wrappedVisible(grid, column, row - 1, all) +
+                                     wrappedVisible(grid, column, row + 1, all);
+                    value = kShades[seen];
+                }
+            }
+            out[written++] = value;
+            p += rowStep;
+        }
+        lineStart += lineStep;
+    }
+    return written;
+}
+
+// ---------------------------------------------------------------------------
+// The simulation
+
+void fogClearAll() {
+    for (SFogGrid& grid : gGrids)
+        grid.Clear();
+}
+
+void fogUpdateTick() {
+    fogRebuildTeam(static_cast<int>(stepCounter % kFogTeams));
+}
+
+void fogRebuildTeam(int team) {
+    if (team < 0 || team >= kFogTeams)
+        return;
+    SFogGrid& grid = gGrids[team];
+    grid.Clear();
+
+    float bonus = 0.0f;
+    for (int slot = 0; slot < playerCount(); ++slot) {
+        if (const CPlayer* player = teamPlayer(slot, team))
+            bonus += player->radarRangeBonus;
+    }
+    const float m = 1.0f + bonus;
+
+    for (int i = 0; i < fortressCount(); ++i) {
+        const CFortress* fortress = fortressAt(i);
+        if (fortress->team == team)
+            fogStampCircle(grid, fortress->Position(), kFogFortressRadius * m);
+    }
+    for (int i = 0; i < outpostCount(); ++i) {
+        const COutpost* outpost = outpostAt(i);
+        if (outpost->team == team)
+            fogStampCircle(grid, outpost->Position(), kFogOutpostRadius * m);
+    }
+
+    if (team > 1) {
+        listSees(grid, kNeutralListLo, m);
+        listSees(grid, kNeutralListHi, m);
+    } else {
+        for (int slot = 0; slot < kHumanSlots; ++slot) {
+            const CPlayer* player = teamPlayer(slot, team);
+            if (player == nullptr)
+                continue;
+            listSees(grid, slot, m);
+            if (const CVarnTitan* craft = activeCraft(*player))
+                fogStampCircle(grid, craft->Position(), player->craftRadarRange * m * player->RadarFactor());
+        }
+    }
+
+    for (int slot = 0; slot < kUnitListCount; ++slot) {
+        if (playerExists(slot) && playerAt(slot)->team != team)
+            listJams(grid, slot);
+    }
+
+    if (team <= 1) {
+        listJams(grid, kNeutralListLo);
+        listJams(grid, kNeutralListHi);
+        for (int slot = 0; slot < kHumanSlots; ++slot) {
+            const CPlayer* player = teamPlayer(slot, team);
+            if (player == nullptr)
+                continue;
+            if (const CVarnTitan* craft = activeCraft(*player))
+                fogStampCircle(grid, craft->Position(), player->craftRadarUnjamRange * m);
+        }
+    }
+}
+
+void fogAddToSyncHash(uint32_t& state, bool& parity) {
+    // Each grid as its words, little-endian, in word order.
+    uint8_t bytes[kFogGridWords * 4];
+    for (const SFogGrid& grid : gGrids) {
+        for (int i = 0; i < kFogGridWords; ++i) {
+            const uint32_t w = grid.words[i];
+            bytes[4 * i + 0] = static_cast<uint8_t>(w);
+            bytes[4 * i + 1] = static_cast<uint8_t>(w >> 8);
+            bytes[4 * i + 2] = static_cast<uint8_t>(w >> 16);
+            bytes[4 * i + 3] = static_cast<uint8_t>(w >> 24);
+        }
+        nameHashAppend(bytes, sizeof(bytes), state, parity);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The simulation bench: a headless run of a match that records the sync
+// checksum of every tick.
+//
+// Two runs of the same match must give the same checksum at every tick (the
+// lockstep contract); the bench is how that is checked, by a test in this
+// process and by the tool "simBench" from the command line, which writes
+// the checksums to a file, one per line as eight hex digits, so that runs
+// of two builds or two machines can be compared with diff.
+//
+// `simBenchPrepare` loads the game data the way the program does once the
+// log-in is authorized: the settings mount "varnBase.tpk" from the data
+// folder and read the engine configuration, then the game object's version
+// step and its game data load (which mounts "varn.tpk" beside it, loads the
+// record database and starts physics). Sound output stays off. False, with
+// the reason, when the engine configuration cannot be read (the base pack
+// is missing).
+//
+// `simBenchRun` loads the map with "loadmap <map> <options>" (the options
+// default to "nowait nodraw": no pacing, nothing drawn), carries the load
+// out as the next frame does, then runs frames through the real frame
+// driver until `ticks` ticks have run, keeping the checksum the driver took
+// before each tick. False, with the reason, when the map did not load or a
+// frame ran no tick (the frame driver only skips ticks while paused or
+// while the network pump is over its budget). The match is left loaded;
+// the next run's map load ends it (or the game object's `ClearMap`).
+//
+// Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CGameApp;
+class CGameSettings;
+
+struct SSimBenchConfig {
+    std::string mapName     = "Simple.lvl";
+    std::string loadOptions = "nowait nodraw";
+    int         ticks       = 3600;
+};
+
+bool simBenchPrepare(CGameApp& app, CGameSettings& settings, const std::string& dataFolder,
+                     std::string& error);
+bool simBenchRun(CGameApp& app, const SSimBenchConfig& config, std::vector<uint32_t>& checksums,
+                 std::string& error);
+// One line per tick: the checksum as eight lower-case hex digits.
+bool simBenchWriteChecksums(const std::string& path, const std::vector<uint32_t>& checksums);

@@ -1,0 +1,62 @@
+#include "game/match/syncChecksum.h"
+
+#include <cstring>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/world/tavoObjectLists.h"
+#include "game/match/fog.h"
+#include "game/match/matchState.h"
+#include "game/player/player.h"
+#include "game/player/playerMatch.h"
+#include "game/units/pad.h"
+#include "game/units/projectiles.h"
+#include "game/units/unit.h"
+#include "game/units/unitLists.h"
+#include "game/units/unitMatchServices.h"
+
+namespace {
+
+void appendFloat(float value, uint32_t& state, bool& parity) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    nameHashAppendU32(bits, state, parity);
+}
+
+}  // namespace
+
+uint32_t computeSyncChecksum() {
+    uint32_t state = kNameHashStart;
+    bool parity = true;
+
+    for (int slot = 0; slot < playerCount(); ++slot)
+        playerAddToSyncHash(*playerAt(slot), state, parity);
+
+    const uint32_t crafts = static_cast<uint32_t>(primaryWorldCraftCount());
+    for (const EObjectList list : {kListAllObjects, kListPhysicsSync, kListUpdate})
+        nameHashAppendU32(static_cast<uint32_t>(objectList(list).Count()) - crafts, state, parity);
+    nameHashAppendU32(static_cast<uint32_t>(objectList(kListEarlyUpdate).Count()), state, parity);
+
+    for (int slot = 0; slot < kUnitListCount; ++slot) {
+        const int count = unitListSize(slot);
+        for (int i = 0; i < count; ++i) {
+            const CUnit* unit = unitListAt(slot, i);
+            const Vec3 position = unit->Position();
+            appendFloat(position.x, state, parity);
+            appendFloat(position.y, state, parity);
+            appendFloat(position.z, state, parity);
+            addUnitToSyncHash(*unit, state, parity);
+        }
+    }
+
+    const int pads = padCount();
+    for (int i = 0; i < pads; ++i)
+        padAt(i)->AddToSyncHash(state, parity);
+
+    projectilesAddToSyncChecksum(state, parity);
+    fogAddToSyncHash(state, parity);
+
+    if (inGame)
+        nameHashAppendU32(static_cast<uint32_t>(lockstepRandom()), state, parity);
+    return state;
+}

@@ -1,0 +1,37 @@
+#include "game/online/presence.h"
+
+namespace {
+
+CPresenceLog g_log;
+bool         g_kudosBoost = false;
+bool         g_xpBoost    = false;
+
+}  // namespace
+
+void sendPresenceState(int state) {
+    ++g_log.presenceSends;
+    g_log.lastPresence = state;
+}
+
+bool isKudosBoostActive() {
+    return g_kudosBoost;
+}
+
+bool isXpBoostActive() {
+    return g_xpBoost;
+}
+
+void setBoostsActive(bool kudos, bool experience) {
+    g_kudosBoost = kudos;
+    g_xpBoost = experience;
+}
+
+const CPresenceLog& presenceLog() {
+    return g_log;
+}
+
+void presenceResetForTest() {
+    g_log = CPresenceLog();
+    g_kudosBoost = false;
+    g_xpBoost = false;
+}

@@ -1,0 +1,100 @@
+#include "game/player/playerMatch.h"
+
+#include <cstring>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "game/frontend/matchHud.h"
+#include "game/match/matchState.h"
+#include "game/player/player.h"
+
+namespace {
+
+void destroyCraft(CVarnTitan*& craft) {
+    if (craft != nullptr && craft->IsAlive() && !craft->IsDead())
+        destroyPlacedObject(craft);
+    craft = nullptr;
+}
+
+bool inPrimaryWorld(const CVarnTitan* craft) {
+    return craft != nullptr && !craft->IsSecondary();
+}
+
+}  // namespace
+
+void spawnPlayerCraft(const CPlayerStart& start, int slot, bool second) {
+    if (slot < 0 || slot >= kMaxPlayerSlots)
+        return;
+    ensurePlayerCount(slot);
+    CPlayer& player = *playerAt(slot);
+    CVarnTitan*& craft = second ? player.secondCraft : player.primaryCraft;
+    destroyCraft(craft);
+    craft = new CVarnTitan(slot, second);   // owned by the world's object lists
+    craft->SetPosition(start.position);
+    if (!second)
+        player.startPosition = start.position;
+    player.SetExists(true);
+}
+
+void setMatchActive(bool inGameFlag, bool realMatch) {
+    if (inGameFlag != inGame)
+        matchOver = false;
+    inGame = inGameFlag;
+    inRealMatch = realMatch;
+}
+
+void dropPlayersWithoutCraft() {
+    for (int slot = 0; slot < playerCount(); ++slot) {
+        CPlayer& player = *playerAt(slot);
+        if (player.primaryCraft == nullptr)
+            player.SetExists(false);
+    }
+}
+
+void playersDestroyCrafts() {
+    for (int slot = 0; slot < playerCount(); ++slot) {
+        destroyCraft(playerAt(slot)->primaryCraft);
+        destroyCraft(playerAt(slot)->secondCraft);
+    }
+}
+
+void updateAllPlayers(float dt) {
+    matchStateUpdate(dt);
+    for (int slot = 0; slot < playerCount(); ++slot) {
+        CPlayer& player = *playerAt(slot);
+        if (player.exists)
+            player.idleSeconds += dt;
+    }
+}
+
+void playerAddToSyncHash(const CPlayer& player, uint32_t& state, bool& parity) {
+    if (!player.exists)
+        return;
+    if (const CVarnTitan* craft = player.primaryCraft) {
+        for (const float value : craft->worldMatrix.m) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &value, sizeof(bits));
+            nameHashAppendU32(bits, state, parity);
+        }
+    }
+    nameHashAppendU8(player.eliminated ? 1 : 0, state, parity);
+    nameHashAppendU8(player.computerPlayer ? 1 : 0, state, parity);
+    nameHashAppendU32(static_cast<uint32_t>(player.credits), state, parity);
+}
+
+int primaryWorldCraftCount() {
+    int count = 0;
+    for (int slot = 0; slot < playerCount(); ++slot) {
+        const CPlayer& player = *playerAt(slot);
+        count += inPrimaryWorld(player.primaryCraft) ? 1 : 0;
+        count += inPrimaryWorld(player.secondCraft) ? 1 : 0;
+    }
+    return count;
+}
+
+void trimTrailingUMarker(std::string& unitName) {
+    if (isNetGame() && !unitName.empty() && unitName.back() == 'U')
+        unitName.pop_back();
+}

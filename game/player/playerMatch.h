@@ -1,0 +1,58 @@
+#pragma once
+// The players' part of a match: crafts at the map's starts, the match
+// activation, the per-tick player step and the players' share of the sync
+// checksum.
+//
+//   spawnPlayerCraft        (start, slot, second): creates the slot's craft
+//                           at the start position (the slot's player is
+//                           created first when needed, and marked as
+//                           existing), or with `second` its second craft,
+//                           the local simulation's copy in the secondary
+//                           world. A craft the slot already had is
+//                           destroyed first. Slots outside 0-7: nothing.
+//   setMatchActive          (in game, real match): when the in-game flag
+//                           changes, the per-match globals go back to their
+//                           start (the match is not over); then both flags
+//                           are stored (game/match/matchState.h)
+//   dropPlayersWithoutCraft players without a primary craft stop existing
+//                           (their flag and "P_Player<slot>Exists")
+//   playersDestroyCrafts    destroys every player's primary and second craft
+//   updateAllPlayers        (dt) once per tick: first the match-state update
+//                           (game/frontend/matchHud.h), then every existing
+//                           player's own tick in slot order: its idle time
+//                           grows by dt
+//   playerAddToSyncHash     (player, state, parity): the player's part of the
+//                           sync checksum: nothing for a player that does not
+//                           exist; else its primary craft's world matrix (16
+//                           floats, when it has one), the eliminated and
+//                           computer-player flags (one byte each) and its
+//                           credits (32 bits)
+//   primaryWorldCraftCount  crafts of the players that stand in the primary
+//                           world. A second craft lives in the secondary
+//                           world and only on its own client, so it never
+//                           counts: the checksum subtracts this count from
+//                           the object lists and must come out the same on
+//                           every client
+//   trimTrailingUMarker     (unit name): in a network game, a trailing "U"
+//                           (the unlock marker of an army unit name) is cut
+//
+// This is the player module's stand-in until players are built: a craft is
+// a plain placed object without bodies, a player's tick only counts its
+// idle time, and no command runs yet.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <string>
+
+class CPlayer;
+struct CPlayerStart;
+
+void spawnPlayerCraft(const CPlayerStart& start, int slot, bool second);
+void setMatchActive(bool inGameFlag, bool realMatch);
+void dropPlayersWithoutCraft();
+void playersDestroyCrafts();
+void updateAllPlayers(float dt);
+void playerAddToSyncHash(const CPlayer& player, uint32_t& state, bool& parity);
+int  primaryWorldCraftCount();
+void trimTrailingUMarker(std::string& unitName);

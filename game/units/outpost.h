@@ -1,0 +1,33 @@
+#pragma once
+// Outposts: the capturable bases of the map. An outpost is owned by one
+// team at a time (its `team`; -1 while nobody holds it); its owner's units
+// and crafts can see around it.
+//
+// Every outpost joins the outpost list when it is built and leaves it in its
+// destructor; the list is kept in building order and owns nothing (the
+// world's object lists own the outposts). Walks over outposts go in list
+// order.
+//
+// What the rest of the game reads of an outpost: its position, its owning
+// team, the "nocap" flag (it can never be captured) and "isoRange".
+//
+// This is the units module's stand-in until outposts are built: an outpost
+// is a placed object with those fields; no capture logic runs yet.
+//
+// Main thread only.
+
+#include "TavoEngine/world/tavoPhysObj.h"
+
+class COutpost : public CPhysObj {
+public:
+    bool        noCapture = false;   // "nocap"
+    float       isoRange  = 0.0f;    // "isoRange"
+
+    explicit    COutpost(int ownerTeam);
+                ~COutpost() override;
+
+    const char* GetTypeName() const override   { return "Outpost"; }
+};
+
+int       outpostCount();
+COutpost* outpostAt(int index);            // list order; null out of range

@@ -1,0 +1,39 @@
+#pragma once
+// Pads: the drop spots of the map where a craft sets down a unit (a pad
+// latches the unit dropped on it until the unit leaves). A pad belongs to a
+// team and may be shared with an allied team.
+//
+// Every pad joins the pad list when it is built and leaves it in its
+// destructor; the list is kept in building order and owns nothing (the
+// world's object lists own the pads). Walks over pads go in list order.
+//
+// A pad's part of the sync checksum (`AddToSyncHash`): its team, its allied
+// team and the object id of its latched unit (0 for none), each as 32 bits.
+//
+// This is the units module's stand-in until pads are built: a pad is a
+// placed object with those fields; nothing latches a unit yet.
+//
+// Main thread only.
+
+#include <cstdint>
+
+#include "TavoEngine/world/tavoPhysObj.h"
+
+class CUnit;
+
+class CPad : public CPhysObj {
+public:
+    int         alliedTeam   = -1;
+    CUnit*      latchedUnit  = nullptr;   // not owned
+
+    explicit    CPad(int padTeam);
+                ~CPad() override;
+
+    const char* GetTypeName() const override   { return "Pad"; }
+    int         GetAlliedTeam() override       { return alliedTeam; }
+
+    void        AddToSyncHash(uint32_t& state, bool& parity) const;
+};
+
+int   padCount();
+CPad* padAt(int index);                    // list order; null out of range

@@ -1,0 +1,40 @@
+#pragma once
+// What the match asks of units and outposts every tick, and the catalogue
+// symbols it publishes when a map is loaded.
+//
+//   unitPostUpdate            (unit) after the unit's update in the tick's
+//                             unit step: the work that needs every unit
+//                             updated first (targets, links)
+//   addUnitToSyncHash         (unit, state, parity) the unit's own part of
+//                             the sync checksum (the checksum adds its
+//                             position first): its unit type, team and unit
+//                             flags, 32 bits each
+//   resetOutpostCaptureClaims (outpost) once per tick, before the world
+//                             update: the claims units made on it last tick
+//                             are forgotten
+//   publishArmySlotStatBars   the stat bars of the army slots' unit types
+//                             (a map load publishes them for the HUD)
+//
+// This is the units module's stand-in until units are built: units have no
+// post-update work, outposts keep no claims and the catalogue has no stat
+// bars, so those calls are only counted (`unitMatchLog`).
+//
+// Main thread only.
+
+#include <cstdint>
+
+class COutpost;
+class CUnit;
+
+void unitPostUpdate(CUnit& unit);
+void addUnitToSyncHash(const CUnit& unit, uint32_t& state, bool& parity);
+void resetOutpostCaptureClaims(COutpost& outpost);
+void publishArmySlotStatBars();
+
+struct CUnitMatchLog {
+    int postUpdates       = 0;
+    int claimResets       = 0;
+    int statBarPublishes  = 0;
+};
+const CUnitMatchLog& unitMatchLog();
+void unitMatchResetForTest();

@@ -1,0 +1,96 @@
+// The message handler table and the local message loop: dispatch by type,
+// delivery at the pump in posting order, messages posted by a handler wait
+// for the next pump, and what goes on the connection.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetMessages.h"
+#include "TavoEngine/net/tavoNetPump.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::vector<Bytes> g_received;
+
+void record(const uint8_t* message, size_t length) {
+    g_received.emplace_back(message, message + length);
+}
+
+// Answers every message of type 7 by posting a type 8 message.
+void answer(const uint8_t* message, size_t length) {
+    record(message, length);
+    const uint8_t reply[2] = {8, message[1]};
+    netPostLocalMessage(reply, sizeof(reply));
+}
+
+class NetMessages : public testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        netMessagesResetForTest();
+        netPumpResetForTest();
+        setNetConnectionState(false, false);
+        g_received.clear();
+    }
+};
+
+TEST_F(NetMessages, PumpDeliversOwnMessagesInOrderToTheirTypesHandler) {
+    netSetMessageHandler(18, record);
+    const Bytes a = {18, 1, 2};
+    const Bytes b = {18, 3};
+    const Bytes unhandled = {19, 0};
+    ASSERT_TRUE(netSendMessage(a.data(), a.size()));
+    ASSERT_TRUE(netSendMessage(unhandled.data(), unhandled.size()));
+    ASSERT_TRUE(netSendMessage(b.data(), b.size()));
+    EXPECT_TRUE(g_received.empty());
+    EXPECT_TRUE(netUpdate(0, false));
+    EXPECT_EQ(g_received, (std::vector<Bytes>{a, b}));
+    EXPECT_EQ(netLocalMessagesPending(), 0);
+    EXPECT_TRUE(netConnectionSentMessages().empty());
+
+    netSetMessageHandler(18, nullptr);
+    EXPECT_FALSE(netDispatchMessage(a.data(), a.size()));
+    EXPECT_EQ(g_received.size(), 2u);
+}
+
+TEST_F(NetMessages, MessagesPostedDuringDeliveryWaitForTheNextPump) {
+    netSetMessageHandler(7, answer);
+    netSetMessageHandler(8, record);
+    const Bytes m = {7, 42};
+    netSendMessage(m.data(), m.size());
+    EXPECT_EQ(netDeliverLocalMessages(), 1);
+    EXPECT_EQ(g_received, (std::vector<Bytes>{m}));
+    EXPECT_EQ(netLocalMessagesPending(), 1);
+    EXPECT_EQ(netDeliverLocalMessages(), 1);
+    EXPECT_EQ(g_received.back(), (Bytes{8, 42}));
+}
+
+TEST_F(NetMessages, ConnectionGetsTheMessageOnlyWhenOpen) {
+    const Bytes m = {18, 0, 3, 1, 0, 0};
+    netSendMessage(m.data(), m.size());
+    EXPECT_TRUE(netConnectionSentMessages().empty());
+    setNetConnectionState(true, false);
+    netSendMessage(m.data(), m.size());
+    ASSERT_EQ(netConnectionSentMessages().size(), 1u);
+    EXPECT_EQ(netConnectionSentMessages()[0], m);
+    EXPECT_EQ(netLocalMessagesPending(), 2);
+}
+
+TEST_F(NetMessages, EmptyAndOversizedMessagesAreNotSent) {
+    setNetConnectionState(true, false);
+    const Bytes big(kNetMessageMaxLength + 1, 18);
+    EXPECT_FALSE(netSendMessage(nullptr, 3));
+    EXPECT_FALSE(netSendMessage(big.data(), 0));
+    EXPECT_FALSE(netSendMessage(big.data(), big.size()));
+    EXPECT_TRUE(netSendMessage(big.data(), kNetMessageMaxLength));
+    EXPECT_EQ(netConnectionSentMessages().size(), 1u);
+    EXPECT_EQ(netLocalMessagesPending(), 1);
+    EXPECT_FALSE(netDispatchMessage(big.data(), 0));
+}
+
+}  // namespace

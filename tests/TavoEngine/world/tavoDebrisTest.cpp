@@ -1,0 +1,322 @@
+// Debris pieces: lifetime and deletion, lists and switches set at
+// construction, contacts never reaching a piece, the rest decal, sinking and
+// drawing, and harvesting with StepReclaim.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TavoEngine/gfx/tavoDecals.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/world/tavoDebris.h"
+#include "TavoEngine/world/tavoPhysContacts.h"
+#include "worldTestObjects.h"
+
+namespace {
+
+using world_test::log;
+using world_test::note;
+
+// A piece that notes its deletion.
+class CLoggedPiece : public CPhysObjSimple {
+public:
+    CLoggedPiece(float scale, float lifetime, bool secondary, float reclaim)
+        : CPhysObjSimple(scale, lifetime, secondary, reclaim) {}
+    ~CLoggedPiece() override { note("delete piece"); }
+};
+
+bool deleted() {
+    for (const std::string& e : log().events)
+        if (e == "delete piece") return true;
+    return false;
+}
+
+bool isReclaimable(const CPhysObjSimple* piece) {
+    for (const CPhysObjSimple* p : reclaimableObjects())
+        if (p == piece) return true;
+    return false;
+}
+
+class DebrisTest : public world_test::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        decalLogResetForTest();
+        particleSpawnResetForTest();
+        modelDrawSetRecording(true);
+        modelDrawLogClear();
+    }
+    void TearDown() override {
+        modelDrawSetRecording(false);
+        modelDrawLogClear();
+        WorldTest::TearDown();
+        particleSpawnResetForTest();
+        decalLogResetForTest();
+    }
+
+    // One tick as the world runs it: the deletion pass, then the updates.
+    static void Tick(float dt) {
+        ++stepCounter;
+        worldDeleteDeferred();
+        worldUpdateObjects(dt);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Lifetime
+
+TEST_F(DebrisTest, LifetimeEndKillsThePieceAndItIsDeletedThreeStepsLater) {
+    auto* piece = new CLoggedPiece(1.0f, 2.0f, false, 0.0f);
+    uint32_t killedAt = 0;
+    for (int tick = 1; tick <= 4; ++tick) {
+        EXPECT_FALSE(piece->IsDead()) << "tick " << tick;
+        Tick(0.5f);
+    }
+    // The update at which the lifetime reached exactly 0 killed and queued it.
+    ASSERT_TRUE(piece->IsDead());
+    killedAt = piece->deathStep;
+    EXPECT_EQ(killedAt, 4u);
+    EXPECT_EQ(pendingDeleteCount(), 1);
+
+    Tick(0.5f);
+    Tick(0.5f);
+    EXPECT_FALSE(deleted()) << "two steps after its death";
+    Tick(0.5f);
+    EXPECT_TRUE(deleted()) << "three steps after its death";
+    EXPECT_EQ(stepCounter, killedAt + 3);
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TEST_F(DebrisTest, ConstructionListsSwitchesAndReclaimList) {
+    struct Case {
+        const char* name;
+        bool        secondary;
+        float       reclaim;
+        EObjectList updateList;
+        float       reclaimValue;
+        bool        reclaimable;
+    };
+    const Case cases[] = {
+        {"simulated with a reclaim value", false, 50.0f, kListUpdate, 50.0f, true},
+        {"simulated without", false, 0.0f, kListUpdate, 0.0f, false},
+        {"cosmetic pieces are never reclaimable", true, 50.0f, kListUpdate2, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int listed = objectList(c.updateList).Count();
+        auto* piece = new CPhysObjSimple(2.0f, 5.0f, c.secondary, c.reclaim);
+        EXPECT_TRUE(objectList(c.updateList).Contains(piece));
+        EXPECT_FALSE(objectList(kListEarlyUpdate).Contains(piece));
+        EXPECT_EQ(piece->IsSecondary(), c.secondary);
+        EXPECT_EQ(piece->flags & 0x18000000u, 0x18000000u);
+        EXPECT_EQ(piece->reclaimValue, c.reclaimValue);
+        EXPECT_EQ(isReclaimable(piece), c.reclaimable);
+        EXPECT_EQ(piece->GetKind(), 1);
+        EXPECT_STREQ(piece->GetTypeName(), "PhysObj_Simple");
+        EXPECT_FLOAT_EQ(piece->GetAimHeight(), 0.5f);
+        EXPECT_FLOAT_EQ(piece->scale.z, 2.0f);
+        delete piece;
+        EXPECT_FALSE(isReclaimable(piece));
+        EXPECT_EQ(objectList(c.updateList).Count(), listed);
+    }
+}
+
+// Both contact switches are set, so the game's contact callbacks never reach
+// a piece: a terrain contact neither ends its life nor lays a decal, even
+// with die-on-impact and a certain decal.
+TEST_F(DebrisTest, ContactsNeverReachAPiece) {
+    CPhysObjSimple piece(1.0f, 5.0f, false, 0.0f);
+    piece.dieOnTerrainContact = true;
+    piece.terrainDecalChance  = 100;
+    piece.terrainDecalType    = 9;
+    world_test::CTestObj ground("ground");
+    ground.flags |= kObjTerrain;
+    log().velocity = {3.0f, 0.0f, 0.0f};
+
+    for (bool pieceFirst : {true, false}) {
+        PhysContactRecord record;
+        record.objectA = pieceFirst ? static_cast<CPhysObj*>(&piece) : &ground;
+        record.objectB = pieceFirst ? static_cast<CPhysObj*>(&ground) : &piece;
+        physContactBeginToObjects(&record);
+        physContactToObjects(&record, 0);
+    }
+    EXPECT_FLOAT_EQ(piece.lifetime, 5.0f);
+    EXPECT_EQ(decalLog().spawned, 0);
+
+    // What the override would do if it were reached.
+    piece.OnContactBegin(&ground, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(piece.lifetime, 0.0f);
+    ASSERT_EQ(decalLog().spawned, 1);
+    EXPECT_EQ(decalLog().latest[0].type, 9u);
+    EXPECT_FLOAT_EQ(decalLog().latest[0].angle, 270.0f);   // heading of +X
+}
+
+// ---------------------------------------------------------------------------
+// Rest decal, sinking and drawing
+
+TEST_F(DebrisTest, RestDecalOncePerRest) {
+    auto* piece = new CPhysObjSimple(1.0f, 100.0f, false, 0.0f);
+    piece->restDecalType = 7;
+    piece->SetWorldMatrix(matTranslation({1.0f, 2.0f, 3.0f}));
+    struct Step {
+        float velocity;
+        long  decals;     // after this update
+    };
+    const Step steps[] = {
+        {0.2f, 0}, {0.2f, 0}, {0.2f, 0}, {0.2f, 1},   // 0.8 s at rest: one decal
+        {0.2f, 1}, {0.2f, 1},                          // still resting: no more
+        {0.5f, 1},                                     // a bounce
+        {0.2f, 1}, {0.2f, 1}, {0.2f, 1}, {0.2f, 2},   // at rest again: one more
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        log().velocity = {s.velocity, 0.0f, 0.0f};
+        Tick(0.25f);
+        EXPECT_EQ(decalLog().spawned, s.decals) << "update " << i++;
+    }
+    ASSERT_FALSE(decalLog().latest.empty());
+    EXPECT_EQ(decalLog().latest[0].type, 7u);
+    EXPECT_FLOAT_EQ(decalLog().latest[0].position.z, 3.0f);
+    destroyPlacedObject(piece);
+}
+
+TEST_F(DebrisTest, SinkingAndDrawing) {
+    CModel model;
+    model.radius = 2.5f;
+    CMaterial material;
+    CPhysObjSimple piece(2.0f, 2.0f, false, 0.0f);
+    EXPECT_FLOAT_EQ(piece.GetBoundingRadius(), 3.0f);
+    piece.secondScale  = {1.0f, 1.0f, 0.5f};
+    piece.sinkTime     = 1.0f;
+    piece.sinkDistance = 0.9f;
+
+    const Matrix4 at = matTranslation({4.0f, 5.0f, 6.0f});
+    EXPECT_TRUE(piece.Render(&at));
+    EXPECT_EQ(modelDrawCount(), 0) << "first frame, and no model";
+    EXPECT_TRUE(piece.Render(&at));
+    EXPECT_EQ(modelDrawCount(), 0) << "no model, no material";
+
+    piece.SetModel(&model);
+    EXPECT_EQ(piece.modelInstance, nullptr) << "a rigid model has no instance";
+    EXPECT_FLOAT_EQ(piece.GetBoundingRadius(), 2.5f);
+    piece.material = &material;
+
+    const float sinks[] = {0.0f, 0.0f, 0.45f};   // lifetime 1.5, 1.0 (not below), 0.5
+    for (float expected : sinks) {
+        piece.Update(0.5f);
+        EXPECT_FLOAT_EQ(piece.currentSink, expected);
+    }
+    ASSERT_TRUE(piece.Render(&at));
+    ASSERT_EQ(modelDrawCount(), 1);
+    const ModelDrawRecord& draw = modelDrawLog()[0];
+    EXPECT_EQ(draw.model, &model);
+    ASSERT_EQ(draw.materials.size(), 1u);
+    EXPECT_EQ(draw.materials[0], &material);
+    EXPECT_EQ(draw.drawFlags, 0u);
+    EXPECT_FLOAT_EQ(draw.transform.m[0], 2.0f);
+    EXPECT_FLOAT_EQ(draw.transform.m[5], 2.0f);
+    EXPECT_FLOAT_EQ(draw.transform.m[10], 1.0f);
+    EXPECT_FLOAT_EQ(draw.transform.m[12], 4.0f);
+    EXPECT_FLOAT_EQ(draw.transform.m[14], 6.0f - 0.45f);
+}
+
+// ---------------------------------------------------------------------------
+// Reclaim
+
+TEST_F(DebrisTest, StepReclaimRunsOnEveryFourthStepOnly) {
+    CPhysObjSimple piece(1.0f, 10.0f, false, 50.0f);
+    piece.reclaimTimeLeft = piece.reclaimDuration = 2.0f;
+    float carry = 0.0f;
+    for (uint32_t step = 1; step <= 3; ++step) {
+        stepCounter = step;
+        const ReclaimStep r = piece.StepReclaim(35.0f, &carry);
+        EXPECT_EQ(r.amount, 0.0f);
+        EXPECT_FALSE(r.finished);
+        EXPECT_EQ(piece.reclaimed, 0.0f);
+        EXPECT_EQ(carry, 0.0f);
+        EXPECT_EQ(piece.reclaimTimeLeft, 2.0f);
+    }
+    stepCounter = 4;
+    piece.StepReclaim(35.0f, &carry);
+    EXPECT_FLOAT_EQ(piece.reclaimed, 1.25f);
+    EXPECT_FLOAT_EQ(carry, 1.25f);
+    EXPECT_FLOAT_EQ(piece.reclaimTimeLeft, 2.0f - 4.0f / 60.0f);
+}
+
+// Value 50, duration 2, rate 35: every advancing call adds
+// (4/60) / 2 x 50 x 0.75 = 1.25 to the total and to the carry; when the time
+// runs out the rest of the value and the carry are paid, and sinking starts.
+TEST_F(DebrisTest, StepReclaimUntilFinished) {
+    CPhysObjSimple piece(1.0f, 10.0f, false, 50.0f);
+    piece.sinkTime = 1.5f;
+    piece.reclaimTimeLeft = piece.reclaimDuration = 2.0f;
+    float carry = 0.0f;
+    ReclaimStep last;
+    int calls = 0;
+    for (stepCounter = 4; calls < 100; stepCounter += 4) {
+        const float before = piece.reclaimed;
+        const float carryBefore = carry;
+        last = piece.StepReclaim(35.0f, &carry);
+        ++calls;
+        if (last.finished) {
+            EXPECT_FLOAT_EQ(last.amount, 50.0f - before + carryBefore);
+            break;
+        }
+        EXPECT_EQ(last.amount, 0.0f);
+        EXPECT_NEAR(piece.reclaimed - before, 1.25f, 1e-4f);
+        EXPECT_NEAR(carry - carryBefore, 1.25f, 1e-4f);
+    }
+    ASSERT_TRUE(last.finished);
+    EXPECT_NEAR(calls, 30, 1);                 // 2 s of reclaim time, 4/60 s a call
+    EXPECT_EQ(carry, 0.0f);
+    EXPECT_TRUE(piece.reclaimFinished);
+    EXPECT_FLOAT_EQ(piece.lifetime, 1.5f) << "sinking starts at once";
+
+    stepCounter += 4;
+    const ReclaimStep after = piece.StepReclaim(35.0f, &carry);
+    EXPECT_EQ(after.amount, 0.0f);
+    EXPECT_FALSE(after.finished);
+}
+
+TEST_F(DebrisTest, StepReclaimPaysTheCarryInHundreds) {
+    // 22.5 a call: the fifth call takes the carry to 112.5 and pays 100.
+    CPhysObjSimple piece(1.0f, 10.0f, false, 900.0f);
+    piece.reclaimTimeLeft = piece.reclaimDuration = 2.0f;
+    float carry = 0.0f;
+    std::vector<float> amounts;
+    for (stepCounter = 4; stepCounter <= 24; stepCounter += 4)
+        amounts.push_back(piece.StepReclaim(35.0f, &carry).amount);
+    EXPECT_EQ(amounts, (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f, 100.0f, 0.0f}));
+    EXPECT_NEAR(carry, 35.0f, 1e-3f);
+}
+
+TEST_F(DebrisTest, StepReclaimShowsDotsWhenSeen) {
+    CPhysObjSimple piece(1.0f, 10.0f, false, 50.0f);
+    piece.reclaimTimeLeft = piece.reclaimDuration = 2.0f;
+    float carry = 0.0f;
+    frameCounter = 100;
+    struct Case {
+        uint32_t step;
+        uint32_t lastSeen;
+        int      emitters;
+    };
+    const Case cases[] = {
+        {16, 100, 1},   // seen, a multiple of 16
+        {20, 100, 0},   // not a multiple of 16
+        {32, 90, 0},    // not seen within two frames
+    };
+    for (const Case& c : cases) {
+        particleSpawnResetForTest();
+        stepCounter = c.step;
+        piece.lastVisibleFrame = c.lastSeen;
+        piece.StepReclaim(35.0f, &carry);
+        EXPECT_EQ(liveSpawnedEmitters(), c.emitters) << "step " << c.step;
+    }
+}
+
+}  // namespace

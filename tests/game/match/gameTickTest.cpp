@@ -1,0 +1,333 @@
+// The game tick and the sync checksum: the order of the tick's steps as far
+// as they can be seen, the unit step's rules (a still tick, units born or
+// killed in the loop), the level state controller and the countdown, the
+// join tabs' room list, "pQuarter"; the checksum's lockstep draw (none
+// outside a map session, one in a match and on the menu map) and the state
+// it folds in.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/world/tavoObjectLists.h"
+#include "TavoEngine/world/tavoStateController.h"
+#include "game/match/syncChecksum.h"
+#include "game/player/playerMatch.h"
+#include "game/units/fortress.h"
+#include "game/units/pad.h"
+#include "game/units/unit.h"
+#include "tests/game/match/matchTestUtil.h"
+
+namespace {
+
+using match_test::MatchTest;
+using script_test::sym;
+
+constexpr float kStep = 1.0f / 60.0f;
+
+// What ran during a tick, in order.
+std::vector<std::string> g_events;
+
+void note(const std::string& event) {
+    g_events.push_back(event);
+}
+
+// "tickNote <word>": notes the word (a level state controller's line).
+void tickNoteCommand(CConsoleArgs& args, CBaseObject*) {
+    note(args.JoinArgs(1));
+}
+// "rooms <...>": the room-list requests of the join tabs, noted with the
+// simulation time they ran at.
+void roomsCommand(CConsoleArgs& args, CBaseObject*) {
+    note(args.JoinArgs(1) + " @" + std::to_string(static_cast<int>(clockGameTime() + 0.5f)));
+}
+CConsoleRegistrar gTickNoteReg("tickNote", tickNoteCommand, false, "tickNote <word>: notes the word (tests)");
+CConsoleRegistrar gRoomsReg("rooms", roomsCommand, false, "rooms <request>: notes the request (tests)");
+
+// A placed object on the update list (the tick's last step).
+class CUpdateProbe : public CPhysObj {
+public:
+    explicit CUpdateProbe(bool early = false) : CPhysObj(false) { JoinUpdateList(early); }
+    void     Update(float dt) override {
+        note("object " + std::to_string(dt));
+        CPhysObj::Update(dt);
+    }
+};
+
+// A placed object in no list but the all-objects list.
+class CPlacedProbe : public CPhysObj {
+public:
+    CPlacedProbe() : CPhysObj(false) {}
+};
+
+// A unit that notes its updates and may act on others when updated.
+class CProbeUnit : public CUnit {
+public:
+    std::string                 tag;
+    std::function<void()>       onUpdate;
+    explicit CProbeUnit(const char* t, int slot = 0) : CUnit(0, slot), tag(t) { unitListAdd(slot, this); }
+    void     Update(float dt) override {
+        note("unit " + tag + " " + std::to_string(dt));
+        if (onUpdate)
+            onUpdate();
+    }
+};
+
+class GameTick : public MatchTest {
+protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        g_events.clear();
+    }
+    void TearDown() override {
+        for (CPhysObj* object : objects)
+            delete object;
+        objects.clear();
+        g_events.clear();
+        MatchTest::TearDown();
+    }
+
+    template <typename T, typename... Args>
+    T* make(Args&&... args) {
+        T* object = new T(std::forward<Args>(args)...);
+        objects.push_back(object);
+        return object;
+    }
+
+    // One tick as the frame driver runs it: the clock, then the tick.
+    void tick(float dt = kStep) {
+        clockTick();
+        app.Tick(dt);
+    }
+
+    std::vector<CPhysObj*> objects;   // deleted at the end (they leave their lists then)
+};
+
+// ---------------------------------------------------------------------------
+// The steps
+
+TEST_F(GameTick, UnitsComeBeforeTheLevelControllerAndThePlacedObjectsLast) {
+    mountLevels({}, {{"data/stateControllers/TickOrder.txt",
+                      "StateController TickOrder {\n"
+                      "    State Tick {\n"
+                      "        Do [immediate] \"tickNote controller\"\n"
+                      "    }\n"
+                      "}\n"}});
+    levelStateController = createStateController("TickOrder");
+    ASSERT_NE(levelStateController, nullptr);
+    make<CUpdateProbe>();
+    make<CProbeUnit>("a");
+
+    tick();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"unit a 0.016667", "controller", "object 0.016667"}));
+    EXPECT_EQ(matchHudLog().matchStateUpdates, 1);
+    EXPECT_EQ(projectilesLog().effectUpdates, 1);
+    EXPECT_EQ(matchHudLog().lobbyUpdates, 1);
+    EXPECT_EQ(tutorialLog().ticks, 1);
+}
+
+// A tick multiplier of 0: the units stand still, everything else runs.
+TEST_F(GameTick, AStillTickSkipsOnlyTheUnits) {
+    make<CUpdateProbe>();
+    make<CProbeUnit>("a");
+    ensurePlayerCount(0);
+    playerAt(0)->SetExists(true);
+    playerAt(0)->idleSeconds = 1.0f;
+
+    tick(0.0f);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"object 0.000000"}));
+    EXPECT_EQ(matchHudLog().matchStateUpdates, 1) << "the players' update ran";
+    EXPECT_EQ(projectilesLog().effectUpdates, 1);
+    EXPECT_EQ(unitMatchLog().claimResets, 0) << "no outposts";
+    EXPECT_EQ(unitMatchLog().postUpdates, 0);
+}
+
+TEST_F(GameTick, AUnitBornInTheLoopWaitsAndOneKilledBeforeItsTurnIsSkipped) {
+    CProbeUnit* first = make<CProbeUnit>("first");
+    CProbeUnit* doomed = make<CProbeUnit>("doomed");
+    make<CProbeUnit>("other", 1);
+    first->onUpdate = [this, first, doomed]() {
+        if (!doomed->IsDead())
+            doomed->Kill();
+        if (objects.size() == 3)
+            make<CProbeUnit>("born");
+        first->onUpdate = nullptr;
+    };
+
+    tick();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"unit first 0.016667", "unit other 0.016667"}));
+    EXPECT_EQ(unitMatchLog().postUpdates, 2);
+    g_events.clear();
+    tick();
+    EXPECT_EQ(g_events,
+              (std::vector<std::string>{"unit first 0.016667", "unit born 0.016667", "unit other 0.016667"}));
+}
+
+// The countdown runs in the players' update, before the level controller:
+// the tick in which it ends already runs the controller.
+TEST_F(GameTick, TheLevelControllerWaitsForTheCountdown) {
+    mountLevels({}, {{"data/stateControllers/CountdownLevel.txt",
+                      "StateController CountdownLevel {\n"
+                      "    State Tick {\n"
+                      "        Do [immediate] \"sym inc LevelTicks\"\n"
+                      "    }\n"
+                      "    State GameStart {\n"
+                      "        Do [immediate] \"sym set Started 1\"\n"
+                      "    }\n"
+                      "}\n"}});
+    levelStateController = createStateController("CountdownLevel");
+    ASSERT_NE(levelStateController, nullptr);
+    symSetInt("LevelTicks", 0);
+    inGame = true;
+    inRealMatch = true;
+    preGameSeconds = 1.5f * kStep;
+
+    tick();
+    EXPECT_EQ(sym("LevelTicks"), "0");
+    EXPECT_EQ(sym("Started"), "<missing>");
+    tick();
+    EXPECT_EQ(sym("Started"), "1");
+    EXPECT_EQ(sym("LevelTicks"), "1");
+    tick();
+    EXPECT_EQ(sym("LevelTicks"), "2");
+}
+
+TEST_F(GameTick, TheRoomListIsAskedForEveryFiveSecondsThenCleared) {
+    const std::vector<std::string> refreshed = {
+        "requestListNoClear @5",  "requestListNoClear @10", "requestListNoClear @15",
+        "requestListNoClear @20", "requestListNoClear @25", "clear @30"};
+    struct Case {
+        const char*              name;
+        int                      mode;
+        bool                     joinTabs;
+        bool                     connected;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"free-for-all", kGameModeFreeForAll, true, false, refreshed},
+        {"survival", kGameModeSurvival, true, false, refreshed},
+        {"menu map", kGameModeMenu, true, false, refreshed},
+        {"tutorial", kGameModeTutorial, true, false, {}},
+        {"challenge", kGameModeChallengeCapture, true, false, {}},
+        {"join tabs off", kGameModeFreeForAll, false, false, {}},
+        {"connected to a game server", kGameModeFreeForAll, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        match_test::resetMatchState();
+        g_events.clear();
+        inGame = true;
+        GameMode = c.mode;
+        matchToggles.showJoinTabs = c.joinTabs;
+        setNetConnectionState(c.connected, false);
+        for (int i = 0; i < 40 * 60; ++i)
+            tick();
+        EXPECT_EQ(g_events, c.expected);
+    }
+}
+
+TEST_F(GameTick, PQuarterIsThePartOfTheQuarterBeforeTheClockMoves) {
+    const struct {
+        float matchTime;
+        float quarter;
+    } cases[] = {{0.0f, 0.0f}, {150.0f, 0.5f}, {450.0f, 0.5f}, {1275.0f, 0.25f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.matchTime);
+        matchTime = c.matchTime;
+        previousMatchTime = c.matchTime;
+        tick();
+        EXPECT_FLOAT_EQ(symGetFloat("pQuarter"), c.quarter);
+        EXPECT_FLOAT_EQ(matchTime, c.matchTime + kStep) << "the match clock stepped at the end";
+    }
+}
+
+TEST_F(GameTick, EachDrawnFrameUpdatesTheCrafts) {
+    CPlayerStart start;
+    spawnPlayerCraft(start, 0, false);
+    app.UpdateObjects(kStep);
+    app.UpdateObjects(0.0f);
+    EXPECT_EQ(playerAt(0)->primaryCraft->frameUpdates, 2);
+}
+
+// ---------------------------------------------------------------------------
+// The sync checksum
+
+TEST_F(GameTick, TheChecksumDrawsOneLockstepNumberOnlyInAMapSession) {
+    struct Case {
+        const char* name;
+        bool        inGameFlag;
+        bool        realMatch;
+        int         draws;
+    };
+    const Case cases[] = {
+        {"no map session", false, false, 0},
+        {"a match", true, true, 1},
+        {"the menu map", true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lockstepRandomReseed();
+        setMatchActive(c.inGameFlag, c.realMatch);
+        LockstepLanes expected = lockstepRandomLanes();
+        for (int i = 0; i < c.draws; ++i)
+            lockstepLanesStep(expected);
+
+        app.ComputeSyncChecksum();
+        EXPECT_EQ(lockstepRandomLanes().z, expected.z);
+        EXPECT_EQ(lockstepRandomLanes().w, expected.w);
+    }
+
+    // In a session every tick's checksum differs through the draw alone;
+    // outside one the same state gives the same value.
+    setMatchActive(false, false);
+    EXPECT_EQ(computeSyncChecksum(), computeSyncChecksum());
+    setMatchActive(true, true);
+    EXPECT_NE(computeSyncChecksum(), computeSyncChecksum());
+}
+
+// Every piece of simulated state the checksum holds changes it; a second
+// craft, which only its own client has, must not.
+TEST_F(GameTick, TheChecksumFoldsInTheSimulatedState) {
+    struct Case {
+        const char*           name;
+        std::function<void()> change;
+        bool                  changes;
+    };
+    const auto unitAt = [](int slot, int index) { return unitListAt(slot, index); };
+    const Case cases[] = {
+        {"an object joins the update list", [this] { make<CUpdateProbe>(false); }, true},
+        {"an object joins the early-update list", [this] { make<CUpdateProbe>(true); }, true},
+        {"an object is placed", [this] { make<CPlacedProbe>(); }, true},
+        {"a unit moves", [&] { unitAt(7, 0)->SetPosition({1.0f, 0.0f, 0.0f}); }, true},
+        {"a dead unit moves", [&] { unitAt(7, 0)->Kill(); unitAt(7, 0)->SetPosition({0.0f, 0.0f, 1.0f}); }, true},
+        {"a unit changes sides", [&] { unitAt(7, 0)->team = 3; }, true},
+        {"a pad gets an ally", [] { padAt(0)->alliedTeam = 1; }, true},
+        {"a fog cell is seen", [] { fogRebuildTeam(0); }, true},
+        {"a player gains credits", [] { playerAt(0)->credits += 1; }, true},
+        {"a player's craft moves", [] { playerAt(0)->primaryCraft->SetPosition({0.0f, 0.5f, 0.0f}); }, true},
+        {"a player stops existing", [] { playerAt(0)->SetExists(false); }, true},
+        {"the local player gets its second craft", [] { spawnPlayerCraft(CPlayerStart(), 0, true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Outside a map session: the value depends on the state alone.
+        for (CPhysObj* object : objects)
+            delete object;
+        objects.clear();
+        match_test::resetMatchState();
+        spawnPlayerCraft(CPlayerStart(), 0, false);
+        make<CProbeUnit>("u", 7);
+        make<CPad>(0);
+        make<CFortress>(0);   // what fog team 0 sees
+        const uint32_t before = computeSyncChecksum();
+        c.change();
+        EXPECT_EQ(computeSyncChecksum() != before, c.changes);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#pragma once
+// Shared set-up of the match tests (map loading, the game tick, the sync
+// checksum, the bench): a game object of the test's own, every piece of
+// match state put back to its start around each test, levels given as text
+// in a mounted pack, and map loads carried out the way the next frame does.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/input/tavoKeyStates.h"
+#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetMatch.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/util/tavoMenuCmd.h"
+#include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoLevel.h"
+#include "TavoEngine/world/tavoLevelRecords.h"
+#include "TavoEngine/world/tavoPhysics.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "game/frontend/hudServices.h"
+#include "game/frontend/matchHud.h"
+#include "game/match/fog.h"
+#include "game/match/gameApp.h"
+#include "game/match/gameTick.h"
+#include "game/match/mapLoad.h"
+#include "game/match/matchState.h"
+#include "game/match/replayStream.h"
+#include "game/match/tutorial.h"
+#include "game/online/presence.h"
+#include "game/player/player.h"
+#include "game/player/playerMatch.h"
+#include "game/units/projectiles.h"
+#include "game/units/unitLists.h"
+#include "game/units/unitMatchServices.h"
+#include "tests/TavoEngine/util/scriptTestUtil.h"
+
+namespace match_test {
+
+// Everything a match touches, back to its start.
+inline void resetMatchState() {
+    matchStateReset();
+    playersDestroyCrafts();
+    unitListsClear();
+    fogClearAll();
+    clearLevel(false);
+    playersClear();
+    for (int i = 0; i < 8 && pendingDeleteCount() > 0; ++i)
+        deleteAllPending();
+    clearObjectIds();
+    mapMenuStateReset();
+    levelRecordsResetForTest();
+    mapLoadResetForTest();
+    sessionResetForTest();
+    resetClockForTest();
+    replayClose();
+    setNetLocalPlayerIndex(0);
+    setNetConnectionState(false, false);
+    setSpLatency(false);
+    presenceResetForTest();
+    matchHudResetForTest();
+    tutorialResetForTest();
+    projectilesResetForTest();
+    unitMatchResetForTest();
+    netMatchResetForTest();
+    hudServicesResetForTest();
+    gameTickResetForTest();
+    keyStatesResetForTest();
+    clearMenuCmdScripts();
+    script_test::drainPending();
+    symTableReset();
+    clearConsoleReports();
+}
+
+class MatchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        unmountAllPacks();
+        resetMatchState();
+    }
+    void TearDown() override {
+        resetMatchState();
+        unmountAllPacks();
+    }
+
+    // Mounts levels (name, text) under "data/levels/", with more members
+    // when given.
+    static void mountLevels(const std::vector<std::pair<std::string, std::string>>& levels,
+                            test_packs::Members more = {}) {
+        for (const auto& level : levels)
+            more.emplace_back("data/levels/" + level.first, level.second);
+        test_packs::mountMembers(more);
+    }
+
+    // "loadmap <line>" as the console hands it over, carried out as the
+    // next frame does.
+    void loadMap(const std::string& line) {
+        CConsoleArgs args;
+        args.TokenizeString("loadmap " + line);
+        app.LoadMapWithOptions(args.Arg(1), args);
+        app.UpdatePendingMapLoad();
+    }
+
+    CGameApp app;   // the application for the test's duration
+};
+
+}  // namespace match_test

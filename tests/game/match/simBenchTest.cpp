@@ -1,0 +1,101 @@
+// The simulation bench on the shipped map: two runs of 3,600 ticks give the
+// same checksum at every tick, in this process and in the bench program.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoObjectLists.h"
+#include "game/match/simBench.h"
+#include "tests/game/match/matchTestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBuild = QUORVEL_BINARY_DIR;
+
+class SimBench : public match_test::MatchTest {
+protected:
+    void TearDown() override {
+        app.ClearMap(true);
+        physShutdown();
+        gameDataResetForTest();
+        MatchTest::TearDown();
+    }
+
+    void prepare() {
+        for (const char* pack : {"varnBase.tpk", "varn.tpk"})
+            ASSERT_TRUE(fs::exists(kBuild / pack)) << pack << " is missing: build the pack_varnBase target first";
+        std::string error;
+        ASSERT_TRUE(simBenchPrepare(app, settings, kBuild.string(), error)) << error;
+    }
+
+    std::vector<uint32_t> run(const SSimBenchConfig& config) {
+        std::vector<uint32_t> checksums;
+        std::string error;
+        EXPECT_TRUE(simBenchRun(app, config, checksums, error)) << error;
+        return checksums;
+    }
+
+    CGameSettings settings;
+};
+
+std::string hexLines(const std::vector<uint32_t>& values) {
+    std::string text;
+    char line[16];
+    for (const uint32_t v : values) {
+        std::snprintf(line, sizeof(line), "%08x\n", static_cast<unsigned>(v));
+        text += line;
+    }
+    return text;
+}
+
+TEST_F(SimBench, TheShippedMapRunsTheSameTwice) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    const SSimBenchConfig config;   // Simple.lvl, 3,600 ticks
+    const std::vector<uint32_t> first = run(config);
+    ASSERT_EQ(first.size(), 3600u);
+
+    // The match really ran: both starts have their crafts, the level's
+    // objects are placed and every tick drew from the lockstep generator.
+    EXPECT_EQ(getCurrentMapName(), "Simple.lvl");
+    EXPECT_EQ(stepCounter, 3600u);
+    ASSERT_TRUE(playerExists(0) && playerExists(1));
+    EXPECT_NE(playerAt(1)->primaryCraft, nullptr);
+    EXPECT_GT(objectList(kListAllObjects).Count(), 7);
+    EXPECT_NE(first[0], first[1]);
+
+    const std::vector<uint32_t> second = run(config);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t tick = 0; tick < first.size(); ++tick)
+        ASSERT_EQ(second[tick], first[tick]) << "the runs part at tick " << tick + 1;
+
+    // The bench program, in a process of its own, gives the same sequence.
+    const fs::path tool = kBuild / "simBench";
+    ASSERT_TRUE(fs::exists(tool)) << tool << " is missing: build the simBench target first";
+    const fs::path out = fs::current_path() / "simBench.txt";
+    fs::remove(out);
+    const std::string command = "'" + tool.string() + "' --data '" + kBuild.string() + "' --out '" +
+                                out.string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(test_packs::readTextFile(out), hexLines(first));
+}
+
+TEST_F(SimBench, AMapThatDoesNotLoadIsAFailure) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    SSimBenchConfig config;
+    config.mapName = "NoSuchMap.lvl";
+    std::vector<uint32_t> checksums;
+    std::string error;
+    EXPECT_FALSE(simBenchRun(app, config, checksums, error));
+    EXPECT_EQ(error, "the map NoSuchMap.lvl did not load");
+    EXPECT_TRUE(checksums.empty());
+}
+
+}  // namespace
