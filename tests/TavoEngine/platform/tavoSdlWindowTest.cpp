@@ -31,6 +31,7 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/testGameApp.h"
 
 namespace {
 
@@ -278,24 +279,8 @@ public:
     void OnCharEvent(uint8_t c) override { log.push_back("char " + std::to_string(c)); }
 };
 
-class CPlainApp : public CGameAppBase {
+class CPlainApp : public CTestGameApp {
 public:
-    void UpdateObjects(float) override {}
-    void Tick(float) override {}
-    void PausedFrame() override {}
-    void IdleFrame() override {}
-    void UpdatePendingMapLoad() override {}
-    void OnMouseMove(int, int) override {}
-    void PreTick() override {}
-    void PostTick() override {}
-    uint32_t ComputeSyncChecksum() override { return 0; }
-    int  PlayerCount() const override { return 0; }
-    bool IsPlayerInPlay(int) const override { return false; }
-    bool IsPlayerFortressStanding(int) const override { return false; }
-    bool IsMatchOverToo() const override { return false; }
-    bool CameraFollowsGame() override { return false; }
-    bool IsInGame() const override { return false; }
-    bool IsInMatch() const override { return false; }
 };
 
 TEST_F(DesktopWindow, GameWindowPostsEngineEvents) {

@@ -26,6 +26,7 @@
 #include "TavoEngine/world/tavoPhysContacts.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/TavoEngine/world/physicsTestUtil.h"
+#include "tests/support/testGameApp.h"
 
 namespace {
 
@@ -41,24 +42,10 @@ public:
     CMadeObj() : CPhysObj(false) {}
 };
 
-class CEffectTestApp : public CGameAppBase {
+class CEffectTestApp : public CTestGameApp {
 public:
     std::map<std::string, CPhysObj*> named;
-
-    void     UpdateObjects(float) override {}
-    void     Tick(float) override {}
-    void     PausedFrame() override {}
-    void     IdleFrame() override {}
-    void     UpdatePendingMapLoad() override {}
-    void     OnMouseMove(int, int) override {}
-    void     PreTick() override {}
-    void     PostTick() override {}
-    uint32_t ComputeSyncChecksum() override { return 0; }
     int      PlayerCount() const override { return 2; }
-    bool     IsPlayerInPlay(int) const override { return false; }
-    bool     IsPlayerFortressStanding(int) const override { return false; }
-    bool     IsMatchOverToo() const override { return false; }
-    bool     CameraFollowsGame() override { return false; }
     bool     IsInGame() const override { return true; }
     bool     IsInMatch() const override { return true; }
 

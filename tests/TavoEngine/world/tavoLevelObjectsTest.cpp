@@ -23,6 +23,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/support/testPacks.h"
 #include "worldTestObjects.h"
+#include "tests/support/testGameApp.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ public:
 
 // An application whose create-by-class operation makes detail templates
 // and records what it was asked.
-class CDetailApp : public CGameAppBase {
+class CDetailApp : public CTestGameApp {
 public:
     std::vector<std::string> created;   // "<class> <record> <scale x> <config line>"
 
@@ -62,23 +63,6 @@ public:
                           (configLines.empty() ? "" : configLines[0]));
         return new CDetailTemplate();
     }
-
-    void     UpdateObjects(float) override {}
-    void     Tick(float) override {}
-    void     PausedFrame() override {}
-    void     IdleFrame() override {}
-    void     UpdatePendingMapLoad() override {}
-    void     OnMouseMove(int, int) override {}
-    void     PreTick() override {}
-    void     PostTick() override {}
-    uint32_t ComputeSyncChecksum() override { return 0; }
-    int      PlayerCount() const override { return 0; }
-    bool     IsPlayerInPlay(int) const override { return false; }
-    bool     IsPlayerFortressStanding(int) const override { return false; }
-    bool     IsMatchOverToo() const override { return false; }
-    bool     CameraFollowsGame() override { return false; }
-    bool     IsInGame() const override { return false; }
-    bool     IsInMatch() const override { return false; }
 };
 
 // Every file below tests/fixtures/world/levelObjects, as (member path, text).

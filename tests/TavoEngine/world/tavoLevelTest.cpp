@@ -30,6 +30,7 @@
 #include "TavoEngine/world/tavoWorldObject.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "worldTestObjects.h"
+#include "tests/support/testGameApp.h"
 
 namespace {
 
@@ -48,31 +49,13 @@ script_test::Members filesBelow(const std::filesystem::path& root, const std::st
 
 // The application of these tests: the engine's default object creation,
 // and a record of the map requests and notifications it was given.
-class CLevelTestApp : public CGameAppBase {
+class CLevelTestApp : public CTestGameApp {
 public:
     std::vector<std::string> loads;          // map names of LoadMapWithOptions
     std::vector<std::string> loadLines;      // the argument lines given with them
     std::vector<bool>        clears;         // ClearMap's flag
     int                      startsDone = 0;
     int                      creations  = 0;
-
-    void     UpdateObjects(float) override {}
-    void     Tick(float) override {}
-    void     PausedFrame() override {}
-    void     IdleFrame() override {}
-    void     UpdatePendingMapLoad() override {}
-    void     OnMouseMove(int, int) override {}
-    void     PreTick() override {}
-    void     PostTick() override {}
-    uint32_t ComputeSyncChecksum() override { return 0; }
-    int      PlayerCount() const override { return 0; }
-    bool     IsPlayerInPlay(int) const override { return false; }
-    bool     IsPlayerFortressStanding(int) const override { return false; }
-    bool     IsMatchOverToo() const override { return false; }
-    bool     CameraFollowsGame() override { return false; }
-    bool     IsInGame() const override { return false; }
-    bool     IsInMatch() const override { return false; }
-
     void LoadMapWithOptions(const char* mapName, const CConsoleArgs& args) override {
         loads.push_back(mapName);
         loadLines.push_back(args.GetLine());

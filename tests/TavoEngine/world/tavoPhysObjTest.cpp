@@ -15,6 +15,7 @@
 #include "TavoEngine/world/tavoStateControllerDef.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "worldTestObjects.h"
+#include "tests/support/testGameApp.h"
 
 namespace {
 
@@ -206,24 +207,8 @@ TEST_F(PhysObjTest, NamesAreSetOnceAndFoundIgnoringCase) {
 
 // ---------------------------------------------------------------- sounds
 
-class CPauseApp : public CGameAppBase {
+class CPauseApp : public CTestGameApp {
 public:
-    void     UpdateObjects(float) override {}
-    void     Tick(float) override {}
-    void     PausedFrame() override {}
-    void     IdleFrame() override {}
-    void     UpdatePendingMapLoad() override {}
-    void     OnMouseMove(int, int) override {}
-    void     PreTick() override {}
-    void     PostTick() override {}
-    uint32_t ComputeSyncChecksum() override { return 0; }
-    int      PlayerCount() const override { return 0; }
-    bool     IsPlayerInPlay(int) const override { return false; }
-    bool     IsPlayerFortressStanding(int) const override { return false; }
-    bool     IsMatchOverToo() const override { return false; }
-    bool     CameraFollowsGame() override { return false; }
-    bool     IsInGame() const override { return false; }
-    bool     IsInMatch() const override { return false; }
 };
 
 TEST_F(PhysObjTest, SoundSlots) {

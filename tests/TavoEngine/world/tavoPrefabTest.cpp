@@ -18,6 +18,7 @@
 #include "TavoEngine/world/tavoPrefab.h"
 #include "tests/support/testPacks.h"
 #include "worldTestObjects.h"
+#include "tests/support/testGameApp.h"
 
 namespace {
 
@@ -28,25 +29,11 @@ public:
     CPrefabObj() : CPhysObj(false) {}
 };
 
-class CPrefabTestApp : public CGameAppBase {
+class CPrefabTestApp : public CTestGameApp {
 public:
     int               players = 2;
     std::vector<bool> clears;
-
-    void     UpdateObjects(float) override {}
-    void     Tick(float) override {}
-    void     PausedFrame() override {}
-    void     IdleFrame() override {}
-    void     UpdatePendingMapLoad() override {}
-    void     OnMouseMove(int, int) override {}
-    void     PreTick() override {}
-    void     PostTick() override {}
-    uint32_t ComputeSyncChecksum() override { return 0; }
     int      PlayerCount() const override { return players; }
-    bool     IsPlayerInPlay(int) const override { return false; }
-    bool     IsPlayerFortressStanding(int) const override { return false; }
-    bool     IsMatchOverToo() const override { return false; }
-    bool     CameraFollowsGame() override { return false; }
     bool     IsInGame() const override { return true; }
     bool     IsInMatch() const override { return true; }
     bool     MatchesGameMode(int mode) const override { return mode == 0; }   // as the game answers

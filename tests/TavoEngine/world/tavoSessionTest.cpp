@@ -16,6 +16,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/replayStream.h"
 #include "game/online/backendStats.h"
+#include "tests/support/testGameApp.h"
 
 namespace {
 
@@ -43,30 +44,14 @@ protected:
 
 // An application that reports the match over on demand and records the
 // match-phase announcements.
-class CClockApp : public CGameAppBase {
+class CClockApp : public CTestGameApp {
 public:
     bool                                   over = false;
     std::vector<std::pair<float, float>>   announced;
 
     bool     IsMatchOver() const override { return over; }
     void     AnnounceMatchPhase(float previous, float now) override { announced.push_back({previous, now}); }
-
-    void     UpdateObjects(float) override {}
-    void     Tick(float) override {}
-    void     PausedFrame() override {}
-    void     IdleFrame() override {}
-    void     UpdatePendingMapLoad() override {}
-    void     OnMouseMove(int, int) override {}
-    void     PreTick() override {}
-    void     PostTick() override {}
-    uint32_t ComputeSyncChecksum() override { return 0; }
-    int      PlayerCount() const override { return 0; }
-    bool     IsPlayerInPlay(int) const override { return false; }
-    bool     IsPlayerFortressStanding(int) const override { return false; }
     bool     IsMatchOverToo() const override { return over; }
-    bool     CameraFollowsGame() override { return false; }
-    bool     IsInGame() const override { return false; }
-    bool     IsInMatch() const override { return false; }
 };
 
 // ---------------------------------------------------------------- generator

@@ -24,6 +24,7 @@
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/testGameApp.h"
 
 namespace {
 
@@ -112,31 +113,15 @@ TEST(KeyTable, MapsKeyPositionsToEngineCodes) {
 
 // --- an application and the window --------------------------------------------------------
 
-class CWindowTestApp : public CGameAppBase {
+class CWindowTestApp : public CTestGameApp {
 public:
     int frames = 0;
     int quitAtFrame = 0;   // > 0: the frame of that number requests the quit
-
-    void UpdateObjects(float) override {}
-    void Tick(float) override {}
-    void PausedFrame() override {}
-    void IdleFrame() override {}
     void UpdatePendingMapLoad() override {
         ++frames;
         if (frames == quitAtFrame)
             quitNow();
     }
-    void OnMouseMove(int, int) override {}
-    void PreTick() override {}
-    void PostTick() override {}
-    uint32_t ComputeSyncChecksum() override { return 0; }
-    int  PlayerCount() const override { return 0; }
-    bool IsPlayerInPlay(int) const override { return false; }
-    bool IsPlayerFortressStanding(int) const override { return false; }
-    bool IsMatchOverToo() const override { return false; }
-    bool CameraFollowsGame() override { return false; }
-    bool IsInGame() const override { return false; }
-    bool IsInMatch() const override { return false; }
 };
 
 // Drained events as text, "|" where a drain ended early (frame break).
