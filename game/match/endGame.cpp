@@ -7,6 +7,7 @@
 #include "TavoEngine/world/tavoLevel.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
 #include "game/match/fog.h"
+#include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"
 #include "game/match/tutorial.h"
@@ -35,6 +36,7 @@ void endGame(bool resetMapName, bool sendPresence, bool /*keepJournal*/) {
     tutorialReset();
     playersDestroyCrafts();
     setMatchActive(false, false);
+    matchClockActivate();
 
     symSetFloat("waveProgress", 1.0f);
     for (int i = 0; i < kMaxPlayerSlots; ++i) {

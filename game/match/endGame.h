@@ -9,7 +9,8 @@
 //   2. the spectator camera without a target or blend;
 //   3. shot effects freed, the replay command counters and the fog grids
 //      cleared, the tutorial reset; every player's crafts destroyed and the
-//      match deactivated;
+//      match deactivated, and the match clock's overtime and survival-won
+//      flags cleared with it (game/match/matchClock.h);
 //   4. "waveProgress" 1, and for each slot i of 0-7 "pBase<i>" 1 and
 //      "P_Player<i>Exists" "0";
 //   5. the level cleared (world/tavoLevel.h; with the first flag the current
@@ -22,8 +23,7 @@
 // The map loader calls it with (false, false, true); the game object's
 // `ClearMap` with (flag, true, false).
 //
-// This is the match module's stand-in until the match clock and its end
-// rules are built: the steps that belong to modules not built yet (the
+// The steps that belong to modules not built yet (the
 // event feed, the chat log layout, HUD widgets and screen uniforms, the
 // global light, the follow camera, world texts, unit selection marks, the
 // replay's symbol journal) are left out.

@@ -1,3 +1,4 @@
+#include "game/match/replayInfo.h"
 #include "game/match/gameApp.h"
 
 #include <strings.h>
@@ -40,6 +41,7 @@
 #include "game/match/endGame.h"
 #include "game/match/gameTick.h"
 #include "game/match/gameValidation.h"
+#include "game/match/matchClock.h"
 #include "game/match/mapLoad.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
@@ -1037,4 +1039,8 @@ void CGameApp::WriteLoadoutsJson(std::string& out) {
 
 void CGameApp::RunPendingDestructionEffects() {
     runPendingDestructionEffects();
+}
+
+bool CGameApp::WriteReplayInfo(const char* path, const char* mapName) {
+    return writeReplayInfo(path, mapName);
 }

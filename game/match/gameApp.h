@@ -193,6 +193,7 @@ public:
     void         GetTeamColorName(std::string& out, int team, bool flag) override;   // 66
     bool         UpdateGameCamera(CGameCameraPose& pose) override;               // 67
     bool         GetTextScrollEnabled() override;                                // 68
+    bool         WriteReplayInfo(const char* path, const char* mapName) override;  // 46
     void         RunPendingDestructionEffects() override;                        // 69
     bool         CheckGameValidation(const char* condition) override;            // 70
     bool         MatchesGameMode(int mode) const override;                       // 73

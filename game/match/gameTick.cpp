@@ -13,6 +13,7 @@
 #include "game/frontend/matchHud.h"
 #include "game/match/fog.h"
 #include "game/match/gameValidation.h"
+#include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/match/tutorial.h"

@@ -18,6 +18,7 @@
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoSession.h"
+#include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/player/player.h"
@@ -264,16 +265,6 @@ void clampInt(int& value, int min, int max) {
         value = min;
     else if (value > max)
         value = max;
-}
-
-bool isPreGameTimerRunning() {
-    return preGameSeconds > 0.0f;
-}
-
-int currentQuarter() {
-    if (GameMode != kGameModeFreeForAll)
-        return 0;
-    return 1 + static_cast<int>(matchTime / 300.0f);
 }
 
 int survivalWave() {

@@ -76,8 +76,6 @@ float transformPlaneHeightAt(const Vec3& position);
 void  clampInt(int& value, int min, int max);
 
 // Accessors of the match.
-bool  isPreGameTimerRunning();                     // preGameSeconds above 0
-int   currentQuarter();                            // Free-For-All: 1 + whole 300 s periods; else 0
 int   survivalWave();                              // the symbol "CSWave" as a number
 const char* currentMapName();                      // the map the loader loaded last
 bool  inputFlagSet(uint32_t mask);                 // mask meets either mouse-button word

@@ -139,8 +139,11 @@ void readComputerStart(const CConsoleArgs& args) {
 // ---------------------------------------------------------------------------
 // The session start and the loader
 
-void startMapSession(char* nameBuffer, uint32_t& flags, float& /*preGameSeconds*/) {
+void startMapSession(char* nameBuffer, uint32_t& flags, float& preGameSeconds) {
     beginSession(nameBuffer, flags);
+    // Record a new replay or play the one the name names; playback replaces
+    // the name, the flags and the pre-game seconds with the recorded ones.
+    replaySessionStart(nameBuffer, flags, preGameSeconds);
     clearKeyStates();
     if (CGameAppBase* app = getGameApp())
         app->ResetPlayerInputs();

@@ -1,17 +1,25 @@
 #include "game/match/matchClock.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetMessages.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
+#include "game/units/fortress.h"
+#include "game/units/outpost.h"
 #include "game/units/unitCatalogue.h"
 
 namespace {
 
-int32_t g_preGameTicks = 0;
+int32_t          g_preGameTicks = 0;
+SMatchClockState g_clock;
 
 void setArmySlotSymbol(const char* format, int armySlot, const char* value) {
     char name[32];
@@ -54,4 +62,144 @@ void startPreGame(float seconds) {
 
 int32_t preGameTicks() {
     return g_preGameTicks;
+}
+
+bool isPreGameTimerRunning() {
+    return preGameSeconds > 0.0f;
+}
+
+int currentQuarter() {
+    if (GameMode != kGameModeFreeForAll)
+        return 0;
+    return 1 + static_cast<int>(matchTime / kMatchQuarterSeconds);
+}
+
+SMatchClockState& matchClockState() {
+    return g_clock;
+}
+
+void matchClockActivate() {
+    g_clock.inOvertime = false;
+    g_clock.survivalWon = false;
+}
+
+void matchClockAddToSyncHash(uint32_t& state, bool& parity) {
+    uint32_t accumulator = 0;
+    static_assert(sizeof(accumulator) == sizeof(g_clock.overtimeAccumulator), "float is 32 bits");
+    std::memcpy(&accumulator, &g_clock.overtimeAccumulator, sizeof(accumulator));
+    nameHashAppendU8(g_clock.inOvertime ? 1 : 0, state, parity);
+    nameHashAppendU32(accumulator, state, parity);
+    nameHashAppendU32(static_cast<uint32_t>(g_clock.winnerSlot), state, parity);
+    nameHashAppendU32(static_cast<uint32_t>(g_clock.winnerTeam), state, parity);
+    nameHashAppendU8(g_clock.survivalWon ? 1 : 0, state, parity);
+}
+
+void formatMatchClock(float seconds, char* out, size_t size) {
+    if (out == nullptr || size == 0)
+        return;
+    if (!(seconds > 0.0f))
+        seconds = 0.0f;
+    const int whole = static_cast<int>(seconds);
+    const int hundredths = static_cast<int>(seconds * 100.0f) % 100;
+    std::snprintf(out, size, "%02d:%02d.%02d", whole / 60, whole % 60, hundredths);
+}
+
+bool overtimeDue(float time, int mode, bool networkGame, bool coop) {
+    return time >= kOvertimeStartSeconds && networkGame && mode != kGameModeSurvival && !coop;
+}
+
+float overtimeDamageFor(int held, int scoring) {
+    if (scoring <= 0 || held >= scoring)
+        return 0.0f;
+    if (held < 0)
+        held = 0;
+    return (1.0f - static_cast<float>(held) / static_cast<float>(scoring)) * kOvertimeDamage;
+}
+
+bool overtimeStep(float dt) {
+    if (!g_clock.inOvertime)
+        return false;
+    g_clock.overtimeAccumulator += dt;
+    if (g_clock.overtimeAccumulator < 1.0f)
+        return false;
+    g_clock.overtimeAccumulator -= 1.0f;
+    if (!symIsTrue("ot_dmg"))
+        return true;
+    // Every outpost scores here: the outposts carry no not-scoring flag yet.
+    const int scoring = outpostCount();
+    if (scoring <= 0)
+        return true;
+    const int fortresses = fortressCount();
+    for (int f = 0; f < fortresses; ++f) {
+        CFortress* fortress = fortressAt(f);
+        if (fortress == nullptr)
+            continue;
+        int held = 0;
+        for (int o = 0; o < scoring; ++o) {
+            const COutpost* outpost = outpostAt(o);
+            if (outpost != nullptr && outpost->team == fortress->team)
+                ++held;
+        }
+        fortress->hitPoints -= overtimeDamageFor(held, scoring);
+    }
+    return true;
+}
+
+SLastStanding decideLastStanding(uint32_t activeMask, int lastActive, bool twoSides, int localSlot) {
+    SLastStanding result;
+    if (activeMask == 0) {
+        result.ended = true;
+        result.winner = 0;
+        // Nobody is left: on two sides the odd side takes it, else slot 0.
+        result.won = twoSides ? (localSlot % 2 != 0) : (localSlot == 0);
+        return result;
+    }
+    result.winner = lastActive;
+    if (twoSides) {
+        const bool even = (activeMask & 0x55555555u) != 0;
+        const bool odd = (activeMask & 0xAAAAAAAAu) != 0;
+        if (even && odd)
+            return result;
+        result.ended = true;
+        result.won = even ? (localSlot % 2 == 0) : (localSlot % 2 != 0);
+        return result;
+    }
+    if ((activeMask & (activeMask - 1)) != 0)
+        return result;
+    result.ended = true;
+    result.won = lastActive == localSlot;
+    return result;
+}
+
+void encodeMatchEndMessage(uint32_t tick, int winnerTeam, uint8_t* out) {
+    out[0] = kMatchEndMessage;
+    out[1] = static_cast<uint8_t>(tick & 0xFFu);
+    out[2] = static_cast<uint8_t>((tick >> 8) & 0xFFu);
+    out[3] = static_cast<uint8_t>((tick >> 16) & 0xFFu);
+    out[4] = static_cast<uint8_t>((tick >> 24) & 0xFFu);
+    out[5] = static_cast<uint8_t>(static_cast<uint32_t>(winnerTeam) & 0xFFu);
+}
+
+bool sendMatchEndMessage(uint32_t tick, int winnerTeam) {
+    if (!netIsConnected())
+        return false;
+    uint8_t message[kMatchEndMessageLength];
+    encodeMatchEndMessage(tick, winnerTeam, message);
+    return netSendMessage(message, sizeof(message));
+}
+
+void matchClockResetForTest() {
+    g_clock = SMatchClockState();
+    g_preGameTicks = 0;
+}
+
+bool isActiveMatchPlayer(int slot) {
+    if (!playerExists(slot))
+        return false;
+    const CPlayer* player = playerAt(slot);
+    const CFortress* fortress = player->GetFortress();
+    if (fortress == nullptr || !(fortress->hitPoints > 0.0f))
+        return false;
+    const bool respawnPending = false;
+    return !player->eliminated || (!respawnPending && GameMode != kGameModeTutorial);
 }

@@ -1,5 +1,13 @@
 #pragma once
-// The pre-game countdown start.
+// The match clock: the pre-game countdown, the quarters, overtime and the
+// rules that end a match.
+//
+// A match runs on one clock, `matchTime` (TavoEngine/world/tavoSession.h),
+// in seconds of simulation time from the level load; it runs during the
+// pre-game countdown too, so the quarters count from the load. The phases
+// of Free-For-All (quarters of 300 s, half-time at 600 s, overtime at
+// 1200 s, sudden death at 1500 s) are announced to the level's state
+// controller by the game object's `AnnounceMatchPhase`.
 //
 // `startPreGame` (seconds s), run by the map loader once the level is read:
 //   1. `preGameSeconds` := s; the pre-game ticks := 60 s, truncated (the
@@ -13,12 +21,86 @@
 //      "SlotBuildRest7" := "Q<n>" with the first quarter the army slot's unit
 //      type may be built in when that is above 0, else "0" (an empty army
 //      slot gives "0").
-// The countdown itself runs in the match-state update
-// (game/frontend/matchHud.h).
+//
+// The per-tick rules (countdown, overtime, the clock text, the end rules)
+// run in the match-state update (game/frontend/matchHud.h); the pieces it
+// is made of live here so that they can be checked on their own:
+//   - overtime starts once, at `matchTime` 1500 or later, only in network
+//     games (a game-server connection, or the replay of a network game),
+//     never in Survival or co-op;
+//   - overtime damage: once per second of overtime, while "ot_dmg" is true
+//     and there are a > 0 scoring outposts, every fortress whose team holds
+//     J < a of them loses (1 - J/a) x 84 hit points;
+//   - the end rules per mode decide won or lost for the local player and
+//     the winner slot and team (the last-standing rule of Free-For-All and
+//     Challenge: Win is `decideLastStanding`);
+//   - the match-end message 22 to the game server: byte 22, the tick as a
+//     32-bit little-endian integer, the low byte of the winner team (0xFF
+//     for -1); 6 bytes, sent only while a game-server connection is open.
+//
+// The clock state below is simulated state: every client computes the same
+// values, and it joins the sync checksum (`matchClockAddToSyncHash`).
 //
 // Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 
 void    startPreGame(float seconds);
 int32_t preGameTicks();
+bool    isPreGameTimerRunning();                 // preGameSeconds above 0
+int     currentQuarter();                        // Free-For-All: 1 + whole 300 s periods; else 0
+
+constexpr float   kMatchQuarterSeconds   = 300.0f;
+constexpr float   kOvertimeStartSeconds  = 1500.0f;
+constexpr float   kOvertimeDamage        = 84.0f;  // per second, team without scoring outposts
+constexpr uint8_t kMatchEndMessage       = 22;
+constexpr size_t  kMatchEndMessageLength = 6;
+
+struct SMatchClockState {
+    bool  inOvertime          = false;
+    float overtimeAccumulator = 0.0f;   // seconds since the last damage step
+    int   winnerSlot          = 0;      // 0 / -1: local side won / lost a challenge or survival
+    int   winnerTeam          = 0;      // sent in the match-end message
+    bool  survivalWon         = false;  // the last survival wave was beaten
+};
+SMatchClockState& matchClockState();
+// The match activation: overtime and the survival-won flag cleared.
+void    matchClockActivate();
+void    matchClockAddToSyncHash(uint32_t& state, bool& parity);
+
+// "%02d:%02d.%02d": whole minutes, seconds within the minute, hundredths.
+void    formatMatchClock(float seconds, char* out, size_t size);
+// Overtime may start now (see above); does not look at the in-overtime flag.
+bool    overtimeDue(float time, int mode, bool networkGame, bool coop);
+// Damage one overtime second deals to the fortress of a team that holds
+// `held` of `scoring` scoring outposts; 0 when there are none.
+float   overtimeDamageFor(int held, int scoring);
+// One overtime step of dt: grows the accumulator and, once a full second is
+// due, applies the damage (when "ot_dmg" is true). Answers whether a
+// damage step was due.
+bool    overtimeStep(float dt);
+
+struct SLastStanding {
+    bool ended  = false;
+    bool won    = false;   // for the local slot
+    int  winner = 0;       // the last active slot (0 with none)
+};
+// Free-For-All and Challenge: Win. `activeMask` has a bit per active slot,
+// `lastActive` is the highest active slot. With `twoSides` the match goes
+// on while both an even and an odd slot are active; otherwise while more
+// than one is.
+SLastStanding decideLastStanding(uint32_t activeMask, int lastActive, bool twoSides, int localSlot);
+
+// The encoded match-end message; `out` must hold kMatchEndMessageLength.
+void    encodeMatchEndMessage(uint32_t tick, int winnerTeam, uint8_t* out);
+// Sends it when a game-server connection is open; false otherwise.
+bool    sendMatchEndMessage(uint32_t tick, int winnerTeam);
+
+// A player who still counts: its team's fortress exists with hit points
+// left, and it is not eliminated, or it is eliminated with no respawn
+// pending (none are pending yet: respawns are not built) outside Tutorial.
+bool    isActiveMatchPlayer(int slot);
+
+// Tests: the clock state back to its defaults.
+void    matchClockResetForTest();

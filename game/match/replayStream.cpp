@@ -1,20 +1,35 @@
 #include "game/match/replayStream.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/platform/tavoOsFiles.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "game/match/playerCommand.h"
+#include "game/player/playerNet.h"
 
 namespace {
 
 struct ReplayStream {
-    std::vector<uint8_t> memory;          // the last recorded game
+    FILE*                file      = nullptr;
+    std::string          memory;             // the last recorded game
+    bool                 memoryMode = false;
     size_t               readPos   = 0;
     uint64_t             bytesLeft = 0;
-    bool                 open      = false;
+    bool                 open      = false;  // a file or the memory copy is in use
     bool                 reading   = false;
     uint8_t              netGame   = 0;
     bool                 scramble  = false;
     uint8_t              counter   = 0;
+    bool                 headerPending = false;
+    bool                 readFailed    = false;   // a read found too few bytes
 };
 
 ReplayStream& stream() {
@@ -24,7 +39,7 @@ ReplayStream& stream() {
 
 bool namesLastGame(const char* path) {
     static const char kLast[] = "replay999_last__";
-    size_t n = std::strlen(kLast);
+    const size_t n = sizeof(kLast) - 1;
     for (const char* p = path; *p; ++p) {
         size_t i = 0;
         while (i < n && p[i] && std::tolower(static_cast<unsigned char>(p[i])) == kLast[i]) ++i;
@@ -35,21 +50,35 @@ bool namesLastGame(const char* path) {
 
 void writeBytes(const uint8_t* bytes, size_t count) {
     ReplayStream& s = stream();
+    if (s.memory.size() + count >= s.memory.capacity())
+        s.memory.reserve(s.memory.capacity() + kReplayGrowStep + count);
     for (size_t i = 0; i < count; ++i) {
         uint8_t b = bytes[i];
         if (s.scramble) b = static_cast<uint8_t>(b ^ s.counter++);
-        s.memory.push_back(b);
+        if (s.file) std::fputc(b, s.file);
+        s.memory.push_back(static_cast<char>(b));
     }
 }
 
 bool readBytes(uint8_t* bytes, size_t count) {
     ReplayStream& s = stream();
     if (s.bytesLeft < count) {
+        s.readFailed = true;
+        replayClose();
+        return false;
+    }
+    std::vector<uint8_t> tmp(count);
+    if (s.memoryMode) {
+        if (s.readPos + count > s.memory.size()) { s.readFailed = true; replayClose(); return false; }
+        std::memcpy(tmp.data(), s.memory.data() + s.readPos, count);
+        s.readPos += count;
+    } else if (std::fread(tmp.data(), 1, count, s.file) != count) {
+        s.readFailed = true;
         replayClose();
         return false;
     }
     for (size_t i = 0; i < count; ++i) {
-        uint8_t b = s.memory[s.readPos++];
+        uint8_t b = tmp[i];
         if (s.scramble) b = static_cast<uint8_t>(b ^ s.counter++);
         bytes[i] = b;
     }
@@ -57,32 +86,86 @@ bool readBytes(uint8_t* bytes, size_t count) {
     return true;
 }
 
+bool fileExists(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+bool serializeU16(uint16_t& value) {
+    uint8_t b[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+    if (!replaySerialize(b, 2)) return false;
+    value = static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return true;
+}
+
+int32_t readI32(const uint8_t* b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Stream
 
 void replayOpen(const char* path, bool reading, uint8_t netGameByte) {
     ReplayStream& s = stream();
-    s.open = false;
-    s.scramble = false;
-    s.reading = reading;
-    s.bytesLeft = 0;
+    replayClose();
+    s.memoryMode = false;
     s.readPos = 0;
-    if (reading) {
-        if (!path || !namesLastGame(path) || s.memory.empty()) return;
-        s.open = true;
-        s.bytesLeft = s.memory.size();
-        uint8_t b = 0;
-        if (readBytes(&b, 1)) s.netGame = b;
+    s.bytesLeft = 0;
+    s.reading = reading;
+    s.headerPending = false;
+    s.readFailed = false;
+    if (!path) path = "";
+    if (reading && namesLastGame(path)) {
+        if (!s.memory.empty()) {
+            s.memoryMode = true;
+            s.open = true;
+            s.bytesLeft = s.memory.size();
+        }
     } else {
+        const std::string file = std::string(path) + ".replay";
+        if (reading) {
+            s.file = std::fopen(file.c_str(), "rb");
+            if (s.file && std::fseek(s.file, 0, SEEK_END) == 0) {
+                long size = std::ftell(s.file);
+                std::fseek(s.file, 0, SEEK_SET);
+                s.bytesLeft = size > 0 ? static_cast<uint64_t>(size) : 0;
+                s.open = true;
+            } else if (s.file) {
+                std::fclose(s.file);
+                s.file = nullptr;
+            }
+        } else {
+            // "x": an existing file is never replaced.
+            s.file = *path ? std::fopen(file.c_str(), "wbx") : nullptr;
+        }
+    }
+    if (!reading) {
+        s.memoryMode = true;
         s.memory.clear();
         s.open = true;
         s.netGame = netGameByte;
         writeBytes(&netGameByte, 1);
+    } else if (s.open) {
+        uint8_t b = 0;
+        if (readBytes(&b, 1)) {
+            s.netGame = b;
+            s.headerPending = true;
+        }
     }
 }
 
 void replayClose() {
     ReplayStream& s = stream();
+    if (s.open) clearSessionFlags();
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
     s.open = false;
+    s.memoryMode = false;
     s.scramble = false;
     s.bytesLeft = 0;
 }
@@ -104,17 +187,17 @@ bool replaySerializeString(std::string& text) {
     if (!s.open) return false;
     uint8_t len[2];
     if (!s.reading) {
-        size_t n = text.size() < 0xFFFE ? text.size() : 0xFFFE;
+        const size_t n = text.size() < 0xFFFE ? text.size() : 0xFFFE;
         len[0] = static_cast<uint8_t>((n + 1) & 0xFF);
         len[1] = static_cast<uint8_t>((n + 1) >> 8);
         writeBytes(len, 2);
         writeBytes(reinterpret_cast<const uint8_t*>(text.data()), n);
-        uint8_t zero = 0;
+        const uint8_t zero = 0;
         writeBytes(&zero, 1);
         return true;
     }
     if (!readBytes(len, 2)) return false;
-    size_t n = static_cast<size_t>(len[0]) | (static_cast<size_t>(len[1]) << 8);
+    const size_t n = static_cast<size_t>(len[0]) | (static_cast<size_t>(len[1]) << 8);
     std::vector<uint8_t> bytes(n);
     if (n && !readBytes(bytes.data(), n)) return false;
     size_t used = 0;
@@ -123,11 +206,248 @@ bool replaySerializeString(std::string& text) {
     return true;
 }
 
+bool replaySerializeU32(uint32_t& value) {
+    uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                    static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    if (!replaySerialize(b, 4)) return false;
+    value = static_cast<uint32_t>(readI32(b));
+    return true;
+}
+
+void replayFlush() {
+    if (replayIsRecording() && stream().file) std::fflush(stream().file);
+}
+
 void replaySetScramble(bool on, uint8_t start) {
     stream().scramble = on;
     stream().counter = start;
 }
 
-bool replayIsPlaying()   { return stream().open && stream().reading && stream().bytesLeft > 0; }
-bool replayIsRecording() { return stream().open && !stream().reading; }
-bool replayHasLastGame() { return !stream().memory.empty(); }
+bool replayIsPlaying()        { return stream().open && stream().reading && stream().bytesLeft > 0; }
+bool replayIsPlayingNetGame() { return replayIsPlaying() && stream().netGame != 0; }
+bool replayIsRecording()      { return stream().open && !stream().reading; }
+bool replayHasLastGame()      { return !stream().memory.empty(); }
+bool replayHeaderPending()    { return stream().headerPending; }
+void replayClearHeaderPending() { stream().headerPending = false; }
+void replayMarkHeaderPending() { stream().headerPending = stream().open && stream().reading; }
+const std::string& replayLastGameBytes() { return stream().memory; }
+
+// ---------------------------------------------------------------------------
+// File names
+
+std::string replayFolder() {
+    return std::string(debugRootPath()) + ".debug/replay/";
+}
+
+std::string replaySuffix(bool netGame, int localSlot, bool spectating) {
+    if (!netGame) return std::string();
+    char text[32];
+    std::snprintf(text, sizeof(text), "_p%d%s", localSlot, spectating ? "_spec" : "");
+    return text;
+}
+
+std::string replayRecordPath(int number, const std::string& suffix) {
+    char name[48];
+    std::snprintf(name, sizeof(name), "replay%03d", number);
+    return replayFolder() + name + suffix;
+}
+
+bool replayIsSafeName(const char* name) {
+    if (!name || !*name || std::strstr(name, "..")) return false;
+    for (const char* p = name; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+bool replayNameNumber(const char* mapName, int& number) {
+    if (!mapName || std::strncmp(mapName, "replay", 6) != 0) return false;
+    int n = 0;
+    if (std::sscanf(mapName, "replay%03d", &n) != 1) return false;
+    number = n;
+    return true;
+}
+
+int replayFreeNumber(int number, const std::string& suffix) {
+    for (int n = number < 0 ? 0 : number; n <= kReplayLastNumber; ++n)
+        if (!fileExists(replayRecordPath(n, suffix) + ".replay")) return n;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Header
+
+bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLength,
+                 float& preGameSeconds, const std::string& suffix) {
+    const uint8_t netByte = netIsConnected() ? 1 : 0;
+    if (reading) {
+        if (!replayIsSafeName(nameBuffer)) return false;
+        replayOpen((replayFolder() + nameBuffer).c_str(), true, netByte);
+        if (!replayIsPlaying()) { replayClose(); return false; }
+    } else {
+        CSessionRecord& session = sessionRecord();
+        const int number = replayFreeNumber(session.replayNumber, suffix);
+        if (number >= 0) {
+            session.replayNumber = number;
+            osMakeFolders(replayFolder().c_str());
+            replayOpen(replayRecordPath(number, suffix).c_str(), false, netByte);
+        } else {
+            replayOpen("", false, netByte);   // the memory copy only
+        }
+    }
+
+    uint32_t version = kReplayVersion;
+    uint32_t magic   = kReplayMagic;
+    if (!replaySerializeU32(version) || !replaySerializeU32(magic)) { replayClose(); return false; }
+    if (magic != kReplayMagic) {
+        debugPrintf("Failed: Incompatible Replay");
+        replayClose();
+        return false;
+    }
+
+    // Block A: the downloaded game data (none kept by this client yet, so a
+    // recording writes empty lengths; a reader skips whatever bytes follow).
+    replaySetScramble(true, kReplayScrambleGameData);
+    uint16_t rawLength = 0, packedLength = 0;
+    bool ok = serializeU16(rawLength) && serializeU16(packedLength);
+    if (ok && reading && packedLength) {
+        std::vector<uint8_t> packed(packedLength);
+        ok = replaySerialize(packed.data(), packed.size());
+    }
+    replaySetScramble(false, 0);
+    if (!ok) { replayClose(); return false; }
+
+    // Block B: map name, flags, pre-game seconds.
+    char name[kReplayNameBuffer] = {};
+    std::memcpy(name, nameBuffer, nameLength < kReplayNameBuffer ? nameLength : kReplayNameBuffer);
+    name[kReplayNameBuffer - 1] = 0;
+    uint32_t recordedFlags = flags;
+    uint32_t preBits = 0;
+    std::memcpy(&preBits, &preGameSeconds, 4);
+    replaySetScramble(true, kReplayScrambleMap);
+    ok = replaySerialize(name, sizeof(name)) && replaySerializeU32(recordedFlags) &&
+         replaySerializeU32(preBits);
+    replaySetScramble(false, 0);
+    if (!ok) { replayClose(); return false; }
+
+    // Block C: the journalled symbols (scrambled by the journal itself).
+    symJournalSerialize();
+    if (reading && stream().readFailed) { replayClose(); return false; }
+
+    // Only a header read whole replaces the caller's name, flags and time.
+    if (reading) {
+        name[kReplayNameBuffer - 1] = 0;
+        std::memcpy(nameBuffer, name, kReplayNameBuffer);
+        std::memcpy(&preGameSeconds, &preBits, 4);
+    }
+    flags = recordedFlags | (flags & (kSessionNoWait | kSessionNoDraw));
+    setSessionFlags(flags);
+
+    if (version != kReplayVersion)
+        debugPrintf("Warning: Version Mismatch on Replay Start.  %d != %d",
+                    static_cast<int>(version), static_cast<int>(kReplayVersion));
+    if (reading) publishMapSymbols(nameBuffer);
+    return true;
+}
+
+bool replaySerializeCraftPick(uint32_t& pick) { return replaySerializeU32(pick); }
+
+// ---------------------------------------------------------------------------
+// Per-tick records
+
+bool replayReadTick(const CReplayTickHandler& handler) {
+    uint8_t kind = 0;
+    while (replayIsPlaying()) {
+        if (!replaySerialize(&kind, 1)) return false;
+        switch (kind) {
+        case kReplayEndOfTick:
+            return true;
+        case kReplayCommand: {
+            uint8_t message[kPlayerCommandMessageMax] = {kReplayCommand};
+            if (!replaySerialize(message + 1, 2)) return false;
+            const size_t size = playerCommandWireSize(message[2]);
+            if (size == 0 || size + 2 > sizeof(message)) {   // unknown type: the stream cannot go on
+                replayClose();
+                return false;
+            }
+            if (size > 1 && !replaySerialize(message + 3, size - 1)) return false;
+            if (handler.command) handler.command(message, size + 2);
+            break;
+        }
+        case kReplayDropped:
+        case kReplayConcede: {
+            uint8_t b[5];
+            if (!replaySerialize(b, 5)) return false;
+            if (handler.marker) handler.marker(kind, b[0], readI32(b + 1));
+            break;
+        }
+        case kReplayChat:
+        case kReplayChatSender: {
+            uint8_t channel = 0, length = 0;
+            uint8_t sender[4] = {};
+            if (!replaySerialize(&channel, 1)) return false;
+            if (kind == kReplayChatSender && !replaySerialize(sender, 4)) return false;
+            if (!replaySerialize(&length, 1)) return false;
+            char text[256] = {};
+            if (length && !replaySerialize(text, length)) return false;
+            if (handler.chat) handler.chat(channel, readI32(sender), text);
+            break;
+        }
+        default:
+            break;   // unknown bytes are skipped
+        }
+    }
+    return false;
+}
+
+bool replayReadTickToPlayers() {
+    CReplayTickHandler handler;
+    handler.command = [](const uint8_t* message, size_t length) { onNetPlayerCommand(message, length); };
+    handler.marker = [](uint8_t kind, int slot, int32_t tick) {
+        if (kind == kReplayDropped) queueMarker26(slot, static_cast<uint32_t>(tick));
+        else                        queueMarker52(slot, static_cast<uint32_t>(tick));
+    };
+    return replayReadTick(handler);
+}
+
+void replayWriteTickEnd() {
+    if (!replayIsRecording()) return;
+    const uint8_t end = kReplayEndOfTick;
+    replayWrite(&end, 1);
+    replayFlush();
+}
+
+void replayRecordChat(int channel, int32_t sender, const char* text) {
+    if (!replayIsRecording() || (channel >= 4 && channel <= 8)) return;
+    if (!text) text = "";
+    const uint8_t length = static_cast<uint8_t>(std::strlen(text) & 0xFF);
+    uint8_t head[7];
+    size_t n = 0;
+    head[n++] = sender ? kReplayChatSender : kReplayChat;
+    head[n++] = static_cast<uint8_t>(channel);
+    if (sender) {
+        const uint32_t v = static_cast<uint32_t>(sender);
+        for (int i = 0; i < 4; ++i) head[n++] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    head[n++] = length;
+    replayWrite(head, n);
+    replayWrite(text, length);
+}
+
+// ---------------------------------------------------------------------------
+// The map session's replay step
+
+void replaySessionStart(char* nameBuffer, uint32_t& flags, float& preGameSeconds) {
+    std::string suffix;
+    if (flags & kSessionNetGame)
+        suffix = replaySuffix(true, netLocalPlayerIndex(), netIsSpectating());
+    int number = 0;
+    if (replayNameNumber(nameBuffer, number)) {
+        sessionRecord().replayNumber = number;
+        replayBegin(flags, true, nameBuffer, kReplayNameBuffer, preGameSeconds, suffix);
+    } else if (std::strncmp(nameBuffer, "replay", 6) != 0 && std::strncmp(nameBuffer, "session", 7) != 0 &&
+               !(flags & kSessionNoReplay)) {
+        replayBegin(flags, false, nameBuffer, kReplayNameBuffer, preGameSeconds, suffix);
+    }
+}

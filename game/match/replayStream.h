@@ -1,5 +1,5 @@
 #pragma once
-// The replay stream (stand-in).
+// The replay stream and replay files.
 //
 // A match is fully determined by its start state and its stream of player
 // commands, so recording those is enough to watch it again. The stream is
@@ -7,35 +7,111 @@
 // serialisation calls are used both ways, so the code that records a value
 // is the code that restores it on playback.
 //
-// This is the stand-in until replay files are built: it keeps only the
-// memory copy of the last recorded game. Recording always fills it;
-// opening for reading plays it when the path names the last game
-// ("replay999_last__", any case) and it holds bytes. Nothing touches the
-// disk: opening any other path for reading opens nothing, so every read
-// leaves its buffer as it was and `replayIsPlaying` is false.
+// Every recording goes to its file (when one could be created) and to a
+// memory copy of the last game, which survives until the next recording
+// starts. Opening for reading a path that contains "replay999_last__" (any
+// case) plays that memory copy without touching the disk.
+//
+// File layout (little-endian, written and read byte by byte):
+//   u8   network-game byte (1 when a game-server connection existed)
+//   u32  version (kReplayVersion), u32 magic 0x31415926
+//   block A (scrambled): u16 raw length, u16 compressed length, the bytes
+//   block B (scrambled): 260-byte map name, u32 session flags, f32 pre-game s
+//   block C (scrambled): u16 count, then per symbol u32 hash + string
+//   u32 per computer player picking its craft from a list (pick number)
+//   per-tick records, each tick closed by a 0 byte:
+//     18  u8 slot, the command's wire form from its type byte on
+//     20  u8 slot, i32 tick   (player dropped)
+//     26  u8 slot, i32 tick   (concede)
+//     250 u8 channel, u8 length, text
+//     251 u8 channel, i32 sender, u8 length, text
 //
 // Scramble: a rolling XOR with an 8-bit counter that a block switches on
-// with its own start value and off at its end; the recorder and the player
-// use the same start values.
+// with its own start value and off at its end; the counter advances after
+// every byte, wrapping from 255 to 0.
+//
+// Files live in "<debug root>.debug/replay/". A recording never overwrites
+// an existing file: the number moves on past names that exist. A map name
+// used as a file name is accepted only when it is a plain name (letters,
+// digits, '_', '-', '.', no "..").
+//
+// A read that finds too few bytes left ends the replay and leaves its buffer
+// as it was, so a truncated or damaged replay stops cleanly.
 //
 // Main thread only.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-constexpr uint8_t kReplayScrambleSymbols = 0x6B;   // start value of the journalled-symbols block
+constexpr uint8_t  kReplayScrambleGameData = 0x3D;   // start value of block A
+constexpr uint8_t  kReplayScrambleMap      = 0xA5;   // start value of block B
+constexpr uint8_t  kReplayScrambleSymbols  = 0x6B;   // start value of block C
+constexpr uint32_t kReplayVersion          = 16891;
+constexpr uint32_t kReplayMagic            = 0x31415926u;
+constexpr size_t   kReplayGrowStep         = 0x20000;
+constexpr size_t   kReplayNameBuffer       = 260;
+constexpr int      kReplayLastNumber       = 999;     // numbering never goes past this
 
-void replayOpen(const char* path, bool reading, uint8_t netGameByte);
+// Per-tick record bytes.
+constexpr uint8_t  kReplayEndOfTick  = 0;
+constexpr uint8_t  kReplayCommand    = 18;
+constexpr uint8_t  kReplayDropped    = 20;
+constexpr uint8_t  kReplayConcede    = 26;
+constexpr uint8_t  kReplayChat       = 250;
+constexpr uint8_t  kReplayChatSender = 251;
+
+// Stream.
+void replayOpen(const char* path, bool reading, uint8_t netGameByte);   // path without ".replay"
 void replayClose();
-// The serialisation calls answer true when all the bytes were written or
-// read; a read that finds too few bytes left ends the replay and leaves its
-// buffer as it was.
 bool replaySerialize(void* bytes, size_t count);       // write when recording, read when playing
 void replayWrite(const void* bytes, size_t count);     // write only while recording
 bool replaySerializeString(std::string& text);         // u16 length + 1, bytes, a zero byte
+bool replaySerializeU32(uint32_t& value);              // little-endian
+void replayFlush();
 void replaySetScramble(bool on, uint8_t start);
 
 bool replayIsPlaying();                                // open for reading and bytes remain
+bool replayIsPlayingNetGame();                         // playing and the network-game byte set
 bool replayIsRecording();                              // open for writing
 bool replayHasLastGame();                              // the memory copy holds bytes
+bool replayHeaderPending();
+void replayClearHeaderPending();
+void replayMarkHeaderPending();                        // set when open for reading, else cleared
+const std::string& replayLastGameBytes();              // the memory copy (tests, tools)
+
+// File names.
+std::string replayFolder();                            // "<debug root>.debug/replay/"
+std::string replaySuffix(bool netGame, int localSlot, bool spectating);
+std::string replayRecordPath(int number, const std::string& suffix);   // without ".replay"
+bool        replayIsSafeName(const char* name);
+bool        replayNameNumber(const char* mapName, int& number);       // "replay%03d..."
+// The first number from `number` on whose file does not exist yet; -1 when
+// every number up to kReplayLastNumber is taken.
+int         replayFreeNumber(int number, const std::string& suffix);
+
+// Header. Recording: opens a new file (numbered past existing ones) and
+// writes the header; playing: opens "<folder><map name>" and reads it,
+// replacing the name, flags and pre-game seconds with the recorded ones.
+// False when the replay cannot be read (no file, wrong magic, truncated).
+bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLength,
+                 float& preGameSeconds, const std::string& suffix);
+bool replaySerializeCraftPick(uint32_t& pick);         // one computer player's pick number
+
+// Per-tick records.
+struct CReplayTickHandler {
+    std::function<void(const uint8_t* message, size_t length)> command;    // [18][slot][wire]
+    std::function<void(uint8_t kind, int slot, int32_t tick)>  marker;     // kind 20 or 26
+    std::function<void(int channel, int32_t sender, const char* text)> chat;
+};
+// Reads the records of one tick. False when the stream ended (no 0 byte).
+bool replayReadTick(const CReplayTickHandler& handler);
+// The tick's records to the players' queues (commands, dropped, concede).
+bool replayReadTickToPlayers();
+void replayWriteTickEnd();                             // while recording: 0 byte, flushed
+void replayRecordChat(int channel, int32_t sender, const char* text);
+
+// The map session's replay step: decide between recording and playing.
+// Runs inside the map session start, after the session record has begun.
+void replaySessionStart(char* nameBuffer, uint32_t& flags, float& preGameSeconds);

@@ -6,6 +6,7 @@
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "game/match/fog.h"
+#include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/player/playerMatch.h"
@@ -55,6 +56,7 @@ uint32_t computeSyncChecksum() {
 
     projectilesAddToSyncChecksum(state, parity);
     fogAddToSyncHash(state, parity);
+    matchClockAddToSyncHash(state, parity);
 
     if (inGame)
         nameHashAppendU32(static_cast<uint32_t>(lockstepRandom()), state, parity);

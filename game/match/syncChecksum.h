@@ -21,7 +21,8 @@
 //      position (three 32-bit floats), then the unit's own part;
 //   4. every pad in list order: its team, allied team and latched unit;
 //   5. the projectiles' part;
-//   6. the fog of war's three grids;
+//   6. the fog of war's three grids, then the match clock's state
+//      (game/match/matchClock.h);
 //   7. while a map session is in game (the menu map included): the next
 //      number of the lockstep generator, 32 bits. Drawing it advances the
 //      generator, so every client draws exactly one number per tick here,

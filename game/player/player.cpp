@@ -195,15 +195,18 @@ void craftsFrameUpdate(float dt) {
 }
 
 void readReplayCommands() {
-    // Received messages 18, 20 and 26 are recorded (playerNet.cpp); reading
-    // a tick's records back waits for the replay reader.
+    // While a replay plays, the tick's recorded records go to the players'
+    // queues; a replay that runs out (or is damaged) ends its playback.
+    if (!replayIsPlaying())
+        return;
+    if (!replayReadTickToPlayers()) {
+        if (CGameAppBase* app = getGameApp())
+            app->EndReplay();
+    }
 }
 
 void replayWriteEnd() {
-    if (!replayIsRecording())
-        return;
-    const uint8_t endOfTick = 0;
-    replayWrite(&endOfTick, 1);
+    replayWriteTickEnd();
 }
 
 SSelectionRingState& selectionRingState() {

@@ -7,6 +7,7 @@
 
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "game/match/gameValidation.h"
+#include "game/match/matchClock.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/gameApp.h"
 #include "game/match/gameValidation.h"
+#include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/units/fortress.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "game/match/matchClock.h"
+#include "game/match/replayStream.h"
 #include "game/player/playerMatch.h"
 #include "tests/game/match/matchTestUtil.h"
 
@@ -39,7 +41,16 @@ bool reported(const std::string& text) {
     return lastConsoleReport().find(text) != std::string::npos;
 }
 
-class MapLoad : public MatchTest {};
+// Map loads record replays into the debug folder; they are removed again.
+class MapLoad : public MatchTest {
+protected:
+    void TearDown() override {
+        replayClose();
+        std::error_code ignored;
+        std::filesystem::remove_all(replayFolder(), ignored);
+        MatchTest::TearDown();
+    }
+};
 
 // ---------------------------------------------------------------------------
 // The request
@@ -240,7 +251,9 @@ TEST_F(MapLoad, TheSessionStartRestartsTheClockTheInputsAndTheLanes) {
         uint32_t flags;
         bool     network;
     };
-    for (const Case& c : {Case{0xFF000000u, false}, Case{0xFF000001u, true}}) {
+    // No replay is recorded (0x40), so no file already on disk can move the
+    // replay number on.
+    for (const Case& c : {Case{0xFF000040u, false}, Case{0xFF000041u, true}}) {
         char name[kMapNameBufferSize] = "Duel.lvl";
         uint32_t flags = c.flags;
         float prep = 0.0f;

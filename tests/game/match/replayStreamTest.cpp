@@ -1,0 +1,316 @@
+// Replay stream: recording and playing back through the file and the memory
+// copy, the byte layout, the scramble, file numbering and damaged replays.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "game/match/mapLoad.h"
+#include "game/match/playerCommand.h"
+#include "game/match/replayStream.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Builds replay bytes by hand, independently of the stream's writer.
+struct ReplayBytes {
+    std::string bytes;
+    bool        scramble = false;
+    uint8_t     counter  = 0;
+    void Byte(uint8_t b) {
+        if (scramble) b = static_cast<uint8_t>(b ^ counter++);
+        bytes.push_back(static_cast<char>(b));
+    }
+    void U16(uint16_t v) { Byte(v & 0xFF); Byte(v >> 8); }
+    void U32(uint32_t v) { for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(v >> (8 * i))); }
+    void Scramble(bool on, uint8_t start) { scramble = on; counter = start; }
+    // Header with the given name, flags and pre-game seconds, and an empty journal.
+    void Header(const char* name, uint32_t flags, float pre, uint32_t magic = kReplayMagic,
+                const std::string& gameData = std::string()) {
+        Byte(0);
+        U32(kReplayVersion);
+        U32(magic);
+        Scramble(true, kReplayScrambleGameData);
+        U16(0);
+        U16(static_cast<uint16_t>(gameData.size()));
+        for (char c : gameData) Byte(static_cast<uint8_t>(c));
+        Scramble(true, kReplayScrambleMap);
+        char buffer[kReplayNameBuffer] = {};
+        std::snprintf(buffer, sizeof(buffer), "%s", name);
+        for (char c : buffer) Byte(static_cast<uint8_t>(c));
+        U32(flags);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &pre, 4);
+        U32(bits);
+        Scramble(true, kReplayScrambleSymbols);
+        U16(0);
+        Scramble(false, 0);
+    }
+};
+
+// One recorded record as the reader reports it, with its tick.
+struct Seen {
+    int         tick;
+    std::string what;
+    bool operator==(const Seen& o) const { return tick == o.tick && what == o.what; }
+};
+
+std::vector<Seen> readAllTicks(int maxTicks = 100) {
+    std::vector<Seen> seen;
+    int tick = 0;
+    CReplayTickHandler handler;
+    handler.command = [&](const uint8_t* m, size_t n) { seen.push_back({tick, "cmd:" + std::string(reinterpret_cast<const char*>(m), n)}); };
+    handler.marker  = [&](uint8_t kind, int slot, int32_t t) {
+        seen.push_back({tick, "mark:" + std::to_string(kind) + ":" + std::to_string(slot) + ":" + std::to_string(t)});
+    };
+    handler.chat = [&](int ch, int32_t sender, const char* text) {
+        seen.push_back({tick, "chat:" + std::to_string(ch) + ":" + std::to_string(sender) + ":" + text});
+    };
+    while (tick < maxTicks && replayReadTick(handler)) ++tick;
+    return seen;
+}
+
+uint8_t firstCommandType() {
+    for (uint8_t t = 0; t <= 53; ++t)
+        if (playerCommandWireSize(t) >= 5) return t;
+    return 0;
+}
+
+std::string commandMessage(uint8_t slot, uint8_t salt) {
+    const uint8_t type = firstCommandType();
+    const size_t size = playerCommandWireSize(type);
+    std::string m;
+    m.push_back(18);
+    m.push_back(static_cast<char>(slot));
+    m.push_back(static_cast<char>(type));
+    for (size_t i = 1; i < size; ++i) m.push_back(static_cast<char>(salt + i));
+    return m;
+}
+
+class ReplayStreamTest : public ::testing::Test {
+protected:
+    // Replay files live beside the working folder's parent; each test works
+    // in a private folder so parallel tests never see each other's files.
+    void SetUp() override {
+        replayClose();
+        symJournalClear();
+        home_ = std::filesystem::current_path();
+        root_ = home_ / ("replayStreamTest_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root_ / "work");
+        std::filesystem::current_path(root_ / "work");
+    }
+    void TearDown() override {
+        replayClose();
+        std::filesystem::current_path(home_);
+        std::filesystem::remove_all(root_);
+    }
+    std::filesystem::path home_, root_;
+
+    // Records a small match: header, then three ticks of records.
+    std::vector<Seen> RecordMatch(const char* mapName, uint32_t flags, float pre) {
+        char name[kReplayNameBuffer] = {};
+        std::snprintf(name, sizeof(name), "%s", mapName);
+        EXPECT_TRUE(replayBegin(flags, false, name, sizeof(name), pre, ""));
+        std::vector<Seen> expected;
+        const std::string c0 = commandMessage(1, 10), c1 = commandMessage(3, 40);
+        replayWrite(c0.data(), c0.size());
+        expected.push_back({0, "cmd:" + c0});
+        replayWriteTickEnd();
+        replayWriteTickEnd();   // an empty tick
+        replayWrite(c1.data(), c1.size());
+        expected.push_back({2, "cmd:" + c1});
+        const uint8_t drop[6] = {20, 2, 0x2C, 0x01, 0, 0};   // slot 2 at tick 300
+        replayWrite(drop, sizeof(drop));
+        expected.push_back({2, "mark:20:2:300"});
+        replayRecordChat(1, 0, "hi");
+        expected.push_back({2, "chat:1:0:hi"});
+        replayRecordChat(2, 7, "gg");
+        expected.push_back({2, "chat:2:7:gg"});
+        replayRecordChat(5, 7, "team only");   // channels 4..8 are never recorded
+        replayWriteTickEnd();
+        return expected;
+    }
+};
+
+TEST_F(ReplayStreamTest, HeaderLayoutAndScrambleMatchHandBuiltBytes) {
+    sessionRecord().replayNumber = 1;
+    RecordMatch("arena.lvl", 0x10, 5.0f);
+    ReplayBytes want;
+    want.Header("arena.lvl", 0x10, 5.0f);
+    const std::string& got = replayLastGameBytes();
+    ASSERT_GE(got.size(), want.bytes.size());
+    EXPECT_EQ(got.substr(0, want.bytes.size()), want.bytes);
+    // Spot checks: magic little-endian, first scrambled byte, counter wrap.
+    EXPECT_EQ(got.substr(5, 4), std::string("\x26\x59\x41\x31", 4));
+    EXPECT_EQ(static_cast<uint8_t>(got[9]), kReplayScrambleGameData);
+    // The file holds exactly what the memory copy holds.
+    replayClose();
+    EXPECT_EQ(readFile(replayRecordPath(1, "") + ".replay"), got);
+}
+
+TEST_F(ReplayStreamTest, TickEndAloneWritesOneZeroByte) {
+    sessionRecord().replayNumber = 1;
+    char name[kReplayNameBuffer] = "arena";
+    uint32_t flags = 0;
+    float pre = 0;
+    ASSERT_TRUE(replayBegin(flags, false, name, sizeof(name), pre, ""));
+    const size_t before = replayLastGameBytes().size();
+    replayWriteTickEnd();
+    EXPECT_EQ(replayLastGameBytes().substr(before), std::string(1, '\0'));
+}
+
+TEST_F(ReplayStreamTest, PlaybackFeedsSameRecordsAtSameTicks) {
+    struct Case { const char* label; bool fromMemory; };
+    for (const Case& c : {Case{"file", false}, Case{"memory", true}}) {
+        SCOPED_TRACE(c.label);
+        sessionRecord().replayNumber = 4;
+        const std::vector<Seen> expected = RecordMatch("arena.lvl", 0x10 | 0x08, 7.5f);
+        replayClose();
+
+        char name[kReplayNameBuffer] = {};
+        std::snprintf(name, sizeof(name), "%s", c.fromMemory ? "replay999_last__" : "replay004");
+        uint32_t flags = kSessionNoDraw;
+        float pre = 0;
+        ASSERT_TRUE(replayBegin(flags, true, name, sizeof(name), pre, ""));
+        EXPECT_TRUE(replayHeaderPending());
+        EXPECT_STREQ(name, "arena.lvl");
+        EXPECT_EQ(flags, 0x10u | 0x08u | kSessionNoDraw);
+        EXPECT_EQ(pre, 7.5f);
+        EXPECT_EQ(readAllTicks(), expected);
+        EXPECT_FALSE(replayIsPlaying());
+        std::filesystem::remove_all(replayFolder());
+    }
+}
+
+TEST_F(ReplayStreamTest, NamesAndSuffix) {
+    EXPECT_EQ(replaySuffix(false, 2, true), "");
+    EXPECT_EQ(replaySuffix(true, 2, true), "_p2_spec");
+    EXPECT_EQ(replaySuffix(true, 0, false), "_p0");
+    EXPECT_EQ(replayRecordPath(7, "_p2_spec"), replayFolder() + "replay007_p2_spec");
+    int n = 0;
+    EXPECT_TRUE(replayNameNumber("replay007", n));
+    EXPECT_EQ(n, 7);
+    EXPECT_FALSE(replayNameNumber("replay", n));
+    EXPECT_FALSE(replayNameNumber("arena", n));
+    for (const char* bad : {"", "../x", "replay001/../../etc", "a/b", "a\\b", "replay\x01"})
+        EXPECT_FALSE(replayIsSafeName(bad)) << bad;
+    EXPECT_TRUE(replayIsSafeName("replay012_p1_spec"));
+}
+
+TEST_F(ReplayStreamTest, RecordingSkipsNumbersWhoseFilesExist) {
+    writeFile(replayRecordPath(5, "") + ".replay", "keep5");
+    writeFile(replayRecordPath(6, "") + ".replay", "keep6");
+    sessionRecord().replayNumber = 5;
+    RecordMatch("arena", 0, 0);
+    replayClose();
+    EXPECT_EQ(sessionRecord().replayNumber, 7);
+    EXPECT_EQ(readFile(replayRecordPath(5, "") + ".replay"), "keep5");
+    EXPECT_EQ(readFile(replayRecordPath(6, "") + ".replay"), "keep6");
+    EXPECT_EQ(readFile(replayRecordPath(7, "") + ".replay"), replayLastGameBytes());
+}
+
+TEST_F(ReplayStreamTest, DamagedReplaysAreRefusedAndLeaveTheNameAlone) {
+    ReplayBytes good;
+    good.Header("arena", 0, 1.0f);
+    ReplayBytes wrongMagic;
+    wrongMagic.Header("arena", 0, 1.0f, 0x31415927u);
+    struct Case { const char* label; std::string bytes; };
+    const Case cases[] = {
+        {"empty", ""},
+        {"only net byte", good.bytes.substr(0, 1)},
+        {"wrong magic", wrongMagic.bytes},
+        {"cut in block A", good.bytes.substr(0, 11)},
+        {"cut in map name", good.bytes.substr(0, 100)},
+        {"cut in journal", good.bytes.substr(0, good.bytes.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(replayFolder() + "replay003.replay", c.bytes);
+        char name[kReplayNameBuffer] = "replay003";
+        uint32_t flags = 0;
+        float pre = 2.0f;
+        EXPECT_FALSE(replayBegin(flags, true, name, sizeof(name), pre, ""));
+        EXPECT_STREQ(name, "replay003");
+        EXPECT_EQ(pre, 2.0f);
+        EXPECT_FALSE(replayIsPlaying());
+    }
+    char missing[kReplayNameBuffer] = "replay044";
+    uint32_t flags = 0;
+    float pre = 0;
+    EXPECT_FALSE(replayBegin(flags, true, missing, sizeof(missing), pre, ""));
+    char unsafe[kReplayNameBuffer] = "replay003/../../x";
+    EXPECT_FALSE(replayBegin(flags, true, unsafe, sizeof(unsafe), pre, ""));
+}
+
+TEST_F(ReplayStreamTest, HandBuiltReplayWithGameDataAndCutTick) {
+    // Game data bytes behind a raw length of 0 are read and discarded; a
+    // tick cut inside a record ends the replay without reporting it.
+    ReplayBytes r;
+    r.Header("arena", 0, 0, kReplayMagic, "xyz");
+    const std::string cmd = commandMessage(1, 3);
+    for (char ch : cmd) r.Byte(static_cast<uint8_t>(ch));
+    r.Byte(0);
+    r.Byte(99);   // an unknown byte is skipped
+    r.Byte(26); r.Byte(4); r.U32(12);
+    r.Byte(0);
+    r.Byte(18); r.Byte(1);   // cut
+    writeFile(replayFolder() + "replay009.replay", r.bytes);
+    char name[kReplayNameBuffer] = "replay009";
+    uint32_t flags = 0;
+    float pre = 0;
+    ASSERT_TRUE(replayBegin(flags, true, name, sizeof(name), pre, ""));
+    const std::vector<Seen> expected = {{0, "cmd:" + cmd}, {1, "mark:26:4:12"}};
+    EXPECT_EQ(readAllTicks(), expected);
+    EXPECT_FALSE(replayIsPlaying());
+}
+
+TEST_F(ReplayStreamTest, MapSessionRecordsThenPlaysByName) {
+    sessionRecord().replayNumber = 10;
+    char name[kMapNameBufferSize] = "arena";
+    uint32_t flags = 0x10;
+    float pre = 3.0f;
+    startMapSession(name, flags, pre);
+    ASSERT_TRUE(replayIsRecording());
+    const int recorded = sessionRecord().replayNumber;
+    EXPECT_EQ(recorded, 11);
+    replayWriteTickEnd();
+
+    char noRecord[kMapNameBufferSize] = "session";
+    uint32_t f2 = 0;
+    startMapSession(noRecord, f2, pre);
+    EXPECT_FALSE(replayIsRecording());
+    EXPECT_FALSE(replayIsPlaying());
+
+    char play[kMapNameBufferSize] = {};
+    std::snprintf(play, sizeof(play), "replay%03d", recorded);
+    uint32_t f3 = 0;
+    float p3 = 0;
+    startMapSession(play, f3, p3);
+    EXPECT_TRUE(replayIsPlaying());
+    EXPECT_STREQ(play, "arena");
+    EXPECT_EQ(f3, 0x10u);
+    EXPECT_EQ(p3, 3.0f);
+    EXPECT_EQ(sessionRecord().replayNumber, recorded);
+}
+
+}  // namespace
