@@ -7,6 +7,7 @@
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/matchHud.h"
+#include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 
@@ -43,6 +44,8 @@ void setMatchActive(bool inGameFlag, bool realMatch) {
         matchOver = false;
     inGame = inGameFlag;
     inRealMatch = realMatch;
+    if (inGameFlag)
+        matchClockActivate();
 }
 
 void dropPlayersWithoutCraft() {
