@@ -10,7 +10,7 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
-#include "TavoEngine/net/tavoNetLocalPlayer.h"
+#include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
