@@ -50,11 +50,11 @@ function(quorvel_program target)
   target_link_libraries(${target} PRIVATE quorvel_all)
 endfunction()
 
-# quorvel_test(<target> DIR <folder> [DEPS <extra libraries...>])
+# quorvel_test(<target> DIR <folder> [LOCK <resource>] [DEPS <extra libraries...>])
 # One test program from the .cpp files of one test folder; its cases are
 # registered with CTest one by one.
 function(quorvel_test target)
-  cmake_parse_arguments(Q "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(Q "" "DIR;LOCK" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${Q_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -67,7 +67,13 @@ function(quorvel_test target)
     QUORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.work)
   file(MAKE_DIRECTORY ${work})
+  set(props ENVIRONMENT "XDG_CONFIG_HOME=${work}/xdg")
+  if(Q_LOCK)
+    # Cases that share one outside resource (such as a private X server
+    # started per test process) never run at the same time.
+    list(APPEND props RESOURCE_LOCK ${Q_LOCK})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${work}
-    PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${work}/xdg")
+    PROPERTIES ${props})
 endfunction()
