@@ -18,6 +18,7 @@
 #include "TavoEngine/world/tavoNav.h"
 #include "TavoEngine/world/tavoNavBuild.h"
 #include "TavoEngine/world/tavoNavMeshFile.h"
+#include "tests/support/testPacks.h"
 
 namespace nav_test {
 
@@ -77,20 +78,7 @@ inline size_t tileOffset(const std::vector<uint8_t>& b, int i) {
 
 // Packs the members (path, bytes) and mounts the pack from the test's folder.
 inline void mountMembers(const std::vector<CPackSource>& members) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(buildPack(members, bytes, error)) << error;
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name() + ".tpk";
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const std::filesystem::path path = std::filesystem::current_path() / "scratch" / name;
-    std::filesystem::create_directories(path.parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-    ASSERT_TRUE(mountPack(path.c_str())) << lastFileError();
+    test_packs::mountSources(members);
 }
 
 // A map "<map>" with the given mesh files (mesh n at "data/navData/<map><n>.nmesh")

@@ -23,6 +23,7 @@
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
 #include "TavoEngine/world/tavoPhysicsMaterials.h"
+#include "tests/support/testPacks.h"
 
 namespace phys_test {
 
@@ -33,23 +34,7 @@ constexpr const char* kTwoMaterials =
 
 // Packs the files (path, text) and mounts the pack from the test's folder.
 inline void mountFiles(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::vector<CPackSource> sources;
-    for (const auto& f : files)
-        sources.push_back({f.first, std::vector<uint8_t>(f.second.begin(), f.second.end())});
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(buildPack(sources, bytes, error)) << error;
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name() + ".tpk";
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const std::filesystem::path path = std::filesystem::current_path() / "scratch" / name;
-    std::filesystem::create_directories(path.parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-    ASSERT_TRUE(mountPack(path.c_str())) << lastFileError();
+    test_packs::mountMembers(files);
 }
 
 inline std::string readSourceFile(const char* relative) {
