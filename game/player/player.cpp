@@ -4,6 +4,7 @@
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMessages.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -30,6 +31,26 @@ SPlayersState& state() {
 constexpr float kBuildTabRaise = 16.0f;   // an unfinished tab's anchor moves up this much
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// AbilityState
+
+void AbilityState::Clear() {
+    pointsAvailable = 0;
+    pointsSpent = 0;
+    for (int i = 0; i < kAbilities; ++i) {
+        level[i] = 0;
+        maxLevel[i] = 0;
+    }
+}
+
+void AbilityState::AddToChecksum(uint32_t& state, bool& parity) const {
+    nameHashAppendU32(static_cast<uint32_t>(pointsAvailable), state, parity);
+    for (int i = 0; i < kAbilities; ++i) {
+        nameHashAppendU32(static_cast<uint32_t>(level[i]), state, parity);
+        nameHashAppendU32(static_cast<uint32_t>(maxLevel[i]), state, parity);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // CVarnTitan
@@ -85,6 +106,17 @@ void CPlayer::SetExists(bool flag) {
     char name[32];
     std::snprintf(name, sizeof(name), "P_Player%dExists", slot);
     symSetInt(name, flag ? 1 : 0);
+}
+
+CPlayer::CPlayer() = default;
+
+CPlayer::~CPlayer() = default;
+
+void CPlayer::AddCreditIncome(int amount) {
+    credits += amount;
+}
+
+void CPlayer::AITick(float /*dt*/) {
 }
 
 void CPlayer::SetupAI(const Vec3& position, const char* settings, const char* /*craft*/, bool handedOver) {

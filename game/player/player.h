@@ -48,7 +48,9 @@
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "game/match/playerCommandQueue.h"
 
+class CAIController;
 class CFortress;
+class CVarnAIInfo;
 struct CGameCameraPose;
 
 constexpr int      kMaxPlayerSlots        = 8;
@@ -98,8 +100,29 @@ struct SBuildTabEntry {
     float remaining = 0.0f;                 // seconds; finished at 0 or less
 };
 
+// The player's abilities: points to spend, and the level and maximum level
+// of abilities 0..4 (twelve 32-bit integers in this order), then two flags.
+struct AbilityState {
+    static constexpr int kAbilities = 5;
+    int32_t      pointsAvailable  = 0;
+    int32_t      pointsSpent      = 0;
+    int32_t      level[kAbilities]    = {};
+    int32_t      maxLevel[kAbilities] = {};
+    bool         flags[2]         = {false, false};
+
+    void         Clear();                                    // the twelve integers to 0
+    // Points available, then each ability's level and maximum, through the
+    // name-hash step for 32-bit values.
+    void         AddToChecksum(uint32_t& state, bool& parity) const;
+};
+
 class CPlayer {
 public:
+                 CPlayer();
+                 ~CPlayer();
+                 CPlayer(const CPlayer&) = delete;
+    CPlayer&     operator=(const CPlayer&) = delete;
+
     int          slot               = 0;
     int          team               = 0;
     uint32_t     allianceMask       = 0;
@@ -133,6 +156,17 @@ public:
     float        guardianRadarBonus   = 1.0f;
     int          radarGuardians       = 0;
     float        radarRangeBonus      = 0.0f;
+    // Computer players: the tunables and the controller (both owned; null
+    // for a human), the abilities, the player's level, the consecutive
+    // ground shots that damaged no enemy, and the craft definition's
+    // "AbilityAIUpgradeOrder" (ability numbers in the order a computer
+    // player buys them).
+    CVarnAIInfo*   aiInfo             = nullptr;
+    CAIController* aiController       = nullptr;
+    AbilityState   abilities;
+    int          level                = 1;
+    int          groundShotsMissed    = 0;
+    std::vector<int> abilityAIUpgradeOrder;
 
     // The second craft when there is one, else the primary (may be null).
     CVarnTitan*  GetActiveCraft() const          { return secondCraft != nullptr ? secondCraft : primaryCraft; }
@@ -166,6 +200,10 @@ public:
     void         ResetInput()                    { idleSeconds = 0.0f; }
     // Issues one command for this player (see above).
     void         SubmitCommand(const CPlayerCommand& command);
+    // Credits earned by income (bonus credits of computer players included).
+    void         AddCreditIncome(int amount);
+    // The per-tick computer-player step: the controller's update.
+    void         AITick(float dt);
 };
 
 // The players list.
