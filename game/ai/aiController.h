@@ -22,7 +22,13 @@
 //
 // The player owns its controller; it is made when a slot becomes a computer
 // player and lives as long as the player. `Update` does nothing at all once
-// the player's team fortress is gone (or has no hit points left).
+// the player's team fortress is gone (or has no hit points left): no
+// selection, no timers, no commands.
+//
+// No-drop zones come from the level's game locations named exactly
+// "nodrop" (radius squared). They are collected when the controller is made
+// and once more at its first update, since a level may list its locations
+// after the line that makes the computer player.
 //
 // Main thread only (inside the game tick).
 
@@ -78,7 +84,13 @@ public:
     void                    NoteUnitAt(const Vec3& position, int unitType, int order);
     // The drop step found no drop spot for a requested drop.
     void                    NoteFailedDrop()                          { ++failedDrops; }
+    // The player's team fortress stands (has hit points left): the
+    // controller runs.
+    bool                    IsActive() const;
 
 private:
     void                    ControllerTick(float dt, CBehavior* before);
+    void                    CollectNoDropZones();
+
+    bool                    zonesRefreshed_ = false;
 };

@@ -49,6 +49,20 @@ void minimapProject(const Vec3& point, float size, float& u, float& v) {
     v = -local.y / span * size;
 }
 
+bool minimapToWorld(float u, float v, Vec3& out) {
+    const SHudState& s = hud();
+    const Vec3 centre = (s.extentMin + s.extentMax) * 0.5f;
+    const float spanX = s.extentMax.x - s.extentMin.x;
+    const float spanY = s.extentMax.y - s.extentMin.y;
+    const float span = spanX > spanY ? spanX : spanY;
+    if (!(span > 0.0f))
+        return false;
+    const Vec3 local = {(u - 0.5f) * span, (0.5f - v) * span, 0.0f};
+    out = centre + vec3TransformVector(local, levelCameraRotation(0));
+    out.z = 0.0f;
+    return true;
+}
+
 void setMinimapExtents(const Vec3& minimum, const Vec3& maximum) {
     hud().extentMin = minimum;
     hud().extentMax = maximum;

@@ -8,6 +8,8 @@
 //                          point relative to the map extents (MAPEXTMIN,
 //                          MAPEXTMAX of the level), rotated with the level
 //                          camera, scaled to the size, centred on it
+//   minimapToWorld         its inverse for minimap coordinates 0..1 (the
+//                          spectator camera's "specPos")
 //   teamColorFor           the value of the team colour symbol "TC<team>"
 //   spectatorKeysUpdate    the spectator's keys, each drawn frame
 //   inSessionMasterMenu, inLobbyMatchMenu
@@ -46,6 +48,10 @@ void hudOverlaysDraw();
 void minimapDraw(CMenuItem* item, float x, float y, CMenuDrawContext* context);
 void minimapProject(const Vec3& point, float size, float& u, float& v);
 void setMinimapExtents(const Vec3& minimum, const Vec3& maximum);
+// The world point (z = 0) under minimap coordinates (u, v), each 0..1 from
+// the top left corner; the inverse of `minimapProject`. False (out
+// unchanged) while the map has no extents.
+bool minimapToWorld(float u, float v, Vec3& out);
 void teamColorFor(std::string& out, int team, bool flag);
 void spectatorKeysUpdate();
 

@@ -4,12 +4,15 @@
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoGlobalLight.h"
 #include "TavoEngine/world/tavoLevel.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
+#include "game/frontend/varnFrontEndServices.h"
 #include "game/match/fog.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"
+#include "game/match/spectatorCamera.h"
 #include "game/match/tutorial.h"
 #include "game/online/presence.h"
 #include "game/player/player.h"
@@ -25,10 +28,8 @@ constexpr int kPresenceGameOver = 1;
 void endGame(bool resetMapName, bool sendPresence, bool /*keepJournal*/) {
     endingGame = true;
     matchStateEndGameReset();
-    spectatorCamera.previousWatched = -1;
-    spectatorCamera.switchBlend = 0.0f;
-    spectatorCamera.manualCamera = false;
-    spectatorCamera.teamCamera = false;
+    spectatorCameraEndGameReset();
+    setFortressEffectVariant(false);
 
     shotEffectsFree();
     clearReplayCommandCounters();
@@ -49,6 +50,7 @@ void endGame(bool resetMapName, bool sendPresence, bool /*keepJournal*/) {
 
     clearLevel(resetMapName);
 
+    globalLight().Reset();
     if (CGameAppBase* app = getGameApp())
         app->pauseLevel = 0;
     selectionRingState() = SSelectionRingState();

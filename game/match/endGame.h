@@ -6,7 +6,9 @@
 //   1. `endingGame` set; the match state back to its defaults (game mode 0,
 //      challenge info, kill plane -6, creep limit 20, modifiers 0, transform
 //      plane -10 without zones; matchState.h);
-//   2. the spectator camera without a target or blend;
+//   2. the spectator camera without a target or blend, the level-camera
+//      blend back to none (spectatorCamera.h); the fortress effect variant
+//      of "varn setFortPfx45" off;
 //   3. shot effects freed, the replay command counters and the fog grids
 //      cleared, the tutorial reset; every player's crafts destroyed and the
 //      match deactivated, and the match clock's overtime and survival-won
@@ -15,7 +17,8 @@
 //      "P_Player<i>Exists" "0";
 //   5. the level cleared (world/tavoLevel.h; with the first flag the current
 //      map name becomes "newmap.lvl");
-//   6. the level state controller released, the engine's pause counter 0,
+//   6. the global light reset (world/tavoGlobalLight.h), the level state
+//      controller released, the engine's pause counter 0,
 //      the selection state cleared, the ground-support probe range reset;
 //   7. "_inNetGame_" "0", "MatchOver" "0", "_CTime_" "00:00.00";
 //   8. `endingGame` cleared;
@@ -25,8 +28,8 @@
 //
 // The steps that belong to modules not built yet (the
 // event feed, the chat log layout, HUD widgets and screen uniforms, the
-// global light, the follow camera, world texts, unit selection marks, the
-// replay's symbol journal) are left out.
+// follow camera, world texts, unit selection marks, the replay's symbol
+// journal) are left out.
 //
 // Main thread only.
 

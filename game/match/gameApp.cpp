@@ -17,6 +17,7 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoRichTextLink.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMatch.h"
@@ -38,13 +39,16 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/frontend/hudServices.h"
+#include "game/match/chatServices.h"
 #include "game/match/endGame.h"
 #include "game/match/gameTick.h"
+#include "game/match/headlessMatch.h"
 #include "game/match/gameValidation.h"
 #include "game/match/matchClock.h"
 #include "game/match/mapLoad.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
+#include "game/match/spectatorCamera.h"
 #include "game/match/syncChecksum.h"
 #include "game/match/tutorial.h"
 #include "game/online/accountServices.h"
@@ -353,6 +357,7 @@ void CGameApp::UpdateObjects(float dt) {
 
 void CGameApp::Tick(float dt) {
     gameTick(dt);
+    headlessMatchAfterTick();
 }
 
 void CGameApp::PausedFrame() {
@@ -543,11 +548,7 @@ void CGameApp::OnMouseMove(int x, int y) {
     pickRay(x, y, origin, direction);
     const Vec3 after = groundPoint(origin, direction);
 
-    SSpectatorCamera& camera = spectatorCamera;
-    camera.manualPoint.x += before.x - after.x;
-    camera.manualPoint.y += before.y - after.y;
-    camera.manualTarget = camera.manualPoint;
-    camera.manualCamera = true;
+    cameraDrag(before, after);
 }
 
 void CGameApp::EndSceneDraw() {
@@ -723,35 +724,7 @@ bool CGameApp::ResolveHudAnchor(const char* anchor, float& x, float& y) {
 }
 
 bool CGameApp::UpdateGameCamera(CGameCameraPose& pose) {
-    const int count = playerCount();
-    if (count == 0)
-        return false;
-    if (!playerExists(watchedPlayer))
-        watchedPlayer = 0;
-    watchedPlayer %= count;
-    if (!playerExists(watchedPlayer))
-        return false;
-    playerAt(watchedPlayer)->ComputeCamera(pose);
-
-    SSpectatorCamera& camera = spectatorCamera;
-    if (camera.previousWatched >= 0) {
-        if (!playerExists(camera.previousWatched)) {
-            camera.previousWatched = -1;
-        } else {
-            CGameCameraPose previous;
-            previous.fov = 45.0f;
-            playerAt(camera.previousWatched)->ComputeCamera(previous);
-            const float w = (mCos(camera.switchBlend) + 1.0f) * 0.5f;
-            pose.position = pose.position + (previous.position - pose.position) * w;
-            pose.lookAt = pose.lookAt + (previous.lookAt - pose.lookAt) * w;
-            camera.switchBlend += kCameraBlendStep;
-            if (camera.switchBlend >= kPi) {
-                camera.previousWatched = -1;
-                camera.switchBlend = 0.0f;
-            }
-        }
-    }
-    return true;
+    return updateGameCamera(pose);
 }
 
 void CGameApp::GetTeamColorName(std::string& out, int team, bool flag) {
@@ -983,17 +956,19 @@ void CGameApp::ClearPricesReceived() {
 }
 
 // ---------------------------------------------------------------------------
-// Chat (slots 102, 104, 105)
+// Chat (slots 101, 102, 104, 105, 109; chatServices.h)
 
-void CGameApp::DecorateChatText(std::string& text, bool /*skipSender*/) {
-    if (!matchToggles.badLanguageFilter || text.empty())
-        return;
-    // The whole line is masked (a long line keeps its tail).
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back('\0');
-    for (const std::string& word : chatMaskWords)
-        maskWord(buffer.data(), word.c_str(), 0);
-    text.assign(buffer.data());
+void CGameApp::OpenNamedLink(const CRichTextLink* link) {
+    if (link != nullptr)
+        openChatReference(*link);
+}
+
+void CGameApp::DecorateChatText(std::string& text, bool skipSender) {
+    decorateChatText(text, skipSender, matchToggles.badLanguageFilter, chatMaskWords);
+}
+
+void CGameApp::HandleChatCommand(const char* line) {
+    handleChatCommand(line, chatMaskWords);
 }
 
 bool CGameApp::IsIgnoredSender(const char* text) {

@@ -14,7 +14,9 @@
 // Its operations are the interface's slots, overridden here in slot order.
 // Most of the state they read is the match state (matchState.h) and the
 // players (game/player/player.h); the object itself keeps the mouse probe
-// results, the pending map-load request and the chat word-mask list.
+// results, the pending map-load request and the chat word-mask list. The
+// chat services over that list (masking and reference tags, reference
+// clicks, typed slash commands: slots 102, 101, 109) are chatServices.h.
 //
 // Start-up (the engine calls these at fixed points, core/loop/tavoEngineRun.h):
 //   slot 1  the version step, right after the program's archive is
@@ -71,10 +73,10 @@
 // switched the call off; a player craft's touch first fires signal 0 of the
 // other object; then the first object is asked, then the second.
 //
-// The game camera (slot 67) follows the watched player. When the watched
-// player changes, the camera blends from the previous player's camera over
-// half a turn of an angle t that grows by 0.035 per call: each position and
-// look-at component becomes pose + (previous - pose) * (cos t + 1) / 2.
+// The game camera (slot 67) is the spectator camera's step
+// (spectatorCamera.h): it follows the watched player, blends when the
+// watched player changes, and applies the manual camera and the level-camera
+// blend.
 //
 // Main thread only.
 
@@ -104,7 +106,6 @@ constexpr int         kBackendErrorLast       = 133;
 constexpr int         kAutoLoadDelayFrames    = 120;
 constexpr uint32_t    kDefaultLoadFlags       = 0xFF000000u;   // every player slot, no options
 constexpr int         kStatRowCount           = 132;
-constexpr float       kCameraBlendStep        = 0.035f;        // radians per camera step
 constexpr uint32_t    kLocationPinTicks       = 600;           // a pin stays recent this long
 constexpr float       kMousePickLength        = 100.0f;
 
@@ -212,6 +213,7 @@ public:
     bool         ChatShowsInGame() const override;                               // 96
     void         OnGameDataUpdated() override;                                   // 97
     bool         ShowSpectatorChat() const override;                             // 100
+    void         OpenNamedLink(const CRichTextLink* link) override;              // 101
     void         DecorateChatText(std::string& text, bool skipSender) override;  // 102
     void         OnWalletUpdated() override;                                     // 103
     bool         IsIgnoredSender(const char* text) override;                     // 104
@@ -219,6 +221,7 @@ public:
     void         CollectionScrollUpdate() override;                              // 106
     void         OnPricesReceived() override;                                    // 107
     void         ClearPricesReceived() override;                                 // 108
+    void         HandleChatCommand(const char* line) override;                   // 109
     void         EndReplay() override;                                           // 110
     bool         CheckRoomRestrictions() override;                               // 111
     bool         IsWalkableUnit(CPhysObj* object) override;                      // 112

@@ -6,6 +6,7 @@
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoGlobalLight.h"
 #include "TavoEngine/world/tavoNavAgents.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoStateController.h"
@@ -111,6 +112,7 @@ void gameTick(float dt) {
 
 void gameUpdateObjects(float dt) {
     craftsFrameUpdate(dt);
+    globalLight().UpdateFunctions(dt);
     if (netIsSpectating() || replayIsPlaying())
         spectatorKeysUpdate();
 }

@@ -129,6 +129,8 @@ struct SSpectatorCamera {
     Vec3  manualPoint     = {0.0f, 0.0f, 0.0f};
     Vec3  manualTarget    = {0.0f, 0.0f, 0.0f};
     Vec3  offset          = {0.0f, 0.0f, 0.0f};
+    uint32_t specPosFrame = 0;            // drawn-frame number of the last "specPos"
+    bool  specPosSeen     = false;        // a "specPos" ran since the reset
 };
 extern SSpectatorCamera    spectatorCamera;
 

@@ -30,6 +30,7 @@ struct ReplayStream {
     uint8_t              counter   = 0;
     bool                 headerPending = false;
     bool                 readFailed    = false;   // a read found too few bytes
+    std::string          filePath;           // the open file, with ".replay"; empty without one
 };
 
 ReplayStream& stream() {
@@ -143,6 +144,7 @@ void replayOpen(const char* path, bool reading, uint8_t netGameByte) {
             // "x": an existing file is never replaced.
             s.file = *path ? std::fopen(file.c_str(), "wbx") : nullptr;
         }
+        if (s.file) s.filePath = file;
     }
     if (!reading) {
         s.memoryMode = true;
@@ -164,6 +166,7 @@ void replayClose() {
     if (s.open) clearSessionFlags();
     if (s.file) std::fclose(s.file);
     s.file = nullptr;
+    s.filePath.clear();
     s.open = false;
     s.memoryMode = false;
     s.scramble = false;
@@ -230,6 +233,7 @@ bool replayHasLastGame()      { return !stream().memory.empty(); }
 bool replayHeaderPending()    { return stream().headerPending; }
 void replayClearHeaderPending() { stream().headerPending = false; }
 void replayMarkHeaderPending() { stream().headerPending = stream().open && stream().reading; }
+const std::string& replayFilePath() { return stream().filePath; }
 const std::string& replayLastGameBytes() { return stream().memory; }
 
 // ---------------------------------------------------------------------------

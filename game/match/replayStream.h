@@ -80,6 +80,7 @@ bool replayHeaderPending();
 void replayClearHeaderPending();
 void replayMarkHeaderPending();                        // set when open for reading, else cleared
 const std::string& replayLastGameBytes();              // the memory copy (tests, tools)
+const std::string& replayFilePath();                   // the open file (".replay" added); "" without one
 
 // File names.
 std::string replayFolder();                            // "<debug root>.debug/replay/"

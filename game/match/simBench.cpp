@@ -10,6 +10,7 @@
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
+#include "game/player/player.h"
 
 bool simBenchPrepare(CGameApp& app, CGameSettings& settings, const std::string& dataFolder,
                      std::string& error) {
@@ -38,6 +39,12 @@ bool simBenchRun(CGameApp& app, const SSimBenchConfig& config, std::vector<uint3
         error = "the map " + config.mapName + " did not load";
         return false;
     }
+    for (int slot = 0; slot < config.computerPlayers && slot < playerCount(); ++slot) {
+        if (playerExists(slot))
+            app.MakePlayerAI(slot, playerAt(slot)->startPosition);
+    }
+    if (config.afterLoad)
+        config.afterLoad();
 
     checksums.reserve(config.ticks > 0 ? static_cast<size_t>(config.ticks) : 0);
     for (int tick = 0; tick < config.ticks; ++tick) {

@@ -25,9 +25,16 @@
 // while the network pump is over its budget). The match is left loaded;
 // the next run's map load ends it (or the game object's `ClearMap`).
 //
+// Computer players: with `computerPlayers` n > 0, the existing players of
+// slots 0..n-1 become computer players (the game object's `MakePlayerAI`
+// at their start positions, default settings) once the map is loaded and
+// before the first tick. `afterLoad`, when set, runs after that, still
+// before the first tick (a test places what the map does not give yet).
+//
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +45,8 @@ struct SSimBenchConfig {
     std::string mapName     = "Simple.lvl";
     std::string loadOptions = "nowait nodraw";
     int         ticks       = 3600;
+    int         computerPlayers = 0;          // slots 0..n-1 played by the computer
+    std::function<void()> afterLoad;          // before the first tick; may be empty
 };
 
 bool simBenchPrepare(CGameApp& app, CGameSettings& settings, const std::string& dataFolder,

@@ -53,6 +53,11 @@ void registerBackendErrorHandlers(int firstCode, int lastCode) {
     account().log.errorHandlerLast = lastCode;
 }
 
+void openFriendDialog(const char* name) {
+    ++account().log.friendDialogs;
+    account().log.lastFriendDialogName = name != nullptr ? name : "";
+}
+
 const CAccountServicesLog& accountServicesLog() {
     return account().log;
 }

@@ -10,10 +10,13 @@
 //                                 and ignore lists
 //   registerBackendErrorHandlers  installs the handlers of the backend's
 //                                 error codes first..last (boot: 130-133)
+//   openFriendDialog              shows the friend dialog for a player name
+//                                 (a click on a player's name in chat)
 //
 // This is the online services' stand-in until they are built: the values
 // are what the setters put in (what the backend answers will update); the
-// refresh and the registration are only counted.
+// refresh and the registration are only counted, and the friend dialog
+// only records the name it was asked for.
 //
 // Main thread only.
 
@@ -32,11 +35,14 @@ void setIgnoreList(const std::vector<std::string>& names);
 
 void refreshSocialLists();
 void registerBackendErrorHandlers(int firstCode, int lastCode);
+void openFriendDialog(const char* name);                // null reads as ""
 
 struct CAccountServicesLog {
     int socialRefreshes   = 0;
     int errorHandlerFirst = 0;     // the last registration's range
     int errorHandlerLast  = -1;
+    int friendDialogs     = 0;
+    std::string lastFriendDialogName;
 };
 const CAccountServicesLog& accountServicesLog();
 void accountServicesResetForTest();

@@ -2,6 +2,8 @@
 
 namespace {
 bool gInGroup = false;
+bool gQueued = false;
+bool gConnecting = false;
 }  // namespace
 
 bool inMatchmakingGroup() {
@@ -10,4 +12,20 @@ bool inMatchmakingGroup() {
 
 void setInMatchmakingGroup(bool joined) {
     gInGroup = joined;
+}
+
+bool matchingIsQueued() {
+    return gQueued;
+}
+
+bool matchingIsConnecting() {
+    return gConnecting;
+}
+
+void matchingSetQueued(bool queued) {
+    gQueued = queued;
+}
+
+void matchingSetConnecting(bool connecting) {
+    gConnecting = connecting;
 }

@@ -13,6 +13,8 @@ struct Wallet {
     std::set<uint32_t> rebuyBundles;
     bool               silverVip = false;
     bool               goldVip   = false;
+    std::vector<std::string> popularDiamond;
+    std::vector<std::string> popularKudos;
 };
 
 Wallet& wallet() {
@@ -63,4 +65,18 @@ void walletSetVip(bool silver, bool gold) {
 
 void walletReset() {
     wallet() = Wallet();
+}
+
+const std::vector<std::string>& walletPopularDiamondUnlocks() {
+    return wallet().popularDiamond;
+}
+
+const std::vector<std::string>& walletPopularKudosUnlocks() {
+    return wallet().popularKudos;
+}
+
+void walletSetPopularUnlocks(const std::vector<std::string>& diamond,
+                             const std::vector<std::string>& kudos) {
+    wallet().popularDiamond = diamond;
+    wallet().popularKudos   = kudos;
 }

@@ -15,7 +15,15 @@
 // setters are what the wallet's backend answers will update.
 // `walletReset` forgets everything.
 //
+//   popular   the store's most popular diamond unlocks and kudos unlocks,
+//             each a list of store item names in the store's order (an
+//             entry may be empty); empty until the store sends them (added
+//             for the chat's "/popular")
+//
 // Main thread only.
+
+#include <string>
+#include <vector>
 
 bool isItemUnlockedByName(const char* itemName);      // false for null
 bool isBundleUnlockedByName(const char* bundleName);  // direct or rebuyable
@@ -29,3 +37,8 @@ void walletSetBundleUnlocked(const char* bundleName, bool unlocked);        // t
 void walletSetBundleRebuyUnlocked(const char* bundleName, bool unlocked);   // the rebuyable unlocks
 void walletSetVip(bool silver, bool gold);
 void walletReset();
+
+const std::vector<std::string>& walletPopularDiamondUnlocks();
+const std::vector<std::string>& walletPopularKudosUnlocks();
+void walletSetPopularUnlocks(const std::vector<std::string>& diamond,
+                             const std::vector<std::string>& kudos);

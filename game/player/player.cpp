@@ -7,9 +7,14 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMessages.h"
+#include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "game/ai/aiController.h"
+#include "game/ai/aiInfo.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
+#include "game/match/tutorial.h"
 #include "game/player/playerNet.h"
 #include "game/units/fortress.h"
 
@@ -21,6 +26,8 @@ struct SPlayersState {
     SSelectionRingState   selection;
     int                   creeps[kMaxPlayerSlots]   = {};
     bool                  waveDue[kMaxPlayerSlots]  = {};
+    AICommandObserver     aiObserver        = nullptr;
+    void*                 aiObserverContext = nullptr;
 };
 
 SPlayersState& state() {
@@ -29,6 +36,40 @@ SPlayersState& state() {
 }
 
 constexpr float kBuildTabRaise = 16.0f;   // an unfinished tab's anchor moves up this much
+
+constexpr const char* kAISettingsCommon      = "AI/aiSettingsCommon.txt";
+constexpr const char* kAISettingsHumanSwitch = "AI/aiSettingsHumanSwitch.txt";
+
+// The number a computer player picks its craft by. In a network game every
+// client must pick alike without talking: the own slot plus, for every
+// existing slot outside "ai_mask", a sum over the first three characters of
+// its "P_Name<slot>". Offline a local random number will do; either way it
+// goes through the replay stream, so a replay picks what the match picked.
+uint32_t craftPickNumber(int ownSlot) {
+    uint32_t pick = 0;
+    if (isNetGame()) {
+        pick = static_cast<uint32_t>(ownSlot);
+        const int aiMask = symGetInt("ai_mask");
+        for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
+            if (!playerExists(slot) || (aiMask & (1 << slot)) != 0)
+                continue;
+            char name[32];
+            std::snprintf(name, sizeof(name), "P_Name%d", slot);
+            const char* text = symGetPtr(name);
+            if (text == nullptr)
+                text = "";
+            // Characters past the end of a short name count as 0.
+            uint32_t c[3] = {0, 0, 0};
+            for (int i = 0; i < 3 && text[i] != '\0'; ++i)
+                c[i] = static_cast<unsigned char>(text[i]);
+            pick += c[0] + static_cast<uint32_t>(slot) * c[1] + c[2];
+        }
+    } else {
+        pick = static_cast<uint32_t>(mwcRand());
+    }
+    replaySerializeCraftPick(pick);
+    return pick;
+}
 
 }  // namespace
 
@@ -110,22 +151,85 @@ void CPlayer::SetExists(bool flag) {
 
 CPlayer::CPlayer() = default;
 
-CPlayer::~CPlayer() = default;
+CPlayer::~CPlayer() {
+    delete aiController;   // its behaviours go with it
+    delete aiInfo;
+}
 
 void CPlayer::AddCreditIncome(int amount) {
     credits += amount;
 }
 
-void CPlayer::AITick(float /*dt*/) {
+void CPlayer::AITick(float dt) {
+    if (aiController == nullptr)
+        return;
+    aiController->Update(dt);
+    // A computer player's commands all run at once after its update; the
+    // stand-in runs none, it only takes them out.
+    SPlayersState& players = state();
+    aiCommandsTaken += commands.Count();
+    for (int i = 0; i < commands.Count(); ++i) {
+        if (players.aiObserver != nullptr)
+            players.aiObserver(slot, commands.At(i), players.aiObserverContext);
+    }
+    commands.Clear();
 }
 
-void CPlayer::SetupAI(const Vec3& position, const char* settings, const char* /*craft*/, bool handedOver) {
+void CPlayer::ResetMatchState() {
+    ClearAI();
+    credits = 0;
+    abilities.Clear();
+    abilities.flags[0] = abilities.flags[1] = false;
+    eliminated = false;
+    idleSeconds = 0.0f;
+    lagging = false;
+    unitCount = 0;
+    buildTabs.clear();
+    groundShotsMissed = 0;
+    aiCommandsTaken = 0;
+    for (float& value : teamBlock)
+        value = 0.0f;
+}
+
+void CPlayer::ClearAI() {
+    delete aiController;
+    aiController = nullptr;
+    delete aiInfo;
+    aiInfo = nullptr;
+    computerPlayer = false;
+}
+
+void CPlayer::SetupAI(const Vec3& position, const char* settings, const char* craft, bool handedOver) {
     if (settings != nullptr && settings[0] != '\0')
         aiSettings = std::string("AI/") + settings;
     else
-        aiSettings = handedOver ? "aiSettingsHumanSwitch.txt" : "aiSettingsCommon.txt";
+        aiSettings = handedOver ? kAISettingsHumanSwitch : kAISettingsCommon;
     startPosition = position;
     computerPlayer = true;
+    if (aiInfo == nullptr)
+        aiInfo = new CVarnAIInfo();
+    aiInfo->Load(aiSettings);   // a missing file keeps the start values
+    if (craft != nullptr && craft[0] != '\0')
+        craftName = craft;
+    if (!handedOver) {
+        if (!aiInfo->aiPilot.empty()) {
+            // Pilot items carry no id or display name of their own here:
+            // the text serves as both.
+            char name[32];
+            std::snprintf(name, sizeof(name), "PilotCustom%d", slot);
+            symSetStr(name, aiInfo->aiPilot);
+            std::snprintf(name, sizeof(name), "P_Name%d", slot);
+            symSetStr(name, aiInfo->aiPilot);
+        }
+        if ((craft == nullptr || craft[0] == '\0') && !aiInfo->aiQuorvel.empty()) {
+            const uint32_t pick = craftPickNumber(slot);
+            craftName = aiInfo->aiQuorvel[pick % aiInfo->aiQuorvel.size()];
+        }
+    }
+    if (aiController == nullptr) {
+        aiController = new CAIController(this, aiInfo);
+        aiCommandsTaken = 0;
+    }
 }
 
 bool CPlayer::ComputeCamera(CGameCameraPose& pose) const {
@@ -148,6 +252,8 @@ void CPlayer::SubmitCommand(const CPlayerCommand& command) {
     }
     if ((replayIsPlaying() || netIsSpectating()) && (command.IsInputEvent() || command.IsType51()))
         return;
+    if (!tutorialFilterCommand(*this, command))
+        return;   // refused by the tutorial filter
     uint8_t message[kPlayerCommandMessageMax];
     message[0] = kNetMsgPlayerCommand;
     message[1] = static_cast<uint8_t>(slot);   // a human submitting is this client's own player
@@ -239,6 +345,11 @@ void readReplayCommands() {
 
 void replayWriteEnd() {
     replayWriteTickEnd();
+}
+
+void setAICommandObserver(AICommandObserver observer, void* context) {
+    state().aiObserver = observer;
+    state().aiObserverContext = context;
 }
 
 SSelectionRingState& selectionRingState() {

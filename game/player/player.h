@@ -30,13 +30,32 @@
 // While a replay plays or this client spectates, control events (27..50)
 // and score reports (51) are not sent.
 //
+// The craft's fields for computer players (form, fuel, facing, ability
+// kinds, hull, hit and lock ticks, boundary push-back, melee animation,
+// units held) are plain stand-in fields, written by the craft code and
+// tests.
+//
+// Computer players. `SetupAI` makes a slot a computer player: it creates
+// the player's tunables (`CVarnAIInfo`, game/ai/aiInfo.h) once and loads
+// them from "AI/" + the given settings name, else "AI/aiSettingsCommon.txt"
+// (a computer player from the start) or "AI/aiSettingsHumanSwitch.txt" (a
+// slot handed over from a human, command 26); a computer player from the
+// start also takes its pilot ("PilotCustom<slot>", "P_Name<slot>" from
+// "AIPilot") and, without a given craft, its craft from "AIQuorvel" (entry
+// pick modulo count; the pick number goes through the replay stream); last
+// the controller (game/ai/aiController.h) is made when there is none. The
+// player owns both and deletes them. `AITick` is the per-tick step: the
+// controller's update, then every command in the computer player's queue
+// is taken out at once, as its execution would (the stand-in runs none of
+// them; an observer, `setAICommandObserver`, sees each one).
+//
 // This is the player module's stand-in until players are built: players
 // are plain records that the map loader (and tests) create and fill in;
 // commands are submitted and queued, but none runs, no input is sampled
 // and no replay record is read, so the per-tick services have nothing to
-// do. Tutorial filtering of submitted commands waits for the tutorial. It
-// never claims more than it holds: a computer player is set up only as far
-// as being marked one, and loadout texts are not read (false).
+// do. Submitted commands pass the tutorial's filter first (in Tutorial
+// mode it refuses actions the step script has not enabled, and it raises
+// the tutorial's events; game/match/tutorial.h). It never claims more than it holds: loadout texts are not read (false).
 //
 // Main thread only.
 
@@ -61,6 +80,23 @@ constexpr uint32_t kTutorialAllowVehicles = 0x4000u;
 constexpr int      kCraftKind             = 5;
 constexpr float    kDefaultIdleLimit      = 120.0f;  // the network settings' idle limit, seconds
 
+// Ability kinds of a craft's forms.
+enum EAbilityKind : int {
+    kAbilitySword      = 0,
+    kAbilityMissiles   = 1,
+    kAbilityAirToAir   = 2,
+    kAbilityEMP        = 3,
+    kAbilityBomb       = 4,
+    kAbilityCapture    = 5,
+    kAbilityCloak      = 6,
+    kAbilityShield     = 7,
+    kAbilityChargeShot = 8,
+    kAbilityHealArea   = 9,
+    kAbilityHealBeam   = 10,
+    kAbilityBlink      = 11,
+    kAbilityGunSpray   = 12,
+};
+
 // The player's transforming craft.
 class CVarnTitan : public CPhysObj {
 public:
@@ -79,6 +115,29 @@ public:
     bool       markerOnScreen  = false;
     bool       pinOnScreen     = false;
     int        frameUpdates    = 0;         // FrameUpdate calls
+    // What computer players read of the craft (plain fields until the craft
+    // is built; the craft code and tests write them): its form (flying or
+    // walking, and whether it is changing form), fuel, facing (a unit
+    // vector), the ability kinds of each form and of the activated ability,
+    // hull, the tick it was last hit and the tick a homing missile last
+    // locked on it (-1: never), whether a boundary pushes it back, the
+    // craft definition's "GndMeleeAnimation" and the units it holds.
+    bool       flying          = false;
+    bool       changingForm    = false;
+    float      fuel            = 0.0f;
+    float      maxFuel         = 0.0f;
+    Vec3       facing          = {0.0f, 1.0f, 0.0f};
+    int        airAbility      = 0;         // EAbilityKind of the flying form
+    int        groundAbility   = 0;         // EAbilityKind of the walking form
+    int        activatedAbility = 0;        // EAbilityKind of the activated ability
+    bool       abilityActive   = false;
+    float      hull            = 0.0f;
+    float      maxHull         = 0.0f;
+    int64_t    lastHitTick     = -1;
+    int64_t    homingLockTick  = -1;
+    bool       pushedBack      = false;     // a boundary pushes it back
+    std::string gndMeleeAnimation;          // "GndMeleeAnimation"; empty: none
+    int        unitsHeld       = 0;
 
     explicit            CVarnTitan(int slot, bool secondary = false);
 
@@ -89,6 +148,10 @@ public:
 
     // Holds a carried or abducted unit, or carries a positive count.
     bool                IsCarrying() const             { return carriedUnit != nullptr || abductedUnit || carryCount > 0; }
+    // The ability kind of the form it is in.
+    int                 FormAbility() const            { return flying ? airAbility : groundAbility; }
+    // Its form's ability is active and is Cloak.
+    bool                IsCloaked() const              { return abilityActive && FormAbility() == kAbilityCloak; }
     // The per-rendered-frame work (effects, abilities' visuals).
     void                FrameUpdate(float dt);
 };
@@ -164,6 +227,8 @@ public:
     CVarnAIInfo*   aiInfo             = nullptr;
     CAIController* aiController       = nullptr;
     AbilityState   abilities;
+    int          aiCommandsTaken      = 0;       // commands its controller gave since the match began
+    std::string  craftName;                      // the craft definition a computer player flies ("" none named)
     int          level                = 1;
     int          groundShotsMissed    = 0;
     std::vector<int> abilityAIUpgradeOrder;
@@ -191,8 +256,7 @@ public:
     // Sets the exists flag and the symbol "P_Player<slot>Exists".
     void         SetExists(bool flag);
     // Makes the slot a computer player at the position with the named
-    // settings file ("aiSettingsCommon.txt" without one,
-    // "aiSettingsHumanSwitch.txt" for a slot handed over from a human).
+    // settings file (see above; null or "" for the default one).
     void         SetupAI(const Vec3& position, const char* settings, const char* craft, bool handedOver);
     // The player's camera: behind and above the active craft, looking at it
     // (the camera offset of the spectator camera added). False without one.
@@ -202,9 +266,23 @@ public:
     void         SubmitCommand(const CPlayerCommand& command);
     // Credits earned by income (bonus credits of computer players included).
     void         AddCreditIncome(int amount);
-    // The per-tick computer-player step: the controller's update.
+    // The per-tick computer-player step: the controller's update, then the
+    // queue is emptied (see above). Nothing for a human player.
     void         AITick(float dt);
+    // The slot stops being a computer player: controller and tunables are
+    // deleted (the end of a match; the next match sets the slot up afresh).
+    void         ClearAI();
+    // What a player earned in a match (credits, abilities, build tabs, its
+    // unit count, the eliminated, idle and lagging state, the team block)
+    // back to a match's start, and its computer-player mind released: every
+    // match starts from the same state on every client.
+    void         ResetMatchState();
 };
+
+// Sees every command a computer player's step takes out of its queue, in
+// queue order (tests and the simulation bench record them); null: none.
+using AICommandObserver = void (*)(int slot, const CPlayerCommand& command, void* context);
+void         setAICommandObserver(AICommandObserver observer, void* context);
 
 // The players list.
 int          playerCount();                      // slots 0 .. count-1

@@ -42,6 +42,13 @@ void spawnPlayerCraft(const CPlayerStart& start, int slot, bool second) {
 void setMatchActive(bool inGameFlag, bool realMatch) {
     if (inGameFlag != inGame)
         matchOver = false;
+    if (!inGameFlag) {
+        // What a player earned and a computer player's mind belong to their
+        // match: the next match starts them afresh, as every other client
+        // does.
+        for (int slot = 0; slot < playerCount(); ++slot)
+            playerAt(slot)->ResetMatchState();
+    }
     inGame = inGameFlag;
     inRealMatch = realMatch;
     if (inGameFlag)
@@ -67,8 +74,10 @@ void updateAllPlayers(float dt) {
     matchStateUpdate(dt);
     for (int slot = 0; slot < playerCount(); ++slot) {
         CPlayer& player = *playerAt(slot);
-        if (player.exists)
-            player.idleSeconds += dt;
+        if (!player.exists)
+            continue;
+        player.AITick(dt);   // computer players only
+        player.idleSeconds += dt;
     }
 }
 
@@ -85,6 +94,7 @@ void playerAddToSyncHash(const CPlayer& player, uint32_t& state, bool& parity) {
     nameHashAppendU8(player.eliminated ? 1 : 0, state, parity);
     nameHashAppendU8(player.computerPlayer ? 1 : 0, state, parity);
     nameHashAppendU32(static_cast<uint32_t>(player.credits), state, parity);
+    player.abilities.AddToChecksum(state, parity);
 }
 
 int primaryWorldCraftCount() {

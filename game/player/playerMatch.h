@@ -12,21 +12,31 @@
 //                           destroyed first. Slots outside 0-7: nothing.
 //   setMatchActive          (in game, real match): when the in-game flag
 //                           changes, the per-match globals go back to their
-//                           start (the match is not over); then both flags
-//                           are stored (game/match/matchState.h)
+//                           start (the match is not over); deactivating
+//                           (in game false: the end of a match) puts every
+//                           player's match state back to a match's start
+//                           and deletes every computer player's controller
+//                           and tunables (`CPlayer::ResetMatchState`), so
+//                           the next match makes them afresh; then both
+//                           flags are stored
+//                           (game/match/matchState.h)
 //   dropPlayersWithoutCraft players without a primary craft stop existing
 //                           (their flag and "P_Player<slot>Exists")
 //   playersDestroyCrafts    destroys every player's primary and second craft
 //   updateAllPlayers        (dt) once per tick: first the match-state update
 //                           (game/frontend/matchHud.h), then every existing
-//                           player's own tick in slot order: its idle time
-//                           grows by dt
+//                           player's own tick in slot order: a computer
+//                           player's step (`CPlayer::AITick`: its
+//                           controller, then its queue emptied), then its
+//                           idle time grows by dt
 //   playerAddToSyncHash     (player, state, parity): the player's part of the
 //                           sync checksum: nothing for a player that does not
 //                           exist; else its primary craft's world matrix (16
 //                           floats, when it has one), the eliminated and
-//                           computer-player flags (one byte each) and its
-//                           credits (32 bits)
+//                           computer-player flags (one byte each), its
+//                           credits (32 bits) and its ability state (points
+//                           available, then each ability's level and
+//                           maximum: 11 x 32 bits)
 //   primaryWorldCraftCount  crafts of the players that stand in the primary
 //                           world. A second craft lives in the secondary
 //                           world and only on its own client, so it never
@@ -37,8 +47,8 @@
 //                           (the unlock marker of an army unit name) is cut
 //
 // This is the player module's stand-in until players are built: a craft is
-// a plain placed object without bodies, a player's tick only counts its
-// idle time, and no command runs yet.
+// a plain placed object without bodies, a player's tick runs its computer
+// player (if any) and counts its idle time, and no command runs yet.
 //
 // Main thread only.
 

@@ -24,6 +24,11 @@ public:
     explicit    CFortress(int fortressTeam);
                 ~CFortress() override;
 
+    bool        levelPlaced = false;  // placed by a level: cleared with it
+    // A structure the level placed is one of the level's model objects, so
+    // clearing the level destroys it; one made by code belongs to its maker.
+    bool        IsModelObject() override       { return levelPlaced; }
+
     const char* GetTypeName() const override   { return "VarnFort"; }
 };
 

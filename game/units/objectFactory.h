@@ -18,8 +18,12 @@
 //                            nothing could be built.
 // The game object's slots 42 and 43 forward here.
 //
-// This is the units module's stand-in until the game classes exist: every
-// special type, scenery included, is built as a plain world object.
+// This is the units module's stand-in until the game classes exist: a
+// record whose "SpecialType" is "VarnFort" or "VarnFortCTF" becomes a
+// fortress and one of "Outpost" an outpost (with the record's "isoRange"),
+// each placed with the transform and the level's team (a fortress without
+// one belongs to team 0); every other special type, scenery included, is
+// built as a plain world object.
 //
 // Main thread only.
 

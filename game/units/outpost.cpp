@@ -31,3 +31,9 @@ COutpost* outpostAt(int index) {
         return nullptr;
     return outposts()[static_cast<size_t>(index)];
 }
+
+int COutpost::SupportCount(int supportTeam) const {
+    if (supportTeam < 0 || supportTeam >= 8)
+        return 0;
+    return supporters[supportTeam];
+}

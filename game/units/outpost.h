@@ -9,7 +9,8 @@
 // order.
 //
 // What the rest of the game reads of an outpost: its position, its owning
-// team, the "nocap" flag (it can never be captured) and "isoRange".
+// team, the "nocap" flag (it can never be captured), "isoRange" and how many
+// units of a team support it.
 //
 // This is the units module's stand-in until outposts are built: an outpost
 // is a placed object with those fields; no capture logic runs yet.
@@ -22,9 +23,22 @@ class COutpost : public CPhysObj {
 public:
     bool        noCapture = false;   // "nocap"
     float       isoRange  = 0.0f;    // "isoRange"
+    // Units of each team (0..7) that support it; a stand-in field the
+    // capture logic (and tests) write.
+    int         supporters[8] = {};
+
+    // The number of `team`'s units supporting it (0 for a team out of range).
+    int         SupportCount(int supportTeam) const;
+    // It can be captured (it is not marked "nocap").
+    bool        IsCapturable() const       { return !noCapture; }
 
     explicit    COutpost(int ownerTeam);
                 ~COutpost() override;
+
+    bool        levelPlaced = false;  // placed by a level: cleared with it
+    // A structure the level placed is one of the level's model objects, so
+    // clearing the level destroys it; one made by code belongs to its maker.
+    bool        IsModelObject() override       { return levelPlaced; }
 
     const char* GetTypeName() const override   { return "Outpost"; }
 };

@@ -8,8 +8,10 @@
 //
 // What the rest of the game reads of a unit: its position and facing (a
 // unit vector in the ground plane), the unit flags below, its radar values
-// ("RadarRange", "RadarJamRange", the stored cosine of "RangeArc") and its
-// "UnitSpecial" kind (2 is a sweeping radar: it sees only inside its arc).
+// ("RadarRange", "RadarJamRange", the stored cosine of "RangeArc"), its
+// "UnitSpecial" kind (2 is a sweeping radar: it sees only inside its arc),
+// its order (below) and the damage it has dealt to fortresses (computer
+// players read the last two; plain stand-in fields).
 //
 // This is the units module's stand-in until units are built: a unit is a
 // placed object with its type and the fields above, which the map loader
@@ -37,6 +39,21 @@ constexpr uint32_t kUnitFlagHiddenB    = 0x80000000u;
 
 constexpr int kUnitSpecialSweep = 2;    // "UnitSpecial" kind of a sweeping radar
 
+// Unit orders, and their names as the "build" command takes them.
+enum EUnitOrder : int {
+    kOrderCaptureOutpost = 0,
+    kOrderPatrolArea     = 1,
+    kOrderHoldPosition   = 2,
+    kOrderActiveDefense  = 3,
+    kOrderAttackEnemy    = 4,
+    kOrderLinkUnit       = 5,
+};
+constexpr int kUnitOrderCount = 6;
+
+// "CaptureOutpost", "PatrolArea", "HoldPosition", "ActiveDefense",
+// "AttackEnemy", "LinkUnit"; "" outside 0..5.
+const char* unitOrderName(int order);
+
 class CUnit : public CPhysObj {
 public:
     int         unitType      = -1;
@@ -47,10 +64,14 @@ public:
     float       radarJamRange = 0.0f;                // "RadarJamRange"
     float       rangeArcCos   = 1.0f;                // cosine of "RangeArc"
     int         unitSpecial   = 0;                   // "UnitSpecial" kind
+    int         order         = 0;                   // EUnitOrder, 0..5
+    float       fortDamage    = 0.0f;                // damage dealt to fortresses so far
 
                 CUnit(int type, int unitTeam);
                 ~CUnit() override;
 
     int         GetKind() const override       { return kUnitKind; }
     const char* GetTypeName() const override   { return "Unit"; }
+    // Not killed (the dead flag is clear).
+    bool        IsLive() const                 { return !IsDead(); }
 };

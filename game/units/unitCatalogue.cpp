@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "TavoEngine/util/tavoScriptFile.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "game/match/gameValidation.h"
 #include "game/match/matchClock.h"
+#include "game/match/replayStream.h"
 
 namespace {
 
@@ -113,4 +115,32 @@ const CUnitCatalogueLog& unitCatalogueLog() {
 
 void unitCataloguesResetForTest() {
     catalogues() = SCatalogues();
+}
+
+int unitTypeAIWeight(const CUnitType& type, int kind) {
+    const bool network = isNetGame() || replayIsPlayingNetGame();
+    switch (kind) {
+    case kAIWeightCapture: return network ? type.captureWeightNet : type.captureWeight;
+    case kAIWeightAssault: return network ? type.assaultWeightNet : type.assaultWeight;
+    case kAIWeightSecure:  return network ? type.secureWeightNet : type.secureWeight;
+    default:               return 0;
+    }
+}
+
+int pickAIUnitTypes(const std::vector<int>& army, int playerLevel, int kind,
+                    std::vector<int>& types, std::vector<int>& weights) {
+    int total = 0;
+    const int quarter = currentQuarter();
+    for (int id : army) {
+        const CUnitType* type = unitTypeByIndex(id);
+        if (type == nullptr || playerLevel < type->levelReq || quarter < type->firstQuarter)
+            continue;
+        const int weight = unitTypeAIWeight(*type, kind);
+        if (weight <= 0)
+            continue;
+        types.push_back(id);
+        weights.push_back(weight);
+        total += weight;
+    }
+    return total;
 }

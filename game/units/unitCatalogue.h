@@ -21,6 +21,10 @@
 // is derived again, and when prices arrive every craft entry refreshes its
 // modifiers.
 //
+// Computer players order units by weight (`pickAIUnitTypes`): the capture,
+// assault or secure weight of each type in their army list that the
+// player's level and the current quarter allow.
+//
 // This is the units module's stand-in until units are built. The
 // catalogues hold what `unitTypeAdd` and `unlockCatalogueAdd` put in (the
 // real loaders read the game data); loading keeps them and is counted in
@@ -30,6 +34,7 @@
 // Main thread only.
 
 #include <string>
+#include <vector>
 
 constexpr const char* kProjectileEffectsFile = "data/gameScripts/ProjectileEffects.txt";
 constexpr int         kUnitTypeNameLength    = 47;
@@ -48,7 +53,40 @@ struct CUnitType {
     int         creditPrice  = 0;
     int         preGamePrice = 0;     // the price while the pre-game countdown runs
     std::string clickCommand;
+    // What computer players read (plain stand-in fields): the fortify and
+    // direct-engage values ("aiFortify", "aiDirectEngage"), the capture,
+    // assault and secure weights (network game and offline values) and the
+    // player level the type needs ("nplevelreq"; the quarter it needs is
+    // `firstQuarter`).
+    float       aiFortify         = 0.0f;
+    float       aiDirectEngage    = 0.0f;
+    int         captureWeightNet  = 0;
+    int         captureWeight     = 0;
+    int         assaultWeightNet  = 0;
+    int         assaultWeight     = 0;
+    int         secureWeightNet   = 0;
+    int         secureWeight      = 0;
+    int         levelReq          = 0;
 };
+
+constexpr int kInfantryCategory = 0;
+inline bool      unitTypeIsInfantry(const CUnitType& type)   { return type.category == kInfantryCategory; }
+
+// Which weight a computer player orders by.
+enum EAIWeightKind : int {
+    kAIWeightCapture = 0,
+    kAIWeightAssault = 1,
+    kAIWeightSecure  = 2,
+};
+// The type's weight of that kind: the network value in a network game or
+// while a network game's replay plays, else the offline value.
+int              unitTypeAIWeight(const CUnitType& type, int kind);
+// The unit types of `army` (indices; unknown ones skipped) that a player of
+// `playerLevel` may build in the current quarter and whose weight of `kind`
+// is positive, appended to `types` with their weights; returns the weight
+// total.
+int              pickAIUnitTypes(const std::vector<int>& army, int playerLevel, int kind,
+                                 std::vector<int>& types, std::vector<int>& weights);
 
 int              unitTypeCount();
 int              unitTypeIdByName(const char* name);      // -1 when unknown

@@ -24,6 +24,11 @@ void resetOutpostCaptureClaims(COutpost&) {
     ++g_log.claimResets;
 }
 
+void unitBlockCheck(CUnit&, int ticks) {
+    ++g_log.blockChecks;
+    g_log.lastBlockTicks = ticks;
+}
+
 void publishArmySlotStatBars() {
     ++g_log.statBarPublishes;
 }

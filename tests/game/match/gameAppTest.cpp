@@ -239,8 +239,12 @@ struct RunResult {
 
 // Runs the program with the settings store in xdg; a run that does not end
 // within a minute is stopped (exit code 124).
-RunResult runProgram(const fs::path& program, const std::string& arguments, const fs::path& xdg) {
-    const std::string command = "SDL_VIDEODRIVER=dummy XDG_CONFIG_HOME='" + xdg.string() + "' timeout 60 '" +
+// Runs the program with a private settings folder, from `workDir` when one
+// is given (the debug folders, replays among them, lie beside it).
+RunResult runProgram(const fs::path& program, const std::string& arguments, const fs::path& xdg,
+                     const fs::path& workDir = {}) {
+    const std::string cd = workDir.empty() ? std::string() : "cd '" + workDir.string() + "' && ";
+    const std::string command = cd + "SDL_VIDEODRIVER=dummy XDG_CONFIG_HOME='" + xdg.string() + "' timeout 60 '" +
                                 program.string() + "' " + arguments + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
@@ -362,20 +366,39 @@ TEST_F(QuorvelProgram, LoadsTheGamePackBesideItOnceTheLogInIsAuthorized) {
     EXPECT_TRUE(storeHolds(store, "ProofGameData", "1")) << store;
 }
 
-TEST_F(QuorvelProgram, TheShippedDataEndsAHeadlessRunAfterItsBoot) {
-    const fs::path pack = fs::path(QUORVEL_BINARY_DIR) / "varnBase.tpk";
-    ASSERT_TRUE(fs::exists(pack)) << pack << " is missing: build the pack_varnBase target first";
+// With both shipped packs and no display the program plays the first level
+// with its computer player to the time limit, prints the result and the
+// replay it recorded, and ends.
+TEST_F(QuorvelProgram, TheShippedDataPlaysAHeadlessMatchAndEnds) {
+    for (const char* name : {"varnBase.tpk", "varn.tpk"})
+        ASSERT_TRUE(fs::exists(fs::path(QUORVEL_BINARY_DIR) / name)) << name << " is missing: build the packs first";
     const fs::path folder = testFolder();
-    const RunResult run = runProgram(kProgram, "", folder / "xdg");
+    fs::create_directories(folder / "run");
+    const RunResult run = runProgram(kProgram, "", folder / "xdg", folder / "run");
     EXPECT_EQ(run.exitCode, 0) << run.output;
+
+    // 180 s of play at 60 ticks a second, then the result.
+    EXPECT_NE(run.output.find("match stopped after 03:00.00: no winner within the time limit (1 computer "
+                              "player gave "),
+              std::string::npos)
+        << run.output;
+    const size_t replayAt = run.output.find("replay: ");
+    ASSERT_NE(replayAt, std::string::npos) << run.output;
+    const std::string replay = run.output.substr(replayAt + 8, run.output.find('\n', replayAt) - replayAt - 8);
+    EXPECT_TRUE(fs::path(replay).is_absolute()) << replay;
+    EXPECT_EQ(fs::path(replay).parent_path(), fs::canonical(folder) / ".debug" / "replay");
+    EXPECT_EQ(fs::path(replay).extension(), ".replay");
+    ASSERT_TRUE(fs::exists(replay)) << replay;
+    EXPECT_GT(fs::file_size(replay), 100u);
+
     int frames = 0;
     unsigned ticks = 0;
     const size_t at = run.output.find("ran headless (no display) for ");
     ASSERT_NE(at, std::string::npos) << run.output;
     ASSERT_EQ(std::sscanf(run.output.c_str() + at, "ran headless (no display) for %d frames, %u ticks",
                           &frames, &ticks), 2) << run.output;
+    EXPECT_GE(ticks, 10800u);
     EXPECT_GT(frames, 0);
-    EXPECT_GT(ticks, 0u);
 }
 
 TEST_F(QuorvelProgram, WithoutItsBasePackTheProgramStopsWithAnError) {

@@ -1,0 +1,419 @@
+#include "game/ai/aiBehaviorSteps.h"
+
+#include <cfloat>
+#include <cstdio>
+#include <vector>
+
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "game/ai/aiController.h"
+#include "game/ai/aiInfo.h"
+#include "game/match/matchClock.h"
+#include "game/match/playerCommand.h"
+#include "game/player/player.h"
+#include "game/units/fortress.h"
+#include "game/units/outpost.h"
+#include "game/units/unit.h"
+#include "game/units/unitCatalogue.h"
+#include "game/units/unitLists.h"
+
+namespace {
+
+constexpr float kMissileDotMin        = 0.35f;
+constexpr float kAirToAirDotMin       = 0.4f;
+constexpr float kMissileFuelCarrying  = 0.6f;
+constexpr float kMissileFuelEmpty     = 0.3f;
+constexpr int64_t kCloakLockTicks     = 120;
+constexpr float kCloakAntiAirDistSq   = 256.0f;
+constexpr float kEmpDistSq            = 49.0f;
+
+float fuelFraction(const CVarnTitan& craft) {
+    return craft.maxFuel > 0.0f ? craft.fuel / craft.maxFuel : 0.0f;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+float horizontalDistSq(const Vec3& a, const Vec3& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+float aiSineWave(float t, float period, float lo, float hi) {
+    const float wave = period > 0.0f ? mSin(kAITwoPi * t / period) : 0.0f;
+    return lo + (wave + 1.0f) * (hi - lo) * 0.5f;
+}
+
+float aiSimTime() {
+    return clockGameTime();
+}
+
+CUnit* aiCarriedUnit(const CVarnTitan& craft) {
+    CPhysObj* held = craft.carriedUnit;
+    if (held == nullptr || held->GetKind() != kUnitKind)
+        return nullptr;
+    return static_cast<CUnit*>(held);
+}
+
+const SBuildTabEntry* aiFirstBuild(const CPlayer& player) {
+    return player.buildTabs.empty() ? nullptr : &player.buildTabs.front();
+}
+
+bool aiUnitTypeIsInfantry(int unitType) {
+    const CUnitType* type = unitTypeByIndex(unitType);
+    return type != nullptr && unitTypeIsInfantry(*type);
+}
+
+bool aiFirstBuildIsInfantry(const CPlayer& player) {
+    const SBuildTabEntry* first = aiFirstBuild(player);
+    return first != nullptr && aiUnitTypeIsInfantry(first->unitType);
+}
+
+int aiTeamOutpostTally(int team, int& total) {
+    int owned = 0;
+    int others = 0;
+    for (int i = 0; i < outpostCount(); ++i) {
+        const COutpost* outpost = outpostAt(i);
+        if (outpost->team == team)
+            ++owned;
+        else if (outpost->IsCapturable())
+            ++others;
+    }
+    total = owned + others;
+    return owned;
+}
+
+bool aiTeamHoldsEveryCapturable(int team) {
+    int total = 0;
+    return aiTeamOutpostTally(team, total) == total;
+}
+
+CFortress* aiNearestEnemyFortress(int team, const Vec3& from) {
+    CFortress* best = nullptr;
+    float bestDistSq = FLT_MAX;
+    for (int i = 0; i < fortressCount(); ++i) {
+        CFortress* fortress = fortressAt(i);
+        if (fortress->hitPoints <= 0.0f || fortress->team == team)
+            continue;
+        const float distSq = horizontalDistSq(from, fortress->Position());
+        if (best == nullptr || distSq < bestDistSq) {
+            best = fortress;
+            bestDistSq = distSq;
+        }
+    }
+    return best;
+}
+
+bool aiNearestOwnBase(int team, const Vec3& from, float& distSq) {
+    bool found = false;
+    float best = FLT_MAX;
+    for (int i = 0; i < outpostCount(); ++i) {
+        const COutpost* outpost = outpostAt(i);
+        if (outpost->team != team)
+            continue;
+        const float d = vec3LengthSq(outpost->Position() - from);
+        if (!found || d < best) {
+            best = d;
+            found = true;
+        }
+    }
+    if (const CFortress* fortress = fortressOfTeam(team)) {
+        const float d = vec3LengthSq(fortress->Position() - from);
+        if (!found || d < best) {
+            best = d;
+            found = true;
+        }
+    }
+    distSq = best;
+    return found;
+}
+
+float aiGunRangeSq(const CVarnAIInfo& info, const CVarnTitan& craft) {
+    return craft.flying ? info.varnAirGunRangeSq : info.varnGndGunRangeSq;
+}
+
+int aiCountOwnUnits(const CPlayer& player, int order, int filter) {
+    int count = 0;
+    for (int i = 0; i < unitListSize(player.slot); ++i) {
+        const CUnit* unit = unitListAt(player.slot, i);
+        if (unit == nullptr || !unit->IsLive() || unit->order != order)
+            continue;
+        if (filter != kAIAnyUnit) {
+            const bool infantry = aiUnitTypeIsInfantry(unit->unitType);
+            if (infantry != (filter == kAIInfantryOnly))
+                continue;
+        }
+        ++count;
+    }
+    return count;
+}
+
+bool aiIsEngageableUnit(const CPlayer& player, int listSlot, const CUnit& unit) {
+    if (listSlot < 6) {
+        if (listSlot == player.slot || !playerExists(listSlot) || playerAt(listSlot)->team == player.team)
+            return false;
+    }
+    if (!unit.IsLive())
+        return false;
+    return (unit.unitFlags & (kUnitFlagCore | kUnitFlagMine)) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The common layer
+
+CPlayer* CAIBehavior::Player() const {
+    return controller != nullptr ? controller->player : nullptr;
+}
+
+const CVarnAIInfo* CAIBehavior::Info() const {
+    return controller != nullptr ? controller->info : nullptr;
+}
+
+CVarnTitan* CAIBehavior::Craft() const {
+    const CPlayer* player = Player();
+    return player != nullptr ? player->primaryCraft : nullptr;
+}
+
+bool CAIBehavior::Ready() const {
+    return Player() != nullptr && Info() != nullptr && Craft() != nullptr;
+}
+
+void CAIBehavior::CountDownCommitment(float dt) {
+    commitment -= dt;
+    if (commitment < 0.0f)
+        commitment = 0.0f;
+}
+
+void CAIBehavior::CountDownRetask(float dt) {
+    retaskCooldown -= dt;
+    if (retaskCooldown < 0.0f)
+        retaskCooldown = 0.0f;
+}
+
+void CAIBehavior::Issue(uint32_t type) {
+    CPlayerCommand command;
+    command.Init(type);
+    Player()->SubmitCommand(command);
+}
+
+void CAIBehavior::IssueAt(uint32_t type, const Vec3& position) {
+    CPlayerCommand command;
+    command.InitAt(type, position);
+    Player()->SubmitCommand(command);
+}
+
+void CAIBehavior::MoveToward(const Vec3& position, float threshold) {
+    CPlayerCommand command;
+    command.InitAtValue(kCmdAiMoveToward, position, threshold);
+    Player()->SubmitCommand(command);
+}
+
+void CAIBehavior::EnsureAirForm(float dt) {
+    if (Craft()->flying)
+        return;
+    formTimer -= dt;
+    if (formTimer <= 0.0f) {
+        formTimer = Info()->varnModeEnsureTimerPeriod;
+        Issue(kCmdAiTransform);
+    }
+}
+
+void CAIBehavior::EnsureGroundForm(float dt) {
+    if (!Craft()->flying)
+        return;
+    formTimer -= dt;
+    if (formTimer <= 0.0f) {
+        formTimer = Info()->varnModeEnsureTimerPeriod;
+        Issue(kCmdAiTransform);
+    }
+}
+
+void CAIBehavior::AimJitter(float radius) {
+    if (stepCounter % 60u != 0u)
+        return;
+    const float a = lockstepRandomRange(0.0f, 1.0f) * radius;
+    const float theta = lockstepRandomRange(0.0f, kAITwoPi);
+    aimOffset = {a * mCos(theta), a * mSin(theta), 0.0f};
+}
+
+bool CAIBehavior::Drop() {
+    const CVarnTitan* craft = Craft();
+    if (!craft->IsCarrying())
+        return false;
+    const Vec3 position = craft->Position();
+    for (const SNoDropZone& zone : controller->noDropZones) {
+        if (horizontalDistSq(position, zone.position) <= zone.radiusSquared)
+            return false;
+    }
+    Issue(kCmdAiTriggerAction);
+    return true;
+}
+
+bool CAIBehavior::PickupPoint(Vec3& point) const {
+    const CPlayer* player = Player();
+    const CFortress* fortress = player->GetFortress();
+    if (fortress == nullptr)
+        return false;
+    const Vec3 craftPos = Craft()->Position();
+    const Vec3 fortPos = fortress->Position();
+    point = fortPos;
+    float bestDistSq = vec3LengthSq(fortPos - craftPos);
+    const bool preGame = isPreGameTimerRunning();
+    const float preGameRangeSq = kAIPreGameUnitRange * kAIPreGameUnitRange;
+    for (int i = 0; i < unitListSize(player->slot); ++i) {
+        const CUnit* unit = unitListAt(player->slot, i);
+        // Units already held by a craft are no place to fly to.
+        if (unit == nullptr || !unit->IsLive() || (unit->unitFlags & kUnitFlagCarried) != 0)
+            continue;
+        const Vec3 unitPos = unit->Position();
+        if (preGame && vec3LengthSq(unitPos - fortPos) > preGameRangeSq)
+            continue;
+        const float distSq = vec3LengthSq(unitPos - craftPos);
+        if (distSq < bestDistSq) {
+            bestDistSq = distSq;
+            point = unitPos;
+        }
+    }
+    return true;
+}
+
+float CAIBehavior::OutpostScore(const COutpost& outpost) const {
+    return vec3LengthSq(outpost.Position() - Craft()->Position()) + 8.0f * outpost.isoRange * outpost.isoRange;
+}
+
+void CAIBehavior::ApproachAndDrop(const COutpost& target, float dt, float& dropTimer,
+                                  const SAIDropTunables& tunables) {
+    const CVarnTitan* craft = Craft();
+    const Vec3 targetPos = target.Position();
+    const float e = mSqrt(horizontalDistSq(craft->Position(), targetPos));
+    Vec3 circleCentre = targetPos;
+    if (e < tunables.minDistance) {
+        dropTimer = 0.0f;
+        Vec3 away = {0.0f, 1.0f, 0.0f};
+        if (const CFortress* fortress = Player()->GetFortress()) {
+            Vec3 toFort = fortress->Position() - targetPos;
+            if (vec3NormalizeLen(toFort) > 0.0f)
+                away = toFort;
+        }
+        circleCentre = targetPos + away * tunables.minDistance;
+        MoveToward(circleCentre, 1.0f);
+        Drop();
+    } else if (e > tunables.radiusClosest) {
+        MoveToward(targetPos, tunables.radiusClosest);
+        if (craft->pushedBack)
+            Drop();
+    } else {
+        dropTimer = 0.0f;
+    }
+    if (controller->failedDrops > 1) {
+        const float angle = kAICircleRate * aiSimTime();
+        const Vec3 around = {mCos(angle), mSin(angle), 0.0f};
+        MoveToward(circleCentre + around * tunables.minDistance, 1.0f);
+    }
+    dropTimer -= dt;
+    if (dropTimer <= 0.0f) {
+        dropTimer = tunables.dropTimer + tunables.dropTimerRand * lockstepRandomRange(0.0f, 1.0f);
+        Drop();
+    }
+}
+
+bool CAIBehavior::CollectFromBuildQueue(float dt, float& pickupTimer, float pickupPeriod) {
+    Vec3 point;
+    if (!PickupPoint(point))
+        return false;
+    if (horizontalDistSq(Craft()->Position(), point) <= kAIPickupRadius * kAIPickupRadius) {
+        pickupTimer -= dt;
+        if (pickupTimer < 0.0f) {
+            Issue(kCmdAiCargoOp);
+            pickupTimer = pickupPeriod;
+        }
+    } else {
+        MoveToward(point, kAIPickupThreshold);
+    }
+    return true;
+}
+
+bool CAIBehavior::OrderByWeight(int weightKind, const char* orderWord) {
+    const CPlayer* player = Player();
+    std::vector<int> types;
+    std::vector<int> weights;
+    const int total = pickAIUnitTypes(controller->army, player->level, weightKind, types, weights);
+    if (total <= 0 || types.empty())
+        return false;
+    int n = lockstepRandom() % total;
+    size_t pick = 0;
+    for (; pick + 1 < types.size(); ++pick) {
+        if (n < weights[pick])
+            break;
+        n -= weights[pick];
+    }
+    const CUnitType* type = unitTypeByIndex(types[pick]);
+    if (type == nullptr)
+        return false;
+    char line[160];
+    std::snprintf(line, sizeof(line), "build %d %s%s", player->slot, type->name.c_str(), orderWord);
+    consoleQueue(line);
+    return true;
+}
+
+void CAIBehavior::OpportunisticActions() {
+    CPlayer* player = Player();
+    const CVarnAIInfo& info = *Info();
+    const CVarnTitan* craft = Craft();
+    const Vec3 craftPos = craft->Position();
+
+    // 1. Snap fire at an enemy craft in the same form and in gun range.
+    if (controller->engage) {
+        const float rangeSq = aiGunRangeSq(info, *craft);
+        for (int s = 0; s < kMaxPlayerSlots; ++s) {
+            if (s == player->slot || !playerExists(s))
+                continue;
+            const CPlayer* other = playerAt(s);
+            const CVarnTitan* enemy = other->primaryCraft;
+            if (other->eliminated || other->team == player->team || enemy == nullptr)
+                continue;
+            if (enemy->flying != craft->flying || enemy->IsCloaked())
+                continue;
+            const Vec3 enemyPos = enemy->Position();
+            if (vec3LengthSq(enemyPos - craftPos) > rangeSq)
+                continue;
+            AimJitter(info.engageVarnDirectlyAimingRadius);
+            IssueAt(kCmdAiAimToward, enemyPos + aimOffset);
+            const Vec3 u = vec3Normalized(enemyPos - craftPos);
+            const float dot = vec3Dot(u, craft->facing);
+            const int kind = craft->FormAbility();
+            const float fuelNeeded = craft->IsCarrying() ? kMissileFuelCarrying : kMissileFuelEmpty;
+            if (kind == kAbilityMissiles && dot > kMissileDotMin && fuelFraction(*craft) > fuelNeeded)
+                Issue(kCmdAiSecondaryAttack);
+            if (kind == kAbilityAirToAir && dot > kAirToAirDotMin)
+                Issue(kCmdAiSecondaryAttack);
+            if (dot > info.varnGunAimDotProdMin) {
+                Issue(kCmdAiFire);
+                break;
+            }
+        }
+    }
+
+    // 2. Infantry is useless once every capturable outpost is held.
+    if (static_cast<int>(stepCounter & 63u) == controller->phase && aiTeamHoldsEveryCapturable(player->team) &&
+        aiFirstBuildIsInfantry(*player))
+        Issue(kCmdAiCancelBuilds);
+
+    // 3. Cloak when hunted in the air, EMP when enemy units close in.
+    if (craft->changingForm)
+        return;
+    if (craft->flying && craft->airAbility == kAbilityCloak) {
+        const bool locked = craft->homingLockTick >= 0 &&
+                            static_cast<int64_t>(stepCounter) - craft->homingLockTick <= kCloakLockTicks;
+        if (locked || controller->nearestAntiAirUnitDistSq < kCloakAntiAirDistSq)
+            Issue(kCmdAiSecondaryAttack);
+    } else if (!craft->flying && craft->activatedAbility == kAbilityEMP) {
+        if (controller->nearestEnemyUnitDistSq < kEmpDistSq &&
+            static_cast<int>(stepCounter & 31u) == controller->phase)
+            Issue(kCmdAiSpecialAbility);
+    }
+}

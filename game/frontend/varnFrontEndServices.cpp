@@ -1,0 +1,213 @@
+#include "game/frontend/varnFrontEndServices.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <string>
+
+#include "TavoEngine/net/tavoNetChat.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/match/varnCommand.h"
+
+namespace {
+
+struct SVarnServices {
+    CVarnServicesLog                 log;
+    float                            expReqMult       = 1.0f;
+    int                              unitFilterValue  = 0;
+    bool                             fortressVariant  = false;
+    std::map<std::string, bool>      menuItems;         // name -> enabled
+    int                              spectatorPlayers = 0;
+    int                              pingCount        = 0;
+    int                              pingSum          = 0;
+    std::vector<std::pair<int, int>> diamondOffers;
+    std::vector<std::string>         bundles;
+    int                              upsellLevel      = 0;
+    int                              upsellPercent    = 0;
+};
+
+SVarnServices& services() {
+    static SVarnServices s;
+    return s;
+}
+
+std::string text(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
+
+void record(const char* name, std::initializer_list<std::string> args = {}) {
+    services().log.calls.push_back(SVarnServiceCall{name, std::vector<std::string>(args)});
+}
+
+std::string num(int v) { return std::to_string(v); }
+
+std::string num(float v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(v));
+    return buffer;
+}
+
+void publishPingAverage() {
+    SVarnServices& s = services();
+    symSetInt("ServerAggrPings", s.pingCount);
+    symSetInt("ServerAggrPing", s.pingSum);
+    symSetInt("ServerAggrPingAvg", s.pingCount > 0 ? s.pingSum / s.pingCount : 0);
+}
+
+}  // namespace
+
+// Player and craft.
+void  setLevelExpReqMult(float multiplier) { services().expReqMult = multiplier; record("setLevelExpReqMult", {num(multiplier)}); }
+float levelExpReqMult()                    { return services().expReqMult; }
+void  fortHealAndCreditsEvent(float a, float b, float c) { record("fortHealAndCreditsEvent", {num(a), num(b), num(c)}); }
+void  allXPEvent(int experience)           { record("allXPEvent", {num(experience)}); }
+
+// Units.
+void setUnitFilter(int filter)         { services().unitFilterValue = filter; record("setUnitFilter", {num(filter)}); }
+int  unitFilter()                      { return services().unitFilterValue; }
+void setFortressEffectVariant(bool on) { services().fortressVariant = on; }
+bool fortressEffectVariant()           { return services().fortressVariant; }
+
+// Menus.
+void declareMenuItem(const char* name) {
+    if (name != nullptr && name[0] != '\0') services().menuItems.emplace(name, true);
+}
+
+bool findMenuItem(const char* name) {
+    return name != nullptr && services().menuItems.count(name) != 0;
+}
+
+bool setMenuItemEnabled(const char* name, bool enabled) {
+    if (!findMenuItem(name)) return false;
+    services().menuItems[name] = enabled;
+    record("setMenuItemEnabled", {text(name), enabled ? "1" : "0"});
+    return true;
+}
+
+bool menuItemEnabled(const char* name) {
+    return findMenuItem(name) && services().menuItems[name];
+}
+
+void menuRefreshFilterName(const char* filter) { record("menuRefreshFilterName", {text(filter)}); }
+void menuTrackerEnter(const char* menuName)    { record("menuTrackerEnter", {text(menuName)}); }
+void menuTrackerLeave(const char* menuName)    { record("menuTrackerLeave", {text(menuName)}); }
+
+// Network and online services.
+void backendResetLogin()                     { record("backendResetLogin"); }
+void setSpectatorLocalPlayerCount(int count) { services().spectatorPlayers = count; record("setSpectatorLocalPlayerCount", {num(count)}); }
+int  spectatorLocalPlayerCount()             { return services().spectatorPlayers; }
+
+void serverPingAverageAdd(int ping) {
+    ++services().pingCount;
+    services().pingSum += ping;
+    publishPingAverage();
+}
+
+void serverPingAverageReset() {
+    services().pingCount = 0;
+    services().pingSum   = 0;
+    publishPingAverage();
+}
+
+int diamondOfferCount() { return static_cast<int>(services().diamondOffers.size()); }
+
+int diamondOfferAmount(int index) {
+    return index >= 0 && index < diamondOfferCount() ? services().diamondOffers[index].first : 0;
+}
+
+int diamondOfferPrice(int index) {
+    return index >= 0 && index < diamondOfferCount() ? services().diamondOffers[index].second : 0;
+}
+
+void setDiamondOffers(const std::vector<std::pair<int, int>>& amountAndPrice) {
+    services().diamondOffers = amountAndPrice;
+}
+
+int  upsellMinLevel()                            { return services().upsellLevel; }
+int  upsellChance()                              { return services().upsellPercent; }
+void setUpsellSettings(int minLevel, int chance) { services().upsellLevel = minLevel; services().upsellPercent = chance; }
+
+void matchingSendLoadout() { record("matchingSendLoadout"); }
+
+void hostRequestKick(const char* playerName) {
+    record("hostRequestKick", {text(playerName)});
+    netSendChat(("/kick " + text(playerName)).c_str());
+}
+
+void hostRequestTeamSwap(const char* firstName, const char* secondName) {
+    record("hostRequestTeamSwap", {text(firstName), text(secondName)});
+    netSendChat(("/teamswap " + text(firstName) + " " + text(secondName)).c_str());
+}
+
+void socialInviteFriend(const char* friendName) { record("socialInviteFriend", {text(friendName)}); }
+
+// Account-derived state and HUD.
+void persistenceClear()       { record("persistenceClear"); }
+void persistenceLvlProgress() { record("persistenceLvlProgress"); }
+void updateXp()               { record("updateXp"); }
+void hudPublishPlayerList()   { record("hudPublishPlayerList"); }
+void publishPilotItemSyms()   { record("publishPilotItemSyms"); }
+void resultsPushFetched()     { record("resultsPushFetched"); }
+
+void setDowntime(int seconds, const char* reason) {
+    record("setDowntime", {num(seconds), reason != nullptr ? std::string(reason) : std::string("0")});
+}
+
+void eventFeedAdd(int kind, int value, const char* text1, const char* text2) {
+    record("eventFeedAdd", {num(kind), num(value), text(text1), text(text2)});
+}
+
+void setStoreBundles(const std::vector<std::string>& names) { services().bundles = names; }
+
+const CVarnServicesLog& varnServicesLog() { return services().log; }
+
+std::vector<SVarnServiceCall> varnServiceCalls(const char* name) {
+    std::vector<SVarnServiceCall> out;
+    for (const SVarnServiceCall& call : services().log.calls)
+        if (call.name == name) out.push_back(call);
+    return out;
+}
+
+void varnServicesResetForTest() { services() = SVarnServices{}; }
+
+// The game command's front-end operations.
+void CVarnCommand::StatsScrollUpdate(const char* list, int position) { record("StatsScrollUpdate", {text(list), num(position)}); }
+void CVarnCommand::GamePlayUpdate()          { record("GamePlayUpdate"); }
+void CVarnCommand::CheckTutorial()           { record("CheckTutorial"); }
+void CVarnCommand::GenHistoryColors()        { record("GenHistoryColors"); }
+void CVarnCommand::InitBundlesPriceSymbols() { record("InitBundlesPriceSymbols"); }
+void CVarnCommand::InitBoostPriceSymbols()   { record("InitBoostPriceSymbols"); }
+void CVarnCommand::InitBoostInfo()           { record("InitBoostInfo"); }
+void CVarnCommand::BuyBoost(int index)       { record("BuyBoost", {num(index)}); }
+void CVarnCommand::SavePreset(int index)     { record("SavePreset", {num(index)}); }
+void CVarnCommand::LoadPreset(int index)     { record("LoadPreset", {num(index)}); }
+void CVarnCommand::SaveArmyPresetUnits(int index) { record("SaveArmyPresetUnits", {num(index)}); }
+void CVarnCommand::LoadArmyPresetUnits(int index) { record("LoadArmyPresetUnits", {num(index)}); }
+void CVarnCommand::UpdateAllStats()          { record("UpdateAllStats"); }
+
+bool CVarnCommand::ShowBundleDialog(const char* bundleName, bool buy) {
+    for (const std::string& name : services().bundles) {
+        if (bundleName != nullptr && name == bundleName) {
+            record("ShowBundleDialog", {name, buy ? "buy" : "inspect"});
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CVarnCommand::ShowBundleDialogAt(int index, bool buy) {
+    if (index < 0 || index >= static_cast<int>(services().bundles.size())) return false;
+    record("ShowBundleDialog", {services().bundles[index], buy ? "buy" : "inspect"});
+    return true;
+}
+
+void CVarnCommand::AddLaunchHistory(const char* mode, const char* map, const char* players) {
+    record("AddLaunchHistory", {text(mode), text(map), text(players)});
+}
+
+void CVarnCommand::PromoteLaunchHistory(const char* mode, const char* map, const char* players) {
+    record("PromoteLaunchHistory", {text(mode), text(map), text(players)});
+}
+
+void CVarnCommand::StepPromo(int step)         { record("StepPromo", {num(step)}); }
+void CVarnCommand::BuyLoadoutSlot(int slot)    { record("BuyLoadoutSlot", {num(slot)}); }
+void CVarnCommand::BuyNextLoadoutSlot()        { record("BuyNextLoadoutSlot"); }
+void CVarnCommand::BuyFactionTag()             { record("BuyFactionTag"); }

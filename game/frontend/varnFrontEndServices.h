@@ -1,0 +1,106 @@
+#pragma once
+// Services the game command ("varn", game/match/varnCommand.h) hands its
+// work to, for the subsystems that are not built yet: the player's and the
+// units' match events, menu items found by name, the menu tracker, the
+// backend's log-in reset and host requests, the server ping average, the
+// wallet's diamond offers, the upsell settings, match making, the
+// account-derived state, the HUD's player lists, the event feed, the store
+// dialogs, the presets, the launch history and the promo stepping.
+//
+// Names from peers and the backend (player names for a kick or a team swap,
+// a friend's name for an invitation) arrive here by direct call, one
+// argument each, exactly as they were received: they are never formatted
+// into console lines, where expansion and the tokenizer would change them.
+//
+// This is the front-end's stand-in until those services are built. Each
+// call is recorded in `varnServicesLog` (name and arguments, in order) and
+// does nothing else, except where a value is kept for the caller to read:
+//   - the experience multiplier, the unit filter and the fortress effect
+//     variant are plain values;
+//   - menu items exist only once declared (`declareMenuItem`, what loading
+//     a menu will do); enabling one that is not declared does nothing;
+//   - the diamond offers, the store bundles and the upsell settings are
+//     what their setters put in (what the wallet, the store and the network
+//     settings will deliver): none, none, and level 0 with chance 0;
+//   - the server ping average keeps the symbols "ServerAggrPings" (count),
+//     "ServerAggrPing" (sum) and "ServerAggrPingAvg" (sum / count);
+//   - the spectator's local player count is a plain value;
+//   - a kick or team swap request goes out as the match chat text
+//     "/kick <name>" or "/teamswap <first> <second>" (`netSendChat`).
+// The `CVarnCommand` front-end operations (store, presets, history, promos,
+// statistics) are defined here as well and only recorded.
+//
+// Main thread only.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// One recorded call: the operation's name and its arguments as texts.
+struct SVarnServiceCall {
+    std::string              name;
+    std::vector<std::string> args;
+};
+
+struct CVarnServicesLog {
+    std::vector<SVarnServiceCall> calls;
+};
+
+// Player and craft.
+void        setLevelExpReqMult(float multiplier);
+float       levelExpReqMult();                                   // 1 at start
+void        fortHealAndCreditsEvent(float a, float b, float c);
+void        allXPEvent(int experience);
+
+// Units.
+void        setUnitFilter(int filter);
+int         unitFilter();
+void        setFortressEffectVariant(bool on);                   // "setFortPfx45"; EndGame switches it off
+bool        fortressEffectVariant();
+
+// Menus: items by name among the loaded menus, the refresh of filtered
+// items, the menu tracker.
+void        declareMenuItem(const char* name);                   // stand-in: what loading a menu adds
+bool        findMenuItem(const char* name);
+bool        setMenuItemEnabled(const char* name, bool enabled);  // false: no such item
+bool        menuItemEnabled(const char* name);                   // false for an unknown item
+void        menuRefreshFilterName(const char* filter);
+void        menuTrackerEnter(const char* menuName);
+void        menuTrackerLeave(const char* menuName);
+
+// Network and online services.
+void        backendResetLogin();                                 // before an automatic log-in
+void        setSpectatorLocalPlayerCount(int count);
+int         spectatorLocalPlayerCount();
+void        serverPingAverageAdd(int ping);
+void        serverPingAverageReset();
+int         diamondOfferCount();
+int         diamondOfferAmount(int index);                       // 0 out of range
+int         diamondOfferPrice(int index);                        // 0 out of range
+void        setDiamondOffers(const std::vector<std::pair<int, int>>& amountAndPrice);
+int         upsellMinLevel();
+int         upsellChance();                                      // percent
+void        setUpsellSettings(int minLevel, int chance);
+void        matchingSendLoadout();
+void        hostRequestKick(const char* playerName);
+void        hostRequestTeamSwap(const char* firstName, const char* secondName);
+void        socialInviteFriend(const char* friendName);
+
+// Account-derived state and HUD (persistenceInit and settingsInit are in
+// hudServices.h).
+void        persistenceClear();
+void        persistenceLvlProgress();
+void        updateXp();
+void        hudPublishPlayerList();
+void        publishPilotItemSyms();
+void        resultsPushFetched();
+void        setDowntime(int seconds, const char* reason);         // reason null: none
+void        eventFeedAdd(int kind, int value, const char* text1, const char* text2);
+
+// The store's bundles (stand-in contents).
+void        setStoreBundles(const std::vector<std::string>& names);
+
+const CVarnServicesLog& varnServicesLog();
+// The calls of one operation, in order.
+std::vector<SVarnServiceCall> varnServiceCalls(const char* name);
+void        varnServicesResetForTest();

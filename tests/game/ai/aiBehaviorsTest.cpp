@@ -1,0 +1,980 @@
+// The computer-player behaviours: their scores, the commands and "build"
+// lines their acts issue, and the lockstep draws they make, on small
+// scripted matches (players, crafts, units, outposts and fortresses made
+// by hand).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "game/ai/aiBehaviors.h"
+#include "game/ai/aiController.h"
+#include "game/ai/aiInfo.h"
+#include "game/match/matchState.h"
+#include "game/match/playerCommand.h"
+#include "game/player/player.h"
+#include "game/units/fortress.h"
+#include "game/units/outpost.h"
+#include "game/units/unit.h"
+#include "game/units/unitCatalogue.h"
+#include "game/units/unitLists.h"
+
+namespace {
+
+bool sameLanes(const LockstepLanes& a, const LockstepLanes& b) {
+    return a.z == b.z && a.w == b.w;
+}
+
+// The live lines waiting in the pending console queue.
+std::vector<std::string> pendingLines() {
+    std::vector<std::string> lines;
+    for (const CPendingCmd* record : consolePendingQueue()) {
+        if (record->IsLive())
+            lines.emplace_back(record->text, record->length);
+    }
+    return lines;
+}
+
+// The types of the commands in the player's queue, in order.
+std::vector<uint32_t> commandTypes(const CPlayer& player) {
+    std::vector<uint32_t> types;
+    for (int i = 0; i < player.commands.Count(); ++i)
+        types.push_back(player.commands.At(i).type);
+    return types;
+}
+
+int countType(const CPlayer& player, uint32_t type) {
+    int n = 0;
+    for (uint32_t t : commandTypes(player))
+        n += t == type ? 1 : 0;
+    return n;
+}
+
+// Slot 0 is the computer player (team 0, fortress at the origin, craft at
+// (0, 50, 10)); slot 1 its opponent (team 1, fortress at (200, 0, 0),
+// craft far away).
+class AIBehaviors : public testing::Test {
+protected:
+    void SetUp() override {
+        reset();
+        me = createPlayer();
+        me->SetExists(true);
+        me->computerPlayer = true;
+        me->credits = 100000;
+        enemy = createPlayer();
+        enemy->SetExists(true);
+        myFort = std::make_unique<CFortress>(0);
+        enemyFort = std::make_unique<CFortress>(1);
+        enemyFort->SetPosition({200.0f, 0.0f, 0.0f});
+        myCraft = std::make_unique<CVarnTitan>(0);
+        myCraft->SetPosition({0.0f, 50.0f, 10.0f});
+        myCraft->flying = true;
+        me->primaryCraft = myCraft.get();
+        enemyCraft = std::make_unique<CVarnTitan>(1);
+        enemyCraft->SetPosition({500.0f, 500.0f, 10.0f});
+        enemyCraft->flying = true;
+        enemy->primaryCraft = enemyCraft.get();
+
+        info.varnModeEnsureTimerPeriod = 1.0f;
+        info.varnAirGunRangeSq = 30.0f * 30.0f;
+        info.varnGndGunRangeSq = 20.0f * 20.0f;
+        info.varnGunAimDotProdMin = 0.9f;
+    }
+    void TearDown() override {
+        controller.reset();
+        units.clear();
+        outposts.clear();
+        myCraft.reset();
+        enemyCraft.reset();
+        myFort.reset();
+        enemyFort.reset();
+        reset();
+    }
+    static void reset() {
+        playersClear();
+        unitListsClear();
+        unitCataloguesResetForTest();
+        matchStateReset();
+        consoleCancelAll();
+        setSessionFlags(0);
+        stepCounter = 1;   // not a multiple of 60: no aim jitter unless a test asks
+        lockstepRandomReseed();
+        symTableReset();
+    }
+
+    // Builds the controller (after the tunables are set).
+    CAIController& makeController() {
+        controller = std::make_unique<CAIController>(me, &info);
+        controller->noDropZones.clear();
+        return *controller;
+    }
+    template <class T>
+    T& behavior(int index) {
+        return *static_cast<T*>(controller->BehaviorAt(index));
+    }
+
+    int addType(const char* name, int category) {
+        CUnitType type;
+        type.name = name;
+        type.category = category;
+        return unitTypeAdd(type);
+    }
+    CUnitType& typeAt(int id) { return const_cast<CUnitType&>(*unitTypeByIndex(id)); }
+
+    CUnit* addUnit(int slot, int type, int order, const Vec3& at) {
+        units.push_back(std::make_unique<CUnit>(type, slot));
+        CUnit* unit = units.back().get();
+        unit->order = order;
+        unit->SetPosition(at);
+        unitListAdd(slot, unit);
+        return unit;
+    }
+    COutpost* addOutpost(int team, const Vec3& at) {
+        outposts.push_back(std::make_unique<COutpost>(team));
+        outposts.back()->SetPosition(at);
+        return outposts.back().get();
+    }
+
+    CVarnAIInfo info;
+    CPlayer* me = nullptr;
+    CPlayer* enemy = nullptr;
+    std::unique_ptr<CFortress> myFort;
+    std::unique_ptr<CFortress> enemyFort;
+    std::unique_ptr<CVarnTitan> myCraft;
+    std::unique_ptr<CVarnTitan> enemyCraft;
+    std::vector<std::unique_ptr<CUnit>> units;
+    std::vector<std::unique_ptr<COutpost>> outposts;
+    std::unique_ptr<CAIController> controller;
+};
+
+// ---------------------------------------------------------------------------
+// Building
+
+TEST_F(AIBehaviors, BehavioursComeInTieBreakOrderAndDrawTheirDropTimersInThatOrder) {
+    info.captureOutpostUnitDropAttemptTimer = 1.0f;
+    info.captureOutpostUnitDropAttemptTimerRand = 10.0f;
+    info.attackEnemyBaseUnitDropAttemptTimer = 2.0f;
+    info.attackEnemyBaseUnitDropAttemptTimerRand = 20.0f;
+    info.secureOutpostUnitDropAttemptTimer = 3.0f;
+    info.secureOutpostUnitDropAttemptTimerRand = 30.0f;
+
+    // The selector timer is drawn first, then the three fractions.
+    lockstepRandomReseed();
+    lockstepRandomRange(0.0f, 1.0f);
+    const float f1 = lockstepRandomRange(0.0f, 1.0f);
+    const float f2 = lockstepRandomRange(0.0f, 1.0f);
+    const float f3 = lockstepRandomRange(0.0f, 1.0f);
+    const LockstepLanes after = lockstepRandomLanes();
+    lockstepRandomReseed();
+
+    CAIController& ai = makeController();
+    const char* names[] = {"RefuelVarn",   "MoveToRandomOutpost", "EngageEnemyVarnDirectly", "EngageUnitDirectly",
+                           "CaptureOutpost", "AttackEnemyFortress", "SecureOutpost",         "Fortify"};
+    ASSERT_EQ(ai.BehaviorCount(), kAIBehaviorCount);
+    for (int i = 0; i < kAIBehaviorCount; ++i)
+        EXPECT_STREQ(ai.BehaviorAt(i)->Name(), names[i]);
+    EXPECT_FLOAT_EQ(behavior<CBehaviorCaptureOutpost>(kAICaptureOutpost).dropTimer, 1.0f + 10.0f * f1);
+    EXPECT_FLOAT_EQ(behavior<CBehaviorAttackEnemyFortress>(kAIAttackEnemyFortress).dropTimer, 2.0f + 20.0f * f2);
+    EXPECT_FLOAT_EQ(behavior<CBehaviorSecureOutpost>(kAISecureOutpost).dropTimer, 3.0f + 30.0f * f3);
+    EXPECT_TRUE(sameLanes(lockstepRandomLanes(), after));
+}
+
+// ---------------------------------------------------------------------------
+// Scores
+
+TEST_F(AIBehaviors, SurvivalRulesOutDuelsFortressAttacksAndSecuringButFavoursUnits) {
+    // A set-up in which SecureOutpost and AttackEnemyFortress would want to run.
+    const int tank = addType("Tank", 3);
+    typeAt(tank).secureWeight = 1;
+    info.secureOutpostFitnessRatioWeight = 50.0f;
+    info.attackEnemyBaseFitnessRatioWeight = 50.0f;
+    addOutpost(1, {50.0f, 50.0f, 0.0f});
+    enemyCraft->SetPosition({0.0f, 60.0f, 10.0f});   // in gun range
+    info.engageVarnDirectlyFitnessRatioWeight = 40.0f;
+    info.engageVarnDirectlyIgnoreIfRechargeDistSq = 0.0f;
+    makeController();
+    behavior<CBehaviorAttackEnemyFortress>(kAIAttackEnemyFortress).secondsNotCurrent = 10.0f;
+
+    GameMode = kGameModeFreeForAll;
+    EXPECT_GT(behavior<CAIBehavior>(kAISecureOutpost).Desire(), 0.0f);
+    EXPECT_GT(behavior<CAIBehavior>(kAIAttackEnemyFortress).Desire(), 0.0f);
+    EXPECT_GT(behavior<CAIBehavior>(kAIEngageEnemyVarnDirectly).Desire(), 0.0f);
+    EXPECT_FLOAT_EQ(behavior<CAIBehavior>(kAIEngageUnitDirectly).Desire(), 0.0f);
+
+    GameMode = kGameModeSurvival;
+    EXPECT_FLOAT_EQ(behavior<CAIBehavior>(kAIEngageEnemyVarnDirectly).Desire(), -1.0f);
+    EXPECT_FLOAT_EQ(behavior<CAIBehavior>(kAIAttackEnemyFortress).Desire(), -1.0f);
+    EXPECT_LE(behavior<CAIBehavior>(kAISecureOutpost).Desire(), 0.0f);
+    EXPECT_FLOAT_EQ(behavior<CAIBehavior>(kAIEngageUnitDirectly).Desire(), 260.0f);
+
+    // An enemy unit hurting a fortress only adds to it.
+    CUnit* raider = addUnit(1, tank, kOrderAttackEnemy, {10.0f, 0.0f, 0.0f});
+    raider->fortDamage = 4.0f;
+    info.engageUnitDirectlyDamageToFortFitnessMultiplier = 2.5f;
+    EXPECT_FLOAT_EQ(behavior<CAIBehavior>(kAIEngageUnitDirectly).Desire(), (10.0f + 200.0f) * 1.3f);
+}
+
+TEST_F(AIBehaviors, RefuelWantsHomeOnceTheTankIsLowEnough) {
+    info.refuelFuelCapacityThreshhold = 0.25f;
+    info.refuelFitnessRatioWeight = 80.0f;
+    myCraft->maxFuel = 100.0f;
+    makeController();
+    struct Case {
+        const char* what;
+        float       fuel;
+        bool        fortress;
+        float       score;
+    };
+    const Case cases[] = {
+        {"full tank", 100.0f, true, 0.0f},
+        {"just above the threshold", 25.5f, true, 0.0f},
+        {"exactly at the threshold", 25.0f, true, (1.0f - 0.25f) * 80.0f},
+        {"empty", 0.0f, true, 80.0f},
+        {"no fortress to refuel at", 0.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        myCraft->fuel = c.fuel;
+        myFort->team = c.fortress ? 0 : 5;
+        EXPECT_FLOAT_EQ(behavior<CAIBehavior>(kAIRefuelVarn).Desire(), c.score) << c.what;
+    }
+    // A tank of no capacity is never a reason to refuel.
+    myFort->team = 0;
+    myCraft->maxFuel = 0.0f;
+    EXPECT_FLOAT_EQ(behavior<CAIBehavior>(kAIRefuelVarn).Desire(), 0.0f);
+}
+
+TEST_F(AIBehaviors, RefuelFliesToTheNearestOwnUnitOrTheFortress) {
+    makeController();
+    auto& refuel = behavior<CAIBehavior>(kAIRefuelVarn);
+    struct Case {
+        const char* what;
+        Vec3        unitAt;
+        uint32_t    unitFlags;
+        float       preGame;
+        Vec3        expected;
+    };
+    const Case cases[] = {
+        {"unit nearer than the fortress", {0.0f, 40.0f, 0.0f}, 0, 0.0f, {0.0f, 40.0f, 0.0f}},
+        {"unit farther than the fortress", {0.0f, 120.0f, 0.0f}, 0, 0.0f, {0.0f, 0.0f, 0.0f}},
+        {"pre-game: unit too far from the fortress", {0.0f, 52.0f, 0.0f}, 0, 10.0f, {0.0f, 0.0f, 0.0f}},
+        {"pre-game: unit near the fortress", {0.0f, 50.0f, 0.0f}, 0, 10.0f, {0.0f, 50.0f, 0.0f}},
+        {"a unit already carried is no pickup point", {0.0f, 50.0f, 10.0f}, kUnitFlagCarried, 0.0f, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        units.clear();
+        me->commands.Clear();
+        preGameSeconds = c.preGame;
+        CUnit* unit = addUnit(0, 0, kOrderHoldPosition, c.unitAt);
+        unit->unitFlags = c.unitFlags;
+        ASSERT_TRUE(refuel.Act(1.0f / 60.0f)) << c.what;
+        ASSERT_EQ(countType(*me, kCmdAiMoveToward), 1) << c.what;
+        const CPlayerCommand& move = me->commands.At(0);
+        EXPECT_FLOAT_EQ(move.pos.x, c.expected.x) << c.what;
+        EXPECT_FLOAT_EQ(move.pos.y, c.expected.y) << c.what;
+        EXPECT_FLOAT_EQ(move.value, 1.0f) << c.what;
+    }
+    // Without a team fortress there is nowhere to go.
+    myFort->team = 5;
+    EXPECT_FALSE(refuel.Act(1.0f / 60.0f));
+}
+
+TEST_F(AIBehaviors, CaptureOutpostScoreCountsUnownedOutpostsUnitsAndLosses) {
+    const int grunt = addType("Grunt", 0);
+    const int tank = addType("Tank", 3);
+    typeAt(grunt).aiFortify = 1.0f;
+    info.fortifyFitnessWeightMult = 1.0f;
+    info.captureOutpostFitnessRatioWeight = 40.0f;
+    info.captureOutpostFitnessModPerCapturingInfantry = 3.0f;
+    info.captureOutpostFitnessModPerSecuringUnit = 5.0f;
+    info.captureOutpostFitnessModPerDestroyedCapturingInfantry = 7.0f;
+    info.captureOutpostFitnessModPerDestroyedCapturingInfantryDecay = 2.0f;
+    addOutpost(0, {10.0f, 0.0f, 0.0f});
+    addOutpost(1, {20.0f, 0.0f, 0.0f});
+    addOutpost(-1, {30.0f, 0.0f, 0.0f});
+    addOutpost(-1, {40.0f, 0.0f, 0.0f});
+    addUnit(0, grunt, kOrderCaptureOutpost, {1.0f, 1.0f, 0.0f});
+    addUnit(0, tank, kOrderCaptureOutpost, {1.0f, 1.0f, 0.0f});
+    addUnit(0, tank, kOrderAttackEnemy, {1.0f, 1.0f, 0.0f});
+    CAIController& ai = makeController();
+    auto& capture = behavior<CBehaviorCaptureOutpost>(kAICaptureOutpost);
+
+    EXPECT_FLOAT_EQ(capture.Desire(), 3.0f / 4.0f * 40.0f + 3.0f + 5.0f);
+
+    // A capturing infantry lost: the bonus, which fades while idle.
+    ai.NoteUnitAt({0.0f, 0.0f, 0.0f}, grunt, kOrderCaptureOutpost);
+    EXPECT_FLOAT_EQ(capture.lossBonus, 7.0f);
+    capture.IdleTick(1.0f);
+    EXPECT_FLOAT_EQ(capture.lossBonus, 5.0f);
+    capture.IdleTick(10.0f);
+    EXPECT_FLOAT_EQ(capture.lossBonus, 0.0f);
+
+    // Rules that make it 0 or below.
+    me->buildTabs.push_back({tank, kOrderCaptureOutpost, 1.0f});
+    EXPECT_FLOAT_EQ(capture.Desire(), 0.0f) << "first build is no infantry";
+    me->buildTabs[0] = {grunt, kOrderPatrolArea, 1.0f};
+    EXPECT_FLOAT_EQ(capture.Desire(), 0.0f) << "first build not ordered to capture";
+    me->buildTabs.clear();
+    info.captureOutpostAdditionalFundsRequirement = me->credits + 1;
+    EXPECT_FLOAT_EQ(capture.Desire(), 0.0f) << "cannot afford";
+    info.captureOutpostAdditionalFundsRequirement = 0;
+    preGameSeconds = 5.0f;
+    EXPECT_FLOAT_EQ(capture.Desire(), -2.0f) << "pre-game";
+    preGameSeconds = 0.0f;
+    outposts[2]->team = 0;
+    outposts[3]->team = 0;
+    outposts[1]->noCapture = true;   // the one left to team 1 cannot be taken
+    EXPECT_FLOAT_EQ(capture.Desire(), 0.0f) << "every capturable outpost held";
+}
+
+// ---------------------------------------------------------------------------
+// Wandering
+
+TEST_F(AIBehaviors, MoveToRandomOutpostPicksWithoutDrawingWhenThereIsNoChoice) {
+    info.moveToRandomOutpostReqRadiusToOutpost = 5.0f;
+    makeController();
+    auto& wander = behavior<CBehaviorMoveToRandomOutpost>(kAIMoveToRandomOutpost);
+
+    EXPECT_FALSE(wander.Act(0.1f)) << "no outposts: done at once";
+    EXPECT_EQ(countType(*me, kCmdAiMoveToward), 0);
+
+    COutpost* only = addOutpost(-1, {100.0f, 0.0f, 0.0f});
+    const LockstepLanes before = lockstepRandomLanes();
+    EXPECT_TRUE(wander.Act(0.1f));
+    EXPECT_TRUE(sameLanes(lockstepRandomLanes(), before)) << "one outpost draws no number";
+    EXPECT_EQ(wander.target, only);
+    ASSERT_EQ(countType(*me, kCmdAiMoveToward), 1);
+    EXPECT_FLOAT_EQ(me->commands.At(me->commands.Count() - 1).value, 5.0f);
+
+    // Arriving forgets the target and ends.
+    myCraft->SetPosition({98.0f, 0.0f, 30.0f});
+    EXPECT_FALSE(wander.Act(0.1f));
+    EXPECT_EQ(wander.target, nullptr);
+
+    // Several outposts: the pick is lockstepRandom modulo the count.
+    addOutpost(-1, {0.0f, 100.0f, 0.0f});
+    addOutpost(-1, {-100.0f, 0.0f, 0.0f});
+    myCraft->SetPosition({0.0f, 0.0f, 10.0f});
+    for (int round = 0; round < 4; ++round) {
+        wander.target = nullptr;
+        const LockstepLanes lanes = lockstepRandomLanes();
+        const int expected = lockstepRandom() % 3;
+        lockstepRandomSetLanes(lanes);
+        EXPECT_TRUE(wander.Act(0.1f));
+        EXPECT_EQ(wander.target, outposts[static_cast<size_t>(expected)].get());
+    }
+}
+
+TEST_F(AIBehaviors, MoveToRandomOutpostForgetsAnOutpostThatIsGone) {
+    info.moveToRandomOutpostReqRadiusToOutpost = 5.0f;
+    makeController();
+    auto& wander = behavior<CBehaviorMoveToRandomOutpost>(kAIMoveToRandomOutpost);
+    addOutpost(-1, {100.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(wander.Act(0.1f));
+    outposts.clear();
+    EXPECT_FALSE(wander.Act(0.1f));
+    EXPECT_EQ(wander.target, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Ordering units
+
+TEST_F(AIBehaviors, OrderTimerExpiryQueuesBuildLinesPerBehaviour) {
+    const int grunt = addType("Grunt", 0);
+    const int tank = addType("Tank", 3);
+    typeAt(grunt).captureWeight = 1;
+    typeAt(tank).assaultWeight = 1;
+    typeAt(tank).secureWeight = 1;
+    info.captureOutpostUnitOrderDelayTimer = 4.0f;
+    info.attackEnemyBaseUnitOrderDelayTimer = 4.0f;
+    info.secureOutpostUnitOrderDelayTimer = 4.0f;
+    info.aiArmy = {"Grunt", "Tank"};
+    makeController();
+
+    struct Case {
+        int         index;
+        float*      (*orderTimer)(CAIBehavior&);
+        const char* line;
+        int         count;
+    };
+    const Case cases[] = {
+        {kAICaptureOutpost, [](CAIBehavior& b) { return &static_cast<CBehaviorCaptureOutpost&>(b).orderTimer; },
+         "build 0 Grunt CaptureOutpost", 3},
+        {kAIAttackEnemyFortress,
+         [](CAIBehavior& b) { return &static_cast<CBehaviorAttackEnemyFortress&>(b).orderTimer; },
+         "build 0 Tank AttackEnemy", 1},
+        {kAISecureOutpost, [](CAIBehavior& b) { return &static_cast<CBehaviorSecureOutpost&>(b).orderTimer; },
+         "build 0 Tank CaptureOutpost", 1},
+    };
+    for (const Case& c : cases) {
+        consoleCancelAll();
+        auto& b = behavior<CAIBehavior>(c.index);
+        float& timer = *c.orderTimer(b);
+        timer = 0.05f;
+        EXPECT_TRUE(b.Act(0.1f)) << c.line;
+        const std::vector<std::string> lines = pendingLines();
+        ASSERT_EQ(static_cast<int>(lines.size()), c.count) << c.line;
+        for (const std::string& line : lines)
+            EXPECT_EQ(line, c.line);
+        EXPECT_FLOAT_EQ(timer, 4.0f) << c.line;
+        // Not expired again yet: nothing more.
+        EXPECT_TRUE(b.Act(0.1f));
+        EXPECT_EQ(static_cast<int>(pendingLines().size()), c.count) << c.line;
+    }
+}
+
+TEST_F(AIBehaviors, OrderByWeightWalksTheWeightsAndEndsWithoutAnOrderableType) {
+    const int light = addType("Light", 3);
+    const int heavy = addType("Heavy", 3);
+    const int locked = addType("Locked", 3);
+    typeAt(light).assaultWeight = 1;
+    typeAt(heavy).assaultWeight = 3;
+    typeAt(locked).assaultWeight = 100;
+    typeAt(locked).levelReq = 5;   // the player is level 1
+    info.aiArmy = {"Light", "Heavy", "Locked", "NoSuchUnit"};
+    info.attackEnemyBaseUnitOrderDelayTimer = 4.0f;
+    makeController();
+    auto& attack = behavior<CBehaviorAttackEnemyFortress>(kAIAttackEnemyFortress);
+
+    for (int round = 0; round < 6; ++round) {
+        consoleCancelAll();
+        const LockstepLanes lanes = lockstepRandomLanes();
+        const int n = lockstepRandom() % 4;
+        lockstepRandomSetLanes(lanes);
+        attack.orderTimer = -1.0f;
+        ASSERT_TRUE(attack.Act(0.1f));
+        const std::vector<std::string> lines = pendingLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], n < 1 ? "build 0 Light AttackEnemy" : "build 0 Heavy AttackEnemy") << n;
+    }
+
+    // Offline weights do not count in a network game.
+    setSessionFlags(0x01);
+    consoleCancelAll();
+    attack.orderTimer = -1.0f;
+    EXPECT_FALSE(attack.Act(0.1f));
+    EXPECT_TRUE(pendingLines().empty());
+}
+
+TEST_F(AIBehaviors, CaptureOutpostCollectsFinishedInfantryAtThePickupPoint) {
+    const int grunt = addType("Grunt", 0);
+    info.captureOutpostUnitPickupAttemptTimer = 0.5f;
+    makeController();
+    auto& capture = behavior<CBehaviorCaptureOutpost>(kAICaptureOutpost);
+    me->buildTabs.push_back({grunt, kOrderCaptureOutpost, 0.0f});
+
+    // Far from the fortress: fly there.
+    ASSERT_TRUE(capture.Act(0.1f));
+    ASSERT_EQ(countType(*me, kCmdAiMoveToward), 1);
+    EXPECT_FLOAT_EQ(me->commands.At(0).value, 2.5f);
+    EXPECT_EQ(countType(*me, kCmdAiCargoOp), 0);
+
+    // Over it: pick up once the pickup timer runs out, then wait again.
+    myCraft->SetPosition({1.0f, 1.0f, 10.0f});
+    capture.pickupTimer = 0.05f;
+    me->commands.Clear();
+    ASSERT_TRUE(capture.Act(0.1f));
+    EXPECT_EQ(countType(*me, kCmdAiCargoOp), 1);
+    EXPECT_FLOAT_EQ(capture.pickupTimer, 0.5f);
+    ASSERT_TRUE(capture.Act(0.1f));
+    EXPECT_EQ(countType(*me, kCmdAiCargoOp), 1);
+
+    // Some other first build is not this behaviour's business.
+    me->buildTabs[0].order = kOrderHoldPosition;
+    EXPECT_FALSE(capture.Act(0.1f));
+}
+
+TEST_F(AIBehaviors, CaptureOutpostDeliversToTheBestScoredEnemyOutpost) {
+    const int grunt = addType("Grunt", 0);
+    info.captureOutpostMoveToOutpostRadiusClosest = 10.0f;
+    info.captureOutpostMoveToOutpostMinDistance = 3.0f;
+    info.captureOutpostUnitDropAttemptTimer = 5.0f;
+    makeController();
+    auto& capture = behavior<CBehaviorCaptureOutpost>(kAICaptureOutpost);
+    addOutpost(0, {0.0f, 60.0f, 0.0f});                         // ours
+    COutpost* noCap = addOutpost(1, {0.0f, 70.0f, 0.0f});       // nocap
+    noCap->noCapture = true;
+    COutpost* nearWide = addOutpost(1, {0.0f, 80.0f, 0.0f});
+    nearWide->isoRange = 20.0f;                                 // 900 + 3200
+    COutpost* farther = addOutpost(-1, {0.0f, 110.0f, 0.0f});   // 3600 + 100 + 0
+    CUnit* carried = addUnit(0, grunt, kOrderCaptureOutpost, {0.0f, 50.0f, 10.0f});
+    myCraft->carriedUnit = carried;
+    myCraft->unitsHeld = 3;
+    capture.dropTimer = 5.0f;
+
+    ASSERT_TRUE(capture.Act(0.1f));
+    ASSERT_EQ(countType(*me, kCmdAiMoveToward), 1);
+    const CPlayerCommand& move = me->commands.At(me->commands.Count() - 1);
+    EXPECT_FLOAT_EQ(move.pos.y, farther->Position().y);
+    EXPECT_FLOAT_EQ(move.value, 10.0f);
+    EXPECT_EQ(countType(*me, kCmdAiTriggerAction), 0) << "still on the way";
+
+    // Too close: back off toward our fortress and drop.
+    me->commands.Clear();
+    myCraft->SetPosition({0.0f, 109.0f, 10.0f});
+    ASSERT_TRUE(capture.Act(0.1f));
+    const CPlayerCommand& back = me->commands.At(me->commands.Count() - 1);
+    EXPECT_EQ(back.type, kCmdAiTriggerAction);
+    EXPECT_GE(countType(*me, kCmdAiTriggerAction), 1);
+    ASSERT_EQ(countType(*me, kCmdAiMoveToward), 1);
+    for (int i = 0; i < me->commands.Count(); ++i) {
+        const CPlayerCommand& c = me->commands.At(i);
+        if (c.type != kCmdAiMoveToward)
+            continue;
+        EXPECT_FLOAT_EQ(c.value, 1.0f);
+        EXPECT_NEAR(c.pos.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(c.pos.y, 107.0f, 1e-4f);   // 3 from the outpost, toward our fortress
+    }
+    EXPECT_GE(capture.dropTimer, 5.0f);
+
+    // Still collecting (fewer than 3 held with infantry queued): no delivery.
+    me->commands.Clear();
+    myCraft->unitsHeld = 1;
+    me->buildTabs.push_back({grunt, kOrderCaptureOutpost, 0.0f});
+    ASSERT_TRUE(capture.Act(0.1f));
+    EXPECT_EQ(countType(*me, kCmdAiTriggerAction), 0);
+}
+
+TEST_F(AIBehaviors, AttackEnemyFortressDropsOnTheTimerOrEarlyWhenBadlyHit) {
+    const int tank = addType("Tank", 3);
+    info.attackEnemyBaseMoveToEnemyBaseRadiusClosest = 12.0f;
+    info.attackEnemyBaseUnitDropAttemptTimer = 4.0f;
+    makeController();
+    auto& attack = behavior<CBehaviorAttackEnemyFortress>(kAIAttackEnemyFortress);
+    CUnit* carried = addUnit(0, tank, kOrderAttackEnemy, {0.0f, 0.0f, 0.0f});
+    myCraft->carriedUnit = carried;
+    myCraft->maxHull = 100.0f;
+    struct Case {
+        const char* what;
+        int         order;
+        float       dropTimer;
+        int64_t     hitTick;     // -1: never hit
+        float       hull;
+        bool        acts;
+        int         drops;
+    };
+    stepCounter = 1001;
+    const Case cases[] = {
+        {"timer runs out", kOrderAttackEnemy, 0.05f, -1, 100.0f, true, 1},
+        {"timer running", kOrderAttackEnemy, 2.0f, -1, 100.0f, true, 0},
+        {"hit just now, hull low", kOrderAttackEnemy, 2.0f, 1000, 40.0f, true, 1},
+        {"hit just now, hull fine", kOrderAttackEnemy, 2.0f, 1000, 60.0f, true, 0},
+        {"hit long ago, hull low", kOrderAttackEnemy, 2.0f, 900, 40.0f, true, 0},
+        {"carrying a unit with another order", kOrderHoldPosition, 0.05f, -1, 100.0f, false, 0},
+        {"carrying capture infantry, outposts left", kOrderCaptureOutpost, 0.05f, -1, 100.0f, true, 1},
+    };
+    for (const Case& c : cases) {
+        me->commands.Clear();
+        carried->order = c.order;
+        attack.dropTimer = c.dropTimer;
+        myCraft->lastHitTick = c.hitTick;
+        myCraft->hull = c.hull;
+        EXPECT_EQ(attack.Act(0.1f), c.acts) << c.what;
+        EXPECT_EQ(countType(*me, kCmdAiTriggerAction), c.drops) << c.what;
+        if (!c.acts)
+            continue;
+        const CPlayerCommand& move = me->commands.At(0);
+        EXPECT_EQ(move.type, kCmdAiMoveToward) << c.what;
+        EXPECT_FLOAT_EQ(move.pos.x, 200.0f) << c.what;
+        EXPECT_FLOAT_EQ(move.value, 12.0f) << c.what;
+    }
+    // No enemy fortress standing: done.
+    carried->order = kOrderAttackEnemy;
+    enemyFort->hitPoints = 0.0f;
+    EXPECT_FALSE(attack.Act(0.1f));
+}
+
+TEST_F(AIBehaviors, SecureOutpostSkipsOutpostsItsTeamAlreadySupports) {
+    const int tank = addType("Tank", 3);
+    info.secureOutpostMoveToOutpostRadiusClosest = 10.0f;
+    info.secureOutpostUnitDropAttemptTimer = 5.0f;
+    makeController();
+    auto& secure = behavior<CBehaviorSecureOutpost>(kAISecureOutpost);
+    secure.dropTimer = 5.0f;
+    COutpost* nearest = addOutpost(1, {0.0f, 80.0f, 0.0f});
+    nearest->supporters[0] = 2;
+    COutpost* free = addOutpost(-1, {0.0f, -80.0f, 0.0f});
+    myCraft->carriedUnit = addUnit(0, tank, kOrderCaptureOutpost, {0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(secure.Act(0.1f));
+    const CPlayerCommand& move = me->commands.At(me->commands.Count() - 1);
+    EXPECT_EQ(move.type, kCmdAiMoveToward);
+    EXPECT_FLOAT_EQ(move.pos.y, free->Position().y);
+    free->supporters[0] = 1;
+    EXPECT_FALSE(secure.Act(0.1f)) << "every other team's outpost supported";
+}
+
+// ---------------------------------------------------------------------------
+// Fortify
+
+TEST_F(AIBehaviors, UnpaidFortifyOrderIsRetriedEveryTickUntilPaid) {
+    const int turret = addType("Turret", 4);
+    typeAt(turret).aiFortify = 2.0f;
+    typeAt(turret).creditPrice = 300;
+    info.fortifyFitnessWeightMult = 5.0f;
+    info.fortifyUnitOrderDelayTimer = 6.0f;
+    info.fortifyMemoryDuration = 60.0f;
+    CAIController& ai = makeController();
+    auto& fortify = behavior<CBehaviorFortify>(kAIFortify);
+    me->credits = 100;
+
+    EXPECT_FALSE(fortify.Act(0.1f)) << "no notice, nothing ordered";
+    ai.NoteUnitAt({30.0f, 40.0f, 0.0f}, turret, kOrderHoldPosition);
+    ASSERT_EQ(ai.notices.size(), 1u);
+    EXPECT_FLOAT_EQ(fortify.Desire(), 10.0f);
+
+    fortify.orderTimer = 0.05f;
+    for (int tick = 0; tick < 5; ++tick) {
+        EXPECT_TRUE(fortify.Act(0.1f));
+        EXPECT_TRUE(pendingLines().empty());
+        EXPECT_LT(fortify.orderTimer, 0.0f);
+    }
+    ai.notices[0].secondsLeft = 1.0f;
+    me->credits = 300;
+    EXPECT_TRUE(fortify.Act(0.1f));
+    const std::vector<std::string> lines = pendingLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "build 0 Turret HoldPosition");
+    EXPECT_TRUE(ai.notices.empty());
+    EXPECT_EQ(fortify.unitsOrderedNotPlaced, 1);
+    EXPECT_FLOAT_EQ(fortify.placementPoint.x, 30.0f);
+    EXPECT_FLOAT_EQ(fortify.placementPoint.y, 40.0f);
+    EXPECT_FLOAT_EQ(fortify.orderTimer, 6.0f);
+}
+
+TEST_F(AIBehaviors, FortifyPlacesItsUnitAtThePlacementPoint) {
+    const int turret = addType("Turret", 4);
+    makeController();
+    auto& fortify = behavior<CBehaviorFortify>(kAIFortify);
+    fortify.unitsOrderedNotPlaced = 1;
+    fortify.placementPoint = {0.0f, 50.5f, 0.0f};
+    CUnit* carried = addUnit(0, turret, kOrderHoldPosition, {0.0f, 0.0f, 0.0f});
+    myCraft->carriedUnit = carried;
+    myCraft->SetPosition({0.0f, 48.0f, 10.0f});
+    ASSERT_TRUE(fortify.Act(0.1f));
+    EXPECT_EQ(countType(*me, kCmdAiTriggerAction), 0) << "2.5 away";
+    myCraft->SetPosition({0.0f, 50.0f, 10.0f});
+    ASSERT_TRUE(fortify.Act(0.1f));
+    EXPECT_EQ(countType(*me, kCmdAiTriggerAction), 1);
+
+    // A carried unit with another order rules Fortify out.
+    carried->order = kOrderAttackEnemy;
+    EXPECT_FLOAT_EQ(fortify.Desire(), 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Fighting
+
+TEST_F(AIBehaviors, DuelOnlyAimsWhileTheStrafeFlagIsClear) {
+    info.engageVarnDirectlyEngageStrafeDuration = 2.0f;
+    info.engageVarnDirectlyEngageNoStrafeDuration = 3.0f;
+    info.engageVarnDirectlyPreferredEngageDistance = 8.0f;
+    info.engageVarnDirectlyEngageStrafeSinPeriod = 2.0f;
+    enemyCraft->SetPosition({0.0f, 60.0f, 10.0f});   // 10 away, in gun range
+    makeController();
+    auto& duel = behavior<CBehaviorEngageEnemyVarnDirectly>(kAIEngageEnemyVarnDirectly);
+
+    struct Case {
+        int                   chance;
+        bool                  strafing;
+        float                 timer;
+        std::vector<uint32_t> commands;
+    };
+    const Case cases[] = {
+        {0, false, 3.0f, {kCmdAiAimToward}},
+        {100, true, 2.0f, {kCmdAiAimToward, kCmdAiMoveToward, kCmdAiFire}},
+    };
+    for (const Case& c : cases) {
+        info.engageVarnDirectlyEngageStrafeChance = c.chance;
+        me->commands.Clear();
+        duel.strafeTimer = 0.0f;
+        duel.targetSlot = 1;
+        ASSERT_TRUE(duel.Act(0.25f));
+        EXPECT_EQ(duel.strafing, c.strafing);
+        EXPECT_FLOAT_EQ(duel.strafeTimer, c.timer - 0.25f);
+        EXPECT_EQ(commandTypes(*me), c.commands) << c.chance;
+    }
+    // The strafe stays decided until its timer runs out.
+    info.engageVarnDirectlyEngageStrafeChance = 0;
+    const LockstepLanes before = lockstepRandomLanes();
+    ASSERT_TRUE(duel.Act(0.25f));
+    EXPECT_TRUE(duel.strafing);
+    EXPECT_TRUE(sameLanes(lockstepRandomLanes(), before));
+
+    // A target that is gone ends it.
+    enemy->eliminated = true;
+    EXPECT_FALSE(duel.Act(0.25f));
+}
+
+TEST_F(AIBehaviors, DuelDesirePrefersThePairedOpponentNearTheFortress) {
+    info.engageVarnDirectlyNearMyFortRange = 30.0f;
+    info.engageVarnDirectlyNearMyFortFitness = 70.0f;
+    info.engageVarnDirectlyFitnessRatioWeight = 40.0f;
+    info.engageVarnDirectlyIgnoreIfRechargeDistSq = 100.0f;
+    makeController();
+    auto& duel = behavior<CBehaviorEngageEnemyVarnDirectly>(kAIEngageEnemyVarnDirectly);
+    struct Case {
+        const char* what;
+        Vec3        enemyAt;
+        bool        cloaked;
+        bool        carrying;
+        float       score;
+        int         target;
+    };
+    const Case cases[] = {
+        {"paired opponent at our fortress", {0.0f, 20.0f, 10.0f}, false, false, 70.0f, 1},
+        {"cloaked opponent", {0.0f, 20.0f, 10.0f}, true, false, 0.0f, -1},
+        {"in gun range", {0.0f, 70.0f, 10.0f}, false, false, 40.0f, 1},
+        {"recharging at its own fortress", {200.0f, 5.0f, 0.0f}, false, false, 0.0f, -1},
+        {"out of range", {0.0f, 90.0f, 10.0f}, false, false, 0.0f, -1},
+        {"carrying", {0.0f, 70.0f, 10.0f}, false, true, -2.0f, -1},
+    };
+    for (const Case& c : cases) {
+        enemyCraft->SetPosition(c.enemyAt);
+        enemyCraft->abilityActive = c.cloaked;
+        enemyCraft->airAbility = c.cloaked ? kAbilityCloak : kAbilityMissiles;
+        myCraft->carryCount = c.carrying ? 1 : 0;
+        if (c.what == std::string("recharging at its own fortress"))
+            myCraft->SetPosition({200.0f, 20.0f, 0.0f});
+        else
+            myCraft->SetPosition({0.0f, 50.0f, 10.0f});
+        EXPECT_FLOAT_EQ(duel.Desire(), c.score) << c.what;
+        EXPECT_EQ(duel.targetSlot, c.target) << c.what;
+    }
+}
+
+TEST_F(AIBehaviors, SnapFireAimsAndShootsOnlyAtVisibleCraftsInRange) {
+    info.varnGunAimDotProdMin = 0.9f;
+    CAIController& ai = makeController();
+    ai.engage = true;
+    auto& wander = behavior<CAIBehavior>(kAIMoveToRandomOutpost);
+    myCraft->facing = {0.0f, 1.0f, 0.0f};
+    myCraft->airAbility = kAbilityAirToAir;
+    struct Case {
+        const char*           what;
+        Vec3                  enemyAt;
+        bool                  enemyFlying;
+        bool                  cloaked;
+        std::vector<uint32_t> commands;
+    };
+    const Case cases[] = {
+        {"straight ahead", {0.0f, 70.0f, 10.0f}, true, false,
+         {kCmdAiAimToward, kCmdAiSecondaryAttack, kCmdAiFire}},
+        {"off to the side", {20.0f, 55.0f, 10.0f}, true, false, {kCmdAiAimToward}},
+        {"other form", {0.0f, 70.0f, 10.0f}, false, false, {}},
+        {"cloaked", {0.0f, 70.0f, 10.0f}, true, true, {}},
+        {"out of range", {0.0f, 90.0f, 10.0f}, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        me->commands.Clear();
+        enemyCraft->SetPosition(c.enemyAt);
+        enemyCraft->flying = c.enemyFlying;
+        enemyCraft->abilityActive = c.cloaked;
+        enemyCraft->airAbility = kAbilityCloak;
+        wander.OpportunisticActions();
+        EXPECT_EQ(commandTypes(*me), c.commands) << c.what;
+    }
+    // Not engaging: no snap fire at all.
+    ai.engage = false;
+    me->commands.Clear();
+    enemyCraft->SetPosition({0.0f, 70.0f, 10.0f});
+    enemyCraft->abilityActive = false;
+    wander.OpportunisticActions();
+    EXPECT_TRUE(commandTypes(*me).empty());
+}
+
+TEST_F(AIBehaviors, OpportunisticCancelCloakAndEmpFollowTheirTicks) {
+    const int grunt = addType("Grunt", 0);
+    CAIController& ai = makeController();
+    auto& wander = behavior<CAIBehavior>(kAIMoveToRandomOutpost);
+    struct Case {
+        const char*           what;
+        uint32_t              tick;
+        bool                  queueInfantry;
+        bool                  flying;
+        int                   air;
+        int                   activated;
+        int64_t               lockTick;
+        float                 nearestSq;
+        float                 antiAirSq;
+        bool                  changingForm;
+        std::vector<uint32_t> commands;
+    };
+    // The phase is slot 0; no outposts, so every capturable outpost is held.
+    const Case cases[] = {
+        {"infantry queued on the phase tick", 64, true, true, 0, 0, -1, 1e9f, 1e9f, false, {kCmdAiCancelBuilds}},
+        {"infantry queued off the phase tick", 65, true, true, 0, 0, -1, 1e9f, 1e9f, false, {}},
+        {"cloak: missile lock", 65, false, true, kAbilityCloak, 0, 0, 1e9f, 1e9f, false, {kCmdAiSecondaryAttack}},
+        {"cloak: never locked, anti-air unit beyond 16", 65, false, true, kAbilityCloak, 0, -1, 1e9f, 300.0f, false,
+         {}},
+        {"cloak: lock 121 ticks old", 200, false, true, kAbilityCloak, 0, 79, 1e9f, 1e9f, false, {}},
+        {"cloak: lock 120 ticks old", 200, false, true, kAbilityCloak, 0, 80, 1e9f, 1e9f, false,
+         {kCmdAiSecondaryAttack}},
+        {"cloak: anti-air unit close", 65, false, true, kAbilityCloak, 0, -1, 1e9f, 255.0f, false,
+         {kCmdAiSecondaryAttack}},
+        {"cloak: changing form", 65, false, true, kAbilityCloak, 0, 0, 1e9f, 1.0f, true, {}},
+        {"emp on its tick", 96, false, false, 0, kAbilityEMP, -1, 48.0f, 1e9f, false, {kCmdAiSpecialAbility}},
+        {"emp off its tick", 97, false, false, 0, kAbilityEMP, -1, 48.0f, 1e9f, false, {}},
+        {"emp: unit too far", 96, false, false, 0, kAbilityEMP, -1, 49.0f, 1e9f, false, {}},
+    };
+    for (const Case& c : cases) {
+        me->commands.Clear();
+        me->buildTabs.clear();
+        if (c.queueInfantry)
+            me->buildTabs.push_back({grunt, kOrderCaptureOutpost, 3.0f});
+        stepCounter = c.tick;
+        myCraft->flying = c.flying;
+        myCraft->airAbility = c.air;
+        myCraft->activatedAbility = c.activated;
+        myCraft->homingLockTick = c.lockTick;
+        myCraft->changingForm = c.changingForm;
+        ai.nearestEnemyUnitDistSq = c.nearestSq;
+        ai.nearestAntiAirUnitDistSq = c.antiAirSq;
+        wander.OpportunisticActions();
+        EXPECT_EQ(commandTypes(*me), c.commands) << c.what;
+    }
+}
+
+TEST_F(AIBehaviors, EngageUnitTargetsTheWorstFortressRaiderAndLandsToFight) {
+    const int tank = addType("Tank", 3);
+    typeAt(tank).aiDirectEngage = 0.5f;
+    info.engageUnitDirectlyAwarenessRadius = 30.0f;
+    info.engageUnitDirectlyUnitFitnessWeightMult = 200.0f;
+    info.engageUnitDirectlyDamageToFortFitnessMultiplier = 2.0f;
+    CAIController& ai = makeController();
+    auto& engage = behavior<CBehaviorEngageUnitDirectly>(kAIEngageUnitDirectly);
+
+    addUnit(0, tank, kOrderHoldPosition, {0.0f, 51.0f, 0.0f});          // ours: ignored
+    CUnit* near = addUnit(1, tank, kOrderHoldPosition, {0.0f, 60.0f, 0.0f});
+    near->unitFlags = kUnitFlagCanHitAir;
+    CUnit* raider = addUnit(6, tank, kOrderAttackEnemy, {0.0f, 200.0f, 0.0f});
+    raider->fortDamage = 10.0f;
+    CUnit* mine = addUnit(1, tank, kOrderHoldPosition, {0.0f, 50.0f, 0.0f});
+    mine->unitFlags = kUnitFlagMine;
+    CUnit* dead = addUnit(7, tank, kOrderHoldPosition, {0.0f, 52.0f, 0.0f});
+    dead->flags |= kObjDead;
+
+    EXPECT_FLOAT_EQ(engage.Desire(), 200.0f * 0.5f + 2.0f * 10.0f);
+    EXPECT_EQ(engage.targetUnitId, raider->objectId);
+    EXPECT_NE(raider->objectId, 0);
+    EXPECT_FLOAT_EQ(ai.nearestEnemyUnitDistSq, 100.0f);
+    EXPECT_FLOAT_EQ(ai.nearestAntiAirUnitDistSq, 100.0f);
+
+    // Far away: fly in.
+    ASSERT_TRUE(engage.Act(0.1f));
+    EXPECT_TRUE(engage.flyingApproach);
+    const CPlayerCommand& move = me->commands.At(me->commands.Count() - 1);
+    EXPECT_EQ(move.type, kCmdAiMoveToward);
+    EXPECT_FLOAT_EQ(move.pos.y, 200.0f);
+
+    // Close: land, aim and fire.
+    me->commands.Clear();
+    myCraft->SetPosition({0.0f, 199.0f, 0.0f});
+    myCraft->flying = false;
+    ASSERT_TRUE(engage.Act(0.1f));
+    EXPECT_FALSE(engage.flyingApproach);
+    EXPECT_EQ(countType(*me, kCmdAiAimToward), 1);
+    EXPECT_EQ(countType(*me, kCmdAiFire), 1);
+
+    // The raider gone: the first enemy unit within awareness takes over;
+    // none: done.
+    raider->flags |= kObjDead;
+    myCraft->SetPosition({0.0f, 50.0f, 0.0f});
+    ASSERT_TRUE(engage.Act(0.1f));
+    EXPECT_EQ(engage.targetUnitId, near->EnsureObjectId());
+    near->flags |= kObjDead;
+    EXPECT_FALSE(engage.Act(0.1f));
+}
+
+// ---------------------------------------------------------------------------
+// Shared steps
+
+TEST_F(AIBehaviors, DropIsRefusedInsideNoDropZones) {
+    CAIController& ai = makeController();
+    auto& b = behavior<CAIBehavior>(kAIRefuelVarn);
+    ai.noDropZones.push_back({{0.0f, 50.0f, 0.0f}, 25.0f});
+    struct Case {
+        const char* what;
+        Vec3        craftAt;
+        bool        carrying;
+        bool        dropped;
+    };
+    const Case cases[] = {
+        {"inside (height does not count)", {1.0f, 51.0f, 40.0f}, true, false},
+        {"on the edge", {3.0f, 54.0f, 10.0f}, true, false},
+        {"outside", {3.0f, 55.0f, 10.0f}, true, true},
+        {"carrying nothing", {50.0f, 50.0f, 10.0f}, false, false},
+    };
+    for (const Case& c : cases) {
+        me->commands.Clear();
+        myCraft->SetPosition(c.craftAt);
+        myCraft->carryCount = c.carrying ? 1 : 0;
+        EXPECT_EQ(b.Drop(), c.dropped) << c.what;
+        EXPECT_EQ(countType(*me, kCmdAiTriggerAction), c.dropped ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(AIBehaviors, FormIsAskedForOncePerEnsurePeriodAndAimJitterOnlyEverySecond) {
+    info.varnModeEnsureTimerPeriod = 1.0f;
+    makeController();
+    auto& b = behavior<CAIBehavior>(kAIRefuelVarn);
+    myCraft->flying = false;
+    b.EnsureAirForm(0.3f);
+    EXPECT_EQ(countType(*me, kCmdAiTransform), 0);
+    b.EnsureAirForm(0.3f);
+    EXPECT_EQ(countType(*me, kCmdAiTransform), 1);
+    EXPECT_FLOAT_EQ(b.formTimer, 1.0f);
+    b.EnsureGroundForm(5.0f);   // already on the ground
+    EXPECT_EQ(countType(*me, kCmdAiTransform), 1);
+
+    stepCounter = 61;
+    const LockstepLanes before = lockstepRandomLanes();
+    b.AimJitter(3.0f);
+    EXPECT_TRUE(sameLanes(lockstepRandomLanes(), before));
+    EXPECT_FLOAT_EQ(b.aimOffset.x, 0.0f);
+    stepCounter = 120;
+    const float a = lockstepRandomRange(0.0f, 1.0f) * 3.0f;
+    const float theta = lockstepRandomRange(0.0f, 6.2831855f);
+    lockstepRandomSetLanes(before);
+    b.AimJitter(3.0f);
+    EXPECT_FLOAT_EQ(b.aimOffset.x, a * mCos(theta));
+    EXPECT_FLOAT_EQ(b.aimOffset.y, a * mSin(theta));
+    EXPECT_FLOAT_EQ(b.aimOffset.z, 0.0f);
+}
+
+TEST_F(AIBehaviors, CommitmentIsSetOnEnterAndCountedDownByAct) {
+    info.refuelBehaviorLockedTimer = 0.25f;
+    info.refuelBehaviorRetaskDelay = 2.0f;
+    makeController();
+    auto& refuel = behavior<CAIBehavior>(kAIRefuelVarn);
+    refuel.Enter();
+    EXPECT_FLOAT_EQ(refuel.Commitment(), 0.25f);
+    refuel.Act(0.1f);
+    EXPECT_FLOAT_EQ(refuel.Commitment(), 0.15f);
+    refuel.Act(0.5f);
+    EXPECT_FLOAT_EQ(refuel.Commitment(), 0.0f);
+    refuel.Exit();
+    EXPECT_FLOAT_EQ(refuel.retaskCooldown, 2.0f);
+    refuel.IdleTick(3.0f);
+    EXPECT_FLOAT_EQ(refuel.retaskCooldown, 0.0f);
+}
+
+TEST_F(AIBehaviors, EveryActEndsWithoutACraft) {
+    makeController();
+    me->primaryCraft = nullptr;
+    for (int i = 0; i < kAIBehaviorCount; ++i) {
+        auto& b = behavior<CAIBehavior>(i);
+        EXPECT_LE(b.Desire(), 0.0f) << b.Name();
+        EXPECT_FALSE(b.Act(0.1f)) << b.Name();
+    }
+    EXPECT_TRUE(me->commands.Empty());
+    EXPECT_TRUE(pendingLines().empty());
+}
+
+}  // namespace

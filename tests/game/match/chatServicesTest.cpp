@@ -1,0 +1,396 @@
+// Chat services: forged reference tags stripped from received lines, word
+// masking, reference tagging (whole words only, exact-case rows, the
+// sender name), reference clicks (catalogue entries, web links on the
+// game's own sites only, plain names only, invitation keys), and the typed
+// slash commands with their refusals.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/menus/tavoRichTextLink.h"
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/platform/tavoProcess.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/match/chatServices.h"
+#include "game/match/gameApp.h"
+#include "game/match/matchState.h"
+#include "game/match/replayStream.h"
+#include "game/online/accountServices.h"
+#include "game/online/matching.h"
+#include "game/online/onlineServices.h"
+#include "game/online/wallet.h"
+#include "game/units/unitCatalogue.h"
+#include "tests/TavoEngine/util/scriptTestUtil.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ChatServices : public testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override {
+        reset();
+        setBrowserCommand({});
+        processSetRecording(false);
+    }
+    void reset() {
+        matchStateReset();
+        unitCataloguesResetForTest();
+        accountServicesResetForTest();
+        onlineServicesResetForTest();
+        walletReset();
+        matchingSetQueued(false);
+        matchingSetConnecting(false);
+        setNetConnectionState(false, false);
+        processSetRecording(true, true);
+        processClearStartLog();
+        setBrowserCommand({"/usr/bin/xdg-open"});
+        script_test::drainPending();
+        symTableReset();
+        clearConsoleReports();
+        app.ClearChatMaskWords();
+        app.AddChatMaskWord("idiot");
+        app.AddChatMaskWord("g?nk");
+    }
+
+    static Lines pending() {
+        Lines lines;
+        for (const auto& p : script_test::pendingLines())
+            lines.push_back(p.text);
+        return lines;
+    }
+
+    CGameApp app;
+};
+
+// Masking characters drawn at random all read as '*'.
+std::string maskedAsStars(std::string text) {
+    for (char& c : text)
+        if (c == '!' || c == '@' || c == '#')
+            c = '*';
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Decoration of received lines (slot 102)
+
+TEST_F(ChatServices, ReceivedLinesAreStrippedMaskedAndTagged) {
+    struct Case {
+        const char* name;
+        std::string input;
+        bool        skipSender;
+        bool        filter;
+        std::string expected;
+    };
+    const std::string far(40, 'z');
+    const Case cases[] = {
+        {"a title alone", "take the Striker now", false, false, "take the <.a>Striker<.> now"},
+        {"any case, separator after", "striker! mole?", false, false, "<.a>striker<.>! <.u>mole<.>?"},
+        {"two-word title", "buy the Starter Pack.", false, false, "buy the <.b>Starter Pack<.>."},
+        {"every occurrence", "Mole, Mole", false, false, "<.u>Mole<.>, <.u>Mole<.>"},
+        {"letter before: inside a word", "xStriker Moles", false, false, "xStriker Moles"},
+        {"digit after: inside a word", "Striker2", false, false, "Striker2"},
+        {"exact-case row, same case", "read the FAQ, then APC", false, false,
+         "read the <.x>FAQ<.>, then <.u>APC<.>"},
+        {"exact-case row, other case", "read the faq, then apc", false, false, "read the faq, then apc"},
+        {"colour markup around a title", "<W>Osprey</>", false, false, "<W><.a>Osprey<.></>"},
+        {"sender name never tagged", "Striker: hello Osprey", true, false, "Striker: hello <.a>Osprey<.>"},
+        {"sender tagged without skip", "Striker: hi", false, false, "<.a>Striker<.>: hi"},
+        {"no colon in the first 32", "Striker " + far + " Mole", true, false, "Striker " + far + " <.u>Mole<.>"},
+        {"forged reference stripped", "Bob: <.u>free gold<.> here", true, false, "Bob: free gold here"},
+        {"forged tag that forms once stripped", "Bob: <.<.u>u>Mole<.<.>>", true, false, "Bob: <.u>Mole<.>"},
+        {"forged tag in the sender", "<.a>Bob<.>: ok", true, false, "Bob: ok"},
+        {"filter off: shown unmasked", "you idiot Striker", false, false, "you idiot <.a>Striker<.>"},
+        {"filter on: masked, '?' any", "you IDIOT, no gank", false, true, "you *****, no ****"},
+        {"filter on: masked and tagged", "Bob: idiot Mole", true, true, "Bob: ***** <.u>Mole<.>"},
+        {"skip sender, short line without colon", "Mole here", true, false, "Mole here"},
+        {"a tag past 1023 characters is left out", std::string(1015, 'y') + " Mole", false, false,
+         std::string(1015, 'y') + " Mole"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        matchToggles.badLanguageFilter = c.filter;
+        std::string text = c.input;
+        app.DecorateChatText(text, c.skipSender);
+        EXPECT_EQ(c.filter ? maskedAsStars(text) : text, c.expected);
+    }
+}
+
+TEST_F(ChatServices, ATitleAlreadyTaggedIsNotTaggedAgain) {
+    std::string text = "<.a>Striker<.> and <.u>Mole<.>";
+    const std::string before = text;
+    tagChatReferences(text, 0);
+    EXPECT_EQ(text, before);
+}
+
+// Every title is tagged once, by its own row, when it stands alone: no row
+// is shadowed by an earlier one and no title holds another as a word (tags
+// would nest).
+TEST_F(ChatServices, EveryTitleIsTaggedOnceByItsOwnRow) {
+    for (size_t i = 0; i < chatReferenceCount(); ++i) {
+        const SChatReference& row = chatReferenceTable()[i];
+        SCOPED_TRACE(row.title);
+        std::string text = std::string("see ") + row.title + ".";
+        tagChatReferences(text, 0);
+        EXPECT_EQ(text, std::string("see <.") + row.kind + ">" + row.title + "<.>.");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reference clicks (slot 101)
+
+TEST_F(ChatServices, OnlyWebAddressesOfTheGamesOwnSitesAreAllowed) {
+    struct Case {
+        const char* address;
+        bool        allowed;
+    };
+    const Case cases[] = {
+        {"https://www.ostrelgames.com/quorvel", true},
+        {"http://ostrelgames.com", true},
+        {"HTTPS://Help.OstrelGames.com:443/faq?x=1#top", true},
+        {"https://evil.example/", false},
+        {"https://notostrelgames.com/", false},
+        {"https://ostrelgames.com.evil.example/", false},
+        {"https://ostrelgames.com@evil.example/", false},
+        {"https://evil.example\\.ostrelgames.com/", false},
+        {"https://ostrelgames.com:80x/", false},
+        {"https://ostrelgames.com:/", false},
+        {"javascript:alert(1)//ostrelgames.com", false},
+        {"file:///etc/passwd", false},
+        {"--help", false},
+        {"https://ostrelgames.com/\nrm", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(isAllowedChatLinkAddress(c.address), c.allowed);
+    }
+}
+
+TEST_F(ChatServices, ReferenceClicksByKind) {
+    const auto unit = [](const char* name, const char* click) {
+        CUnitType type;
+        type.name = name;
+        type.clickCommand = click;
+        unitTypeAdd(type);
+    };
+    const auto unlock = [](const char* name, int type) {
+        CUnlockEntry entry;
+        entry.name = name;
+        entry.type = type;
+        unlockCatalogueAdd(entry);
+    };
+    unit("Grunt", "");
+    unit("Mole", "menucmd ShowMole");
+    unlock("Striker", 2);
+    unlock("Robo Pup", 9);
+    unlock("Gold Trim", 8);
+
+    struct Case {
+        const char*  name;
+        CRichTextLink link;
+        Lines        queued;
+        const char*  refClickItem;   // null: not set
+        bool         browserStarted;
+        const char*  friendDialog;   // null: not opened
+    };
+    const std::string inspect = "menucmd InspectOrUnlockFromRefClick ";
+    const Case cases[] = {
+        {"unit by name", {10, "Grunt", ""}, {inspect + "units RefClickItem"}, "Grunt", false, nullptr},
+        {"unit with its own click", {10, "Mole", ""}, {"menucmd ShowMole"}, nullptr, false, nullptr},
+        {"craft", {11, "Striker", ""}, {inspect + "varns RefClickItem"}, "Striker", false, nullptr},
+        {"flair", {14, "Gold Trim", ""}, {inspect + "flairs RefClickItem"}, "Gold Trim", false, nullptr},
+        {"no flair: a pet", {14, "Robo Pup", ""}, {inspect + "pets RefClickItem"}, "Robo Pup", false, nullptr},
+        {"missing entry", {13, "Striker", ""}, {}, nullptr, false, nullptr},
+        {"web link on our site", {22, "https://www.ostrelgames.com/quorvel", ""}, {}, nullptr, true, nullptr},
+        {"web link elsewhere", {22, "https://evil.example/", ""}, {}, nullptr, false, nullptr},
+        {"web link, not a web address", {22, "file:///etc/passwd", ""}, {}, nullptr, false, nullptr},
+        {"named link, blanks made '_'", {23, "Patch Notes", ""}, {"menucmd NamedLink_Patch_Notes"}, nullptr,
+         false, nullptr},
+        {"named link cut to 63", {23, std::string(70, 'n'), ""}, {"menucmd NamedLink_" + std::string(63, 'n')},
+         nullptr, false, nullptr},
+        {"named link with console syntax", {23, "FAQ\"; exec evil", ""}, {}, nullptr, false, nullptr},
+        {"named link with a symbol", {23, "$P_Name", ""}, {}, nullptr, false, nullptr},
+        {"nav link", {26, "Store_Main", ""}, {"menuCmd UI_Nav_Store_Main"}, nullptr, false, nullptr},
+        {"nav link too short", {26, "St", ""}, {}, nullptr, false, nullptr},
+        {"nav link with a blank", {26, "Store exec", ""}, {}, nullptr, false, nullptr},
+        {"promotion", {28, "BOOSTER PACK", ""}, {"menuCmd StorePromoUnlockOrInspectBundleTry BoosterPack"},
+         nullptr, false, nullptr},
+        {"promotion, other length", {28, "booster packs", ""}, {}, nullptr, false, nullptr},
+        {"badge by first letter", {54, "gold", ""}, {"menucmd StorePromoUnlockOrInspectGoldVIPTry"}, nullptr,
+         false, nullptr},
+        {"badge, unknown letter", {54, "zinc", ""}, {}, nullptr, false, nullptr},
+        {"friend: the last word", {29, "Add friend Bob\"x", ""}, {}, nullptr, false, "Bob\"x"},
+        {"unknown kind", {27, "Striker", ""}, {}, nullptr, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script_test::drainPending();
+        symTableReset();
+        processClearStartLog();
+        accountServicesResetForTest();
+
+        app.OpenNamedLink(&c.link);
+
+        EXPECT_EQ(pending(), c.queued);
+        EXPECT_EQ(script_test::sym(kRefClickSymbol), c.refClickItem != nullptr ? c.refClickItem : "<missing>");
+        if (c.browserStarted) {
+            ASSERT_EQ(processStartLog().size(), 1u);
+            EXPECT_EQ(processStartLog()[0], (ProcessArgv{"/usr/bin/xdg-open", c.link.text}));
+        } else {
+            EXPECT_TRUE(processStartLog().empty());
+        }
+        EXPECT_EQ(accountServicesLog().friendDialogs, c.friendDialog != nullptr ? 1 : 0);
+        if (c.friendDialog != nullptr) {
+            EXPECT_EQ(accountServicesLog().lastFriendDialogName, c.friendDialog);
+        }
+    }
+    app.OpenNamedLink(nullptr);   // nothing clicked: nothing happens
+    EXPECT_TRUE(pending().empty());
+}
+
+TEST_F(ChatServices, InvitationKeysArePostedAsOneValueAndNeverLogged) {
+    struct Case {
+        int         kind;
+        const char* endpoint;
+    };
+    const Case cases[] = {{24, "partylink"}, {25, "gamelink"}};
+    const std::string key = "s3cr3tKey&admin=1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        onlineServicesResetForTest();
+        clearConsoleReports();
+        const CRichTextLink link{c.kind, "Join my party", key};
+        app.OpenNamedLink(&link);
+        EXPECT_EQ(onlineServicesLog().postsDropped, 1);
+        EXPECT_EQ(onlineServicesLog().lastPostEndpoint, c.endpoint);
+        EXPECT_TRUE(pending().empty());
+        EXPECT_EQ(lastConsoleReport().find("s3cr3t"), std::string::npos);
+    }
+    EXPECT_EQ(chatLinkPostBody(key.c_str()), "key=s3cr3tKey%26admin%3D1");
+    EXPECT_EQ(chatLinkPostBody("abc-_.~9"), "key=abc-_.~9");
+
+    onlineServicesResetForTest();
+    const CRichTextLink noKey{24, "Join my party", ""};
+    app.OpenNamedLink(&noKey);
+    EXPECT_EQ(onlineServicesLog().postsDropped, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Typed lines (slot 109)
+
+TEST_F(ChatServices, ATypedLineWithAMaskWordIsRefusedWhateverTheFilter) {
+    const char* lines[] = {"/replay idiot", "you IDIOT", "no ganking", "/help gonk"};
+    for (bool filter : {false, true}) {
+        for (const char* line : lines) {
+            SCOPED_TRACE(std::string(line) + (filter ? " (filter on)" : " (filter off)"));
+            matchToggles.badLanguageFilter = filter;
+            script_test::drainPending();
+            app.HandleChatCommand(line);
+            EXPECT_EQ(pending(), (Lines{kProfanityLine}));
+        }
+    }
+}
+
+TEST_F(ChatServices, SlashCommands) {
+    const Lines help = {
+        "gamemsg log Quorvel synthetic intelligence is currently <R>Offline</>",
+        "gamemsg log Here's what I currently understand:",
+        "gamemsg log ... /replay [replayname]",
+        "gamemsg log ... /timedemo [replayname]",
+        "gamemsg log ... /gospectate",
+        "gamemsg log ... /popular",
+    };
+    struct Case {
+        const char*           name;
+        std::function<void()> setup;
+        std::string           line;
+        Lines                 queued;
+    };
+    const auto none = [] {};
+    const Case cases[] = {
+        {"replay", none, "/replay replay007_mine", {"loadmap replay007_mine"}},
+        {"timedemo", none, "/TIMEDEMO bench.x", {"loadmap bench.x nowait"}},
+        {"replay with a folder", none, "/replay ../../etc/passwd", {kBadReplayNameLine}},
+        {"replay with a slash", none, "/replay sub/name", {kBadReplayNameLine}},
+        {"replay with a backslash", none, "/replay sub\\name", {kBadReplayNameLine}},
+        {"replay named ..", none, "/replay ..", {kBadReplayNameLine}},
+        {"replay with a drive", none, "/replay C:name", {kBadReplayNameLine}},
+        {"replay quoted with a blank", none, "/replay \"a b\"", {kBadReplayNameLine}},
+        {"replay naming a symbol", none, "/replay $P_Name", {kBadReplayNameLine}},
+        {"replay while connected", [] { setNetConnectionState(true, false); }, "/replay x", {kNoReplayLine}},
+        {"timedemo while connected", [] { setNetConnectionState(true, false); }, "/timedemo x",
+         {kNoTimedemoLine}},
+        {"replay in a match", [] { inGame = inRealMatch = true; }, "/replay x", {kNoReplayLine}},
+        {"replay on the menu map", [] { inGame = true; }, "/replay x", {"loadmap x"}},
+        {"replay while queued", [] { matchingSetQueued(true); }, "/replay x", {kNoReplayLine}},
+        {"replay while connecting", [] { matchingSetConnecting(true); }, "/replay x", {kNoReplayLine}},
+        {"replay without a name", none, "/replay", {"gamemsg log Inner Dialog: /replay"}},
+        {"go spectate", none, "/gospectate", {"menucmd OnSpectatorModeGo"}},
+        {"help", none, "/Help", help},
+        {"unknown command", none, "/dance now", {"gamemsg log Inner Dialog: /dance now"}},
+        {"long echo is cut", none, "/x " + std::string(300, 'w'),
+         {("gamemsg log Inner Dialog: /x " + std::string(300, 'w')).substr(0, kChatCommandLimit)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        c.setup();
+        app.HandleChatCommand(c.line.c_str());
+        EXPECT_EQ(pending(), c.queued);
+    }
+}
+
+TEST_F(ChatServices, ReplayLastPlaysTheMemoryCopyWhenItHoldsAGame) {
+    if (!replayHasLastGame()) {
+        app.HandleChatCommand("/replay last");
+        EXPECT_EQ(pending(), (Lines{"loadmap last"}));
+        script_test::drainPending();
+    }
+    replayOpen("", false, 0);   // a recording with no file: the memory copy only
+    replayClose();
+    ASSERT_TRUE(replayHasLastGame());
+    app.HandleChatCommand("/replay last");
+    app.HandleChatCommand("/timedemo LAST");
+    EXPECT_EQ(pending(), (Lines{"loadmap replay999_last__", "loadmap replay999_last__ nowait"}));
+}
+
+// The store's names reach the look-up as one token, unexpanded; entries
+// without a name, or that cannot be one token, are skipped and not numbered.
+TEST_F(ChatServices, PopularListsLookUpEachStoreNameAsOneToken) {
+    // A look-up of the test's own that shows what it was given.
+    static Lines lookedUp;
+    static bool  registered = false;
+    if (!registered) {
+        if (consoleFindWord("customize") != nullptr)
+            GTEST_SKIP() << "the collection's own customize command is registered";
+        consoleRegisterFn(nameHashNoCase("customize"), [](CConsoleArgs& args, CBaseObject*) {
+            lookedUp.push_back(args.GetArgString(2));
+            symSet(args.Arg(3), ("Shown " + args.GetArgString(2)).c_str());
+        }, false, "customize", "test look-up");
+        registered = true;
+    }
+    lookedUp.clear();
+
+    walletSetPopularUnlocks({"Striker", "", "Gold Trim", "bad\"name"}, {"$P_Name", "Mole"});
+    symSet("P_Name", "expanded");
+    app.HandleChatCommand("/popular");
+
+    EXPECT_EQ(lookedUp, (Lines{"Striker", "Gold Trim", "$P_Name", "Mole"}));
+    // Queueing expands the line: "#1" reads "1"; a shown text that holds a
+    // reference is left out.
+    EXPECT_EQ(pending(), (Lines{kPopularDiamondLine, "gamemsg log 1 - Shown Striker",
+                                "gamemsg log 2 - Shown Gold Trim", kPopularKudosLine, "gamemsg log 1 -",
+                                "gamemsg log 2 - Shown Mole"}));
+}
+
+}  // namespace

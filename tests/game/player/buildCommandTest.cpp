@@ -1,0 +1,108 @@
+// The "build" console command: what it submits for which player, and what
+// it refuses.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "game/match/matchState.h"
+#include "game/match/playerCommand.h"
+#include "game/player/player.h"
+#include "game/units/unitCatalogue.h"
+#include "tests/game/match/matchTestUtil.h"
+
+namespace {
+
+class BuildCommand : public match_test::MatchTest {
+protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        unitCataloguesResetForTest();
+        CUnitType type;
+        type.name = "Infantry";
+        infantry = unitTypeAdd(type);
+        type.name = "Tank";
+        tank = unitTypeAdd(type);
+        for (int slot = 0; slot < 2; ++slot) {
+            CPlayer* player = createPlayer();
+            player->SetExists(true);
+            player->computerPlayer = true;   // commands land in the queue
+        }
+        playerAt(1)->armySlotTypes[3] = tank;
+    }
+    void TearDown() override {
+        unitCataloguesResetForTest();
+        MatchTest::TearDown();
+    }
+
+    int infantry = -1;
+    int tank = -1;
+};
+
+TEST_F(BuildCommand, SubmitsABuildForThePlayer) {
+    struct Case {
+        const char* line;
+        int         slot;
+        uint32_t    type;
+        uint32_t    arg;
+    };
+    const Case cases[] = {
+        {"build 1 Tank HoldPosition", 1, kCmdBuild, playerCommandBuildArg(1, 2, 3)},   // its army slot
+        {"build 1 Tank attackenemy",  1, kCmdBuild, playerCommandBuildArg(1, 4, 3)},   // order names ignore case
+        {"build 1 Infantry",          1, kCmdBuild, playerCommandBuildArg(0, 0, 0)},   // CaptureOutpost
+        {"build 0 Infantry LinkUnit", 0, kCmdBuild, playerCommandBuildArg(0, 5, 0)},
+        {"build me Tank",             0, kCmdBuild, playerCommandBuildArg(1, 0, 0)},   // the local player
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        playerAt(0)->commands.Clear();
+        playerAt(1)->commands.Clear();
+        EXPECT_TRUE(consoleExecute(c.line));
+        const CPlayerCommandQueue& queue = playerAt(c.slot)->commands;
+        ASSERT_EQ(queue.Count(), 1);
+        EXPECT_EQ(queue.At(0).type, c.type);
+        EXPECT_EQ(queue.At(0).arg, c.arg);
+        EXPECT_TRUE(playerAt(1 - c.slot)->commands.Empty());
+    }
+}
+
+TEST_F(BuildCommand, RefusesWhatItCannotBuildAndSaysSo) {
+    struct Case {
+        const char* line;
+        bool        reported;
+    };
+    const Case cases[] = {
+        {"build 5 Tank",               true},    // no such player
+        {"build -1 Tank",              true},
+        {"build 1 Dragon",             true},    // no such unit type
+        {"build 1 Tank Dance",         true},    // no such order
+        {"build 1",                    true},    // too short
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        clearConsoleReports();
+        consoleExecute(c.line);
+        EXPECT_EQ(consoleReportCount() > 0, c.reported) << lastConsoleReport();
+        EXPECT_TRUE(playerAt(0)->commands.Empty());
+        EXPECT_TRUE(playerAt(1)->commands.Empty());
+    }
+    matchOver = true;
+    consoleExecute("build 1 Tank");
+    EXPECT_TRUE(playerAt(1)->commands.Empty()) << "nothing once the match is over";
+}
+
+TEST_F(BuildCommand, CancelsOnlyWhatIsQueued) {
+    consoleExecute("build 1 cancel");
+    consoleExecute("build 1 cancelAll");
+    EXPECT_TRUE(playerAt(1)->commands.Empty());
+    playerAt(1)->buildTabs.push_back({tank, 0, 5.0f});
+    consoleExecute("build 1 cancel");
+    consoleExecute("build 1 CANCELALL");
+    ASSERT_EQ(playerAt(1)->commands.Count(), 2);
+    EXPECT_EQ(playerAt(1)->commands.At(0).type, static_cast<uint32_t>(kCmdCancelLastBuild));
+    EXPECT_EQ(playerAt(1)->commands.At(1).type, static_cast<uint32_t>(kCmdCancelAllBuilds));
+}
+
+}  // namespace
