@@ -136,6 +136,20 @@ float aiGunRangeSq(const CVarnAIInfo& info, const CVarnTitan& craft) {
     return craft.flying ? info.varnAirGunRangeSq : info.varnGndGunRangeSq;
 }
 
+const CVarnTitan* aiEnemyCraftInRange(const CPlayer& player, const CVarnTitan& craft, int s, float rangeSq) {
+    if (s == player.slot || !playerExists(s))
+        return nullptr;
+    const CPlayer* other = playerAt(s);
+    const CVarnTitan* enemy = other->primaryCraft;
+    if (other->eliminated || other->team == player.team || enemy == nullptr)
+        return nullptr;
+    if (enemy->flying != craft.flying || enemy->IsCloaked())
+        return nullptr;
+    if (vec3LengthSq(enemy->Position() - craft.Position()) > rangeSq)
+        return nullptr;
+    return enemy;
+}
+
 int aiCountOwnUnits(const CPlayer& player, int order, int filter) {
     int count = 0;
     for (int i = 0; i < unitListSize(player.slot); ++i) {
@@ -370,17 +384,10 @@ void CAIBehavior::OpportunisticActions() {
     if (controller->engage) {
         const float rangeSq = aiGunRangeSq(info, *craft);
         for (int s = 0; s < kMaxPlayerSlots; ++s) {
-            if (s == player->slot || !playerExists(s))
-                continue;
-            const CPlayer* other = playerAt(s);
-            const CVarnTitan* enemy = other->primaryCraft;
-            if (other->eliminated || other->team == player->team || enemy == nullptr)
-                continue;
-            if (enemy->flying != craft->flying || enemy->IsCloaked())
+            const CVarnTitan* enemy = aiEnemyCraftInRange(*player, *craft, s, rangeSq);
+            if (enemy == nullptr)
                 continue;
             const Vec3 enemyPos = enemy->Position();
-            if (vec3LengthSq(enemyPos - craftPos) > rangeSq)
-                continue;
             AimJitter(info.engageVarnDirectlyAimingRadius);
             IssueAt(kCmdAiAimToward, enemyPos + aimOffset);
             const Vec3 u = vec3Normalized(enemyPos - craftPos);

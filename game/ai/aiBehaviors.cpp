@@ -275,18 +275,11 @@ float CBehaviorEngageEnemyVarnDirectly::Desire() {
 
     const float rangeSq = aiGunRangeSq(info, *craft);
     for (int s = 0; s < kMaxPlayerSlots; ++s) {
-        if (s == player->slot || !playerExists(s))
-            continue;
-        const CPlayer* other = playerAt(s);
-        const CVarnTitan* enemy = other->primaryCraft;
-        if (other->eliminated || other->team == player->team || enemy == nullptr)
-            continue;
-        if (enemy->flying != craft->flying || enemy->IsCloaked())
-            continue;
-        if (vec3LengthSq(enemy->Position() - craft->Position()) > rangeSq)
+        const CVarnTitan* enemy = aiEnemyCraftInRange(*player, *craft, s, rangeSq);
+        if (enemy == nullptr)
             continue;
         float baseDistSq = 0.0f;
-        if (aiNearestOwnBase(other->team, enemy->Position(), baseDistSq) &&
+        if (aiNearestOwnBase(playerAt(s)->team, enemy->Position(), baseDistSq) &&
             baseDistSq < info.engageVarnDirectlyIgnoreIfRechargeDistSq)
             continue;   // recharging at its own base
         targetSlot = s;
