@@ -9,6 +9,7 @@
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchClock.h"
@@ -240,7 +241,12 @@ void computeWave(int wave) {
 }
 
 void computeWaveRange(int from, int to) {
-    for (int64_t w = from; w <= to; ++w)
+    int64_t first = from;
+    if (static_cast<int64_t>(to) - first >= kMaxWaveRange) {
+        first = static_cast<int64_t>(to) - kMaxWaveRange + 1;
+        consoleDebugLogf("waves %d to %d: only the last %d are computed", from, to, kMaxWaveRange);
+    }
+    for (int64_t w = first; w <= to; ++w)
         computeWave(static_cast<int>(w));
 }
 

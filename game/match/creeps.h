@@ -78,7 +78,11 @@ bool spawnCreepEnd(int slot);
 void computeWaveSlot(const char* text, int slot, int wave);
 // computeWaveSlot for slots 0..15 with their "CSWaveProgT%d" texts.
 void computeWave(int wave);
-// computeWave for every wave from..to inclusive.
+// computeWave for every wave from..to inclusive. The range comes from
+// scripts, so it is held to the last kMaxWaveRange waves (reported): a
+// range of billions of waves would stall the game, and no wave setting
+// reaches back that far.
+constexpr int kMaxWaveRange = 1000;
 void computeWaveRange(int from, int to);
 // Sums "CSWaveMaxT%d" x "CSWaveSizeT%d" over the slots where both exist;
 // sets "S_DCount_ForInf" and "S_Total" ("/%d"); returns the total.

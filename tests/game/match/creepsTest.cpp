@@ -335,6 +335,12 @@ TEST_F(Creeps, ComputeWaveRunsEverySlotFromItsSymbol) {
     EXPECT_EQ(sym("CSWaveMaxT15"), "3");
     computeWaveRange(9, 8);                              // empty range
     EXPECT_EQ(sym("CSWaveMaxT15"), "3");
+
+    // A script's absurd range computes only its last waves, so it ends at
+    // once with the values of the last wave.
+    computeWaveRange(0, 2000000000);
+    EXPECT_EQ(sym("CSWaveUnitT0"), "B");
+    EXPECT_EQ(sym("CSWaveMaxT15"), "9");
 }
 
 TEST_F(Creeps, TotalSumsTheSlotsThatHaveBothValues) {
