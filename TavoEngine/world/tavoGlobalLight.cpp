@@ -179,6 +179,12 @@ bool CGlobalLight::AddFunction(const CConsoleArgs& args, int first) {
         parserError(args, "dirlight: the period must be above 0");
         return false;
     }
+    // A period so short that the wave's angle overflows within the
+    // function's life would make the direction NaN, and it would stay so.
+    if (!std::isfinite(kLightFunctionTwoPi / f.period * f.duration)) {
+        parserError(args, "dirlight: the period is too short for the duration");
+        return false;
+    }
     f.elapsed = 0.0f;
     functions.push_back(f);
     return true;

@@ -42,8 +42,9 @@
 //       appends a light function (defaults: offset (0, 0, 1), duration 2,
 //       fade start 1, period 0.3).
 // An option without its values is reported and not taken; an unknown token
-// is reported and skipped. A value that is not a finite number, or a period
-// that is not above 0 (the wave would divide by it), is reported and the
+// is reported and skipped. A value that is not a finite number, a period
+// that is not above 0 (the wave would divide by it), or one so short that
+// the wave's angle overflows before the duration ends, is reported and the
 // whole line changes nothing. Other sub-commands do nothing.
 //
 // The one instance is built before `main` and lives for the whole run.

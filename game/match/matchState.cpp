@@ -1,6 +1,7 @@
 #include "game/match/matchState.h"
 
 #include "TavoEngine/world/tavoStateController.h"
+#include "game/match/spectatorCamera.h"
 
 int                 GameMode             = kGameModeFreeForAll;
 bool                endingGame           = false;
@@ -26,11 +27,10 @@ CStateController*   levelStateController = nullptr;
 SSpectatorCamera    spectatorCamera;
 
 void setWatchedPlayer(int slot) {
-    if (slot == watchedPlayer)
-        return;
-    spectatorCamera.previousWatched = watchedPlayer;
-    spectatorCamera.switchBlend = 0.0f;
-    watchedPlayer = slot;
+    // One way to change the watched player: the camera's own, so the slot
+    // search, the blend-or-cut distance, "_CWatch_", the HUD and the
+    // respawn menu all follow.
+    cameraWatchSlot(slot);
 }
 
 void matchStateEndGameReset() {

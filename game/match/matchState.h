@@ -134,7 +134,9 @@ struct SSpectatorCamera {
 };
 extern SSpectatorCamera    spectatorCamera;
 
-// Watches another slot: the previous one starts the switch blend.
+// Watches another slot by the camera's rules (`cameraWatchSlot`,
+// spectatorCamera.h): a near previous player starts the switch blend, a far
+// one is cut from.
 void setWatchedPlayer(int slot);
 
 // EndGame's part of the match state: mode 0, match flags cleared, creep

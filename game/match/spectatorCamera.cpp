@@ -342,12 +342,14 @@ bool updateGameCamera(CGameCameraPose& pose) {
 
     SSpectatorCamera& camera = spectatorCamera;
     if (camera.previousWatched >= 0) {
-        if (!playerExists(camera.previousWatched)) {
+        CGameCameraPose previous;
+        previous.fov = 45.0f;
+        // A previous player that is gone, or has no camera left (its craft
+        // is gone), ends the blend: there is no view to come from.
+        if (!playerExists(camera.previousWatched) || !playerAt(camera.previousWatched)->ComputeCamera(previous)) {
             camera.previousWatched = -1;
+            camera.switchBlend     = 0.0f;
         } else {
-            CGameCameraPose previous;
-            previous.fov = 45.0f;
-            playerAt(camera.previousWatched)->ComputeCamera(previous);
             const float w = (mCos(camera.switchBlend) + 1.0f) * 0.5f;
             pose.position = pose.position + (previous.position - pose.position) * w;
             pose.lookAt   = pose.lookAt + (previous.lookAt - pose.lookAt) * w;

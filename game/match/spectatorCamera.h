@@ -41,9 +41,9 @@
 //      false;
 //   2. the watched player's camera fills the pose;
 //   3. while a switch blend runs (angle t from 0, + 0.035 per call, ends at
-//      pi or when the previous player is gone), the previous player's pose
-//      is mixed in: value + (previous - value) x (cos t + 1) / 2 for the
-//      position and the look-at point;
+//      pi or when the previous player or its craft is gone), the previous
+//      player's pose is mixed in: value + (previous - value) x
+//      (cos t + 1) / 2 for the position and the look-at point;
 //   4. the manual camera's smoothing; with the manual camera on, the pose is
 //      moved to look at the manual point;
 //   5. the level-camera blend (`applyCameraBlend`).

@@ -219,7 +219,9 @@ private:
             if (isBlockEnd(args)) break;
             ReadStateLine(args, draft);
         }
-        drafts_.push_back(std::move(draft));
+        // A step beyond the limit has been read past and is dropped here, so
+        // the drafts never outgrow the limit either.
+        if (draft.keep) drafts_.push_back(std::move(draft));
     }
 
     void ReadStateLine(const CConsoleArgs& args, SStepDraft& draft) {

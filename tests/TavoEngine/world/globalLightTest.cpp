@@ -186,6 +186,7 @@ TEST_F(GlobalLight, DirlightFncDirAppendsAFunction) {
         {"dirlight fncDir /duration one",                    false, {}},
         {"dirlight fncDir /period 0",                        false, {}},   // the wave would divide by 0
         {"dirlight fncDir /period -1",                       false, {}},
+        {"dirlight fncDir /period 1e-40",                    false, {}},   // the angle would overflow to NaN
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);

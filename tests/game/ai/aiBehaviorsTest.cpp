@@ -334,6 +334,173 @@ TEST_F(AIBehaviors, CaptureOutpostScoreCountsUnownedOutpostsUnitsAndLosses) {
     EXPECT_FLOAT_EQ(capture.Desire(), 0.0f) << "every capturable outpost held";
 }
 
+TEST_F(AIBehaviors, AttackEnemyFortressScoreRulesAndRandomPart) {
+    const int grunt = addType("Grunt", 0);
+    const int tank = addType("Tank", 3);
+    info.attackEnemyBaseAdditionalFundsRequirement = 300;
+    info.attackEnemyBaseFitnessRandomFactor = 100.0f;
+    info.attackEnemyBaseFitnessRatioWeight = 2.0f;
+    info.attackEnemyBaseFitnessModPerAttackingUnit = 7.0f;
+    COutpost* enemyOutpost = addOutpost(1, {0.0f, 90.0f, 0.0f});
+    addUnit(0, tank, kOrderAttackEnemy, {5.0f, 5.0f, 0.0f});
+    addUnit(0, tank, kOrderHoldPosition, {5.0f, 5.0f, 0.0f});
+    makeController();
+    auto& attack = behavior<CBehaviorAttackEnemyFortress>(kAIAttackEnemyFortress);
+    attack.secondsNotCurrent = 4.0f;
+    CUnit* carried = addUnit(0, tank, kOrderAttackEnemy, {0.0f, 0.0f, 0.0f});
+
+    struct Case {
+        const char* what;
+        int         mode;
+        float       preGame;
+        int         credits;
+        int         firstType;      // -1: empty queue
+        int         firstOrder;
+        bool        outpostHeld;    // the enemy outpost belongs to us
+        int         carriedOrder;   // -1: nothing carried
+        float       fixed;          // the result, or 0 for the formula
+    };
+    const Case cases[] = {
+        {"survival", kGameModeSurvival, 0.0f, 5000, -1, 0, false, -1, -1.0f},
+        {"pre-game", kGameModeFreeForAll, 3.0f, 5000, -1, 0, false, -1, -2.0f},
+        {"queued unit with another order", kGameModeFreeForAll, 0.0f, 5000, tank, kOrderHoldPosition, false, -1, -4.0f},
+        {"queued capture, outposts left", kGameModeFreeForAll, 0.0f, 5000, grunt, kOrderCaptureOutpost, false, -1,
+         -3.0f},
+        {"queued capture, every outpost held", kGameModeFreeForAll, 0.0f, 5000, grunt, kOrderCaptureOutpost, true, -1,
+         0.0f},
+        {"queued assault", kGameModeFreeForAll, 0.0f, 0, tank, kOrderAttackEnemy, false, -1, 0.0f},
+        {"empty queue, one credit short of the reserve", kGameModeFreeForAll, 0.0f, 1299, -1, 0, false, -1, -5.0f},
+        {"empty queue, reserve met", kGameModeFreeForAll, 0.0f, 1300, -1, 0, false, -1, 0.0f},
+        {"carrying an assault unit overrides the queue", kGameModeFreeForAll, 0.0f, 0, tank, kOrderHoldPosition, false,
+         kOrderAttackEnemy, 0.0f},
+        {"carrying another unit does not", kGameModeFreeForAll, 0.0f, 0, tank, kOrderHoldPosition, false,
+         kOrderHoldPosition, -4.0f},
+    };
+    for (const Case& c : cases) {
+        GameMode = c.mode;
+        preGameSeconds = c.preGame;
+        me->credits = c.credits;
+        me->buildTabs.clear();
+        if (c.firstType >= 0)
+            me->buildTabs.push_back({c.firstType, c.firstOrder, 1.0f});
+        enemyOutpost->team = c.outpostHeld ? 0 : 1;
+        myCraft->carriedUnit = c.carriedOrder >= 0 ? carried : nullptr;
+        carried->order = c.carriedOrder >= 0 ? c.carriedOrder : kOrderHoldPosition;
+        const int attacking = 1 + (c.carriedOrder == kOrderAttackEnemy ? 1 : 0);
+
+        const LockstepLanes lanes = lockstepRandomLanes();
+        const float permille = static_cast<float>(lockstepRandom() % 1000) / 1000.0f;
+        lockstepRandomSetLanes(lanes);
+        const float score = attack.Desire();
+        if (c.fixed != 0.0f) {
+            EXPECT_FLOAT_EQ(score, c.fixed) << c.what;
+            EXPECT_TRUE(sameLanes(lockstepRandomLanes(), lanes)) << c.what << ": a rule draws no number";
+        } else {
+            EXPECT_FLOAT_EQ(score, permille * 100.0f + 2.0f * 4.0f + 7.0f * static_cast<float>(attacking)) << c.what;
+            EXPECT_FALSE(sameLanes(lockstepRandomLanes(), lanes)) << c.what << ": the score draws one number";
+        }
+    }
+}
+
+TEST_F(AIBehaviors, SecureOutpostScoreRulesAndRandomPart) {
+    const int grunt = addType("Grunt", 0);
+    const int tank = addType("Tank", 3);
+    info.secureOutpostAdditionalFundsRequirement = 200;
+    info.secureOutpostFitnessRatioWeight = 40.0f;
+    info.secureOutpostFitnessRandomFactor = 10.0f;
+    info.secureOutpostFitnessModPerSecuringUnit = 3.0f;
+    addOutpost(0, {0.0f, 80.0f, 0.0f});
+    COutpost* other = addOutpost(1, {0.0f, 90.0f, 0.0f});
+    addUnit(0, tank, kOrderCaptureOutpost, {5.0f, 5.0f, 0.0f});    // a securing unit
+    addUnit(0, grunt, kOrderCaptureOutpost, {5.0f, 5.0f, 0.0f});   // infantry: not counted
+    makeController();
+    auto& secure = behavior<CBehaviorSecureOutpost>(kAISecureOutpost);
+    secure.lossBonus = 1.5f;
+    CUnit* carried = addUnit(0, tank, kOrderCaptureOutpost, {0.0f, 0.0f, 0.0f});
+
+    struct Case {
+        const char* what;
+        int         mode;
+        int         credits;
+        int         firstType;      // -1: empty queue
+        int         firstOrder;
+        bool        carrying;       // a non-infantry unit ordered to CaptureOutpost
+        bool        allOwned;
+        float       fixed;          // the result, or 1 for the formula
+    };
+    const Case cases[] = {
+        {"survival", kGameModeSurvival, 5000, -1, 0, false, false, -1.0f},
+        {"empty queue, one credit short of the reserve", kGameModeFreeForAll, 1199, -1, 0, false, false, 0.0f},
+        {"empty queue, reserve met", kGameModeFreeForAll, 1200, -1, 0, false, false, 1.0f},
+        {"queued infantry", kGameModeFreeForAll, 0, grunt, kOrderCaptureOutpost, false, false, 0.0f},
+        {"queued vehicle to capture", kGameModeFreeForAll, 0, tank, kOrderCaptureOutpost, false, false, 1.0f},
+        {"queued vehicle to attack", kGameModeFreeForAll, 0, tank, kOrderAttackEnemy, false, false, 0.0f},
+        {"carrying a securing unit overrides the queue", kGameModeFreeForAll, 0, grunt, kOrderCaptureOutpost, true,
+         false, 1.0f},
+        {"every outpost owned", kGameModeFreeForAll, 5000, -1, 0, false, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        GameMode = c.mode;
+        me->credits = c.credits;
+        me->buildTabs.clear();
+        if (c.firstType >= 0)
+            me->buildTabs.push_back({c.firstType, c.firstOrder, 1.0f});
+        myCraft->carriedUnit = c.carrying ? carried : nullptr;
+        carried->order = c.carrying ? kOrderCaptureOutpost : kOrderHoldPosition;
+        other->team = c.allOwned ? 0 : 1;
+        const int securing = 1 + (c.carrying ? 1 : 0);
+
+        const LockstepLanes lanes = lockstepRandomLanes();
+        const float permille = static_cast<float>(lockstepRandom() % 1000) / 1000.0f;
+        lockstepRandomSetLanes(lanes);
+        const float score = secure.Desire();
+        if (c.fixed != 1.0f)
+            EXPECT_FLOAT_EQ(score, c.fixed) << c.what;
+        else
+            EXPECT_FLOAT_EQ(score, 0.5f * 40.0f + permille * 10.0f + 3.0f * static_cast<float>(securing) + 1.5f)
+                << c.what;
+    }
+}
+
+TEST_F(AIBehaviors, FortifyScoreAddsNoticesPreGameAndUnitsNotPlaced) {
+    const int turret = addType("Turret", 4);
+    typeAt(turret).aiFortify = 2.0f;
+    info.fortifyFitnessWeightMult = 3.0f;
+    info.fortifyFitnessModInPregame = 50.0f;
+    info.fortifyFitnessPerBuiltNotPlaced = 20.0f;
+    CAIController& ai = makeController();
+    auto& fortify = behavior<CBehaviorFortify>(kAIFortify);
+    struct Case {
+        const char* what;
+        int         notices;
+        float       preGame;
+        bool        queued;          // a unit ordered to HoldPosition is queued
+        int         notPlaced;
+        float       score;
+        int         notPlacedAfter;
+    };
+    const Case cases[] = {
+        {"nothing remembered", 0, 0.0f, false, 0, 0.0f, 0},
+        {"two notices", 2, 0.0f, false, 0, 12.0f, 0},
+        {"pre-game with a notice", 1, 5.0f, false, 0, 56.0f, 0},
+        {"pre-game without notices", 0, 5.0f, false, 0, 0.0f, 0},
+        {"units ordered and queued", 1, 0.0f, true, 2, 6.0f + 40.0f, 2},
+        {"nothing queued or carried forgets the count", 1, 0.0f, false, 2, 6.0f, 0},
+    };
+    for (const Case& c : cases) {
+        ai.notices.clear();
+        for (int i = 0; i < c.notices; ++i)
+            ai.NoteUnitAt({1.0f, 2.0f, 0.0f}, turret, kOrderHoldPosition);
+        preGameSeconds = c.preGame;
+        me->buildTabs.clear();
+        if (c.queued)
+            me->buildTabs.push_back({turret, kOrderHoldPosition, 1.0f});
+        fortify.unitsOrderedNotPlaced = c.notPlaced;
+        EXPECT_FLOAT_EQ(fortify.Desire(), c.score) << c.what;
+        EXPECT_EQ(fortify.unitsOrderedNotPlaced, c.notPlacedAfter) << c.what;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Wandering
 
@@ -975,6 +1142,180 @@ TEST_F(AIBehaviors, EveryActEndsWithoutACraft) {
     }
     EXPECT_TRUE(me->commands.Empty());
     EXPECT_TRUE(pendingLines().empty());
+}
+
+TEST_F(AIBehaviors, SnapFireSecondaryAttackNeedsFacingAndFuelByAbilityKind) {
+    info.varnGunAimDotProdMin = 0.99f;   // no gun fire below: only the secondary attack is looked at
+    CAIController& ai = makeController();
+    ai.engage = true;
+    auto& wander = behavior<CAIBehavior>(kAIMoveToRandomOutpost);
+    enemyCraft->SetPosition({0.0f, 70.0f, 10.0f});   // straight along +y: u = (0, 1, 0)
+    myCraft->maxFuel = 100.0f;
+    struct Case {
+        const char* what;
+        int         kind;
+        float       dot;         // u . facing
+        float       fuel;
+        bool        carrying;
+        bool        secondary;
+    };
+    const Case cases[] = {
+        {"missiles: facing and fuel enough", kAbilityMissiles, 0.36f, 31.0f, false, true},
+        {"missiles: facing too far off", kAbilityMissiles, 0.35f, 90.0f, false, false},
+        {"missiles: fuel exactly 0.3", kAbilityMissiles, 0.5f, 30.0f, false, false},
+        {"missiles: carrying needs more than 0.6", kAbilityMissiles, 0.5f, 60.0f, true, false},
+        {"missiles: carrying with fuel to spare", kAbilityMissiles, 0.5f, 61.0f, true, true},
+        {"air-to-air: facing enough, fuel no matter", kAbilityAirToAir, 0.41f, 0.0f, false, true},
+        {"air-to-air: facing too far off", kAbilityAirToAir, 0.4f, 90.0f, false, false},
+        {"another kind never", kAbilityBomb, 0.9f, 90.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        me->commands.Clear();
+        myCraft->airAbility = c.kind;
+        myCraft->facing = {0.5f, c.dot, 0.0f};
+        myCraft->fuel = c.fuel;
+        myCraft->carryCount = c.carrying ? 1 : 0;
+        wander.OpportunisticActions();
+        EXPECT_EQ(countType(*me, kCmdAiAimToward), 1) << c.what;
+        EXPECT_EQ(countType(*me, kCmdAiSecondaryAttack), c.secondary ? 1 : 0) << c.what;
+        EXPECT_EQ(countType(*me, kCmdAiFire), 0) << c.what;
+    }
+}
+
+TEST_F(AIBehaviors, RepeatedFailedDropsMakeTheCraftCircleItsDropPoint) {
+    const int grunt = addType("Grunt", 0);
+    const int tank = addType("Tank", 3);
+    info.captureOutpostMoveToOutpostRadiusClosest = 10.0f;
+    info.captureOutpostMoveToOutpostMinDistance = 3.0f;
+    info.captureOutpostUnitDropAttemptTimer = 5.0f;
+    info.attackEnemyBaseMoveToEnemyBaseRadiusClosest = 12.0f;
+    info.attackEnemyBaseUnitDropAttemptTimer = 5.0f;
+    CAIController& ai = makeController();
+    auto& capture = behavior<CBehaviorCaptureOutpost>(kAICaptureOutpost);
+    auto& attack = behavior<CBehaviorAttackEnemyFortress>(kAIAttackEnemyFortress);
+    COutpost* target = addOutpost(1, {0.0f, 100.0f, 0.0f});
+    CUnit* carried = addUnit(0, grunt, kOrderCaptureOutpost, {0.0f, 0.0f, 0.0f});
+    myCraft->carriedUnit = carried;
+    myCraft->SetPosition({0.0f, 95.0f, 10.0f});   // between the two capture radii
+    const float angle = 0.4f * aiSimTime();
+    const Vec3 around = {mCos(angle), mSin(angle), 0.0f};
+
+    struct Case {
+        const char* what;
+        int         index;
+        int         order;
+        Vec3        centre;
+        float       radius;
+    };
+    const Case cases[] = {
+        {"capture: around the outpost", kAICaptureOutpost, kOrderCaptureOutpost, target->Position(), 3.0f},
+        {"attack: around the enemy fortress", kAIAttackEnemyFortress, kOrderAttackEnemy, enemyFort->Position(), 12.0f},
+    };
+    for (const Case& c : cases) {
+        carried->unitType = c.index == kAICaptureOutpost ? grunt : tank;
+        carried->order = c.order;
+        myCraft->unitsHeld = 3;
+        for (int failed = 1; failed <= 2; ++failed) {
+            me->commands.Clear();
+            capture.dropTimer = 5.0f;
+            attack.dropTimer = 5.0f;
+            ai.failedDrops = failed;
+            ASSERT_TRUE(behavior<CAIBehavior>(c.index).Act(0.1f)) << c.what;
+            std::vector<CPlayerCommand> moves;
+            for (int i = 0; i < me->commands.Count(); ++i) {
+                if (me->commands.At(i).type == kCmdAiMoveToward)
+                    moves.push_back(me->commands.At(i));
+            }
+            if (failed == 1) {
+                EXPECT_EQ(moves.size(), c.index == kAICaptureOutpost ? 0u : 1u) << c.what << ": one failure";
+                continue;
+            }
+            ASSERT_FALSE(moves.empty()) << c.what;
+            const CPlayerCommand& circle = moves.back();
+            const Vec3 expected = c.centre + around * c.radius;
+            EXPECT_FLOAT_EQ(circle.pos.x, expected.x) << c.what;
+            EXPECT_FLOAT_EQ(circle.pos.y, expected.y) << c.what;
+            EXPECT_FLOAT_EQ(circle.value, 1.0f) << c.what;
+        }
+    }
+}
+
+TEST_F(AIBehaviors, DuelTakesTheAirFarOutAndMatchesTheTargetsFormInRange) {
+    info.engageVarnDirectlyEngageStrafeChance = 0;   // aim only
+    info.engageVarnDirectlyEngageNoStrafeDuration = 10.0f;
+    makeController();
+    auto& duel = behavior<CBehaviorEngageEnemyVarnDirectly>(kAIEngageEnemyVarnDirectly);
+    struct Case {
+        const char* what;
+        bool        meFlying;
+        bool        enemyFlying;
+        float       distance;
+        bool        transform;
+    };
+    // Gun ranges: 30 flying, 20 walking.
+    const Case cases[] = {
+        {"both walking, 35 apart", false, false, 35.0f, true},
+        {"both walking, 34 apart", false, false, 34.0f, false},
+        {"walking, target flies in range", false, true, 19.0f, true},
+        {"walking, target flies out of range", false, true, 21.0f, false},
+        {"flying, target walks in range", true, false, 29.0f, true},
+        {"flying, target walks out of range", true, false, 31.0f, false},
+        {"flying, target walks 40 away", true, false, 40.0f, false},
+    };
+    for (const Case& c : cases) {
+        me->commands.Clear();
+        myCraft->flying = c.meFlying;
+        enemyCraft->flying = c.enemyFlying;
+        myCraft->SetPosition({0.0f, 50.0f, 10.0f});
+        enemyCraft->SetPosition({0.0f, 50.0f + c.distance, 10.0f});
+        duel.targetSlot = 1;
+        duel.formTimer = 0.05f;
+        ASSERT_TRUE(duel.Act(0.1f)) << c.what;
+        EXPECT_EQ(countType(*me, kCmdAiTransform), c.transform ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(AIBehaviors, EngageUnitFliesAfterNineWastedShotsAndKeepsMeleeDistance) {
+    const int tank = addType("Tank", 3);
+    info.engageUnitDirectlyAwarenessRadius = 30.0f;
+    info.engageUnitDirectlyStrafeSinPeriod = 0.0f;   // no weave: s = 0
+    makeController();
+    auto& engage = behavior<CBehaviorEngageUnitDirectly>(kAIEngageUnitDirectly);
+    CUnit* target = addUnit(1, tank, kOrderHoldPosition, {0.0f, 60.0f, 0.0f});
+    myCraft->flying = false;
+    myCraft->SetPosition({0.0f, 50.0f, 0.0f});   // 100 away squared: below 289, above 9
+
+    struct Case {
+        const char* what;
+        int         missed;
+        const char* melee;
+        bool        flying;      // flying approach afterwards
+        int         missedAfter;
+        float       moveY;       // where the move command points
+    };
+    const Case cases[] = {
+        {"eight wasted shots: stay and fight", 8, "", false, 8, 50.0f},
+        {"nine wasted shots: take off", 9, "", true, 0, 60.0f},
+        {"a melee craft closes to melee distance", 0, "Slash", false, 0, 55.5f},
+    };
+    for (const Case& c : cases) {
+        me->commands.Clear();
+        engage.flyingApproach = false;
+        engage.targetUnitId = target->EnsureObjectId();
+        me->groundShotsMissed = c.missed;
+        myCraft->gndMeleeAnimation = c.melee;
+        ASSERT_TRUE(engage.Act(0.1f)) << c.what;
+        EXPECT_EQ(engage.flyingApproach, c.flying) << c.what;
+        EXPECT_EQ(me->groundShotsMissed, c.missedAfter) << c.what;
+        std::vector<CPlayerCommand> moves;
+        for (int i = 0; i < me->commands.Count(); ++i) {
+            if (me->commands.At(i).type == kCmdAiMoveToward)
+                moves.push_back(me->commands.At(i));
+        }
+        ASSERT_EQ(moves.size(), 1u) << c.what;
+        EXPECT_NEAR(moves[0].pos.y, c.moveY, 1e-4f) << c.what;
+        EXPECT_FLOAT_EQ(moves[0].value, c.flying ? 2.0f : 0.5f) << c.what;
+    }
 }
 
 }  // namespace

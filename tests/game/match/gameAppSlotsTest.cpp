@@ -211,7 +211,7 @@ TEST_F(GameAppSlots, SwitchingPlayersBlendsFromThePreviousCamera) {
     CVarnTitan craft0(0);
     CVarnTitan craft1(1);
     craft0.SetPosition({0.0f, 0.0f, 0.0f});
-    craft1.SetPosition({100.0f, 0.0f, 0.0f});
+    craft1.SetPosition({30.0f, 0.0f, 0.0f});   // under 35 units: a blend, not a cut
     playerAt(0)->primaryCraft = &craft0;
     playerAt(1)->primaryCraft = &craft1;
 
@@ -228,7 +228,7 @@ TEST_F(GameAppSlots, SwitchingPlayersBlendsFromThePreviousCamera) {
     }
     EXPECT_EQ(calls, 90) << "half a turn in steps of 0.035";
     app.UpdateGameCamera(pose);
-    EXPECT_EQ(pose.lookAt.x, 100.0f);
+    EXPECT_EQ(pose.lookAt.x, 30.0f);
 
     // A previous player that leaves ends the blend at once.
     setWatchedPlayer(0);

@@ -203,21 +203,56 @@ TEST_F(SpectatorCamera, ASwitchBlendsUnder35UnitsAndCutsFromThere) {
         {"far crafts cut",           300.0f, true, false},
         {"a player without a craft", 1.0f,  false, false},
     };
+    // The match state's setter watches by the same rules.
+    const struct {
+        const char* name;
+        void (*watch)(int);
+    } ways[] = {{"cameraWatchSlot", cameraWatchSlot}, {"setWatchedPlayer", setWatchedPlayer}};
+    for (const auto& way : ways) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(way.name) + ": " + row.name);
+            reset();
+            crafts.clear();
+            players({{true, 0, true, {0.0f, 0.0f, 0.0f}}, {true, 0, row.craft1, {row.distance, 0.0f, 0.0f}}});
+            way.watch(1);
+            EXPECT_EQ(watchedPlayer, 1);
+            EXPECT_EQ(symGetInt(kWatchSymbol), 1);
+            EXPECT_EQ(spectatorCamera.previousWatched, row.blends ? 0 : -1);
+
+            CGameCameraPose pose;
+            ASSERT_TRUE(updateGameCamera(pose));
+            if (row.blends) {
+                EXPECT_NEAR(pose.lookAt.x, 0.0f, 1e-4f) << "the blend starts on the old view";
+            } else if (row.craft1) {
+                EXPECT_NEAR(pose.lookAt.x, row.distance, 1e-4f) << "a cut shows the new player at once";
+            }
+        }
+    }
+}
+
+TEST_F(SpectatorCamera, ASwitchBlendEndsWhenThePreviousViewIsGone) {
+    struct Row {
+        const char* name;
+        bool        playerLeaves;   // else only its craft goes
+    };
+    const Row rows[] = {{"the previous player leaves", true}, {"the previous craft is gone", false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         reset();
         crafts.clear();
-        players({{true, 0, true, {0.0f, 0.0f, 0.0f}}, {true, 0, row.craft1, {row.distance, 0.0f, 0.0f}}});
+        // Away from the origin, so that a blend toward an empty pose shows.
+        players({{true, 0, true, {100.0f, 0.0f, 0.0f}}, {true, 0, true, {120.0f, 0.0f, 0.0f}}});
         cameraWatchSlot(1);
-        EXPECT_EQ(spectatorCamera.previousWatched, row.blends ? 0 : -1);
-
         CGameCameraPose pose;
         ASSERT_TRUE(updateGameCamera(pose));
-        if (row.blends) {
-            EXPECT_NEAR(pose.lookAt.x, 0.0f, 1e-4f) << "the blend starts on the old view";
-        } else if (row.craft1) {
-            EXPECT_NEAR(pose.lookAt.x, row.distance, 1e-4f) << "a cut shows the new player at once";
-        }
+        ASSERT_EQ(spectatorCamera.previousWatched, 0);
+        if (row.playerLeaves)
+            playerAt(0)->SetExists(false);
+        else
+            playerAt(0)->primaryCraft = nullptr;
+        ASSERT_TRUE(updateGameCamera(pose));
+        EXPECT_EQ(spectatorCamera.previousWatched, -1);
+        EXPECT_NEAR(pose.lookAt.x, 120.0f, 1e-4f) << "the new player's view at once";
     }
 }
 

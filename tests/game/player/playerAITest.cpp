@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/ai/aiController.h"
@@ -208,6 +209,37 @@ TEST_F(PlayerAI, TheAbilityStateIsPartOfThePlayersChecksum) {
         player->abilities.Clear();
         c.change(player->abilities);
         EXPECT_EQ(checksum() != plain, c.counts);
+    }
+}
+
+TEST(AbilityState, FeedsPointsThenEachAbilitysLevelAndMaximumInTurn) {
+    AbilityState a;
+    a.pointsAvailable = 7;
+    a.pointsSpent = 99;   // not fed
+    for (int i = 0; i < AbilityState::kAbilities; ++i) {
+        a.level[i] = 10 + i;
+        a.maxLevel[i] = 20 + i;
+    }
+    uint32_t expected = 0xCAFEF00Du;
+    bool expectedParity = true;
+    nameHashAppendU32(7u, expected, expectedParity);
+    for (int i = 0; i < AbilityState::kAbilities; ++i) {
+        nameHashAppendU32(static_cast<uint32_t>(10 + i), expected, expectedParity);
+        nameHashAppendU32(static_cast<uint32_t>(20 + i), expected, expectedParity);
+    }
+    uint32_t state = 0xCAFEF00Du;
+    bool parity = true;
+    a.AddToChecksum(state, parity);
+    EXPECT_EQ(state, expected);
+    EXPECT_EQ(parity, expectedParity);
+
+    a.flags[0] = a.flags[1] = true;
+    a.Clear();
+    EXPECT_EQ(a.pointsAvailable, 0);
+    EXPECT_EQ(a.pointsSpent, 0);
+    for (int i = 0; i < AbilityState::kAbilities; ++i) {
+        EXPECT_EQ(a.level[i], 0);
+        EXPECT_EQ(a.maxLevel[i], 0);
     }
 }
 
