@@ -65,11 +65,6 @@ const CBaseType* recordField(const CRecord* record, const char* key) {
     return record != nullptr ? record->FindPropertyByName(key) : nullptr;
 }
 
-std::string recordText(const CRecord* record, const char* key) {
-    const auto* field = dynamic_cast<const CStringType*>(recordField(record, key));
-    return field != nullptr ? field->value : std::string();
-}
-
 Vec3 recordScale(const CRecord* record) {
     const auto* field = dynamic_cast<const CVector3Type*>(recordField(record, "RenderScale"));
     return field != nullptr ? field->value : Vec3{1.0f, 1.0f, 1.0f};

@@ -4,6 +4,7 @@
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/recorddb/tavoFieldTypes.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
@@ -384,6 +385,12 @@ const CRecord* findWorldObjectRecord(const char* name) {
     CRecord* root = records().worldObjectRecords;
     if (root == nullptr || name == nullptr || name[0] == '\0') return nullptr;
     return root->QuickLookup(nameHash(name));
+}
+
+std::string recordText(const CRecord* record, const char* key) {
+    const CBaseType* field = record != nullptr ? record->FindPropertyByName(key) : nullptr;
+    const auto* text = dynamic_cast<const CStringType*>(field);
+    return text != nullptr ? text->value : std::string();
 }
 
 void clearLevelRecords() {

@@ -174,6 +174,8 @@ struct CWorldObjectRequest {
 // record.
 void           setWorldObjectRecords(CRecord* root);
 const CRecord* findWorldObjectRecord(const char* name);
+// A string field of such a record ("" without the record or the field).
+std::string    recordText(const CRecord* record, const char* key);
 
 // ---------------------------------------------------------------------------
 // Section readers (dispatcher contract, tavoLevel.h)

@@ -19,21 +19,11 @@ namespace {
 
 SHeadlessMatch g_match;
 
-// A map named on the command line becomes part of a console line, so only
-// plain file names are accepted: letters, digits, '_', '-' and '.', no "..".
+// The map name becomes part of a console line, so only plain file names
+// are accepted: the rule of replay names (letters, digits, '_', '-', '.',
+// no "..").
 bool isPlainMapName(const char* name) {
-    if (name == nullptr || name[0] == '\0' || std::strstr(name, "..") != nullptr)
-        return false;
-    if (std::strlen(name) >= kMapNameBufferSize)
-        return false;
-    for (const char* p = name; *p != '\0'; ++p) {
-        const char c = *p;
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '_' || c == '-' || c == '.';
-        if (!plain)
-            return false;
-    }
-    return true;
+    return replayIsSafeName(name) && std::strlen(name) < kMapNameBufferSize;
 }
 
 void headlessMatchCommand(CConsoleArgs& args, CBaseObject* /*target*/) {

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string specialType(const CRecord* record) {
-    const CBaseType* field = record != nullptr ? record->FindPropertyByName("SpecialType") : nullptr;
-    return field != nullptr ? field->ToString() : std::string();
-}
-
 float recordFloatOr(const CRecord* record, const char* key, float fallback) {
     const CBaseType* field = record != nullptr ? record->FindPropertyByName(key) : nullptr;
     if (field == nullptr)
@@ -55,7 +50,7 @@ CPhysObj* createWorldObject(const char* recordName, const Matrix4& transform, co
     const CRecord* record = findWorldObjectRecord(recordName);
     if (record == nullptr)
         return nullptr;
-    if (CPhysObj* special = createGameClass(specialType(record), record, transform, team))
+    if (CPhysObj* special = createGameClass(recordText(record, "SpecialType"), record, transform, team))
         return special;
     auto* object = new CWorldObject(record, scale, &configLines, true, false);
     if (team >= 0)
