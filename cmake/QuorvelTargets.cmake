@@ -10,36 +10,55 @@ include(GoogleTest)
 # Builds the .cpp files of the current folder (not sub-folders) into a static
 # library. Folders with no sources yet become interface libraries.
 #
-# The engine and game libraries call each other in both directions and
-# register console commands from static initialisers, so programs never link
-# them one by one: they link quorvel_all (below), which takes every library
-# whole. DEPS therefore names only outside libraries.
+# The engine is below the game: engine libraries (folders under TavoEngine/)
+# call only each other, the game libraries call the engine and each other.
+# Libraries register console commands and other names from static
+# initialisers, and the libraries of one layer call each other in both
+# directions, so programs never link them one by one: an engine-only program
+# links tavo_engine (every engine library whole), the game program and the
+# tools link quorvel_all (the engine and every game library whole). DEPS
+# therefore names only outside libraries; scripts/check-layers keeps game
+# libraries off the engine's link lines.
 function(quorvel_library target)
   cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/TavoEngine/" at)
+  if(at EQUAL 0)
+    set(layer ENGINE)
+  else()
+    set(layer GAME)
+  endif()
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${target} PUBLIC ${Q_DEPS} Threads::Threads)
-    set_property(GLOBAL APPEND PROPERTY QUORVEL_STATIC_LIBS ${target})
+    set_property(GLOBAL APPEND PROPERTY QUORVEL_${layer}_STATIC_LIBS ${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${target} INTERFACE ${Q_DEPS} Threads::Threads)
-    set_property(GLOBAL APPEND PROPERTY QUORVEL_INTERFACE_LIBS ${target})
+    set_property(GLOBAL APPEND PROPERTY QUORVEL_${layer}_INTERFACE_LIBS ${target})
   endif()
 endfunction()
 
 # quorvel_finish_libraries()
-# Called once every library exists: quorvel_all links them all whole.
+# Called once every library exists: tavo_engine links the engine libraries
+# whole, quorvel_all the engine and the game libraries.
 function(quorvel_finish_libraries)
-  get_property(libs GLOBAL PROPERTY QUORVEL_STATIC_LIBS)
-  get_property(empty GLOBAL PROPERTY QUORVEL_INTERFACE_LIBS)
+  foreach(layer ENGINE GAME)
+    get_property(libs_${layer} GLOBAL PROPERTY QUORVEL_${layer}_STATIC_LIBS)
+    get_property(empty_${layer} GLOBAL PROPERTY QUORVEL_${layer}_INTERFACE_LIBS)
+  endforeach()
+  add_library(tavo_engine INTERFACE)
+  target_include_directories(tavo_engine INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(tavo_engine INTERFACE ${empty_ENGINE})
+  if(libs_ENGINE)
+    target_link_libraries(tavo_engine INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${libs_ENGINE}>")
+  endif()
   add_library(quorvel_all INTERFACE)
-  target_include_directories(quorvel_all INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(quorvel_all INTERFACE ${empty})
-  if(libs)
-    target_link_libraries(quorvel_all INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${libs}>")
+  target_link_libraries(quorvel_all INTERFACE tavo_engine ${empty_GAME})
+  if(libs_GAME)
+    target_link_libraries(quorvel_all INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${libs_GAME}>")
   endif()
 endfunction()
 
@@ -50,17 +69,23 @@ function(quorvel_program target)
   target_link_libraries(${target} PRIVATE quorvel_all)
 endfunction()
 
-# quorvel_test(<target> DIR <folder> [LOCK <resource>] [DEPS <extra libraries...>])
+# quorvel_test(<target> DIR <folder> [ENGINE] [LOCK <resource>] [DEPS <extra libraries...>])
 # One test program from the .cpp files of one test folder; its cases are
-# registered with CTest one by one.
+# registered with CTest one by one. An ENGINE test program links the engine
+# libraries only (tavo_engine); the others link the game too.
 function(quorvel_test target)
-  cmake_parse_arguments(Q "" "DIR;LOCK" "DEPS" ${ARGN})
+  cmake_parse_arguments(Q "ENGINE" "DIR;LOCK" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${Q_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${target} ${srcs})
-  target_link_libraries(${target} PRIVATE quorvel_all ${Q_DEPS} dep::gtest_main dep::gtest Threads::Threads)
+  if(Q_ENGINE)
+    set(layer tavo_engine)
+  else()
+    set(layer quorvel_all)
+  endif()
+  target_link_libraries(${target} PRIVATE ${layer} ${Q_DEPS} dep::gtest_main dep::gtest Threads::Threads)
   target_compile_definitions(${target} PRIVATE
     QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QUORVEL_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/core/tavoLobbyState.h"
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/frontend/lobbyCommands.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ bool consoleTypeChar(uint8_t character) {
 
 bool chatLineKey(int keyCode) {
     if (!g_open) {
-        if (keyCode == kKeyReturn && netIsConnected() && !lobbyCommandsAllowed()) {
+        if (keyCode == kKeyReturn && netIsConnected() && !lobbyState().TakesLobbyCommands()) {
             openLine();
             return true;
         }

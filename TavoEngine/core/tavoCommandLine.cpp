@@ -5,16 +5,13 @@
 #include <iterator>
 #include <strings.h>
 
+#include "TavoEngine/core/tavoAccountHandover.h"
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoInstallation.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoVersion.h"
-#include "game/online/autoLogin.h"
-#include "game/online/lobby.h"
-#include "game/online/patcher.h"
-#include "game/online/storedTicket.h"
-#include "game/online/uninstall.h"
 
 namespace {
 
@@ -56,7 +53,7 @@ const Option kOptions[] = {
                              s.app.requestedHeight);
      }},
     {"+connect_lobby", 1, false, [](Scan&, const char*, const char* const* a) {
-         setLobbyToJoin(textToU64(a[0]));
+         accountHandover().JoinLobby(textToU64(a[0]));
      }},
     {"/silent", 0, false, [](Scan& s, const char*, const char* const*) { s.app.soundEnabled = false; }},
     {"/gfx", 1, false, [](Scan& s, const char*, const char* const* a) {
@@ -75,7 +72,7 @@ const Option kOptions[] = {
     {"/verbose", 0, false, [](Scan& s, const char*, const char* const*) { s.app.verbose = true; }},
     {"/noAppData", 0, false, [](Scan& s, const char*, const char* const*) { s.app.useAppData = false; }},
     {"-auth_token=", 0, true, [](Scan&, const char* option, const char* const*) {
-         setStoredTicket(option + 12);
+         accountHandover().StoreTicket(option + 12);
      }},
     {"/canary", 0, false, [](Scan& s, const char*, const char* const*) { s.app.canary = 1; }},
     {"/consoledebug", 0, false, [](Scan&, const char*, const char* const*) {}},
@@ -93,7 +90,7 @@ const Option kOptions[] = {
     {"/uninstall", 0, false, [](Scan& s, const char*, const char* const*) { s.uninstall = true; }},
     {"/version", 0, false, [](Scan& s, const char*, const char* const*) { s.version = true; }},
     {"/login", 2, false, [](Scan&, const char*, const char* const* a) {
-         autoLoginSetCredentials(a[0], a[1]);
+         accountHandover().HoldLogin(a[0], a[1]);
      }},
     {"/replay", 1, false, [](Scan& s, const char*, const char* const* a) { s.app.replayFile = a[0]; }},
 };
@@ -148,11 +145,11 @@ SCommandLineResult parseCommandLine(int argc, const char* const* argv, SEngineAp
 
     // At most one installation step, the first that applies.
     if (!scan.patchPath.empty()) {
-        result.quit = patcherRelaunch(app.canary, scan.patchPath.c_str(), scan.patchProcess) == PatchStep::done;
+        result.quit = installation().ApplyPatch(app.canary, scan.patchPath.c_str(), scan.patchProcess);
     } else if (!scan.deletePath.empty()) {
-        patcherDelete(app.canary, scan.deletePath.c_str(), scan.patchProcess);
+        installation().DeletePatch(app.canary, scan.deletePath.c_str(), scan.patchProcess);
     } else if (scan.uninstall) {
-        result.quit = uninstall(kProductName, scan.patchProcess);
+        result.quit = installation().Uninstall(kProductName, scan.patchProcess);
     }
     return result;
 }

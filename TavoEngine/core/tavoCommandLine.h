@@ -20,7 +20,7 @@
 //   "/pos"            x y         window position
 //   "/res"            w h         requested size: width at least 640; height h when
 //                                 h == width * 10 / 16, otherwise width * 9 / 16
-//   "+connect_lobby"  id          the lobby to join, 64-bit decimal (game/online/lobby.h)
+//   "+connect_lobby"  id          the lobby to join, 64-bit decimal (tavoAccountHandover.h)
 //   "/silent"                     sound off
 //   "/gfx"            preset      "High", "Medium", "Low", "Unused" (0-3, wildcard
 //                                 compare): preset given; any other word: nothing
@@ -30,7 +30,7 @@
 //   "/nochat"                     chat off
 //   "/verbose"                    verbose on
 //   "/noAppData"                  run where the program is, not in the per-user folder
-//   "-auth_token="    (the rest)  the backend's stored ticket (game/online/storedTicket.h)
+//   "-auth_token="    (the rest)  the backend's stored ticket (tavoAccountHandover.h)
 //   "/canary"                     canary = 1: the canary release channel
 //   "/consoledebug"               accepted; no effect
 //   "/novsync"                    no vsync on
@@ -43,15 +43,15 @@
 //   "/patchdelete"    path        }
 //   "/uninstall"                  }
 //   "/version"                    print the build number and end (below)
-//   "/login"          name pw     held for the automatic log-in (game/online/autoLogin.h)
+//   "/login"          name pw     held for the automatic log-in (tavoAccountHandover.h)
 //   "/replay"         file        the replay to play
 //
 // After the scan at most one installation step runs, the first that applies
-// (game/online/patcher.h, game/online/uninstall.h):
-//   1. a patch path: `patcherRelaunch` (canary, patch path, patch process):
+// (the installed installation, tavoInstallation.h):
+//   1. a patch path: `ApplyPatch` (canary, patch path, patch process):
 //      on success this run's quit is requested;
-//   2. otherwise a delete path: `patcherDelete`; start-up goes on;
-//   3. otherwise the uninstall flag: `uninstall` ("Quorvel", patch process):
+//   2. otherwise a delete path: `DeletePatch`; start-up goes on;
+//   3. otherwise the uninstall flag: `Uninstall` ("Quorvel", patch process):
 //      on success this run's quit is requested.
 // The steps refuse any file outside the program's own folders.
 //

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "TavoEngine/core/tavoLobbyState.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/platform/tavoClipboard.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/platform/tavoProcessWait.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
-#include "game/online/matching.h"
 
 void registryWrite(const char* keyPath, const char* valueName, const void* data, uint32_t length) {
     if (!keyPath || !valueName || !data) return;
@@ -245,7 +245,7 @@ const char* debugRootPath() {
 }
 
 bool isInMatchmakingGroup() {
-    return inMatchmakingGroup();
+    return lobbyState().InMatchmakingGroup();
 }
 
 void stringFromInt(std::string& out, int value) {

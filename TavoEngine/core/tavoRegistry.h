@@ -94,5 +94,5 @@ std::string storeSiteAddress();
 
 // Small helpers that live here.
 const char* debugRootPath();                                         // "../": the folder prefix of replay files
-bool        isInMatchmakingGroup();                                  // the "matching" command's group flag
+bool        isInMatchmakingGroup();                                  // the lobby state's group flag (tavoLobbyState.h)
 void        stringFromInt(std::string& out, int value);              // "%d" of the value

@@ -4,7 +4,7 @@
 
 #include "TavoEngine/core/tavoAlloc.h"
 #include "TavoEngine/core/tavoFatal.h"
-#include "game/online/onlineServices.h"
+#include "TavoEngine/core/tavoStressReport.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ void report(int pass, const CStressPass& p) {
     g_stress.log.lastReport = g_stress.text;
     ++g_stress.log.reports;
     g_stress.reported = true;
-    backendPost(kHwFailureEndpoint, memoryStressFailureAnswered, g_stress.text, "%s", "");
+    stressReportSink().Send(g_stress.text);
 }
 
 }  // namespace

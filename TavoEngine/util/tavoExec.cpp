@@ -7,6 +7,7 @@
 
 #include "TavoEngine/core/tavoChatLine.h"
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoInstallation.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/files/tavoFile.h"
@@ -18,7 +19,6 @@
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
-#include "game/online/selfInstall.h"
 
 // ---------------------------------------------------------------------------
 // Exec scripts
@@ -233,7 +233,7 @@ void execLvlCommand(CConsoleArgs& args, CBaseObject*) {
 // "exit" ["restart"]
 void exitCommand(CConsoleArgs& args, CBaseObject*) {
     if (args.ArgIs(1, "restart")) {
-        switch (relaunchFromAppData()) {
+        switch (installation().Relaunch()) {
         case RelaunchResult::started:        return;   // quit already requested
         case RelaunchResult::notStarted:     return;   // this run goes on
         case RelaunchResult::noInstallation: break;    // ends like a plain exit

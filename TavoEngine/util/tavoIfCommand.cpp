@@ -21,12 +21,6 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoSession.h"
-#include "game/match/matchState.h"
-#include "game/match/replayStream.h"
-#include "game/online/matching.h"
-#include "game/online/quests.h"
-#include "game/online/wallet.h"
-#include "game/player/playerServices.h"
 
 namespace {
 
@@ -104,11 +98,35 @@ const CKeywordTable& backendStateTable() {
     return table;
 }
 
+// The conditions that ask a game service: the module that owns the service
+// registers their tests.
+bool askedOfTheGame(int cond) {
+    switch (cond) {
+    case kIfSsVis:        case kIfLocalId:         case kIfSpectatorOrLocalId:
+    case kIfChallengeMap: case kIfNotChallengeMap: case kIfInputNext:
+    case kIfReplay:       case kIfNotReplay:       case kIfFrontEndIdle:
+        return true;
+    default:
+        return cond >= kIfWalletLocked && cond <= kIfDoneQuest;
+    }
+}
+
+struct RegisteredCondition {
+    IfConditionTest test     = nullptr;
+    int             consumed = 2;
+};
+
+RegisteredCondition& registered(int cond) {
+    static RegisteredCondition table[kIfConditionCount];
+    return table[cond];
+}
+
 // The outcome of one condition.
 struct IfCheck {
     bool holds    = false;
     int  consumed = 2;       // tokens taken, counting "if" and the condition word
     bool silent   = false;   // a failure does nothing at all
+    bool answered = true;    // false: a game condition that no module answers
 };
 
 // Engine values when no application is registered: the constructor's.
@@ -120,29 +138,6 @@ bool equalityHolds(int op, bool equal) {
     if (op == kCompareEqual) return equal;
     if (op == kCompareNotEqual) return !equal;
     return false;
-}
-
-bool localIdHolds(const CConsoleArgs& args) {
-    const int op   = parseCompareOp(args, 2);
-    const int slot = args.ArgInt(3);
-    return !netIsSpectating() && !replayIsPlaying() && equalityHolds(op, slot == netLocalPlayerIndex());
-}
-
-bool watchingOthers() { return netIsSpectating() || replayIsPlaying(); }
-
-bool primeUnlocked() {
-    return isBundleUnlockedByName("PrimeBundle") || isBundleUnlockedByName("PrimeBundleA");
-}
-
-// 'if bundlesAllLocked n name...' / 'if bundlesAnyUnlocked n name...': the
-// names are tokens 3 .. n + 2; those beyond the line are simply absent.
-void countBundles(const CConsoleArgs& args, IfCheck& check, bool wantAny) {
-    const int n = std::min(std::max(args.ArgInt(2), 0), CConsoleArgs::kMaxTokens);
-    check.consumed = n + 3;
-    bool any = false;
-    for (int i = 3; i < n + 3 && i < args.tokenCount && !any; ++i)
-        any = isBundleUnlockedByName(args.Arg(i));
-    check.holds = wantAny ? any : !any;
 }
 
 // 'if sym name op operand': `DoIfSymCheck` from token 2, with its own
@@ -175,6 +170,17 @@ void backendCondition(const CConsoleArgs& args, IfCheck& check) {
     check.holds = equalityHolds(op, backendAuthState() == state);
 }
 
+// A condition that a game module answers, through its registered test.
+void askGame(int cond, const CConsoleArgs& args, IfCheck& check) {
+    const RegisteredCondition& r = registered(cond);
+    if (r.test == nullptr) {
+        check.answered = false;
+        return;
+    }
+    check.consumed = r.consumed;
+    check.holds    = r.test(args, check.consumed);
+}
+
 // Evaluates the condition of the value cond on a line that has the tokens
 // the condition needs.
 IfCheck evaluate(int cond, const CConsoleArgs& args) {
@@ -192,24 +198,16 @@ IfCheck evaluate(int cond, const CConsoleArgs& args) {
         check.silent = true;
         break;
     case kIfSsVis:
-        fixed(3, args.ArgInt(2) == watchedPlayer);
+        askGame(cond, args, check);
         check.silent = true;
         break;
     case kIfLocalVis:
         fixed(3, args.ArgInt(2) == netLocalPlayerIndex());
         check.silent = true;
         break;
-    case kIfLocalId:
-        fixed(4, localIdHolds(args));
-        break;
-    case kIfSpectatorOrLocalId:
-        fixed(4, watchingOthers() || localIdHolds(args));
-        break;
     case kIfMap:
         fixed(4, equalityHolds(parseCompareOp(args, 2), getCurrentMapName() == args.Arg(3)));
         break;
-    case kIfChallengeMap:    fixed(2, isChallengeMode()); break;
-    case kIfNotChallengeMap: fixed(2, !isChallengeMode()); break;
     case kIfNotTickMult:     fixed(2, tickSpeed() <= 0.0f); break;
     case kIfTickMult:        fixed(2, tickSpeed() > 0.0f); break;
     case kIfMenuLoaded:      fixed(3, isMenuLoaded(args.Arg(2))); break;
@@ -240,12 +238,6 @@ IfCheck evaluate(int cond, const CConsoleArgs& args) {
         break;
     case kIfPaused:          fixed(2, pauseLevel() > 0); break;
     case kIfNotPaused:       fixed(2, pauseLevel() <= 0); break;
-    case kIfInputNext: {
-        const bool next = leftMouseHeld() || padButtonPressed(1, 0);
-        if (next) removeNoticesOfKind(1);
-        fixed(2, next);
-        break;
-    }
     // Platform and store answers of this build.
     case kIfRetail:           case kIfBackendEnabled: case kIfNotNacl:  case kIfNotAndroid:
     case kIfNotSteam:         case kIfNotKestoria:    case kIfNotPlimo: case kIfOstrelPayment:
@@ -257,32 +249,10 @@ IfCheck evaluate(int cond, const CConsoleArgs& args) {
         break;
     case kIfSpectator:       fixed(2, netIsSpectating()); break;
     case kIfNotSpectator:    fixed(2, !netIsSpectating()); break;
-    case kIfReplay:          fixed(2, replayIsPlaying()); break;
-    case kIfNotReplay:       fixed(2, !replayIsPlaying()); break;
     case kIfGameOver:        fixed(2, app != nullptr && app->IsMatchOverToo()); break;
     case kIfNotGameOver:     fixed(2, !(app != nullptr && app->IsMatchOverToo())); break;
-    case kIfFrontEndIdle:
-        fixed(2, !netIsConnected() && !inMatchmakingGroup() && !(app != nullptr && app->IsInMatch()));
-        break;
-    case kIfWalletLocked:    fixed(3, !isItemUnlockedByName(args.Arg(2))); break;
-    case kIfWalletUnlocked:  fixed(3, isItemUnlockedByName(args.Arg(2))); break;
-    case kIfBundleLocked:    fixed(3, !isBundleUnlockedByName(args.Arg(2))); break;
-    case kIfBundleUnlocked:  fixed(3, isBundleUnlockedByName(args.Arg(2))); break;
-    case kIfBundlesAllLocked:   countBundles(args, check, false); break;
-    case kIfBundlesAnyUnlocked: countBundles(args, check, true); break;
-    case kIfBundleUnlockedDirect:    fixed(3, isBundleUnlockedDirect(args.Arg(2))); break;
-    case kIfBundleUnlockedRebuyable: fixed(3, isBundleRebuyUnlocked(args.Arg(2))); break;
-    case kIfNotVip:          fixed(2, !(isSilverVip() || isGoldVip())); break;
-    case kIfVip:             fixed(2, isSilverVip() || isGoldVip()); break;
-    case kIfNotQuorvelPrime: fixed(2, !primeUnlocked()); break;
-    case kIfQuorvelPrime:    fixed(2, primeUnlocked()); break;
-    case kIfNotDoneQuest:    fixed(3, questState(args.Arg(2)) == kQuestOpen); break;
-    case kIfDoneQuest: {
-        const int state = questState(args.Arg(2));
-        fixed(3, state == kQuestCompleted || state == kQuestRedeemed);
-        break;
-    }
     default:
+        if (askedOfTheGame(cond)) askGame(cond, args, check);
         break;
     }
     return check;
@@ -346,6 +316,10 @@ void ifCommand(CConsoleArgs& args, CBaseObject* target) {
     }
     if (args.tokenCount < kConditionWords[cond].need) return;
     const IfCheck check = evaluate(cond, args);
+    if (!check.answered) {
+        consoleDebugLogf("if: no service answers the condition %s", kConditionWords[cond].word);
+        return;
+    }
 
     // A line cut short by the token text limit has more behind its last token.
     const bool follows = args.tokenCount > check.consumed || args.textFull;
@@ -368,4 +342,17 @@ CConsoleRegistrar ifReg("if", ifCommand, false,
 int ifConditionOf(const char* keyword) {
     if (keyword == nullptr) return -1;
     return conditionTable().ValueOfName(keyword);
+}
+
+bool registerIfCondition(const char* word, int consumed, IfConditionTest test) {
+    const int cond = ifConditionOf(word);
+    if (cond < 0 || test == nullptr || !askedOfTheGame(cond) || registered(cond).test != nullptr)
+        return false;
+    registered(cond) = {test, consumed};
+    return true;
+}
+
+bool ifConditionAnswered(const char* word) {
+    const int cond = ifConditionOf(word);
+    return cond >= 0 && (!askedOfTheGame(cond) || registered(cond).test != nullptr);
 }

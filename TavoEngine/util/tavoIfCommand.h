@@ -7,7 +7,10 @@
 // table in tavoIfCommand.cpp, in the order of their values). A condition
 // reads symbols, the match, input, menus, the account's store state or the
 // network, and takes a number of tokens, counting "if" and the condition
-// word. Then:
+// word. The engine answers its own conditions; those that ask a game
+// service (the wallet and store, quests, match-making, the match state,
+// the player, the replay) are answered by the module that owns the
+// service, which registers its test for the word (below). Then:
 //   - it holds and tokens follow: the raw line from the next token on runs
 //     as a command; queued (delay 0, no flags) or, when the next token is
 //     "runNow" (any case), executed at once from the token after it;
@@ -42,10 +45,39 @@
 // Reports (parser errors, unknown arguments) go to the console debug log
 // only; a failing condition never stops the script that issued it.
 //
+// A condition word that no module answers (a program without the game) is
+// reported and nothing happens, as for an unknown word.
+//
 // Main thread only, like the rest of the console language.
+
+class CConsoleArgs;
 
 constexpr int kIfConditionCount = 66;
 
 // The value of a condition word (its position in the table), or -1 when the
 // word is no condition.
 int ifConditionOf(const char* keyword);
+
+// A module's test for one condition word: whether the condition holds on
+// the line. consumed arrives as the tokens the condition takes (counting
+// "if" and the word) and may be changed by a condition of variable length.
+// The line has at least the tokens the table asks for the word.
+using IfConditionTest = bool (*)(const CConsoleArgs& args, int& consumed);
+
+// Registers the test of a condition word, statically, beside the service
+// it asks:
+//
+//     static CIfConditionRegistrar walletLockedReg("walletLocked", 3, walletLocked);
+//
+// consumed is the condition's token count. Only words of the table that
+// the engine does not answer itself can be registered, each once; a refused
+// registration leaves the word as it was (`ifConditionAnswered` tells).
+bool registerIfCondition(const char* word, int consumed, IfConditionTest test);
+bool ifConditionAnswered(const char* word);   // the engine's own, or registered
+
+class CIfConditionRegistrar {
+public:
+    CIfConditionRegistrar(const char* word, int consumed, IfConditionTest test) {
+        registerIfCondition(word, consumed, test);
+    }
+};

@@ -13,7 +13,7 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "game/match/replayStream.h"
+#include "TavoEngine/util/tavoSymbolJournal.h"
 
 // --- secrets -----------------------------------------------------------------
 
@@ -418,28 +418,29 @@ bool symJournalAdd(uint32_t hash) {
 void symJournalSerialize() {
     SymbolTable& t = table();
     t.journalRestore.clear();
-    const bool recording = replayIsRecording();
-    if (!recording && !replayIsPlaying()) return;
+    ISymbolJournal& stream    = symbolJournal();
+    const bool      recording = stream.IsRecording();
+    if (!recording && !stream.IsPlaying()) return;
 
-    replaySetScramble(true, kReplayScrambleSymbols);
+    stream.BeginSymbolBlock();
     std::vector<uint32_t> hashes;
     if (recording)
         for (uint32_t h : t.journalled)
             if (!symIsSecretHash(h) && hashes.size() < 0xFFFF) hashes.push_back(h);
 
     uint8_t bytes[4] = {static_cast<uint8_t>(hashes.size() & 0xFF), static_cast<uint8_t>(hashes.size() >> 8), 0, 0};
-    bool ok = replaySerialize(bytes, 2);
+    bool ok = stream.Serialize(bytes, 2);
     const size_t count = static_cast<size_t>(bytes[0]) | (static_cast<size_t>(bytes[1]) << 8);
     for (size_t k = 0; ok && k < count; ++k) {
         uint32_t hash = recording ? hashes[k] : 0;
         for (int b = 0; b < 4; ++b) bytes[b] = static_cast<uint8_t>((hash >> (8 * b)) & 0xFF);
         std::string value;
         if (recording) symGetHash(hash, value);
-        ok = replaySerialize(bytes, 4);
+        ok = stream.Serialize(bytes, 4);
         if (ok && !recording)
             hash = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
                    (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-        ok = ok && replaySerializeString(value);
+        ok = ok && stream.SerializeString(value);
         if (!ok || recording) continue;
         // A replay is outside data: it never touches a secret, and it only
         // overwrites symbols that exist.
@@ -449,7 +450,7 @@ void symJournalSerialize() {
         t.journalRestore.emplace_back(hash, std::move(current));
         symSetHash(hash, value.c_str());
     }
-    replaySetScramble(false, 0);
+    stream.EndSymbolBlock();
 }
 
 void symRestoreJournal() {

@@ -1,6 +1,7 @@
 #include "TavoEngine/world/tavoSession.h"
 
 #include <cfloat>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -12,8 +13,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevel.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
-#include "game/match/replayStream.h"
-#include "game/online/backendStats.h"
+#include "TavoEngine/world/tavoSessionServices.h"
 
 float matchTime         = 0.0f;
 float previousMatchTime = 0.0f;
@@ -45,6 +45,17 @@ std::string cutAtLastDot(const char* text, size_t n) {
 
 void blend(float& current, float target) {
     current = current + (target - current) * kFixedStep * kSessionExtentsRate;
+}
+
+
+// One statistics text, formatted printf-style, to the installed sink.
+__attribute__((format(printf, 1, 2))) void putStats(const char* format, ...) {
+    char    text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    sessionStatsSink().Put(text);
 }
 
 }  // namespace
@@ -82,7 +93,7 @@ void beginSession(const char* mapName, uint32_t flags) {
 void closeSessionReplay() {
     CSessionRecord& s = sessionRecord();
     if (!s.open) return;
-    replayClose();
+    sessionReplay().Close();
     s.open = 0;
 }
 
@@ -185,21 +196,21 @@ void publishMapSymbols(const char* mapName) {
 
 void sendMapStartStats() {
     const uint32_t id = sessionRecord().mapId;
-    if (replayIsPlaying())
-        backendPutStats("map:replay:%08x:start", id);
+    if (sessionReplay().IsPlaying())
+        putStats("map:replay:%08x:start", id);
     else if (netIsSpectating())
-        backendPutStats("map:spectate:%08x:start", id);
+        putStats("map:spectate:%08x:start", id);
     else
-        backendPutStats("map:play:%08x:start", id);
+        putStats("map:play:%08x:start", id);
 }
 
 void sendMapResultStats(bool won) {
-    backendPutStats(won ? "map:play:%08x:victory" : "map:play:%08x:loss", sessionRecord().mapId);
+    putStats(won ? "map:play:%08x:victory" : "map:play:%08x:loss", sessionRecord().mapId);
 }
 
 void sendMapProgressStats() {
     CSessionRecord& s = sessionRecord();
-    if (s.progressSent || replayIsPlaying() || netIsSpectating()) return;
+    if (s.progressSent || sessionReplay().IsPlaying() || netIsSpectating()) return;
     s.progressSent = 1;
 
     const int slot = isNetGame() ? netLocalPlayerIndex() : 0;
@@ -212,8 +223,8 @@ void sendMapProgressStats() {
     std::snprintf(name, sizeof name, "PilotCustom%d", slot);
     symGet(name, pilot);
 
-    backendPutStats("map:inprogress:%s:%s:%08x:%s:%s:%s", isNetGame() ? "netgame" : "sologame", "Win32",
-                    s.mapId, craft.c_str(), pilot.c_str(), inputUsingMouseKeyboard() ? "mk" : "pad");
+    putStats("map:inprogress:%s:%s:%08x:%s:%s:%s", isNetGame() ? "netgame" : "sologame", "Win32",
+             s.mapId, craft.c_str(), pilot.c_str(), inputUsingMouseKeyboard() ? "mk" : "pad");
 }
 
 void sessionResetForTest() {

@@ -53,6 +53,7 @@
 #include "game/match/tutorial.h"
 #include "game/online/accountServices.h"
 #include "TavoEngine/net/tavoBackend.h"
+#include "game/online/lobby.h"
 #include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
 #include "game/player/player.h"
@@ -310,6 +311,10 @@ void CGameApp::ClearMenuCmdScripts() {
     clearMenuCmdScripts();
 }
 
+void CGameApp::StartPatchCheck() {
+    startPatchCheck();
+}
+
 void CGameApp::LoadData() {
     const std::string folder = packFolder();
     mountPack((folder + kGamePackName).c_str());
@@ -326,7 +331,10 @@ void CGameApp::LoadData() {
 
     backendPost("messages", nullptr, nullptr, "%s", "");
 
+    const bool firstLoad = !IsDataLoaded();
     CEngineApp::LoadData();
+    if (firstLoad)
+        roomListClear();
 
     if (g_gameDataRoot == nullptr) {
         g_gameDataRoot = new CRecord();   // lives for the whole run
@@ -346,6 +354,15 @@ void CGameApp::LoadData() {
     refreshSocialLists();
 
     JoinLobbyFromCommandLine();
+}
+
+void CGameApp::JoinLobbyFromCommandLine() {
+    const uint64_t lobby = lobbyToJoin();
+    if (lobby == 0)
+        return;
+    char line[64];
+    std::snprintf(line, sizeof(line), "steam joinlobby %llu", static_cast<unsigned long long>(lobby));
+    consoleQueue(line);
 }
 
 // ---------------------------------------------------------------------------

@@ -136,6 +136,7 @@ public:
     void         RunBootScripts() override;                                      //  3
     void         ReloadMenuCmdScripts() override;                                //  4
     void         ClearMenuCmdScripts() override;                                 //  6
+    void         StartPatchCheck() override;                                     //  7
     void         LoadData() override;                                            //  8
     void         UpdateObjects(float dt) override;                               //  9
     void         Tick(float dt) override;                                        // 10
@@ -230,6 +231,9 @@ public:
 
     // The mouse probe results back to "nothing hit" (map clear).
     void         ClearMouseProbes();
+    // Queues "steam joinlobby <id>" for the lobby the command line named
+    // (the last step of the game data load).
+    void         JoinLobbyFromCommandLine();
 };
 
 // The one instance.

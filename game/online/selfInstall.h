@@ -20,10 +20,6 @@
 //
 // Main thread only.
 
-enum class RelaunchResult {
-    noInstallation,
-    notStarted,
-    started,
-};
+#include "TavoEngine/core/tavoInstallation.h"   // RelaunchResult
 
 RelaunchResult relaunchFromAppData();

@@ -25,12 +25,10 @@
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoSession.h"
+#include "TavoEngine/world/tavoSessionServices.h"
 #include "TavoEngine/world/tavoWorldObject.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoObjectLists.h"
-#include "game/match/replayStream.h"
-#include "game/online/lobby.h"
-#include "game/online/onlineServices.h"
 
 namespace {
 
@@ -134,10 +132,6 @@ CEngineApp::CEngineApp() = default;
 
 CEngineApp::~CEngineApp() = default;
 
-void CEngineApp::StartPatchCheck() {
-    startPatchCheck();
-}
-
 void CEngineApp::LoadData() {
     consoleExecute("menucmd MP_UnloadLogin");
     consoleExecute("menucmd OnGameUpdated");
@@ -149,7 +143,6 @@ void CEngineApp::LoadData() {
     loadParticleRecords();
     loadDecalTypes();
     chatLogUpdateLayout();
-    roomListClear();
     if (options.soundEnabled)
         startSound();
     else
@@ -193,15 +186,6 @@ void CEngineApp::ClearFrameSkips() {
     fastForwardFrames = 0;
     noDrawFrames = 0;
     noWait = false;
-}
-
-void CEngineApp::JoinLobbyFromCommandLine() {
-    const uint64_t lobby = lobbyToJoin();
-    if (lobby == 0)
-        return;
-    char line[64];
-    std::snprintf(line, sizeof(line), "steam joinlobby %llu", static_cast<unsigned long long>(lobby));
-    consoleQueue(line);
 }
 
 // ---------------------------------------------------------------------------
@@ -548,7 +532,7 @@ void specCommand(CConsoleArgs& args, CBaseObject*) {
 // while a replay plays.
 void replayCommand(CConsoleArgs& args, CBaseObject*) {
     CGameAppBase* app = getGameApp();
-    if (app == nullptr || !args.HasArgs(2) || !replayIsPlaying())
+    if (app == nullptr || !args.HasArgs(2) || !sessionReplay().IsPlaying())
         return;
     if (args.ArgIs(1, "fnowait")) {
         if (args.HasArgs(3))

@@ -66,9 +66,9 @@ public:
     // Fields, in order. The command line's switches (replay file, canary,
     // sound, lighting, chat, verbose, application data, detail preset,
     // window position, requested resolution, no vsync) are kept together in
-    // `options`; the log-in, the lobby and the pack cache switch live with
-    // their services (game/online/autoLogin.h, game/online/lobby.h, the
-    // engine settings).
+    // `options`; the log-in and the lobby go to their holders
+    // (core/tavoAccountHandover.h), the pack cache switch to the engine
+    // settings.
     SEngineAppOptions options;
     int   pauseLevel        = 0;        // the game is paused while this is 1 or more
     float speed             = 1.0f;     // game-time multiplier ("tickmult")
@@ -93,7 +93,7 @@ public:
     virtual void ReloadMenuCmdScripts()      {}                      //  4
     virtual void ReservedSlot5()             {}                      //  5 (empty)
     virtual void ClearMenuCmdScripts()       {}                      //  6
-    void         StartPatchCheck() override;                         //  7 (also the clocks' hook)
+    void         StartPatchCheck() override {}                       //  7 the game's (also the clocks' hook)
     virtual void LoadData();                                         //  8 the engine's data step
     virtual void UpdateObjects(float dt) = 0;                        //  9 once per drawn frame
     virtual void Tick(float dt) = 0;                                 // 10 one game tick
@@ -114,8 +114,8 @@ public:
     bool         Update();                    // true: the frame was left out to catch up
     void         PaceFrame(bool skipped);
     bool         IsRunningSlow() const;       // the slow-frame score is over the slow limit
+    bool         IsDataLoaded() const { return dataLoaded_; }   // the first-time steps of LoadData ran
     void         ClearFrameSkips();           // fast-forward frames, no-draw frames, no wait
-    void         JoinLobbyFromCommandLine();  // queues "steam joinlobby <id>" for a given lobby
 
     // Start-up and the message loop (core/loop/tavoEngineRun.h,
     // core/loop/tavoGameWindow.h). Run returns the program's exit code.

@@ -6,8 +6,10 @@
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/core/loop/tavoStartupServices.h"
 #include "TavoEngine/platform/tavoCrashHandler.h"
 #include "TavoEngine/core/tavoFatal.h"
+#include "TavoEngine/core/tavoInstallation.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/core/tavoSettings.h"
@@ -24,9 +26,6 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoNav.h"
-#include "game/online/onlineServices.h"
-#include "game/player/playerNet.h"
-#include "game/units/unitTables.h"
 
 namespace {
 
@@ -63,10 +62,10 @@ int engineRun(int argc, const char* const* argv) {
 
     // Program entry.
     registryWrite(kRegistryKey, "Exe", program.c_str(), 0);
-    oauthServerStart();
+    startupServices().StartLoginServer();
 
     // Engine start.
-    initUnitTables();
+    startupServices().PrepareGameTables();
     md5File(program.c_str(), g_programDigest);
     installCrashHandler(program.c_str());
     CGameSettings* settings = new CGameSettings();   // the one settings object, never destroyed
@@ -84,10 +83,10 @@ int engineRun(int argc, const char* const* argv) {
 int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) {
     jsonInit();
     netStateReset();
-    registerPlayerNetHandlers();
+    startupServices().RegisterMessageHandlers();
     setPlatformSymbols();
 
-    if (!selfInstallAndUnpack(kProductName, options.useAppData, options.canary)) {
+    if (!installation().InstallAndUnpack(kProductName, options.useAppData, options.canary)) {
         osShowMessageBox(kCorruptCaption, corruptProgramText(), MessageBoxIcon::error);
         return kExitCorruptProgram;
     }
@@ -130,7 +129,7 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
     loadMaterial("defaultMaterial.mtl", 0);
     RunBootScripts();
     consoleQueue("menucmd MP_LoadLoginBackdrop", 0.0f, nullptr, 0);
-    requestVersionFile();
+    startupServices().RequestVersion();
 
     // Every tick and paused frame of the game checks the memory.
     memoryStressSetEnabled(true);

@@ -6,6 +6,9 @@
 // Start-up is a fixed sequence; each step completes before the next starts,
 // and later steps read what earlier ones set (settings before the window,
 // the window before the renderer, boot scripts before the log-in screen).
+// The steps that do game work go through the game's installed start-up
+// services (core/loop/tavoStartupServices.h) and installation
+// (core/tavoInstallation.h).
 //
 // `engineRun` (argc, argv):
 //   1. the program path goes to the settings store ("Exe"); the browser

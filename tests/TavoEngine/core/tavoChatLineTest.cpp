@@ -15,15 +15,26 @@
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/frontend/lobbyCommands.h"
-#include "game/online/matching.h"
+#include "tests/support/testEngineServices.h"
 
 namespace {
 
+// The lobby as the game would answer it.
+CTestLobbyState g_lobby;
+
+void setInMatchmakingGroup(bool inGroup)    { g_lobby.inGroup = inGroup; }
+void setLobbyCommandsAllowed(bool allowed)  { g_lobby.takesLobbyCommands = allowed; }
+
 class ChatLine : public testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
+    void SetUp() override {
+        installLobbyState(&g_lobby);
+        reset();
+    }
+    void TearDown() override {
+        reset();
+        installLobbyState(nullptr);
+    }
 
     static void reset() {
         symTableReset();

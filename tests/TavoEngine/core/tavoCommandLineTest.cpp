@@ -20,9 +20,7 @@
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/online/autoLogin.h"
-#include "game/online/lobby.h"
-#include "game/online/storedTicket.h"
+#include "tests/support/testEngineServices.h"
 #include "tests/support/testPacks.h"
 
 namespace fs = std::filesystem;
@@ -56,9 +54,8 @@ protected:
 
         resetClockForTest();
         quitClearRequest();
-        clearStoredTicket();
-        autoLoginForget();
-        setLobbyToJoin(0);
+        installAccountHandover(&handover_);
+        installInstallation(&installation_);
         processSetRecording(true);
         processClearStartLog();
         clearConsoleReports();
@@ -67,9 +64,8 @@ protected:
         processClearStartLog();
         processSetRecording(false);
         quitClearRequest();
-        clearStoredTicket();
-        autoLoginForget();
-        setLobbyToJoin(0);
+        installAccountHandover(nullptr);
+        installInstallation(nullptr);
         resetClockForTest();
         osSetProgramFolder(nullptr);
         osSetUserDataFolder(nullptr);
@@ -84,7 +80,9 @@ protected:
         return parseCommandLine(static_cast<int>(argv.size()), argv.data(), app, settings);
     }
 
-    fs::path root_;
+    fs::path             root_;
+    CTestAccountHandover handover_;
+    CTestInstallation    installation_;
 };
 
 TEST_F(CommandLineTest, OptionsSetTheApplicationsSwitches) {
@@ -143,7 +141,8 @@ TEST_F(CommandLineTest, OptionsSetTheApplicationsSwitches) {
         EXPECT_FALSE(result.quit);
         EXPECT_TRUE(result.standardOutput.empty());
     }
-    EXPECT_FALSE(autoLoginPending());   // "/login pilot" was not recognised
+    EXPECT_EQ(handover_.logins, 0);     // "/login pilot" was not recognised
+    EXPECT_TRUE(installation_.steps.empty());
     EXPECT_FALSE(quitRequested());
 }
 
@@ -159,11 +158,11 @@ TEST_F(CommandLineTest, ProcessWideSwitchesGoToTheirOwners) {
     EXPECT_FALSE(isVisLatency());
     EXPECT_TRUE(isShowLocalSim());
     EXPECT_FALSE(settings.packCacheEnabled);
-    EXPECT_EQ(lobbyToJoin(), 18446744073709551615ull);
+    EXPECT_EQ(handover_.lobby, 18446744073709551615ull);
 
     Parse({"/visLatency", "1", "+connect_lobby", "lobby"}, app, &settings);
     EXPECT_TRUE(isVisLatency());
-    EXPECT_EQ(lobbyToJoin(), 0u);
+    EXPECT_EQ(handover_.lobby, 0u);
 }
 
 TEST_F(CommandLineTest, VersionPrintsTheBuildNumberAndEndsBeforeAnythingElse) {
@@ -180,6 +179,7 @@ TEST_F(CommandLineTest, VersionPrintsTheBuildNumberAndEndsBeforeAnythingElse) {
     EXPECT_FALSE(app.chatEnabled);    // before it: acted
     EXPECT_FALSE(app.verbose);        // after it: never read
     EXPECT_TRUE(fs::exists(doomed));  // no installation step ran
+    EXPECT_TRUE(installation_.steps.empty());
 
     // What main does with it: print, flush, end.
     FILE* out = std::tmpfile();
@@ -213,151 +213,57 @@ TEST_F(CommandLineTest, SecretsGoOnlyToTheirHolders) {
     EXPECT_EQ(consoleReportCount(), 0);
     EXPECT_EQ(symCount(), symbolsBefore);
     EXPECT_TRUE(kvStore().ValueNames(kRegistryKey).empty());
-    EXPECT_EQ(storedTicket(), ticket);
-
-    std::string name, pw;
-    ASSERT_TRUE(autoLoginTake(name, pw));
-    EXPECT_EQ(name, "pilot");
-    EXPECT_EQ(pw, password);
-    // Used once: the held copies are gone.
-    EXPECT_FALSE(autoLoginPending());
-    std::string again = "unchanged";
-    EXPECT_FALSE(autoLoginTake(name, again));
-    EXPECT_EQ(again, "unchanged");
-
-    // An empty ticket forgets the one held.
-    Parse({"-auth_token="}, app);
-    EXPECT_FALSE(hasStoredTicket());
+    EXPECT_EQ(handover_.ticket, ticket);
+    EXPECT_EQ(handover_.name, "pilot");
+    EXPECT_EQ(handover_.password, password);
+    EXPECT_EQ(handover_.logins, 2);
 }
 
-TEST_F(CommandLineTest, PatchDeleteRemovesOnlyTheProgramsOwnFiles) {
-    const fs::path outsideFile = root_ / "outside" / "victim.txt";
-    writeTextFile(outsideFile, "keep");
-    fs::create_symlink(outsideFile, root_ / "prog" / "link.bin");
-    fs::create_directories(root_ / "prog" / "folder");
-
+// At most one installation step runs, the first that applies, with the
+// channel and the process to wait for; only the relaunch and the uninstall
+// end the run, and only when they say they did.
+TEST_F(CommandLineTest, OneInstallationStepRunsTheFirstThatApplies) {
+    using Steps = std::vector<std::string>;
     struct Case {
         const char* name;
-        std::string path;
-        fs::path    watched;   // what must be gone (deleted) or still there (refused)
-        bool        deleted;
+        Args        args;
+        bool        stepSucceeds;
+        Steps       steps;
+        bool        quit;
     };
     const Case cases[] = {
-        {"file in the program folder", (root_ / "prog" / "temp.patch").string(), root_ / "prog" / "temp.patch", true},
-        {"file in the installation folder", (root_ / "data/Ostrel/Quorvel/.patches/quorvel").string(),
-         root_ / "data/Ostrel/Quorvel/.patches/quorvel", true},
-        {"file elsewhere", outsideFile.string(), outsideFile, false},
-        {"climbing out with ..", (root_ / "prog" / ".." / "outside" / "victim.txt").string(), outsideFile, false},
-        {"relative path out of it", "../../outside/victim.txt", outsideFile, false},
-        {"link out of the folder", (root_ / "prog" / "link.bin").string(), root_ / "prog" / "link.bin", false},
-        {"a folder", (root_ / "prog" / "folder").string(), root_ / "prog" / "folder", false},
-        {"the running program", processSelfPath(), processSelfPath(), false},
-        {"another channel's installation", (root_ / "data/Ostrel/QuorvelCanary/q").string(),
-         root_ / "data/Ostrel/QuorvelCanary/q", false},
+        {"patch path before delete and uninstall",
+         {"/canary", "/uninstall", "/patchdelete", "old", "/patchpath", "new", "/patchprocess", "42"}, true,
+         {"patch 1 new 42"}, true},
+        {"patch path not started", {"/patchpath", "new"}, false, {"patch 0 new 0"}, false},
+        {"delete before uninstall; start-up goes on", {"/patchdelete", "old", "/uninstall"}, true,
+         {"delete 0 old 0"}, false},
+        {"uninstall", {"/uninstall", "/patchprocess", "7"}, true, {"uninstall Quorvel 7"}, true},
+        {"uninstall refused", {"/uninstall"}, false, {"uninstall Quorvel 0"}, false},
+        {"nothing to do", {"/nochat"}, true, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.deleted || c.watched.string().find("Canary") != std::string::npos)
-            writeTextFile(c.watched, "patch");
+        installation_.steps.clear();
+        installation_.patchStarts = c.stepSucceeds;
+        installation_.uninstalls  = c.stepSucceeds;
         SEngineAppOptions app;
-        const SCommandLineResult result = Parse({"/patchprocess", "0", "/patchdelete", c.path}, app);
-        EXPECT_FALSE(result.quit);   // start-up goes on either way
-        EXPECT_EQ(!fs::exists(fs::symlink_status(c.watched)), c.deleted);
+        EXPECT_EQ(Parse(c.args, app).quit, c.quit);
+        EXPECT_EQ(installation_.steps, c.steps);
     }
-    EXPECT_TRUE(readTextFile(outsideFile) == "keep");
-    EXPECT_TRUE(processStartLog().empty());
-    EXPECT_FALSE(quitRequested());
 }
 
-TEST_F(CommandLineTest, ParsingTwiceDeletesOnceAndEndsTheSame) {
+// Without an installed installation the steps do nothing and start-up goes
+// on.
+TEST_F(CommandLineTest, WithoutAnInstallationNoStepRuns) {
+    installInstallation(nullptr);
     const fs::path patch = root_ / "prog" / "temp.patch";
     writeTextFile(patch, "patch");
-    const Args args = {"/res", "1000", "500", "/patchdelete", patch.string(), "/patchprocess", "0",
-                       "-auth_token=abc"};
-    SEngineAppOptions once, twice;
-    Parse(args, once);
-    EXPECT_FALSE(fs::exists(patch));
-    Parse(args, twice);
-    Parse(args, twice);   // the second delete finds nothing
-    EXPECT_EQ(fields(once), fields(twice));
-    EXPECT_EQ(storedTicket(), "abc");
-    EXPECT_FALSE(quitRequested());
-}
-
-TEST_F(CommandLineTest, PatchPathReplacesTheInstalledProgramAndStartsIt) {
-    const fs::path installed = root_ / "data/Ostrel/Quorvel/quorvel";
-    const fs::path leftover = root_ / "prog" / "temp.patch";
-    writeTextFile(installed, "old program");
-    writeTextFile(leftover, "patch");
     SEngineAppOptions app;
-    const SCommandLineResult result =
-        Parse({"/canary", "-auth_token=tkt", "/patchpath", installed.string(), "/patchprocess", "0",
-               "/patchdelete", leftover.string()},
-              app);
-    // Canary channel, so its installation folder is the canary one: refused.
-    EXPECT_FALSE(result.quit);
-    EXPECT_TRUE(readTextFile(installed) == "old program");
-    EXPECT_TRUE(processStartLog().empty());
-    EXPECT_TRUE(fs::exists(leftover));   // the relaunch takes precedence over the delete
-
-    SEngineAppOptions release;
-    const SCommandLineResult result2 =
-        Parse({"-auth_token=tkt", "/patchpath", installed.string(), "/patchprocess", "0"}, release);
-    EXPECT_TRUE(result2.quit);
-    EXPECT_TRUE(quitRequested());
-    EXPECT_EQ(fs::file_size(installed), fs::file_size(processSelfPath()));
-    ASSERT_EQ(processStartLog().size(), 1u);
-    const ProcessArgv expected = {installed.string(), "/patchdelete", processSelfPath(), "/patchprocess",
-                                  std::to_string(osProcessId()), "-auth_token=tkt"};
-    EXPECT_EQ(processStartLog()[0], expected);
-}
-
-TEST_F(CommandLineTest, PatchPathOutsideTheProgramsFoldersIsRefused) {
-    const fs::path victim = root_ / "outside" / "victim";
-    writeTextFile(victim, "keep");
-    SEngineAppOptions app;
-    for (const std::string& path : {victim.string(), (root_ / "prog/../outside/victim").string(),
-                                    std::string("relative/victim"), (root_ / "prog").string()}) {
-        SCOPED_TRACE(path);
-        EXPECT_FALSE(Parse({"/patchpath", path, "/patchprocess", "0"}, app).quit);
-    }
-    EXPECT_TRUE(readTextFile(victim) == "keep");
-    EXPECT_TRUE(processStartLog().empty());
-    EXPECT_FALSE(quitRequested());
-}
-
-TEST_F(CommandLineTest, UninstallRemovesOnlyTheInstallationFolder) {
-    const fs::path outsideFile = root_ / "outside" / "keep.txt";
-    writeTextFile(outsideFile, "keep");
-    writeTextFile(root_ / "data/Ostrel/Quorvel/quorvel", "program");
-    writeTextFile(root_ / "data/Ostrel/Quorvel/sub/varn.tpk", "pack");
-    fs::create_symlink(root_ / "outside", root_ / "data/Ostrel/Quorvel/linkToOutside");
-    writeTextFile(root_ / "data/Ostrel/Other/other.txt", "another product");
-
-    SEngineAppOptions app;
-    EXPECT_TRUE(Parse({"/uninstall", "/patchprocess", "0"}, app).quit);
-    EXPECT_TRUE(quitRequested());
-    EXPECT_FALSE(fs::exists(root_ / "data/Ostrel/Quorvel"));
-    EXPECT_TRUE(readTextFile(root_ / "data/Ostrel/Other/other.txt") == "another product");
-    EXPECT_TRUE(readTextFile(outsideFile) == "keep");   // the link was removed, not followed
-
-    // With nothing else left the maker's folder goes too.
-    quitClearRequest();
-    fs::remove_all(root_ / "data/Ostrel/Other");
-    writeTextFile(root_ / "data/Ostrel/Quorvel/quorvel", "program");
-    EXPECT_TRUE(Parse({"/uninstall"}, app).quit);
-    EXPECT_FALSE(fs::exists(root_ / "data/Ostrel"));
-    EXPECT_TRUE(fs::exists(root_ / "data"));
-}
-
-TEST_F(CommandLineTest, UninstallRefusesAnInstallationThatLeadsElsewhere) {
-    writeTextFile(root_ / "outside" / "keep.txt", "keep");
-    fs::create_directories(root_ / "data/Ostrel");
-    fs::create_directory_symlink(root_ / "outside", root_ / "data/Ostrel/Quorvel");
-    SEngineAppOptions app;
+    EXPECT_FALSE(Parse({"/patchdelete", patch.string()}, app).quit);
     EXPECT_FALSE(Parse({"/uninstall"}, app).quit);
+    EXPECT_TRUE(fs::exists(patch));
     EXPECT_FALSE(quitRequested());
-    EXPECT_TRUE(readTextFile(root_ / "outside" / "keep.txt") == "keep");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TavoEngine/core/tavoFatal.h"
-#include "game/online/onlineServices.h"
+#include "tests/support/testEngineServices.h"
 
 namespace {
 
@@ -14,15 +14,16 @@ protected:
     void SetUp() override {
         memoryStressReset();
         memoryStressSetEnabled(true);
-        posts_ = onlineServicesLog().postsDropped;
+        installStressReportSink(&sink_);
     }
     void TearDown() override {
+        installStressReportSink(nullptr);
         memoryStressSetEnabled(false);
         memoryStressReset();
     }
-    int postsSent() const { return onlineServicesLog().postsDropped - posts_; }
+    int postsSent() const { return static_cast<int>(sink_.sent.size()); }
 
-    int posts_ = 0;
+    CTestStressReportSink sink_;
 };
 
 // Where the next run's hook breaks a word.
@@ -99,7 +100,7 @@ TEST_F(MemoryStress, ReportsTheFirstBrokenBlockOnce) {
         EXPECT_EQ(memoryStressLog().lastReport, c.report) << c.label;
         EXPECT_EQ(memoryStressLog().reports, 1) << c.label;
         EXPECT_EQ(postsSent(), posts + 1) << c.label;
-        EXPECT_EQ(onlineServicesLog().lastPostEndpoint, kHwFailureEndpoint) << c.label;
+        EXPECT_EQ(sink_.sent.back(), c.report) << c.label;
     }
 }
 

@@ -206,7 +206,7 @@ TEST_F(ConsoleTest, RegistryKeepsLevelBoundAndGate) {
     ASSERT_NE(pcmd, nullptr);
     EXPECT_FALSE(pcmd->levelBound);
     EXPECT_NE(consoleFind(nameHashNoCaseConst("pcmd_seq")), nullptr);
-    EXPECT_NE(consoleFind(nameHashNoCaseConst("collection")), nullptr);
+    EXPECT_NE(consoleFind(nameHashNoCaseConst("tickmult")), nullptr);   // another library's
     EXPECT_EQ(consoleFindWord("tc_local")->gate, ConsoleGate::localOnly);
     EXPECT_EQ(consoleFindWord("|"), nullptr);
 }

@@ -15,6 +15,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "scriptTestUtil.h"
+#include "tests/support/testEngineServices.h"
 
 namespace {
 
@@ -272,47 +273,37 @@ TEST_F(Exec, ExecLvlDrawsFromTheLockstepGenerator) {
 // exit
 
 TEST_F(Exec, ExitQuitsAndExitRestartRelaunchesFirst) {
-    const char* const commandLine[] = {"quorvel", "/noAppData", "a b;c"};
-    processSetArguments(3, commandLine);
-
     ASSERT_TRUE(consoleExecute("exit"));
     EXPECT_TRUE(quitRequested());
     EXPECT_EQ(quitExitCode(), 0);
-    EXPECT_TRUE(processStartLog().empty());
 
-    // The restart starts the program's own file with this run's arguments,
-    // passed as they are, then quits.
-    quitClearRequest();
-    ASSERT_TRUE(consoleExecute("exit RESTART"));
-    ASSERT_EQ(processStartLog().size(), 1u);
-    const ProcessArgv expected = {processSelfPath(), "/noAppData", "a b;c"};
-    EXPECT_EQ(processStartLog()[0], expected);
-    EXPECT_TRUE(quitRequested());
-
-    // When the new run cannot start, this one goes on.
-    quitClearRequest();
-    processClearStartLog();
-    processSetRecording(true, false);
-    ASSERT_TRUE(consoleExecute("exit restart"));
-    EXPECT_EQ(processStartLog().size(), 1u);
-    EXPECT_FALSE(quitRequested());
+    // "exit restart" asks the installation to start the program again; what
+    // this run does next depends on the outcome.
+    CTestInstallation                installation;
+    CInstalledForTest<IInstallation> installed(installInstallation, &installation);
+    const struct {
+        RelaunchResult outcome;
+        bool           quits;   // this command asks for the quit itself
+    } cases[] = {
+        {RelaunchResult::started, false},          // the relaunch asked for it already
+        {RelaunchResult::notStarted, false},       // this run goes on
+        {RelaunchResult::noInstallation, true},    // ends like a plain exit
+    };
+    for (const auto& c : cases) {
+        quitClearRequest();
+        installation.steps.clear();
+        installation.relaunch = c.outcome;
+        ASSERT_TRUE(consoleExecute("exit RESTART"));
+        EXPECT_EQ(installation.steps, std::vector<std::string>{"relaunch"});
+        EXPECT_EQ(quitRequested(), c.quits);
+    }
 
     // Any other argument is a plain exit.
+    quitClearRequest();
+    installation.steps.clear();
     ASSERT_TRUE(consoleExecute("exit later"));
     EXPECT_TRUE(quitRequested());
-    EXPECT_EQ(processStartLog().size(), 1u);
-
-    processSetArguments(0, nullptr);
-}
-
-TEST_F(Exec, ExitRestartNeverPassesTheLoginPassword) {
-    const char* const commandLine[] = {"quorvel", "/LOGIN", "me@x.org", "hunter2", "/nosound"};
-    processSetArguments(5, commandLine);
-    ASSERT_TRUE(consoleExecute("exit restart"));
-    ASSERT_EQ(processStartLog().size(), 1u);
-    const ProcessArgv expected = {processSelfPath(), "/nosound"};
-    EXPECT_EQ(processStartLog()[0], expected);
-    processSetArguments(0, nullptr);
+    EXPECT_TRUE(installation.steps.empty());
 }
 
 // ---------------------------------------------------------------------------

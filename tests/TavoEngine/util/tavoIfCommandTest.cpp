@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoConsoleOrigin.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
@@ -26,19 +28,13 @@
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "consoleTestCommands.h"
-#include "game/match/gameApp.h"
-#include "game/match/matchState.h"
-#include "game/match/replayStream.h"
-#include "game/online/matching.h"
-#include "game/online/quests.h"
-#include "game/online/wallet.h"
-#include "game/player/playerServices.h"
+#include "tests/support/testGameApp.h"
 
 namespace {
 
 // A game object whose answers the tests set. While it exists it is the
 // application; it gives the registration back when it goes.
-class CTestGameApp : public CGameApp {
+class CConditionApp : public CTestGameApp {
 public:
     int                   playerCount = 0;
     std::set<int>         inPlay;
@@ -57,7 +53,7 @@ public:
     bool IsInMatch() const override                       { return inMatch; }
 };
 
-CTestGameApp* app = nullptr;   // the fixture's game object
+CConditionApp* app = nullptr;   // the fixture's game object
 
 // "_menucond" holds this before every case, so "left alone" can be seen.
 const char kUntouched[] = "untouched";
@@ -75,32 +71,27 @@ void resetWorld() {
     menuFocusReset();
     mapMenuStateReset();
     setSessionFlags(0);
-    matchStateReset();
-    playerServicesReset();
-    walletReset();
-    questsReset();
-    setInMatchmakingGroup(false);
     setNetConnectionState(false, false);
     setNetLocalPlayerIndex(0);
     backendSetAuthStateForTest(kBackendAuthAuthorized);
-    replayClose();
     lockstepRandomReseed();
 }
 
-// Plays back a short recorded game, so a replay is playing.
-void playReplay() {
-    replayOpen("replay999_last__", false, 0);
-    const char bytes[4] = {1, 2, 3, 4};
-    replayWrite(bytes, sizeof bytes);
-    replayClose();
-    replayOpen("replay999_last__", true, 0);
+// The bundle lists' token rule, standing in for the wallet that answers
+// them in the game: 'bundlesAllLocked n name...' takes n names (a negative
+// count reads as 0) and, with no wallet, every bundle is locked.
+bool allLockedStandIn(const CConsoleArgs& args, int& consumed) {
+    consumed = std::min(std::max(args.ArgInt(2), 0), CConsoleArgs::kMaxTokens) + 3;
+    return true;
 }
+
+const CIfConditionRegistrar bundleListStandIn("bundlesAllLocked", 3, allLockedStandIn);
 
 class IfCommand : public testing::Test {
 protected:
     void SetUp() override {
         resetWorld();
-        testApp_ = std::make_unique<CTestGameApp>();
+        testApp_ = std::make_unique<CConditionApp>();
         app      = testApp_.get();
         symSet("_menucond", kUntouched);
     }
@@ -112,7 +103,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<CTestGameApp> testApp_;
+    std::unique_ptr<CConditionApp> testApp_;
 
 protected:
 
@@ -171,34 +162,15 @@ const ConditionCase kConditionCases[] = {
     {"chance 0 never holds", none, "if chance 0 tc_rec a", U, {}},
     {"chance 100 always holds", none, "if chance 100 tc_rec a", U, {"a"}},
 
-    {"ssvis holds", [] { watchedPlayer = 2; }, "if ssvis 2", "1", {}},
-    {"ssvis fails silently", [] { watchedPlayer = 2; }, "if ssvis 3", U, {}},
     {"localvis holds", [] { setNetLocalPlayerIndex(1); }, "if localvis 1", "1", {}},
     {"localvis fails silently", [] { setNetLocalPlayerIndex(1); }, "if localvis 0", U, {}},
 
-    {"localId equal", [] { setNetLocalPlayerIndex(1); }, "if localId == 1", "1", {}},
-    {"localId not equal", [] { setNetLocalPlayerIndex(1); }, "if localId != 1", "0", {}},
-    {"localId order operator", [] { setNetLocalPlayerIndex(1); }, "if localId >= 0", "0", {}},
-    {"localId while spectating", [] { setNetConnectionState(true, true); }, "if localId == 0", "0", {}},
-    {"localId during a replay", playReplay, "if localId == 0", "0", {}},
-    {"localId without its slot", none, "if localId ==", U, {}},
-    {"spectatorOrlocalId spectating", [] { setNetConnectionState(true, true); },
-     "if spectatorOrlocalId == 5", "1", {}},
-    {"spectatorOrlocalId replay", playReplay, "if spectatorOrlocalId == 5", "1", {}},
-    {"spectatorOrlocalId player", [] { setNetLocalPlayerIndex(1); },
-     "if spectatorOrlocalId == 5", "0", {}},
 
     {"map equal", [] { setCurrentMapName("Duel.lvl"); }, "if map == Duel.lvl", "1", {}},
     {"map compares exactly", [] { setCurrentMapName("Duel.lvl"); }, "if map == duel.lvl", "0", {}},
     {"map differs", [] { setCurrentMapName("Duel.lvl"); }, "if map != Vale.lvl", "1", {}},
     {"map without a name", none, "if map ==", U, {}},
 
-    {"challengemap first challenge", [] { GameMode = kGameModeChallengeCapture; },
-     "if challengemap tc_rec a", U, {"a"}},
-    {"challengemap last challenge", [] { GameMode = kGameModeChallengeBuild; },
-     "if challengemap tc_rec a", U, {"a"}},
-    {"challengemap menu map", [] { GameMode = kGameModeMenu; }, "if challengemap tc_rec a", U, {}},
-    {"!challengemap tutorial", [] { GameMode = kGameModeTutorial; }, "if !challengemap tc_rec a", U, {"a"}},
 
     {"tickmult running", none, "if tickmult tc_rec a", U, {"a"}},
     {"!tickmult stopped", [] { app->speed = 0.0f; }, "if !tickmult tc_rec a", U, {"a"}},
@@ -257,59 +229,13 @@ const ConditionCase kConditionCases[] = {
     {"notPaused while paused", [] { app->pauseLevel = 1; }, "if notPaused tc_rec a", U, {}},
     {"notPaused", none, "if notPaused tc_rec a", U, {"a"}},
 
-    {"inputnext left mouse", [] { setPlayerMouseButtonMasks(1, 1); }, "if inputnext tc_rec a", U, {"a"}},
-    {"inputnext one mask only", [] { setPlayerMouseButtonMasks(1, 0); }, "if inputnext tc_rec a", U, {}},
-    {"inputnext pad button down", [] { setPadButtons(0, 1u << 1, 0); }, "if inputnext tc_rec a", U, {"a"}},
-    {"inputnext pad button still held", [] { setPadButtons(0, 1u << 1, 1u << 1); },
-     "if inputnext tc_rec a", U, {}},
 
     {"spectator", [] { setNetConnectionState(true, true); }, "if spectator tc_rec a", U, {"a"}},
     {"!spectator as a player", [] { setNetConnectionState(true, false); }, "if !spectator tc_rec a", U,
      {"a"}},
-    {"replay", playReplay, "if replay tc_rec a", U, {"a"}},
-    {"!replay", none, "if !replay tc_rec a", U, {"a"}},
     {"gameover", [] { app->matchOver = true; }, "if gameover tc_rec a", U, {"a"}},
     {"!gameover", none, "if !gameover tc_rec a", U, {"a"}},
 
-    {"frontEndIdle", none, "if frontEndIdle tc_rec a", U, {"a"}},
-    {"frontEndIdle connected", [] { setNetConnectionState(true, false); }, "if frontEndIdle tc_rec a", U, {}},
-    {"frontEndIdle in a group", [] { setInMatchmakingGroup(true); }, "if frontEndIdle tc_rec a", U, {}},
-    {"frontEndIdle in a match", [] { app->inMatch = true; }, "if frontEndIdle tc_rec a", U, {}},
-
-    {"walletLocked", none, "if walletLocked Hat tc_rec a", U, {"a"}},
-    {"walletUnlocked", [] { walletSetItemUnlocked("Hat", true); }, "if walletUnlocked hat tc_rec a", U,
-     {"a"}},
-    {"walletLocked needs a command", none, "if walletLocked Hat", U, {}},
-    {"bundleLocked", [] { walletSetBundleUnlocked("Pack", true); }, "if bundleLocked Pack tc_rec a", U, {}},
-    {"bundleUnlocked counts rebuyable", [] { walletSetBundleRebuyUnlocked("Pack", true); },
-     "if bundleUnlocked Pack tc_rec a", U, {"a"}},
-    {"bundleUnlockedDirect ignores rebuyable", [] { walletSetBundleRebuyUnlocked("Pack", true); },
-     "if bundleUnlockedDirect Pack tc_rec a", U, {}},
-    {"bundleUnlockedRebuyable", [] { walletSetBundleRebuyUnlocked("Pack", true); },
-     "if bundleUnlockedRebuyable Pack tc_rec a", U, {"a"}},
-    {"bundlesAllLocked one unlocked", [] { walletSetBundleUnlocked("B", true); },
-     "if bundlesAllLocked 2 A B", "0", {}},
-    {"bundlesAllLocked none unlocked", none, "if bundlesAllLocked 2 A B tc_rec a", U, {"a"}},
-    {"bundlesAnyUnlocked names beyond the line", [] { walletSetBundleUnlocked("B", true); },
-     "if bundlesAnyUnlocked 3 A B", "1", {}},
-    {"bundlesAnyUnlocked command after the names", [] { walletSetBundleUnlocked("A", true); },
-     "if bundlesAnyUnlocked 1 A tc_rec a", U, {"a"}},
-    {"bundlesAnyUnlocked needs a name", [] { walletSetBundleUnlocked("A", true); },
-     "if bundlesAnyUnlocked 1", U, {}},
-
-    {"!vip", none, "if !vip tc_rec a", U, {"a"}},
-    {"vip gold", [] { walletSetVip(false, true); }, "if vip tc_rec a", U, {"a"}},
-    {"vip silver", [] { walletSetVip(true, false); }, "if !vip tc_rec a", U, {}},
-    {"quorvelPrime second bundle", [] { walletSetBundleRebuyUnlocked("PrimeBundleA", true); },
-     "if quorvelPrime tc_rec a", U, {"a"}},
-    {"!quorvelPrime", none, "if !quorvelPrime tc_rec a", U, {"a"}},
-
-    {"!doneQuest open", none, "if !doneQuest Q1 tc_rec a", U, {"a"}},
-    {"doneQuest completed", [] { setQuestState("Q1", kQuestCompleted); }, "if doneQuest Q1 tc_rec a", U,
-     {"a"}},
-    {"doneQuest redeemed", [] { setQuestState("Q1", kQuestRedeemed); }, "if doneQuest Q1 tc_rec a", U,
-     {"a"}},
-    {"!doneQuest redeemed", [] { setQuestState("Q1", kQuestRedeemed); }, "if !doneQuest Q1 tc_rec a", U, {}},
 
     // The line itself.
     {"too few tokens", none, "if sym", U, {}},
@@ -374,6 +300,27 @@ TEST_F(IfCommand, ConditionWordsAndTheirValues) {
     EXPECT_EQ(ifConditionOf("SPECTATORORLOCALID"), 6);
     EXPECT_EQ(ifConditionOf("isNetGame"), -1);
     EXPECT_EQ(ifConditionOf(nullptr), -1);
+}
+
+// The conditions that ask a game service are answered only by what the
+// owning module registers: an unanswered word is reported and does nothing,
+// and only those words can be registered, once each.
+TEST_F(IfCommand, GameConditionsAreAnsweredByTheirRegistrations) {
+    clearConsoleReports();
+    EXPECT_EQ(runAndFlush("if walletLocked Hat tc_rec a"), Strings{});
+    EXPECT_EQ(menucond(), kUntouched);
+    EXPECT_EQ(lastConsoleReport(), "if: no service answers the condition walletLocked");
+    EXPECT_FALSE(ifConditionAnswered("walletLocked"));
+    EXPECT_TRUE(ifConditionAnswered("bundlesAllLocked"));   // this program's stand-in
+    EXPECT_TRUE(ifConditionAnswered("retail"));             // the engine's own
+    EXPECT_FALSE(ifConditionAnswered("bogus"));
+
+    auto holds = [](const CConsoleArgs&, int&) { return true; };
+    EXPECT_FALSE(registerIfCondition("retail", 2, holds)) << "the engine answers it";
+    EXPECT_FALSE(registerIfCondition("bogus", 2, holds)) << "no such condition";
+    EXPECT_FALSE(registerIfCondition("bundlesAllLocked", 3, holds)) << "answered already";
+    EXPECT_FALSE(registerIfCondition("vip", 2, nullptr)) << "no test";
+    EXPECT_FALSE(ifConditionAnswered("vip"));
 }
 
 TEST_F(IfCommand, ReportsGoToTheDebugLog) {
@@ -448,26 +395,6 @@ TEST_F(IfCommand, CommandMustStartWithinTheRecordedColumns) {
     }
 }
 
-// A negative bundle count would make the command start at token 0: the line
-// would queue itself again every tick.
-TEST_F(IfCommand, NegativeBundleCountNeverRunsTheLineAgain) {
-    consoleExecute("if bundlesAllLocked -3 tc_rec a");
-    for (int i = 0; i < 3; ++i) consoleRunPending(0.0f);
-    EXPECT_EQ(recordedTexts(), Strings{"a"});
-    EXPECT_EQ(consolePendingLiveCount(), 0);
-}
-
-TEST_F(IfCommand, InputNextTakesTheNoticesOfKindOneAway) {
-    addFloatingNotice(1);
-    addFloatingNotice(1);
-    addFloatingNotice(2);
-    consoleExecute("if inputnext tc_rec a");   // nothing pressed: fails
-    EXPECT_EQ(floatingNoticeCount(1), 2);
-    setPlayerMouseButtonMasks(1, 1);
-    consoleExecute("if inputnext tc_rec a");
-    EXPECT_EQ(floatingNoticeCount(1), 0);
-    EXPECT_EQ(floatingNoticeCount(2), 1);
-}
 
 // The command of a remote "if" line goes through the gating of that origin.
 class IfCommandRemote : public IfCommand {

@@ -12,7 +12,7 @@
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
-#include "game/match/replayStream.h"
+#include "tests/support/testEngineServices.h"
 #include "tests/support/testPacks.h"
 
 namespace {
@@ -37,7 +37,6 @@ protected:
         kvStoreSetFolder(folder.c_str());
     }
     void TearDown() override {
-        replayClose();
         kvStoreSetFolder(nullptr);
         symTableReset();
     }
@@ -274,7 +273,9 @@ TEST_F(SymbolTest, PrintMasksSecrets) {
 
 // Recording writes the journalled values; playback sets them and keeps the
 // old ones, which the end of the match puts back.
-TEST_F(SymbolTest, JournalRoundTripThroughReplay) {
+TEST_F(SymbolTest, JournalRoundTripThroughItsStream) {
+    CTestSymbolJournal                  stream;
+    CInstalledForTest<ISymbolJournal>   installed(installSymbolJournal, &stream);
     symSet("mode", "ctf");
     symSet("laps", "3");
     symSet("OstrelPassword", "hunter2");
@@ -284,19 +285,24 @@ TEST_F(SymbolTest, JournalRoundTripThroughReplay) {
     EXPECT_TRUE(symJournalAdd(nameHash("absent")));
     EXPECT_FALSE(symJournalAdd(nameHash("OstrelPassword")));
 
-    replayOpen("replay001", false, 0);
-    symJournalSerialize();
-    replayClose();
+    symJournalSerialize();   // neither recording nor playing: nothing
+    EXPECT_EQ(stream.blocks, 0);
 
+    stream.recording = true;
+    symJournalSerialize();
+    EXPECT_EQ(stream.blocks, 1);
+    EXPECT_FALSE(stream.inBlock) << "the block is closed again";
+    EXPECT_EQ(stream.bytes.find("hunter2"), std::string::npos) << "a secret is never journalled";
+
+    stream.recording = false;
+    stream.playing   = true;
     symSet("mode", "ffa");
     symSet("laps", "9");
-    replayOpen("replay999_last__", true, 0);
-    ASSERT_TRUE(replayIsPlaying());
     symJournalSerialize();
     EXPECT_EQ(valueOf("mode"), "ctf");
     EXPECT_EQ(valueOf("laps"), "3");
     EXPECT_EQ(valueOf("absent"), kMissing);   // recorded as "", but playback never creates
-    replayClose();
+    EXPECT_EQ(stream.readAt, stream.bytes.size());
 
     symRestoreJournal();
     EXPECT_EQ(valueOf("mode"), "ffa");
@@ -309,37 +315,42 @@ TEST_F(SymbolTest, JournalPlaybackIgnoresSecretsAndShortStreams) {
     symSet("OstrelPassword", "hunter2");
     symSet("mode", "ffa");
     auto writeJournal = [](std::initializer_list<std::pair<const char*, const char*>> entries, bool cut) {
-        replayOpen("replay002", false, 0);
-        replaySetScramble(true, kReplayScrambleSymbols);
+        CTestSymbolJournal recorded;
+        recorded.recording = true;
         uint8_t count[2] = {static_cast<uint8_t>(entries.size()), 0};
-        replaySerialize(count, 2);
+        recorded.Serialize(count, 2);
         for (const auto& e : entries) {
             uint32_t h = nameHash(e.first);
             uint8_t hb[4] = {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h >> 16),
                              static_cast<uint8_t>(h >> 24)};
-            replaySerialize(hb, 4);
+            recorded.Serialize(hb, 4);
             if (cut) break;
             std::string v = e.second;
-            replaySerializeString(v);
+            recorded.SerializeString(v);
         }
-        replaySetScramble(false, 0);
-        replayClose();
+        CTestSymbolJournal playback;
+        playback.playing = true;
+        playback.bytes   = recorded.bytes;
+        return playback;
     };
 
-    writeJournal({{"OstrelPassword", "evil"}, {"mode", "ctf"}}, false);
-    replayOpen("replay999_last__", true, 0);
-    symJournalSerialize();
+    CTestSymbolJournal stream = writeJournal({{"OstrelPassword", "evil"}, {"mode", "ctf"}}, false);
+    {
+        CInstalledForTest<ISymbolJournal> installed(installSymbolJournal, &stream);
+        symJournalSerialize();
+    }
     EXPECT_EQ(valueOf("OstrelPassword"), "hunter2");
     EXPECT_EQ(valueOf("mode"), "ctf");
-    replayClose();
     symRestoreJournal();
     EXPECT_EQ(valueOf("mode"), "ffa");
 
-    writeJournal({{"mode", "ctf"}}, true);
-    replayOpen("replay999_last__", true, 0);
-    symJournalSerialize();
+    stream = writeJournal({{"mode", "ctf"}}, true);
+    {
+        CInstalledForTest<ISymbolJournal> installed(installSymbolJournal, &stream);
+        symJournalSerialize();
+    }
     EXPECT_EQ(valueOf("mode"), "ffa");
-    EXPECT_FALSE(replayIsPlaying());
+    EXPECT_FALSE(stream.inBlock);
 }
 
 TEST_F(SymbolTest, PersistedSymbolsRoundTripThroughTheStore) {

@@ -13,6 +13,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
+#include "tests/support/testGameApp.h"
 #include "worldObjectTestUtil.h"
 
 namespace {
@@ -260,6 +261,7 @@ TEST_F(StateCommand, DoLater) {
 // ---------------------------------------------------------------- pausegame and terminate
 
 TEST_F(ObjectCommands, PauseGame) {
+    CTestGameApp  testApp;   // the application while the test runs
     CGameAppBase* app = getGameApp();
     ASSERT_NE(app, nullptr);
     const int saved = app->pauseLevel;

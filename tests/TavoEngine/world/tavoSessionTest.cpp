@@ -14,21 +14,33 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoSession.h"
-#include "game/match/replayStream.h"
-#include "game/online/backendStats.h"
+#include "tests/support/testEngineServices.h"
 #include "tests/support/testGameApp.h"
 
 namespace {
 
+// The session's replay and its statistics sink, as the game would install
+// them.
+CTestSessionReplay g_replay;
+CTestStatsSink     g_stats;
+
 class SessionTest : public testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
+    void SetUp() override {
+        installSessionReplay(&g_replay);
+        installSessionStatsSink(&g_stats);
+        reset();
+    }
+    void TearDown() override {
+        reset();
+        installSessionReplay(nullptr);
+        installSessionStatsSink(nullptr);
+    }
 
     static void reset() {
-        replayClose();
+        g_replay = CTestSessionReplay();
         sessionResetForTest();
-        backendStatsResetForTest();
+        g_stats.sent.clear();
         symTableReset();
         setNetConnectionState(false, false);
         setNetLocalPlayerIndex(0);
@@ -137,17 +149,18 @@ TEST_F(SessionTest, SessionStartStoresMapIdReplayNumberAndFlags) {
 }
 
 TEST_F(SessionTest, SessionStartClosesTheOpenSessionsReplay) {
+    closeSessionReplay();                          // no session: nothing to close
+    EXPECT_EQ(g_replay.closes, 0);
     beginSession("Duel.lvl", 0);
-    replayOpen("replay001", false, 0);             // the session records
-    ASSERT_TRUE(replayIsRecording());
-    beginSession("Duel.lvl", 0);
-    EXPECT_FALSE(replayIsRecording());
+    EXPECT_EQ(g_replay.closes, 0);
+    beginSession("Duel.lvl", 0);                   // the open session's replay closes
+    EXPECT_EQ(g_replay.closes, 1);
 
     // A closed session leaves a replay opened since alone.
     closeSessionReplay();
-    replayOpen("replay002", false, 0);
+    EXPECT_EQ(g_replay.closes, 2);
     closeSessionReplay();
-    EXPECT_TRUE(replayIsRecording());
+    EXPECT_EQ(g_replay.closes, 2);
 }
 
 // ---------------------------------------------------------------- flags
@@ -263,13 +276,9 @@ TEST_F(SessionTest, StartAndResultStatistics) {
     setNetConnectionState(true, true);
     sendMapStartStats();
     setNetConnectionState(false, false);
-    replayOpen("replay001", false, 0);             // record something, then play it back from memory
-    uint8_t byte = 0;
-    replaySerialize(&byte, 1);
-    replayOpen("replay999_last__", true, 0);
-    ASSERT_TRUE(replayIsPlaying());
+    g_replay.playing = true;                       // a recorded game is watched
     sendMapStartStats();
-    EXPECT_EQ(backendStatsLog().dropped,
+    EXPECT_EQ(g_stats.sent,
               (std::vector<std::string>{"map:play:4e1ff11d:start", "map:play:4e1ff11d:victory",
                                         "map:play:4e1ff11d:loss", "map:spectate:4e1ff11d:start",
                                         "map:replay:4e1ff11d:start"}));
@@ -300,6 +309,7 @@ TEST_F(SessionTest, ProgressStatistics) {
          },
          "map:inprogress:netgame:Win32:4e1ff11d:" + std::string(31, 'x') + ":[pilot]:mk"},
         {"not while spectating", [] { setNetConnectionState(true, true); }, ""},
+        {"not while a replay plays", [] { g_replay.playing = true; }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,7 +318,7 @@ TEST_F(SessionTest, ProgressStatistics) {
         c.setUp();
         sendMapProgressStats();
         sendMapProgressStats();                    // once per session at most
-        const std::vector<std::string>& sent = backendStatsLog().dropped;
+        const std::vector<std::string>& sent = g_stats.sent;
         if (c.expected.empty()) {
             EXPECT_TRUE(sent.empty());
         } else {
@@ -321,7 +331,7 @@ TEST_F(SessionTest, ProgressStatistics) {
     sendMapProgressStats();
     beginSession("Duel.lvl", 0);
     sendMapProgressStats();
-    EXPECT_EQ(backendStatsLog().dropped.size(), 2u);
+    EXPECT_EQ(g_stats.sent.size(), 2u);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoSession.h"
-#include "game/match/replayStream.h"
+#include "tests/support/testEngineServices.h"
 
 namespace {
 
@@ -143,7 +143,6 @@ protected:
         setClockTimeSource(nullptr);
         setSessionFlags(0);
         setNetConnectionState(false, false);
-        replayClose();
         g_source = nullptr;
     }
 
@@ -683,13 +682,10 @@ TEST_F(FrameDriver, ReplayActsOnlyWhileAReplayPlays) {
     consoleExecute("replay toggleNoWait");
     EXPECT_FALSE(app.noWait) << "no replay plays";
 
-    // A recorded game in memory, played back.
-    replayOpen("game", false, 0);
-    const uint8_t bytes[3] = {1, 2, 3};
-    replayWrite(bytes, sizeof(bytes));
-    replayClose();
-    replayOpen("replay999_last__", true, 0);
-    ASSERT_TRUE(replayIsPlaying());
+    // A recorded game is played back.
+    CTestSessionReplay                replay;
+    CInstalledForTest<ISessionReplay> installed(installSessionReplay, &replay);
+    replay.playing = true;
 
     consoleExecute("replay toggleNoWait");
     EXPECT_TRUE(app.noWait);

@@ -1,0 +1,31 @@
+#pragma once
+// The game's parts of the program's start-up.
+//
+// The start-up sequence (tavoEngineRun.h) is the engine's, but four of its
+// steps do game work the engine cannot see. The game installs them here at
+// start-up (before `engineRun`); each runs once, at its place:
+//
+//   StartLoginServer         program entry: the browser log-in's local web
+//                            server
+//   PrepareGameTables        engine start: the game's static tables (units)
+//   RegisterMessageHandlers  the run's start, after the network state is
+//                            reset: the game's network message handlers
+//   RequestVersion           after the boot scripts: the release channel's
+//                            version file, whose answer drives the patch check
+//
+// The installation steps of start-up are in core/tavoInstallation.h.
+// Without an installation the steps do nothing.
+//
+// Main thread only.
+
+class IStartupServices {
+public:
+    virtual ~IStartupServices() = default;
+    virtual void StartLoginServer()        {}
+    virtual void PrepareGameTables()       {}
+    virtual void RegisterMessageHandlers() {}
+    virtual void RequestVersion()          {}
+};
+
+void              installStartupServices(IStartupServices* services);   // null: none
+IStartupServices& startupServices();

@@ -1,0 +1,28 @@
+// The game's steps of the program's start-up (core/loop/tavoStartupServices.h):
+// the browser log-in's web server, the unit tables, the player's network
+// message handlers and the version file request. Installed statically, at
+// start-up, before `engineRun`.
+
+#include "TavoEngine/core/loop/tavoStartupServices.h"
+#include "game/online/onlineServices.h"
+#include "game/player/playerNet.h"
+#include "game/units/unitTables.h"
+
+namespace {
+
+class CGameStartupServices : public IStartupServices {
+public:
+    void StartLoginServer() override        { oauthServerStart(); }
+    void PrepareGameTables() override       { initUnitTables(); }
+    void RegisterMessageHandlers() override { registerPlayerNetHandlers(); }
+    void RequestVersion() override          { requestVersionFile(); }
+};
+
+CGameStartupServices g_startup;
+
+const bool g_installed = [] {
+    installStartupServices(&g_startup);
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,73 @@
+// What the game installs into the engine reaches the game's services: the
+// engine's calls land where the game's own code would have called.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/loop/tavoStartupServices.h"
+#include "TavoEngine/core/tavoLobbyState.h"
+#include "TavoEngine/core/tavoStressReport.h"
+#include "TavoEngine/core/tavoStressTest.h"
+#include "TavoEngine/world/tavoSessionServices.h"
+#include "game/frontend/lobbyCommands.h"
+#include "game/online/backendStats.h"
+#include "game/online/matching.h"
+#include "game/online/onlineServices.h"
+#include "game/player/playerNet.h"
+#include "game/units/unitTables.h"
+
+namespace {
+
+class EngineServices : public testing::Test {
+protected:
+    void SetUp() override {
+        onlineServicesResetForTest();
+        backendStatsResetForTest();
+    }
+    void TearDown() override {
+        setLobbyCommandsAllowed(false);
+        setInMatchmakingGroup(false);
+        onlineServicesResetForTest();
+        backendStatsResetForTest();
+    }
+};
+
+TEST_F(EngineServices, SessionStatisticsGoToTheBackendStatistics) {
+    sessionStatsSink().Put("map:play:4e1ff11d:start");
+    EXPECT_EQ(backendStatsLog().dropped, std::vector<std::string>{"map:play:4e1ff11d:start"});
+}
+
+TEST_F(EngineServices, StressReportIsTheHardwareFailureRequest) {
+    const int before = onlineServicesLog().postsDropped;
+    stressReportSink().Send("tavoStress pass 1 failed");
+    EXPECT_EQ(onlineServicesLog().postsDropped, before + 1);
+    EXPECT_EQ(onlineServicesLog().lastPostEndpoint, kHwFailureEndpoint);
+}
+
+TEST_F(EngineServices, StartupStepsReachTheirServices) {
+    IStartupServices& startup = startupServices();
+    startup.StartLoginServer();
+    startup.PrepareGameTables();
+    startup.RegisterMessageHandlers();
+    startup.RequestVersion();
+    EXPECT_EQ(onlineServicesLog().webServerStarts, 1);
+    EXPECT_EQ(onlineServicesLog().versionRequests, 1);
+    EXPECT_TRUE(unitTablesReady());
+    EXPECT_TRUE(playerNetHandlersRegistered());
+}
+
+TEST_F(EngineServices, LobbyStateAsksTheLobbyAndMatchMaking) {
+    const struct {
+        bool lobbyCommands;
+        bool inGroup;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        setLobbyCommandsAllowed(c.lobbyCommands);
+        setInMatchmakingGroup(c.inGroup);
+        EXPECT_EQ(lobbyState().TakesLobbyCommands(), c.lobbyCommands);
+        EXPECT_EQ(lobbyState().InMatchmakingGroup(), c.inGroup);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The "if" conditions the online services answer: the front end's idle
+// state, the wallet and store, and quests.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/online/matching.h"
+#include "game/online/quests.h"
+#include "game/online/wallet.h"
+#include "tests/support/ifConditionCases.h"
+#include "tests/support/testGameApp.h"
+
+namespace {
+
+const char* const U = if_cases::kUntouched;
+
+// A game object whose match state the cases set.
+class CMatchApp : public CTestGameApp {
+public:
+    bool inMatch = false;
+    bool IsInMatch() const override { return inMatch; }
+};
+
+std::unique_ptr<CMatchApp> g_app;
+
+void reset() {
+    symTableReset();
+    walletReset();
+    questsReset();
+    setInMatchmakingGroup(false);
+    setNetConnectionState(false, false);
+    if (g_app) g_app->inMatch = false;
+}
+
+const auto none = [] {};
+
+TEST(OnlineConditions, HoldOrFail) {
+    g_app = std::make_unique<CMatchApp>();
+    const if_cases::Case cases[] = {
+        {"frontEndIdle", none, "if frontEndIdle if_probe", U, true},
+        {"frontEndIdle connected", [] { setNetConnectionState(true, false); }, "if frontEndIdle if_probe", U, false},
+        {"frontEndIdle in a group", [] { setInMatchmakingGroup(true); }, "if frontEndIdle if_probe", U, false},
+        {"frontEndIdle in a match", [] { g_app->inMatch = true; }, "if frontEndIdle if_probe", U, false},
+
+        {"walletLocked", none, "if walletLocked Hat if_probe", U, true},
+        {"walletUnlocked", [] { walletSetItemUnlocked("Hat", true); }, "if walletUnlocked hat if_probe", U, true},
+        {"walletLocked needs a command", none, "if walletLocked Hat", U, false},
+        {"bundleLocked", [] { walletSetBundleUnlocked("Pack", true); }, "if bundleLocked Pack if_probe", U, false},
+        {"bundleUnlocked counts rebuyable", [] { walletSetBundleRebuyUnlocked("Pack", true); },
+         "if bundleUnlocked Pack if_probe", U, true},
+        {"bundleUnlockedDirect ignores rebuyable", [] { walletSetBundleRebuyUnlocked("Pack", true); },
+         "if bundleUnlockedDirect Pack if_probe", U, false},
+        {"bundleUnlockedRebuyable", [] { walletSetBundleRebuyUnlocked("Pack", true); },
+         "if bundleUnlockedRebuyable Pack if_probe", U, true},
+        {"bundlesAllLocked one unlocked", [] { walletSetBundleUnlocked("B", true); }, "if bundlesAllLocked 2 A B",
+         "0", false},
+        {"bundlesAllLocked none unlocked", none, "if bundlesAllLocked 2 A B if_probe", U, true},
+        {"bundlesAnyUnlocked names beyond the line", [] { walletSetBundleUnlocked("B", true); },
+         "if bundlesAnyUnlocked 3 A B", "1", false},
+        {"bundlesAnyUnlocked command after the names", [] { walletSetBundleUnlocked("A", true); },
+         "if bundlesAnyUnlocked 1 A if_probe", U, true},
+        {"bundlesAnyUnlocked needs a name", [] { walletSetBundleUnlocked("A", true); }, "if bundlesAnyUnlocked 1",
+         U, false},
+
+        {"!vip", none, "if !vip if_probe", U, true},
+        {"vip gold", [] { walletSetVip(false, true); }, "if vip if_probe", U, true},
+        {"vip silver", [] { walletSetVip(true, false); }, "if !vip if_probe", U, false},
+        {"quorvelPrime second bundle", [] { walletSetBundleRebuyUnlocked("PrimeBundleA", true); },
+         "if quorvelPrime if_probe", U, true},
+        {"!quorvelPrime", none, "if !quorvelPrime if_probe", U, true},
+
+        {"!doneQuest open", none, "if !doneQuest Q1 if_probe", U, true},
+        {"doneQuest completed", [] { setQuestState("Q1", kQuestCompleted); }, "if doneQuest Q1 if_probe", U, true},
+        {"doneQuest redeemed", [] { setQuestState("Q1", kQuestRedeemed); }, "if doneQuest Q1 if_probe", U, true},
+        {"!doneQuest redeemed", [] { setQuestState("Q1", kQuestRedeemed); }, "if !doneQuest Q1 if_probe", U,
+         false},
+    };
+    if_cases::run(cases, std::size(cases), reset);
+    g_app.reset();
+}
+
+// A negative bundle count would make the command start at token 0: the line
+// would queue itself again every tick.
+TEST(OnlineConditions, NegativeBundleCountNeverRunsTheLineAgain) {
+    reset();
+    if_cases::registerProbe();
+    if_cases::probeRuns() = 0;
+    consoleExecute("if bundlesAllLocked -3 if_probe x");
+    for (int i = 0; i < 3; ++i) consoleRunPending(0.0f);
+    EXPECT_EQ(if_cases::probeRuns(), 1);
+    EXPECT_EQ(consolePendingLiveCount(), 0);
+    consoleCancelAll();
+}
+
+}  // namespace

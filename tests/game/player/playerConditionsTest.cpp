@@ -1,0 +1,61 @@
+// The "if" conditions the player code answers.
+#include <gtest/gtest.h>
+
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/match/matchState.h"
+#include "game/player/playerServices.h"
+#include "tests/support/ifConditionCases.h"
+
+namespace {
+
+const char* const U = if_cases::kUntouched;
+
+void reset() {
+    symTableReset();
+    matchStateReset();
+    playerServicesReset();
+    inputStateReset();
+    menuFocusReset();
+}
+
+TEST(PlayerConditions, HoldOrFail) {
+    const if_cases::Case cases[] = {
+        {"challengemap first challenge", [] { GameMode = kGameModeChallengeCapture; }, "if challengemap if_probe",
+         U, true},
+        {"challengemap last challenge", [] { GameMode = kGameModeChallengeBuild; }, "if challengemap if_probe", U,
+         true},
+        {"challengemap menu map", [] { GameMode = kGameModeMenu; }, "if challengemap if_probe", U, false},
+        {"!challengemap tutorial", [] { GameMode = kGameModeTutorial; }, "if !challengemap if_probe", U, true},
+        {"!challengemap in a challenge", [] { GameMode = kGameModeChallengeMove; }, "if !challengemap if_probe", U,
+         false},
+
+        {"inputnext left mouse", [] { setPlayerMouseButtonMasks(1, 1); }, "if inputnext if_probe", U, true},
+        {"inputnext one mask only", [] { setPlayerMouseButtonMasks(1, 0); }, "if inputnext if_probe", U, false},
+        {"inputnext pad button down", [] { setPadButtons(0, 1u << 1, 0); }, "if inputnext if_probe", U, true},
+        {"inputnext pad button still held", [] { setPadButtons(0, 1u << 1, 1u << 1); }, "if inputnext if_probe",
+         U, false},
+    };
+    if_cases::run(cases, std::size(cases), reset);
+}
+
+TEST(PlayerConditions, InputNextTakesTheNoticesOfKindOneAway) {
+    reset();
+    if_cases::registerProbe();
+    addFloatingNotice(1);
+    addFloatingNotice(1);
+    addFloatingNotice(2);
+    consoleExecute("if inputnext if_probe");   // nothing pressed: fails
+    EXPECT_EQ(floatingNoticeCount(1), 2);
+    setPlayerMouseButtonMasks(1, 1);
+    consoleExecute("if inputnext if_probe");
+    EXPECT_EQ(floatingNoticeCount(1), 0);
+    EXPECT_EQ(floatingNoticeCount(2), 1);
+    consoleCancelAll();
+    reset();
+}
+
+}  // namespace
