@@ -40,45 +40,6 @@ void addEntry(uint32_t nameHash, const CConsoleEntry& entry) {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == ','; }
 
-// A token that was not replaced is written so that it comes back as the
-// same token: quoted when it holds separators or is empty.
-void appendKeptToken(std::string& out, const char* token) {
-    const size_t n = std::strlen(token);
-    bool quote = (n == 0);
-    for (size_t i = 0; i < n && !quote; ++i) quote = isSeparator(token[i]);
-    if (quote) out += '"';
-    out.append(token, n);
-    if (quote) out += '"';
-}
-
-// A value substituted into a remote line must come back as exactly one
-// token. The tokenizer has no escapes, so a double quote inside a value can
-// never be protected: it becomes a single quote. Brackets share the quote
-// nesting counter, so unbalanced ones could close the quote early: then
-// every bracket becomes a parenthesis. The value is quoted when it holds a
-// separator or a bracket or is empty.
-void appendRemoteValue(std::string& out, std::string value) {
-    int  depth    = 0;
-    bool balanced = true;
-    bool quote    = value.empty();
-    for (char& c : value) {
-        if (c == '"') c = '\'';
-        if (c == '[') ++depth;
-        if (c == ']' && --depth < 0) balanced = false;
-        if (isSeparator(c) || c == '[' || c == ']') quote = true;
-    }
-    if (depth != 0) balanced = false;
-    if (!balanced) {
-        for (char& c : value) {
-            if (c == '[') c = '(';
-            if (c == ']') c = ')';
-        }
-    }
-    if (quote) out += '"';
-    out += value;
-    if (quote) out += '"';
-}
-
 // Expands one token. True with the replacement in value when the token is
 // replaced; false when it is kept as it is.
 bool expandToken(const char* token, bool queueMode, bool remote, std::string& value) {
@@ -250,15 +211,64 @@ void consoleExpandLine(const char* bytes, size_t count, ConsoleExpansion& out, b
         const char* token = args.Arg(i);
         // The command word of a remote line is never substituted.
         if (!(remote && i == 0) && expandToken(token, queueMode, remote, value)) {
-            if (remote) appendRemoteValue(line, value);
+            if (remote) consoleAppendToken(line, value.data(), value.size());
             else        line += value;
         } else {
-            appendKeptToken(line, token);
+            consoleAppendToken(line, token, std::strlen(token));
         }
     }
     out.text     = line.c_str();
     out.length   = line.size();
     out.expanded = true;
+}
+
+void consoleAppendToken(std::string& out, const char* text, size_t length) {
+    bool quote    = (length == 0);
+    bool brackets = false;
+    bool dquote   = false;
+    bool balanced = true;
+    int  depth    = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (isSeparator(c)) {
+            quote = true;
+        } else if (c == '"') {
+            dquote = true;
+        } else if (c == '[') {
+            brackets = true;
+            ++depth;
+        } else if (c == ']') {
+            brackets = true;
+            if (--depth < 0) balanced = false;
+        }
+    }
+    if (depth != 0) balanced = false;
+    const bool comment = length >= 2 && text[0] == '/' && text[1] == '/';
+
+    if (!dquote && balanced && !comment) {
+        // The text can come back exactly: bare, or quoted when it holds a
+        // separator or a bracket (a bare '[' would open a group).
+        quote = quote || brackets;
+        if (quote) out += '"';
+        out.append(text, length);
+        if (quote) out += '"';
+        return;
+    }
+    // The tokenizer has no escapes. A double quote always ends a token, so
+    // it becomes a single quote; brackets share the quote nesting, so
+    // unbalanced ones would end the quote early or carry it past its end:
+    // then every bracket becomes a parenthesis; a token that begins with
+    // "//" is a comment even when quoted, so a blank goes in front.
+    out += '"';
+    if (comment) out += ' ';
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c == '"') c = '\'';
+        else if (!balanced && c == '[') c = '(';
+        else if (!balanced && c == ']') c = ')';
+        out += c;
+    }
+    out += '"';
 }
 
 void debugPrintf(const char* format, ...) {

@@ -46,13 +46,12 @@
 //   $$, ##   the same, but queueing leaves them for the line's execution
 // A line of six or more characters beginning with "gmnr" is never expanded.
 // The rebuilt line joins tokens with single blanks; a token that was not
-// replaced is quoted when it would not survive re-tokenising (blanks, commas
-// or empty); a replaced value of a local line is written verbatim (it may
+// replaced is written with `consoleAppendToken`, so it comes back as the
+// same token; a replaced value of a local line is written verbatim (it may
 // hold several words on purpose). For a remote line the command word is
 // never expanded, doubled forms expand like single ones (a remote line is
-// expanded once only), and every substituted value stays exactly one token
-// (quoted when needed; double quotes and unbalanced brackets in it are made
-// harmless).
+// expanded once only), and every substituted value is written with
+// `consoleAppendToken`: it stays exactly one token, whatever it holds.
 //
 // Main thread only. Lines produced on other threads reach the console
 // through the game-loop event queue.
@@ -147,6 +146,18 @@ struct ConsoleExpansion {
 
 void consoleExpandLine(const char* bytes, size_t count, ConsoleExpansion& out, bool queueMode,
                        ConsoleOrigin origin = ConsoleOrigin::local);
+
+// Appends a text to a console line as exactly one token: tokenising the line
+// (default options with bracket groups, as every executed line is read)
+// gives the text back as one token, and the tokens around it unchanged.
+// The text comes back unchanged whenever the tokenizer can hold it: it is
+// written bare, or between double quotes when it is empty or holds a blank,
+// tab, newline, comma or bracket. What no token can hold is made harmless:
+// a double quote becomes a single quote, unbalanced brackets become
+// parentheses (all of them), and a text beginning with "//" (a comment even
+// when quoted) gets a blank in front. The tokenizer's limits still hold
+// (a token keeps at most 1023 characters).
+void consoleAppendToken(std::string& out, const char* text, size_t length);
 
 // False for a line of six or more characters beginning with "gmnr";
 // otherwise true when it holds '#', '$' or '@'.

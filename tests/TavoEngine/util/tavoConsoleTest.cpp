@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "consoleTestCommands.h"
@@ -123,6 +126,175 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"ValueNotExpandedAgain", "$n", "tc_rec $v", {"$n"}},
         RemoteCase{"HashText", "a b", "tc_rec #<@v@>", {"<a b>"}}),
     [](const ::testing::TestParamInfo<RemoteCase>& info) { return std::string(info.param.name); });
+
+// What no token can hold is made harmless, and still one token.
+TEST_F(ConsoleTest, AppendTokenMakesWhatNoTokenHoldsHarmless) {
+    const struct {
+        const char* text;
+        const char* written;
+        const char* token;
+    } cases[] = {
+        {"plain", "plain", "plain"},
+        {"", "\"\"", ""},
+        {"a b,c", "\"a b,c\"", "a b,c"},
+        {"[T]", "\"[T]\"", "[T]"},
+        {"a[b]c", "\"a[b]c\"", "a[b]c"},
+        {"a//b", "a//b", "a//b"},
+        {"//x", "\" //x\"", " //x"},
+        {"//", "\" //\"", " //"},
+        {"a]b", "\"a)b\"", "a)b"},
+        {"][", "\")(\"", ")("},
+        {"[a] b]", "\"(a) b)\"", "(a) b)"},
+        {"say \"hi\"", "\"say 'hi'\"", "say 'hi'"},
+        {"//\"[", "\" //'(\"", " //'("},
+    };
+    for (const auto& c : cases) {
+        std::string line = "tc_rec ";
+        consoleAppendToken(line, c.text, std::strlen(c.text));
+        EXPECT_EQ(line.substr(7), c.written) << c.text;
+        line += " end";
+        CConsoleArgs args;
+        args.bracketGroups = true;
+        args.TokenizeString(line);
+        ASSERT_EQ(args.tokenCount, 3) << c.text;
+        EXPECT_EQ(args.GetArgString(1), c.token) << c.text;
+        EXPECT_EQ(args.GetArgString(2), "end") << c.text;
+    }
+}
+
+// A small deterministic generator for the property tests below.
+class LineGenerator {
+public:
+    explicit LineGenerator(uint32_t seed) : state_(seed) {}
+    uint32_t Next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+    // A text of up to maxLength characters drawn from alphabet; one in
+    // eight begins with "//".
+    std::string Text(const char* alphabet, uint32_t maxLength) {
+        std::string text;
+        if (Below(8) == 0) text = "//";
+        const uint32_t length = Below(maxLength + 1);
+        const size_t   n      = std::strlen(alphabet);
+        for (uint32_t i = 0; i < length; ++i) text += alphabet[Below(static_cast<uint32_t>(n))];
+        return text;
+    }
+
+private:
+    uint32_t state_;
+};
+
+std::vector<std::string> tokensOf(const std::string& line) {
+    CConsoleArgs args;
+    args.bracketGroups = true;
+    args.TokenizeString(line);
+    std::vector<std::string> tokens;
+    for (int i = 0; i < args.tokenCount; ++i) tokens.push_back(args.GetArgString(i));
+    return tokens;
+}
+
+// Whether a token can hold the text exactly.
+bool tokenCanHold(const std::string& text) {
+    if (text.find('"') != std::string::npos || text.compare(0, 2, "//") == 0) return false;
+    int depth = 0;
+    for (char c : text) {
+        if (c == '[') ++depth;
+        if (c == ']' && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+// Whatever a symbol holds, a remote line that substitutes it gives its
+// command the same tokens as the line had, the substituted one in place of
+// each reference: executed at once, and queued and run. A value a token can
+// hold arrives unchanged; any other value arrives as one token that does not
+// start a comment.
+TEST_F(ConsoleTest, RemoteValuesAlwaysComeBackAsTheSameTokens) {
+    static const ConsoleAllowRule kRules[] = {{"tc_rec", nullptr}};
+    static const ConsoleAllowList kList    = {kRules, 1};
+    consoleSetAllowListForTesting(ConsoleOrigin::backend, &kList);
+    const char* const kValueChars = "ab Z0 \t,\"[]/$#@&|=';{}.\\-";
+    const char* const kKept[]     = {"k", "\"x y\"", "[g h]", "\"a,b\"", "\"\"", "[[n]]", "a//b", "=1"};
+    LineGenerator gen(20240611u);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string values[2] = {gen.Text(kValueChars, 12), gen.Text(kValueChars, 12)};
+        symSet("v0", values[0].c_str());
+        symSet("v1", values[1].c_str());
+        std::string line     = "tc_rec";
+        const int   count    = 1 + static_cast<int>(gen.Below(6));
+        std::vector<int> ref = {-1};   // per token: the value it names, or -1
+        for (int i = 0; i < count; ++i) {
+            const uint32_t pick = gen.Below(4);
+            if (pick < 2) {
+                line += pick == 0 ? " $v0" : " $$v1";
+                ref.push_back(static_cast<int>(pick));
+            } else {
+                line += ' ';
+                line += kKept[gen.Below(sizeof kKept / sizeof kKept[0])];
+                ref.push_back(-1);
+            }
+        }
+        const std::vector<std::string> original = tokensOf(line);
+        ASSERT_EQ(original.size(), ref.size()) << line;
+
+        ConsoleExpansion out;
+        consoleExpandLine(line.data(), line.size(), out, false, ConsoleOrigin::backend);
+        const std::string              rebuilt(out.text, out.length);
+        const std::vector<std::string> tokens = tokensOf(rebuilt);
+        ASSERT_EQ(tokens.size(), original.size()) << line << " -> " << rebuilt;
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            if (ref[i] < 0) {
+                EXPECT_EQ(tokens[i], original[i]) << line << " -> " << rebuilt;
+                continue;
+            }
+            const std::string& value = values[ref[i]];
+            if (tokenCanHold(value)) EXPECT_EQ(tokens[i], value) << line << " -> " << rebuilt;
+            else                     EXPECT_NE(tokens[i].compare(0, 2, "//"), 0) << value;
+        }
+
+        const std::vector<std::string> reached(tokens.begin() + 1, tokens.end());
+        recordedLines().clear();
+        ASSERT_TRUE(consoleExecute(line.c_str(), nullptr, ConsoleOrigin::backend)) << line;
+        ASSERT_EQ(recordedLines().size(), 1u) << line;
+        EXPECT_EQ(recordedLines()[0].tokens, reached) << line;
+
+        recordedLines().clear();
+        consoleQueue(line.c_str(), 0.0f, nullptr, 0, ConsoleOrigin::backend);
+        consoleRunPending(1.0f / 60.0f);
+        ASSERT_EQ(recordedLines().size(), 1u) << line;
+        EXPECT_EQ(recordedLines()[0].tokens, reached) << line;
+        if (HasFailure()) break;
+    }
+}
+
+// A token that is not replaced comes back as it was, in local lines too.
+TEST_F(ConsoleTest, KeptTokensComeBackUnchanged) {
+    const char* const kLineChars = "ab Z0 \t,\"[]/=';{}.\\-|";
+    LineGenerator gen(77u);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string line     = "tc_rec " + gen.Text(kLineChars, 24) + " $n";
+        std::vector<std::string> expected = tokensOf(line);
+        if (expected.empty() || expected.back() != "$n") continue;   // a comment or a group took it
+        expected.back() = "42";
+        for (const bool queueMode : {false, true}) {
+            ConsoleExpansion out;
+            consoleExpandLine(line.data(), line.size(), out, queueMode);
+            const std::string              rebuilt(out.text, out.length);
+            const std::vector<std::string> tokens = tokensOf(rebuilt);
+            ASSERT_EQ(tokens.size(), expected.size()) << line << " -> " << rebuilt;
+            for (size_t i = 0; i < tokens.size(); ++i) {
+                if (tokenCanHold(expected[i])) {
+                    EXPECT_EQ(tokens[i], expected[i]) << line << " -> " << rebuilt;
+                }
+            }
+        }
+        if (HasFailure()) break;
+    }
+}
 
 TEST_F(ConsoleTest, RemoteCommandWordIsNeverExpanded) {
     static const ConsoleAllowRule kRules[] = {{"tc_rec", nullptr}};
