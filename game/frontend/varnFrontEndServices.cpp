@@ -1,5 +1,6 @@
 #include "game/frontend/varnFrontEndServices.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <map>
@@ -18,8 +19,8 @@ struct SVarnServices {
     bool                             fortressVariant  = false;
     std::map<std::string, bool>      menuItems;         // name -> enabled
     int                              spectatorPlayers = 0;
-    int                              pingCount        = 0;
-    int                              pingSum          = 0;
+    int64_t                          pingCount        = 0;
+    int64_t                          pingSum          = 0;     // pings are ints: a sum of them is not
     std::vector<std::pair<int, int>> diamondOffers;
     std::vector<std::string>         bundles;
     int                              upsellLevel      = 0;
@@ -47,9 +48,9 @@ std::string num(float v) {
 
 void publishPingAverage() {
     SVarnServices& s = services();
-    symSetInt("ServerAggrPings", s.pingCount);
-    symSetInt("ServerAggrPing", s.pingSum);
-    symSetInt("ServerAggrPingAvg", s.pingCount > 0 ? s.pingSum / s.pingCount : 0);
+    symSet("ServerAggrPings", std::to_string(s.pingCount).c_str());
+    symSet("ServerAggrPing", std::to_string(s.pingSum).c_str());
+    symSet("ServerAggrPingAvg", std::to_string(s.pingCount > 0 ? s.pingSum / s.pingCount : 0).c_str());
 }
 
 }  // namespace
@@ -96,6 +97,7 @@ void setSpectatorLocalPlayerCount(int count) { services().spectatorPlayers = cou
 int  spectatorLocalPlayerCount()             { return services().spectatorPlayers; }
 
 void serverPingAverageAdd(int ping) {
+    if (ping < 0) return;   // "N/A": no measurement
     ++services().pingCount;
     services().pingSum += ping;
     publishPingAverage();

@@ -23,7 +23,8 @@
 //     what their setters put in (what the wallet, the store and the network
 //     settings will deliver): none, none, and level 0 with chance 0;
 //   - the server ping average keeps the symbols "ServerAggrPings" (count),
-//     "ServerAggrPing" (sum) and "ServerAggrPingAvg" (sum / count);
+//     "ServerAggrPing" (sum, 64-bit) and "ServerAggrPingAvg" (sum / count);
+//     a negative ping ("N/A", not measured) is left out;
 //   - the spectator's local player count is a plain value;
 //   - a kick or team swap request goes out as the match chat text
 //     "/kick <name>" or "/teamswap <first> <second>" (`netSendChat`).

@@ -393,6 +393,32 @@ TEST_F(VarnCommandTest, RoomSymbols) {
     EXPECT_EQ(callArgs("menuRefreshFilterName"), (std::vector<std::vector<std::string>>{{"NetGameRoom"}}));
 }
 
+// The local slot's pings add up in 64 bits, and "N/A" pings are no
+// measurement: they change neither the count nor the sum.
+TEST_F(VarnCommandTest, ServerPingAverageSkipsUnmeasuredPingsAndNeverOverflows) {
+    setNetLocalPlayerIndex(2);
+    const struct {
+        const char* line;
+        const char* count;
+        const char* sum;
+        const char* average;
+    } steps[] = {
+        {"varn p 2 -1 0", "<missing>", "<missing>", "<missing>"},   // nothing counted yet
+        {"varn p 2 2147483647 0", "1", "2147483647", "2147483647"},
+        {"varn p 2 2147483647 0", "2", "4294967294", "2147483647"},
+        {"varn p 2 -7 0", "2", "4294967294", "2147483647"},
+        {"varn p 2 99999999999 0", "3", "6442450941", "2147483647"},   // read as the largest int
+        {"varn p 2 5 0", "4", "6442450946", "1610612736"},
+    };
+    for (const auto& step : steps) {
+        run(step.line);
+        EXPECT_EQ(sym("ServerAggrPings"), step.count) << step.line;
+        EXPECT_EQ(sym("ServerAggrPing"), step.sum) << step.line;
+        EXPECT_EQ(sym("ServerAggrPingAvg"), step.average) << step.line;
+    }
+    EXPECT_EQ(sym("Ping2"), "5");
+}
+
 // ---------------------------------------------------------------------------
 // Toggles
 
