@@ -173,7 +173,7 @@ CConsoleRegistrar stateRegistrar(stateCommand, "state",
 
 void pauseGameCommand(CConsoleArgs& args, CBaseObject*) {
     if (!args.NumArgsIs(2) || netIsConnected()) return;
-    requestGamePause(args.ArgBool(1));
+    if (CGameAppBase* app = getGameApp()) app->RequestPause(args.ArgBool(1));
 }
 
 void terminateCommand(CConsoleArgs&, CBaseObject* target) {
@@ -186,15 +186,6 @@ CConsoleRegistrar terminateRegistrar("terminate", terminateCommand, false,
                                      "terminate: destroys the line's target object");
 
 }  // namespace
-
-void requestGamePause(bool push) {
-    CGameAppBase* app = getGameApp();
-    if (app == nullptr) return;
-    if (push)
-        ++app->pauseLevel;
-    else if (app->pauseLevel > 0)
-        --app->pauseLevel;
-}
 
 void CPhysObj::AddSignalLink(const SignalLink& link) { physObjAddSignalLink(*this, link); }
 void CPhysObj::ResolveSignalTargets()                { physObjResolveSignalTargets(*this); }

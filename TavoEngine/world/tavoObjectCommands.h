@@ -40,7 +40,9 @@
 //                  Anything else, and a sub-command with too few tokens, is
 //                  reported as an unknown argument.
 //   pausegame on   exactly 2 tokens; nothing while connected to a game
-//                  server; else pauses (true) or resumes the game
+//                  server; else the game object's `RequestPause` (true
+//                  pushes a pause, false pops one; the game object decides
+//                  whether it may)
 //   terminate      destroys the line's target object
 //
 // Main thread only.
@@ -58,7 +60,3 @@ void physObjResolveSignalTargets(CPhysObj& object);
 bool physObjRemapSignalTargets(CPhysObj& object, const std::map<uint16_t, uint16_t>& newIds);
 void physObjDropSignalTarget(CPhysObj& object, const CBaseObject* released);   // every link to it
 void physObjFireSignal(CPhysObj& object, uint32_t signalHash, CPhysObj* other, bool preferLinkTarget);
-
-// The game's pause request: raises the pause level (push) or lowers it, not
-// below 0. Nothing without an application.
-void requestGamePause(bool push);

@@ -260,31 +260,36 @@ TEST_F(StateCommand, DoLater) {
 
 // ---------------------------------------------------------------- pausegame and terminate
 
-TEST_F(ObjectCommands, PauseGame) {
-    CTestGameApp  testApp;   // the application while the test runs
-    CGameAppBase* app = getGameApp();
-    ASSERT_NE(app, nullptr);
-    const int saved = app->pauseLevel;
-    app->pauseLevel = 0;
+// "pausegame" asks the game object, which decides whether it may pause.
+class CPauseRequestApp : public CTestGameApp {
+public:
+    void RequestPause(bool push) override { requests.push_back(push); }
+
+    std::vector<bool> requests;
+};
+
+TEST_F(ObjectCommands, PauseGameGoesThroughTheGameObject) {
+    CPauseRequestApp app;
     struct Step {
-        const char* line;
-        bool        online;
-        int         levelAfter;
+        const char*       line;
+        bool              online;
+        std::vector<bool> requests;   // all requests so far
     };
     const Step steps[] = {
-        {"pausegame 1", true, 0},        // ignored during network play
-        {"pausegame 1", false, 1},
-        {"pausegame 1 now", false, 1},   // exactly two tokens
-        {"pausegame 0", false, 0},
-        {"pausegame 0", false, 0},       // never below 0
+        {"pausegame 1", true, {}},                      // ignored during network play
+        {"pausegame 1", false, {true}},
+        {"pausegame 1 now", false, {true}},             // exactly two tokens
+        {"pausegame", false, {true}},
+        {"pausegame 0", false, {true, false}},
+        {"pausegame f", false, {true, false, false}},
     };
     for (const Step& s : steps) {
         setNetConnectionState(s.online, false);
         consoleExecute(s.line);
-        EXPECT_EQ(app->pauseLevel, s.levelAfter) << s.line << (s.online ? " online" : "");
+        EXPECT_EQ(app.requests, s.requests) << s.line << (s.online ? " online" : "");
+        EXPECT_EQ(app.pauseLevel, 0) << s.line << ": the game object moves the pause level, not the command";
     }
     setNetConnectionState(false, false);
-    app->pauseLevel = saved;
 }
 
 TEST_F(ObjectCommands, TerminateDestroysTheTarget) {

@@ -12,6 +12,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -165,6 +166,19 @@ TEST_F(GameAppSlots, PauseRequestsNeedALocalPlayerAndNeverGoBelowZero) {
     for (int i = 0; i < 4; ++i)
         app.RequestPause(false);
     EXPECT_EQ(app.pauseLevel, 0);
+}
+
+// The "pausegame" line reaches the same request, so a script cannot pause a
+// game that has no local player.
+TEST_F(GameAppSlots, PauseGameLinesAreRequestsOfTheGameObject) {
+    consoleExecute("pausegame 1");
+    EXPECT_EQ(app.pauseLevel, 0) << "no local player";
+    players(1);
+    consoleExecute("pausegame 1");
+    consoleExecute("pausegame 1");
+    EXPECT_EQ(app.pauseLevel, 2);
+    consoleExecute("pausegame 0");
+    EXPECT_EQ(app.pauseLevel, 1);
 }
 
 TEST_F(GameAppSlots, OnlyUnitsOfAWalkableTypeAreWalkable) {
