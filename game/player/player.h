@@ -13,11 +13,11 @@
 // alliance mask, its crafts, credits, whether a computer player drives it,
 // its start position, the eliminated and exists flags, idle seconds (grows
 // every tick without input), the lagging flag (player commands 24 and 25),
-// the tick of its last location pin, the tutorial action mask (bit 0x4000
-// allows building non-infantry units in the tutorial), the eight army-slot
-// unit types, the unit capacity, the build tabs (the first entry is the one
-// being built; it is finished when its remaining time is 0 or less), the
-// guardian limit and the team's shared block.
+// the tick of its last location pin, the tutorial action mask (all actions
+// at start; bit 0x4000 allows building non-infantry units in the tutorial),
+// the eight army-slot unit types, the unit capacity, the build tabs (the
+// first entry is the one being built; it is finished when its remaining
+// time is 0 or less), the guardian limit and the team's shared block.
 //
 // Player commands: each player keeps a command queue per craft. A computer
 // player's commands go straight into its own queue (every client runs
@@ -77,6 +77,7 @@ constexpr int      kArmySlots             = 8;
 constexpr int      kMaxBuildQueue         = 5;
 constexpr int      kTeamBlockValues       = 8;       // the 32-byte shared block
 constexpr uint32_t kTutorialAllowVehicles = 0x4000u;
+constexpr uint32_t kTutorialAllowAll      = 0xFFFFFFFFu;   // a new player's mask
 constexpr int      kCraftKind             = 5;
 constexpr float    kDefaultIdleLimit      = 120.0f;  // the network settings' idle limit, seconds
 
@@ -201,7 +202,10 @@ public:
     bool         lagging            = false;
     uint32_t     lastLocPinTick     = 0;
     bool         locPinSet          = false;     // a location pin was ever set
-    uint32_t     tutorialActionMask = 0;
+    // Every action is allowed until the player's own command that enables
+    // and disables actions exists; a mask of 0 would freeze a player in
+    // the Tutorial mode.
+    uint32_t     tutorialActionMask = kTutorialAllowAll;
     int          armySlotTypes[kArmySlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int          unitCapacity       = 0;
     int          unitCount          = 0;

@@ -202,7 +202,13 @@ TEST_F(MatchUtilities, AnArmySlotCanBeBuiltOnlyWhenEveryRulePasses) {
         {"guardian with limit",
          [](CPlayer& p, CUnitType& t) { t.category = kGuardianCategory; p.guardianLimit = 1; }, true},
         {"tutorial vehicle not allowed",
-         [](CPlayer&, CUnitType& t) { GameMode = kGameModeTutorial; t.firstQuarter = 0; }, false},
+         [](CPlayer& p, CUnitType& t) {
+             GameMode = kGameModeTutorial;
+             t.firstQuarter = 0;
+             p.tutorialActionMask = ~kTutorialAllowVehicles;
+         }, false},
+        {"tutorial vehicle with every action allowed",
+         [](CPlayer&, CUnitType& t) { GameMode = kGameModeTutorial; t.firstQuarter = 0; }, true},
         {"tutorial vehicle allowed",
          [](CPlayer& p, CUnitType& t) {
              GameMode = kGameModeTutorial;

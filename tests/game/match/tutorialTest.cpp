@@ -382,9 +382,26 @@ TEST_F(Tutorial, InTheTutorialModeTheActionMaskFiltersCommands) {
     }
 }
 
+// Nothing narrows a player's mask yet, so a player of the Tutorial mode can
+// do everything: a lesson that waits for a move is reached by moving.
+TEST_F(Tutorial, ANewPlayerInTheTutorialModeMayDoEverything) {
+    ASSERT_TRUE(load("state S {\n    req !Moved\n}\n"));
+    GameMode = kGameModeTutorial;
+    EXPECT_EQ(playerAt(0)->tutorialActionMask, kTutorialAllowAll);
+    giveCraft(false);
+    for (const uint32_t type : {kCmdMoveStick, kCmdFireOn, kCmdBuild, kCmdTransform}) {
+        netMessagesResetForTest();
+        submit(type);
+        EXPECT_EQ(netLocalMessagesPending(), 1) << "command type " << type;
+    }
+    EXPECT_TRUE(tutorialHasEvent(kTutEventMoved));
+    EXPECT_TRUE(tutorialHasEvent(kTutEventFired));
+}
+
 TEST_F(Tutorial, ARefusedCommandIsNoEvent) {
     ASSERT_TRUE(load("state S {\n    req !Moved\n}\n"));
     GameMode = kGameModeTutorial;
+    playerAt(0)->tutorialActionMask = 0;
     submit(kCmdMoveStick);
     EXPECT_FALSE(tutorialHasEvent(kTutEventMoved));
     playerAt(0)->tutorialActionMask = kTutActionMove;
