@@ -1,20 +1,16 @@
 #include "TavoEngine/util/tavoLinePreprocessor.h"
 
-#include "TavoEngine/util/tavoCondition.h"
+#include <cstdint>
+
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 
 bool preprocessorTest(const CConsoleArgs& line) {
-    switch (line.tokenCount) {
-    case 0:
-    case 1:
-        return true;
-    case 2:
-        return !line.ArgIs(1, "0") && !line.ArgIs(1, "_xmas");
-    default: {
-        int consumed = 0;
-        return DoIfSymCheck(line, 1, consumed);
-    }
-    }
+    if (line.tokenCount < 2) return true;
+    // The word is known by its folding name hash, as the data languages
+    // know their words.
+    const uint32_t word = nameHashNoCase(line.Arg(1));
+    return word != nameHashNoCaseConst("0") && word != nameHashNoCaseConst("_xmas");
 }
 
 bool CLinePreprocessor::Apply(const CConsoleArgs& line) {

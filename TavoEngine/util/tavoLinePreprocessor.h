@@ -9,16 +9,17 @@
 // (starts clear); a line is active while exactly one of them holds.
 //
 //   #if [word]            condition = the test of the word
-//   #if sym op value      condition = the symbol comparison (`DoIfSymCheck`)
-//   #elif ...             a false condition becomes the test; a true one stays
+//   #elif [word]          a false condition becomes the test; a true one stays
 //   #else                 sets the else flag
 //   #endif                condition true, else flag clear
 //
-// The test of a single word: no word is true; "0" and "_xmas" (any case)
-// are false; any other word is true. So "#if _xmas" ... "#else" ...
-// "#endif" always takes the "#else" part. Directive words ignore case.
+// The test of the one word after the directive: no word is true; "0" and
+// "_xmas" (any case) are false; any other word is true, whatever follows it
+// (there are no symbols or comparisons here: "#if Flag == off" is true). So
+// "#if _xmas" ... "#else" ... "#endif" always takes the "#else" part.
+// Directive words ignore case.
 //
-// Main thread only (the symbol comparison reads the symbol table).
+// Main thread only.
 
 class CConsoleArgs;
 
@@ -35,5 +36,5 @@ private:
     bool elseFlag_  = false;
 };
 
-// The test of "#if" and "#elif" on the tokens after the directive word.
+// The test of "#if" and "#elif": the word after the directive.
 bool preprocessorTest(const CConsoleArgs& line);

@@ -385,14 +385,7 @@ TEST_F(StateControllerTest, BadLinesAreReportedAndSkipped) {
 }
 
 TEST_F(StateControllerTest, ThePreprocessorGovernsStateBodies) {
-    struct Case {
-        const char*              flag;
-        std::vector<std::string> in;
-    };
-    const Case cases[] = {
-        {"on",    {"notZero", "flagOn", "last"}},
-        {"other", {"notZero", "last"}},
-    };
+    // The test is the one word after the directive; symbols play no part.
     const char* const text =
         "StateController Pre {\n"
         "    State S {\n"
@@ -403,26 +396,26 @@ TEST_F(StateControllerTest, ThePreprocessorGovernsStateBodies) {
         "#endif\n"
         "#if _XMAS\n"
         "        In 0 xmas\n"
-        "#elif Flag == on\n"
-        "        In 0 flagOn\n"
+        "#elif Flag == off\n"
+        "        In 0 elifWord\n"
         "#endif\n"
-        "#if Flag == off\n"
+        "#if 0 == 0\n"
         "    }\n"                     // skipped: does not close the state
         "#endif\n"
         "        In 0 last\n"
         "    }\n"
         "    Data int after 1\n"
         "}\n";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.flag);
+    for (const char* flag : {"on", "off"}) {
+        SCOPED_TRACE(flag);
         stateControllerCacheClear();
         unmountAllPacks();
-        symSet("Flag", c.flag);
+        symSet("Flag", flag);
         CStateController* pre = load("Pre", text);
         ASSERT_NE(pre, nullptr);
         const GameStateBlock* s = pre->FindState(nameHash("S"));
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(texts(s->inSequence), c.in);
+        EXPECT_EQ(texts(s->inSequence), (std::vector<std::string>{"notZero", "elifWord", "last"}));
         int after = 0;
         EXPECT_TRUE(pre->GetDataInt(nameHash("after"), after));
         releaseStateController(g_holder);
