@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoHash.h"
@@ -29,6 +31,31 @@ constexpr int kMaxExecuteDepth = 64;
 int           executeDepth  = 0;
 ConsoleOrigin currentOrigin = ConsoleOrigin::local;
 
+// What running one line needs: the expansion and the tokenised line. Lines
+// run lines, so there is one set per nesting depth (a line's record stays
+// untouched while the lines it runs use the next set). The sets are kept
+// for the whole run so that their buffers are allocated once, not per
+// line; a record is given its default options before every use, so it
+// reads a line exactly as a fresh one would.
+struct SLineScratch {
+    ConsoleExpansion expansion;
+    CConsoleArgs     args;
+};
+
+SLineScratch& lineScratch(int depth) {
+    static std::vector<std::unique_ptr<SLineScratch>> sets;
+    const size_t index = depth < 0 ? 0u : static_cast<size_t>(depth);
+    if (index >= sets.size()) sets.resize(index + 1);
+    if (!sets[index]) sets[index] = std::make_unique<SLineScratch>();
+    return *sets[index];
+}
+
+// Gives a reused record the state of a fresh one before it reads a line.
+void freshRecord(CConsoleArgs& args) {
+    args.Reset();
+    std::memset(args.tokenColumn, 0, sizeof args.tokenColumn);
+}
+
 void addEntry(uint32_t nameHash, const CConsoleEntry& entry) {
     auto& map  = consoleMap();
     auto  iter = map.find(nameHash);
@@ -50,7 +77,9 @@ bool expandToken(const char* token, bool queueMode, bool remote, std::string& va
     // remote line has only this one expansion.
     if (queueMode && doubled && !remote) return false;
     std::string rest(token + (doubled ? 2 : 1));
-    symExpand(rest, false);
+    // symExpand changes only a text that begins with '$' or holds a pair of
+    // '@' or '&'; most names have neither.
+    if (rest[0] == '$' || rest.find_first_of("@&") != std::string::npos) symExpand(rest, false);
     if (lead == '#') {
         value.swap(rest);
         return true;
@@ -74,7 +103,8 @@ const char* skipBar(const char* word) { return word[0] == '|' ? word + 1 : word;
 bool executeLine(const char* line, size_t length, CBaseObject* target, ConsoleOrigin origin, bool expand) {
     if (line == nullptr) return false;
 
-    ConsoleExpansion expansion;
+    SLineScratch&     scratch   = lineScratch(executeDepth);
+    ConsoleExpansion& expansion = scratch.expansion;
     if (expand) {
         consoleExpandLine(line, length, expansion, false, origin);
     } else {
@@ -83,7 +113,8 @@ bool executeLine(const char* line, size_t length, CBaseObject* target, ConsoleOr
     }
     if (expansion.length == 0) return false;
 
-    CConsoleArgs args;
+    CConsoleArgs& args = scratch.args;
+    freshRecord(args);
     args.bracketGroups = true;
     args.Tokenize(expansion.text, expansion.length);
     if (args.tokenCount == 0) return false;
@@ -196,7 +227,9 @@ void consoleExpandLine(const char* bytes, size_t count, ConsoleExpansion& out, b
     if (count > 5 && std::memcmp(bytes, "gmnr", 4) == 0) return;
     if (std::memchr(bytes, '$', count) == nullptr && std::memchr(bytes, '#', count) == nullptr) return;
 
-    CConsoleArgs args;
+    // Expanding runs no line, so one record serves every expansion.
+    static CConsoleArgs args;
+    freshRecord(args);
     args.bracketGroups = true;
     args.Tokenize(bytes, count);
 

@@ -22,6 +22,19 @@ bool isLeadingBlank(char c) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The characters the tokenizer decides on; every other one is simply part
+// of the current token.
+struct TokenizerSpecials {
+    bool special[256] = {};
+    constexpr TokenizerSpecials() {
+        for (const char c : {' ', '\t', '\n', '[', ']', '"', ',', '=', '/'})
+            special[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr TokenizerSpecials kTokenizerSpecials;
+
+bool isTokenizerSpecial(char c) { return kTokenizerSpecials.special[static_cast<unsigned char>(c)]; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -98,19 +111,41 @@ void CConsoleArgs::Tokenize(const char* bytes, size_t count) {
     // Scan the copy: the caller may pass the record's own line back in.
     const char* line = rawLine.data();
 
-    char cur[kMaxTokenLength];
-    int  curLen   = 0;       // characters seen in the current token
+    // The current token is written straight to its place in tokenText (at
+    // textUsed); curLen counts its characters, past the cut too (held at
+    // kMaxTokenLength + 1), so a cut token stays non-empty.
+    int  curLen   = 0;
     int  depth    = 0;       // quotes and groups; 0 = outside
     bool force    = false;   // emit the current token even when empty
     int  startCol = 0;
 
-    auto append = [&](char c) {
-        if (curLen < kMaxTokenLength) cur[curLen] = c;
-        ++curLen;            // counts past the cut so the token stays non-empty
+    // The characters of a token that fit (the first 1023, and only while
+    // the texts share room), in place.
+    auto append = [&](const char* from, size_t n) {
+        const int at   = textUsed + curLen;
+        int       room = kMaxTokenLength - curLen;
+        if (kTokenTextSize - at < room) room = kTokenTextSize - at;
+        if (room > 0) std::memcpy(tokenText + at, from, n < static_cast<size_t>(room) ? n : static_cast<size_t>(room));
+        curLen = n > static_cast<size_t>(kMaxTokenLength + 1 - curLen) ? kMaxTokenLength + 1
+                                                                       : curLen + static_cast<int>(n);
+    };
+    // `AddToken` of the token in place.
+    auto emit = [&]() {
+        if (tokenCount >= kMaxTokens || textFull) return;
+        const int length = curLen < kMaxTokenLength ? curLen : kMaxTokenLength;
+        if (textUsed + length + 1 > kTokenTextSize) {
+            textFull = true;
+            return;
+        }
+        tokenText[textUsed + length] = '\0';
+        tokenOffset[tokenCount] = textUsed;
+        if (tokenCount < kMaxColumns) tokenColumn[tokenCount] = startCol;
+        textUsed += length + 1;
+        ++tokenCount;
     };
     auto endToken = [&](size_t p) {
         if (curLen > 0 || force) {
-            AddToken(cur, curLen < kMaxTokenLength ? curLen : kMaxTokenLength, startCol);
+            emit();
             force    = false;
             startCol = static_cast<int>(p + 1);
         }
@@ -120,25 +155,33 @@ void CConsoleArgs::Tokenize(const char* bytes, size_t count) {
     for (size_t p = 0; p < count; ++p) {
         if (tokenCount >= kMaxTokens || textFull) break;  // nothing more can be kept
         const char c = line[p];
+        if (!isTokenizerSpecial(c)) {
+            // A run of ordinary characters, all part of the token.
+            size_t q = p + 1;
+            while (q < count && !isTokenizerSpecial(line[q])) ++q;
+            append(line + p, q - p);
+            p = q - 1;
+            continue;
+        }
         switch (c) {
         case ' ':
         case '\t':
         case '\n':
             if (depth == 0) endToken(p);
-            else            append(c);
+            else            append(&c, 1);
             break;
         case '[':
-            if (!bracketGroups)   append(c);
+            if (!bracketGroups)   append(&c, 1);
             else if (depth == 0)  depth = 1;
-            else                { ++depth; append(c); }
+            else                { ++depth; append(&c, 1); }
             break;
         case ']':
             if (!bracketGroups) {
-                append(c);
+                append(&c, 1);
             } else if (depth == 0) {
                 depth = -1;
             } else if (--depth != 0) {
-                append(c);
+                append(&c, 1);
             } else {
                 force = true;
                 endToken(p);
@@ -156,27 +199,23 @@ void CConsoleArgs::Tokenize(const char* bytes, size_t count) {
             break;
         case ',':
             if (!splitOnComma || depth != 0) {
-                append(c);
+                append(&c, 1);
             } else {
                 force = keepEmptyTokens;
                 endToken(p);
             }
             break;
-        case '=':
-        case '/':
+        default:   // '=' and '/'
             if ((c == '=' ? splitOnEquals : splitOnSlash) && depth == 0) endToken(p);
-            else                                                          append(c);
-            break;
-        default:
-            append(c);
+            else                                                          append(&c, 1);
             break;
         }
     }
-    if (curLen > 0)
-        AddToken(cur, curLen < kMaxTokenLength ? curLen : kMaxTokenLength, startCol);
+    if (curLen > 0) emit();
 
     for (int i = 0; i < tokenCount; ++i) {
-        if (IsComment(i)) {
+        const char* t = tokenText + tokenOffset[i];
+        if ((t[0] == '/' && t[1] == '/') || (hashComments && t[0] == '#')) {
             tokenCount = i;
             break;
         }
