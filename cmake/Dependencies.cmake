@@ -17,6 +17,14 @@ add_library(dep_ssl INTERFACE)
 target_link_libraries(dep_ssl INTERFACE OpenSSL::SSL OpenSSL::Crypto)
 add_library(dep::ssl ALIAS dep_ssl)
 add_library(dep::bullet ALIAS PkgConfig::BULLET)
+# Bullet's calls to the C library's maths names bind to the program's own
+# definitions over the engine's maths library (TavoEngine/core/tavoMathLibC.cpp):
+# every program that links Bullet exports those names from its dynamic
+# symbol table, where the dynamic linker finds them before the C library's.
+foreach(fn sinf cosf sincosf acosf asinf atan2f powf)
+  set_property(TARGET PkgConfig::BULLET APPEND PROPERTY
+               INTERFACE_LINK_OPTIONS "LINKER:--export-dynamic-symbol=${fn}")
+endforeach()
 add_library(dep::sleef ALIAS PkgConfig::SLEEF)
 add_library(dep::stb ALIAS PkgConfig::STB)
 # Debian's civetweb CMake files name a server program that is not packaged,

@@ -177,6 +177,11 @@ void libraryLines(std::vector<std::string>& out) {
              return std::make_pair(s.Uniform(-100.0f, 100.0f), s.Uniform(-10.0f, 10.0f));
          }))
         addLine(out, "fmod", {p.first, p.second}, {mFmod(p.first, p.second)});
+    // Last, so the inputs of the lines above stay as they were.
+    for (float x : unaryInputs(seq, 240, [](InputSequence& s) {
+             return s.Next() % 8 == 0 ? s.Uniform(-1.5f, 1.5f) : s.Uniform(-1.0f, 1.0f);
+         }))
+        addLine(out, "asin", {x}, {mAsin(x)});
 }
 
 void vectorLines(std::vector<std::string>& out) {

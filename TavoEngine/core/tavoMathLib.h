@@ -17,6 +17,17 @@
 //
 // A change of the library underneath changes results bit for bit; the maths
 // golden file (tests/fixtures/maths/golden.txt) shows any such change.
+//
+// Libraries that run inside the tick compute with the same routines. The
+// physics library (Bullet, a shared library from the system) calls the C
+// library's sinf, cosf, sincosf, acosf, asinf, atan2f and powf; every
+// program of the project defines those names itself over the functions
+// below (tavoMathLibC.cpp) and exports them from its dynamic symbol table,
+// so the dynamic linker binds the physics library's calls to them ahead of
+// the C library's. sqrtf and fmodf are exact IEEE operations and need no
+// such routing. Other shared libraries of the process (the window and
+// graphics libraries) then use them too, which only costs them a little
+// speed.
 
 #include <cstdint>
 #include <cstring>
@@ -28,6 +39,7 @@ float mTan(float radians);
 float mAtan(float x);
 float mAtan2(float y, float x);          // angle of (x, y), in [-pi, pi]
 float mAcos(float x);                    // NaN outside [-1, 1]
+float mAsin(float x);                    // NaN outside [-1, 1]
 float mPow(float base, float exponent);
 float mFloor(float x);
 float mCeil(float x);

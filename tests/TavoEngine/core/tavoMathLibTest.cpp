@@ -34,6 +34,7 @@ double refCos(double x) { return std::cos(x); }
 double refTan(double x) { return std::tan(x); }
 double refAtan(double x) { return std::atan(x); }
 double refAcos(double x) { return std::acos(x); }
+double refAsin(double x) { return std::asin(x); }
 double refSqrt(double x) { return std::sqrt(x); }
 double refFloor(double x) { return std::floor(x); }
 double refCeil(double x) { return std::ceil(x); }
@@ -45,6 +46,7 @@ TEST(MathLib, UnaryMatchesReference) {
         {"tan", mTan, refTan, -1.5f, 1.5f, 1},
         {"atan", mAtan, refAtan, -50.0f, 50.0f, 1},
         {"acos", mAcos, refAcos, -1.0f, 1.0f, 1},
+        {"asin", mAsin, refAsin, -1.0f, 1.0f, 1},
         {"sqrt", mSqrt, refSqrt, 0.0f, 1e6f, 1},
         {"floor", mFloor, refFloor, -1000.0f, 1000.0f, 0},
         {"ceil", mCeil, refCeil, -1000.0f, 1000.0f, 0},
@@ -94,6 +96,8 @@ TEST(MathLib, SpecialValues) {
         {"sqrt -1", mSqrt(-1.0f), nan},
         {"acos 1", mAcos(1.0f), 0.0f},
         {"acos 1.5", mAcos(1.5f), nan},
+        {"asin 1", mAsin(1.0f), 1.5707964f},
+        {"asin -1.5", mAsin(-1.5f), nan},
         {"atan2 second quadrant", mAtan2(1.0f, -1.0f), 2.3561945f},
         {"atan2 third quadrant", mAtan2(-1.0f, -1.0f), -2.3561945f},
         {"fmod sign of x", mFmod(-7.5f, 5.0f), -2.5f},

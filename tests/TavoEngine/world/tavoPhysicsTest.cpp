@@ -1,5 +1,7 @@
 // Physics worlds, the step, the transform sync and the deferred commands.
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -161,6 +163,44 @@ TEST_F(PhysicsWorldTest, DampingActsBeforeTheForcesOfTheStep) {
     EXPECT_FLOAT_EQ(physGetLinearVelocity(still).x, 1200.0f * dt);
     // A moving body loses (1 - 0.5)^dt of its old speed, then gets the push.
     EXPECT_NEAR(physGetLinearVelocity(moving).x, 3.0f * std::pow(0.5f, dt) + 1200.0f * dt, 1e-4f);
+}
+
+// The physics library's damping calls powf; the program routes that name to
+// the engine's maths library, so a damped body keeps exactly v * mPow(1 - d,
+// dt) of its speed, whatever the C library's powf would have given. The
+// damping factor is picked where the two disagree, so the test tells them
+// apart.
+TEST_F(PhysicsWorldTest, DampingComputesWithTheEnginePower) {
+    using PowFn = float (*)(float, float);
+    void* libm = dlopen("libm.so.6", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(libm, nullptr);
+    const auto libraryPow = reinterpret_cast<PowFn>(dlsym(libm, "powf"));
+    ASSERT_NE(libraryPow, nullptr);
+
+    const float dt = physFixedStep();
+    float damping = 0.0f;
+    for (int i = 1; i < 1000 && damping == 0.0f; ++i) {
+        const float d = static_cast<float>(i) / 1000.0f;
+        if (floatBits(mPow(1.0f - d, dt)) != floatBits(libraryPow(1.0f - d, dt)))
+            damping = d;
+    }
+    ASSERT_NE(damping, 0.0f) << "the C library's powf agrees everywhere; nothing to tell apart";
+
+    Start();
+    static float s_damping;
+    s_damping = damping;
+    CBodyObj* body = Build({"Sphere 0.5"}, 1.0f, {0.0f, 0.0f, 0.0f}, [](CPhysBodyDesc& d) {
+        d.noGravity = 1;
+        d.neverSleep = 1;
+        d.linearDamping = s_damping;
+    });
+    physSetLinearVelocity(body, {1.0f, -1.0f, 0.0f});
+    Tick();
+    const float engine = mPow(1.0f - damping, dt);
+    const Vec3 v = physGetLinearVelocity(body);
+    EXPECT_EQ(floatBits(v.x), floatBits(engine)) << "damping " << damping;
+    EXPECT_EQ(floatBits(v.y), floatBits(-engine));
+    EXPECT_NE(floatBits(v.x), floatBits(libraryPow(1.0f - damping, dt)));
 }
 
 TEST_F(PhysicsWorldTest, PendingEffectsRunAfterTheStepEndsAndBeforeTheCommands) {
