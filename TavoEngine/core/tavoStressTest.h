@@ -18,12 +18,14 @@
 //                                                  word = (a << 16) + b
 //
 // A run writes and checks each pass in order, then checks all three blocks
-// again without writing (the re-check), and frees them. Every access goes
-// through a volatile pointer, so the compiler cannot drop the passes.
+// again without writing (the re-check), and frees them. The passes are
+// plain loops the compiler vectorises; compiler barriers between their steps
+// make every step really write or read the whole block.
 //
 // The first mismatch of the program's life is reported, later ones are not:
 // the text "tavoStress pass <n> failed [<name>] [size: <bytes>]" (n is the
-// pass number, also when the re-check found it) goes to the backend as a
+// pass number 1-3 when the pass's own check found it, the record's index
+// 0-2 when only the re-check did) goes to the backend as a
 // "hwFailure" request, and the backend's answer ends the program with the
 // fatal report (condition "false", source tavoStress, help page 8). Play
 // goes on until that answer arrives.

@@ -87,9 +87,10 @@ TEST_F(MemoryStress, ReportsTheFirstBrokenBlockOnce) {
         {"pass 1 check", 1, false, "tavoStress pass 1 failed [tavoStress_MemoryXOR1] [size: 32768]"},
         {"pass 2 check", 2, false, "tavoStress pass 2 failed [tavoStress_MemoryPattern1] [size: 32768]"},
         {"pass 3 check", 3, false, "tavoStress pass 3 failed [tavoStress_MemoryWriteCmp] [size: 65536]"},
-        // Found only by the re-check: still the pass's own number, name and size.
-        {"pass 2 re-check", 2, true, "tavoStress pass 2 failed [tavoStress_MemoryPattern1] [size: 32768]"},
-        {"pass 3 re-check", 3, true, "tavoStress pass 3 failed [tavoStress_MemoryWriteCmp] [size: 65536]"},
+        // Found only by the re-check: the record's index (0-2), the block's name and size.
+        {"pass 1 re-check", 1, true, "tavoStress pass 0 failed [tavoStress_MemoryXOR1] [size: 32768]"},
+        {"pass 2 re-check", 2, true, "tavoStress pass 1 failed [tavoStress_MemoryPattern1] [size: 32768]"},
+        {"pass 3 re-check", 3, true, "tavoStress pass 2 failed [tavoStress_MemoryWriteCmp] [size: 65536]"},
     };
     for (const FaultCase& c : cases) {
         memoryStressReset();
@@ -101,6 +102,30 @@ TEST_F(MemoryStress, ReportsTheFirstBrokenBlockOnce) {
         EXPECT_EQ(memoryStressLog().reports, 1) << c.label;
         EXPECT_EQ(postsSent(), posts + 1) << c.label;
         EXPECT_EQ(sink_.sent.back(), c.report) << c.label;
+    }
+}
+
+// A bad bit anywhere in a block is found, at either end as well as inside.
+int    g_edgePass = 0;
+size_t g_edgeWord = 0;   // counted from the start, or from the end
+bool   g_edgeFromEnd = false;
+
+void breakEdgeWord(int pass, bool recheck, uint32_t* words, size_t count) {
+    if (pass == g_edgePass && !recheck) words[g_edgeFromEnd ? count - 1 - g_edgeWord : g_edgeWord] ^= 0x80000000u;
+}
+
+TEST_F(MemoryStress, FindsABadBitInEveryWordPosition) {
+    for (int pass = 1; pass <= kStressPassCount; ++pass) {
+        for (size_t word : {size_t(0), size_t(1), size_t(5)}) {
+            for (bool fromEnd : {false, true}) {
+                memoryStressReset();
+                g_edgePass    = pass;
+                g_edgeWord    = word;
+                g_edgeFromEnd = fromEnd;
+                EXPECT_EQ(memoryStressRun(breakEdgeWord), pass)
+                    << "pass " << pass << " word " << word << (fromEnd ? " from the end" : "");
+            }
+        }
     }
 }
 
