@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
 
@@ -119,6 +120,45 @@ TEST(NameHash, AppendU32FeedsLittleEndianAndKeepsParity) {
     nameHashAppendU32(0x64636261u, s2, p2);
     EXPECT_FALSE(p2);
     EXPECT_EQ(s2, nameHashUpdate(before, "abcd", 4, false));
+}
+
+// Long buffers take strides of several bytes at a time; the result must be
+// the two byte-at-a-time registers of the definition, for every length
+// around the stride sizes, every alignment of the bytes, both parities and
+// any start state.
+uint32_t byteAtATime(uint32_t state, const uint8_t* p, size_t count, bool parity) {
+    uint16_t a = static_cast<uint16_t>(parity ? state >> 16 : state & 0xFFFF);
+    uint16_t b = static_cast<uint16_t>(parity ? state & 0xFFFF : state >> 16);
+    for (size_t i = 0; i < count; ++i) {
+        if (i % 2 == 0) a = tavo_detail::crcStep(a, p[i]);
+        else            b = tavo_detail::crcStep(b, p[i]);
+    }
+    return (static_cast<uint32_t>(a) << 16) | b;
+}
+
+TEST(NameHash, LongBuffersMatchTheByteAtATimeRegisters) {
+    std::vector<uint8_t> data(70000 + 16);
+    uint32_t x = 0x2468ACE1u;
+    for (uint8_t& byte : data) {
+        x = x * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(x >> 24);   // every byte value, the high ones included
+    }
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+    for (size_t n : {511u, 512u, 513u, 4095u, 4096u, 4099u, 65536u, 70000u}) lengths.push_back(n);
+    const uint32_t states[] = {kNameHashStart, 0x00000000u, 0x12345678u, 0xFFFF0000u};
+    for (size_t offset = 0; offset < 16; offset += 3) {
+        for (size_t n : lengths) {
+            for (uint32_t state : states) {
+                for (bool parity : {true, false}) {
+                    const uint8_t* p = data.data() + offset;
+                    ASSERT_EQ(nameHashUpdate(state, p, n, parity), byteAtATime(state, p, n, parity))
+                        << "offset " << offset << " length " << n << " state " << std::hex << state
+                        << " parity " << parity;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
