@@ -1,0 +1,152 @@
+// The shipped headless match against real time: the built program is run
+// without a display (it plays the first level with a computer player until
+// the match is decided or three minutes of simulated play have passed) and
+// the simulated time it reports is divided by the wall-clock time of the
+// whole run, start-up included. The counter "xRealTime" is that ratio.
+//
+// Each run gets a scratch folder in the build folder with the program
+// and its packs linked in and private settings folders, so replays and
+// settings land there and are removed after the run.
+//
+// Set QUORVEL_BENCH_OTHER_PROGRAM to the path of another built quorvel (its
+// packs beside it) to measure it in the same run, next to this build's: for
+// comparing two versions on the same machine under the same load.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program with its packs and symbol file, linked (or copied) into `folder`.
+bool placeProgram(const fs::path& program, const fs::path& folder) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::vector<fs::path> files = {program};
+    for (const char* pack : {"varnBase.tpk", "varn.tpk", "varnPrivate.tpk", "quorvel.sym"})
+        if (fs::exists(program.parent_path() / pack))
+            files.push_back(program.parent_path() / pack);
+    for (const fs::path& file : files) {
+        std::error_code ec;
+        fs::create_hard_link(file, folder / file.filename(), ec);
+        if (ec && !fs::copy_file(file, folder / file.filename(), ec))
+            return false;
+    }
+    return true;
+}
+
+// Runs the placed program from its folder with output to a file; answers
+// the exit status (-1 when it could not be started).
+int runPlaced(const fs::path& folder, const fs::path& scratch, const fs::path& output) {
+    const std::string programPath = (folder / "quorvel").string();
+    const std::string outputPath = output.string();
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy",
+                                    "XDG_CONFIG_HOME=" + (scratch / "config").string(),
+                                    "XDG_DATA_HOME=" + (scratch / "data").string(),
+                                    "XDG_CACHE_HOME=" + (scratch / "cache").string(),
+                                    "HOME=" + scratch.string()};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
+            name.rfind("XDG_", 0) != 0 && name != "HOME")
+            env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // The program's folder is its working folder, as when it is started normally.
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    char* argv[] = {const_cast<char*>(programPath.c_str()), nullptr};
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, programPath.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The simulated time of the result line ("after mm:ss.hh"), in seconds.
+bool simulatedSeconds(const fs::path& output, double& seconds) {
+    std::ifstream in(output);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    std::smatch m;
+    if (!std::regex_search(s, m, std::regex("match (stopped|over).* after ([0-9]+):([0-9]+)\\.([0-9]+)")))
+        return false;
+    seconds = std::stod(m[2]) * 60.0 + std::stod(m[3]) + std::stod(m[4]) / 100.0;
+    return true;
+}
+
+void headlessMatch(benchmark::State& state, const fs::path& program, const char* label) {
+    const fs::path scratch = fs::path(QUORVEL_BINARY_DIR) / "bench" / "headlessMatch.work" / label;
+    const fs::path folder = scratch / "program";
+    if (!fs::exists(program) || !placeProgram(program, folder)) {
+        state.SkipWithError(("cannot place " + program.string()).c_str());
+        return;
+    }
+    double simulated = 0.0;
+    double wall = 0.0;
+    for (auto _ : state) {
+        for (const char* sub : {".debug", "config", "data", "cache"})
+            fs::remove_all(scratch / sub);
+        const fs::path output = scratch / "output.txt";
+        const auto start = std::chrono::steady_clock::now();
+        const int code = runPlaced(folder, scratch, output);
+        const auto end = std::chrono::steady_clock::now();
+        double seconds = 0.0;
+        if (code != 0 || !simulatedSeconds(output, seconds)) {
+            state.SkipWithError(("the headless run failed; see " + output.string()).c_str());
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        simulated += seconds;
+        wall += std::chrono::duration<double>(end - start).count();
+    }
+    fs::remove_all(scratch);
+    if (wall > 0.0)
+        state.counters["xRealTime"] = simulated / wall;
+}
+
+const bool registered = [] {
+    benchmark::RegisterBenchmark("BM_HeadlessMatch/thisBuild", headlessMatch,
+                                 fs::path(QUORVEL_BINARY_DIR) / "quorvel", "thisBuild")
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    if (const char* other = std::getenv("QUORVEL_BENCH_OTHER_PROGRAM"))
+        benchmark::RegisterBenchmark("BM_HeadlessMatch/otherProgram", headlessMatch, fs::path(other),
+                                     "otherProgram")
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    return true;
+}();
+
+}  // namespace
