@@ -8,15 +8,23 @@
 //           manifests; printed as 32 lower-case hexadecimal digits
 //   SHA-1   FIPS 180-1: the store's item keys
 //
+// All three are the standard algorithms, so the engine computes them with
+// the system's libraries: CRC-32 with zlib's crc32, MD5 and SHA-1 with the
+// TLS library's EVP digests. What the engine adds is its calling
+// conventions, below.
+//
 // A CRC-32 computation keeps one register: start it at kCrc32Start, feed it
 // with crc32Update, and the result is its complement (crc32Bytes does all
-// three). The MD5 and SHA-1 contexts are plain values on the caller's stack:
-// Init, any number of Update calls, Final; Final wipes the context, so it
-// must be initialised again before reuse. Update only reads its bytes (a
-// caller may hash a slice of a text it goes on parsing) and accepts any
-// alignment and any split of the input; a length of zero or less adds
-// nothing. Nothing is allocated or shared, so any thread may use its own
-// contexts.
+// three). The MD5 and SHA-1 contexts live on the caller's stack and own a
+// digest context of the TLS library while a computation runs: Init, any
+// number of Update calls, Final. Final releases it and leaves the object
+// all zeros, so it must be initialised again before reuse. Update only
+// reads its bytes (a caller may hash a slice of a text it goes on parsing)
+// and accepts any alignment and any split of the input; a length of zero or
+// less adds nothing. A context may be copied in the middle of a
+// computation; the copy goes on independently. If the TLS library cannot
+// give a context (out of memory), Final writes zeros. Nothing is shared, so
+// any thread may use its own contexts.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,26 +38,39 @@ uint32_t crc32Update(uint32_t crc, const void* bytes, size_t length);   // regis
 uint32_t crc32Bytes(const void* bytes, size_t length);                  // complete CRC-32 of a block
 uint32_t crc32String(const char* text);                                 // of the text without its NUL; null -> 0
 
-class CMd5 {
+struct evp_md_ctx_st;
+
+enum class EDigestKind : uint8_t { md5, sha1 };
+
+// The part the two contexts share: ownership of the TLS library's context.
+class CDigestContext {
+public:
+    CDigestContext() = default;
+    CDigestContext(const CDigestContext& other);
+    CDigestContext& operator=(const CDigestContext& other);
+    ~CDigestContext();
+
+protected:
+    void Start(EDigestKind kind);
+    void Add(const void* bytes, ptrdiff_t length);
+    void Finish(uint8_t* digest, size_t size);
+
+private:
+    evp_md_ctx_st* ctx_ = nullptr;   // null before Init and after Final
+};
+
+class CMd5 : public CDigestContext {
 public:
     void Init();
     void Update(const void* bytes, ptrdiff_t length);
     void Final(uint8_t digest[kMd5Size]);
-
-    uint32_t bitCount[2];   // message length in bits, low word first
-    uint32_t state[4];      // chaining words A, B, C, D
-    uint8_t  buffer[64];    // partial block
 };
 
-class CSha1 {
+class CSha1 : public CDigestContext {
 public:
     void Init();
     void Update(const void* bytes, ptrdiff_t length);
     void Final(uint8_t digest[kSha1Size]);
-
-    uint32_t state[5];      // chaining words
-    uint32_t bitCount[2];   // message length in bits, low word first
-    uint8_t  buffer[64];    // partial block
 };
 
 // One-shot forms.

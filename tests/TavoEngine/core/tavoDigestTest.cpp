@@ -145,20 +145,56 @@ TEST(Digest, MatchesReferenceAtEveryLengthAlignmentAndSplit) {
 
 TEST(Digest, EmptyAndNegativeUpdatesChangeNothing) {
     const char text[] = "some text that is hashed before the empty updates";
-    CMd5 md5, md5Before;
-    CSha1 sha1, sha1Before;
+    CMd5 md5;
+    CSha1 sha1;
     md5.Init();
     sha1.Init();
     md5.Update(text, 10);
     sha1.Update(text, 10);
-    md5Before = md5;
-    sha1Before = sha1;
     for (ptrdiff_t length : {ptrdiff_t(0), ptrdiff_t(-1), ptrdiff_t(-64)}) {
-        md5.Update(text, length);
-        sha1.Update(text, length);
-        EXPECT_EQ(std::memcmp(&md5, &md5Before, sizeof md5), 0) << length;
-        EXPECT_EQ(std::memcmp(&sha1, &sha1Before, sizeof sha1), 0) << length;
+        md5.Update(text + 10, length);
+        sha1.Update(text + 10, length);
     }
+    uint8_t md5Digest[kMd5Size], sha1Digest[kSha1Size];
+    md5.Final(md5Digest);
+    sha1.Final(sha1Digest);
+    EXPECT_EQ(digestToHex(md5Digest, kMd5Size), md5Hex(text, 10));
+    EXPECT_EQ(digestToHex(sha1Digest, kSha1Size), sha1Hex(text, 10));
+}
+
+// A copy taken in the middle goes on by itself; the original is untouched.
+TEST(Digest, ACopiedContextGoesOnIndependently) {
+    const std::string text = "a common prefix, then two different endings";
+    CMd5 md5;
+    CSha1 sha1;
+    md5.Init();
+    sha1.Init();
+    md5.Update(text.data(), 16);
+    sha1.Update(text.data(), 16);
+    CMd5 md5Copy(md5);
+    CSha1 sha1Copy;
+    sha1Copy = sha1;
+    md5Copy.Update("X", 1);
+    sha1Copy.Update("X", 1);
+    md5.Update(text.data() + 16, static_cast<ptrdiff_t>(text.size() - 16));
+    sha1.Update(text.data() + 16, static_cast<ptrdiff_t>(text.size() - 16));
+
+    uint8_t md5Digest[kMd5Size], sha1Digest[kSha1Size];
+    md5.Final(md5Digest);
+    sha1.Final(sha1Digest);
+    EXPECT_EQ(digestToHex(md5Digest, kMd5Size), md5Hex(text.data(), text.size()));
+    EXPECT_EQ(digestToHex(sha1Digest, kSha1Size), sha1Hex(text.data(), text.size()));
+    const std::string branched = text.substr(0, 16) + "X";
+    md5Copy.Final(md5Digest);
+    sha1Copy.Final(sha1Digest);
+    EXPECT_EQ(digestToHex(md5Digest, kMd5Size), md5Hex(branched.data(), branched.size()));
+    EXPECT_EQ(digestToHex(sha1Digest, kSha1Size), sha1Hex(branched.data(), branched.size()));
+
+    // A finished context initialised again starts afresh.
+    md5.Init();
+    md5.Update("abc", 3);
+    md5.Final(md5Digest);
+    EXPECT_EQ(digestToHex(md5Digest, kMd5Size), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(Digest, FinalWipesTheContext) {
