@@ -86,6 +86,10 @@ int64_t perfFrequency() {
     return f > 0 ? f : 1;
 }
 
+void perfSleep(int64_t ticks) {
+    source().Sleep(ticks);
+}
+
 double perfSeconds() {
     const int64_t ticks = perfTicks();
     return static_cast<double>(ticks) / static_cast<double>(perfFrequency());

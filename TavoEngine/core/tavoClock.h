@@ -61,6 +61,7 @@ void     setClockTimeSource(CTimeSource* src);   // nullptr: the platform's mono
 int64_t  perfTicks();                  // counter ticks since the counter start
 double   perfSeconds();                // perfTicks / frequency
 int64_t  perfFrequency();              // counter ticks per second as the source reports it
+void     perfSleep(int64_t ticks);     // sleeps about that many counter ticks (the source's Sleep)
 
 // Ticks and frames.
 void     clockInit();                  // start-up: frequency and last seconds = now

@@ -11,6 +11,11 @@
 //   CManualTimeSource     a counter that moves only when told to; tests and
 //                         tools use it to step time exactly
 //
+// A source also waits: `Sleep` gives up the processor for about the given
+// number of its ticks (the monotonic source sleeps in the system and may
+// wake a little late; the manual one moves its counter on at once and
+// counts what it was asked to sleep).
+//
 // `systemTimeSource` is the process's one monotonic source. Sources are
 // read from the main thread; the monotonic one is safe from any thread.
 
@@ -21,12 +26,14 @@ public:
     virtual ~CTimeSource() = default;
     virtual int64_t Ticks() const = 0;       // current counter value
     virtual int64_t Frequency() const = 0;   // counter ticks per second, > 0
+    virtual void    Sleep(int64_t ticks) = 0;  // nothing when ticks <= 0
 };
 
 class CMonotonicTimeSource : public CTimeSource {
 public:
     int64_t Ticks() const override;
     int64_t Frequency() const override;
+    void    Sleep(int64_t ticks) override;
 };
 
 class CManualTimeSource : public CTimeSource {
@@ -36,14 +43,25 @@ public:
 
     int64_t Ticks() const override { return m_ticks; }
     int64_t Frequency() const override { return m_frequency; }
+    void    Sleep(int64_t ticks) override {
+        if (ticks <= 0) return;
+        m_ticks += ticks;
+        m_slept += ticks;
+        ++m_sleeps;
+    }
 
     void    Set(int64_t ticks)             { m_ticks = ticks; }
     void    Advance(int64_t ticks)         { m_ticks += ticks; }
     void    AdvanceSeconds(double seconds) { m_ticks += static_cast<int64_t>(seconds * static_cast<double>(m_frequency)); }
 
+    int64_t Slept() const  { return m_slept; }    // ticks slept in all
+    int     Sleeps() const { return m_sleeps; }   // Sleep calls that slept
+
 private:
     int64_t m_frequency;
     int64_t m_ticks;
+    int64_t m_slept  = 0;
+    int     m_sleeps = 0;
 };
 
 CTimeSource& systemTimeSource();

@@ -314,13 +314,20 @@ void CEngineApp::PaceFrame(bool skipped) {
     }
 
     if (now < s.deadline) {
-        // Yield until the deadline, never longer than one period.
+        // Wait for the deadline, never longer than one period: sleep for the
+        // time left less a margin for the scheduler's wake-up, then give up
+        // the time slice until the deadline.
+        const int64_t margin = std::max<int64_t>(s.frequency / kPacingSleepMarginDivisor, 1);
+        const int64_t end = std::min(s.deadline, now + s.period + 1);
+        int64_t t = now;
         for (;;) {
-            if (g_yield != nullptr)
+            if (end - t > margin)
+                perfSleep(end - t - margin);
+            else if (g_yield != nullptr)
                 g_yield();
             else
                 std::this_thread::yield();
-            const int64_t t = perfTicks();
+            t = perfTicks();
             if (t - now > s.period || t >= s.deadline)
                 break;
         }

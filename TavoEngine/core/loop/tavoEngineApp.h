@@ -34,8 +34,10 @@
 // Catching up never runs several ticks in one frame: a frame that starts
 // late adds to a count of drawn frames to leave out (at most 10), so the
 // next frames tick without drawing until the backlog is gone. A drawn frame
-// waits (yielding the processor) for its deadline, one tick period after
-// the previous one; the period is lengthened or shortened by the network
+// waits for its deadline, one tick period after the previous one: it sleeps
+// until a millisecond before it (a margin for the scheduler's wake-up) and
+// gives up its time slice for the rest, so an idle window leaves the
+// processor to others; the period is lengthened or shortened by the network
 // lag (tuning values of the game data, TavoEngine/net/tavoNetPump.h).
 // Pacing is switched off by "nowait", by fast-forward frames ("fnowait")
 // and by session flag 0x02; it starts afresh with every session (while the
@@ -58,6 +60,7 @@ class CGameSettings;
 class CPhysObj;
 
 constexpr int kMaxFramesToSkip   = 10;    // drawn frames left out to catch up, at most
+constexpr int kPacingSleepMarginDivisor = 1000;   // a pacing wait sleeps until 1/1000 s before its deadline
 constexpr int kFrameBudgetMargin = 60;    // the budget is frequency / (60 / D + 60)
 
 // The engine application (slots 0-15) with its fields and the frame driver.
@@ -333,7 +336,9 @@ struct CFrameDriverState {
 CFrameDriverState& frameDriverState();
 void               resetFrameDriverForTest();
 
-// How a pacing wait gives up the processor: the thread's yield, unless a
-// test installs a function that moves its own clock on (null: the yield).
+// How a pacing wait gives up its time slice for the last part of the wait
+// (the sleep before it goes through the clock's source, perfSleep): the
+// thread's yield, unless a test installs a function that moves its own
+// clock on (null: the yield).
 using FrameYieldFn = void (*)();
 void               setFrameYield(FrameYieldFn yield);

@@ -231,6 +231,38 @@ TEST_F(FrameDriver, OnTimeFramesWaitForTheirDeadline) {
     EXPECT_EQ(frameDriverState().framesToSkip, 0);
 }
 
+// An early frame sleeps for the time left less the scheduler margin (1 ms:
+// 6 counter ticks here) and yields only for the rest; a frame with no more
+// than the margin left only yields. Either way it ends on the deadline.
+TEST_F(FrameDriver, AnEarlyFrameSleepsAllButTheMarginThenYields) {
+    constexpr int64_t kMargin = kFrequency / kPacingSleepMarginDivisor;
+    struct Case {
+        const char* name;
+        int64_t     work;        // counter ticks the frame's tick takes
+        int64_t     slept;       // counter ticks then slept
+    };
+    const Case cases[] = {
+        {"idle frame", 0, kPeriod - kMargin},
+        {"half the period left", kPeriod / 2, kPeriod / 2 - kMargin},
+        {"just over the margin left", kPeriod - kMargin - 1, 1},
+        {"the margin left", kPeriod - kMargin, 0},
+        {"one tick left", kPeriod - 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        warmUp();
+        const int64_t deadline = frameDriverState().deadline;
+        ASSERT_EQ(deadline - perfTicks(), kPeriod);
+        const int64_t sleptBefore = source.Slept();
+        app.tickWork = c.work;
+        app.Frame();
+        EXPECT_EQ(source.Slept() - sleptBefore, c.slept);
+        EXPECT_EQ(perfTicks(), deadline) << "the wait ends on the deadline";
+        EXPECT_EQ(frameDriverState().framesToSkip, 0);
+    }
+}
+
 TEST_F(FrameDriver, PausedFramesTickNothingButStillDrawAndPace) {
     warmUp();
     const int ticks = app.ticks;
