@@ -1,5 +1,6 @@
 #include "TavoEngine/core/tavoCommandLine.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -113,11 +114,9 @@ void requestedResolution(int width, int height, int& outWidth, int& outHeight) {
     outHeight = height == w * 10 / 16 ? height : static_cast<int>(w * 9 / 16);
 }
 
-SCommandLineResult parseCommandLine(int argc, const char* const* argv, SEngineAppOptions& app,
-                                    CEngineSettings* settings) {
-    SCommandLineResult result;
+void parseCommandLine(int argc, const char* const* argv, SEngineAppOptions& app, CEngineSettings* settings) {
     if (argc <= 0 || !argv)
-        return result;
+        return;
 
     Scan scan(app, settings);
     const char* args[2];
@@ -135,29 +134,18 @@ SCommandLineResult parseCommandLine(int argc, const char* const* argv, SEngineAp
         i += 1 + option->argCount;
 
         if (scan.version) {
-            formatToString(result.standardOutput, "%d\n", kBuildNumber);
-            result.quit = true;
-            result.exitCode = 0;
+            std::printf("%d\n", kBuildNumber);
             quitNow();
-            return result;
         }
     }
 
-    // At most one installation step, the first that applies.
+    // At most one installation step, the first that applies; the relaunch
+    // and the uninstall end this run when they succeed.
     if (!scan.patchPath.empty()) {
-        result.quit = installation().ApplyPatch(app.canary, scan.patchPath.c_str(), scan.patchProcess);
+        installation().ApplyPatch(app.canary, scan.patchPath.c_str(), scan.patchProcess);
     } else if (!scan.deletePath.empty()) {
         installation().DeletePatch(app.canary, scan.deletePath.c_str(), scan.patchProcess);
     } else if (scan.uninstall) {
-        result.quit = installation().Uninstall(kProductName, scan.patchProcess);
+        installation().Uninstall(kProductName, scan.patchProcess);
     }
-    return result;
-}
-
-bool finishCommandLine(const SCommandLineResult& result, FILE* out) {
-    if (out && !result.standardOutput.empty()) {
-        std::fputs(result.standardOutput.c_str(), out);
-        std::fflush(out);
-    }
-    return result.quit;
 }

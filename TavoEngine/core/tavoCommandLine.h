@@ -48,19 +48,18 @@
 //
 // After the scan at most one installation step runs, the first that applies
 // (the installed installation, tavoInstallation.h):
-//   1. a patch path: `ApplyPatch` (canary, patch path, patch process):
-//      on success this run's quit is requested;
+//   1. a patch path: `ApplyPatch` (canary, patch path, patch process): on
+//      success this run ends there (`quitNow`, core/tavoQuit.h);
 //   2. otherwise a delete path: `DeletePatch`; start-up goes on;
 //   3. otherwise the uninstall flag: `Uninstall` ("Quorvel", patch process):
-//      on success this run's quit is requested.
-// The steps refuse any file outside the program's own folders.
+//      on success this run ends there.
+// The steps refuse any file outside the program's own folders; a refused
+// or failed step lets start-up go on.
 //
 // "/version" stops the scan where it stands: nothing after it acts and no
-// installation step runs. The result asks the caller to print the build
-// number and a line break ("16891\n") on standard output, flush it and end
-// the program with exit code 0, before any window exists;
-// `finishCommandLine` does exactly that part for main. The quit request
-// (`quitNow`) is recorded too, so no frame runs even if a caller forgets.
+// installation step runs. The build number and a line break ("16891\n") go
+// to standard output and the program ends at once with exit code 0
+// (`quitNow`, which flushes the output), before any window exists.
 //
 // Secrets: the "/login" password and the "-auth_token=" ticket go straight
 // to their holders and nowhere else: they are never logged, printed, put
@@ -104,20 +103,12 @@ struct SEngineAppOptions {
     bool        noVsync           = false;   // "/novsync"
 };
 
-// What the caller must do after a parse.
-struct SCommandLineResult {
-    bool        quit     = false;   // end the program now (after printing)
-    int         exitCode = 0;
-    std::string standardOutput;     // to write to standard output first
-};
-
 // Reads argv[0..argc-1]. settings may be null (the pack cache switch then
-// has nowhere to go). With argc <= 0 or a null argv nothing happens.
-SCommandLineResult parseCommandLine(int argc, const char* const* argv, SEngineAppOptions& app,
+// has nowhere to go). With argc <= 0 or a null argv nothing happens. Does
+// not return when the arguments end the program ("/version", a patch
+// relaunch, an uninstall).
+void               parseCommandLine(int argc, const char* const* argv, SEngineAppOptions& app,
                                     CEngineSettings* settings);
-
-// Writes the result's output to out and flushes it; answers result.quit.
-bool               finishCommandLine(const SCommandLineResult& result, FILE* out);
 
 // The "/res" rule on its own.
 void               requestedResolution(int width, int height, int& outWidth, int& outHeight);

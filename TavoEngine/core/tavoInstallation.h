@@ -11,12 +11,12 @@
 //   InstallAndUnpack   (product, use the per-user folder, canary): false
 //                      when the program's own file cannot be read (start-up
 //                      then reports a corrupt program and stops)
-//   ApplyPatch         (canary, patch path, process to wait for): true when
-//                      the patched program was started and this run's quit
-//                      requested
+//   ApplyPatch         (canary, patch path, process to wait for): when the
+//                      patched program was started this run ends inside the
+//                      call (`quitNow`, core/tavoQuit.h); false otherwise
 //   DeletePatch        (canary, path, process to wait for)
-//   Uninstall          (product, process to wait for): true when removed
-//                      and this run's quit requested
+//   Uninstall          (product, process to wait for): when removed this
+//                      run ends inside the call; false otherwise
 //   Relaunch           starts the program again with this run's command
 //                      line; its three outcomes below
 //
@@ -28,7 +28,7 @@
 enum class RelaunchResult {
     noInstallation,   // the program's file cannot be found: the caller ends the run anyway
     notStarted,       // the file is there but did not start: this run goes on
-    started,          // the new run is starting; this run's quit is requested
+    started,          // never returned: the new run is starting and this run has ended
 };
 
 class IInstallation {

@@ -2,18 +2,39 @@
 // Ending the program at once.
 //
 // `quitNow` is how the program ends outside the normal shutdown: the "exit"
-// console command, "/version" and "/uninstall" on the command line and the
-// patcher. It asks for the end with exit code 0 (a normal quit): the
-// request is recorded, the frame loop sees it and stops, and the program
-// returns that code from main. No further frame runs once it is set.
+// console command, "/version" and "/uninstall" on the command line, the
+// patcher and the relaunch of "exit restart". It never returns: the process
+// ends inside the call with exit code 0 (a normal quit), so no console line
+// after the one that asked runs, no further frame runs, and neither the
+// shutdown steps (no leave message reaches a game server) nor static
+// destructors run. In order:
+//   1. the quit steps run, in the order they were registered: what a
+//      module must finish so that nothing already written is lost (the
+//      keyboard lighting is released, the replay being recorded is closed
+//      whole, a headless run prints its summary line);
+//   2. standard output, standard error and every other open stream are
+//      flushed;
+//   3. the process ends.
+// The settings store needs no step: it is written, atomically, whenever a
+// value changes. A quit step must not call `quitNow` (a nested call ends
+// the process at once, without the remaining steps).
 //
-// Recording instead of terminating keeps the process alive for whoever has
-// to look: tests read the request back, and nothing in a test run can end
-// the test program by running "exit".
+// The normal end is different: the window's quit lets the message loop
+// return, and start-up's caller runs the shutdown sequence
+// (core/loop/tavoEngineRun.h).
+//
+// Tests that watch a quit run the code in a child process (a death test or
+// the program itself) and read its exit code and output.
 //
 // Main thread only.
 
-void quitNow();                 // records the request, exit code 0
-bool quitRequested();
-int  quitExitCode();            // the requested code; 0 when none was requested
-void quitClearRequest();        // for tests: forget the request
+using QuitStep = void (*)();
+
+[[noreturn]] void quitNow();
+
+// Static registration from the owning module's source file.
+void registerQuitStep(QuitStep step);
+
+struct CQuitStepRegistrar {
+    explicit CQuitStepRegistrar(QuitStep step) { registerQuitStep(step); }
+};

@@ -1,10 +1,28 @@
 #include "TavoEngine/input/tavoInputServices.h"
 
 #include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/core/tavoQuit.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
 
 namespace {
+
 CNullInputLog g_input;
+
+// "alienfx" <sub-command> ...: the lighting commands. Without a lighting
+// device they have nothing to drive; the null back end notes each line.
+void alienfxCommand(CConsoleArgs& args, CBaseObject*) {
+    if (g_input.lightingCommands.size() < 1024)
+        g_input.lightingCommands.push_back(args.JoinArgs(1));
 }
+
+CConsoleRegistrar g_alienfxReg("alienfx", alienfxCommand, false,
+                               "alienfx on|off|morph|pulse ...: the case and keyboard lighting");
+
+// The lighting library is released whichever way the program ends.
+CQuitStepRegistrar g_releaseLightingStep(releaseLighting);
+
+}  // namespace
 
 void loadPadLibrary()               { g_input.padLibraryLoaded = true; }
 void loadKeyBindings()              { g_input.keyBindingsLoaded = true; }

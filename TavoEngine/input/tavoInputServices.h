@@ -8,14 +8,20 @@
 // that switches between mouse-and-keyboard and pad. The keyboard and case
 // lighting runs once per frame while it is started.
 //
+// The console command "alienfx" drives the lighting; the lighting is
+// released when the program ends, also through `quitNow`.
+//
 // This is the null input back end, the input layer's stand-in until input
 // devices are built: there are no pads and no lighting device (loading them
 // succeeds with nothing attached), key and character events are counted,
-// and every call is recorded in `nullInputLog`.
+// "alienfx" lines are noted (their arguments) and drive nothing, and every
+// call is recorded in `nullInputLog`.
 //
 // Main thread only.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 void loadPadLibrary();                     // no pads attached
 void loadKeyBindings();                    // "data/gameScripts/keyBindings/bindings*.txt"
@@ -41,6 +47,7 @@ struct CNullInputLog {
     int   charEvents        = 0;
     int   lightingFrames    = 0;
     bool  lightingStarted   = false;
+    std::vector<std::string> lightingCommands;   // "alienfx" arguments, in order
 };
 const CNullInputLog& nullInputLog();
 void nullInputResetForTest();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/recorddb/tavoRecordScript.h"
 
 namespace {
 
@@ -144,4 +145,32 @@ bool CRecord::GetPropertyStrings(uint32_t fieldHash, std::vector<std::string>& o
         out.push_back(field->ElementToString(i));
     out.push_back(field->ToString());
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The record database of the run
+
+namespace {
+
+CRecord* g_recordDatabase = nullptr;
+
+}  // namespace
+
+CRecord* recordDatabase() {
+    return g_recordDatabase;
+}
+
+void setRecordDatabase(CRecord* root) {
+    if (root == g_recordDatabase)
+        return;
+    destroyRecordDatabase();
+    g_recordDatabase = root;
+}
+
+void destroyRecordDatabase() {
+    if (g_recordDatabase == nullptr)
+        return;
+    recordScriptForgetRecords();
+    delete g_recordDatabase;
+    g_recordDatabase = nullptr;
 }

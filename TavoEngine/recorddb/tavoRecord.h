@@ -30,8 +30,8 @@
 // Ownership: a record owns its children (deleted with it) and its fields
 // (released to their pools with it). A root's quick-lookup index
 // (tavoRecordQuery.h) points at records of its own tree and owns nothing.
-// Records of a database live for the whole run; the game-data root is
-// destroyed as a whole at shutdown. Records are not copyable by value.
+// Records of a database live for the whole run; the game-data root (the
+// record database, below) is destroyed as a whole at shutdown. Records are not copyable by value.
 //
 // Main thread only.
 
@@ -117,3 +117,14 @@ public:
 private:
     void        ReleaseContents();                          // fields and children
 };
+
+// The record database of the run: the root the game data is read into.
+// The game's data step makes it once and hands it over
+// (`setRecordDatabase`); the database owns it from then on. Shutdown
+// destroys it as a whole (`destroyRecordDatabase`): every record and field
+// goes, and the record scripts' shared state that points into it (groups,
+// the current template, the selection root) is forgotten.
+// Whoever keeps a lookup of its own into the records forgets it first.
+CRecord*    recordDatabase();                               // null before the data step and after shutdown
+void        setRecordDatabase(CRecord* root);               // a database already held is destroyed first
+void        destroyRecordDatabase();

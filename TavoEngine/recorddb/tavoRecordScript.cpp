@@ -392,6 +392,15 @@ void recordSetSelectionRoot(CRecord* root) { state().selectionRoot = root; }
 CRecord* recordSelectionRoot() { return state().selectionRoot; }
 CRecord* recordCurrentTemplate() { return state().currentTemplate; }
 
+void recordScriptForgetRecords() {
+    CScriptState& s = state();
+    s.currentTemplate = nullptr;
+    s.groups.clear();
+    s.currentGroup = nullptr;
+    s.currentGroupName.clear();
+    s.selectionRoot = nullptr;
+}
+
 void recordScriptReset() {
     CScriptState& s = state();
     s.baseFolder.clear();

@@ -119,6 +119,9 @@ void        recordSetSelectionRoot(CRecord* root);
 CRecord*    recordSelectionRoot();
 CRecord*    recordCurrentTemplate();
 // Forgets the groups, the current template, the selection root and the
-// base folder and empties every value map (for shutdown and tests; records
-// those pointed at may be gone).
+// base folder and empties every value map (for tests; records those
+// pointed at may be gone).
 void        recordScriptReset();
+// Forgets only what points at records (the groups, the current group and
+// template, the selection root): the database is about to go.
+void        recordScriptForgetRecords();

@@ -234,7 +234,7 @@ void execLvlCommand(CConsoleArgs& args, CBaseObject*) {
 void exitCommand(CConsoleArgs& args, CBaseObject*) {
     if (args.ArgIs(1, "restart")) {
         switch (installation().Relaunch()) {
-        case RelaunchResult::started:        return;   // quit already requested
+        case RelaunchResult::started:        return;   // not reached: this run has ended
         case RelaunchResult::notStarted:     return;   // this run goes on
         case RelaunchResult::noInstallation: break;    // ends like a plain exit
         }

@@ -54,7 +54,9 @@
 //
 // Commands registered here: "exec", "exec_lvl", "exit", "msg" and "console"
 // with its sub-commands ("steam", which does nothing, is registered when the
-// game window is created).
+// game window is created). "exit" ends the program at once (`quitNow`,
+// core/tavoQuit.h): no line after it runs; "exit restart" first starts the
+// program again (game/online/selfInstall.h) and goes on when it cannot.
 //
 // Main thread only.
 

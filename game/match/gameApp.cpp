@@ -10,6 +10,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMathLib.h"
+#include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoVersion.h"
@@ -65,10 +66,22 @@
 
 namespace {
 
-CRecord* g_gameDataRoot = nullptr;
-
-// The instance is built after the data above (same file, in order).
 CGameApp g_gameApp;
+
+// Between PreTick and PostTick: the tick's replay records are open.
+bool g_replayTickOpen = false;
+
+// The program may end inside a tick ("exit" runs from the tick's console
+// queue) before PostTick closes the tick's records: the tick is closed and
+// the replay file closed whole, so the recording stays complete.
+void completeReplayOnQuit() {
+    if (g_replayTickOpen)
+        replayWriteEnd();
+    g_replayTickOpen = false;
+    replayClose();
+}
+
+CQuitStepRegistrar g_completeReplayStep(completeReplayOnQuit);
 
 // ---------------------------------------------------------------------------
 // Stat table: (key, symbol); a key beginning with '_' is a spacer.
@@ -236,15 +249,12 @@ CGameApp& theGameApp() {
 }
 
 CRecord* gameDataRoot() {
-    return g_gameDataRoot;
+    return recordDatabase();
 }
 
 void gameDataResetForTest() {
     setWorldObjectRecords(nullptr);
-    if (recordSelectionRoot() == g_gameDataRoot)
-        recordSetSelectionRoot(nullptr);
-    delete g_gameDataRoot;
-    g_gameDataRoot = nullptr;
+    destroyRecordDatabase();
 }
 
 void formatVersionTexts(const char* channel, char (&full)[kVersionTextSize],
@@ -336,12 +346,13 @@ void CGameApp::LoadData() {
     if (firstLoad)
         roomListClear();
 
-    if (g_gameDataRoot == nullptr) {
-        g_gameDataRoot = new CRecord();   // lives for the whole run
-        recordSetSelectionRoot(g_gameDataRoot);
-        g_gameDataRoot->ExecLine(kGameDataScriptLine);
-        g_gameDataRoot->BuildQuickRecordLookup(kWorldObjectType, kWorldObjectKey);
-        setWorldObjectRecords(g_gameDataRoot);
+    if (recordDatabase() == nullptr) {
+        CRecord* root = new CRecord();   // the record database: destroyed at shutdown
+        setRecordDatabase(root);
+        recordSetSelectionRoot(root);
+        root->ExecLine(kGameDataScriptLine);
+        root->BuildQuickRecordLookup(kWorldObjectType, kWorldObjectKey);
+        setWorldObjectRecords(root);
     }
 
     loadUnitTypeCatalogue();
@@ -818,12 +829,14 @@ bool CGameApp::IsWalkableUnit(CPhysObj* object) {
 // Replays (slots 44, 45, 110)
 
 void CGameApp::PreTick() {
+    g_replayTickOpen = true;
     if (replayIsPlaying())
         readReplayCommands();
 }
 
 void CGameApp::PostTick() {
     replayWriteEnd();
+    g_replayTickOpen = false;
 }
 
 void CGameApp::EndReplay() {

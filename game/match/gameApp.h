@@ -239,8 +239,9 @@ public:
 // The one instance.
 CGameApp& theGameApp();
 
-// The root record of the game data: made by the first game data load of
-// the process (never again), null before. Tests put it back to null.
+// The root record of the game data, the record database of the run
+// (recorddb/tavoRecord.h): made by the first game data load of the process
+// (never again), null before and after shutdown. Tests put it back to null.
 CRecord* gameDataRoot();
 void     gameDataResetForTest();
 

@@ -34,7 +34,7 @@
 enum class PatchStep {
     refused,    // the path is not one of the program's own files
     failed,     // allowed, but the copy, the start or the delete failed
-    done,       // deleted (patcherDelete) or started, this run's quit requested (patcherRelaunch)
+    done,       // deleted (patcherDelete); a started relaunch never returns: this run has ended
 };
 
 constexpr int kPatcherWaitMs = 30000;

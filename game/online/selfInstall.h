@@ -16,7 +16,8 @@
 //                   program anyway ("exit restart" then quits like "exit")
 //   notStarted      the file is there but the program did not start: this
 //                   run goes on
-//   started         the new run is starting; this run's quit is requested
+//   started         never returned: the new run is starting and this run
+//                   has ended (`quitNow` does not return)
 //
 // Main thread only.
 

@@ -19,4 +19,4 @@
 
 constexpr int kUninstallWaitMs = 30000;
 
-bool uninstall(const char* productName, int processId);   // true: removed and this run's quit requested
+bool uninstall(const char* productName, int processId);   // removed: never returns (this run ends)

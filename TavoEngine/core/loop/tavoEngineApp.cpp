@@ -155,9 +155,8 @@ void CEngineApp::LoadData() {
 }
 
 void CEngineApp::ParseCommandLine(int argc, const char* const* argv) {
-    const SCommandLineResult result = parseCommandLine(argc, argv, options, getEngineSettings());
-    // "/version" prints here; the quit itself is already requested.
-    finishCommandLine(result, stdout);
+    // "/version", a patch relaunch and an uninstall end the program in here.
+    parseCommandLine(argc, argv, options, getEngineSettings());
 }
 
 void CEngineApp::OnMouse(bool left, bool right, bool middle, bool /*extra1*/, bool /*extra2*/,

@@ -124,7 +124,7 @@ public:
     // core/loop/tavoGameWindow.h). Run returns the program's exit code.
     int          Run(int argc, const char* const* argv, CGameSettings* settings);
     int          CreateGameWindow();          // 0, or the window's or renderer's error code
-    bool         MessageLoop();               // returns after the quit request
+    bool         MessageLoop();               // returns after the window's quit
 
 private:
     bool         dataLoaded_ = false;         // the first-time steps of LoadData ran

@@ -10,7 +10,6 @@
 #include "TavoEngine/platform/tavoCrashHandler.h"
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoInstallation.h"
-#include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/core/tavoStressTest.h"
@@ -23,8 +22,10 @@
 #include "TavoEngine/net/tavoNetPump.h"
 #include "TavoEngine/platform/tavoMessageBox.h"
 #include "TavoEngine/platform/tavoProcess.h"
+#include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoNav.h"
 
 namespace {
@@ -75,8 +76,6 @@ int engineRun(int argc, const char* const* argv) {
         fatalError("0 != getGameApp()", "tavoEngineRun", __LINE__, kHelpConsole,
                    "No application is registered.");
     app->ParseCommandLine(argc, argv);
-    if (quitRequested())
-        return quitExitCode();
     return app->Run(argc, argv, settings);
 }
 
@@ -104,8 +103,6 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     ParseCommandLine(argc, argv);
-    if (quitRequested())
-        return quitExitCode();
 
     setScreenSize(screenWidth, screenHeight);
     if (settings != nullptr)
@@ -137,11 +134,13 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
 
     ClearMenuCmdScripts();
     engineShutdown();
-    return quitExitCode();
+    return 0;
 }
 
 void engineShutdown() {
     clearTextureCache();
     destroyGameWindow();
+    setWorldObjectRecords(nullptr);
+    destroyRecordDatabase();
     netLeaveGame();
 }

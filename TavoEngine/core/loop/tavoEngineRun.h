@@ -39,9 +39,16 @@
 //   22 "defaultMaterial.mtl"   23 boot scripts (slot 3)
 //   24 queue "menucmd MP_LoadLoginBackdrop" (runs at the end of the first tick)
 //   25 version file request   26 the memory self-test switched on, then
-//      the message loop, until the quit request
+//      the message loop, until the window's quit
 //   27 menucmd scripts forgotten (slot 6)   28 `engineShutdown`
-// and returns the quit's exit code (0 after a normal quit).
+// and returns 0 (a normal quit). A quit through `quitNow` (core/tavoQuit.h:
+// "exit", "/version", the patcher) ends the process inside that call
+// instead, without the shutdown.
+//
+// `engineShutdown`: every cached texture freed, the game window closed,
+// the record database destroyed with every record (its lookups forgotten),
+// then the current game left (`netLeaveGame`: the leave message, sockets
+// shut).
 //
 // The game data proper is not loaded here: once the backend reports the
 // log-in as authorized, the clocks start the patch check, whose end runs

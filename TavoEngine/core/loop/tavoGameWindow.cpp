@@ -17,6 +17,7 @@
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/input/tavoKeyStates.h"
+#include "TavoEngine/menus/tavoUiReplay.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
@@ -61,6 +62,46 @@ struct WindowState {
 };
 
 WindowState g_win;
+
+// The game's condition word (slot 70) that holds while a replay plays.
+constexpr const char* kReplayPlaysCondition = "replay";
+
+// The message loop's run, for its closing line (also printed when the
+// process ends inside a frame through `quitNow`).
+struct LoopRun {
+    bool running = false;
+    int  frames  = 0;          // frames completed
+};
+
+LoopRun g_loop;
+
+void printHeadlessSummary(int frames) {
+    if (!gameWindowIsNull())
+        return;
+    std::printf("%s: ran headless (no display) for %d frames, %u ticks\n", versionLine(), frames,
+                static_cast<unsigned>(stepCounter));
+    std::fflush(stdout);
+}
+
+// A quit from inside a frame ends the process before the loop can close:
+// the frame in progress counts.
+void headlessSummaryOnQuit() {
+    if (!g_loop.running)
+        return;
+    g_loop.running = false;
+    printHeadlessSummary(g_loop.frames + (frameDriverState().inFrame ? 1 : 0));
+}
+
+CQuitStepRegistrar g_headlessSummaryStep(headlessSummaryOnQuit);
+
+// The release of Tab ends a UI replay recording and a replay that plays.
+void tabReleased() {
+    if (uiReplayIsRecording())
+        uiReplayDiscard();
+    CGameAppBase* app = getGameApp();
+    if (app != nullptr && app->CheckGameValidation(kReplayPlaysCondition))
+        app->EndReplay();
+}
 
 void postKey(int code, bool released) {
     GameLoopEvent e;
@@ -570,8 +611,11 @@ void gameWindowProc(const OsWindowEvent& ev) {
 bool pumpGameWindowMessages() {
     OsWindowEvent ev;
     // Messages after the quit stay where they are.
-    while (!g_win.quitPosted && g_win.window && g_win.window->PollEvent(ev))
+    while (!g_win.quitPosted && g_win.window && g_win.window->PollEvent(ev)) {
+        if (ev.kind == OsEventKind::keyUp && ev.scancode == kScanTab)
+            tabReleased();
         gameWindowProc(ev);
+    }
     return g_win.quitPosted;
 }
 
@@ -588,25 +632,21 @@ void resetGameWindowForTest() {
 
 bool runMessageLoop(CEngineApp& app) {
     CFrameDriverState& state = frameDriverState();
-    int frames = 0;
+    if (state.inFrame)
+        return true;   // called from inside a frame: nothing runs
+    g_loop = LoopRun();
+    g_loop.running = true;
     bool windowQuit = gameWindowQuitPosted();
-    while (!windowQuit && !quitRequested()) {
+    while (!windowQuit) {
         windowQuit = pumpGameWindowMessages();
-        if (quitRequested() || state.inFrame)
-            break;   // the end was requested, or called from inside a frame
         // A frame runs when no message is left, and once more after the
         // window posted its quit.
         state.inFrame = true;
         app.Frame();
         state.inFrame = false;
-        ++frames;
+        ++g_loop.frames;
     }
-    if (windowQuit && !quitRequested())
-        quitNow();
-    if (gameWindowIsNull()) {
-        std::printf("%s: ran headless (no display) for %d frames, %u ticks\n", versionLine(), frames,
-                    static_cast<unsigned>(stepCounter));
-        std::fflush(stdout);
-    }
+    g_loop.running = false;
+    printHeadlessSummary(g_loop.frames);
     return true;
 }

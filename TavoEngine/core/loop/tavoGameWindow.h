@@ -38,15 +38,19 @@
 //     flags, and returns the renderer's result (0: started).
 // The null window means a headless run: the symbol "SYS_Headless" is "1"
 // ("0" with a desktop window), which data scripts read to decide what to do
-// when nobody can see the game, and the message loop prints one line on
-// standard output at its end telling how many frames and ticks ran.
+// when nobody can see the game, and the run prints one line on standard
+// output at its end telling how many frames and ticks ran: when the message
+// loop returns, or, when the program ends inside a frame through `quitNow`
+// (core/tavoQuit.h: "exit"), from that quit (the frame in progress counts).
 //
 // The message loop (`runMessageLoop`): every waiting window message is
-// handled, then one frame runs, again and again. It returns without
-// running another frame once the program's quit is requested
-// (core/tavoQuit.h); after the window posted its quit (closed) it runs one
-// more frame, requests the program's quit and returns. Nothing runs when
-// it is called from inside a frame.
+// handled, then one frame runs, again and again. After the window posted
+// its quit (closed) it runs one more frame and returns; start-up's caller
+// then shuts down. Nothing runs when it is called from inside a frame.
+// Before a message is handled, the release of Tab ends a UI replay
+// recording (menus/tavoUiReplay.h, `uiReplayDiscard`) and, while a replay
+// plays (the game's condition "replay", slot 70), the replay
+// (`EndReplay`, slot 110).
 //
 // The window procedure (`gameWindowProc`), by message:
 //   key down / up      `translateKeyMessage`: posts a key event with the
@@ -77,8 +81,7 @@
 //                      application's active flag follows the focus
 //   close              stores the client rectangle as "winpos" (unless
 //                      fullscreen) and posts the quit: the message loop
-//                      runs one more frame, requests the program's quit and
-//                      returns
+//                      runs one more frame and returns
 //
 // Mouse lock: while the window is fullscreen, has the keyboard focus and the
 // symbol "GameMouseLock" has a non-zero integer value, the pointer is kept
@@ -170,7 +173,7 @@ bool        gameWindowIsNull();                        // the open window is the
 uint32_t    gameWindowGraphicsFlags();
 
 // The message loop, the window procedure and the pump.
-bool        runMessageLoop(CEngineApp& app);           // returns true after the quit
+bool        runMessageLoop(CEngineApp& app);           // returns true after the window's quit
 void        gameWindowProc(const OsWindowEvent& event);
 bool        pumpGameWindowMessages();                  // handles every waiting message; true once the quit is posted
 bool        gameWindowQuitPosted();

@@ -20,6 +20,7 @@
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/quitGuard.h"
 #include "tests/support/testEngineServices.h"
 #include "tests/support/testPacks.h"
 
@@ -38,6 +39,9 @@ auto fields(const SEngineAppOptions& o) {
 using test_packs::readTextFile;
 using test_packs::writeTextFile;
 
+// The installation a death test's child uses, for its report at the end.
+CTestInstallation* g_childInstallation = nullptr;
+
 // Every process-wide value the command line touches back to its start, a
 // private program folder and user data folder, and nothing really started.
 class CommandLineTest : public ::testing::Test {
@@ -53,7 +57,7 @@ protected:
         kvStoreSetFolder(store.c_str());
 
         resetClockForTest();
-        quitClearRequest();
+        quit_guard::install();
         installAccountHandover(&handover_);
         installInstallation(&installation_);
         processSetRecording(true);
@@ -63,7 +67,6 @@ protected:
     void TearDown() override {
         processClearStartLog();
         processSetRecording(false);
-        quitClearRequest();
         installAccountHandover(nullptr);
         installInstallation(nullptr);
         resetClockForTest();
@@ -73,11 +76,31 @@ protected:
     }
 
     // argv[0] is the program path, as the system passes it.
-    SCommandLineResult Parse(const Args& args, SEngineAppOptions& app, CEngineSettings* settings = nullptr) {
+    void Parse(const Args& args, SEngineAppOptions& app, CEngineSettings* settings = nullptr) {
         std::vector<const char*> argv = {"quorvel"};
         for (const std::string& a : args)
             argv.push_back(a.c_str());
-        return parseCommandLine(static_cast<int>(argv.size()), argv.data(), app, settings);
+        parseCommandLine(static_cast<int>(argv.size()), argv.data(), app, settings);
+    }
+
+    // A parse that must end the program (a death test's child): standard
+    // output goes to `out`; at the end the installation steps that ran are
+    // written to standard error, one "step: <step>" line each, and the
+    // switches "chat" and "verbose" as "chat=<0|1> verbose=<0|1>".
+    void ParseUntilTheEnd(const Args& args, const fs::path& out) {
+        if (std::freopen(out.c_str(), "w", stdout) == nullptr)
+            std::_Exit(90);
+        quit_guard::allow();
+        g_childInstallation = &installation_;
+        static SEngineAppOptions app;
+        app = SEngineAppOptions();
+        registerQuitStep([] {
+            for (const std::string& step : g_childInstallation->steps)
+                std::fprintf(stderr, "step: %s\n", step.c_str());
+            std::fprintf(stderr, "chat=%d verbose=%d\n", app.chatEnabled ? 1 : 0, app.verbose ? 1 : 0);
+        });
+        Parse(args, app);
+        std::_Exit(91);   // the parse went on: not the end asked for
     }
 
     fs::path             root_;
@@ -134,16 +157,13 @@ TEST_F(CommandLineTest, OptionsSetTheApplicationsSwitches) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SEngineAppOptions app;
-        const SCommandLineResult result = Parse(c.args, app);
+        Parse(c.args, app);   // returns: start-up goes on
         SEngineAppOptions expected;
         c.expect(expected);
         EXPECT_EQ(fields(app), fields(expected));
-        EXPECT_FALSE(result.quit);
-        EXPECT_TRUE(result.standardOutput.empty());
     }
     EXPECT_EQ(handover_.logins, 0);     // "/login pilot" was not recognised
     EXPECT_TRUE(installation_.steps.empty());
-    EXPECT_FALSE(quitRequested());
 }
 
 TEST_F(CommandLineTest, ProcessWideSwitchesGoToTheirOwners) {
@@ -166,33 +186,14 @@ TEST_F(CommandLineTest, ProcessWideSwitchesGoToTheirOwners) {
 }
 
 TEST_F(CommandLineTest, VersionPrintsTheBuildNumberAndEndsBeforeAnythingElse) {
-    const fs::path doomed = root_ / "prog" / "old.bin";
-    writeTextFile(doomed, "old");
-    SEngineAppOptions app;
-    const SCommandLineResult result =
-        Parse({"/nochat", "/VERSION", "/verbose", "/patchdelete", doomed.string()}, app);
-    EXPECT_TRUE(result.quit);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardOutput, std::to_string(kBuildNumber) + "\n");
-    EXPECT_EQ(result.standardOutput, "16891\n");
-    EXPECT_TRUE(quitRequested());
-    EXPECT_FALSE(app.chatEnabled);    // before it: acted
-    EXPECT_FALSE(app.verbose);        // after it: never read
-    EXPECT_TRUE(fs::exists(doomed));  // no installation step ran
-    EXPECT_TRUE(installation_.steps.empty());
-
-    // What main does with it: print, flush, end.
-    FILE* out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    EXPECT_TRUE(finishCommandLine(result, out));
-    std::rewind(out);
-    char buffer[32] = {};
-    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer - 1, out), 6u);
-    EXPECT_STREQ(buffer, "16891\n");
-    std::fclose(out);
-
-    EXPECT_FALSE(finishCommandLine(SCommandLineResult(), out = std::tmpfile()));
-    std::fclose(out);
+    const fs::path out = root_ / "stdout.txt";
+    // The program ends inside the parse with code 0: "/nochat" before it
+    // acted, "/verbose" after it was never read and no installation step
+    // ran.
+    EXPECT_EXIT(ParseUntilTheEnd({"/nochat", "/VERSION", "/verbose", "/patchdelete", "old.bin"}, out),
+                testing::ExitedWithCode(0), "^chat=0 verbose=0\n$");
+    EXPECT_EQ(readTextFile(out), std::to_string(kBuildNumber) + "\n");
+    EXPECT_EQ(readTextFile(out), "16891\n");
 }
 
 TEST_F(CommandLineTest, SecretsGoOnlyToTheirHolders) {
@@ -220,8 +221,8 @@ TEST_F(CommandLineTest, SecretsGoOnlyToTheirHolders) {
 }
 
 // At most one installation step runs, the first that applies, with the
-// channel and the process to wait for; only the relaunch and the uninstall
-// end the run, and only when they say they did.
+// channel and the process to wait for. (A real relaunch or uninstall that
+// succeeds ends the run inside the step; the test's installation returns.)
 TEST_F(CommandLineTest, OneInstallationStepRunsTheFirstThatApplies) {
     using Steps = std::vector<std::string>;
     struct Case {
@@ -229,18 +230,17 @@ TEST_F(CommandLineTest, OneInstallationStepRunsTheFirstThatApplies) {
         Args        args;
         bool        stepSucceeds;
         Steps       steps;
-        bool        quit;
     };
     const Case cases[] = {
         {"patch path before delete and uninstall",
          {"/canary", "/uninstall", "/patchdelete", "old", "/patchpath", "new", "/patchprocess", "42"}, true,
-         {"patch 1 new 42"}, true},
-        {"patch path not started", {"/patchpath", "new"}, false, {"patch 0 new 0"}, false},
+         {"patch 1 new 42"}},
+        {"patch path not started", {"/patchpath", "new"}, false, {"patch 0 new 0"}},
         {"delete before uninstall; start-up goes on", {"/patchdelete", "old", "/uninstall"}, true,
-         {"delete 0 old 0"}, false},
-        {"uninstall", {"/uninstall", "/patchprocess", "7"}, true, {"uninstall Quorvel 7"}, true},
-        {"uninstall refused", {"/uninstall"}, false, {"uninstall Quorvel 0"}, false},
-        {"nothing to do", {"/nochat"}, true, {}, false},
+         {"delete 0 old 0"}},
+        {"uninstall", {"/uninstall", "/patchprocess", "7"}, true, {"uninstall Quorvel 7"}},
+        {"uninstall refused", {"/uninstall"}, false, {"uninstall Quorvel 0"}},
+        {"nothing to do", {"/nochat"}, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,7 +248,7 @@ TEST_F(CommandLineTest, OneInstallationStepRunsTheFirstThatApplies) {
         installation_.patchStarts = c.stepSucceeds;
         installation_.uninstalls  = c.stepSucceeds;
         SEngineAppOptions app;
-        EXPECT_EQ(Parse(c.args, app).quit, c.quit);
+        Parse(c.args, app);
         EXPECT_EQ(installation_.steps, c.steps);
     }
 }
@@ -260,10 +260,9 @@ TEST_F(CommandLineTest, WithoutAnInstallationNoStepRuns) {
     const fs::path patch = root_ / "prog" / "temp.patch";
     writeTextFile(patch, "patch");
     SEngineAppOptions app;
-    EXPECT_FALSE(Parse({"/patchdelete", patch.string()}, app).quit);
-    EXPECT_FALSE(Parse({"/uninstall"}, app).quit);
+    Parse({"/patchdelete", patch.string()}, app);   // both return: start-up goes on
+    Parse({"/uninstall"}, app);
     EXPECT_TRUE(fs::exists(patch));
-    EXPECT_FALSE(quitRequested());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/recorddb/tavoFieldTypes.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
+#include "TavoEngine/recorddb/tavoRecordScript.h"
 
 namespace {
 
@@ -594,4 +595,36 @@ TEST(RecordTree, DestroyingARecordReleasesItsWholeTree) {
         EXPECT_EQ(pool.LiveCount(), live + 3);
     }
     EXPECT_EQ(pool.LiveCount(), live);
+}
+
+// The record database of the run is destroyed as a whole at shutdown; what
+// the record scripts keep pointing into it is forgotten with it, and their
+// settings stay. With no database nothing is touched at all.
+TEST(RecordDatabase, DestroyingItReleasesEveryRecordAndForgetsWhatPointsIn) {
+    CFieldPool& pool = CIntType::Pool();
+    const int   live = pool.LiveCount();
+    auto t = makeUnitTemplate();
+    CRecord* root = copyOf(*t).release();
+    root->AddChild(copyOf(*t).release());
+    setRecordDatabase(root);
+    recordSetSelectionRoot(root);
+    recordSelectGroup("units");
+    recordSetBaseFolder("data/gameScripts");
+    recordGetValueMap("Colours", true)->push_back("Red");
+    ASSERT_EQ(recordDatabase(), root);
+    ASSERT_EQ(pool.LiveCount(), live + 3);
+
+    destroyRecordDatabase();
+    EXPECT_EQ(recordDatabase(), nullptr);
+    EXPECT_EQ(pool.LiveCount(), live + 1) << "only the template outside the database is left";
+    EXPECT_EQ(recordSelectionRoot(), nullptr);
+    EXPECT_EQ(recordGroup("units"), nullptr);
+    EXPECT_EQ(recordBaseFolder(), "data/gameScripts");
+    ASSERT_NE(recordGetValueMap("Colours", false), nullptr);
+    EXPECT_EQ(recordGetValueMap("Colours", false)->size(), 1u);
+
+    recordSetSelectionRoot(t.get());
+    destroyRecordDatabase();
+    EXPECT_EQ(recordSelectionRoot(), t.get());
+    recordScriptReset();
 }

@@ -1,20 +1,21 @@
 #pragma once
 // Shared helpers of the script tests: a pack of scripts built with the
 // project's own pack writer and mounted from the test's working folder, and
-// the console state (pending lines, symbols, quit request, process starts,
-// reports) put back to a clean start around each test.
+// the console state (pending lines, symbols, process starts, reports) put
+// back to a clean start around each test, and a quit nobody expected turned
+// into a failure (tests/support/quitGuard.h).
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/quitGuard.h"
 #include "tests/support/testPacks.h"
 
 namespace script_test {
@@ -68,7 +69,7 @@ protected:
         setFileEnableTavoFS(true);
         drainPending();
         symTableReset();
-        quitClearRequest();
+        quit_guard::install();
         processSetRecording(true, true);
         processClearStartLog();
         clearConsoleReports();
@@ -77,7 +78,6 @@ protected:
         drainPending();
         unmountAllPacks();
         symTableReset();
-        quitClearRequest();
         processClearStartLog();
         processSetRecording(false);
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,38 +274,55 @@ TEST_F(Exec, ExecLvlDrawsFromTheLockstepGenerator) {
 // ---------------------------------------------------------------------------
 // exit
 
-TEST_F(Exec, ExitQuitsAndExitRestartRelaunchesFirst) {
-    ASSERT_TRUE(consoleExecute("exit"));
-    EXPECT_TRUE(quitRequested());
-    EXPECT_EQ(quitExitCode(), 0);
+// What a child process that ends through "exit" leaves behind: the quit
+// steps run last, so this one reports on standard error what ran before
+// the end.
+void reportAtTheEnd() {
+    std::fprintf(stderr, "after=%s\n", sym("after").c_str());
+}
+
+// Runs the lines in a child process: queued at once in order, then one run
+// of the queue. The child must end inside that run (exit code 91 if not).
+void runUntilTheEnd(const std::vector<const char*>& lines) {
+    quit_guard::allow();
+    registerQuitStep(reportAtTheEnd);
+    for (const char* line : lines)
+        consoleQueue(line, 0.0f, nullptr, 0);
+    consoleRunPending(1.0f);
+    std::_Exit(91);
+}
+
+TEST_F(Exec, ExitEndsTheProgramAtOnce) {
+    struct Case {
+        const char*              name;
+        std::vector<const char*> lines;
+        const char*              stderrPattern;   // what the end reports
+    };
+    const Case cases[] = {
+        {"exit: no line after it runs", {"exit", "sym set after 1"}, "^after=<missing>\n$"},
+        {"any other argument is a plain exit", {"exit later", "sym set after 1"}, "^after=<missing>\n$"},
+        {"lines before it have run", {"sym set after 1", "exit"}, "^after=1\n$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(runUntilTheEnd(c.lines), testing::ExitedWithCode(0), c.stderrPattern);
+    }
 
     // "exit restart" asks the installation to start the program again; what
     // this run does next depends on the outcome.
     CTestInstallation                installation;
     CInstalledForTest<IInstallation> installed(installInstallation, &installation);
-    const struct {
-        RelaunchResult outcome;
-        bool           quits;   // this command asks for the quit itself
-    } cases[] = {
-        {RelaunchResult::started, false},          // the relaunch asked for it already
-        {RelaunchResult::notStarted, false},       // this run goes on
-        {RelaunchResult::noInstallation, true},    // ends like a plain exit
-    };
-    for (const auto& c : cases) {
-        quitClearRequest();
+    installation.relaunch = RelaunchResult::noInstallation;   // ends like a plain exit
+    EXPECT_EXIT(runUntilTheEnd({"exit RESTART", "sym set after 1"}), testing::ExitedWithCode(0),
+                "^after=<missing>\n$");
+    for (RelaunchResult outcome : {RelaunchResult::notStarted, RelaunchResult::started}) {
+        // Not started: this run goes on. Started: a real installation has
+        // ended this run inside the relaunch; the test's returns.
         installation.steps.clear();
-        installation.relaunch = c.outcome;
-        ASSERT_TRUE(consoleExecute("exit RESTART"));
+        installation.relaunch = outcome;
+        ASSERT_TRUE(consoleExecute("exit restart"));
         EXPECT_EQ(installation.steps, std::vector<std::string>{"relaunch"});
-        EXPECT_EQ(quitRequested(), c.quits);
     }
-
-    // Any other argument is a plain exit.
-    quitClearRequest();
-    installation.steps.clear();
-    ASSERT_TRUE(consoleExecute("exit later"));
-    EXPECT_TRUE(quitRequested());
-    EXPECT_TRUE(installation.steps.empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -447,25 +466,30 @@ TEST_F(RemoteText, RemoteLinesRunOnlyWhatTheirOriginMay) {
         for (ConsoleOrigin origin : {ConsoleOrigin::backend, ConsoleOrigin::gameServer, ConsoleOrigin::news}) {
             symTableReset();
             symSet("chat", "hi");
-            quitClearRequest();
-            consoleExecText(kHostileText, immediate, origin);
+            consoleExecText(kHostileText, immediate, origin);   // "exit" would fail the test (quit guard)
             for (int run = 0; run < 3; ++run)
                 consoleRunPending(1.0f);
             SCOPED_TRACE(std::string(consoleOriginName(origin)) + (immediate ? " immediate" : " queued"));
             EXPECT_EQ(sym("a"), "1");
             EXPECT_EQ(sym("_Arg1_"), "<missing>");
             EXPECT_EQ(sym("booted"), "<missing>");
-            EXPECT_FALSE(quitRequested());
             EXPECT_EQ(sym("chat"), "hi");
         }
     }
-    // The same text from our own data runs everything.
-    symSet("chat", "hi");
-    consoleExecText(kHostileText, true, kLocal);
-    consoleRunPending(1.0f);
-    EXPECT_EQ(sym("booted"), "1");
-    EXPECT_TRUE(quitRequested());
-    EXPECT_EQ(sym("chat"), "");
+    // The same text from our own data runs every line up to "exit", which
+    // ends the program: the lines after it never run.
+    EXPECT_EXIT(
+        {
+            quit_guard::allow();
+            registerQuitStep([] {
+                std::fprintf(stderr, "a=%s chat=%s\n", sym("a").c_str(), sym("chat").c_str());
+            });
+            symTableReset();
+            symSet("chat", "hi");
+            consoleExecText(kHostileText, true, kLocal);
+            std::_Exit(91);
+        },
+        testing::ExitedWithCode(0), "^a=1 chat=hi\n$");
 }
 
 TEST_F(RemoteText, RemoteLinesAreExpandedOnceOnly) {

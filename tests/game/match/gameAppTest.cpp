@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "TavoEngine/core/loop/tavoEngineRun.h"
+#include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/core/tavoVersion.h"
@@ -32,6 +34,7 @@
 #include "game/match/replayStream.h"
 #include "game/online/onlineServices.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/quitGuard.h"
 
 namespace {
 
@@ -174,6 +177,41 @@ TEST_F(GameAppSteps, ARecordedTickEndsWithAZeroByte) {
     ASSERT_TRUE(replaySerialize(&byte, 1));
     EXPECT_EQ(byte, 0);
     EXPECT_FALSE(replayIsPlaying()) << "nothing else was written";
+}
+
+// "exit" runs from the tick's console queue, so the program may end inside
+// a tick, before PostTick: the quit closes the tick's records and the file,
+// so the recording on disk stays whole; between ticks it adds nothing.
+TEST_F(GameAppSteps, AQuitInsideATickLeavesTheRecordingWhole) {
+    quit_guard::install();
+    struct Case {
+        const char* name;
+        bool        insideTick;
+    };
+    for (const Case c : {Case{"inside a tick", true}, Case{"between ticks", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("quitDuringTick") + (c.insideTick ? "Inside" : "Between");
+        fs::remove(path + ".replay");
+        replayOpen(path.c_str(), false, 7);
+        theGameApp().PreTick();
+        const uint8_t record = 42;
+        replayWrite(&record, 1);
+        if (!c.insideTick)
+            theGameApp().PostTick();
+        replayFlush();
+        EXPECT_EXIT(
+            {
+                quit_guard::allow();
+                quitNow();
+            },
+            testing::ExitedWithCode(0), "");
+
+        std::ifstream in(path + ".replay", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, std::string("\x07\x2A\x00", 3)) << "network byte, the record, one tick end";
+        replayClose();
+        theGameApp().PostTick();   // this process's tick, closed on nothing
+    }
 }
 
 TEST_F(GameAppSteps, OutsideAMatchTheGameHasNothingToReport) {
@@ -343,6 +381,9 @@ TEST_F(QuorvelProgram, BootsHeadlessFromItsBasePackUntilTheBootScriptsExit) {
     EXPECT_TRUE(storeHolds(store, "Exe", "")) << store;
     // No game pack lies beside this program: its autoexec never ran.
     EXPECT_FALSE(storeHolds(store, "SYS_GameDataLoaded", "")) << store;
+    // "exit" ended the program at once: the lines queued after it in the
+    // same tick never ran.
+    EXPECT_FALSE(storeHolds(store, "ProofAfterExit", "")) << store;
 }
 
 // The game data load mounts the game pack from the program's folder and

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "game/online/autoLogin.h"
 #include "game/online/lobby.h"
 #include "game/online/storedTicket.h"
+#include "tests/support/quitGuard.h"
 #include "tests/support/testPacks.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +45,17 @@ auto fields(const SEngineAppOptions& o) {
 using test_packs::readTextFile;
 using test_packs::writeTextFile;
 
+// The text as a regular expression that matches only itself.
+std::string regexQuote(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string(".[]()*+?{}|^$\\").find(c) != std::string::npos)
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 // Every process-wide value the command line touches back to its start, a
 // private program folder and user data folder, and nothing really started.
 class CommandLineInstall : public ::testing::Test {
@@ -58,7 +71,7 @@ protected:
         kvStoreSetFolder(store.c_str());
 
         resetClockForTest();
-        quitClearRequest();
+        quit_guard::install();
         clearStoredTicket();
         autoLoginForget();
         setLobbyToJoin(0);
@@ -69,7 +82,6 @@ protected:
     void TearDown() override {
         processClearStartLog();
         processSetRecording(false);
-        quitClearRequest();
         clearStoredTicket();
         autoLoginForget();
         setLobbyToJoin(0);
@@ -80,11 +92,29 @@ protected:
     }
 
     // argv[0] is the program path, as the system passes it.
-    SCommandLineResult Parse(const Args& args, SEngineAppOptions& app, CEngineSettings* settings = nullptr) {
+    void Parse(const Args& args, SEngineAppOptions& app, CEngineSettings* settings = nullptr) {
         std::vector<const char*> argv = {"quorvel"};
         for (const std::string& a : args)
             argv.push_back(a.c_str());
-        return parseCommandLine(static_cast<int>(argv.size()), argv.data(), app, settings);
+        parseCommandLine(static_cast<int>(argv.size()), argv.data(), app, settings);
+    }
+
+    // A parse that must end the program (a death test's child): every
+    // process start asked for before the end is written to standard error
+    // as "start: <arguments>".
+    void ParseUntilTheEnd(const Args& args) {
+        quit_guard::allow();
+        registerQuitStep([] {
+            for (const ProcessArgv& argv : processStartLog()) {
+                std::fputs("start:", stderr);
+                for (const std::string& a : argv)
+                    std::fprintf(stderr, " %s", a.c_str());
+                std::fputs("\n", stderr);
+            }
+        });
+        SEngineAppOptions app;
+        Parse(args, app);
+        std::_Exit(91);   // the parse went on: not the end asked for
     }
 
     fs::path root_;
@@ -163,13 +193,11 @@ TEST_F(CommandLineInstall, PatchDeleteRemovesOnlyTheProgramsOwnFiles) {
         if (c.deleted || c.watched.string().find("Canary") != std::string::npos)
             writeTextFile(c.watched, "patch");
         SEngineAppOptions app;
-        const SCommandLineResult result = Parse({"/patchprocess", "0", "/patchdelete", c.path}, app);
-        EXPECT_FALSE(result.quit);   // start-up goes on either way
+        Parse({"/patchprocess", "0", "/patchdelete", c.path}, app);   // start-up goes on either way
         EXPECT_EQ(!fs::exists(fs::symlink_status(c.watched)), c.deleted);
     }
     EXPECT_TRUE(readTextFile(outsideFile) == "keep");
     EXPECT_TRUE(processStartLog().empty());
-    EXPECT_FALSE(quitRequested());
 }
 
 TEST_F(CommandLineInstall, ParsingTwiceDeletesOnceAndEndsTheSame) {
@@ -184,7 +212,6 @@ TEST_F(CommandLineInstall, ParsingTwiceDeletesOnceAndEndsTheSame) {
     Parse(args, twice);   // the second delete finds nothing
     EXPECT_EQ(fields(once), fields(twice));
     EXPECT_EQ(storedTicket(), "abc");
-    EXPECT_FALSE(quitRequested());
 }
 
 TEST_F(CommandLineInstall, PatchPathReplacesTheInstalledProgramAndStartsIt) {
@@ -193,26 +220,21 @@ TEST_F(CommandLineInstall, PatchPathReplacesTheInstalledProgramAndStartsIt) {
     writeTextFile(installed, "old program");
     writeTextFile(leftover, "patch");
     SEngineAppOptions app;
-    const SCommandLineResult result =
-        Parse({"/canary", "-auth_token=tkt", "/patchpath", installed.string(), "/patchprocess", "0",
-               "/patchdelete", leftover.string()},
-              app);
-    // Canary channel, so its installation folder is the canary one: refused.
-    EXPECT_FALSE(result.quit);
+    Parse({"/canary", "-auth_token=tkt", "/patchpath", installed.string(), "/patchprocess", "0",
+           "/patchdelete", leftover.string()},
+          app);
+    // Canary channel, so its installation folder is the canary one: refused,
+    // and start-up goes on.
     EXPECT_TRUE(readTextFile(installed) == "old program");
     EXPECT_TRUE(processStartLog().empty());
     EXPECT_TRUE(fs::exists(leftover));   // the relaunch takes precedence over the delete
 
-    SEngineAppOptions release;
-    const SCommandLineResult result2 =
-        Parse({"-auth_token=tkt", "/patchpath", installed.string(), "/patchprocess", "0"}, release);
-    EXPECT_TRUE(result2.quit);
-    EXPECT_TRUE(quitRequested());
+    // The release channel: the copy is started and this run ends.
+    const std::string started = "start: " + regexQuote(installed.string()) + " /patchdelete " +
+                                regexQuote(processSelfPath()) + " /patchprocess [0-9]+ -auth_token=tkt\n";
+    EXPECT_EXIT(ParseUntilTheEnd({"-auth_token=tkt", "/patchpath", installed.string(), "/patchprocess", "0"}),
+                testing::ExitedWithCode(0), "^" + started + "$");
     EXPECT_EQ(fs::file_size(installed), fs::file_size(processSelfPath()));
-    ASSERT_EQ(processStartLog().size(), 1u);
-    const ProcessArgv expected = {installed.string(), "/patchdelete", processSelfPath(), "/patchprocess",
-                                  std::to_string(osProcessId()), "-auth_token=tkt"};
-    EXPECT_EQ(processStartLog()[0], expected);
 }
 
 TEST_F(CommandLineInstall, PatchPathOutsideTheProgramsFoldersIsRefused) {
@@ -222,11 +244,10 @@ TEST_F(CommandLineInstall, PatchPathOutsideTheProgramsFoldersIsRefused) {
     for (const std::string& path : {victim.string(), (root_ / "prog/../outside/victim").string(),
                                     std::string("relative/victim"), (root_ / "prog").string()}) {
         SCOPED_TRACE(path);
-        EXPECT_FALSE(Parse({"/patchpath", path, "/patchprocess", "0"}, app).quit);
+        Parse({"/patchpath", path, "/patchprocess", "0"}, app);   // returns: start-up goes on
     }
     EXPECT_TRUE(readTextFile(victim) == "keep");
     EXPECT_TRUE(processStartLog().empty());
-    EXPECT_FALSE(quitRequested());
 }
 
 TEST_F(CommandLineInstall, UninstallRemovesOnlyTheInstallationFolder) {
@@ -237,18 +258,15 @@ TEST_F(CommandLineInstall, UninstallRemovesOnlyTheInstallationFolder) {
     fs::create_symlink(root_ / "outside", root_ / "data/Ostrel/Quorvel/linkToOutside");
     writeTextFile(root_ / "data/Ostrel/Other/other.txt", "another product");
 
-    SEngineAppOptions app;
-    EXPECT_TRUE(Parse({"/uninstall", "/patchprocess", "0"}, app).quit);
-    EXPECT_TRUE(quitRequested());
+    EXPECT_EXIT(ParseUntilTheEnd({"/uninstall", "/patchprocess", "0"}), testing::ExitedWithCode(0), "^$");
     EXPECT_FALSE(fs::exists(root_ / "data/Ostrel/Quorvel"));
     EXPECT_TRUE(readTextFile(root_ / "data/Ostrel/Other/other.txt") == "another product");
     EXPECT_TRUE(readTextFile(outsideFile) == "keep");   // the link was removed, not followed
 
     // With nothing else left the maker's folder goes too.
-    quitClearRequest();
     fs::remove_all(root_ / "data/Ostrel/Other");
     writeTextFile(root_ / "data/Ostrel/Quorvel/quorvel", "program");
-    EXPECT_TRUE(Parse({"/uninstall"}, app).quit);
+    EXPECT_EXIT(ParseUntilTheEnd({"/uninstall"}), testing::ExitedWithCode(0), "^$");
     EXPECT_FALSE(fs::exists(root_ / "data/Ostrel"));
     EXPECT_TRUE(fs::exists(root_ / "data"));
 }
@@ -258,8 +276,7 @@ TEST_F(CommandLineInstall, UninstallRefusesAnInstallationThatLeadsElsewhere) {
     fs::create_directories(root_ / "data/Ostrel");
     fs::create_directory_symlink(root_ / "outside", root_ / "data/Ostrel/Quorvel");
     SEngineAppOptions app;
-    EXPECT_FALSE(Parse({"/uninstall"}, app).quit);
-    EXPECT_FALSE(quitRequested());
+    Parse({"/uninstall"}, app);   // returns: this run goes on
     EXPECT_TRUE(readTextFile(root_ / "outside" / "keep.txt") == "keep");
 }
 

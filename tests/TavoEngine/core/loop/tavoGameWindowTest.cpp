@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/loop/tavoEventQueue.h"
 #include "TavoEngine/core/tavoClock.h"
@@ -21,9 +23,11 @@
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/input/tavoKeyStates.h"
+#include "TavoEngine/menus/tavoUiReplay.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/quitGuard.h"
 #include "tests/support/testGameApp.h"
 
 namespace {
@@ -115,13 +119,19 @@ TEST(KeyTable, MapsKeyPositionsToEngineCodes) {
 
 class CWindowTestApp : public CTestGameApp {
 public:
-    int frames = 0;
-    int quitAtFrame = 0;   // > 0: the frame of that number requests the quit
+    int  frames = 0;
+    int  quitAtFrame = 0;       // > 0: the frame of that number ends the program
+    bool replayPlays = false;   // the game's condition "replay"
+    int  replayEnds  = 0;       // EndReplay calls
     void UpdatePendingMapLoad() override {
         ++frames;
         if (frames == quitAtFrame)
             quitNow();
     }
+    bool CheckGameValidation(const char* condition) override {
+        return std::strcmp(condition, "replay") == 0 ? replayPlays : true;
+    }
+    void EndReplay() override { ++replayEnds; }
 };
 
 // Drained events as text, "|" where a drain ended early (frame break).
@@ -199,13 +209,14 @@ protected:
         setGameLoopEventHandler(&capture);
         nullRendererResetForTest();
         keyStatesResetForTest();
-        quitClearRequest();
+        uiReplayResetForTest();
+        quit_guard::install();
     }
 
     void TearDown() override {
         resetGameWindowForTest();
         resetGameLoopEventsForTest();
-        quitClearRequest();
+        uiReplayResetForTest();
         symTableReset();
         kvStoreSetFolder(nullptr);
     }
@@ -607,23 +618,35 @@ TEST_F(MessageLoop, RunsOneMoreFrameAfterTheWindowCloses) {
     CNullWindow& w = open();
     w.PushEvent(keyEv(OsEventKind::keyDown, kScanEscape));
     w.PushEvent(plainEv(OsEventKind::close));
-    EXPECT_TRUE(runMessageLoop(app));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(runMessageLoop(app));   // returns: start-up's caller shuts down
     EXPECT_EQ(app.frames, 1);
     // The messages were handled before that frame, which drained them.
     EXPECT_EQ(capture.log, std::vector<std::string>{"key 5 down"});
-    EXPECT_TRUE(quitRequested());
-    EXPECT_EQ(quitExitCode(), 0);
 
     // The quit stays posted: another call runs nothing.
     EXPECT_TRUE(runMessageLoop(app));
     EXPECT_EQ(app.frames, 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("ran headless (no display) for 1 frames, "), std::string::npos) << out;
 }
 
-TEST_F(MessageLoop, StopsAtOnceWhenAFrameRequestsTheQuit) {
+// A quit inside a frame ends the process there; the headless run's line
+// still tells the frames, the one in progress included.
+TEST_F(MessageLoop, AQuitInsideAFrameEndsTheProcessThere) {
     open();
     app.quitAtFrame = 3;
-    EXPECT_TRUE(runMessageLoop(app));
-    EXPECT_EQ(app.frames, 3);
+    EXPECT_EXIT(
+        {
+            quit_guard::allow();
+            std::fflush(stdout);
+            if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+                std::_Exit(90);
+            runMessageLoop(app);
+            std::_Exit(91);
+        },
+        testing::ExitedWithCode(0), "ran headless \\(no display\\) for 3 frames, [0-9]+ ticks\n$");
+    EXPECT_EQ(app.frames, 0);   // all of it ran in the child
 }
 
 TEST_F(MessageLoop, RunsNothingFromInsideAFrame) {
@@ -633,6 +656,41 @@ TEST_F(MessageLoop, RunsNothingFromInsideAFrame) {
     EXPECT_TRUE(runMessageLoop(app));
     frameDriverState().inFrame = false;
     EXPECT_EQ(app.frames, 0);
+}
+
+// Releasing Tab ends a UI replay recording, and a replay that plays; the
+// release is still handed on as a key event.
+TEST_F(MessageLoop, ReleasingTabEndsTheRecordingAndTheReplay) {
+    struct Case {
+        const char* name;
+        OsEventKind kind;
+        int         scancode;
+        bool        replayPlays;
+        int         discards;
+        int         replayEnds;
+    };
+    const Case cases[] = {
+        {"Tab released while a replay plays", OsEventKind::keyUp, kScanTab, true, 1, 1},
+        {"Tab released, no replay", OsEventKind::keyUp, kScanTab, false, 1, 0},
+        {"Tab pressed", OsEventKind::keyDown, kScanTab, true, 0, 0},
+        {"another key released", OsEventKind::keyUp, kScanEscape, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGameWindowForTest();
+        setGameWindowForceNull(true);
+        uiReplayResetForTest();
+        uiReplayBeginRecordingForTest();
+        app.replayPlays = c.replayPlays;
+        app.replayEnds = 0;
+        CNullWindow& w = open();
+        w.PushEvent(keyEv(c.kind, c.scancode));
+        const std::vector<std::string> drained = pumpAndDrain();
+        EXPECT_EQ(uiReplayDiscardCount(), c.discards);
+        EXPECT_EQ(uiReplayIsRecording(), c.discards == 0);
+        EXPECT_EQ(app.replayEnds, c.replayEnds);
+        EXPECT_EQ(drained.size(), 1u);
+    }
 }
 
 }  // namespace

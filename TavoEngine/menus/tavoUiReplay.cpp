@@ -1,0 +1,39 @@
+#include "TavoEngine/menus/tavoUiReplay.h"
+
+namespace {
+
+struct UiReplayState {
+    bool recording = false;
+    int  discards  = 0;
+};
+
+UiReplayState g_uiReplay;
+
+}  // namespace
+
+bool uiReplayIsPlaying() {
+    return false;
+}
+
+bool uiReplayIsRecording() {
+    return g_uiReplay.recording;
+}
+
+void uiReplayDiscard() {
+    if (!g_uiReplay.recording)
+        return;
+    g_uiReplay.recording = false;
+    ++g_uiReplay.discards;
+}
+
+int uiReplayDiscardCount() {
+    return g_uiReplay.discards;
+}
+
+void uiReplayBeginRecordingForTest() {
+    g_uiReplay.recording = true;
+}
+
+void uiReplayResetForTest() {
+    g_uiReplay = UiReplayState();
+}
