@@ -44,6 +44,10 @@ bool decalsEnabled() {
     return decals().enabled;
 }
 
+void clearDecals() {
+    decals().log.latest.clear();
+}
+
 const CDecalLog& decalLog() {
     return decals().log;
 }

@@ -15,10 +15,13 @@
 // skipped", world/tavoSession.h) or while decals are switched off, and a
 // type of 0 asks for nothing.
 //
+// The level clear removes every decal (`clearDecals`, the rendering side's
+// step, tavoGfxServices.h): the decals of one map never show on the next.
+//
 // This is the decal layer's stand-in until the renderer is built: no decal
-// is drawn. Each accepted request is counted and the latest ones are kept
-// in `decalLog` (at most `kDecalLogLimit`; older ones are dropped) so that
-// tests and headless runs can see what was asked for.
+// is drawn. Each accepted request is counted, and the decals lying in the
+// world are kept in `decalLog` (at most `kDecalLogLimit`; the oldest gives
+// way) so that tests and headless runs can see what was asked for.
 //
 // Main thread only.
 
@@ -34,6 +37,7 @@ void spawnDecalTimed(const Vec3& position, uint32_t typeHash, float angleDegrees
 
 void setDecalsEnabled(bool on);             // on at start
 bool decalsEnabled();
+void clearDecals();                         // every decal gone; the count stays
 
 struct DecalRequest {
     Vec3     position = {0.0f, 0.0f, 0.0f};
@@ -43,7 +47,7 @@ struct DecalRequest {
 };
 struct CDecalLog {
     long                      spawned = 0;  // every accepted request
-    std::vector<DecalRequest> latest;       // the latest, oldest first
+    std::vector<DecalRequest> latest;       // the decals in the world, oldest first
 };
 const CDecalLog& decalLog();
 void             decalLogResetForTest();    // empty log, decals on

@@ -4,6 +4,14 @@
 #include <string>
 
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoCameraShake.h"
+#include "TavoEngine/gfx/tavoDecals.h"
+#include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/gfx/tavoProps.h"
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/world/tavoLevel.h"
 
 namespace {
 
@@ -17,6 +25,21 @@ struct GfxState {
 };
 
 GfxState g_gfx;
+
+// "freecamera" <sub-command> ...
+void freeCameraCommand(CConsoleArgs& args, CBaseObject*) {
+    if (!args.HasArgs(2))
+        return;
+    if (args.ArgIs(1, "toggle"))
+        g_gfx.freeCam = !g_gfx.freeCam;
+    else if (args.ArgIs(1, "off"))
+        g_gfx.freeCam = false;
+}
+
+CConsoleRegistrar g_freeCameraReg("freecamera", freeCameraCommand, false,
+                                  "freecamera toggle|off|setMoveSpeed s|setRotSpeed s|setPos x y z|setDir x y z");
+
+CLevelClearRegistrar g_clearRendering(kLevelClearRendering, gfxClearLevel);
 
 }  // namespace
 
@@ -82,6 +105,7 @@ void decalsUpdate(float dt) {
 }
 
 void worldTextUpdate(float) {}
+void worldTextReset()       { ++g_gfx.log.worldTextResets; }
 void postFilterUpdate(float) {}
 
 void renderFrame() {
@@ -102,6 +126,15 @@ void propsTick(float) {}
 bool isFreeCam()          { return g_gfx.freeCam; }
 void setFreeCam(bool on)  { g_gfx.freeCam = on; }
 void updateFreeCamera()   { ++g_gfx.log.freeCameraUpdates; }
+
+void gfxClearLevel() {
+    deleteFreeStandingParticleEmitters();
+    clearDecals();
+    clearProps();
+    clearCameraShakes();
+    clearRumbles();
+    clearPlayerInputPause();
+}
 
 const CNullRendererLog& nullRendererLog() {
     return g_gfx.log;

@@ -9,11 +9,26 @@
 // animation and props. Pacing sets the render resolution scale from the
 // measured frame rate.
 //
+// The level clear's rendering step (`gfxClearLevel`, registered with the
+// level clear, world/tavoLevel.h), in order: every free-standing particle
+// emitter deleted (tavoParticleSpawn.h), decals (tavoDecals.h) and props
+// (tavoProps.h) removed, the camera-shake and rumble lists emptied
+// (tavoCameraShake.h), every player's input pause cleared
+// (input/tavoInputState.h). The end of a match resets the world texts
+// (`worldTextReset`).
+//
+// The free camera is switched by the console command "freecamera":
+// "toggle" flips it, "off" switches it off (the data's "clearFreecam"
+// menucmd script runs "freecamera off" when a match ends).
+//
 // This is the null renderer, the graphics layer's stand-in until the
 // renderer is built: nothing is drawn, and every call is recorded in
 // `nullRendererLog` so that tests and headless runs can see what the
 // program asked for (how many frames it rendered, with which size, which
-// per-frame times it passed on).
+// per-frame times it passed on). The free camera is only its switch: the
+// other "freecamera" sub-commands (speeds, position, direction) do nothing
+// yet; there are no world texts to reset, only the resets are counted; the
+// screen-effect list does not exist yet.
 //
 // Main thread only.
 
@@ -58,6 +73,7 @@ void  particlesPausedPass();
 void  cameraEffectsUpdate(float dt);
 void  decalsUpdate(float dt);
 void  worldTextUpdate(float dt);
+void  worldTextReset();                             // floating and world texts gone (end of a match)
 void  postFilterUpdate(float dt);
 void  renderFrame();
 void  setRenderResolutionScale(float scale);        // kept within 0.1 .. the configured maximum
@@ -71,6 +87,9 @@ void  propsTick(float dt);
 bool  isFreeCam();
 void  setFreeCam(bool on);
 void  updateFreeCamera();
+
+// The level clear's rendering step.
+void  gfxClearLevel();
 
 // What the null renderer was asked.
 struct CNullRendererLog {
@@ -92,6 +111,7 @@ struct CNullRendererLog {
     int      animationTicks    = 0;    // modelAnimationUpdate calls
     int      freeCameraUpdates = 0;
     int      texturesCleared   = 0;
+    int      worldTextResets   = 0;
     int      resourceSetups    = 0;    // vertex ring, ground probes, text pools
     std::string lastMaterial;          // loadMaterial's name
     bool     coreMaterialsPreloaded = false;

@@ -19,12 +19,23 @@ std::vector<CParticleEmitter*>& creationOrder() {
     return order;
 }
 
-void freeWhere(bool onlyFinished) {
+enum class FreeWhich { finished, freeStanding, all };
+
+bool chosen(const CParticleEmitter* e, FreeWhich which) {
+    switch (which) {
+    case FreeWhich::finished:     return e->finishing;
+    case FreeWhich::freeStanding: return e->owner == nullptr;
+    case FreeWhich::all:          return true;
+    }
+    return false;
+}
+
+void freeWhere(FreeWhich which) {
     std::vector<CParticleEmitter*> keep;
     std::vector<CParticleEmitter*> all;
     all.swap(creationOrder());
     for (CParticleEmitter* e : all) {
-        if (onlyFinished && !e->finishing) {
+        if (!chosen(e, which)) {
             keep.push_back(e);
             continue;
         }
@@ -62,9 +73,13 @@ int liveSpawnedEmitters() {
 }
 
 void freeFinishedParticleEmitters() {
-    freeWhere(true);
+    freeWhere(FreeWhich::finished);
+}
+
+void deleteFreeStandingParticleEmitters() {
+    freeWhere(FreeWhich::freeStanding);
 }
 
 void particleSpawnResetForTest() {
-    freeWhere(false);
+    freeWhere(FreeWhich::all);
 }

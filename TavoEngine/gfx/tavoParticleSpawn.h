@@ -12,6 +12,12 @@
 // emitter is made at all. The particle system owns the emitters it makes:
 // the caller stops its list (`stopParticleEmitters`) and never deletes them.
 //
+// The level clear deletes every free-standing emitter made here (one
+// without an owner object: the level's "PARTICLES" emitters, debris
+// effects, the effects of world objects' records), finished or not
+// (`deleteFreeStandingParticleEmitters`, the rendering side's step,
+// tavoGfxServices.h); every list still holding one is told.
+//
 // This is the particle system's stand-in until particles are built: an
 // emitter keeps the name it was made from, nothing is emitted, and an
 // emitter that was told to finish has no particles left, so it is freed at
@@ -28,4 +34,5 @@ void        spawnParticleEmitters(CEmitterList& list, const char* names, CBaseOb
 std::string particleEmitterName(const CParticleEmitter* emitter);   // "" for one not made here
 int         liveSpawnedEmitters();                                  // made here and not yet freed
 void        freeFinishedParticleEmitters();
+void        deleteFreeStandingParticleEmitters();
 void        particleSpawnResetForTest();                            // frees every emitter made here

@@ -5,6 +5,8 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/input/tavoPadButtons.h"
+#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/world/tavoLevel.h"
 
 namespace {
 
@@ -14,9 +16,15 @@ struct PadFrame {
 };
 
 struct InputState {
+    InputState() {
+        for (int& user : padUsers) user = -1;
+    }
     bool                              mouseKeyboard = true;
     std::set<std::pair<int, uint32_t>> disabled;   // (slot, folded name hash)
     PadFrame                          pads[kPadCount];
+    bool                              paused[kInputPauseSlots] = {};
+    int                               keySlot = 0;
+    int                               padUsers[kPadUserSlots];
 };
 
 InputState& state() {
@@ -25,6 +33,10 @@ InputState& state() {
 }
 
 bool padInRange(int pad) { return pad >= 0 && pad < kPadCount; }
+bool pauseSlotInRange(int slot) { return slot >= 0 && slot < kInputPauseSlots; }
+bool padUserSlotInRange(int slot) { return slot >= 0 && slot < kPadUserSlots; }
+
+CLevelClearRegistrar g_clearPlayerPads(kLevelClearPlayerPads, inputClearLevel);
 
 }  // namespace
 
@@ -60,6 +72,40 @@ bool padButtonPressed(int button, int pad) {
 void setPadButtons(int pad, uint32_t current, uint32_t previous) {
     if (!padInRange(pad)) return;
     state().pads[pad] = {current, previous};
+}
+
+bool isPlayerInputPaused(int slot) {
+    return pauseSlotInRange(slot) && state().paused[slot];
+}
+
+void setPlayerInputPaused(int slot, bool paused) {
+    if (pauseSlotInRange(slot)) state().paused[slot] = paused;
+}
+
+void clearPlayerInputPause() {
+    for (bool& paused : state().paused) paused = false;
+}
+
+int getKeySlot() {
+    return state().keySlot;
+}
+
+void setKeySlot(int slot) {
+    state().keySlot = slot;
+}
+
+int padUserIndex(int slot) {
+    return padUserSlotInRange(slot) ? state().padUsers[slot] : -1;
+}
+
+void setPadUserIndex(int slot, int user) {
+    if (padUserSlotInRange(slot)) state().padUsers[slot] = user;
+}
+
+void inputClearLevel() {
+    const int local = netLocalPlayerIndex();
+    setKeySlot(local);
+    setPadUserIndex(local, 0);
 }
 
 void inputStateReset() {

@@ -14,6 +14,14 @@
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/gfx/tavoCameraShake.h"
+#include "TavoEngine/gfx/tavoDecals.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/gfx/tavoProps.h"
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -666,6 +674,48 @@ TEST_F(LevelTest, ClearRunsTheLevelExitLinesAndRegisteredSteps) {
     for (size_t i = 0; i < saved.size(); ++i) registerLevelClearHook(steps[i], saved[i]);
     EXPECT_EQ(order, "PNR");
     EXPECT_EQ(script_test::sym("LeftLevel"), "1");
+}
+
+// The rendering side and the local player's pad: what one map left in the
+// world is gone before the next, and the keyboard and the first pad drive
+// the local player again.
+TEST_F(LevelTest, ClearTakesTheMapsLooksAwayAndGivesThePadBackToTheLocalPlayer) {
+    script_test::mountScripts({{"data/meshes/square1m.amf.meta", "radius 1\n"},
+                               {"data/materials/mat_SelectRingDrop.mtl", "new $fn\n"}});
+    CBaseObject holder;
+    CEmitterList freeStanding, held;
+    spawnParticleEmitters(freeStanding, "fx_Smoke fx_Fire", nullptr, 0, nullptr);
+    spawnParticleEmitters(held, "fx_Trail", &holder, 0, nullptr);
+    spawnDecal({1.0f, 2.0f, 0.0f}, 5);
+    ASSERT_TRUE(spawnProp("square1m.amf", "mat_SelectRingDrop", matIdentity(), 2.0f));
+    EXPECT_FALSE(spawnProp("missing.amf", "mat_SelectRingDrop", matIdentity(), 2.0f));
+    ASSERT_TRUE(addCameraShake({0.0f, 0.0f, 0.0f}, 10.0f, 2.0f, 1.0f));
+    addRumble(1.0f, 0.5f, 1.0f);
+    setPlayerInputPaused(3, true);
+    setNetLocalPlayerIndex(2);
+    setKeySlot(0);
+    ASSERT_EQ(liveSpawnedEmitters(), 3);
+    ASSERT_EQ(liveProps().size(), 1u);
+
+    clearLevel(false);
+
+    EXPECT_EQ(liveSpawnedEmitters(), 1) << "only the emitter with an owner stays";
+    EXPECT_EQ(particleEmitterName(held[0]), "fx_Trail");
+    EXPECT_TRUE(decalLog().latest.empty());
+    EXPECT_EQ(decalLog().spawned, 1);
+    EXPECT_TRUE(liveProps().empty());
+    EXPECT_TRUE(cameraShakes().empty());
+    EXPECT_TRUE(rumbles().empty());
+    EXPECT_FALSE(isPlayerInputPaused(3));
+    EXPECT_EQ(getKeySlot(), 2);
+    EXPECT_EQ(padUserIndex(2), 0);
+
+    particleSpawnResetForTest();
+    decalLogResetForTest();
+    inputStateReset();
+    setNetLocalPlayerIndex(0);
+    modelCacheResetForTest();
+    materialCacheResetForTest();
 }
 
 // ---------------------------------------------------------------------------
