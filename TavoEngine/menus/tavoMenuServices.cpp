@@ -78,6 +78,10 @@ void unloadAllMenus() {
     noteMenuCall("unloadAll");
 }
 
+void menuEvent(const char* name) {
+    noteMenuCall("event " + text(name));
+}
+
 bool setFocusId(int id) {
     noteMenuCall("focusId " + std::to_string(id));
     return false;

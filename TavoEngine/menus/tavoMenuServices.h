@@ -46,8 +46,10 @@ void     chatLogUpdate(float dt);
 void     gameUiUpdate(float dt);
 void     menu3dUpdate(float dt);
 void     chatRoutingUpdate();
-// Data step.
+// Data step (and the end of a match).
 void     chatLogUpdateLayout();
+// A named menu event to the loaded menus ("EndGame" when a match ends).
+void     menuEvent(const char* name);
 
 // Menu files and focus.
 void     loadMenu(const char* fileName, float fadeInSeconds);
@@ -77,7 +79,7 @@ struct CNullMenuLog {
     bool  chatLogLaidOut  = false;
     // The menu calls in order: "load <file> <fade-in %g>", "unload <file>",
     // "fadeout <file> <seconds %g>", "unloadAll", "focusId <id>",
-    // "focusName <name>".
+    // "focusName <name>", "event <name>".
     std::vector<std::string> calls;
 };
 const CNullMenuLog& nullMenuLog();

@@ -92,6 +92,10 @@ void hudSelectForPlayer(int slot) {
     hud().log.lastSelectedSlot = slot;
 }
 
+void hudWidgetReset() {
+    ++hud().log.widgetResets;
+}
+
 void hudShowBuildTabs(int, int) {}
 
 bool isConnectionSlow()          { return hud().slow; }

@@ -16,6 +16,7 @@
 //                          which menu is current
 //   hudSelectForPlayer, hudShowBuildTabs
 //                          the HUD follows another player
+//   hudWidgetReset         the HUD widgets back to their start (a match ends)
 //   isConnectionSlow       the connection to the game server is slow
 //   persistenceInit, settingsInit, collectionSymbolsReset
 //                          the account-derived state the game data load sets
@@ -61,6 +62,7 @@ void setHudMenuState(bool sessionMaster, bool lobbyMatch);
 
 void hudSelectForPlayer(int slot);
 void hudShowBuildTabs(int slot, int previousSlot);
+void hudWidgetReset();
 
 bool isConnectionSlow();
 void setConnectionSlow(bool slow);
@@ -80,6 +82,7 @@ struct CHudLog {
     int settingsInits       = 0;
     int collectionResets    = 0;
     int storeTileUpdates    = 0;
+    int widgetResets        = 0;
 };
 const CHudLog& hudLog();
 void hudServicesResetForTest();

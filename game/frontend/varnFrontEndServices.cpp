@@ -157,6 +157,8 @@ void eventFeedAdd(int kind, int value, const char* text1, const char* text2) {
     record("eventFeedAdd", {num(kind), num(value), text(text1), text(text2)});
 }
 
+void eventFeedClear() { record("eventFeedClear"); }
+
 void setStoreBundles(const std::vector<std::string>& names) { services().bundles = names; }
 
 const CVarnServicesLog& varnServicesLog() { return services().log; }

@@ -97,6 +97,7 @@ void        publishPilotItemSyms();
 void        resultsPushFetched();
 void        setDowntime(int seconds, const char* reason);         // reason null: none
 void        eventFeedAdd(int kind, int value, const char* text1, const char* text2);
+void        eventFeedClear();                                    // every entry gone (EndGame)
 
 // The store's bundles (stand-in contents).
 void        setStoreBundles(const std::vector<std::string>& names);

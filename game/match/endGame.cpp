@@ -3,10 +3,14 @@
 #include <cstdio>
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoGlobalLight.h"
 #include "TavoEngine/world/tavoLevel.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
+#include "game/frontend/hudServices.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/fog.h"
 #include "game/match/matchClock.h"
@@ -17,7 +21,9 @@
 #include "game/online/presence.h"
 #include "game/player/player.h"
 #include "game/player/playerMatch.h"
+#include "game/player/playerNet.h"
 #include "game/units/projectiles.h"
+#include "game/units/unitLists.h"
 
 namespace {
 
@@ -26,15 +32,24 @@ constexpr int kPresenceGameOver = 1;
 }  // namespace
 
 void endGame(bool resetMapName, bool sendPresence, bool /*keepJournal*/) {
+    CGameAppBase* app = getGameApp();
+
     endingGame = true;
     matchStateEndGameReset();
     spectatorCameraEndGameReset();
     setFortressEffectVariant(false);
+    resetReceivedCommandTick();
 
     shotEffectsFree();
     clearReplayCommandCounters();
+    eventFeedClear();
     fogClearAll();
+    chatLogUpdateLayout();
     tutorialReset();
+    setLevelExpReqMult(1.0f);
+    if (app != nullptr)
+        app->ClearFrameSkips();
+    menuEvent("EndGame");
     playersDestroyCrafts();
     setMatchActive(false, false);
     matchClockActivate();
@@ -48,12 +63,22 @@ void endGame(bool resetMapName, bool sendPresence, bool /*keepJournal*/) {
         symSet(name, "0");
     }
 
+    consoleExecute("alienfx on");
+    hudWidgetReset();
+    consoleExecute("gfx set uniform filterargs 0 1 1 1 1");
+    consoleExecute("gfx set uniform shadowcolor 0 0 0 100");
+    consoleExecute("menucmd clearFreecam");
+
     clearLevel(resetMapName);
 
     globalLight().Reset();
-    if (CGameAppBase* app = getGameApp())
+    cameraFollowReset();
+    releaseLevelStateController();
+    if (app != nullptr)
         app->pauseLevel = 0;
+    worldTextReset();
     selectionRingState() = SSelectionRingState();
+    resetUnitSelectionMarks();
     resetSupportSegRange();
 
     symSet("_inNetGame_", "0");

@@ -47,12 +47,16 @@ void matchStateEndGameReset() {
     powerGenMod          = 0.0f;
     creditsIncomeMod     = 0;
     challengeInfo        = SChallengeInfo();
+}
+
+void releaseLevelStateController() {
     delete levelStateController;
     levelStateController = nullptr;
 }
 
 void matchStateReset() {
     matchStateEndGameReset();
+    releaseLevelStateController();
     endingGame      = false;
     loadingMap      = false;
     watchedPlayer   = 0;

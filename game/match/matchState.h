@@ -128,7 +128,8 @@ struct SSpectatorCamera {
     bool  teamCamera      = false;        // the team view instead of the player
     Vec3  manualPoint     = {0.0f, 0.0f, 0.0f};
     Vec3  manualTarget    = {0.0f, 0.0f, 0.0f};
-    Vec3  offset          = {0.0f, 0.0f, 0.0f};
+    Vec3  offset          = {0.0f, 0.0f, 0.0f};   // "camera offset", added by the player camera
+    Vec3  smoothedOffset  = {0.0f, 0.0f, 0.0f};   // the player camera's smoothed copy of it
     uint32_t specPosFrame = 0;            // drawn-frame number of the last "specPos"
     bool  specPosSeen     = false;        // a "specPos" ran since the reset
 };
@@ -141,9 +142,11 @@ void setWatchedPlayer(int slot);
 
 // EndGame's part of the match state: mode 0, match flags cleared, creep
 // limit 20, kill plane -6, transform plane -10 without zones, modifiers 0,
-// challenge info back to its defaults, the level state controller released.
-// The toggles are settings of the player and stay.
+// challenge info back to its defaults. The toggles are settings of the
+// player and stay. The level state controller outlives the level clear
+// (its exit lines and hooks may still reach it) and is released after it.
 void matchStateEndGameReset();
+void releaseLevelStateController();
 
 // Everything back to program start (tests).
 void matchStateReset();

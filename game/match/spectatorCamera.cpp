@@ -372,6 +372,11 @@ bool updateGameCamera(CGameCameraPose& pose) {
     return true;
 }
 
+void cameraFollowReset() {
+    spectatorCamera.offset         = {0.0f, 0.0f, 0.0f};
+    spectatorCamera.smoothedOffset = {0.0f, 0.0f, 0.0f};
+}
+
 void spectatorCameraEndGameReset() {
     SSpectatorCamera& camera = spectatorCamera;
     camera.previousWatched = -1;

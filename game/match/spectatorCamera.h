@@ -116,3 +116,6 @@ void applyCameraBlend(CCameraBlend& blend, CGameCameraPose& pose);
 // The match reset's part: no switch blend, manual and team camera off, no
 // level-camera blend (phase 0, rate 1). The watched player stays.
 void spectatorCameraEndGameReset();
+// The player follow camera's six values (the camera offset and its smoothed
+// copy) back to zero: the match reset's step after the level clear.
+void cameraFollowReset();

@@ -13,10 +13,16 @@
 // its order (below) and the damage it has dealt to fortresses (computer
 // players read the last two; plain stand-in fields).
 //
+// Selection marks: the rings drawn under a unit while the craft's pick-up
+// search hovers it (`pickupRingFade`, 0..1) and after another unit linked
+// to it (`linkRingTimer`, seconds left). They are presentation only, never
+// part of the simulated state; a match's end clears them on every listed
+// unit (`resetUnitSelectionMarks`, unitLists.h).
+//
 // This is the units module's stand-in until units are built: a unit is a
 // placed object with its type and the fields above, which the map loader
-// (and tests) fill in; it neither moves nor fights. A unit leaves its list
-// when it is deleted.
+// (and tests) fill in; it neither moves nor fights, and nothing draws its
+// marks yet. A unit leaves its list when it is deleted.
 //
 // Main thread only.
 
@@ -66,6 +72,8 @@ public:
     int         unitSpecial   = 0;                   // "UnitSpecial" kind
     int         order         = 0;                   // EUnitOrder, 0..5
     float       fortDamage    = 0.0f;                // damage dealt to fortresses so far
+    float       pickupRingFade = 0.0f;               // selection marks (presentation only)
+    float       linkRingTimer  = 0.0f;
 
                 CUnit(int type, int unitTeam);
                 ~CUnit() override;
@@ -74,4 +82,5 @@ public:
     const char* GetTypeName() const override   { return "Unit"; }
     // Not killed (the dead flag is clear).
     bool        IsLive() const                 { return !IsDead(); }
+    void        ResetSelectionMarks()          { pickupRingFade = 0.0f; linkRingTimer = 0.0f; }
 };

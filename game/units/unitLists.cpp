@@ -51,3 +51,9 @@ void unitListsClear() {
         list(slot).clear();
     }
 }
+
+void resetUnitSelectionMarks() {
+    for (int slot = 0; slot < kUnitListCount; ++slot)
+        for (CUnit* unit : list(slot))
+            unit->ResetSelectionMarks();
+}

@@ -25,3 +25,4 @@ CUnit* unitListAt(int slot, int index);     // null out of range
 void   unitListAdd(int slot, CUnit* unit);  // appends; leaves its former list first
 void   unitListRemove(CUnit* unit);         // from whatever list holds it
 void   unitListsClear();                    // forgets every unit (deletes none)
+void   resetUnitSelectionMarks();           // every listed unit's marks cleared

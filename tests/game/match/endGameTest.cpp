@@ -1,0 +1,210 @@
+// EndGame, the reset between two matches: what a match leaves behind in the
+// engine, the HUD, the cameras and the units is gone afterwards, in the
+// order that lets the level clear still reach the level's state controller,
+// and the decals and props of one map never show on the next.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/gfx/tavoDecals.h"
+#include "TavoEngine/gfx/tavoGfxCommand.h"
+#include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoProps.h"
+#include "TavoEngine/input/tavoInputServices.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/world/tavoStateController.h"
+#include "TavoEngine/world/tavoStateControllerDef.h"
+#include "game/frontend/varnFrontEndServices.h"
+#include "game/match/playerCommand.h"
+#include "game/player/playerNet.h"
+#include "game/units/unit.h"
+#include "tests/game/match/matchTestUtil.h"
+
+namespace {
+
+using match_test::MatchTest;
+
+std::string readSourceFile(const char* relative) {
+    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Map loads record replays into the debug folder; they are removed again.
+class EndGame : public MatchTest {
+protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        varnServicesResetForTest();
+        nullMenuResetForTest();
+        nullInputResetForTest();
+        nullRendererResetForTest();
+        gfxCommandResetForTest();
+    }
+    void TearDown() override {
+        replayClose();
+        std::error_code ignored;
+        std::filesystem::remove_all(replayFolder(), ignored);
+        varnServicesResetForTest();
+        nullMenuResetForTest();
+        nullInputResetForTest();
+        nullRendererResetForTest();
+        gfxCommandResetForTest();
+        decalLogResetForTest();
+        clearProps();
+        modelCacheResetForTest();
+        materialCacheResetForTest();
+        MatchTest::TearDown();
+    }
+};
+
+bool levelControllerSeenByTheClear = false;
+
+// A match's leftovers, each set before and checked after one "clearmap".
+struct Leftover {
+    const char*           name;
+    std::function<void()> leave;
+    std::function<void()> expectGone;
+};
+
+TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
+    // The shipped menucmd scripts: "clearFreecam" is data.
+    test_packs::mountMembers({{"data/gameScripts/MenuCmdsBase.txt",
+                               readSourceFile("data/gameScripts/MenuCmdsBase.txt")}});
+    ASSERT_TRUE(loadMenuCmdScripts("data/gameScripts/MenuCmdsBase.txt"));
+    ensurePlayerCount(1);
+    CUnit* unit = new CUnit(0, 1);
+    unitListAdd(1, unit);
+
+    const Leftover leftovers[] = {
+        {"the highest command tick received",
+         [] {
+             CPlayerCommand command;
+             command.InitAtValue(kCmdAutoMoveDrop, {1.0f, 2.0f, 3.0f}, 0.5f);
+             command.execTick = 77;
+             uint8_t message[64] = {18, 0};
+             const size_t size = encodePlayerCommand(command, message + 2, sizeof(message) - 2);
+             onNetPlayerCommand(message, size + 2);
+             ASSERT_EQ(highestReceivedCommandTick(), 77u);
+         },
+         [] { EXPECT_EQ(highestReceivedCommandTick(), 0u); }},
+        {"the event feed", [] {}, [] { EXPECT_EQ(varnServiceCalls("eventFeedClear").size(), 1u); }},
+        {"the chat log's layout", [] {}, [] { EXPECT_TRUE(nullMenuLog().chatLogLaidOut); }},
+        {"the level experience multiplier", [] { setLevelExpReqMult(2.5f); },
+         [] { EXPECT_EQ(levelExpReqMult(), 1.0f); }},
+        {"the engine's frame skips",
+         [this] {
+             app.fastForwardFrames = 4;
+             app.noDrawFrames = 2;
+             app.noWait = true;
+         },
+         [this] {
+             EXPECT_EQ(app.fastForwardFrames, 0);
+             EXPECT_EQ(app.noDrawFrames, 0);
+             EXPECT_FALSE(app.noWait);
+         }},
+        {"the menus hear of it", [] {},
+         [] {
+             const std::vector<std::string>& calls = nullMenuLog().calls;
+             EXPECT_NE(std::find(calls.begin(), calls.end(), "event EndGame"), calls.end());
+         }},
+        {"the lighting", [] {},
+         [] { EXPECT_EQ(nullInputLog().lightingCommands, std::vector<std::string>{"on"}); }},
+        {"the HUD widgets", [] {}, [] { EXPECT_EQ(hudLog().widgetResets, 1); }},
+        {"the colour filter and the shadow colour",
+         [] {
+             consoleExecute("gfx set uniform filterargs 4 9 9 9 9");
+             consoleExecute("gfx set uniform shadowcolor 255 255 255 255");
+         },
+         [] {
+             const CSceneUniforms& u = sceneUniforms();
+             EXPECT_EQ(u.filterType, 0);
+             for (float a : u.filterArgs) EXPECT_EQ(a, 1.0f);
+             EXPECT_EQ(u.shadowColor[0], 0.0f);
+             EXPECT_EQ(u.shadowColor[2], 0.0f);
+             EXPECT_FLOAT_EQ(u.shadowColor[3], 100.0f / 255.0f);
+         }},
+        {"the free camera", [] { setFreeCam(true); }, [] { EXPECT_FALSE(isFreeCam()); }},
+        {"the follow camera's offsets",
+         [] {
+             spectatorCamera.offset = {1.0f, 2.0f, 3.0f};
+             spectatorCamera.smoothedOffset = {4.0f, 5.0f, 6.0f};
+         },
+         [] {
+             for (const Vec3& v : {spectatorCamera.offset, spectatorCamera.smoothedOffset}) {
+                 EXPECT_EQ(v.x, 0.0f);
+                 EXPECT_EQ(v.y, 0.0f);
+                 EXPECT_EQ(v.z, 0.0f);
+             }
+         }},
+        {"the world texts", [] {}, [] { EXPECT_EQ(nullRendererLog().worldTextResets, 1); }},
+        {"the units' selection marks",
+         [unit] {
+             unit->pickupRingFade = 0.5f;
+             unit->linkRingTimer = 0.75f;
+         },
+         [unit] {
+             EXPECT_EQ(unit->pickupRingFade, 0.0f);
+             EXPECT_EQ(unit->linkRingTimer, 0.0f);
+         }},
+        {"the level's state controller, released after the level clear",
+         [] {
+             levelStateController = new CStateController(std::make_shared<CStateControllerDef>());
+             levelControllerSeenByTheClear = false;
+         },
+         [] {
+             EXPECT_TRUE(levelControllerSeenByTheClear);
+             EXPECT_EQ(levelStateController, nullptr);
+         }},
+    };
+    for (const Leftover& l : leftovers) {
+        SCOPED_TRACE(l.name);
+        l.leave();
+    }
+
+    // The clear's last step looks for the controller.
+    const LevelClearHook padStep = levelClearHook(kLevelClearPlayerPads);
+    registerLevelClearHook(kLevelClearPlayerPads,
+                           [] { levelControllerSeenByTheClear = levelStateController != nullptr; });
+    app.ClearMap(false);
+    registerLevelClearHook(kLevelClearPlayerPads, padStep);
+
+    for (const Leftover& l : leftovers) {
+        SCOPED_TRACE(l.name);
+        l.expectGone();
+    }
+    delete unit;
+}
+
+const char* const kOneStart =
+    "quorvel {\n"
+    "    P_START 0 -40 0 2\n"
+    "}\n";
+
+TEST_F(EndGame, TheDecalsAndPropsOfOneMapAreGoneInTheNext) {
+    mountLevels({{"First.lvl", kOneStart}, {"Second.lvl", kOneStart}},
+                {{"data/meshes/square1m.amf.meta", "radius 1\n"},
+                 {"data/materials/mat_SelectRingDrop.mtl", "new $fn\n"}});
+    loadMap("First.lvl");
+    spawnDecal({3.0f, 4.0f, 0.0f}, 11);
+    ASSERT_TRUE(spawnProp("square1m.amf", "mat_SelectRingDrop", matIdentity(), 3.4028235e38f));
+    ASSERT_EQ(decalLog().latest.size(), 1u);
+
+    loadMap("Second.lvl");
+    EXPECT_EQ(getCurrentMapName(), "Second.lvl");
+    EXPECT_TRUE(decalLog().latest.empty());
+    EXPECT_TRUE(liveProps().empty());
+}
+
+}  // namespace
