@@ -20,6 +20,7 @@
 #include "TavoEngine/menus/tavoUiReplay.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSessionServices.h"
 
 namespace {
 
@@ -63,9 +64,6 @@ struct WindowState {
 
 WindowState g_win;
 
-// The game's condition word (slot 70) that holds while a replay plays.
-constexpr const char* kReplayPlaysCondition = "replay";
-
 // The message loop's run, for its closing line (also printed when the
 // process ends inside a frame through `quitNow`).
 struct LoopRun {
@@ -99,7 +97,7 @@ void tabReleased() {
     if (uiReplayIsRecording())
         uiReplayDiscard();
     CGameAppBase* app = getGameApp();
-    if (app != nullptr && app->CheckGameValidation(kReplayPlaysCondition))
+    if (app != nullptr && sessionReplay().IsPlaying())
         app->EndReplay();
 }
 

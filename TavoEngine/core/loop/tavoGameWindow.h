@@ -49,8 +49,7 @@
 // then shuts down. Nothing runs when it is called from inside a frame.
 // Before a message is handled, the release of Tab ends a UI replay
 // recording (menus/tavoUiReplay.h, `uiReplayDiscard`) and, while a replay
-// plays (the game's condition "replay", slot 70), the replay
-// (`EndReplay`, slot 110).
+// plays (world/tavoSessionServices.h), the replay (`EndReplay`, slot 110).
 //
 // The window procedure (`gameWindowProc`), by message:
 //   key down / up      `translateKeyMessage`: posts a key event with the

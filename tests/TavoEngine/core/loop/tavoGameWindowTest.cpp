@@ -28,6 +28,7 @@
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/support/quitGuard.h"
+#include "tests/support/testEngineServices.h"
 #include "tests/support/testGameApp.h"
 
 namespace {
@@ -121,15 +122,11 @@ class CWindowTestApp : public CTestGameApp {
 public:
     int  frames = 0;
     int  quitAtFrame = 0;       // > 0: the frame of that number ends the program
-    bool replayPlays = false;   // the game's condition "replay"
     int  replayEnds  = 0;       // EndReplay calls
     void UpdatePendingMapLoad() override {
         ++frames;
         if (frames == quitAtFrame)
             quitNow();
-    }
-    bool CheckGameValidation(const char* condition) override {
-        return std::strcmp(condition, "replay") == 0 ? replayPlays : true;
     }
     void EndReplay() override { ++replayEnds; }
 };
@@ -675,13 +672,15 @@ TEST_F(MessageLoop, ReleasingTabEndsTheRecordingAndTheReplay) {
         {"Tab pressed", OsEventKind::keyDown, kScanTab, true, 0, 0},
         {"another key released", OsEventKind::keyUp, kScanEscape, true, 0, 0},
     };
+    CTestSessionReplay                replay;
+    CInstalledForTest<ISessionReplay> installed(installSessionReplay, &replay);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetGameWindowForTest();
         setGameWindowForceNull(true);
         uiReplayResetForTest();
         uiReplayBeginRecordingForTest();
-        app.replayPlays = c.replayPlays;
+        replay.playing = c.replayPlays;
         app.replayEnds = 0;
         CNullWindow& w = open();
         w.PushEvent(keyEv(c.kind, c.scancode));
