@@ -6,7 +6,9 @@
 //
 // The data folder holds "varnBase.tpk" and "varn.tpk" (default: the
 // program's own folder); the map defaults to Simple.lvl, the ticks to 3600,
-// the options to "nowait nodraw" and the output to "simBench.txt".
+// the options to "nowait nodraw", and the output goes beside the replay the
+// run records ("<replay>.simBench.txt"; see simBenchDefaultOutput), never
+// into the current folder.
 // Exit codes: 0 success, 1 failure (message on the error stream), 2 usage.
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +35,7 @@ int usage() {
 int main(int argc, char** argv) {
     processSetArguments(argc, argv);
     std::string dataFolder;
-    std::string out = "simBench.txt";
+    std::string out;   // default: beside the recorded replay
     SSimBenchConfig config;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "simBench: %s\n", error.c_str());
         return 1;
     }
+    if (out.empty())
+        out = simBenchDefaultOutput();
     if (!simBenchWriteChecksums(out, checksums)) {
         std::fprintf(stderr, "simBench: cannot write %s\n", out.c_str());
         return 1;

@@ -25,11 +25,15 @@ void registerQuitStep(QuitStep step) {
 }
 
 void quitNow() {
+    quitWithCode(0);
+}
+
+void quitWithCode(int code) {
     if (!g_quitting) {
         g_quitting = true;
         for (int i = 0; i < g_stepCount; ++i)
             g_steps[i]();
     }
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(code);
 }

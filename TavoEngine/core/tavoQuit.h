@@ -31,6 +31,9 @@
 using QuitStep = void (*)();
 
 [[noreturn]] void quitNow();
+// The same for a run that cannot do what it was started for (a headless
+// replay that cannot be played): it ends with that failure's exit code.
+[[noreturn]] void quitWithCode(int code);
 
 // Static registration from the owning module's source file.
 void registerQuitStep(QuitStep step);

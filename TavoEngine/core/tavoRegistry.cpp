@@ -240,8 +240,30 @@ bool openFolderInExplorer(const char* relativePath) {
     return processStart({desktopOpener(), folder});
 }
 
-const char* debugRootPath() {
-    return "../";
+namespace {
+
+// "<folder>/.." written out: the folder above, with a trailing '/'.
+std::string parentFolderOf(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos)
+        return folder.empty() ? std::string() : folder + "/../";
+    return folder.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string debugRootPath() {
+    const std::string beside = parentFolderOf(osProgramFolder());
+    if (!beside.empty() && osCanWriteBelow(beside + ".debug/replay"))
+        return beside;
+    const std::string user = osInstallationFolder(kProductName, false);
+    if (!user.empty())
+        return user + "/";
+    // Neither can be used: the folder beside the program all the same, so
+    // that the failure to write is seen there.
+    return beside.empty() ? std::string("../") : beside;
 }
 
 bool isInMatchmakingGroup() {

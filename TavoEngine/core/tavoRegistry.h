@@ -93,6 +93,12 @@ void        setStoreSiteAddress(const char* address);                // null or 
 std::string storeSiteAddress();
 
 // Small helpers that live here.
-const char* debugRootPath();                                         // "../": the folder prefix of replay files
+// The folder prefix of the debug files (replays live in
+// "<debug root>.debug/replay/"), with a trailing '/': the parent of the
+// program's own folder (the program's "../", whatever the current folder),
+// or, when no file can be written there, the per-user installation folder
+// (<user data>/Ostrel/Quorvel/). Asked afresh each time, so it follows the
+// folder overrides of tavoProgramFolders.h.
+std::string debugRootPath();
 bool        isInMatchmakingGroup();                                  // the lobby state's group flag (tavoLobbyState.h)
 void        stringFromInt(std::string& out, int value);              // "%d" of the value

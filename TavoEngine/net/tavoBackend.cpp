@@ -1,7 +1,8 @@
 #include "TavoEngine/net/tavoBackend.h"
 
 namespace {
-int g_authState = kBackendAuthAuthorized;
+int  g_authState        = kBackendAuthAuthorized;
+bool g_accountDataReady = false;
 }
 
 int backendAuthState() {
@@ -10,4 +11,12 @@ int backendAuthState() {
 
 void backendSetAuthStateForTest(int state) {
     g_authState = state;
+}
+
+bool backendAccountDataReady() {
+    return g_accountDataReady;
+}
+
+void backendSetAccountDataReady(bool ready) {
+    g_accountDataReady = ready;
 }

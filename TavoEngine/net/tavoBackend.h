@@ -26,3 +26,10 @@ enum BackendAuthState : int {
 
 int  backendAuthState();
 void backendSetAuthStateForTest(int state);   // any value; the watchers must cope
+
+// The account data (wallet, inventory, loadout, progress) has arrived after
+// the log-in. Offline nothing comes from a backend: the game object's data
+// step applies the account's local defaults and then marks the data
+// arrived. Not arrived at start.
+bool backendAccountDataReady();
+void backendSetAccountDataReady(bool ready);

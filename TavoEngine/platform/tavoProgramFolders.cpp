@@ -1,5 +1,7 @@
 #include "TavoEngine/platform/tavoProgramFolders.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -98,6 +100,27 @@ bool osIsRegularFile(const std::string& path) {
 bool osIsFolderPath(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::is_directory(path, ec);
+}
+
+bool osCanWriteBelow(const std::string& path) {
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(path), ec);
+    if (ec)
+        return false;
+    p = p.lexically_normal();
+    for (;;) {
+        const fs::file_status st = fs::status(p, ec);
+        if (st.type() != fs::file_type::not_found)
+            return !ec && fs::is_directory(st) && ::access(p.c_str(), W_OK | X_OK) == 0;
+        if (!p.has_relative_path())
+            return false;   // nothing of it exists, not even the root
+        const fs::path up = p.has_filename() ? p.parent_path() : p.parent_path().parent_path();
+        if (up == p)
+            return false;
+        p = up;
+    }
 }
 
 bool osDeleteFile(const std::string& path) {

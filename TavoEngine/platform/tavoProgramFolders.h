@@ -42,6 +42,10 @@ bool        osPathInside(const std::string& path, const std::string& folder);
 
 bool        osIsRegularFile(const std::string& path);          // links followed
 bool        osIsFolderPath(const std::string& path);           // links followed
+// Whether files can be created at the path: the nearest part of it that
+// exists must be a folder this process may write to (missing folders below
+// it can then be made). False for an empty path.
+bool        osCanWriteBelow(const std::string& path);
 bool        osDeleteFile(const std::string& path);             // a file or a link (never a folder); false when absent
 // Copies the file to a temporary name beside the destination, then renames
 // it over the destination, so the destination is either the old file or

@@ -406,8 +406,30 @@ bool symExpandWide(std::u16string& s) {
 
 void symJournalClear() { table().journalled.clear(); }
 
+namespace {
+
+bool isPersistedHash(uint32_t hash) {
+    for (const std::string& n : table().persisted)
+        if (nameHash(n.c_str()) == hash) return true;
+    return false;
+}
+
+// Symbols a replay may carry: never a secret, never a setting kept in the
+// settings store.
+bool mayJournal(uint32_t hash) {
+    return !symIsSecretHash(hash) && !isPersistedHash(hash);
+}
+
+bool isJournalled(uint32_t hash) {
+    for (uint32_t h : table().journalled)
+        if (h == hash) return true;
+    return false;
+}
+
+}  // namespace
+
 bool symJournalAdd(uint32_t hash) {
-    if (symIsSecretHash(hash)) return false;
+    if (!mayJournal(hash)) return false;
     std::vector<uint32_t>& j = table().journalled;
     for (uint32_t h : j)
         if (h == hash) return true;
@@ -426,7 +448,7 @@ void symJournalSerialize() {
     std::vector<uint32_t> hashes;
     if (recording)
         for (uint32_t h : t.journalled)
-            if (!symIsSecretHash(h) && hashes.size() < 0xFFFF) hashes.push_back(h);
+            if (mayJournal(h) && hashes.size() < 0xFFFF) hashes.push_back(h);
 
     uint8_t bytes[4] = {static_cast<uint8_t>(hashes.size() & 0xFF), static_cast<uint8_t>(hashes.size() >> 8), 0, 0};
     bool ok = stream.Serialize(bytes, 2);
@@ -442,9 +464,10 @@ void symJournalSerialize() {
                    (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
         ok = ok && stream.SerializeString(value);
         if (!ok || recording) continue;
-        // A replay is outside data: it never touches a secret, and it only
-        // overwrites symbols that exist.
-        if (symIsSecretHash(hash)) continue;
+        // A replay is outside data: it sets only symbols this client's own
+        // journal list names (never a secret nor a stored setting), and only
+        // those that exist.
+        if (!isJournalled(hash) || !mayJournal(hash)) continue;
         std::string current;
         if (!symGetHash(hash, current)) continue;
         t.journalRestore.emplace_back(hash, std::move(current));

@@ -45,7 +45,9 @@
 // The replay journal carries chosen symbols through a replay: recording
 // writes their values into the replay stream, playback sets them and keeps
 // the values it overwrote, which `symRestoreJournal` puts back when the
-// match ends. Playback only overwrites symbols that exist.
+// match ends. A replay is outside data: playback only overwrites symbols
+// that exist and that this client's own journal list names, and neither
+// list ever holds a secret or a persisted setting.
 //
 // Persisted symbols are stored as string values of their own name under
 // "Software\OstrelGames" (tavoRegistry.h), at most 63 characters.
@@ -122,7 +124,7 @@ void        wideToAscii7(char* buffer, const char16_t* wide, size_t size);
 
 // Replay journal.
 void        symJournalClear();                                   // 'console clearJRSyms'
-bool        symJournalAdd(uint32_t hash);                        // 'console addJRsyms'; false for a secret
+bool        symJournalAdd(uint32_t hash);                        // 'console addJRsyms'; false for a secret or a setting
 void        symJournalSerialize();                               // through the replay stream, either way
 void        symRestoreJournal();                                 // when a match ends
 

@@ -16,6 +16,7 @@
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"
+#include "game/match/replayStream.h"
 #include "game/match/spectatorCamera.h"
 #include "game/match/tutorial.h"
 #include "game/online/presence.h"
@@ -31,7 +32,7 @@ constexpr int kPresenceGameOver = 1;
 
 }  // namespace
 
-void endGame(bool resetMapName, bool sendPresence, bool /*keepJournal*/) {
+void endGame(bool resetMapName, bool sendPresence, bool keepJournal) {
     CGameAppBase* app = getGameApp();
 
     endingGame = true;
@@ -84,6 +85,12 @@ void endGame(bool resetMapName, bool sendPresence, bool /*keepJournal*/) {
     symSet("_inNetGame_", "0");
     symSet("MatchOver", "0");
     symSet("_CTime_", "00:00.00");
+    // A replay's symbol journal overwrote values: they come back now,
+    // unless the caller keeps them (the map loader, whose session start has
+    // just read the next replay's journal).
+    if (replayHeaderPending() && !keepJournal)
+        symRestoreJournal();
+    replayClearHeaderPending();
     endingGame = false;
     if (sendPresence)
         sendPresenceState(kPresenceGameOver);

@@ -30,7 +30,10 @@
 //      engine's pause counter 0, the world texts reset, the selection state
 //      cleared, every unit's selection marks cleared, the ground-support
 //      probe range reset;
-//   8. "_inNetGame_" "0", "MatchOver" "0", "_CTime_" "00:00.00";
+//   8. "_inNetGame_" "0", "MatchOver" "0", "_CTime_" "00:00.00"; when a
+//      replay header is pending and the third flag is clear, the symbol
+//      values the replay's journal overwrote are put back
+//      (`symRestoreJournal`); the pending flag is cleared either way;
 //   9. `endingGame` cleared;
 //  10. with the second flag, the presence state 1 (game over) is sent.
 // The map loader calls it with (false, false, true); the game object's
@@ -38,8 +41,7 @@
 //
 // The lighting command, the graphics uniforms, the world texts, the HUD
 // widgets, the event feed, the chat log and the menu event reach services
-// that are stand-ins until their modules are built. The replay's symbol
-// journal is not put back here yet.
+// that are stand-ins until their modules are built.
 //
 // Main thread only.
 

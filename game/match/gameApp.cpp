@@ -360,6 +360,7 @@ void CGameApp::LoadData() {
     loadProjectileEffects();
 
     persistenceInit();
+    backendSetAccountDataReady(true);   // offline: the account's local defaults are in
     settingsInit();
     collectionSymbolsReset();
     refreshSocialLists();
@@ -407,9 +408,11 @@ void CGameApp::UpdatePendingMapLoad() {
         tutorialLoad(requestedTutorialScript.c_str());
         netMatchReset();
         loadPending = false;
+        headlessMatchAfterLoad();
         return;
     }
-    if (options.replayFile.empty() || backendAuthState() != kBackendAuthAuthorized)
+    if (options.replayFile.empty() || backendAuthState() != kBackendAuthAuthorized ||
+        !backendAccountDataReady())
         return;
     if (autoLoadDelayFrames > 0) {
         --autoLoadDelayFrames;
@@ -830,7 +833,7 @@ bool CGameApp::IsWalkableUnit(CPhysObj* object) {
 
 void CGameApp::PreTick() {
     g_replayTickOpen = true;
-    if (replayIsPlaying())
+    if (replayIsReading())
         readReplayCommands();
 }
 
@@ -842,6 +845,7 @@ void CGameApp::PostTick() {
 void CGameApp::EndReplay() {
     replayClose();
     hudSelectForPlayer(netLocalPlayerIndex());
+    headlessMatchReplayEnded();
 }
 
 uint32_t CGameApp::ComputeSyncChecksum() {

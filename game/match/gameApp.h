@@ -64,7 +64,8 @@
 // load request with its options, slot 16 carries it out at the start of the
 // next frame (the map loader, then the tutorial script named by
 // "/tutScript", then the game-server client's per-match reset) or, without
-// one, loads the map named by "/replay" once the log-in is authorized;
+// one, loads the map named by "/replay" once the log-in is authorized and
+// the account data has arrived (after kAutoLoadDelayFrames more frames);
 // slot 10 is one game tick, slot 9 the per-frame object update and slot 47
 // the sync checksum of the state before a tick.
 //

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -26,9 +28,66 @@ bool isPlainMapName(const char* name) {
     return replayIsSafeName(name) && std::strlen(name) < kMapNameBufferSize;
 }
 
+// The full path of a file, or the text as it is when it cannot be resolved.
+std::string fullPath(const std::string& file) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::weakly_canonical(file, error);
+    return error ? file : absolute.string();
+}
+
+void printResult() {
+    char clock[32];
+    formatMatchClock(matchTime, clock, sizeof(clock));
+    char line[160];
+    if (matchOver) {
+        const SMatchClockState& result = matchClockState();
+        std::snprintf(line, sizeof(line), "match over: slot %d (team %d) won after %s", result.winnerSlot,
+                      result.winnerTeam, clock);
+    } else {
+        std::snprintf(line, sizeof(line), "match stopped after %s: no winner within the time limit", clock);
+    }
+    g_match.resultLine = line;
+    int computerPlayers = 0;
+    int commands = 0;
+    for (int slot = 0; slot < playerCount(); ++slot) {
+        const CPlayer* player = playerAt(slot);
+        if (player->exists && player->aiController != nullptr) {
+            ++computerPlayers;
+            commands += player->aiCommandsTaken;
+        }
+    }
+    char counts[96];
+    std::snprintf(counts, sizeof(counts), " (%d computer player%s gave %d commands)", computerPlayers,
+                  computerPlayers == 1 ? "" : "s", commands);
+    g_match.resultLine += counts;
+    const std::string file = g_match.replay ? g_match.playedFile : replayFilePath();
+    g_match.replayLine = "replay: " + (file.empty() ? std::string("none") : fullPath(file));
+    g_match.reported = true;
+    std::printf("%s\n%s\n", g_match.resultLine.c_str(), g_match.replayLine.c_str());
+    std::fflush(stdout);
+    consoleQueue("exit");
+}
+
+void failReplay(const std::string& why) {
+    g_match.failureLine = "replay " + g_match.mapName + " cannot be played: " + why;
+    g_match.reported = true;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", g_match.failureLine.c_str());
+    std::fflush(stderr);
+    quitWithCode(kHeadlessReplayExitCode);
+}
+
 void headlessMatchCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
     if (!args.HasArgs(2)) {
         debugPrintf("headlessMatch <map> [seconds]");
+        return;
+    }
+    // A replay named on the command line is played instead of the map.
+    CGameAppBase* app = getGameApp();
+    if (app != nullptr && !app->options.replayFile.empty()) {
+        const std::string name = app->options.replayFile;
+        app->options.replayFile.clear();
+        headlessReplayRequest(name.c_str());
         return;
     }
     const float seconds = args.HasArgs(3) ? args.ArgFloat(2) : kHeadlessMatchSeconds;
@@ -59,45 +118,50 @@ bool headlessMatchRequest(const char* mapName, float seconds) {
     return true;
 }
 
+bool headlessReplayRequest(const char* replayName) {
+    g_match = SHeadlessMatch();
+    g_match.requested = true;
+    g_match.replay = true;
+    g_match.mapName = replayName != nullptr ? replayName : "";
+    g_match.limit = kHeadlessMatchMaxSeconds;
+    symSetInt("SYS_HeadlessMatch", 1);
+    int number = 0;
+    if (!isPlainMapName(g_match.mapName.c_str()) || !replayNameNumber(g_match.mapName.c_str(), number)) {
+        failReplay("not a replay name (give the name of a file of " + replayFolder() +
+                   " without \".replay\", such as replay001)");
+        return false;
+    }
+    consoleQueue(("loadmap " + g_match.mapName + " nowait").c_str());
+    return true;
+}
+
+void headlessMatchAfterLoad() {
+    if (!g_match.requested || !g_match.replay || g_match.reported || g_match.loaded)
+        return;
+    g_match.loaded = true;
+    if (!replayIsReading()) {
+        failReplay(replayFailed() ? replayFailure() : "it did not load");
+        return;
+    }
+    g_match.playedFile = replayFilePath();
+}
+
 void headlessMatchAfterTick() {
     if (!g_match.requested || g_match.reported || !inGame || !inRealMatch || loadingMap)
         return;
-    if (!matchOver && matchTime < g_match.limit)
+    // A replay runs to its end; only a decided match reports earlier.
+    if (!matchOver && (g_match.replay || matchTime < g_match.limit))
         return;
-    char clock[32];
-    formatMatchClock(matchTime, clock, sizeof(clock));
-    char line[160];
-    if (matchOver) {
-        const SMatchClockState& result = matchClockState();
-        std::snprintf(line, sizeof(line), "match over: slot %d (team %d) won after %s", result.winnerSlot,
-                      result.winnerTeam, clock);
-    } else {
-        std::snprintf(line, sizeof(line), "match stopped after %s: no winner within the time limit", clock);
-    }
-    g_match.resultLine = line;
-    int computerPlayers = 0;
-    int commands = 0;
-    for (int slot = 0; slot < playerCount(); ++slot) {
-        const CPlayer* player = playerAt(slot);
-        if (player->exists && player->aiController != nullptr) {
-            ++computerPlayers;
-            commands += player->aiCommandsTaken;
-        }
-    }
-    char counts[96];
-    std::snprintf(counts, sizeof(counts), " (%d computer player%s gave %d commands)", computerPlayers,
-                  computerPlayers == 1 ? "" : "s", commands);
-    g_match.resultLine += counts;
-    const std::string& file = replayFilePath();
-    std::error_code error;
-    const std::filesystem::path absolute = file.empty() ? std::filesystem::path()
-                                                        : std::filesystem::weakly_canonical(file, error);
-    g_match.replayLine = "replay: " + (file.empty() ? std::string("none")
-                                                    : (error ? file : absolute.string()));
-    g_match.reported = true;
-    std::printf("%s\n%s\n", g_match.resultLine.c_str(), g_match.replayLine.c_str());
-    std::fflush(stdout);
-    consoleQueue("exit");
+    printResult();
+}
+
+void headlessMatchReplayEnded() {
+    if (!g_match.requested || !g_match.replay || g_match.reported || !g_match.loaded)
+        return;
+    if (replayFailed())
+        failReplay(replayFailure());
+    else
+        printResult();
 }
 
 const SHeadlessMatch& headlessMatchState() {

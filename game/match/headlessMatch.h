@@ -22,6 +22,20 @@
 //       none" when nothing was written to disk), and queues "exit". It
 //       reports once per request.
 //
+// A replay named on the command line ("/replay <name>", a name such as
+// "replay007" of the replay folder) is played instead: the command then
+// queues "loadmap <name> nowait" (and takes the name from the command line,
+// so the game object does not load it a second time). The replay plays to
+// its end, without a time limit; when the game object ends it
+// (`headlessMatchReplayEnded`), or earlier when the match it shows is
+// decided, the same two lines are printed ("replay: " naming the file
+// played) and "exit" is queued. Nothing is recorded meanwhile. A replay
+// that cannot be played (not a replay name, missing, damaged: refused by
+// the map load, `headlessMatchAfterLoad`, or stopped by damage while it
+// plays) prints
+//     replay <name> cannot be played: <why>
+// on the error stream and ends the program with kHeadlessReplayExitCode.
+//
 // The check only reads the match state, so it never changes what the
 // simulation computes.
 //
@@ -31,18 +45,28 @@
 
 constexpr float kHeadlessMatchSeconds    = 180.0f;
 constexpr float kHeadlessMatchMaxSeconds = 3600.0f;
+constexpr int   kHeadlessReplayExitCode  = 5;
 
 struct SHeadlessMatch {
     bool        requested = false;   // a headless match was asked for
-    bool        reported  = false;   // its result was printed
+    bool        reported  = false;   // its result (or its failure) was printed
+    bool        replay    = false;   // it plays a replay
+    bool        loaded    = false;   // its map load ran
     std::string mapName;
     float       limit     = kHeadlessMatchSeconds;
+    std::string playedFile;          // the replay file being played
     std::string resultLine;          // the printed lines, kept for tests
     std::string replayLine;
+    std::string failureLine;
 };
 
 // Starts one (what the command does); false for an unsafe map name.
 bool                  headlessMatchRequest(const char* mapName, float seconds);
+// Starts the playback of a replay; false (and the failure reported) when
+// the name is not a replay name.
+bool                  headlessReplayRequest(const char* replayName);
+void                  headlessMatchAfterLoad();   // the game object, after a map load
 void                  headlessMatchAfterTick();
+void                  headlessMatchReplayEnded(); // the game object's EndReplay
 const SHeadlessMatch& headlessMatchState();
 void                  headlessMatchResetForTest();

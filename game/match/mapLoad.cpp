@@ -177,6 +177,7 @@ bool loadMapFile(const char* mapName, uint32_t flags, float preGameSeconds) {
     sendMapStartStats();
     setCurrentMapName(name);
     endGame(false, false, true);
+    replayMarkHeaderPending();
     readNetMode();
     sendPresenceState(isNetGame() ? kPresenceNetGame : kPresenceOfflineGame);
 

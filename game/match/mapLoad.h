@@ -20,7 +20,8 @@
 //      `loadingMap` is cleared and the load ends there; the previous level,
 //      players and match are left as they were
 //    4 the map-start statistics text; the name becomes the current map name
-//    5 EndGame (keeping the map name and the symbol journal, no presence)
+//    5 EndGame (keeping the map name and the symbol journal, no presence);
+//      the replay header is marked pending again while a replay plays
 //    6 "NetMode" read; presence 3 in a network game, else 4
 //    7 team colours: when "TC0" and "TC1" are the same text (exact
 //      comparison), "TC1" becomes "Red", or "Blue" when "TC0" is "Red"

@@ -1,15 +1,18 @@
 #include "game/match/replayStream.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/platform/tavoOsFiles.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/playerCommand.h"
@@ -31,11 +34,18 @@ struct ReplayStream {
     bool                 headerPending = false;
     bool                 readFailed    = false;   // a read found too few bytes
     std::string          filePath;           // the open file, with ".replay"; empty without one
+    std::string          failure;            // why the last replay could not be played on
 };
 
 ReplayStream& stream() {
     static ReplayStream s;
     return s;
+}
+
+// Remembers why a replay cannot be played on, and tells the debug log.
+void fail(const std::string& reason) {
+    stream().failure = reason;
+    debugPrintf("%s", reason.c_str());
 }
 
 bool namesLastGame(const char* path) {
@@ -65,6 +75,8 @@ bool readBytes(uint8_t* bytes, size_t count) {
     ReplayStream& s = stream();
     if (s.bytesLeft < count) {
         s.readFailed = true;
+        if (s.failure.empty())
+            s.failure = "the replay is cut short";
         replayClose();
         return false;
     }
@@ -75,6 +87,8 @@ bool readBytes(uint8_t* bytes, size_t count) {
         s.readPos += count;
     } else if (std::fread(tmp.data(), 1, count, s.file) != count) {
         s.readFailed = true;
+        if (s.failure.empty())
+            s.failure = "the replay file cannot be read";
         replayClose();
         return false;
     }
@@ -120,6 +134,7 @@ void replayOpen(const char* path, bool reading, uint8_t netGameByte) {
     s.reading = reading;
     s.headerPending = false;
     s.readFailed = false;
+    s.failure.clear();
     if (!path) path = "";
     if (reading && namesLastGame(path)) {
         if (!s.memory.empty()) {
@@ -227,6 +242,9 @@ void replaySetScramble(bool on, uint8_t start) {
 }
 
 bool replayIsPlaying()        { return stream().open && stream().reading && stream().bytesLeft > 0; }
+bool replayIsReading()        { return stream().open && stream().reading; }
+bool replayFailed()           { return !stream().failure.empty(); }
+const std::string& replayFailure() { return stream().failure; }
 bool replayIsPlayingNetGame() { return replayIsPlaying() && stream().netGame != 0; }
 bool replayIsRecording()      { return stream().open && !stream().reading; }
 bool replayHasLastGame()      { return !stream().memory.empty(); }
@@ -267,14 +285,22 @@ bool replayIsSafeName(const char* name) {
 
 bool replayNameNumber(const char* mapName, int& number) {
     if (!mapName || std::strncmp(mapName, "replay", 6) != 0) return false;
+    // Every digit counts, so that numbers past 999 (written with more than
+    // three digits) read back as themselves.
+    const char* p = mapName + 6;
     int n = 0;
-    if (std::sscanf(mapName, "replay%03d", &n) != 1) return false;
+    int digits = 0;
+    while (digits < kReplayNumberMaxDigits && *p >= '0' && *p <= '9') {
+        n = n * 10 + (*p++ - '0');
+        ++digits;
+    }
+    if (digits == 0) return false;
     number = n;
     return true;
 }
 
 int replayFreeNumber(int number, const std::string& suffix) {
-    for (int n = number < 0 ? 0 : number; n <= kReplayLastNumber; ++n)
+    for (int n = number < 0 ? 0 : number; n <= kReplayMaxNumber; ++n)
         if (!fileExists(replayRecordPath(n, suffix) + ".replay")) return n;
     return -1;
 }
@@ -286,18 +312,42 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
                  float& preGameSeconds, const std::string& suffix) {
     const uint8_t netByte = netIsConnected() ? 1 : 0;
     if (reading) {
-        if (!replayIsSafeName(nameBuffer)) return false;
-        replayOpen((replayFolder() + nameBuffer).c_str(), true, netByte);
-        if (!replayIsPlaying()) { replayClose(); return false; }
+        if (!replayIsSafeName(nameBuffer)) {
+            replayClose();
+            fail(std::string("\"") + nameBuffer + "\" is not a replay name");
+            return false;
+        }
+        const std::string path = replayFolder() + nameBuffer;
+        replayOpen(path.c_str(), true, netByte);
+        if (!replayIsPlaying()) {
+            const bool opened = replayIsReading() || replayFailed();
+            replayClose();
+            if (opened)
+                fail(replayFailed() ? replayFailure() : "the replay is cut short");
+            else if (namesLastGame(nameBuffer))
+                fail("no game has been recorded since the program started");
+            else
+                fail("cannot open " + path + ".replay");
+            return false;
+        }
     } else {
+        // The number moves on past names that exist (three digits or more);
+        // the game object writes the information file beside the replay.
         CSessionRecord& session = sessionRecord();
         const int number = replayFreeNumber(session.replayNumber, suffix);
+        std::string path;
         if (number >= 0) {
             session.replayNumber = number;
+            path = replayRecordPath(number, suffix);
             osMakeFolders(replayFolder().c_str());
-            replayOpen(replayRecordPath(number, suffix).c_str(), false, netByte);
-        } else {
-            replayOpen("", false, netByte);   // the memory copy only
+        }
+        replayOpen(path.c_str(), false, netByte);
+        if (replayFilePath().empty()) {
+            // Still recorded, in the memory copy of the last game.
+            debugPrintf("Replay not saved: no file could be created in %s", replayFolder().c_str());
+            consoleQueue(kReplayNotSavedLine);
+        } else if (CGameAppBase* app = getGameApp()) {
+            app->WriteReplayInfo((path + ".replayInfo").c_str(), nameBuffer);
         }
     }
 
@@ -305,8 +355,8 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
     uint32_t magic   = kReplayMagic;
     if (!replaySerializeU32(version) || !replaySerializeU32(magic)) { replayClose(); return false; }
     if (magic != kReplayMagic) {
-        debugPrintf("Failed: Incompatible Replay");
         replayClose();
+        fail("Failed: Incompatible Replay");
         return false;
     }
 
@@ -334,6 +384,15 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
          replaySerializeU32(preBits);
     replaySetScramble(false, 0);
     if (!ok) { replayClose(); return false; }
+    // The pre-game time becomes a count of ticks: only a finite time the
+    // recorder can have been given is taken.
+    float recordedPreGame = 0.0f;
+    std::memcpy(&recordedPreGame, &preBits, 4);
+    if (reading && !(std::isfinite(recordedPreGame) && std::fabs(recordedPreGame) <= kReplayMaxPreGameSeconds)) {
+        replayClose();
+        fail("the replay's pre-game time is out of range");
+        return false;
+    }
 
     // Block C: the journalled symbols (scrambled by the journal itself).
     symJournalSerialize();
@@ -343,7 +402,7 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
     if (reading) {
         name[kReplayNameBuffer - 1] = 0;
         std::memcpy(nameBuffer, name, kReplayNameBuffer);
-        std::memcpy(&preGameSeconds, &preBits, 4);
+        preGameSeconds = recordedPreGame;
     }
     flags = recordedFlags | (flags & (kSessionNoWait | kSessionNoDraw));
     setSessionFlags(flags);
@@ -366,16 +425,20 @@ bool replayReadTick(const CReplayTickHandler& handler) {
         if (!replaySerialize(&kind, 1)) return false;
         switch (kind) {
         case kReplayEndOfTick:
-            return true;
+            if (replayIsPlaying()) return true;
+            replayClose();   // that was the last tick
+            return false;
         case kReplayCommand: {
             uint8_t message[kPlayerCommandMessageMax] = {kReplayCommand};
             if (!replaySerialize(message + 1, 2)) return false;
             const size_t size = playerCommandWireSize(message[2]);
             if (size == 0 || size + 2 > sizeof(message)) {   // unknown type: the stream cannot go on
                 replayClose();
+                fail("the replay holds a command of unknown type " + std::to_string(message[2]));
                 return false;
             }
             if (size > 1 && !replaySerialize(message + 3, size - 1)) return false;
+            countReplayCommand(message[2]);
             if (handler.command) handler.command(message, size + 2);
             break;
         }
@@ -402,6 +465,8 @@ bool replayReadTick(const CReplayTickHandler& handler) {
             break;   // unknown bytes are skipped
         }
     }
+    if (replayIsReading())
+        replayClose();   // no bytes left: the tick read last was the replay's last
     return false;
 }
 
@@ -443,6 +508,10 @@ void replayRecordChat(int channel, int32_t sender, const char* text) {
 // The map session's replay step
 
 void replaySessionStart(char* nameBuffer, uint32_t& flags, float& preGameSeconds) {
+    // The symbols a replay played before overwrote get their values back
+    // before anything is recorded or played (a new map can follow a replay
+    // without a "clearmap" in between).
+    symRestoreJournal();
     std::string suffix;
     if (flags & kSessionNetGame)
         suffix = replaySuffix(true, netLocalPlayerIndex(), netIsSpectating());

@@ -30,13 +30,26 @@
 // with its own start value and off at its end; the counter advances after
 // every byte, wrapping from 255 to 0.
 //
-// Files live in "<debug root>.debug/replay/". A recording never overwrites
-// an existing file: the number moves on past names that exist. A map name
-// used as a file name is accepted only when it is a plain name (letters,
-// digits, '_', '-', '.', no "..").
+// Files live in "<debug root>.debug/replay/" (core/tavoRegistry.h: beside
+// the program's own folder, else in the per-user folder). A recording never
+// overwrites an existing file: the number moves on past names that exist,
+// past 999 too ("replay1000"; a name's number is all its digits, at most
+// nine). When no file can be created the recording goes on in the memory
+// copy only and says so (debug log and game log). Recording asks the game
+// object to write the ".replayInfo" beside the replay file (`WriteReplayInfo`).
+// A map name used as a file name is accepted only when it is a plain name
+// (letters, digits, '_', '-', '.', no "..").
 //
-// A read that finds too few bytes left ends the replay and leaves its buffer
-// as it was, so a truncated or damaged replay stops cleanly.
+// A replay ends when its last tick has been read (or, damaged, when a read
+// finds too few bytes or a record it cannot size): the stream is closed,
+// which clears session flags 0x02 and 0x04, and the reader answers false so
+// that the game object's `EndReplay` runs. A read that fails leaves its
+// buffer as it was and `replayFailure` says why. Header values are checked
+// before use: the pre-game time must be finite and within
+// kReplayMaxPreGameSeconds either way.
+//
+// Every command record playback reads is counted in its type's counter
+// (playerCommand.h).
 //
 // Main thread only.
 
@@ -52,7 +65,10 @@ constexpr uint32_t kReplayVersion          = 16891;
 constexpr uint32_t kReplayMagic            = 0x31415926u;
 constexpr size_t   kReplayGrowStep         = 0x20000;
 constexpr size_t   kReplayNameBuffer       = 260;
-constexpr int      kReplayLastNumber       = 999;     // numbering never goes past this
+constexpr int      kReplayNumberMaxDigits  = 9;       // digits of a name's number that count
+constexpr int      kReplayMaxNumber        = 999999999;
+constexpr float    kReplayMaxPreGameSeconds = 86400.0f;
+constexpr const char* kReplayNotSavedLine  = "gamemsg log Replay not saved: no replay file could be created.";
 
 // Per-tick record bytes.
 constexpr uint8_t  kReplayEndOfTick  = 0;
@@ -73,6 +89,9 @@ void replayFlush();
 void replaySetScramble(bool on, uint8_t start);
 
 bool replayIsPlaying();                                // open for reading and bytes remain
+bool replayIsReading();                                // open for reading, bytes left or not
+bool replayFailed();                                   // the last replay opened was refused or stopped damaged
+const std::string& replayFailure();                    // why ("" when it did not)
 bool replayIsPlayingNetGame();                         // playing and the network-game byte set
 bool replayIsRecording();                              // open for writing
 bool replayHasLastGame();                              // the memory copy holds bytes
@@ -89,7 +108,7 @@ std::string replayRecordPath(int number, const std::string& suffix);   // withou
 bool        replayIsSafeName(const char* name);
 bool        replayNameNumber(const char* mapName, int& number);       // "replay%03d..."
 // The first number from `number` on whose file does not exist yet; -1 when
-// every number up to kReplayLastNumber is taken.
+// every number up to kReplayMaxNumber is taken.
 int         replayFreeNumber(int number, const std::string& suffix);
 
 // Header. Recording: opens a new file (numbered past existing ones) and
@@ -106,7 +125,9 @@ struct CReplayTickHandler {
     std::function<void(uint8_t kind, int slot, int32_t tick)>  marker;     // kind 20 or 26
     std::function<void(int channel, int32_t sender, const char* text)> chat;
 };
-// Reads the records of one tick. False when the stream ended (no 0 byte).
+// Reads the records of one tick. True while the replay goes on; false once
+// it has ended (its last tick was read, or it is damaged): the stream is
+// closed then.
 bool replayReadTick(const CReplayTickHandler& handler);
 // The tick's records to the players' queues (commands, dropped, concede).
 bool replayReadTickToPlayers();
@@ -115,4 +136,5 @@ void replayRecordChat(int channel, int32_t sender, const char* text);
 
 // The map session's replay step: decide between recording and playing.
 // Runs inside the map session start, after the session record has begun.
+// First the symbol values a replay played before overwrote are put back.
 void replaySessionStart(char* nameBuffer, uint32_t& flags, float& preGameSeconds);

@@ -6,10 +6,12 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/files/tavoPackTool.h"
+#include "TavoEngine/platform/tavoOsFiles.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
+#include "game/match/replayStream.h"
 #include "game/player/player.h"
 
 bool simBenchPrepare(CGameApp& app, CGameSettings& settings, const std::string& dataFolder,
@@ -70,4 +72,14 @@ bool simBenchWriteChecksums(const std::string& path, const std::vector<uint32_t>
         text.insert(text.end(), line, line + n);
     }
     return writeDiskFileAtomic(path, text);
+}
+
+std::string simBenchDefaultOutput() {
+    const std::string replay = replayFilePath();
+    const std::string extension = ".replay";
+    if (replay.size() > extension.size() &&
+        replay.compare(replay.size() - extension.size(), extension.size(), extension) == 0)
+        return replay.substr(0, replay.size() - extension.size()) + ".simBench.txt";
+    osMakeFolders(replayFolder().c_str());
+    return replayFolder() + "simBench.txt";
 }

@@ -55,3 +55,8 @@ bool simBenchRun(CGameApp& app, const SSimBenchConfig& config, std::vector<uint3
                  std::string& error);
 // One line per tick: the checksum as eight lower-case hex digits.
 bool simBenchWriteChecksums(const std::string& path, const std::vector<uint32_t>& checksums);
+// Where the checksums go when no file is named: beside the replay the run
+// recorded, as "<replay name>.simBench.txt", or "simBench.txt" in the
+// replay folder (made when missing) when the run left no replay file. Never
+// the current folder.
+std::string simBenchDefaultOutput();

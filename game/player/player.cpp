@@ -334,8 +334,9 @@ void craftsFrameUpdate(float dt) {
 
 void readReplayCommands() {
     // While a replay plays, the tick's recorded records go to the players'
-    // queues; a replay that runs out (or is damaged) ends its playback.
-    if (!replayIsPlaying())
+    // queues; once its last tick has been read (or it turns out damaged)
+    // the stream is closed and the game object ends the playback.
+    if (!replayIsReading())
         return;
     if (!replayReadTickToPlayers()) {
         if (CGameAppBase* app = getGameApp())

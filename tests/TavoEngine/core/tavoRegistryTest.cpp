@@ -247,8 +247,37 @@ TEST_F(BrowserTest, FoldersOpenOnlyInsideTheProgramsOwnFolders) {
     }
 }
 
+// The debug files (replays) lie beside the program's own folder, whatever
+// the current folder is; where nothing can be written there, in the
+// per-user folder.
+TEST(RegistryHelpers, TheDebugRootIsBesideTheProgramOrInTheUserFolder) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::current_path() / "scratch" / "debugRoot";
+    fs::remove_all(base);
+    fs::create_directories(base / "install" / "bin");
+    fs::create_directories(base / "elsewhere");
+    osSetProgramFolder((base / "install" / "bin").c_str());
+    osSetUserDataFolder((base / "user").c_str());
+    const fs::path home = fs::current_path();
+
+    EXPECT_EQ(debugRootPath(), (base / "install").string() + "/");
+    fs::current_path(base / "elsewhere");
+    EXPECT_EQ(debugRootPath(), (base / "install").string() + "/") << "the current folder has no say";
+    fs::current_path(home);
+
+    // A file where the debug folder would be: nothing can be written there.
+    std::FILE* f = std::fopen((base / "install" / ".debug").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(debugRootPath(), (base / "user" / "Ostrel" / "Quorvel").string() + "/");
+
+    osSetProgramFolder(nullptr);
+    osSetUserDataFolder(nullptr);
+    const fs::path program = fs::path(processSelfPath()).parent_path();
+    EXPECT_TRUE(fs::equivalent(debugRootPath(), program.parent_path()));
+}
+
 TEST(RegistryHelpers, SmallOperations) {
-    EXPECT_STREQ(debugRootPath(), "../");
     std::string s;
     stringFromInt(s, -2147483647 - 1);
     EXPECT_EQ(s, "-2147483648");

@@ -56,7 +56,8 @@ std::string readFile(const std::string& path) {
 // A fresh folder per case, holding a stand-in program path whose symbol
 // file names the crash functions at their run-time addresses.
 std::string prepareFolder(const std::string& name, bool withSymbols) {
-    const std::string folder = "crash_" + name;
+    ::mkdir("scratch", 0755);   // never the current folder itself
+    const std::string folder = "scratch/crash_" + name;
     ::mkdir(folder.c_str(), 0755);
     std::remove((folder + "/crash.dmp").c_str());
     std::remove((folder + "/prog.sym").c_str());

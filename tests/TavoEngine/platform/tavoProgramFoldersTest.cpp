@@ -47,6 +47,33 @@ TEST(ProgramFolders, InsideComparesWholeResolvedComponents) {
     }
 }
 
+// Files can be made below a path when the nearest part of it that exists
+// is a folder this process may write to.
+TEST(ProgramFolders, CanWriteBelowLooksAtTheNearestExistingPart) {
+    const fs::path base = fs::current_path() / "scratch" / "canWrite";
+    fs::remove_all(base);
+    fs::create_directories(base / "folder");
+    std::ofstream(base / "file") << "x";
+
+    struct Case {
+        const char* name;
+        std::string path;
+        bool        writable;
+    };
+    const Case cases[] = {
+        {"an existing folder", (base / "folder").string(), true},
+        {"folders still to make", (base / "folder" / "a" / "b").string(), true},
+        {"climbing back in", (base / "folder" / ".." / "folder" / "new").string(), true},
+        {"a regular file", (base / "file").string(), false},
+        {"below a regular file", (base / "file" / "a" / "b").string(), false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(osCanWriteBelow(c.path), c.writable);
+    }
+}
+
 TEST(ProgramFolders, FolderNamesAndOverrides) {
     osSetUserDataFolder("/home/u/.local/share");
     EXPECT_EQ(osInstallationFolder("Quorvel", false), "/home/u/.local/share/Ostrel/Quorvel");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -36,10 +37,13 @@ struct CSymbolBytes {
     void Text(const char* t) { bytes.insert(bytes.end(), t, t + std::strlen(t)); }
 };
 
+// Written into the scratch folder, never the current folder itself.
 std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    std::filesystem::create_directories("scratch/symbolFiles");
+    const std::string path = "scratch/symbolFiles/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return name;
+    return path;
 }
 
 std::string textOf(const CSymbolEntry& e, size_t size = 512) {

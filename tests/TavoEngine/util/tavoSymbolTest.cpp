@@ -309,30 +309,34 @@ TEST_F(SymbolTest, JournalRoundTripThroughItsStream) {
     EXPECT_EQ(valueOf("laps"), "9");
 }
 
+// A journal block as a hostile replay may hold it, ready to be played (cut
+// after the first hash when `cut`).
+CTestSymbolJournal writeJournal(std::initializer_list<std::pair<const char*, const char*>> entries, bool cut) {
+    CTestSymbolJournal recorded;
+    recorded.recording = true;
+    uint8_t count[2] = {static_cast<uint8_t>(entries.size()), 0};
+    recorded.Serialize(count, 2);
+    for (const auto& e : entries) {
+        uint32_t h = nameHash(e.first);
+        uint8_t hb[4] = {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h >> 16),
+                         static_cast<uint8_t>(h >> 24)};
+        recorded.Serialize(hb, 4);
+        if (cut) break;
+        std::string v = e.second;
+        recorded.SerializeString(v);
+    }
+    CTestSymbolJournal playback;
+    playback.playing = true;
+    playback.bytes   = recorded.bytes;
+    return playback;
+}
+
 // A replay is outside data: one that names a secret never sets it, and one
 // that ends early stops the journal quietly.
 TEST_F(SymbolTest, JournalPlaybackIgnoresSecretsAndShortStreams) {
     symSet("OstrelPassword", "hunter2");
     symSet("mode", "ffa");
-    auto writeJournal = [](std::initializer_list<std::pair<const char*, const char*>> entries, bool cut) {
-        CTestSymbolJournal recorded;
-        recorded.recording = true;
-        uint8_t count[2] = {static_cast<uint8_t>(entries.size()), 0};
-        recorded.Serialize(count, 2);
-        for (const auto& e : entries) {
-            uint32_t h = nameHash(e.first);
-            uint8_t hb[4] = {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h >> 16),
-                             static_cast<uint8_t>(h >> 24)};
-            recorded.Serialize(hb, 4);
-            if (cut) break;
-            std::string v = e.second;
-            recorded.SerializeString(v);
-        }
-        CTestSymbolJournal playback;
-        playback.playing = true;
-        playback.bytes   = recorded.bytes;
-        return playback;
-    };
+    ASSERT_TRUE(symJournalAdd(nameHash("mode")));
 
     CTestSymbolJournal stream = writeJournal({{"OstrelPassword", "evil"}, {"mode", "ctf"}}, false);
     {
@@ -351,6 +355,43 @@ TEST_F(SymbolTest, JournalPlaybackIgnoresSecretsAndShortStreams) {
     }
     EXPECT_EQ(valueOf("mode"), "ffa");
     EXPECT_FALSE(stream.inBlock);
+}
+
+// A replay sets only what this client's own journal list names, and that
+// list never takes a secret or a setting kept in the settings store (not
+// even one that becomes a stored setting after it was listed).
+TEST_F(SymbolTest, JournalPlaybackSetsOnlyWhatTheLocalListNames) {
+    symSet("mode", "ffa");
+    symSet("other", "mine");
+    symSet("SoundVol", "80");
+    symSet("Late", "x");
+    EXPECT_TRUE(symJournalAdd(nameHash("mode")));
+    EXPECT_FALSE(symJournalAdd(nameHash("SoundVol")));
+    EXPECT_TRUE(symJournalAdd(nameHash("Late")));
+    EXPECT_TRUE(addRegSym("Late"));
+
+    CTestSymbolJournal stream =
+        writeJournal({{"mode", "ctf"}, {"other", "theirs"}, {"SoundVol", "0"}, {"Late", "y"}}, false);
+    {
+        CInstalledForTest<ISymbolJournal> installed(installSymbolJournal, &stream);
+        symJournalSerialize();
+    }
+    EXPECT_EQ(valueOf("mode"), "ctf");
+    EXPECT_EQ(valueOf("other"), "mine") << "not on the local list";
+    EXPECT_EQ(valueOf("SoundVol"), "80") << "a stored setting";
+    EXPECT_EQ(valueOf("Late"), "x") << "a stored setting since";
+    symRestoreJournal();
+    EXPECT_EQ(valueOf("mode"), "ffa");
+
+    // Recording leaves the stored setting out as well: one entry.
+    CTestSymbolJournal recorded;
+    recorded.recording = true;
+    {
+        CInstalledForTest<ISymbolJournal> installed(installSymbolJournal, &recorded);
+        symJournalSerialize();
+    }
+    ASSERT_GE(recorded.bytes.size(), 2u);
+    EXPECT_EQ(static_cast<uint8_t>(recorded.bytes[0]) | (static_cast<uint8_t>(recorded.bytes[1]) << 8), 1);
 }
 
 TEST_F(SymbolTest, PersistedSymbolsRoundTripThroughTheStore) {

@@ -8,6 +8,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,11 +31,13 @@
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/net/tavoBackend.h"
 #include "game/match/gameApp.h"
+#include "game/match/headlessMatch.h"
 #include "game/online/lobby.h"
 #include "game/match/replayStream.h"
 #include "game/online/onlineServices.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/quitGuard.h"
+#include "tests/support/testPacks.h"
 
 namespace {
 
@@ -169,7 +172,7 @@ TEST_F(GameAppSteps, ATickRunsTheLinesDueAtItsEnd) {
 }
 
 TEST_F(GameAppSteps, ARecordedTickEndsWithAZeroByte) {
-    replayOpen("game", false, 7);
+    replayOpen("", false, 7);   // the memory copy only
     theGameApp().PostTick();
     replayClose();
     replayOpen("replay999_last__", true, 0);
@@ -253,7 +256,7 @@ TEST(StartupFailure, AnUnreadableProgramFileStopsStartUpWithACorruptReport) {
 }
 
 TEST(StartupFailure, AMissingBasePackIsFatal) {
-    const fs::path empty = fs::current_path() / "noBasePack";
+    const fs::path empty = fs::current_path() / "scratch" / "noBasePack";
     fs::create_directories(empty);
     const char* argv[] = {"quorvel"};
     EXPECT_EXIT(
@@ -298,24 +301,60 @@ RunResult runProgram(const fs::path& program, const std::string& arguments, cons
     return result;
 }
 
-// A fresh folder for one test under the working folder.
+// A fresh folder for one test in the scratch folder.
 fs::path testFolder() {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path folder = fs::current_path() / "programRuns" / info->name();
+    const fs::path folder = fs::current_path() / "scratch" / "programRuns" / info->name();
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
 }
 
-// The program placed in a folder of its own (a hard link, else a copy), so
-// that the base pack beside it is the folder's.
-fs::path placeProgram(const fs::path& folder) {
-    const fs::path placed = folder / "quorvel";
+// A file placed in a folder (a hard link, else a copy).
+void placeFile(const fs::path& file, const fs::path& folder) {
+    const fs::path placed = folder / file.filename();
     std::error_code ec;
-    fs::create_hard_link(kProgram, placed, ec);
+    fs::create_hard_link(file, placed, ec);
     if (ec)
-        fs::copy_file(kProgram, placed);
-    return placed;
+        fs::copy_file(file, placed);
+}
+
+// The program placed in "<folder>/bin", a folder of its own, so that the
+// packs beside it are that folder's and its debug folder (replays among
+// them) is "<folder>/.debug".
+fs::path placeProgram(const fs::path& folder) {
+    fs::create_directories(folder / "bin");
+    placeFile(kProgram, folder / "bin");
+    return folder / "bin" / kProgram.filename();
+}
+
+// The same with the shipped packs beside it.
+fs::path placeShippedProgram(const fs::path& folder) {
+    const fs::path program = placeProgram(folder);
+    for (const char* name : {"varnBase.tpk", "varn.tpk"})
+        placeFile(fs::path(QUORVEL_BINARY_DIR) / name, program.parent_path());
+    return program;
+}
+
+// The line of the output that begins with the text, without it ("" when
+// there is none).
+std::string outputLine(const std::string& output, const std::string& begin) {
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.compare(0, begin.size(), begin) == 0)
+            return line.substr(begin.size());
+    return std::string();
+}
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> fileNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool packFolder(const fs::path& root, const fs::path& pack, std::string& error) {
@@ -365,7 +404,7 @@ TEST_F(QuorvelProgram, BootsHeadlessFromItsBasePackUntilTheBootScriptsExit) {
     const fs::path program = placeProgram(folder);
     std::string error;
     ASSERT_TRUE(packFolder(fs::path(QUORVEL_FIXTURE_DIR) / "game" / "headlessBoot",
-                           folder / "varnBase.tpk", error)) << error;
+                           program.parent_path() / "varnBase.tpk", error)) << error;
 
     const RunResult run = runProgram(program, "", folder / "xdg");
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -396,8 +435,8 @@ TEST_F(QuorvelProgram, LoadsTheGamePackBesideItOnceTheLogInIsAuthorized) {
     const fs::path program = placeProgram(folder);
     std::string error;
     ASSERT_TRUE(packFolder(fs::path(QUORVEL_FIXTURE_DIR) / "game" / "headlessBoot",
-                           folder / "varnBase.tpk", error)) << error;
-    fs::copy_file(gamePack, folder / "varn.tpk");
+                           program.parent_path() / "varnBase.tpk", error)) << error;
+    fs::copy_file(gamePack, program.parent_path() / "varn.tpk");
 
     const RunResult run = runProgram(program, "", folder / "xdg");
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -409,13 +448,16 @@ TEST_F(QuorvelProgram, LoadsTheGamePackBesideItOnceTheLogInIsAuthorized) {
 
 // With both shipped packs and no display the program plays the first level
 // with its computer player to the time limit, prints the result and the
-// replay it recorded, and ends.
+// replay it recorded (with its information file beside it, in the debug
+// folder beside the program's folder, whatever the current folder), and
+// ends.
 TEST_F(QuorvelProgram, TheShippedDataPlaysAHeadlessMatchAndEnds) {
     for (const char* name : {"varnBase.tpk", "varn.tpk"})
         ASSERT_TRUE(fs::exists(fs::path(QUORVEL_BINARY_DIR) / name)) << name << " is missing: build the packs first";
     const fs::path folder = testFolder();
+    const fs::path program = placeShippedProgram(folder);
     fs::create_directories(folder / "run");
-    const RunResult run = runProgram(kProgram, "", folder / "xdg", folder / "run");
+    const RunResult run = runProgram(program, "", folder / "xdg", folder / "run");
     EXPECT_EQ(run.exitCode, 0) << run.output;
 
     // 180 s of play at 60 ticks a second, then the result.
@@ -423,14 +465,16 @@ TEST_F(QuorvelProgram, TheShippedDataPlaysAHeadlessMatchAndEnds) {
                               "player gave "),
               std::string::npos)
         << run.output;
-    const size_t replayAt = run.output.find("replay: ");
-    ASSERT_NE(replayAt, std::string::npos) << run.output;
-    const std::string replay = run.output.substr(replayAt + 8, run.output.find('\n', replayAt) - replayAt - 8);
+    const std::string replay = outputLine(run.output, "replay: ");
+    ASSERT_FALSE(replay.empty()) << run.output;
     EXPECT_TRUE(fs::path(replay).is_absolute()) << replay;
     EXPECT_EQ(fs::path(replay).parent_path(), fs::canonical(folder) / ".debug" / "replay");
     EXPECT_EQ(fs::path(replay).extension(), ".replay");
     ASSERT_TRUE(fs::exists(replay)) << replay;
     EXPECT_GT(fs::file_size(replay), 100u);
+    EXPECT_EQ(fileNames(fs::path(replay).parent_path()),
+              (std::vector<std::string>{"replay001.replay", "replay001.replayInfo"}));
+    EXPECT_TRUE(fileNames(folder / "run").empty()) << "nothing in the current folder";
 
     int frames = 0;
     unsigned ticks = 0;
@@ -440,6 +484,60 @@ TEST_F(QuorvelProgram, TheShippedDataPlaysAHeadlessMatchAndEnds) {
                           &frames, &ticks), 2) << run.output;
     EXPECT_GE(ticks, 10800u);
     EXPECT_GT(frames, 0);
+}
+
+// "/replay <name>" without a display plays that replay to its end instead
+// of the headless match and prints the same result; a replay that cannot
+// be played says why and ends the program with a failure, recording
+// nothing.
+TEST_F(QuorvelProgram, AReplayOnTheCommandLinePlaysHeadlessToItsEnd) {
+    for (const char* name : {"varnBase.tpk", "varn.tpk"})
+        ASSERT_TRUE(fs::exists(fs::path(QUORVEL_BINARY_DIR) / name)) << name << " is missing: build the packs first";
+    const fs::path folder = testFolder();
+    const fs::path program = placeShippedProgram(folder);
+    const fs::path replays = folder / ".debug" / "replay";
+
+    const RunResult recorded = runProgram(program, "", folder / "xdg");
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const std::string result = outputLine(recorded.output, "match ");
+    ASSERT_FALSE(result.empty()) << recorded.output;
+
+    const RunResult played = runProgram(program, "/replay replay001", folder / "xdg");
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_EQ(outputLine(played.output, "match "), result) << played.output;
+    EXPECT_EQ(outputLine(played.output, "replay: "), (fs::canonical(replays) / "replay001.replay").string());
+    EXPECT_EQ(fileNames(replays), (std::vector<std::string>{"replay001.replay", "replay001.replayInfo"}))
+        << "playing records nothing";
+
+    // Damaged copies: a header cut short, and a last record cut short.
+    const std::vector<uint8_t> bytes = test_packs::readFile(replays / "replay001.replay");
+    ASSERT_GT(bytes.size(), 300u);
+    test_packs::writeFile(replays / "replay002.replay", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40));
+    std::vector<uint8_t> cut = bytes;
+    cut.push_back(18);
+    cut.push_back(0);
+    test_packs::writeFile(replays / "replay003.replay", cut);
+
+    struct Case {
+        const char* arguments;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/replay replay077", "replay replay077 cannot be played: cannot open "},
+        {"/replay replay002", "replay replay002 cannot be played: the replay is cut short"},
+        {"/replay replay003", "replay replay003 cannot be played: the replay is cut short"},
+        {"/replay ../x.replay", "replay ../x.replay cannot be played: not a replay name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const RunResult run = runProgram(program, c.arguments, folder / "xdg");
+        EXPECT_EQ(run.exitCode, kHeadlessReplayExitCode) << run.output;
+        EXPECT_NE(run.output.find(c.why), std::string::npos) << run.output;
+        EXPECT_EQ(outputLine(run.output, "match "), "") << run.output;
+    }
+    EXPECT_EQ(fileNames(replays), (std::vector<std::string>{"replay001.replay", "replay001.replayInfo",
+                                                            "replay002.replay", "replay003.replay"}))
+        << "no partial replay left behind";
 }
 
 TEST_F(QuorvelProgram, WithoutItsBasePackTheProgramStopsWithAnError) {

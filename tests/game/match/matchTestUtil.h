@@ -15,6 +15,7 @@
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMatch.h"
+#include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
@@ -78,15 +79,23 @@ inline void resetMatchState() {
     clearConsoleReports();
 }
 
+// Map loads record replays beside the program's folder: a match test's
+// program lives in "scratch/match/<suite>.<test>/prog", so its replays land
+// in that scratch folder, never in the build's or the current folder.
 class MatchTest : public testing::Test {
 protected:
     void SetUp() override {
         unmountAllPacks();
         resetMatchState();
+        scratch = test_packs::scratchFolder("match");
+        osSetProgramFolder((scratch + "/prog").c_str());
+        osSetUserDataFolder((scratch + "/user").c_str());
     }
     void TearDown() override {
         resetMatchState();
         unmountAllPacks();
+        osSetProgramFolder(nullptr);
+        osSetUserDataFolder(nullptr);
     }
 
     // Mounts levels (name, text) under "data/levels/", with more members
@@ -107,7 +116,8 @@ protected:
         app.UpdatePendingMapLoad();
     }
 
-    CGameApp app;   // the application for the test's duration
+    CGameApp    app;       // the application for the test's duration
+    std::string scratch;   // this test's folder; the program's is "prog" in it
 };
 
 }  // namespace match_test

@@ -131,7 +131,7 @@ protected:
         for (int i = 0; i < count; ++i)
             createPlayer()->SetExists(true);
         registerPlayerNetHandlers();
-        replayOpen("playerCommandTest", false, 0);
+        replayOpen("", false, 0);   // the memory copy only
     }
 };
 

@@ -11,13 +11,18 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include <cmath>
+#include <limits>
 
+#include "TavoEngine/platform/tavoProgramFolders.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/mapLoad.h"
 #include "game/match/playerCommand.h"
 #include "game/match/replayStream.h"
+#include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/testPacks.h"
 
 namespace {
 
@@ -109,22 +114,28 @@ std::string commandMessage(uint8_t slot, uint8_t salt) {
 
 class ReplayStreamTest : public ::testing::Test {
 protected:
-    // Replay files live beside the working folder's parent; each test works
-    // in a private folder so parallel tests never see each other's files.
+    // Replay files live beside the program's folder: each test gives the
+    // program a folder of its own in its scratch folder, so parallel tests
+    // never see each other's files.
     void SetUp() override {
         replayClose();
         symJournalClear();
-        home_ = std::filesystem::current_path();
-        root_ = home_ / ("replayStreamTest_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root_ / "work");
-        std::filesystem::current_path(root_ / "work");
+        sessionResetForTest();
+        clearReplayCommandCounters();
+        script_test::drainPending();
+        root_ = test_packs::scratchFolder();
+        std::filesystem::create_directories(root_ / "prog");
+        osSetProgramFolder((root_ / "prog").c_str());
+        osSetUserDataFolder((root_ / "user").c_str());
     }
     void TearDown() override {
         replayClose();
-        std::filesystem::current_path(home_);
-        std::filesystem::remove_all(root_);
+        clearReplayCommandCounters();
+        script_test::drainPending();
+        osSetProgramFolder(nullptr);
+        osSetUserDataFolder(nullptr);
     }
-    std::filesystem::path home_, root_;
+    std::filesystem::path root_;
 
     // Records a small match: header, then three ticks of records.
     std::vector<Seen> RecordMatch(const char* mapName, uint32_t flags, float pre) {
@@ -207,11 +218,20 @@ TEST_F(ReplayStreamTest, NamesAndSuffix) {
     EXPECT_EQ(replaySuffix(true, 2, true), "_p2_spec");
     EXPECT_EQ(replaySuffix(true, 0, false), "_p0");
     EXPECT_EQ(replayRecordPath(7, "_p2_spec"), replayFolder() + "replay007_p2_spec");
-    int n = 0;
-    EXPECT_TRUE(replayNameNumber("replay007", n));
-    EXPECT_EQ(n, 7);
-    EXPECT_FALSE(replayNameNumber("replay", n));
-    EXPECT_FALSE(replayNameNumber("arena", n));
+    EXPECT_EQ(replayRecordPath(1000, ""), replayFolder() + "replay1000");
+    struct Number { const char* name; bool numbered; int number; };
+    const Number numbers[] = {
+        {"replay007", true, 7},          {"replay1000", true, 1000},
+        {"replay999_last__", true, 999}, {"replay012_p1_spec", true, 12},
+        {"replay1234567890", true, 123456789},   // nine digits count
+        {"replay", false, 0},            {"replay_x", false, 0},
+        {"arena", false, 0},
+    };
+    for (const Number& c : numbers) {
+        int n = -1;
+        EXPECT_EQ(replayNameNumber(c.name, n), c.numbered) << c.name;
+        if (c.numbered) EXPECT_EQ(n, c.number) << c.name;
+    }
     for (const char* bad : {"", "../x", "replay001/../../etc", "a/b", "a\\b", "replay\x01"})
         EXPECT_FALSE(replayIsSafeName(bad)) << bad;
     EXPECT_TRUE(replayIsSafeName("replay012_p1_spec"));
@@ -234,14 +254,28 @@ TEST_F(ReplayStreamTest, DamagedReplaysAreRefusedAndLeaveTheNameAlone) {
     good.Header("arena", 0, 1.0f);
     ReplayBytes wrongMagic;
     wrongMagic.Header("arena", 0, 1.0f, 0x31415927u);
-    struct Case { const char* label; std::string bytes; };
+    // The pre-game time becomes a tick count: anything but a finite time
+    // within a day either way is refused before it is used.
+    auto withPreGame = [](float seconds) {
+        ReplayBytes r;
+        r.Header("arena", 0, seconds);
+        return r.bytes;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { const char* label; std::string bytes; const char* why; };
     const Case cases[] = {
-        {"empty", ""},
-        {"only net byte", good.bytes.substr(0, 1)},
-        {"wrong magic", wrongMagic.bytes},
-        {"cut in block A", good.bytes.substr(0, 11)},
-        {"cut in map name", good.bytes.substr(0, 100)},
-        {"cut in journal", good.bytes.substr(0, good.bytes.size() - 1)},
+        {"empty", "", "cut short"},
+        {"only net byte", good.bytes.substr(0, 1), "cut short"},
+        {"wrong magic", wrongMagic.bytes, "Incompatible Replay"},
+        {"cut in block A", good.bytes.substr(0, 11), "cut short"},
+        {"cut in map name", good.bytes.substr(0, 100), "cut short"},
+        {"cut in journal", good.bytes.substr(0, good.bytes.size() - 1), "cut short"},
+        {"pre-game NaN", withPreGame(std::nanf("")), "pre-game time"},
+        {"pre-game infinite", withPreGame(inf), "pre-game time"},
+        {"pre-game -infinite", withPreGame(-inf), "pre-game time"},
+        {"pre-game beyond a day", withPreGame(86401.0f), "pre-game time"},
+        {"pre-game huge", withPreGame(3.0e38f), "pre-game time"},
+        {"pre-game hugely negative", withPreGame(-3.0e9f), "pre-game time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -253,13 +287,24 @@ TEST_F(ReplayStreamTest, DamagedReplaysAreRefusedAndLeaveTheNameAlone) {
         EXPECT_STREQ(name, "replay003");
         EXPECT_EQ(pre, 2.0f);
         EXPECT_FALSE(replayIsPlaying());
+        EXPECT_NE(replayFailure().find(c.why), std::string::npos) << replayFailure();
     }
     char missing[kReplayNameBuffer] = "replay044";
     uint32_t flags = 0;
     float pre = 0;
     EXPECT_FALSE(replayBegin(flags, true, missing, sizeof(missing), pre, ""));
+    EXPECT_EQ(replayFailure(), "cannot open " + replayFolder() + "replay044.replay");
     char unsafe[kReplayNameBuffer] = "replay003/../../x";
     EXPECT_FALSE(replayBegin(flags, true, unsafe, sizeof(unsafe), pre, ""));
+
+    // The limits themselves are times a recorder can be given.
+    for (const float seconds : {86400.0f, -86400.0f, 0.0f}) {
+        writeFile(replayFolder() + "replay003.replay", withPreGame(seconds));
+        char name[kReplayNameBuffer] = "replay003";
+        EXPECT_TRUE(replayBegin(flags, true, name, sizeof(name), pre, "")) << seconds;
+        EXPECT_EQ(pre, seconds);
+        EXPECT_FALSE(replayFailed());
+    }
 }
 
 TEST_F(ReplayStreamTest, HandBuiltReplayWithGameDataAndCutTick) {
@@ -282,6 +327,94 @@ TEST_F(ReplayStreamTest, HandBuiltReplayWithGameDataAndCutTick) {
     const std::vector<Seen> expected = {{0, "cmd:" + cmd}, {1, "mark:26:4:12"}};
     EXPECT_EQ(readAllTicks(), expected);
     EXPECT_FALSE(replayIsPlaying());
+}
+
+// Past replay 999 (also right after playing the last game, which is
+// number 999) the numbering goes on with more digits, and a name with more
+// digits plays back by its whole number.
+TEST_F(ReplayStreamTest, NumberingGoesOnPast999) {
+    writeFile(replayRecordPath(999, "") + ".replay", "keep");
+    sessionRecord().replayNumber = 998;
+    char name[kMapNameBufferSize] = "arena";
+    uint32_t flags = 0;
+    float pre = 0;
+    startMapSession(name, flags, pre);   // the session start counts 999 first
+    ASSERT_TRUE(replayIsRecording());
+    EXPECT_EQ(sessionRecord().replayNumber, 1000);
+    EXPECT_EQ(replayFilePath(), replayFolder() + "replay1000.replay");
+    replayWriteTickEnd();
+
+    // "/replay last" plays the memory copy as number 999; the next map
+    // records a file all the same.
+    char last[kMapNameBufferSize] = "replay999_last__";
+    startMapSession(last, flags, pre);
+    ASSERT_TRUE(replayIsPlaying());
+    EXPECT_EQ(sessionRecord().replayNumber, 999);
+    char again[kMapNameBufferSize] = "arena";
+    startMapSession(again, flags, pre);
+    EXPECT_EQ(replayFilePath(), replayFolder() + "replay1001.replay");
+    replayClose();
+
+    char play[kMapNameBufferSize] = "replay1000";
+    startMapSession(play, flags, pre);
+    EXPECT_TRUE(replayIsPlaying());
+    EXPECT_STREQ(play, "arena");
+    EXPECT_EQ(sessionRecord().replayNumber, 1000);
+    EXPECT_TRUE(script_test::pendingLines().empty()) << "no complaint while files are written";
+}
+
+// When no replay file can be created the game is still recorded in memory,
+// and the player is told.
+TEST_F(ReplayStreamTest, ARecordingWithoutAFileSaysSo) {
+    for (const std::filesystem::path& blocked : {root_ / ".debug", root_ / "user"})
+        writeFile(blocked.string(), "in the way");
+    char name[kMapNameBufferSize] = "arena";
+    uint32_t flags = 0;
+    float pre = 0;
+    startMapSession(name, flags, pre);
+    EXPECT_TRUE(replayIsRecording());
+    EXPECT_EQ(replayFilePath(), "");
+    EXPECT_TRUE(replayHasLastGame());
+    const std::vector<script_test::Pending> pending = script_test::pendingLines();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].text, kReplayNotSavedLine);
+}
+
+// The last tick read ends the replay: the stream closes (clearing the
+// unpaced and undrawn session flags) and the reader says it is over. Every
+// command record read counts in its type's counter.
+TEST_F(ReplayStreamTest, TheLastTickEndsTheReplayAndCommandsAreCounted) {
+    sessionRecord().replayNumber = 4;
+    const std::vector<Seen> expected = RecordMatch("arena.lvl", 0, 0.0f);
+    replayClose();
+    char name[kReplayNameBuffer] = "replay004";
+    uint32_t flags = kSessionNoWait | kSessionNoDraw;
+    float pre = 0;
+    ASSERT_TRUE(replayBegin(flags, true, name, sizeof(name), pre, ""));
+    ASSERT_EQ(getSessionFlags() & (kSessionNoWait | kSessionNoDraw), kSessionNoWait | kSessionNoDraw);
+
+    std::vector<bool> goesOn;
+    CReplayTickHandler handler;
+    for (int tick = 0; tick < 3; ++tick) goesOn.push_back(replayReadTick(handler));
+    EXPECT_EQ(goesOn, (std::vector<bool>{true, true, false}));
+    EXPECT_FALSE(replayIsReading()) << "closed after its last tick";
+    EXPECT_EQ(getSessionFlags() & (kSessionNoWait | kSessionNoDraw), 0u);
+    EXPECT_FALSE(replayFailed());
+    EXPECT_EQ(replayCommandCount(firstCommandType()), 2u);
+
+    // A replay whose last tick has no closing byte ends the same way.
+    ReplayBytes r;
+    r.Header("arena", kSessionNoWait, 0);
+    const std::string cmd = commandMessage(1, 3);
+    for (char ch : cmd) r.Byte(static_cast<uint8_t>(ch));
+    writeFile(replayFolder() + "replay005.replay", r.bytes);
+    char open[kReplayNameBuffer] = "replay005";
+    ASSERT_TRUE(replayBegin(flags, true, open, sizeof(open), pre, ""));
+    EXPECT_FALSE(replayReadTick(handler));
+    EXPECT_FALSE(replayIsReading());
+    EXPECT_EQ(getSessionFlags() & kSessionNoWait, 0u);
+    EXPECT_FALSE(replayFailed());
+    EXPECT_EQ(replayCommandCount(firstCommandType()), 3u);
 }
 
 TEST_F(ReplayStreamTest, MapSessionRecordsThenPlaysByName) {

@@ -77,14 +77,27 @@ TEST_F(SimBench, TheShippedMapRunsTheSameTwice) {
         ASSERT_EQ(second[tick], first[tick]) << "the runs part at tick " << tick + 1;
 
     // The bench program, in a process of its own, gives the same sequence.
+    // Placed in this test's folder, it records its replay beside that
+    // folder and, with no file named, writes the checksums beside the
+    // replay (never into the current folder).
     const fs::path tool = kBuild / "simBench";
     ASSERT_TRUE(fs::exists(tool)) << tool << " is missing: build the simBench target first";
-    const fs::path out = fs::current_path() / "simBench.txt";
-    fs::remove(out);
-    const std::string command = "'" + tool.string() + "' --data '" + kBuild.string() + "' --out '" +
-                                out.string() + "' > /dev/null";
+    const fs::path toolFolder = fs::path(scratch) / "tool";   // apart from this process's replays
+    const fs::path bin = toolFolder / "bin";
+    fs::create_directories(bin);
+    std::error_code ec;
+    fs::create_hard_link(tool, bin / "simBench", ec);
+    if (ec)
+        fs::copy_file(tool, bin / "simBench");
+    const fs::path current = toolFolder / "current";
+    fs::create_directories(current);
+    const std::string command = "cd '" + current.string() + "' && '" + (bin / "simBench").string() +
+                                "' --data '" + kBuild.string() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_EQ(test_packs::readTextFile(out), hexLines(first));
+    const fs::path replays = toolFolder / ".debug" / "replay";
+    EXPECT_TRUE(fs::exists(replays / "replay001.replay"));
+    EXPECT_EQ(test_packs::readTextFile(replays / "replay001.simBench.txt"), hexLines(first));
+    EXPECT_TRUE(fs::is_empty(current));
 }
 
 TEST_F(SimBench, AMapThatDoesNotLoadIsAFailure) {
