@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "game/match/simBench.h"
 #include "tests/game/match/matchTestUtil.h"
@@ -98,6 +99,34 @@ TEST_F(SimBench, TheShippedMapRunsTheSameTwice) {
     EXPECT_TRUE(fs::exists(replays / "replay001.replay"));
     EXPECT_EQ(test_packs::readTextFile(replays / "replay001.simBench.txt"), hexLines(first));
     EXPECT_TRUE(fs::is_empty(current));
+}
+
+// A recorded match played back gives the checksum of every tick again.
+TEST_F(SimBench, TheRecordingPlaysBackWithTheSameChecksums) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    SSimBenchConfig config;
+    config.ticks = 1200;
+    const std::vector<uint32_t> recorded = run(config);
+    ASSERT_EQ(recorded.size(), 1200u);
+    const std::string replay = replayFilePath();
+    ASSERT_FALSE(replay.empty());
+    const std::string name = fs::path(replay).stem().string();
+
+    consoleExecute(("loadmap " + name + " nowait nodraw").c_str());
+    app.UpdatePendingMapLoad();
+    ASSERT_TRUE(replayIsPlaying());
+    EXPECT_EQ(getCurrentMapName(), "Simple.lvl");
+    std::vector<uint32_t> played;
+    for (int frames = 0; played.size() < recorded.size() && frames < 4 * 1200; ++frames) {
+        const uint32_t before = stepCounter;
+        app.Frame();
+        if (stepCounter != before)
+            played.push_back(frameDriverState().sendValue);
+    }
+    ASSERT_EQ(played.size(), recorded.size());
+    for (size_t tick = 0; tick < recorded.size(); ++tick)
+        ASSERT_EQ(played[tick], recorded[tick]) << "playback parts from the recording at tick " << tick + 1;
+    EXPECT_FALSE(replayIsReading()) << "played to its end";
 }
 
 TEST_F(SimBench, AMapThatDoesNotLoadIsAFailure) {
