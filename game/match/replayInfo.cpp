@@ -136,11 +136,10 @@ const KeySymbol kCosmeticLines[] = {
 constexpr int kArmySlots = 8;
 }  // namespace
 
-// The map name as written: its base name (no folders), cut at its last '.'.
+// The map name as written: its first 63 characters, folders and all, cut
+// at their last '.' only.
 static std::string writtenMapName(const char* mapName) {
     std::string name = mapName ? mapName : "";
-    const size_t slash = name.find_last_of("/\\");
-    if (slash != std::string::npos) name.erase(0, slash + 1);
     if (name.size() > kReplayInfoMaxValue) name.resize(kReplayInfoMaxValue);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.resize(dot);
@@ -244,11 +243,19 @@ const std::string* CReplayInfo::PlayerValue(int slot, const char* key) const {
 
 bool isSafeReplayMapName(const std::string& name) {
     if (name.empty() || name.size() > kReplayInfoMaxValue) return false;
-    if (name == "." || name == "..") return false;
     for (unsigned char c : name) {
-        if (isControl(c) || c == '/' || c == '\\' || c == ':') return false;
+        if (isControl(c) || c == '\\' || c == ':') return false;
     }
-    return true;
+    // Folders are '/'-separated and relative: no empty part (so no leading
+    // '/'), no "." or "..".
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = name.find('/', start);
+        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
 }
 
 namespace {

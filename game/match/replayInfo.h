@@ -10,7 +10,7 @@
 // Layout, lines ending in "\n":
 //   version <build>
 //   localtime <asctime form>
-//   map <map name cut at its last '.'>
+//   map <map name, folders and all, cut at its last '.'>
 //   onlineGame yes|no
 //   <setting> <value>            (aiMask, maxPlayers, ...; only those present)
 //   player <1..6> {
@@ -26,7 +26,7 @@
 // The reader parses the same layout strictly and refuses (returns false, and
 // leaves nothing half-filled) a file that is truncated, out of order,
 // carries unknown or repeated keys, over-long or control-character values,
-// or a map name that is not a plain file name.
+// or a map name that is not a safe relative file name.
 //
 // Main thread only (reads the symbol table).
 
@@ -91,6 +91,7 @@ struct CReplayInfo {
 bool parseReplayInfo(const char* text, size_t size, CReplayInfo& out);
 bool readReplayInfo(const char* path, CReplayInfo& out);
 
-// A map name safe to name a file with: 1-63 printable characters, no path
-// separators, no ':' and not "." or "..".
+// A map name safe to name a file with: 1-63 printable characters, folders
+// separated by '/' and relative (no empty part, no "." or ".." part), no
+// '\\' and no ':'.
 bool isSafeReplayMapName(const std::string& name);

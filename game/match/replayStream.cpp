@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <zlib.h>
+
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/net/tavoNetClient.h"
@@ -16,6 +18,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/playerCommand.h"
+#include "game/online/downloadedGameData.h"
 #include "game/player/playerNet.h"
 
 namespace {
@@ -360,17 +363,38 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
         return false;
     }
 
-    // Block A: the downloaded game data (none kept by this client yet, so a
-    // recording writes empty lengths; a reader skips whatever bytes follow).
-    replaySetScramble(true, kReplayScrambleGameData);
-    uint16_t rawLength = 0, packedLength = 0;
-    bool ok = serializeU16(rawLength) && serializeU16(packedLength);
-    if (ok && reading && packedLength) {
-        std::vector<uint8_t> packed(packedLength);
-        ok = replaySerialize(packed.data(), packed.size());
+    // Block A: the downloaded game data, compressed with zlib (empty data
+    // too: zlib's 8-byte form of nothing). A reader takes the compressed
+    // bytes whatever their length (replays written with none at all still
+    // play) and unpacks them when the raw length is not zero; the data
+    // replaces the current game data only once the whole header has read.
+    std::vector<uint8_t> packed;
+    std::vector<uint8_t> gameData;
+    uint16_t rawLength = 0;
+    if (!reading) {
+        gameData = downloadedGameData();
+        if (!replayPackGameData(gameData, packed)) {
+            debugPrintf("Replay: the game data (%zu bytes) does not fit a replay; recorded as none",
+                        gameData.size());
+            gameData.clear();
+            replayPackGameData(gameData, packed);
+        }
+        rawLength = static_cast<uint16_t>(gameData.size());
     }
+    uint16_t packedLength = static_cast<uint16_t>(packed.size());
+    replaySetScramble(true, kReplayScrambleGameData);
+    bool ok = serializeU16(rawLength) && serializeU16(packedLength);
+    if (ok && reading)
+        packed.resize(packedLength);
+    if (ok && !packed.empty())
+        ok = replaySerialize(packed.data(), packed.size());
     replaySetScramble(false, 0);
     if (!ok) { replayClose(); return false; }
+    if (reading && rawLength != 0 && !replayUnpackGameData(packed, rawLength, gameData)) {
+        replayClose();
+        fail("the replay's game data is damaged");
+        return false;
+    }
 
     // Block B: map name, flags, pre-game seconds.
     char name[kReplayNameBuffer] = {};
@@ -398,11 +422,14 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
     symJournalSerialize();
     if (reading && stream().readFailed) { replayClose(); return false; }
 
-    // Only a header read whole replaces the caller's name, flags and time.
+    // Only a header read whole replaces the caller's name, flags and time,
+    // and the game data.
     if (reading) {
         name[kReplayNameBuffer - 1] = 0;
         std::memcpy(nameBuffer, name, kReplayNameBuffer);
         preGameSeconds = recordedPreGame;
+        if (rawLength != 0)
+            loadDownloadedGameData(gameData.data(), gameData.size());
     }
     flags = recordedFlags | (flags & (kSessionNoWait | kSessionNoDraw));
     setSessionFlags(flags);
@@ -415,6 +442,38 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
 }
 
 bool replaySerializeCraftPick(uint32_t& pick) { return replaySerializeU32(pick); }
+
+bool replayPackGameData(const std::vector<uint8_t>& data, std::vector<uint8_t>& packed) {
+    packed.clear();
+    if (data.size() > kReplayMaxGameData)
+        return false;
+    const uint8_t none = 0;
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::vector<uint8_t> out(size);
+    if (compress2(out.data(), &size, data.empty() ? &none : data.data(), static_cast<uLong>(data.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK ||
+        size > kReplayMaxGameData)
+        return false;
+    out.resize(size);
+    packed.swap(out);
+    return true;
+}
+
+bool replayUnpackGameData(const std::vector<uint8_t>& packed, size_t rawLength, std::vector<uint8_t>& data) {
+    data.assign(rawLength, 0);
+    uLongf size = static_cast<uLongf>(rawLength);
+    uLong used = static_cast<uLong>(packed.size());
+    const uint8_t none = 0;
+    uint8_t sink = 0;
+    const int result = uncompress2(data.empty() ? &sink : data.data(), &size,
+                                   packed.empty() ? &none : packed.data(), &used);
+    // All of it, and nothing but one zlib stream of exactly that length.
+    if (result != Z_OK || size != rawLength || used != packed.size()) {
+        data.clear();
+        return false;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // Per-tick records

@@ -15,7 +15,9 @@
 // File layout (little-endian, written and read byte by byte):
 //   u8   network-game byte (1 when a game-server connection existed)
 //   u32  version (kReplayVersion), u32 magic 0x31415926
-//   block A (scrambled): u16 raw length, u16 compressed length, the bytes
+//   block A (scrambled): u16 raw length, u16 compressed length, the game
+//        data compressed with zlib (empty data too: 8 bytes); a reader also
+//        takes the form without bytes (0, 0) of replays written earlier
 //   block B (scrambled): 260-byte map name, u32 session flags, f32 pre-game s
 //   block C (scrambled): u16 count, then per symbol u32 hash + string
 //   u32 per computer player picking its craft from a list (pick number)
@@ -57,6 +59,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 constexpr uint8_t  kReplayScrambleGameData = 0x3D;   // start value of block A
 constexpr uint8_t  kReplayScrambleMap      = 0xA5;   // start value of block B
@@ -68,6 +71,7 @@ constexpr size_t   kReplayNameBuffer       = 260;
 constexpr int      kReplayNumberMaxDigits  = 9;       // digits of a name's number that count
 constexpr int      kReplayMaxNumber        = 999999999;
 constexpr float    kReplayMaxPreGameSeconds = 86400.0f;
+constexpr size_t   kReplayMaxGameData      = 0xFFFF;  // raw and compressed lengths are u16
 constexpr const char* kReplayNotSavedLine  = "gamemsg log Replay not saved: no replay file could be created.";
 
 // Per-tick record bytes.
@@ -118,6 +122,12 @@ int         replayFreeNumber(int number, const std::string& suffix);
 bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLength,
                  float& preGameSeconds, const std::string& suffix);
 bool replaySerializeCraftPick(uint32_t& pick);         // one computer player's pick number
+
+// Block A's game data: zlib's compressed form (false when the data or its
+// compressed form does not fit a u16 length), and back (false unless the
+// bytes unpack to exactly rawLength bytes).
+bool replayPackGameData(const std::vector<uint8_t>& data, std::vector<uint8_t>& packed);
+bool replayUnpackGameData(const std::vector<uint8_t>& packed, size_t rawLength, std::vector<uint8_t>& data);
 
 // Per-tick records.
 struct CReplayTickHandler {

@@ -28,13 +28,11 @@ bool queueMarker(int slot, uint32_t tick, uint32_t type) {
     return true;
 }
 
-// Messages 20 and 26: whole, and naming a player. Answers the slot and tick.
+// Messages 20 and 26, whole. Answers the slot and tick.
 bool readMarker(const uint8_t* message, size_t length, int& slot, uint32_t& tick) {
     if (message == nullptr || length != kNetMarkerLength)
         return false;
     slot = message[1];
-    if (!slotHasPlayer(slot))
-        return false;
     tick = static_cast<uint32_t>(message[2]) | (static_cast<uint32_t>(message[3]) << 8) |
            (static_cast<uint32_t>(message[4]) << 16) | (static_cast<uint32_t>(message[5]) << 24);
     return true;
@@ -60,9 +58,6 @@ void onNetPlayerCommand(const uint8_t* message, size_t length) {
     const size_t size = playerCommandWireSize(message[2]);
     if (size == 0 || length != size + 2)
         return;
-    const int slot = message[1];
-    if (!slotHasPlayer(slot))
-        return;
     CPlayerCommandWire wire;
     if (!CPlayerCommand::InitWire(wire, message[2]))
         return;
@@ -70,7 +65,11 @@ void onNetPlayerCommand(const uint8_t* message, size_t length) {
     CPlayerCommand command;
     if (!command.Decode(wire))
         return;
+    // Recorded as received; only a slot with a player takes it.
     replayWrite(message, length);
+    const int slot = message[1];
+    if (!slotHasPlayer(slot))
+        return;
     playerAt(slot)->commands.Append(command);
     if (command.execTick > g_highestTick)
         g_highestTick = command.execTick;

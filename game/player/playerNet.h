@@ -17,15 +17,16 @@
 //                                       command at that tick
 // Every client receives every player's messages, its own through the local
 // message loop, and queues the command on the addressed player's primary
-// queue; each accepted message is written to the replay stream as it
-// arrives (`replayWrite`), so a replay holds them exactly as received.
+// queue; each whole message is written to the replay stream as it arrives
+// (`replayWrite`), so a replay holds them exactly as received.
 //
-// The bytes come from other machines, so a message is accepted only whole:
-// one whose length is not exactly its form's length, whose command type is
-// above 53, or whose slot has no player is dropped, neither queued nor
-// recorded. Messages 20 and 26 are recorded but not queued once the match
-// is over. The highest execution tick of the accepted commands is kept for
-// the network pump.
+// The bytes come from other machines, so a message is taken only whole:
+// one whose length is not exactly its form's length or whose command type
+// is above 53 is dropped, neither queued nor recorded. A whole message for
+// a slot without a player is recorded and not queued, and so are messages
+// 20 and 26 once the match is over; played back, such a record again
+// queues nothing. The highest execution tick of the queued commands is
+// kept for the network pump.
 //
 // Messages 19 and 23 (player notices) wait for the player code; their
 // handlers are not registered yet.

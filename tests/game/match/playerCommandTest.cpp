@@ -580,23 +580,27 @@ TEST_F(PlayerCommands, MalformedMessagesAreDropped) {
     short20.pop_back();
     Bytes long26 = marker(26, 0, 50);
     long26.push_back(0);
+    // A message that is not whole is neither queued nor recorded; a whole
+    // one for a slot without a player is recorded as received and queued
+    // nowhere.
     struct Case {
         const char* name;
         Bytes       bytes;
+        bool        recorded;
     };
     const Case cases[] = {
-        {"18 without slot or type", {18}},
-        {"18 without type", {18, 0}},
-        {"18 one byte short", shortMsg},
-        {"18 one byte long", longMsg},
-        {"18 type 54", type54},
-        {"18 type 255", type255},
-        {"18 slot past the players", slot2},
-        {"18 slot 255", slot255},
-        {"20 short", short20},
-        {"20 slot past the players", marker(20, 2, 50)},
-        {"26 long", long26},
-        {"26 slot 200", marker(26, 200, 50)},
+        {"18 without slot or type", {18}, false},
+        {"18 without type", {18, 0}, false},
+        {"18 one byte short", shortMsg, false},
+        {"18 one byte long", longMsg, false},
+        {"18 type 54", type54, false},
+        {"18 type 255", type255, false},
+        {"18 slot past the players", slot2, true},
+        {"18 slot 255", slot255, true},
+        {"20 short", short20, false},
+        {"20 slot past the players", marker(20, 2, 50), true},
+        {"26 long", long26, false},
+        {"26 slot 200", marker(26, 200, 50), true},
     };
     for (const Case& tc : cases) {
         reset();
@@ -606,7 +610,7 @@ TEST_F(PlayerCommands, MalformedMessagesAreDropped) {
         EXPECT_TRUE(playerAt(0)->commands.Empty()) << tc.name;
         EXPECT_TRUE(playerAt(1)->commands.Empty()) << tc.name;
         EXPECT_EQ(highestReceivedCommandTick(), 0u) << tc.name;
-        EXPECT_TRUE(recordedBytes().empty()) << tc.name;
+        EXPECT_EQ(recordedBytes(), tc.recorded ? tc.bytes : Bytes()) << tc.name;
     }
     // The same harness accepts the well-formed message.
     reset();
@@ -647,6 +651,36 @@ TEST_F(PlayerCommands, DroppedAndConcedeMessagesQueueMarkers) {
     }
     EXPECT_FALSE(queueMarker26(3, 5));
     EXPECT_FALSE(queueMarker52(-1, 5));
+}
+
+// Messages for slots without a player are in the replay as they came, and
+// playing them back queues nothing for anyone, as live intake does.
+TEST_F(PlayerCommands, RecordsForASlotWithoutAPlayerPlayBackWithoutEffect) {
+    startMatch(2);
+    CPlayerCommand c;
+    c.type = kCmdFireOn;
+    c.execTick = 7;
+    const Bytes toNobody = message18(5, c);
+    const Bytes toOne = message18(1, c);
+    const Bytes dropped = marker(20, 7, 9);
+    const Bytes conceded = marker(26, 4, 9);
+    for (const Bytes* m : {&toNobody, &dropped, &conceded, &toOne})
+        ASSERT_TRUE(netDispatchMessage(m->data(), m->size()));
+    replayWriteTickEnd();
+    EXPECT_EQ(playerAt(1)->commands.Count(), 1);
+    replayClose();
+
+    playersClear();
+    for (int i = 0; i < 2; ++i)
+        createPlayer()->SetExists(true);
+    replayOpen("replay999_last__", true, 0);
+    ASSERT_TRUE(replayIsPlaying());
+    EXPECT_FALSE(replayReadTickToPlayers()) << "its only tick: the replay is over";
+    EXPECT_EQ(playerCount(), 2) << "no player is made for a record";
+    EXPECT_TRUE(playerAt(0)->commands.Empty());
+    ASSERT_EQ(playerAt(1)->commands.Count(), 1);
+    EXPECT_EQ(playerAt(1)->commands.At(0).type, static_cast<uint32_t>(kCmdFireOn));
+    EXPECT_EQ(replayCommandCount(kCmdFireOn), 2u) << "both records were read";
 }
 
 TEST_F(PlayerCommands, HighestReceivedTickKeepsTheLargest) {

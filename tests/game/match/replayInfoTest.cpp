@@ -99,11 +99,16 @@ TEST(ReplayInfo, SymbolLinesOnlyForExistingSymbols) {
     EXPECT_STREQ(b.CStr(), "hyperMode \n  army2 Gemini\n  pet1 ScorpionTank\n");
 }
 
-TEST(ReplayInfo, MapNameCutAtLastDotAndFolderDropped) {
+// The map line is the map name, folders and all, cut at its last '.' only;
+// control characters become blanks.
+TEST(ReplayInfo, MapNameCutAtItsLastDotOnly) {
     struct Case { const char* in; const char* out; };
     const Case cases[] = {
-        {"Canyon.lvl", "Canyon"}, {"two.dots.lvl", "two.dots"}, {"NoDot", "NoDot"},
-        {"levels/Deep.lvl", "Deep"}, {"", ""},
+        {"Canyon.lvl", "Canyon"},         {"two.dots.lvl", "two.dots"},
+        {"NoDot", "NoDot"},               {"levels/Deep.lvl", "levels/Deep"},
+        {"maps/Two.Dots.lvl", "maps/Two.Dots"},
+        {"my.maps/Flat", "my"},           {"a\tb.lvl", "a b"},
+        {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(parseOk(buildText(c.in, false)).mapName, c.out) << c.in;
 
@@ -199,7 +204,11 @@ TEST(ReplayInfo, DamagedFilesAreRefused) {
         {"unknown setting", replaced(kGoodFile, "aiMask 62", "cheat 1")},
         {"repeated setting", replaced(kGoodFile, "aiMask 62\n", "aiMask 62\naiMask 63\n")},
         {"long setting", replaced(kGoodFile, "aiMask 62", "aiMask " + std::string(64, '6'))},
-        {"map with folder", replaced(kGoodFile, "map Canyon", "map ../../evil")},
+        {"map climbing out", replaced(kGoodFile, "map Canyon", "map ../../evil")},
+        {"map climbing in a folder", replaced(kGoodFile, "map Canyon", "map maps/../evil")},
+        {"map absolute", replaced(kGoodFile, "map Canyon", "map /etc/evil")},
+        {"map empty folder", replaced(kGoodFile, "map Canyon", "map maps//evil")},
+        {"map dot folder", replaced(kGoodFile, "map Canyon", "map ./evil")},
         {"map with backslash", replaced(kGoodFile, "map Canyon", "map a\\b")},
         {"map dot dot", replaced(kGoodFile, "map Canyon", "map ..")},
         {"player order", replaced(kGoodFile, "player 2 {", "player 3 {")},

@@ -59,7 +59,7 @@ protected:
         MatchTest::SetUp();
         backendSetAccountDataReady(false);
         registerPlayerNetHandlers();
-        mountLevels({{"Duel.lvl", kDuel}});
+        mountLevels({{"Duel.lvl", kDuel}, {"maps/Two.Dots.lvl", kDuel}});
     }
     void TearDown() override {
         backendSetAccountDataReady(false);
@@ -128,6 +128,15 @@ TEST_F(ReplayPlayback, ARecordingWritesTheReplayAndItsInformationSideBySide) {
     EXPECT_EQ(parsed.mapName, "Duel");
     ASSERT_NE(parsed.PlayerValue(0, "name"), nullptr);
     EXPECT_EQ(*parsed.PlayerValue(0, "name"), "Ada");
+
+    // A map in a folder, with dots in its name: the map line keeps the
+    // folder and cuts at the last dot only.
+    load("maps/Two.Dots.lvl");
+    fs::path second = replayFilePath();
+    ASSERT_FALSE(second.empty());
+    second.replace_extension(".replayInfo");
+    ASSERT_TRUE(readReplayInfo(second.c_str(), parsed));
+    EXPECT_EQ(parsed.mapName, "maps/Two.Dots");
 
     // A map session that records nothing writes neither.
     const size_t files = std::distance(fs::directory_iterator(replayFolder()), fs::directory_iterator());

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+#include <zlib.h>
+
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -21,6 +23,7 @@
 #include "game/match/mapLoad.h"
 #include "game/match/playerCommand.h"
 #include "game/match/replayStream.h"
+#include "game/online/downloadedGameData.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/testPacks.h"
 
@@ -37,6 +40,20 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// zlib's compressed form of no data at all (default level).
+const std::string kZlibNothing("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);
+
+// zlib's form of a text, made here with zlib itself.
+std::string zlibOf(const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(text.data()),
+                        static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+
 // Builds replay bytes by hand, independently of the stream's writer.
 struct ReplayBytes {
     std::string bytes;
@@ -49,16 +66,18 @@ struct ReplayBytes {
     void U16(uint16_t v) { Byte(v & 0xFF); Byte(v >> 8); }
     void U32(uint32_t v) { for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(v >> (8 * i))); }
     void Scramble(bool on, uint8_t start) { scramble = on; counter = start; }
-    // Header with the given name, flags and pre-game seconds, and an empty journal.
+    // Header with the given name, flags and pre-game seconds, block A with
+    // the given raw length and compressed bytes (by default zlib's form of
+    // no data), and an empty journal.
     void Header(const char* name, uint32_t flags, float pre, uint32_t magic = kReplayMagic,
-                const std::string& gameData = std::string()) {
+                const std::string& packed = kZlibNothing, uint16_t raw = 0) {
         Byte(0);
         U32(kReplayVersion);
         U32(magic);
         Scramble(true, kReplayScrambleGameData);
-        U16(0);
-        U16(static_cast<uint16_t>(gameData.size()));
-        for (char c : gameData) Byte(static_cast<uint8_t>(c));
+        U16(raw);
+        U16(static_cast<uint16_t>(packed.size()));
+        for (char c : packed) Byte(static_cast<uint8_t>(c));
         Scramble(true, kReplayScrambleMap);
         char buffer[kReplayNameBuffer] = {};
         std::snprintf(buffer, sizeof(buffer), "%s", name);
@@ -122,6 +141,7 @@ protected:
         symJournalClear();
         sessionResetForTest();
         clearReplayCommandCounters();
+        downloadedGameDataResetForTest();
         script_test::drainPending();
         root_ = test_packs::scratchFolder();
         std::filesystem::create_directories(root_ / "prog");
@@ -131,6 +151,7 @@ protected:
     void TearDown() override {
         replayClose();
         clearReplayCommandCounters();
+        downloadedGameDataResetForTest();
         script_test::drainPending();
         osSetProgramFolder(nullptr);
         osSetUserDataFolder(nullptr);
@@ -230,7 +251,9 @@ TEST_F(ReplayStreamTest, NamesAndSuffix) {
     for (const Number& c : numbers) {
         int n = -1;
         EXPECT_EQ(replayNameNumber(c.name, n), c.numbered) << c.name;
-        if (c.numbered) EXPECT_EQ(n, c.number) << c.name;
+        if (c.numbered) {
+            EXPECT_EQ(n, c.number) << c.name;
+        }
     }
     for (const char* bad : {"", "../x", "replay001/../../etc", "a/b", "a\\b", "replay\x01"})
         EXPECT_FALSE(replayIsSafeName(bad)) << bad;
@@ -327,6 +350,87 @@ TEST_F(ReplayStreamTest, HandBuiltReplayWithGameDataAndCutTick) {
     const std::vector<Seen> expected = {{0, "cmd:" + cmd}, {1, "mark:26:4:12"}};
     EXPECT_EQ(readAllTicks(), expected);
     EXPECT_FALSE(replayIsPlaying());
+}
+
+// Block A carries the game data in zlib's compressed form, empty data too
+// (8 bytes); replays written with no bytes at all still play, and data
+// that does not unpack to its raw length refuses the replay.
+TEST_F(ReplayStreamTest, BlockAHoldsTheGameDataCompressed) {
+    // Recording: the bytes after the version and magic, unscrambled.
+    struct Written { const char* label; std::string data; };
+    for (const Written& w : {Written{"no game data", ""}, Written{"game data", "prices 1 2 3; tuning 4"}}) {
+        SCOPED_TRACE(w.label);
+        loadDownloadedGameData(reinterpret_cast<const uint8_t*>(w.data.data()), w.data.size());
+        sessionRecord().replayNumber = 20;
+        char name[kReplayNameBuffer] = "arena";
+        uint32_t flags = 0;
+        float pre = 0;
+        ASSERT_TRUE(replayBegin(flags, false, name, sizeof(name), pre, ""));
+        const std::string packed = zlibOf(w.data);
+        std::string block = replayLastGameBytes().substr(9, 4 + packed.size());
+        uint8_t counter = kReplayScrambleGameData;
+        for (char& c : block) c = static_cast<char>(c ^ counter++);
+        std::string want;
+        want.push_back(static_cast<char>(w.data.size() & 0xFF));
+        want.push_back(static_cast<char>(w.data.size() >> 8));
+        want.push_back(static_cast<char>(packed.size() & 0xFF));
+        want.push_back(static_cast<char>(packed.size() >> 8));
+        EXPECT_EQ(block, want + packed);
+        if (w.data.empty()) {
+            EXPECT_EQ(packed, kZlibNothing);
+        }
+        replayClose();
+
+        // Played back, the recorded data replaces the current data.
+        const char other[] = "other data";
+        loadDownloadedGameData(reinterpret_cast<const uint8_t*>(other), sizeof(other) - 1);
+        const int loads = downloadedGameDataLoads();
+        char play[kReplayNameBuffer] = "replay999_last__";
+        ASSERT_TRUE(replayBegin(flags, true, play, sizeof(play), pre, ""));
+        EXPECT_EQ(downloadedGameDataLoads(), loads + (w.data.empty() ? 0 : 1));
+        const std::vector<uint8_t>& now = downloadedGameData();
+        EXPECT_EQ(std::string(now.begin(), now.end()), w.data.empty() ? std::string(other) : w.data);
+        replayClose();
+        std::filesystem::remove_all(replayFolder());
+    }
+
+    // Reading hand-built blocks.
+    const std::string text = "prices 1 2 3";
+    std::string trailing = zlibOf(text) + "x";
+    std::string shortened = zlibOf(text);
+    shortened.pop_back();
+    struct Read { const char* label; uint16_t raw; std::string packed; bool plays; const char* loaded; };
+    const Read cases[] = {
+        {"zlib's form of nothing", 0, kZlibNothing, true, nullptr},
+        {"written before: no bytes", 0, "", true, nullptr},
+        {"raw length 0: bytes skipped", 0, "not zlib", true, nullptr},
+        {"game data", static_cast<uint16_t>(text.size()), zlibOf(text), true, "prices 1 2 3"},
+        {"unpacks shorter", static_cast<uint16_t>(text.size() + 1), zlibOf(text), false, nullptr},
+        {"unpacks longer", static_cast<uint16_t>(text.size() - 1), zlibOf(text), false, nullptr},
+        {"not zlib", 4, "abcdefgh", false, nullptr},
+        {"cut stream", static_cast<uint16_t>(text.size()), shortened, false, nullptr},
+        {"bytes after the stream", static_cast<uint16_t>(text.size()), trailing, false, nullptr},
+    };
+    for (const Read& c : cases) {
+        SCOPED_TRACE(c.label);
+        downloadedGameDataResetForTest();
+        ReplayBytes r;
+        r.Header("arena", 0, 0, kReplayMagic, c.packed, c.raw);
+        r.Byte(0);
+        writeFile(replayFolder() + "replay021.replay", r.bytes);
+        char name[kReplayNameBuffer] = "replay021";
+        uint32_t flags = 0;
+        float pre = 0;
+        EXPECT_EQ(replayBegin(flags, true, name, sizeof(name), pre, ""), c.plays);
+        EXPECT_EQ(replayIsPlaying(), c.plays);
+        if (!c.plays) {
+            EXPECT_EQ(replayFailure(), "the replay's game data is damaged");
+        }
+        EXPECT_EQ(downloadedGameDataLoads(), c.loaded ? 1 : 0);
+        const std::vector<uint8_t>& now = downloadedGameData();
+        EXPECT_EQ(std::string(now.begin(), now.end()), c.loaded ? c.loaded : "");
+        replayClose();
+    }
 }
 
 // Past replay 999 (also right after playing the last game, which is
