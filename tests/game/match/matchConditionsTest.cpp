@@ -29,7 +29,7 @@ void reset() {
 
 // Plays back a short recorded game, so a replay is playing.
 void playReplay() {
-    replayOpen("replay999_last__", false, 0);
+    replayOpen("", false, 0);   // the memory copy only
     const char bytes[4] = {1, 2, 3, 4};
     replayWrite(bytes, sizeof bytes);
     replayClose();
@@ -86,7 +86,7 @@ TEST(ReplayServices, SymbolJournalRoundTripThroughTheReplay) {
     symJournalClear();
     ASSERT_TRUE(symJournalAdd(nameHash("mode")));
 
-    replayOpen("replay999_last__", false, 0);
+    replayOpen("", false, 0);   // the memory copy only
     symJournalSerialize();
     replayClose();
     EXPECT_EQ(replayLastGameBytes().find("ctf"), std::string::npos) << "the block is scrambled";
