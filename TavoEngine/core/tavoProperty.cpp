@@ -163,12 +163,14 @@ private:
     CPropertyTable&      table_;
     const CKeywordTable& keywords_;
     int                  fileFlags_;
+    int                  filesRead_ = 0;
 };
 
 bool CPropertyFileLoader::LoadFile(const char* path, int depth) {
     CScriptFile file;
     if (!file.Open(path, fileFlags_))
         return false;
+    ++filesRead_;
     file.args.splitOnComma = true;
     file.args.splitOnEquals = true;
     while (file.NextLine()) {
@@ -229,6 +231,11 @@ void CPropertyFileLoader::Include(const CScriptFile& file, int depth) {
     if (depth + 1 >= kPropertyIncludeDepthMax) {
         parserError(line, "'#include' nested deeper than %d files, skipped: %s",
                     kPropertyIncludeDepthMax, path.c_str());
+        return;
+    }
+    if (filesRead_ >= kPropertyLoadFilesMax) {
+        parserError(line, "'#include' past the %d files one load reads, skipped: %s",
+                    kPropertyLoadFilesMax, path.c_str());
         return;
     }
     if (!LoadFile(path.c_str(), depth + 1))

@@ -46,8 +46,10 @@
 // dropped. Per line with more than one token:
 //   - "#include NAME": the file NAME beside the current file (the current
 //     path cut after its last '/' or '\', then "/" + NAME) is loaded into the
-//     same table. Includes nest at most kPropertyIncludeDepthMax deep; a
-//     deeper one (an include cycle) is reported and skipped.
+//     same table. Includes nest at most kPropertyIncludeDepthMax deep, and
+//     one load reads at most kPropertyLoadFilesMax files in all (a file that
+//     includes itself twice would otherwise read 2^16 files); an include
+//     past either bound is reported and skipped.
 //   - "if WORD {": the lines up to the first line whose last token begins
 //     with '}' are taken when WORD passes the platform test (every word
 //     except "android", ignoring case) and skipped otherwise. An "if" inside
@@ -109,6 +111,7 @@ enum EPropertyHint : int32_t {
 constexpr uint32_t kPropFlagSetting = 1u << 1;   // an engine setting
 
 constexpr int    kPropertyIncludeDepthMax = 16;     // files open at once through "#include"
+constexpr int    kPropertyLoadFilesMax    = 256;    // files one load reads, the first included
 constexpr double kPropertyTicksPerSecond  = 60.0;
 
 // Told about changes of one property. Concrete listeners hold a pointer to

@@ -172,6 +172,61 @@ int packDirCount(const CPackDirectory* block) {
 
 static_assert(sizeof(CPackDirectory) % alignof(CPackDirEntry) == 0, "entries follow the head aligned");
 
+namespace {
+
+// Reads count bytes through the callback a slice at a time, so a header
+// that promises more than the source holds costs no more memory than the
+// source gave before it ran dry.
+constexpr uint32_t kPackReadSlice = 64 * 1024;
+
+bool readSliced(PackReadFn read, void* user, uint64_t count, std::vector<uint8_t>& out) {
+    out.clear();
+    while (out.size() < count) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kPackReadSlice, count - out.size()));
+        const size_t at = out.size();
+        out.resize(at + n);
+        if (read(out.data() + at, n, user) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Inflates a whole zlib stream whose result must be exactly size bytes,
+// growing the output only as the stream gives bytes.
+bool inflateSliced(const std::vector<uint8_t>& in, uint32_t size, std::vector<uint8_t>& out) {
+    out.clear();
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (out.size() >= size) {
+            // Room for one byte more, to see a stream that does not end here.
+            uint8_t extra = 0;
+            z.next_out = &extra;
+            z.avail_out = 1;
+            rc = inflate(&z, Z_FINISH);
+            if (z.avail_out == 0)
+                rc = Z_DATA_ERROR;
+            break;
+        }
+        const size_t at = out.size();
+        out.resize(at + std::min<size_t>(kPackReadSlice, size - at));
+        z.next_out = out.data() + at;
+        z.avail_out = static_cast<uInt>(out.size() - at);
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.resize(out.size() - z.avail_out);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0)
+            break;   // the stream is cut short
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && out.size() == size;
+}
+
+}  // namespace
+
 int readPackDirectory(PackReadFn read, CPackDirectory** out, void* user) {
     *out = nullptr;
     uint8_t raw[kPackHeaderSize];
@@ -183,43 +238,38 @@ int readPackDirectory(PackReadFn read, CPackDirectory** out, void* user) {
     if (h.version != kPackVersion || !checkPackHeader(h, UINT64_MAX, error))
         return -1;
 
+    // The callbacks cannot say how many bytes the source holds, so the
+    // tables are read before anything is sized from the header: what they
+    // take is bounded by what the source really gave.
+    std::vector<uint8_t> packed, table, names;
+    if (!readSliced(read, user, h.nameTablePackedSize, packed) ||
+        !inflateSliced(packed, h.nameTableSize, names) ||
+        !checkPackNameTable(names.data(), h.nameTableSize, error))
+        return -1;
+    packed = std::vector<uint8_t>();
+    if (!readSliced(read, user, uint64_t{kPackEntrySize} * h.entryCount, table))
+        return -1;
+
     const uint64_t blockSize = sizeof(CPackDirectory) + uint64_t{sizeof(CPackDirEntry)} * h.entryCount +
                                h.nameTableSize;
     if (blockSize > SIZE_MAX)
         return -1;
     auto* block = static_cast<CPackDirectory*>(std::malloc(static_cast<size_t>(blockSize)));
-    uint8_t* packed = static_cast<uint8_t*>(std::malloc(h.nameTablePackedSize));
-    if (!block || !packed) {
-        std::free(block);
-        std::free(packed);
+    if (!block)
         return -1;
-    }
     block->count = h.entryCount;
     block->nameTableSize = h.nameTableSize;
     CPackDirEntry* entries = packDirEntries(block);
-    char* names = reinterpret_cast<char*>(entries + h.entryCount);
-
-    const bool namesOk = read(packed, h.nameTablePackedSize, user) == 0 &&
-                         inflateExact(packed, h.nameTablePackedSize, names, h.nameTableSize) &&
-                         checkPackNameTable(reinterpret_cast<const uint8_t*>(names), h.nameTableSize, error);
-    std::free(packed);
-    if (!namesOk) {
-        std::free(block);
-        return -1;
-    }
+    char* blockNames = reinterpret_cast<char*>(entries + h.entryCount);
+    std::memcpy(blockNames, names.data(), h.nameTableSize);
     for (uint32_t i = 0; i < h.entryCount; ++i) {
-        uint8_t rawEntry[kPackEntrySize];
         CPackEntryRecord e;
-        if (read(rawEntry, kPackEntrySize, user) != 0) {
-            std::free(block);
-            return -1;
-        }
-        decodePackEntry(rawEntry, e);
+        decodePackEntry(table.data() + size_t{kPackEntrySize} * i, e);
         if (!checkPackEntry(e, i, h, UINT64_MAX, error)) {
             std::free(block);
             return -1;
         }
-        entries[i] = CPackDirEntry{names + e.nameOffset, e.storedSize, e.size, e.contentHash, e.dataOffset};
+        entries[i] = CPackDirEntry{blockNames + e.nameOffset, e.storedSize, e.size, e.contentHash, e.dataOffset};
     }
     *out = block;
     return 0;

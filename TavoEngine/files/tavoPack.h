@@ -137,7 +137,11 @@ CPackDirEntry* packDirEntries(CPackDirectory* block);
 int            packDirCount(const CPackDirectory* block);
 
 // Both give 0 or -1. The reader refuses a directory that breaks any rule
-// above; on -1 nothing is left allocated and *out is null.
+// above; on -1 nothing is left allocated and *out is null. The callback
+// cannot tell how many bytes its source holds, so the reader takes the
+// tables from it in slices and sizes the block only from what it was
+// given: a header that promises gigabytes costs no more than the bytes
+// that are really there.
 int  readPackDirectory(PackReadFn read, CPackDirectory** out, void* user);
 int  writePackDirectory(PackWriteFn write, const void* entries, int count, int stride, void* user);
 

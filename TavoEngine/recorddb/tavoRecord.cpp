@@ -85,8 +85,14 @@ CBaseType* CRecord::AddProperty(CBaseType* field) {
     const PropertyPair pair{field->decl->hash, field};
     auto               at = std::lower_bound(properties.begin(), properties.end(), pair, pairLess);
     if (at != properties.end() && at->first == pair.first) {
-        if (at->second != field)
-            at->second->Release();
+        CBaseType* replaced = at->second;
+        if (replaced != field) {
+            if ((replaced->flags & CBaseType::kOwnsDecl) != 0) {
+                retiredDecls.emplace_back(replaced->decl);
+                replaced->SetDecl(replaced->decl, false);
+            }
+            replaced->Release();
+        }
         at->second = field;
     } else {
         properties.insert(at, pair);

@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,9 @@ public:
     std::map<uint32_t, CRecord*>  quickLookup;              // roots only; not owned
     uint8_t                       isTemplate     = 0;
     uint8_t                       inheritsValues = 0;
+    // Declarations of fields this record replaced while records copied
+    // from it may still point at them; freed with the record.
+    std::vector<std::unique_ptr<CFieldDecl>> retiredDecls;
 
                 CRecord();
                 ~CRecord();                                 // deletes children, releases fields
@@ -79,7 +83,10 @@ public:
     void        AddChild(CRecord* record);                  // takes ownership; null ignored
 
     // Adds a field under its declaration's name hash (kept sorted) and makes
-    // this record its owner; a field already under that hash is released.
+    // this record its owner; a field already under that hash is released,
+    // and its declaration, when it owned one, is kept until this record
+    // goes (a template declaring a field twice after records were copied
+    // from it: the copies still name the first declaration).
     // A field without a declaration is released and not added. Returns the
     // field added, or null.
     CBaseType*  AddProperty(CBaseType* field);

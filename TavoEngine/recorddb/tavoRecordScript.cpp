@@ -35,6 +35,7 @@ struct CScriptState {
     std::map<std::string, CValueMap>  valueMaps;           // never erased: declarations point in
     int                               depth           = 0; // scripts open at once
     int                               loads           = 0; // scripts read by the outermost load
+    std::set<std::string>             including;           // folders being included, lower case
 };
 
 CScriptState& state() {
@@ -148,6 +149,23 @@ bool commandIncludeFolder(CRecord* root, const CConsoleArgs& line) {
     std::replace(folder.begin(), folder.end(), '\\', '/');
     while (!folder.empty() && folder.back() == '/')
         folder.pop_back();
+
+    // A folder whose files include it again would read them all once more
+    // for each file, every pass seeing more records: refused, like a level
+    // file that imports itself.
+    std::string key = toLowerString(folder);
+    key.erase(std::unique(key.begin(), key.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+              key.end());
+    CScriptState& s = state();
+    if (!s.including.insert(key).second) {
+        consoleDebugLogf("Record script folder '%s' refused: it is already being included", folder.c_str());
+        return false;
+    }
+    struct CIncluding {
+        std::set<std::string>& folders;
+        const std::string&     key;
+        ~CIncluding() { folders.erase(key); }
+    } including{s.including, key};
 
     // The names on disk only give an order; the files still come from the
     // packs, and a name found only on disk is not found there.
@@ -409,6 +427,7 @@ void recordScriptReset() {
     s.currentGroup = nullptr;
     s.currentGroupName.clear();
     s.selectionRoot = nullptr;
+    s.including.clear();
     for (auto& map : s.valueMaps)
         map.second.clear();
 }

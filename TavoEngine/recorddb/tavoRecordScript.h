@@ -75,9 +75,12 @@
 //
 // Trust and bounds. File and folder names in scripts come from data: a name
 // that is absolute, holds ".." or holds control characters is refused. A
-// script that includes itself (directly, in a cycle, or through a folder)
-// stops at kRecordScriptMaxDepth scripts open at once, and one outermost
-// load reads at most kRecordScriptMaxLoads scripts. Bad lines (unknown
+// script that includes itself (directly or in a cycle) stops at
+// kRecordScriptMaxDepth scripts open at once, and one outermost load reads
+// at most kRecordScriptMaxLoads scripts. "includeFolder" of a folder that
+// is already being included further up (a file including its own folder)
+// is refused and reported, so every file of a folder is read once per
+// inclusion and loading stays linear. Bad lines (unknown
 // commands or arguments, too few tokens, unknown templates) are reported as
 // parser errors to the console debug log and skipped; loading goes on.
 //

@@ -75,17 +75,11 @@ bool loadMesh(int n, const char* path, CNavMeshSlot& slot, std::string& error) {
         return false;
     }
     reader.Reset();
-
-    // The tile cache finds the tiles an obstacle touches from the settings'
-    // tile size, so the mesh must have been built with these settings.
+    // Every layer is checked before the tile cache sees any of them: its
+    // builders trust their input.
     const CNavMeshSettings& s = slot.settings;
-    const float settingsTile = static_cast<float>(s.tileSizeInVoxels) * s.cellSize;
-    if (mAbs(file.tileWidth - settingsTile) > 0.001f * settingsTile ||
-        mAbs(file.tileHeight - settingsTile) > 0.001f * settingsTile) {
-        char text[256];
-        std::snprintf(text, sizeof(text), ": tiles of %g x %g, the settings give %g", file.tileWidth,
-                      file.tileHeight, settingsTile);
-        error = path + std::string(text);
+    if (!checkNavMeshFileForSettings(file, s, why)) {
+        error = std::string(path) + ": " + why;
         return false;
     }
 

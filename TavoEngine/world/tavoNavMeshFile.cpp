@@ -16,6 +16,7 @@
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/util/tavoScriptFile.h"
+#include "TavoEngine/world/tavoNavObstacles.h"
 
 // The library's layer block starts with its header record padded to four
 // bytes; the file's layer header has the same size so a block is the file's
@@ -352,6 +353,151 @@ bool decodeNavMeshFile(const uint8_t* data, size_t size, CNavMeshFile& out, std:
     return true;
 }
 
+// --- Layers against the settings ---------------------------------------------------
+
+bool checkNavTileLayerGrids(const CNavTileLayerHeader& h, const uint8_t* grids, int climbCells,
+                            std::string& error) {
+    static const int kDx[4] = {-1, 0, 1, 0};
+    static const int kDy[4] = {0, 1, 0, -1};
+    const int w = h.width;
+    const int rows = h.height;
+    const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(rows);
+    const uint8_t* heights = grids;
+    const uint8_t* areas = grids + cells;
+    const uint8_t* cons = grids + 2 * cells;
+    const int heightRange = static_cast<int>(h.hmax) - static_cast<int>(h.hmin);
+    if (cells < 2) {
+        setError(error, "a layer of one cell");
+        return false;
+    }
+    bool anyGround = false;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int i = x + y * w;
+            if (areas[i] == kNavAreaNull) {
+                if (cons[i] != 0) {
+                    setError(error, "cell (%d, %d) is empty but has connections 0x%02X", x, y, cons[i]);
+                    return false;
+                }
+                continue;
+            }
+            if (areas[i] != kNavAreaWalkable) {
+                setError(error, "cell (%d, %d) has area %d, neither ground (%d) nor empty", x, y, areas[i],
+                         kNavAreaWalkable);
+                return false;
+            }
+            anyGround = true;
+            if (x < h.minx || x > h.maxx || y < h.miny || y > h.maxy) {
+                setError(error, "ground cell (%d, %d) lies outside the usable area %d..%d x %d..%d", x, y,
+                         h.minx, h.maxx, h.miny, h.maxy);
+                return false;
+            }
+            if (heights[i] > heightRange) {
+                setError(error, "cell (%d, %d) stands %d high, above the height range %d..%d", x, y,
+                         heights[i], h.hmin, h.hmax);
+                return false;
+            }
+            const int links = cons[i] & 0x0F;
+            const int portals = cons[i] >> 4;
+            if (links & portals) {
+                setError(error, "cell (%d, %d) has a connection that is also a portal (0x%02X)", x, y, cons[i]);
+                return false;
+            }
+            for (int dir = 0; dir < 4; ++dir) {
+                if (!(links & (1 << dir)))
+                    continue;
+                const int nx = x + kDx[dir];
+                const int ny = y + kDy[dir];
+                if (nx < 0 || ny < 0 || nx >= w || ny >= rows) {
+                    setError(error, "cell (%d, %d) connects in direction %d out of the %d x %d layer", x, y,
+                             dir, w, rows);
+                    return false;
+                }
+                const int n = nx + ny * w;
+                if (areas[n] == kNavAreaNull || !(cons[n] & (1 << ((dir + 2) & 3)))) {
+                    setError(error, "cell (%d, %d) connects to (%d, %d), which does not connect back", x, y,
+                             nx, ny);
+                    return false;
+                }
+            }
+        }
+    }
+    if (!anyGround) {
+        setError(error, "the layer has no ground");
+        return false;
+    }
+    if (!navLayerRegionsFit(w, rows, heights, areas, climbCells)) {
+        setError(error, "the layer splits into more regions, or regions with more neighbours, than the "
+                        "tile builder holds (%d, %d)", kNavMaxLayerRegions, kNavMaxRegionNeighbours);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Whether a float read from a layer lies where the mesh's grid puts it:
+// within half a cell, or the rounding of large coordinates.
+bool near(double value, double expected, double cell) {
+    const double magnitude = expected < 0 ? -expected : expected;
+    const double diff = value - expected;
+    return (diff < 0 ? -diff : diff) <= 0.5 * cell + 1.0e-5 * magnitude;
+}
+
+}  // namespace
+
+bool checkNavMeshFileForSettings(const CNavMeshFile& file, const CNavMeshSettings& s, std::string& error) {
+    // The tile cache finds the tiles an obstacle touches from the settings'
+    // tile size, so the mesh must have been built with these settings.
+    const float settingsTile = static_cast<float>(s.tileSizeInVoxels) * s.cellSize;
+    if (std::fabs(file.tileWidth - settingsTile) > 0.001f * settingsTile ||
+        std::fabs(file.tileHeight - settingsTile) > 0.001f * settingsTile) {
+        setError(error, "tiles of %g x %g, the settings give %g", file.tileWidth, file.tileHeight, settingsTile);
+        return false;
+    }
+    const int climbCells = navClimbCells(s.agentMaxClimb, s.cellHeight);
+    const double span = static_cast<double>(s.tileSizeInVoxels) * s.cellSize;
+    std::vector<uint8_t> grids;
+    for (size_t i = 0; i < file.tiles.size(); ++i) {
+        const CNavTileLayer& t = file.tiles[i];
+        if (!t.present)
+            continue;
+        const CNavTileLayerHeader& h = t.header;
+        if (h.width != s.tileSizeInVoxels || h.height != s.tileSizeInVoxels) {
+            setError(error, "tile %zu: a layer of %d x %d cells, the settings' tiles have %d x %d", i, h.width,
+                     h.height, s.tileSizeInVoxels, s.tileSizeInVoxels);
+            return false;
+        }
+        const double minX = static_cast<double>(file.origin[0]) + static_cast<double>(h.tx) * file.tileWidth;
+        const double minZ = static_cast<double>(file.origin[2]) + static_cast<double>(h.ty) * file.tileHeight;
+        if (!near(h.bmin[0], minX, s.cellSize) || !near(h.bmin[2], minZ, s.cellSize) ||
+            !near(h.bmax[0], minX + span, s.cellSize) || !near(h.bmax[2], minZ + span, s.cellSize)) {
+            setError(error, "tile %zu: the layer's bounds do not lie on its tile (%d, %d)", i, h.tx, h.ty);
+            return false;
+        }
+        const double heightSpan = static_cast<double>(h.bmax[1]) - h.bmin[1];
+        const double rangeSpan = (static_cast<double>(h.hmax) - h.hmin) * s.cellHeight;
+        const double level = std::fabs(static_cast<double>(h.bmin[1])) + std::fabs(static_cast<double>(h.bmax[1]));
+        if (std::fabs(heightSpan - rangeSpan) > 0.5 * s.cellHeight + 1.0e-5 * level) {
+            setError(error, "tile %zu: the layer's bounds are %g high, its height range %d..%d gives %g", i,
+                     heightSpan, h.hmin, h.hmax, rangeSpan);
+            return false;
+        }
+        grids.resize(3u * h.width * h.height);
+        if (!inflateExact(t.stream.data(), t.stream.size(), grids.data(), grids.size())) {
+            setError(error, "tile %zu: the stream does not inflate to the %d x %d layer's grids", i, h.width,
+                     h.height);
+            return false;
+        }
+        std::string why;
+        if (!checkNavTileLayerGrids(h, grids.data(), climbCells, why)) {
+            setError(error, "tile %zu: %s", i, why.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // --- Library blocks ------------------------------------------------------------------
 
 void navTileLayerHeaderToLibrary(const CNavTileLayerHeader& h, dtTileCacheLayerHeader& out) {
@@ -459,10 +605,12 @@ bool parseWholeInt(const char* text, int& out) {
 }  // namespace
 
 bool checkNavMeshSettings(const CNavMeshSettings& s, std::string& error) {
-    // A layer's grid is the tile plus a border on each side and must fit a
-    // byte, so a tile of more than 255 cells can never be stored.
-    if (s.tileSizeInVoxels < 1 || s.tileSizeInVoxels > 255) {
-        setError(error, "tileSizeInVoxels %d out of range 1..255", s.tileSizeInVoxels);
+    // A layer's grid is one tile and must fit a byte, so a tile of more
+    // than 255 cells can never be stored; the tile cache's contour tracer
+    // walks a one-cell layer for one step only and divides by the nothing
+    // it found, so a tile has at least 2 cells a side.
+    if (s.tileSizeInVoxels < 2 || s.tileSizeInVoxels > 255) {
+        setError(error, "tileSizeInVoxels %d out of range 2..255", s.tileSizeInVoxels);
         return false;
     }
     if (!(s.cellSize > 0.0f) || !(s.cellHeight > 0.0f)) {

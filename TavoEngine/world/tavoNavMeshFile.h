@@ -45,6 +45,19 @@
 // layer's stream must inflate to exactly its three grids, and the file is
 // refused whole, with a message naming the first broken rule.
 //
+// The layers are then checked against the settings the mesh is loaded
+// with (`checkNavMeshFileForSettings`) before the tile cache sees any of
+// them, because its builders trust their input completely: the tiles are
+// the settings' size; a layer's grid is one tile of tileSizeInVoxels x
+// tileSizeInVoxels cells, its bounds lie on its tile of the mesh's grid and
+// span its height range; and its grids are what the builder makes
+// (`checkNavTileLayerGrids`): more than one cell; each cell is empty (area 0, no connections)
+// or ground (area 63) inside the usable sub-rectangle, no higher than the
+// height range; a connection (bits 0-3, directions -x, +y, +x, -y) joins
+// two ground cells of the layer both ways and is never also a portal
+// (bits 4-7); the layer has ground; and its regions stay within the limits
+// of the tile cache's region builder (tavoNavObstacles.h).
+//
 // Settings file: script lines of exactly two tokens, key and value. Keys:
 // "tileSizeInVoxels" (int), "cellSize", "cellHeight", "walkableSlopeAngle",
 // "agentHeight", "agentMaxClimb", "agentRadius" (floats). Unknown keys are
@@ -117,6 +130,14 @@ void     encodeNavTileLayerHeader(const CNavTileLayerHeader& h, uint8_t out[kNav
 void     decodeNavTileLayerHeader(const uint8_t in[kNavTileLayerHeaderSize], CNavTileLayerHeader& h);
 // The rules a layer header must meet; false with the reason in error.
 bool     checkNavTileLayerHeader(const CNavTileLayerHeader& h, std::string& error);
+
+// The rules of the layers' grids above, on the three grids of one layer
+// (heights, areas, connections; width x height bytes each, back to back).
+bool     checkNavTileLayerGrids(const CNavTileLayerHeader& h, const uint8_t* grids, int climbCells,
+                                std::string& error);
+// The rules a decoded file meets with the settings it is loaded with.
+bool     checkNavMeshFileForSettings(const CNavMeshFile& file, const CNavMeshSettings& settings,
+                                     std::string& error);
 
 // Writes the file; false (error set) when a tile or the parameters break a
 // rule the reader would refuse, so a written file always reads back.

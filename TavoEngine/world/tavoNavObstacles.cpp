@@ -1,7 +1,9 @@
 #include "TavoEngine/world/tavoNavObstacles.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <zlib.h>
 
@@ -52,13 +54,128 @@ CNavZlibCompressor& navCompressor() {
     return compressor;
 }
 
-void* CNavTileAlloc::alloc(const size_t size) { return allocate(size); }
+// The library's polygon-mesh step, removing a vertex, copies the vertex
+// after the last one down as well: it reads one vertex (three 16-bit values)
+// past the end of its vertex array whenever no vertex was shared. The read
+// value is never used, so every block gets that much room to spare.
+constexpr size_t kNavTileAllocSlack = 16;
+
+void* CNavTileAlloc::alloc(const size_t size) {
+    return size > SIZE_MAX - kNavTileAllocSlack ? nullptr : allocate(size + kNavTileAllocSlack);
+}
 void  CNavTileAlloc::free(void* ptr) { release(ptr); }
 
 void CNavMeshProcess::process(dtNavMeshCreateParams* params, unsigned char* polyAreas,
                               unsigned short* polyFlags) {
     for (int i = 0; i < params->polyCount; ++i)
         polyFlags[i] = polyAreas[i] == kNavAreaHardObstacle ? kNavPolyFlagHardObstacle : kNavPolyFlagWalk;
+}
+
+// --- Region limits ---------------------------------------------------------------------
+
+int navClimbCells(float walkableClimb, float cellHeight) {
+    const float cells = walkableClimb / cellHeight;
+    if (!(cells >= 0.0f))
+        return 0;
+    return cells < 255.0f ? static_cast<int>(cells) : 255;
+}
+
+// The same partition as the library's region step: each row is cut into
+// sweeps of cells joined to their -x neighbour; a sweep continues the
+// region above it when all its links upward go to that one region and that
+// region has no other link down into this row, else it opens a new region.
+// Then every link between a cell and the different region above it is
+// listed on both regions, skipping a repeat of the last entry.
+bool navLayerRegionsFit(int width, int height, const uint8_t* heights, const uint8_t* areas,
+                        int climbCells) {
+    if (width < 1 || height < 1)
+        return true;
+    auto joined = [&](int a, int b) {
+        if (areas[a] != areas[b])
+            return false;
+        const int dh = static_cast<int>(heights[a]) - static_cast<int>(heights[b]);
+        return (dh < 0 ? -dh : dh) <= climbCells;
+    };
+    struct Sweep {
+        uint16_t count = 0;     // links up to `above`
+        uint8_t  above = 0xFF;  // the one region above, 0xFF when none or several
+        uint8_t  id = 0;
+    };
+    const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> regs(cells, 0xFF);
+    std::vector<Sweep> sweeps(static_cast<size_t>(width));
+    uint8_t linksDown[256];
+    int regions = 0;
+    for (int y = 0; y < height; ++y) {
+        std::memset(linksDown, 0, sizeof(linksDown));
+        int sweepCount = 0;
+        for (int x = 0; x < width; ++x) {
+            const int i = x + y * width;
+            if (areas[i] == kNavAreaNull)
+                continue;
+            int sid = 0xFF;
+            if (x > 0 && joined(i, i - 1) && regs[i - 1] != 0xFF)
+                sid = regs[i - 1];
+            if (sid == 0xFF) {
+                sid = sweepCount++;
+                sweeps[sid] = Sweep();
+            }
+            if (y > 0 && joined(i, i - width)) {
+                const uint8_t up = regs[i - width];
+                if (up != 0xFF) {
+                    Sweep& s = sweeps[sid];
+                    if (s.count == 0)
+                        s.above = up;
+                    if (s.above == up) {
+                        ++s.count;
+                        ++linksDown[up];
+                    } else {
+                        s.above = 0xFF;
+                    }
+                }
+            }
+            regs[i] = static_cast<uint8_t>(sid);
+        }
+        for (int k = 0; k < sweepCount; ++k) {
+            Sweep& s = sweeps[k];
+            if (s.above != 0xFF && linksDown[s.above] == s.count) {
+                s.id = s.above;
+            } else {
+                if (regions >= kNavMaxLayerRegions)
+                    return false;
+                s.id = static_cast<uint8_t>(regions++);
+            }
+        }
+        for (int x = 0; x < width; ++x) {
+            uint8_t& r = regs[x + y * width];
+            if (r != 0xFF)
+                r = sweeps[r].id;
+        }
+    }
+
+    std::vector<uint8_t> neighbours(static_cast<size_t>(regions), 0);
+    std::vector<uint8_t> lastNeighbour(static_cast<size_t>(regions), 0xFF);
+    auto addNeighbour = [&](uint8_t region, uint8_t other) {
+        if (neighbours[region] > 0 && lastNeighbour[region] == other)
+            return true;
+        if (neighbours[region] >= kNavMaxRegionNeighbours)
+            return false;
+        ++neighbours[region];
+        lastNeighbour[region] = other;
+        return true;
+    };
+    for (int y = 1; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int i = x + y * width;
+            const uint8_t r = regs[i];
+            if (r == 0xFF || !joined(i, i - width))
+                continue;
+            const uint8_t up = regs[i - width];
+            if (up != 0xFF && up != r && (!addNeighbour(r, up) || !addNeighbour(up, r)))
+                return false;
+        }
+    }
+    return true;
 }
 
 // --- Tile cache -----------------------------------------------------------------------
@@ -167,13 +284,16 @@ dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh) {
     const dtTileCacheLayerHeader& header = *tile->header;
 
     CTileBuild bc(&alloc_);
-    // Climb in cells, truncated as the layer tools expect it.
-    const int walkableClimbVx = static_cast<int>(params_.walkableClimb / params_.ch);
+    const int walkableClimbVx = navClimbCells(params_.walkableClimb, params_.ch);
     dtStatus status = dtDecompressTileCacheLayer(&alloc_, &navCompressor(), tile->data,
                                                  tile->dataSize, &bc.layer);
     if (dtStatusFailed(status))
         return status;
     PaintObstacles(ref, *bc.layer, header.bmin);
+    // Painted areas change the regions, so the limits are checked on what
+    // is about to be built, not only when the mesh file was read.
+    if (!navLayerRegionsFit(header.width, header.height, bc.layer->heights, bc.layer->areas, walkableClimbVx))
+        return DT_FAILURE | DT_BUFFER_TOO_SMALL;
 
     status = dtBuildTileCacheRegions(&alloc_, *bc.layer, walkableClimbVx);
     if (dtStatusFailed(status))
@@ -193,6 +313,10 @@ dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh) {
         return status;
 
     const dtTileRef old = navMesh->getTileRefAt(header.tx, header.ty, header.tlayer);
+    // A polygon reference has room for maxPolys polygons of a tile; more
+    // would spill into the tile bits and name polygons that do not exist.
+    if (bc.lmesh->npolys > navMesh->getParams()->maxPolys)
+        return DT_FAILURE | DT_BUFFER_TOO_SMALL;
     if (bc.lmesh->npolys == 0) {
         if (old)
             navMesh->removeTile(old, nullptr, nullptr);

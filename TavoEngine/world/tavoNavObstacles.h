@@ -54,6 +54,24 @@ constexpr int      kNavMaxObstacleRequests   = 64;
 constexpr int      kNavMaxTouchedTiles       = 16;
 constexpr float    kNavMaxSimplificationError = 1.3f;
 
+// Limits of the library's layer region builder. It splits a layer into
+// monotone regions with one byte per id, keeps at most 16 neighbours per
+// region in a fixed array that it fills without a bound check, and its
+// contour tracer reads the ids 0xF8 and up as portal codes, so a layer
+// must give fewer than 0xF8 regions before merging.
+constexpr int      kNavMaxLayerRegions       = 0xF8;
+constexpr int      kNavMaxRegionNeighbours   = 16;
+
+// The walkable climb in height cells, as the layer tools take it
+// (truncated; climbs past any byte height count as 255).
+int                navClimbCells(float walkableClimb, float cellHeight);
+
+// Runs the library's region partition of a layer's grids (width x height
+// cells, row by row) without building anything: false when the builder
+// would overrun one of its limits above. Every tile build asks this first.
+bool               navLayerRegionsFit(int width, int height, const uint8_t* heights, const uint8_t* areas,
+                                      int climbCells);
+
 // zlib under the library's layer compression.
 struct CNavZlibCompressor : public dtTileCacheCompressor {
     int      maxCompressedSize(const int bufferSize) override;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "TavoEngine/core/tavoMathLib.h"
@@ -156,6 +157,22 @@ bool encodeSampleMap(const CSampleMapFile& f, std::vector<uint8_t>& out, std::st
     return true;
 }
 
+namespace {
+
+// A sample's height is value x step + offset for values 0 to 65535, and a
+// lookup blends four of them. The heights at both ends of that range bound
+// every other one; they must be finite with room to spare for the blend's
+// rounding, or a lookup could answer infinity or NaN.
+bool sampleHeightsAreFinite(float offset, float step) {
+    const float span = 65535.0f * step;
+    const float top = span + offset;
+    const float limit = std::numeric_limits<float>::max() / 4.0f;
+    return isFinite(offset) && isFinite(step) && isFinite(span) && isFinite(top) &&
+           offset <= limit && offset >= -limit && top <= limit && top >= -limit;
+}
+
+}  // namespace
+
 bool decodeSampleMap(const uint8_t* data, size_t size, CSampleMap& out, std::string& error) {
     CMemReader r(data, size, false);
     int32_t fileVersion = 0;
@@ -199,6 +216,9 @@ bool decodeSampleMap(const uint8_t* data, size_t size, CSampleMap& out, std::str
             return fail(error, "file ends inside the height offset and step");
         if (!isFinite(map.heightOffset) || !isFinite(map.heightStep))
             return fail(error, "height offset or step is not a finite number");
+        if (!sampleHeightsAreFinite(map.heightOffset, map.heightStep))
+            return fail(error, "height offset %g and step %g give heights beyond the float range",
+                        static_cast<double>(map.heightOffset), static_cast<double>(map.heightStep));
     }
     const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     const uint64_t bytes = count * (fileVersion >= 2 ? 2u : 4u);
@@ -221,6 +241,8 @@ bool decodeSampleMap(const uint8_t* data, size_t size, CSampleMap& out, std::str
                 return fail(error, "sample %zu is not a finite number", i);
         quantizeSampleHeights(heights.data(), heights.size(), map.heightOffset, map.heightStep,
                               map.samples.data());
+        if (!sampleHeightsAreFinite(map.heightOffset, map.heightStep))
+            return fail(error, "sample heights span more than the float range");
     }
 
     map.invCellSize = 1.0f / map.cellSize;

@@ -44,7 +44,10 @@
 // Files come from packs built elsewhere, so the reader checks everything:
 // known versions, the name inside the data, a finite positive cell size,
 // positive width and height whose sample block is exactly the rest of the
-// file, finite heights. The first broken rule refuses the whole file with a
+// file, finite heights, and an offset and step (read, or made by the
+// quantising) under which every height a sample can stand for, from value 0
+// to 65535, is finite with room for the lookup's blend (a quarter of the
+// float range). The first broken rule refuses the whole file with a
 // message naming the rule ("sampleMap: <file>: ..."), written to stderr and
 // kept in `lastSampleMapError`; nothing of the file is kept.
 //

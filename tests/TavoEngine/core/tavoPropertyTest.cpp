@@ -453,4 +453,22 @@ TEST_F(PropertyFileTest, IncludeCycleStopsAtTheDepthLimit) {
     }
 }
 
+// A file that includes itself three times used to read 3^15 files (the
+// depth bound alone); one load now stops at its file count.
+TEST_F(PropertyFileTest, IncludeFanOutStopsAtTheFileCount) {
+    mountScripts({{"c/fan.txt", "count = x\n#include fan.txt\n#include fan.txt\n#include fan.txt\nFlag = 1\n"}});
+    Target t;
+    clearConsoleReports();
+    ASSERT_TRUE(t.Load("c/fan.txt"));
+    EXPECT_EQ(t.loads, kPropertyLoadFilesMax);
+    EXPECT_TRUE(t.flag);
+    EXPECT_NE(lastConsoleReport().find("past the 256 files one load reads"), std::string::npos)
+        << lastConsoleReport();
+
+    // The count belongs to one load.
+    Target again;
+    ASSERT_TRUE(again.Load("c/fan.txt"));
+    EXPECT_EQ(again.loads, kPropertyLoadFilesMax);
+}
+
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <zlib.h>
 
 #include "filesTestUtil.h"
@@ -37,6 +39,12 @@ int appendBytes(const void* buffer, uint32_t count, void* user) {
 }
 
 int failingWrite(const void*, uint32_t, void*) { return 1; }
+
+// Bytes the C allocator has handed out and not taken back.
+size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
 
 }  // namespace
 
@@ -189,6 +197,37 @@ TEST(PackDirectory, ReaderRefusesDamagedDirectories) {
         EXPECT_EQ(-1, readPackDirectory(readCursor, &dir, &c));
         EXPECT_EQ(dir, nullptr);
     }
+}
+
+// A 28-byte file whose header asks for 100 million entries: the reader used
+// to allocate its 2.5 GB block before the first table read failed. Memory
+// in use is sampled at each read of the source.
+TEST(PackDirectory, HeaderPromisingMoreThanTheSourceHoldsAllocatesNothingLarge) {
+    CPackHeader h;
+    h.entryCount = 100000000;
+    h.nameTableSize = 100000000;
+    h.nameTablePackedSize = 1000000;
+    h.dataOffset = static_cast<uint32_t>(packEntryTableEnd(h));
+    std::vector<uint8_t> bytes(kPackHeaderSize);
+    encodePackHeader(h, bytes.data());
+    std::string error;
+    ASSERT_TRUE(checkPackHeader(h, UINT64_MAX, error)) << error;   // only the source's size gives it away
+
+    struct Watch {
+        Cursor cursor;
+        size_t base = 0, peak = 0;
+    };
+    Watch w{Cursor{&bytes}};
+    w.base = w.peak = heapInUse();
+    auto readWatched = [](void* buffer, uint32_t count, void* user) {
+        auto* watch = static_cast<Watch*>(user);
+        watch->peak = std::max(watch->peak, heapInUse());
+        return readCursor(buffer, count, &watch->cursor);
+    };
+    CPackDirectory* dir = nullptr;
+    EXPECT_EQ(-1, readPackDirectory(readWatched, &dir, &w));
+    EXPECT_EQ(dir, nullptr);
+    EXPECT_LT(w.peak - w.base, size_t{16} << 20);
 }
 
 // --- Whole packs ---------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,31 @@ TEST_F(RecordScriptTest, RepeatedSetsKeepEarlierValuesAndTheFirstReplacesTheDefa
     EXPECT_EQ(fieldValues(a, "Name"), (std::vector<std::string>{"A"}));
     EXPECT_EQ(fieldValues(a, "Offset"),
               (std::vector<std::string>{"\"1.000000, 1.000000, 1.000000\"", "1.000000, 2.000000, 3.000000"}));
+}
+
+// A template's field declared a second time after records were copied from
+// it: the copies keep pointing at the first declaration, which must stay
+// alive while they do (the freed one used to be read by the next "set").
+TEST_F(RecordScriptTest, RedeclaredFieldKeepsTheDeclarationItsCopiesUse) {
+    ASSERT_TRUE(Load({{"data/redeclare.txt",
+                       "template T\nproperty A flag keyfield\nadd T\nproperty A\nset A y\n"}}));
+    // Memory freed by the second "property" line would be handed out again
+    // to declarations made now.
+    std::vector<std::unique_ptr<CFieldDecl>> churn;
+    for (int i = 0; i < 64; ++i)
+        churn.push_back(std::make_unique<CFieldDecl>("Churn"));
+    ASSERT_TRUE(root_.ExecLine("set A z"));
+
+    CRecord* tmpl = root_.FindTemplate("T");
+    ASSERT_NE(tmpl, nullptr);
+    ASSERT_EQ(root_.children.size(), 2u);
+    const CRecord* copy = root_.children[1];
+    const CBaseType* field = copy->FindPropertyByName("A");
+    ASSERT_NE(field, nullptr);
+    EXPECT_STREQ(field->Name(), "A");
+    EXPECT_TRUE(field->IsKeyField());                                   // the first declaration's flag
+    EXPECT_EQ(fieldValues(copy, "A"), (std::vector<std::string>{"y", "z"}));
+    EXPECT_FALSE(tmpl->FindPropertyByName("A")->IsKeyField());          // the template has the new one
 }
 
 TEST_F(RecordScriptTest, InitFromCopiesARecordAndContinuesItsValueLists) {
@@ -378,26 +404,44 @@ TEST_F(RecordScriptTest, IncludeFolderNeverReadsLooseFilesOnDisk) {
 TEST_F(RecordScriptTest, SelfInclusionStopsAtTheBounds) {
     recordSetBaseFolder("data/gameScripts");
     recordGetValueMap("Exec", true);
-    recordGetValueMap("Folder", true);
     recordGetValueMap("Fan", true);
     ASSERT_TRUE(Load({{"data/gameScripts/self.txt", "valueMap Exec = x\nexec self.txt\n"},
-                      {"data/loop/a.txt", "valueMap Folder = x\nincludeFolder data/loop\n"},
-                      {"data/fan/a.txt", "valueMap Fan = a\nincludeFolder data/fan\n"},
-                      {"data/fan/b.txt", "valueMap Fan = b\nincludeFolder data/fan\n"}}));
+                      {"data/gameScripts/fan.txt", "valueMap Fan = x\nexec fan.txt\nexec fan.txt\n"}}));
     EXPECT_EQ(valueMapOf("Exec").size(), static_cast<size_t>(kRecordScriptMaxDepth));
     EXPECT_NE(lastConsoleReport().find("refused"), std::string::npos) << lastConsoleReport();
 
-    ASSERT_TRUE(loadRecordScript(&root_, "data/loop/a.txt"));
-    EXPECT_EQ(valueMapOf("Folder").size(), static_cast<size_t>(kRecordScriptMaxDepth));
-
-    // Two files that each include their folder double at every level: the
-    // load count bounds them long before the depth does.
-    ASSERT_TRUE(loadRecordScript(&root_, "data/fan/a.txt"));
+    // A file that runs itself twice doubles at every level: the load count
+    // bounds it long before the depth does.
+    ASSERT_TRUE(loadRecordScript(&root_, "data/gameScripts/fan.txt"));
     EXPECT_EQ(valueMapOf("Fan").size(), static_cast<size_t>(kRecordScriptMaxLoads));
 
     // Each outermost load has its own count.
     ASSERT_TRUE(loadRecordScript(&root_, "data/gameScripts/self.txt"));
     EXPECT_EQ(valueMapOf("Exec").size(), 2u * kRecordScriptMaxDepth);
+}
+
+// A file that includes its own folder and queries every record: each pass
+// through the folder used to read every file again with more records to
+// query (quadratic; a 200-byte script kept the load busy for minutes). The
+// folder is refused while it is being included, so each file is read once
+// per inclusion.
+TEST_F(RecordScriptTest, AFolderBeingIncludedIsNotIncludedAgain) {
+    recordGetValueMap("Reads", true);
+    recordSetSelectionRoot(&root_);
+    ASSERT_TRUE(Load({{"data/main.txt", "template T\nproperty Name\nincludeFolder data/q\nincludeFolder data/q\n"},
+                      {"data/q/a.txt", "valueMap Reads = a\nadd T\nselect T\nincludeFolder data/q\n"},
+                      {"data/q/b.txt", "valueMap Reads = b\nadd T\nselect T\nincludeFolder DATA\\q\n"}}));
+    EXPECT_NE(lastConsoleReport().find("'DATA/q' refused: it is already being included"), std::string::npos)
+        << lastConsoleReport();
+    // Once for each of the two inclusions from the main file, which follow
+    // each other rather than nest.
+    EXPECT_EQ(valueMapOf("Reads"), (std::vector<std::string>{"a", "b", "a", "b"}));
+    EXPECT_EQ(childNames(root_).size(), 4u);
+
+    // A file read on its own may include its folder once.
+    recordGetValueMap("Reads", false)->clear();
+    ASSERT_TRUE(loadRecordScript(&root_, "data/q/a.txt"));
+    EXPECT_EQ(valueMapOf("Reads"), (std::vector<std::string>{"a", "a", "b"}));
 }
 
 // ---------------------------------------------------------------------------

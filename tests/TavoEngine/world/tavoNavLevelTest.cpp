@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <DetourNavMeshQuery.h>
+#include <zlib.h>
 
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/core/tavoMemReader.h"
@@ -360,4 +361,82 @@ TEST_F(NavLevel, AgentsWalkTheRoutes) {
             EXPECT_LT(static_cast<float>(arrived) * kTick, length / w.speed + 0.5f);
         }
     }
+}
+
+// A patch pack mounted before the game's packs brings a damaged mesh 0 of
+// the map: one ground cell of a layer connects out of the layer
+// (the tile cache's contour tracer would read outside the grids). The map
+// still loads, like one without meshes: the whole file is refused with a
+// message, navigation stays off, and the navigation tick and queries run
+// without a fault.
+TEST(NavLevelPatched, DamagedMeshInAPackLoadsTheMapWithoutNavigation) {
+    unmountAllPacks();
+    setFileEnableTavoFS(true);
+    clearLevelLists();
+    navInit();
+    navClear();
+    const std::string base = std::string(QUORVEL_BINARY_DIR) + "/varnBase.tpk";
+    const std::string game = std::string(QUORVEL_BINARY_DIR) + "/varn.tpk";
+    ASSERT_TRUE(mountPack(base.c_str())) << lastFileError();
+    ASSERT_TRUE(mountPack(game.c_str())) << lastFileError();
+    const char* member = "data/navData/Simple.lvl0.nmesh";
+    CMemReader packed;
+    ASSERT_TRUE(fileOpen(member, packed, kFileNoCache));
+    CNavMeshFile mesh;
+    std::string error;
+    ASSERT_TRUE(decodeNavMeshFile(packed.Data(), packed.Size(), mesh, error)) << error;
+    packed.Reset();
+    unmountAllPacks();
+
+    // The first layer with ground in its first column.
+    size_t tile = 0;
+    int row = -1;
+    std::vector<uint8_t> grids;
+    for (; tile < mesh.tiles.size() && row < 0; ++tile) {
+        const CNavTileLayer& t = mesh.tiles[tile];
+        const size_t cells = static_cast<size_t>(t.header.width) * t.header.height;
+        grids.resize(3 * cells);
+        ASSERT_TRUE(t.present && inflateExact(t.stream.data(), t.stream.size(), grids.data(), grids.size()));
+        for (int y = 0; y < t.header.height && row < 0; ++y)
+            if (grids[cells + static_cast<size_t>(y) * t.header.width] == kNavAreaWalkable)
+                row = y;
+    }
+    ASSERT_GE(row, 0) << "no layer has ground in its first column";
+    CNavTileLayer& layer = mesh.tiles[--tile];
+    // A link toward -x, where the tile border has a portal: out of the layer.
+    uint8_t& cons = grids[2 * grids.size() / 3 + static_cast<size_t>(row) * layer.header.width];
+    cons = static_cast<uint8_t>((cons & ~0x10) | 0x01);
+    uLongf size = compressBound(static_cast<uLong>(grids.size()));
+    layer.stream.resize(size);
+    ASSERT_EQ(Z_OK, compress(layer.stream.data(), &size, grids.data(), grids.size()));
+    layer.stream.resize(size);
+
+    ASSERT_NO_FATAL_FAILURE(test_packs::mountSources({{member, nav_test::encodeMesh(mesh)}}, "patch"));
+    ASSERT_TRUE(mountPack(base.c_str())) << lastFileError();
+    ASSERT_TRUE(mountPack(game.c_str())) << lastFileError();
+    setCurrentMapName("Simple.lvl");
+    LevelObjectList signals, children;
+    testing::internal::CaptureStderr();
+    const bool loaded = readLevelByName("Simple.lvl", signals, children);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(levelStarts().size(), 2u);
+    EXPECT_EQ(navMeshCount(), 0);
+    EXPECT_EQ(navLastError().rfind(member, 0), 0u) << navLastError();
+    const std::string cell = "tile " + std::to_string(tile) + ": cell (0, " + std::to_string(row) +
+                             ") connects in direction 0 out of the";
+    EXPECT_NE(navLastError().find(cell), std::string::npos) << navLastError();
+    EXPECT_NE(printed.find(navLastError()), std::string::npos) << printed;
+
+    for (int tick = 0; tick < 10; ++tick)
+        navUpdate(kTick);
+    Vec3 nearest;
+    float length = 0.0f;
+    EXPECT_FALSE(navNearestPoint(0, false, Vec3{-40, 0, 0}, Vec3{4, 4, 4}, nearest));
+    EXPECT_FALSE(navPathLength(0, Vec3{-40, 0, 0}, Vec3{40, 0, 0}, length));
+
+    clearLevelLists();
+    navShutdown();
+    unmountAllPacks();
+    mapMenuStateReset();
 }

@@ -151,10 +151,23 @@ TEST_F(NavObstacles, PaintingNeverMakesGround) {
         const int cx = static_cast<int>((hole[0] - h.bmin[0]) / cs);
         const int cz = static_cast<int>((hole[2] - h.bmin[2]) / cs);
         ASSERT_TRUE(cx >= 4 && cx + 4 <= h.width && cz >= 4 && cz + 4 <= h.height);
-        for (int z = cz - 4; z < cz + 4; ++z)
-            for (int x = cx - 4; x < cx + 4; ++x) {
-                ASSERT_NE(grids[static_cast<size_t>(x + z * h.width)], 0xFF);   // a height
-                grids[static_cast<size_t>(cells + x + z * h.width)] = kNavAreaNull;
+        // The hole's cells lose their connections, and so do the links
+        // into the hole (directions -x, +y, +x, -y), as the builder leaves
+        // them round empty cells.
+        auto inHole = [&](int x, int z) { return x >= cx - 4 && x < cx + 4 && z >= cz - 4 && z < cz + 4; };
+        const int dx[4] = {-1, 0, 1, 0}, dz[4] = {0, 1, 0, -1};
+        for (int z = 0; z < h.height; ++z)
+            for (int x = 0; x < h.width; ++x) {
+                const size_t i = static_cast<size_t>(x + z * h.width);
+                if (inHole(x, z)) {
+                    ASSERT_NE(grids[i], 0xFF);   // a height
+                    grids[cells + i] = kNavAreaNull;
+                    grids[2 * cells + i] = 0;
+                    continue;
+                }
+                for (int dir = 0; dir < 4; ++dir)
+                    if (inHole(x + dx[dir], z + dz[dir]))
+                        grids[2 * cells + i] &= static_cast<uint8_t>(~(1 << dir));
             }
         CNavZlibCompressor& z = navCompressor();
         t.stream.resize(static_cast<size_t>(z.maxCompressedSize(static_cast<int>(grids.size()))));

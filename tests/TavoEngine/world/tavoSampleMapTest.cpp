@@ -426,10 +426,24 @@ TEST_F(SampleMapTest, DamagedFilesAreRefusedWhole) {
         {"angle not a number", 2, [&](Bytes& b) { put32(b, v2.angle, floatBits(nan)); }, "rotation angle"},
         {"infinite height step", 2, [&](Bytes& b) { put32(b, v2.step, floatBits(inf)); },
          "height offset or step"},
+        // A step whose 65535 steps overflow: the top samples stood for infinity.
+        {"step past the float range", 2, [&](Bytes& b) { put32(b, v2.step, floatBits(6.0e33f)); },
+         "give heights beyond the float range"},
+        {"offset at the edge of the float range", 2,
+         [&](Bytes& b) { put32(b, v2.offset, floatBits(-3.0e38f)); },
+         "give heights beyond the float range"},
         {"cut inside offset and step", 2, [&](Bytes& b) { b.resize(v2.offset + 6); },
          "ends inside the height offset"},
         {"float sample not a number", 1, [&](Bytes& b) { put32(b, v1.height + 8, floatBits(nan)); },
          "sample 1 is not a finite number"},
+        // Heights from -3e38 to 3e38: the quantising step overflowed and
+        // lookups answered NaN.
+        {"float heights spanning more than the float range", 1,
+         [&](Bytes& b) {
+             put32(b, v1.height + 4, floatBits(-3.0e38f));
+             put32(b, v1.height + 8, floatBits(3.0e38f));
+         },
+         "sample heights span more than the float range"},
         {"float map one sample short", 1, [](Bytes& b) { b.resize(b.size() - 4); },
          "needs 16 bytes of samples, the file has 12"},
     };
