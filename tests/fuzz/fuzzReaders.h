@@ -24,7 +24,8 @@
 // ("@@ levels/SimpleProps.lvl" is "data/levels/SimpleProps.lvl").
 //
 // Everything an entry writes goes below "fuzz-scratch-<pid>/" in the
-// folder the process started in (a build folder), never into the sources.
+// folder the process started in (a build folder), or in the folder the
+// environment variable QUORVEL_FUZZ_SCRATCH names; never into the sources.
 // The game's own data tree is packed once into that folder and mounted
 // first, so a file the input names that the data tree holds is the game's
 // own (records, physics tables, prefabs, navigation settings).

@@ -46,7 +46,10 @@ void fuzzSetUp(const char* sourceRoot) {
     if (s.ready) return;
     s.ready = true;
 
-    const fs::path start = fs::current_path();
+    // QUORVEL_FUZZ_SCRATCH may name a faster place (a memory file system):
+    // the readers rewrite their files for every input.
+    const char* place = std::getenv("QUORVEL_FUZZ_SCRATCH");
+    const fs::path start = (place != nullptr && *place) ? fs::path(place) : fs::current_path();
     s.folder = (start / ("fuzz-scratch-" + std::to_string(::getpid()))).string();
     std::error_code ignored;
     fs::remove_all(s.folder, ignored);

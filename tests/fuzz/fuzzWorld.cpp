@@ -22,7 +22,6 @@
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoNav.h"
 #include "TavoEngine/world/tavoNavMeshFile.h"
-#include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoPrefab.h"
 #include "TavoEngine/world/tavoSampleMap.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
@@ -84,9 +83,11 @@ Vec3 pointFrom(fuzz::CInputCursor& c, float scale) {
 
 // --- Levels ------------------------------------------------------------------
 
-// What a level needs around it, made once: the game's record database and
-// physics on the game's own tables (the process's application places the
-// engine's objects).
+// What a level needs around it, made once: the game's record database (the
+// process's application places the engine's objects). Physics is left
+// out: every level clear builds both physics worlds afresh, which costs
+// far more than reading a level, so objects are placed without bodies
+// (the collision-mesh target builds the physics library's shapes).
 struct LevelWorld {
     std::unique_ptr<CRecord> records;
 
@@ -96,7 +97,6 @@ struct LevelWorld {
         records->ExecLine("exec rdb_VarnData.txt");
         records->BuildQuickRecordLookup("WorldObject", "Name");
         setWorldObjectRecords(records.get());
-        physInit(nullptr, nullptr);
         navInit();
     }
 };
@@ -213,7 +213,6 @@ bool fuzzLevel(const uint8_t* data, size_t size) {
         LevelObjectList signals, children;
         readLevelByName("fuzz.lvl", signals, children);
         resolveLevelObjectLinks(signals, children);
-        physStep(physFixedStep());
     }
     clearPlacedLevel();
     setCurrentMapName(nullptr);
