@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "TavoEngine/core/tavoFatal.h"
-#include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPackTool.h"
 #include "TavoEngine/platform/tavoProcess.h"
@@ -153,7 +152,6 @@ void resetConsole() {
     consoleRunPending(0.0f);
     symTableReset();
     clearConsoleReports();
-    quitClearRequest();
     processClearStartLog();
 }
 

@@ -32,8 +32,8 @@ bool mountPackBytes(const uint8_t* data, size_t size);
 // Leaves only the data pack mounted.
 void unmountInput();
 
-// Pending console lines dropped, symbols and reports emptied, quit request
-// forgotten.
+// Pending console lines dropped, symbols, reports and the log of programs
+// asked to start emptied.
 void resetConsole();
 
 // Little-endian readers over an input that give 0 past its end.

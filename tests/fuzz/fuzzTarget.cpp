@@ -2,11 +2,12 @@
 // time, fed every input the fuzzer makes.
 //
 // A reader that sees its contract broken aborts, so the fuzzer keeps the
-// input. The program's fatal-error report ends the process with _exit,
-// which the fuzzer would not notice: the input that led there is written
-// beside the crash files as "fatal-<n>" first (a fatal report on bad data
-// is allowed in a few places by design, and is listed, not counted as a
-// crash).
+// input. Two ends of the program pass the fuzzer by: the fatal-error
+// report (_exit) and the "exit" command of local data (the quit steps,
+// then _Exit). The input that led to either is written beside the crash
+// files first, as "fatal-<pid>" or "exit-<pid>": both are allowed by
+// design on data (a few fatal reports, and "exit" in our own scripts), so
+// they are listed, not counted as crashes.
 
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "TavoEngine/core/tavoFatal.h"
+#include "TavoEngine/core/tavoQuit.h"
 #include "tests/fuzz/fuzzReaders.h"
 
 #ifndef QUORVEL_FUZZ_READER
@@ -30,6 +32,17 @@ const uint8_t*     g_input       = nullptr;
 size_t             g_inputSize   = 0;
 std::string        g_fatalPrefix;
 
+void saveInput(const char* kind) {
+    if (g_input == nullptr || g_fatalPrefix.empty()) return;
+    const std::string path = g_fatalPrefix + kind + "-" + std::to_string(::getpid());
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(g_input, 1, g_inputSize, f);
+        std::fclose(f);
+    }
+}
+
+void onQuit() { saveInput("exit"); }
+
 }  // namespace
 
 extern "C" void __real__exit(int status);
@@ -37,13 +50,7 @@ extern "C" void __real__exit(int status);
 // Every _exit of the program's own code comes here (linked with
 // --wrap=_exit).
 extern "C" void __wrap__exit(int status) {
-    if (status == kFatalExitCode && g_input != nullptr && !g_fatalPrefix.empty()) {
-        const std::string path = g_fatalPrefix + "fatal-" + std::to_string(::getpid());
-        if (FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(g_input, 1, g_inputSize, f);
-            std::fclose(f);
-        }
-    }
+    if (status == kFatalExitCode) saveInput("fatal");
     __real__exit(status);
 }
 
@@ -56,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         if (arg.rfind("-artifact_prefix=", 0) == 0) g_fatalPrefix = arg.substr(17);
     }
     fuzzSetUp(QUORVEL_SOURCE_DIR);
+    registerQuitStep(onQuit);
     return 0;
 }
 
