@@ -1,0 +1,155 @@
+// The game's readers: replays with their information files, player
+// command records from the network, and tutorial step scripts.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "game/match/mapLoad.h"
+#include "game/match/matchClock.h"
+#include "game/match/playerCommand.h"
+#include "game/match/replayInfo.h"
+#include "game/match/replayStream.h"
+#include "game/match/tutorial.h"
+#include "game/player/player.h"
+#include "game/player/playerNet.h"
+#include "tests/fuzz/fuzzReaders.h"
+#include "tests/fuzz/fuzzSupport.h"
+
+namespace {
+
+// Player slots a match of the size of the shipped maps has.
+constexpr int kFuzzPlayers = 6;
+
+bool printable(const std::string& s) {
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+}  // namespace
+
+bool fuzzReplay(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    // The replay as a map load finds it: "loadmap replay000" plays
+    // "<debug root>.debug/replay/replay000.replay" (in the scratch folder).
+    if (!fuzz::writeScratchFile(replayFolder() + "replay000.replay", data, size)) return true;
+    ensurePlayerCount(kFuzzPlayers - 1);
+    symJournalClear();
+    symJournalAdd(nameHash("P_Kudos"));
+    symJournalAdd(nameHash("_Arg1_"));
+
+    char name[kMapNameBufferSize] = "replay000";
+    uint32_t flags = 0;
+    float preGameSeconds = 0.0f;
+    startMapSession(name, flags, preGameSeconds);
+    bool kept = std::memchr(name, 0, sizeof name) != nullptr;
+    startPreGame(preGameSeconds);
+    // Every tick reads its records to the players' queues until the
+    // replay ends (a damaged one ends early).
+    for (int tick = 0; tick < 100000 && replayIsPlaying(); ++tick) readReplayCommands();
+    replayClose();
+    symRestoreJournal();
+    playersClear();
+    symJournalClear();
+    fuzz::resetConsole();
+    return kept;
+}
+
+bool fuzzReplayInfo(const uint8_t* data, size_t size) {
+    CReplayInfo info;
+    bool kept = true;
+    if (parseReplayInfo(reinterpret_cast<const char*>(data), size, info)) {
+        // What the reader takes is what the writer could have written.
+        if (!isSafeReplayMapName(info.mapName) || !printable(info.localTime)) kept = false;
+        for (const auto& line : info.settings)
+            if (!printable(line.first) || !printable(line.second) || line.second.size() > kReplayInfoMaxValue)
+                kept = false;
+        for (const auto& player : info.players)
+            for (const auto& line : player)
+                if (!printable(line.second) || line.second.size() > kReplayInfoMaxPlayerValue) kept = false;
+    }
+    // The same bytes from a file.
+    const std::string path = fuzz::scratchPath("match.replayInfo");
+    if (fuzz::writeScratchFile(path, data, size)) {
+        CReplayInfo fromFile;
+        const bool read = readReplayInfo(path.c_str(), fromFile);
+        if (read != parseReplayInfo(reinterpret_cast<const char*>(data), size, info)) kept = false;
+    }
+    return kept;
+}
+
+bool fuzzPlayerCommand(const uint8_t* data, size_t size) {
+    bool kept = true;
+    // One record on its own: what decodes encodes back to the same bytes.
+    CPlayerCommand command;
+    if (decodePlayerCommand(data, size, command)) {
+        uint8_t out[kPlayerCommandMaxWire] = {};
+        const size_t n = encodePlayerCommand(command, out, sizeof out);
+        if (n != size || std::memcmp(out, data, size) != 0) kept = false;
+    }
+    CPlayerCommandWire wire;
+    wire.length = static_cast<uint16_t>(std::min<size_t>(size, kPlayerCommandMaxWire));
+    if (wire.length) std::memcpy(wire.bytes, data, wire.length);
+    CPlayerCommand fromWire;
+    if (fromWire.Decode(wire)) {
+        CPlayerCommandWire back;
+        if (!fromWire.Encode(back) || back.length != wire.length ||
+            std::memcmp(back.bytes, wire.bytes, wire.length) != 0)
+            kept = false;
+    }
+
+    // The messages as the message loop hands them over.
+    ensurePlayerCount(kFuzzPlayers - 1);
+    onNetPlayerCommand(data, size);
+    onNetMarker20(data, size);
+    onNetMarker26(data, size);
+    if (size > 0) {
+        // The same bytes behind each message type byte.
+        std::string message(reinterpret_cast<const char*>(data), size);
+        for (uint8_t type : {kNetMsgPlayerCommand, kNetMsgPlayerDropped, kNetMsgConcede}) {
+            message[0] = static_cast<char>(type);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(message.data());
+            onNetPlayerCommand(bytes, message.size());
+            onNetMarker20(bytes, message.size());
+            onNetMarker26(bytes, message.size());
+        }
+    }
+    playersClear();
+    resetReceivedCommandTick();
+    return kept;
+}
+
+bool fuzzTutorial(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    tutorialReset();
+    if (!fuzz::mountMembers(fuzz::splitMembers(data, size, "data/gameScripts/Tutorial/fuzz.txt"))) return true;
+    bool kept = true;
+    if (tutorialLoad("fuzz")) {
+        // The bounds a script cannot pass.
+        if (tutorialStepCount() > kTutorialMaxSteps) kept = false;
+        for (int i = 0; i < tutorialStepCount(); ++i) {
+            const CTutorialStep* step = tutorialStep(i);
+            if (step == nullptr) { kept = false; continue; }
+            if (step->showLines.size() > static_cast<size_t>(kTutorialMaxLines) ||
+                step->clearLines.size() > static_cast<size_t>(kTutorialMaxLines) ||
+                step->requiredSteps.size() + step->excludedSteps.size() > 2u * kTutorialMaxConditions)
+                kept = false;
+            for (int s : step->requiredSteps)
+                if (s < 0 || s >= tutorialStepCount()) kept = false;
+            for (int s : step->excludedSteps)
+                if (s < 0 || s >= tutorialStepCount()) kept = false;
+            for (int e : step->requiredEvents)
+                if (e < 0 || e >= kTutorialEventBits) kept = false;
+            for (int e : step->forbiddenEvents)
+                if (e < 0 || e >= kTutorialEventBits) kept = false;
+        }
+    }
+    tutorialReset();
+    fuzz::resetConsole();
+    fuzz::unmountInput();
+    return kept;
+}

@@ -1,0 +1,36 @@
+#include "tests/fuzz/fuzzReaders.h"
+
+#include <cstring>
+
+namespace {
+
+const CFuzzReader kReaders[] = {
+    {"pack", fuzzPack},
+    {"packDirectory", fuzzPackDirectory},
+    {"navMesh", fuzzNavMesh},
+    {"collisionMesh", fuzzCollisionMesh},
+    {"sampleMap", fuzzSampleMap},
+    {"symbolFile", fuzzSymbolFile},
+    {"replay", fuzzReplay},
+    {"replayInfo", fuzzReplayInfo},
+    {"playerCommand", fuzzPlayerCommand},
+    {"level", fuzzLevel},
+    {"recordScript", fuzzRecordScript},
+    {"propertyFile", fuzzPropertyFile},
+    {"stateController", fuzzStateController},
+    {"menuCmd", fuzzMenuCmd},
+    {"tutorial", fuzzTutorial},
+    {"remoteLine", fuzzRemoteLine},
+};
+
+}  // namespace
+
+const CFuzzReader* fuzzReaders() { return kReaders; }
+
+int fuzzReaderCount() { return static_cast<int>(sizeof kReaders / sizeof kReaders[0]); }
+
+const CFuzzReader* findFuzzReader(const char* name) {
+    for (const CFuzzReader& r : kReaders)
+        if (name != nullptr && std::strcmp(r.name, name) == 0) return &r;
+    return nullptr;
+}

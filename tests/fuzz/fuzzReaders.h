@@ -1,0 +1,73 @@
+#pragma once
+// The readers of outside data, as the fuzz targets and the fixture test
+// drive them.
+//
+// Packs, maps, replays and scripts reach the program from patches, shared
+// files and peers, so every reader of them must take any bytes at all: it
+// refuses what is damaged, with a message, and never crashes, hangs or
+// lets a value escape its checks. Each entry below feeds one input to one
+// real reader the way the program gets such data: a binary file through a
+// scratch file or a pack mounted from the scratch folder, a text file
+// (with the files it includes) through a pack, a network record as the
+// message loop hands it over, a console line with its remote origin.
+//
+// An entry answers true when the reader kept its contract, false when the
+// entry saw it broken (a remote line ran a command off its origin's list, a
+// height map answered a height that is not finite, a decoded record that
+// does not encode back to its bytes...). A crash, a hang or a sanitizer
+// report is a broken contract as well; the fuzz targets leave those to
+// the fuzzer.
+//
+// Inputs of the text readers may hold several files: the input up to the
+// first line "@@ <path>" is the reader's main file, and each such line
+// starts one more file, named "data/" + <path> in the pack
+// ("@@ levels/SimpleProps.lvl" is "data/levels/SimpleProps.lvl").
+//
+// Everything an entry writes goes below "fuzz-scratch-<pid>/" in the
+// folder the process started in (a build folder), or in the folder the
+// environment variable QUORVEL_FUZZ_SCRATCH names; never into the sources.
+// The game's own data tree is packed once into that folder and mounted
+// first, so a file the input names that the data tree holds is the game's
+// own (records, physics tables, prefabs, navigation settings).
+//
+// Main thread only; one process drives one reader at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+using FuzzReaderFn = bool (*)(const uint8_t* data, size_t size);
+
+struct CFuzzReader {
+    const char*  name;     // the fuzz target's name and the fixture folder's name
+    FuzzReaderFn run;
+};
+
+// Every reader, in a fixed order.
+const CFuzzReader* fuzzReaders();
+int                fuzzReaderCount();
+const CFuzzReader* findFuzzReader(const char* name);   // null when none is named so
+
+// Once per process, before the first entry: the scratch folder (made the
+// working folder), the packed data tree, quiet defaults. The source tree's
+// root is where "data/" is read from.
+void               fuzzSetUp(const char* sourceRoot);
+const std::string& fuzzScratchFolder();
+
+// The entries (the same functions as the table's).
+bool fuzzPack(const uint8_t* data, size_t size);
+bool fuzzPackDirectory(const uint8_t* data, size_t size);
+bool fuzzNavMesh(const uint8_t* data, size_t size);
+bool fuzzCollisionMesh(const uint8_t* data, size_t size);
+bool fuzzSampleMap(const uint8_t* data, size_t size);
+bool fuzzSymbolFile(const uint8_t* data, size_t size);
+bool fuzzReplay(const uint8_t* data, size_t size);
+bool fuzzReplayInfo(const uint8_t* data, size_t size);
+bool fuzzPlayerCommand(const uint8_t* data, size_t size);
+bool fuzzLevel(const uint8_t* data, size_t size);
+bool fuzzRecordScript(const uint8_t* data, size_t size);
+bool fuzzPropertyFile(const uint8_t* data, size_t size);
+bool fuzzStateController(const uint8_t* data, size_t size);
+bool fuzzMenuCmd(const uint8_t* data, size_t size);
+bool fuzzTutorial(const uint8_t* data, size_t size);
+bool fuzzRemoteLine(const uint8_t* data, size_t size);

@@ -1,0 +1,256 @@
+// fuzzSeeds <folder> [<mesh file>...]
+//
+// Writes the seed inputs that the data tree has no files for, made with
+// the program's own writers: collision meshes, sample maps, a symbol file,
+// a recorded replay and its information file, player command records and
+// messages, and console lines from peers; and, for each navigation mesh
+// file given (the build's meshes of the shipped map), the same mesh in the
+// plain-grid form of the navigation target (tests/fuzz/fuzzWorld.cpp).
+// Each seed lands in <folder>/<reader>/.
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/files/tavoPack.h"
+#include "TavoEngine/platform/tavoSymbolFile.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoCollisionMesh.h"
+#include "TavoEngine/world/tavoNavMeshFile.h"
+#include "TavoEngine/world/tavoSampleMap.h"
+#include "game/match/playerCommand.h"
+#include "game/match/replayInfo.h"
+#include "game/match/replayStream.h"
+#include "tests/fuzz/fuzzReaders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_out;
+
+void seed(const char* reader, const std::string& name, const std::vector<uint8_t>& bytes) {
+    const fs::path folder = fs::path(g_out) / reader;
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                         static_cast<std::streamsize>(bytes.size()));
+}
+
+void seedText(const char* reader, const std::string& name, const std::string& text) {
+    seed(reader, name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void collisionMeshes() {
+    CColFile file;
+    CColObject object;
+    object.name = "crate";
+    object.second = "lod0";
+    CColSubMesh box;
+    CColSection sphere;
+    sphere.tag = "BSPHERE";
+    sphere.values[0] = 0x3F800000u;
+    CColSection obs;
+    obs.tag = "OBS";
+    CColSection verts;
+    verts.tag = "VERTS";
+    for (int i = 0; i < 8; ++i)
+        verts.vertices.push_back({(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : 0.0f});
+    CColSection faces;
+    faces.tag = "FACES";
+    const uint16_t tris[] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                             2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    faces.indices.assign(std::begin(tris), std::end(tris));
+    box.sections = {sphere, obs, verts, faces};
+    object.subMeshes = {box, box};
+    file.objects = {object};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (encodeCollisionMesh(file, bytes, error)) seed("collisionMesh", "crate.col", bytes);
+    file.objects[0].subMeshes.resize(1);
+    CColSection unknown;
+    unknown.tag = "NOTE";
+    file.objects[0].subMeshes[0].sections.insert(file.objects[0].subMeshes[0].sections.begin(), unknown);
+    if (encodeCollisionMesh(file, bytes, error)) seed("collisionMesh", "box.col", bytes);
+}
+
+void sampleMaps() {
+    for (int version = 1; version <= 2; ++version) {
+        for (int header = 1; header <= 2; ++header) {
+            CSampleMapFile f;
+            f.fileVersion = version;
+            f.headerVersion = header;
+            f.name = "ground";
+            f.origin = {-8.0f, -8.0f, 0.0f};
+            f.corner = {8.0f, 8.0f, 4.0f};
+            f.angle = header == 2 ? 30.0f : 0.0f;
+            f.cellSize = 2.0f;
+            f.width = 5;
+            f.height = 4;
+            for (int i = 0; i < f.width * f.height; ++i) {
+                f.heights.push_back(0.25f * static_cast<float>(i % 7));
+                f.samples.push_back(static_cast<uint16_t>(i * 1000));
+            }
+            f.heightOffset = -1.0f;
+            f.heightStep = 0.001f;
+            std::vector<uint8_t> bytes;
+            std::string error;
+            if (encodeSampleMap(f, bytes, error))
+                seed("sampleMap", "v" + std::to_string(version) + "h" + std::to_string(header) + ".dat", bytes);
+        }
+    }
+}
+
+void symbolFile() {
+    std::vector<CSymbolSource> symbols;
+    const char* names[] = {"main", "fuzzSetUp", "readPackDirectory", "navLoadMeshes", "replayBegin",
+                           "consoleExecute", "loadRecordScript"};
+    uint64_t address = 0x401000;
+    for (const char* n : names) {
+        symbols.push_back({address, n, static_cast<uint16_t>(address & 0xFF)});
+        address += 0x230;
+    }
+    seed("symbolFile", "program.sym", encodeSymbolFile(symbols, 0x400000));
+    seed("symbolFile", "one.sym", encodeSymbolFile({{0x1000, "only", 7}}, 0));
+}
+
+void playerCommands() {
+    for (uint32_t type = 0; type < kPlayerCommandTypeCount; ++type) {
+        CPlayerCommand c;
+        c.type = type;
+        c.execTick = 1200 + type;
+        c.pos = {1.5f, -2.0f, 0.25f};
+        c.value = 3.0f;
+        c.value2 = -1.0f;
+        c.arg = playerCommandBuildArg(2, 1, 0);
+        c.objectId = 42;
+        c.stickX = 16000;
+        c.stickY = -16000;
+        for (int i = 0; i < 12; ++i) c.SetBlockU16(i, static_cast<uint16_t>(i * 7));
+        c.issueTick = 1190;
+        uint8_t record[kPlayerCommandMaxWire];
+        const size_t n = encodePlayerCommand(c, record, sizeof record);
+        if (n == 0) continue;
+        seed("playerCommand", "record" + std::to_string(type), std::vector<uint8_t>(record, record + n));
+        std::vector<uint8_t> message = {18, static_cast<uint8_t>(type % 2)};
+        message.insert(message.end(), record, record + n);
+        seed("playerCommand", "message" + std::to_string(type), message);
+    }
+    seed("playerCommand", "dropped", {20, 1, 0x2C, 0x01, 0, 0});
+    seed("playerCommand", "concede", {26, 0, 0x10, 0, 0, 0});
+}
+
+// A small match recorded through the replay stream itself (in the scratch
+// folder), and its information file.
+void replays() {
+    symSet("P_Kudos", "12");
+    symJournalClear();
+    symJournalAdd(nameHash("P_Kudos"));
+    char name[kReplayNameBuffer] = "Simple.lvl";
+    uint32_t flags = 0x10;
+    float pre = 3.0f;
+    if (replayBegin(flags, false, name, sizeof name, pre, "")) {
+        uint32_t pick = 2;
+        replaySerializeCraftPick(pick);
+        for (uint32_t type : {17u, 27u, 31u, 37u}) {
+            CPlayerCommand c;
+            c.type = type;
+            c.execTick = 30 + type;
+            c.stickX = 1000;
+            uint8_t message[kPlayerCommandMessageMax] = {18, 1};
+            const size_t n = encodePlayerCommand(c, message + 2, sizeof message - 2);
+            replayWrite(message, n + 2);
+            replayWriteTickEnd();
+        }
+        const uint8_t drop[6] = {20, 1, 60, 0, 0, 0};
+        replayWrite(drop, sizeof drop);
+        replayRecordChat(1, 0, "gl hf");
+        replayRecordChat(2, 7, "gg");
+        replayWriteTickEnd();
+        const std::string& bytes = replayLastGameBytes();
+        seed("replay", "simple.replay", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        replayClose();
+    }
+    symSet("aiMask", "2");
+    symSet("maxPlayers", "2");
+    symSet("P_Craft0", "Titan");
+    const std::string info = fuzzScratchFolder() + "/seed.replayInfo";
+    if (writeReplayInfoAs(info.c_str(), "Simple.lvl", false)) seed("replayInfo", "simple.replayInfo", fileBytes(info));
+}
+
+void remoteLines() {
+    // Byte 0: origin, byte 1: run, queue or push raw; then lines.
+    const char* lines[] = {
+        "sym set a 1\nfuzzAllowed $a\n",
+        "sym set a fuzzForbidden\n$a\nfuzzAllowed #a@a@\n",
+        "if sym fz2 = 1 runNow fuzzAllowed x\nif sym fz2 = \"a b\" fuzzAllowed $fz0\npcmd 0.5 fuzzAllowed $fz0\n",
+        "pcmd_seq 1 3 \"fuzzAllowed $fz3\"\nfuzzAllowed $fz4 tail\n",
+        "gameEvent add /name e /time 0.5 /cmd \"fuzzAllowed $fz1\"\nmsg $fz5\n|fuzzAllowed $fz6\n",
+        "sym setConcat2 b $fz0 $fz2\nfuzzAllowed $b [x] \"y z\"\n",
+    };
+    int i = 0;
+    for (const char* l : lines) {
+        for (uint8_t mode = 0; mode < 3; ++mode) {
+            std::string input;
+            input.push_back(static_cast<char>(i % 4));
+            input.push_back(static_cast<char>(mode));
+            input += l;
+            seedText("remoteLine", "lines" + std::to_string(i) + "_" + std::to_string(mode), input);
+        }
+        ++i;
+    }
+}
+
+// The mesh in plain-grid form: a zero byte, the file header, then per tile
+// its layer header and its three grids inflated.
+void navMeshGrids(const std::string& path) {
+    const std::vector<uint8_t> bytes = fileBytes(path);
+    CNavMeshFile mesh;
+    std::string error;
+    if (!decodeNavMeshFile(bytes.data(), bytes.size(), mesh, error)) {
+        std::fprintf(stderr, "fuzzSeeds: %s: %s\n", path.c_str(), error.c_str());
+        return;
+    }
+    std::vector<uint8_t> out = {0};
+    out.insert(out.end(), bytes.begin(), bytes.begin() + kNavMeshFileHeaderSize);
+    for (const CNavTileLayer& tile : mesh.tiles) {
+        if (!tile.present) continue;
+        uint8_t header[kNavTileLayerHeaderSize];
+        encodeNavTileLayerHeader(tile.header, header);
+        std::vector<uint8_t> grids(static_cast<size_t>(tile.header.width) * tile.header.height * 3);
+        if (!inflateExact(tile.stream.data(), tile.stream.size(), grids.data(), grids.size())) continue;
+        out.insert(out.end(), header, header + sizeof header);
+        out.insert(out.end(), grids.begin(), grids.end());
+    }
+    seed("navMesh", fs::path(path).filename().string() + ".grids", out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fuzzSeeds <folder> [<mesh file>...]\n");
+        return 2;
+    }
+    g_out = fs::absolute(argv[1]).string();
+    std::vector<std::string> meshes;
+    for (int i = 2; i < argc; ++i) meshes.push_back(fs::absolute(argv[i]).string());
+    fuzzSetUp(QUORVEL_SOURCE_DIR);
+    collisionMeshes();
+    sampleMaps();
+    symbolFile();
+    playerCommands();
+    replays();
+    remoteLines();
+    for (const std::string& m : meshes) navMeshGrids(m);
+    return 0;
+}
