@@ -80,7 +80,7 @@ int engineRun(int argc, const char* const* argv) {
 }
 
 int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) {
-    jsonInit();
+    jsonInitTables();
     netStateReset();
     startupServices().RegisterMessageHandlers();
     setPlatformSymbols();
