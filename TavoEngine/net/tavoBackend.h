@@ -17,6 +17,9 @@
 //
 // Main thread only.
 
+#include <string>
+#include <vector>
+
 enum BackendAuthState : int {
     kBackendAuthPending       = 0,
     kBackendAuthAuthorized    = 1,
@@ -33,3 +36,10 @@ void backendSetAuthStateForTest(int state);   // any value; the watchers must co
 // arrived. Not arrived at start.
 bool backendAccountDataReady();
 void backendSetAccountDataReady(bool ready);
+
+// Posts to the backend (saving the account's symbols, ...). The offline
+// backend drops every post: nothing is stored and nothing reports that it
+// was. The dropped posts are counted, by name, for tests.
+bool backendPost(const char* what);           // false: not sent (always, offline)
+const std::vector<std::string>& backendDroppedPosts();
+void backendResetForTest();                   // authorized, nothing dropped

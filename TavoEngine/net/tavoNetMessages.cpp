@@ -6,6 +6,7 @@ namespace {
 
 struct NetMessageState {
     NetMessageHandler                  handlers[256] = {};
+    CNetConnection                     local;
     std::vector<std::vector<uint8_t>>  localLoop;       // posted, not yet delivered
     std::vector<std::vector<uint8_t>>  sent;            // stand-in connection
 };
@@ -21,7 +22,7 @@ bool sendable(const uint8_t* message, size_t length) {
 
 }  // namespace
 
-void netSetMessageHandler(uint8_t type, NetMessageHandler handler) {
+void netRegisterHandler(uint8_t type, NetMessageHandler handler) {
     state().handlers[type] = handler;
 }
 
@@ -67,6 +68,30 @@ int netDeliverLocalMessages() {
 
 int netLocalMessagesPending() {
     return static_cast<int>(state().localLoop.size());
+}
+
+uint8_t* CNetConnection::BeginPacket(size_t length) {
+    if (length == 0 || length > kNetMessageMaxLength) {
+        building_ = false;
+        packet_.clear();
+        return nullptr;
+    }
+    packet_.assign(length, 0);
+    building_ = true;
+    return packet_.data();
+}
+
+bool CNetConnection::SendPacket() {
+    if (!building_)
+        return false;
+    building_ = false;
+    const bool posted = netPostLocalMessage(packet_.data(), packet_.size());
+    packet_.clear();
+    return posted;
+}
+
+CNetConnection& netGetLocalConnection() {
+    return state().local;
 }
 
 const std::vector<std::vector<uint8_t>>& netConnectionSentMessages() {

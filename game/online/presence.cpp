@@ -30,6 +30,10 @@ const CPresenceLog& presenceLog() {
     return g_log;
 }
 
+bool friendsListContains(const char* /*name*/) {
+    return false;
+}
+
 void presenceResetForTest() {
     g_log = CPresenceLog();
     g_kudosBoost = false;

@@ -8,10 +8,13 @@
 //                       the wallet's kudos and experience boosts are running
 //                       (the room symbols "P_BoostKd<slot>", "P_BoostXp<slot>"
 //                       show them)
+//   friendsListContains (name) the name is on the local player's friends
+//                       list
 //
 // This is the online services' stand-in until presence and boosts are
 // built: the presence state is recorded and not sent (the offline backend
-// drops posts), and the boosts are flags that `setBoostsActive` sets (what
+// drops posts), the friends list is empty (offline there are no friends
+// to ask), and the boosts are flags that `setBoostsActive` sets (what
 // the wallet's answer will set); both off at start.
 //
 // Main thread only.
@@ -20,6 +23,7 @@ void sendPresenceState(int state);
 bool isKudosBoostActive();
 bool isXpBoostActive();
 void setBoostsActive(bool kudos, bool experience);
+bool friendsListContains(const char* name);
 
 struct CPresenceLog {
     int presenceSends = 0;

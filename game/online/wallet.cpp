@@ -63,6 +63,10 @@ void walletSetVip(bool silver, bool gold) {
     wallet().goldVip   = gold;
 }
 
+int inventoryItemValue(const char* /*itemName*/) {
+    return 0;   // offline: no inventory
+}
+
 void walletReset() {
     wallet() = Wallet();
 }

@@ -15,6 +15,10 @@
 // setters are what the wallet's backend answers will update.
 // `walletReset` forgets everything.
 //
+//   inventory inventoryItemValue (item name): the first value of the online
+//             inventory entry of that item, 0 when none (for a craft's base
+//             name it is the craft's experience); offline the inventory is
+//             empty, so 0
 //   popular   the store's most popular diamond unlocks and kudos unlocks,
 //             each a list of store item names in the store's order (an
 //             entry may be empty); empty until the store sends them (added
@@ -37,6 +41,8 @@ void walletSetBundleUnlocked(const char* bundleName, bool unlocked);        // t
 void walletSetBundleRebuyUnlocked(const char* bundleName, bool unlocked);   // the rebuyable unlocks
 void walletSetVip(bool silver, bool gold);
 void walletReset();
+
+int  inventoryItemValue(const char* itemName);
 
 const std::vector<std::string>& walletPopularDiamondUnlocks();
 const std::vector<std::string>& walletPopularKudosUnlocks();

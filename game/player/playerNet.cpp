@@ -41,9 +41,9 @@ bool readMarker(const uint8_t* message, size_t length, int& slot, uint32_t& tick
 }  // namespace
 
 void registerPlayerNetHandlers() {
-    netSetMessageHandler(kNetMsgPlayerCommand, onNetPlayerCommand);
-    netSetMessageHandler(kNetMsgPlayerDropped, onNetMarker20);
-    netSetMessageHandler(kNetMsgConcede, onNetMarker26);
+    netRegisterHandler(kNetMsgPlayerCommand, onNetPlayerCommand);
+    netRegisterHandler(kNetMsgPlayerDropped, onNetMarker20);
+    netRegisterHandler(kNetMsgConcede, onNetMarker26);
     g_handlers = true;
 }
 

@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(NetMessages, PumpDeliversOwnMessagesInOrderToTheirTypesHandler) {
-    netSetMessageHandler(18, record);
+    netRegisterHandler(18, record);
     const Bytes a = {18, 1, 2};
     const Bytes b = {18, 3};
     const Bytes unhandled = {19, 0};
@@ -53,14 +53,14 @@ TEST_F(NetMessages, PumpDeliversOwnMessagesInOrderToTheirTypesHandler) {
     EXPECT_EQ(netLocalMessagesPending(), 0);
     EXPECT_TRUE(netConnectionSentMessages().empty());
 
-    netSetMessageHandler(18, nullptr);
+    netRegisterHandler(18, nullptr);
     EXPECT_FALSE(netDispatchMessage(a.data(), a.size()));
     EXPECT_EQ(g_received.size(), 2u);
 }
 
 TEST_F(NetMessages, MessagesPostedDuringDeliveryWaitForTheNextPump) {
-    netSetMessageHandler(7, answer);
-    netSetMessageHandler(8, record);
+    netRegisterHandler(7, answer);
+    netRegisterHandler(8, record);
     const Bytes m = {7, 42};
     netSendMessage(m.data(), m.size());
     EXPECT_EQ(netDeliverLocalMessages(), 1);
@@ -79,6 +79,37 @@ TEST_F(NetMessages, ConnectionGetsTheMessageOnlyWhenOpen) {
     ASSERT_EQ(netConnectionSentMessages().size(), 1u);
     EXPECT_EQ(netConnectionSentMessages()[0], m);
     EXPECT_EQ(netLocalMessagesPending(), 2);
+}
+
+TEST_F(NetMessages, APacketOnTheLocalConnectionReachesItsHandlerOnce) {
+    netRegisterHandler(23, record);
+    netRegisterHandler(26, record);
+    CNetConnection& local = netGetLocalConnection();
+    EXPECT_EQ(local.connectionId, CNetConnection::kLocalConnectionId);
+    EXPECT_FALSE(local.SendPacket());                      // nothing begun
+
+    uint8_t* first = local.BeginPacket(3);
+    ASSERT_NE(first, nullptr);
+    first[0] = 23;
+    first[1] = 'a';
+    EXPECT_TRUE(local.SendPacket());
+    EXPECT_FALSE(local.SendPacket());                      // sent once only
+    uint8_t* dropped = local.BeginPacket(2);
+    dropped[0] = 26;
+    uint8_t* second = local.BeginPacket(2);                // replaces the unsent one
+    second[0] = 26;
+    second[1] = 9;
+    EXPECT_TRUE(local.SendPacket());
+    EXPECT_EQ(local.BeginPacket(0), nullptr);
+    EXPECT_EQ(local.BeginPacket(kNetMessageMaxLength + 1), nullptr);
+    EXPECT_FALSE(local.SendPacket());
+
+    EXPECT_TRUE(g_received.empty());                       // not before the pump
+    EXPECT_TRUE(netUpdate(0, false));
+    EXPECT_EQ(g_received, (std::vector<Bytes>{{23, 'a', 0}, {26, 9}}));
+    EXPECT_TRUE(netUpdate(0, false));
+    EXPECT_EQ(g_received.size(), 2u);
+    EXPECT_TRUE(netConnectionSentMessages().empty());      // it never leaves the machine
 }
 
 TEST_F(NetMessages, EmptyAndOversizedMessagesAreNotSent) {
