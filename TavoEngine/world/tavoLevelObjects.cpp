@@ -328,6 +328,10 @@ bool readForceBox(CScriptFile& file) {
     return true;
 }
 
+bool levelForceBoxRotates() {
+    return forceBoxRecord(0).followsCamera != 0;
+}
+
 const std::vector<std::string>& forceBoxLines() {
     return objects().forceBoxLines;
 }

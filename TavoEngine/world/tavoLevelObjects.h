@@ -127,6 +127,11 @@ void clearLevelParticles();
 
 const std::vector<std::string>& forceBoxLines();
 void clearForceBoxLines();
+// The first force box turns with the level camera: false at start, set by
+// every "FORCEBOX" line and cleared by one whose seventh token is "NR". The
+// level clear switches the boxes off but leaves this flag, so it carries
+// into the next map until a "FORCEBOX" line is read there.
+bool levelForceBoxRotates();
 
 // ---------------------------------------------------------------------------
 // Patrol nodes

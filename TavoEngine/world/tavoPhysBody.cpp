@@ -430,6 +430,11 @@ void physActivate(CPhysObj* object) {
     forAllBodies(object, [](CPhysBody* b) { b->activate(false); });
 }
 
+bool physBodyAwake(CPhysObj* object) {
+    const CPhysBody* body = leadBody(object);
+    return body != nullptr && body->isActive();
+}
+
 bool physGetBodyTransform(CPhysObj* object, Matrix4& m) {
     const CPhysBody* body = leadBody(object);
     if (body == nullptr)

@@ -180,6 +180,7 @@ void        physIgnoreCollisionsWith(CPhysObj* object, CPhysObj* other);  // one
 // State and placement.
 bool        physIsDynamic(CPhysObj* object);
 void        physActivate(CPhysObj* object);
+bool        physBodyAwake(CPhysObj* object);       // the first body is active; false without bodies
 bool        physGetBodyTransform(CPhysObj* object, Matrix4& m);
 void        physSetPosition(CPhysObj* object, const Vec3& position);
 void        physSetRotation(CPhysObj* object, const Matrix4& rotation);

@@ -127,6 +127,8 @@ public:
     bool                     loadPending         = false;
     int                      autoLoadDelayFrames = kAutoLoadDelayFrames;
     std::vector<std::string> chatMaskWords;
+    // Sound mute: while above 0 the crafts' air sound loops are silent.
+    int                      soundMute           = 0;
 
                  CGameApp();
                  ~CGameApp() override;

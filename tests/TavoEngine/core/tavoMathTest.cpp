@@ -100,6 +100,7 @@ TEST(MathHeading, FromHeadingPitch) {
     const float r = 1.0f / std::sqrt(2.0f);
     expectVecNear(vec3FromHeadingPitch(kPi / 4.0f, kHalfPi), {-r, 0, r});
     expectVecNear(vec3FromHeadingPitch(-kPi / 4.0f, kPi), {0, -r, -r});
+    expectVecNear(vec3FromHeadingPitch(kPi / 4.0f, 0.0f), {0, r, r});   // 45 degrees up, heading 0
 }
 
 // ---------------------------------------------------------------------------

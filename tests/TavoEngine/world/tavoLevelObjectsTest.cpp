@@ -274,6 +274,33 @@ TEST_F(LevelObjectsTest, ForceBoxLines) {
     EXPECT_TRUE(forceBoxLines().empty());
 }
 
+TEST_F(LevelObjectsTest, TheFirstBoxsRotateFlagOutlivesTheMap) {
+    levelObjectsResetForTest();
+    struct Step {
+        const char* name;
+        const char* line;      // null: the level clear's share
+        bool        rotates;
+    };
+    // One run in this order.
+    const Step steps[] = {
+        {"set by a FORCEBOX line", "FORCEBOX 0 1 0 1 2", true},
+        {"cleared by a seventh token NR", "FORCEBOX 0 1 0 1 2 nr", false},
+        {"the second box leaves it", "FORCEBOX2 0 1 0 1 2", false},
+        {"set again, even by a short line", "FORCEBOX 0 1", true},
+        {"kept into the next map", nullptr, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.line != nullptr) {
+            EXPECT_TRUE(offer(readForceBox, s.line));
+        } else {
+            physClearForceBoxes();
+            clearForceBoxLines();
+        }
+        EXPECT_EQ(levelForceBoxRotates(), s.rotates);
+    }
+}
+
 // ---------------------------------------------------------------- patrol nodes
 
 TEST_F(LevelObjectsTest, PatrolNodeGrowsSetsAndNodes) {

@@ -319,6 +319,25 @@ TEST_F(PhysicsBodyTest, VelocitiesAndStateOfAnObjectsBodies) {
     EXPECT_TRUE(physIsDynamic(trigger));             // its flags lost the static mark
 }
 
+TEST_F(PhysicsBodyTest, ASleepingBodyIsWokenButAStaticOneStaysAsleep) {
+    Start();
+    CBodyObj* moving = Build({"Box 1"}, 1.0f, {0.0f, 0.0f, 10.0f});
+    CBodyObj* still  = Build({"Box 1"}, 0.0f, {5.0f, 0.0f, 0.0f});
+    EXPECT_TRUE(physBodyAwake(moving));
+    for (CBodyObj* object : {moving, still})
+        for (int w = 0; w < kPhysWorldCount; ++w)
+            for (CPhysBody* b : chain(object, w))
+                b->setActivationState(ISLAND_SLEEPING);
+    EXPECT_FALSE(physBodyAwake(moving));
+    physActivate(moving);
+    physActivate(still);
+    EXPECT_TRUE(physBodyAwake(moving));
+    EXPECT_EQ(chain(moving, 1)[0]->getActivationState(), ISLAND_SLEEPING);   // its kinematic copy
+    EXPECT_FALSE(physBodyAwake(still));                  // static bodies are left alone
+    EXPECT_FALSE(physBodyAwake(Make()));
+    EXPECT_FALSE(physBodyAwake(nullptr));
+}
+
 TEST_F(PhysicsBodyTest, PlacingBodiesKeepsTheirRotation) {
     Start();
     CPhysBodyDesc desc;

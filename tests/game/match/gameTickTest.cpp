@@ -16,6 +16,7 @@
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoStateController.h"
+#include "game/match/serviceNames.h"
 #include "game/match/syncChecksum.h"
 #include "game/player/playerMatch.h"
 #include "game/units/fortress.h"

@@ -444,6 +444,30 @@ TEST_F(FrameDriver, SlowFramesRaiseTheScoreAndFastFramesLowerIt) {
     EXPECT_FALSE(app.IsRunningSlow());
 }
 
+TEST_F(FrameDriver, RunningSlowMeansTheScoreIsAboveTheServersSlowLimit) {
+    struct Case {
+        const char* name;
+        int         slowLimit;
+        int         score;
+        bool        slow;
+    };
+    const Case cases[] = {
+        {"default limit, at it", 120, 120, false},
+        {"default limit, one above", 120, 121, true},
+        {"lower limit, one below", 30, 29, false},
+        {"lower limit, at it", 30, 30, false},
+        {"lower limit, one above", 30, 31, true},
+        {"nothing counted", 30, 0, false},
+    };
+    for (const Case& c : cases) {
+        CServerTuning tuning;
+        tuning.slowLimit = c.slowLimit;
+        setServerTuningForTest(tuning);
+        app.slowFrameScore = c.score;
+        EXPECT_EQ(app.IsRunningSlow(), c.slow) << c.name;
+    }
+}
+
 TEST_F(FrameDriver, AFrameBudgetDivisorOfZeroOrLessIsTheDefault) {
     CServerTuning tuning;
     tuning.frameBudgetDivisor = 0;

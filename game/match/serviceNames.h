@@ -1,0 +1,270 @@
+#pragma once
+// The services that the players, crafts, units and structures use of the
+// engine, the world and the match, and the names under which code calls
+// them.
+//
+// Players and their objects lean on a long list of neighbouring services.
+// Many of them were written before the player code, some under other names
+// than the ones player and unit code first knew them by. The rule: an
+// operation has one name, the one its owning module gives it, and every
+// caller uses that name (no forwarding aliases, no second copies of a
+// value). This header is the table that later code follows: each line is
+//
+//   name a caller may look for        what to call           where it lives
+//
+// Lines marked "=" name the service exactly as the caller knows it. The
+// header also includes the owners' headers, so a player or unit file can
+// include this one header for its neighbours.
+//
+// The game tick runs the players' and the units' shares in the order of
+// gameTick.h (units in step 3, outposts' claims in 4, the world update in 5,
+// all players in 7, shot effects in 8); the sync checksum is
+// `computeSyncChecksum` (syncChecksum.h), taken before each tick. The unit
+// "update" and "post-update" of step 3 become `CUnit::MovementTick` and
+// `CUnit::OrientToGround` when unit movement is built; until then the tick
+// calls `CPhysObj::Update` and `unitPostUpdate`.
+//
+// ---------------------------------------------------------------------------
+// Engine core and scripting
+//
+//   clock: tick counter, frame counter  stepCounter, frameCounter      core/tavoClock.h
+//   perfSeconds                         =                              core/tavoClock.h
+//   getGameApp                          =                              core/loop/tavoEngineApp.h
+//   the application's time scale        CEngineApp::speed / Speed()    core/loop/tavoEngineApp.h
+//   clientLagging                       CEngineApp::IsRunningSlow      core/loop/tavoEngineApp.h
+//       (true while the frame timing's slow-frame score is above the
+//       server tuning's slow limit, serverTuning().slowLimit, default 120:
+//       the frame driver's rule, and the limit the tuning record feeds)
+//   consoleRegister, CCommand           =                              util/tavoConsole.h
+//   consoleExecute                      =                              util/tavoConsole.h
+//   consoleQueue                        =                              util/tavoPendingCmd.h
+//   consoleExecScript                   =                              util/tavoExec.h
+//   runMenuCmdScript                    =                              util/tavoMenuCmd.h
+//   isMenuLoaded                        =                              util/tavoMapMenuState.h
+//   CConsoleArgs: ArgIs, HasArgs, NumArgsIs, ArgInt, ArgFloat, ArgBool,
+//     ArgIsInt, ArgUInt64, UnknownArg   =                              util/tavoConsoleArgs.h
+//   CConsoleArgs::InitFromString        CConsoleArgs::TokenizeStr      util/tavoConsoleArgs.h
+//   CConsoleArgs::UnknownArgNoClose     CConsoleArgs::UnknownArg       util/tavoConsoleArgs.h
+//       (both reports go to the debug log, which this build discards)
+//   symSet, symSetIfAbsent, symSetInt, symSetIntHash, symGet, symGetBuf,
+//     symGetBufHash, symGetInt, symIsTrue, symIsTrueHash   =           util/tavoSymbol.h
+//   CKeywordTable, AddName, FindName    =                              core/tavoKeywordTable.h
+//   CPropertyDesc, loadPropertyFile     =                              core/tavoProperty.h
+//   setPropertyFromText                 propertySetFromText            core/tavoProperty.h
+//   appendPropertyValue                 propertyAppendText             core/tavoProperty.h
+//   CGameAppBase::IsPlatform            =                              core/loop/tavoEngineApp.h
+//   CScriptFile                         =                              util/tavoScriptFile.h
+//   CRecord::QuickLookup, FindProperty, GetPropertyStrings   =         recorddb/tavoRecord.h
+//   nameHash, nameHashNoCase, nameHashAppend, nameHashAppendU32,
+//     nameHashAppendU8                  =                              core/tavoHash.h
+//   mwcRand, mwcRandRange, lehmerRandRange   =                         core/tavoLocalRandom.h
+//   textToInt, stringToInt, textToFloat, stringToFloat, textToBool,
+//     cutAtLastChar, stristrWild, wildcardCompare   =                  core/tavoString.h
+//   stringFromInt                       =                              core/tavoRegistry.h
+//   vec3FromText                        =                              core/tavoMath.h
+//   colorFromText, colorToPackedRGBA    =                              core/tavoColor.h
+//   vec3Length, vec3LengthSq, vec3Normalize, vec3NormalizeLen, vec3Heading,
+//     vec3HeadingDegrees, vec3Pitch, vec3FromHeading, vec3JitterSynced,
+//     vec3JitterLocal                   =                              core/tavoMath.h
+//   vec3FromAngles (pitch, heading)     vec3FromHeadingPitch           core/tavoMath.h
+//   pointSegmentDistSq                  pointSegmentDistanceSq         core/tavoMathHelpers.h
+//   matRotationX/Y/Z, matMultiply, matMultiplyInPlace,
+//     matrixRotateEulerDeg              =                              core/tavoMath.h
+//   matrixRotateEulerXZY                built with the shared utilities of the game's world objects
+//   sineWave                            =                              core/tavoMathHelpers.h
+//   CFloatRamp::RampTo                  =                              core/tavoMath.h
+//
+// ---------------------------------------------------------------------------
+// World, levels and physics
+//
+//   CPhysObj and its slots (GetKind, Destroy, EnsureObjectId, Kill, GetTeam,
+//     GetAlliedTeam, IsInactive, GetAimHeight, GetRenderScale, Update,
+//     TakeDamage, ApplyConfigCommand, ResetTransform, GetModelInstance,
+//     GetMaterial, UpdateAttachments, OnContactBegin, OnContact)   =   world/tavoPhysObj.h
+//   CBaseObject::Destroy, Kill, WasVisibleRecently, objectById   =     world/tavoBaseObject.h
+//   deleteObjectDeferred                destroyPlacedObject            world/tavoBaseObject.h
+//   CPhysObj::HitCooldownPass           CPhysObj::CheckCooldown        world/tavoPhysObj.h
+//   CWorldObject (constructor, ~CWorldObject, RegisterProperties with
+//     "BoundingSphereMod", "OptBSphereMod", "AcceptAnimScripts",
+//     GetBoundingRadius, Render, ApplyConfigLines, PlayAnimScript,
+//     ReadStringListProperty, TeamColorName, SetShieldTeamColor,
+//     BuildShieldMaterials)             =                              world/tavoWorldObject.h
+//   CWorldObject::ReadAnimProperty      CWorldObject::ReadAnimationProperty       world/tavoWorldObject.h
+//   CWorldObject::ReadAnimListProperty  CWorldObject::ReadAnimationListProperty   world/tavoWorldObject.h
+//   CWorldObject::SetPosition, SetTransform, SetOrientation, GetVelocity,
+//     InitStateController, SetState, Trigger, TriggerForPlayer,
+//     GetStateDataInt/Float/Hash/String, FireSignal, HasSoundSlot,
+//     SetSoundSlot, StopSoundSlot, RegisterPhysicsSync
+//                                       the same operations of CPhysObj,
+//                                       inherited by world objects and crafts   world/tavoPhysObj.h
+//   WorldObject::GetPosition            CPhysObj::Position()           world/tavoPhysObj.h
+//   CWorldObject::SetDormant (bool)     CPhysObj::JoinUpdateList (early)          world/tavoPhysObj.h
+//   CWorldObject::StepReclaim           CPhysObjSimple::StepReclaim    world/tavoDebris.h
+//   releaseStateController              =                              world/tavoStateController.h
+//   findWorldObject                     =                              world/tavoPhysObj.h
+//   CDestructionEffect, spawnDestructionEffect   =                     world/tavoDestructionEffect.h
+//   CPhysBodyDesc, physCreateBodies     =                              world/tavoPhysBody.h
+//   physDescAddRecordShapes             physAddShapesFromRecord        world/tavoPhysBody.h
+//       (desc, record, "Collision", "PhysMaterial", group, scale; the
+//       object the bodies are for is not needed to list the shapes)
+//   physAddChildShape                   physAddCompoundPart            world/tavoPhysBody.h
+//   physTrimChildShapes                 physTrimCompound               world/tavoPhysBody.h
+//   physReinsertBodies                  =                              world/tavoPhysBody.h
+//   physSetCollisionGroup               =                              world/tavoPhysBody.h
+//   physSetBodiesGroup                  physSetCollisionGroup          world/tavoPhysBody.h
+//   physGroupIndexByName, physGroupMaskByName,
+//     physGroupCollideMaskByName        =                              world/tavoPhysicsGroups.h
+//   physMaterialByName                  =                              world/tavoPhysicsMaterials.h
+//   physApplyForce, physApplyTorque, physSetLinearVelocity,
+//     physSetAngularVelocity, physGetLinearVelocity, physClearVelocities,
+//     physSetLinearDamping, physIgnoreCollisionsWith,
+//     physGetBodyTransform              =                              world/tavoPhysBody.h
+//   physTeleport                        physSetPosition                world/tavoPhysBody.h
+//       (every body gets the origin directly, no sweep)
+//   physBodyAwake                       =                              world/tavoPhysBody.h
+//   physWakeBodies                      physActivate                   world/tavoPhysBody.h
+//       (the library's activate without force: static, kinematic and
+//       switched-off bodies stay as they are)
+//   physRayCastFiltered, probeSupportSeg, probeArchtypeSeg   =         world/tavoPhysQueries.h
+//   navAgentCreate, navAgentRelease, navAgentStop, navAgentResume,
+//     navAgentPosition                  =                              world/tavoNavAgents.h
+//   navAgentMoveTo (goal, radius)       navAgentSetTarget (point, tolerance)     world/tavoNavAgents.h
+//   navAgentSetTarget (point; ignored within 0.1 horizontally and 0.5
+//     vertically)                       navAgentSetPosition            world/tavoNavAgents.h
+//   navNearestPoint, navPathLength      =                              world/tavoNav.h
+//   lockstepRandom, lockstepRandomRange =                              world/tavoLockstepRandom.h
+//   getSessionFlags, isNetGame          =                              world/tavoSession.h
+//   sessionPlayerFlag (slot)            isSlotPresent                  world/tavoSession.h
+//   levelCameraRotation, levelCameraInverseRotation, levelCameraYaw,
+//     gameLocations                     =                              world/tavoLevelRecords.h
+//   levelForceBoxRotates                =                              world/tavoLevelObjects.h
+//   sampleMapHeightAt                   =                              world/tavoSampleMap.h
+//   the "spawn" console command         =                              world/tavoDestructionEffect.cpp
+//
+// ---------------------------------------------------------------------------
+// Match, rules and computer players
+//
+//   CPlayerCommand and its operations   =                              playerCommand.h
+//       fields: execFrame is execTick, issueFrame is issueTick, param is
+//       arg, stick is stickX and stickY, the two further positions are the
+//       block (BlockFloat); `pending` is not kept: IsDue answers from
+//       execTick
+//   getCommandDelayTicks (1 offline)    =                              core/tavoClock.h
+//   netCommandDelay (the command lead, 20, also offline; never the
+//     delay above)                      =                              TavoEngine/net/tavoNetClient.h
+//   countCommandType                    countReplayCommand             playerCommand.h
+//   replayIsPlaying, replayWrite, replayFlush, replaySerialize   =     replayStream.h
+//   computeSyncHash                     computeSyncChecksum            syncChecksum.h
+//   CPlayer::AddToSyncHash              playerAddToSyncHash            game/player/playerMatch.h
+//   CPad::AddToSyncHash                 =                              game/units/pad.h
+//   CUnit::AddToSyncChecksum            addUnitToSyncHash              game/units/unitMatchServices.h
+//   projectilesAddToSyncChecksum        =                              game/units/projectiles.h
+//   AbilityState, Clear, AddToChecksum  =                              game/player/player.h
+//   CPlayer::LevelAbility               built with the player's ability services
+//                                       (command 21, kCmdSpendAbilityPoint)
+//   CAIController, Update, NoteUnitAt   =                              game/ai/aiController.h
+//   CAIController::CountFailedPickup    CAIController::NoteFailedDrop  game/ai/aiController.h
+//   CVarnAIInfo, Load, AIPilot          =                              game/ai/aiInfo.h
+//   CGameApp::IsMatchRunning, CreateWorldObject,
+//     CreateObjectByClassName           =                              gameApp.h
+//   createWorldObject, createObjectByClassName   =                     game/units/objectFactory.h
+//   readLoadoutJson, writeAllLoadoutsJson   =                          game/player/player.h
+//   GameMode, creepLimit, killPlaneHeight, watchedPlayer   =           matchState.h
+//   isPreGameTimerRunning, currentQuarter   =                          matchClock.h
+//   ctfMatch                            ctfMode                        matchState.h
+//   challengeCraftName                  challengeInfo.craft            matchState.h
+//   colorBlindMode                      matchToggles.colorBlind        matchState.h
+//   playerStartPosition (slot)          playerStart(slot).position     TavoEngine/util/tavoMapMenuState.h
+//   soundMute                           CGameApp::soundMute            gameApp.h
+//   gameSpeedMult                       CEngineApp::speed ("tickmult") core/loop/tavoEngineApp.h
+//   fortPfx45                           fortressEffectVariant          game/frontend/varnFrontEndServices.h
+//   the "varn" economy sub-commands: fortHealAndCreditsEvent, allXPEvent,
+//     setLevelExpReqMult                =                              game/frontend/varnFrontEndServices.h
+//   spectatorCamera, cameraSmoothFollow =                              spectatorCamera.h
+//   lookupCraftOrUnit, transformPlaneHeightAt   =                      gameValidation.h
+//   CVarnTitan::IsCarrying, IsCloaked   =                              game/player/player.h
+//   CVarnTitan::ActiveAbilityKind       CVarnTitan::FormAbility        game/player/player.h
+//       (airSpecialKind is airAbility, groundSpecialKind groundAbility)
+//   fogIsVisible                        =                              fog.h
+//   tutorialIsRunning                   tutorialIsActive               tutorial.h
+//   tutorialReportAction                tutorialAddEvent               tutorial.h
+//   CStringBuilder::Append              =                              stringBuilder.h
+//   CStringBuilder::AddString (string)  CStringBuilder::Append(text.c_str())   stringBuilder.h
+//
+// ---------------------------------------------------------------------------
+// Menus, networking and online services
+//
+//   floatSymSet, floatSymGet            =                              TavoEngine/menus/tavoFloatSymbols.h
+//   formatChatLine                      =                              TavoEngine/menus/tavoChatWindow.h
+//   netRegisterHandler                  =                              TavoEngine/net/tavoNetMessages.h
+//   netLocalCommandConnection           netGetLocalConnection, with
+//                                       CNetConnection::BeginPacket / SendPacket  TavoEngine/net/tavoNetMessages.h
+//   netIsConnected, netIsSpectating     =                              TavoEngine/net/tavoNetConnection.h
+//   netLocalPlayerIndex                 =                              TavoEngine/net/tavoNetClient.h
+//   serverTuning (slowLimit)            =                              TavoEngine/net/tavoNetPump.h
+//   isMatchmakingConnecting             matchingIsConnecting           game/online/matching.h
+//   gameDataParse (text, length)        gameDataParseText              TavoEngine/net/tavoGameData.h
+//   gameDataParse (script reader), gameDataClear, gameDataFromServerMessage,
+//     gameDataFloat, gameDataInt, gameDataRecordFloat, gameDataRecordInt,
+//     gameDataRecordBool, gameDataRecordScale, gameDataRecordText,
+//     gameDataOverrideText              =                              TavoEngine/net/tavoGameData.h
+//       (units read table 3, fortresses, outposts and pads table 4; the
+//       craft definition reads table 0 by the exact hash of its BaseName)
+//   inventoryItemValue                  =                              game/online/wallet.h
+//   isKudosBoostActive, isXpBoostActive, friendsListContains   =       game/online/presence.h
+//   jsonParseTokens                     =                              TavoEngine/net/tavoJson.h
+//   "backend save", "net chat"          =                              TavoEngine/net/tavoNetCommands.cpp
+
+#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoColor.h"
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoKeywordTable.h"
+#include "TavoEngine/core/tavoLocalRandom.h"
+#include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/core/tavoMathHelpers.h"
+#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/core/tavoString.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
+#include "TavoEngine/menus/tavoFloatSymbols.h"
+#include "TavoEngine/net/tavoGameData.h"
+#include "TavoEngine/net/tavoJson.h"
+#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetMessages.h"
+#include "TavoEngine/net/tavoNetPump.h"
+#include "TavoEngine/recorddb/tavoRecord.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/util/tavoExec.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/util/tavoMenuCmd.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoScriptFile.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoDestructionEffect.h"
+#include "TavoEngine/world/tavoLevelObjects.h"
+#include "TavoEngine/world/tavoLevelRecords.h"
+#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/world/tavoNav.h"
+#include "TavoEngine/world/tavoNavAgents.h"
+#include "TavoEngine/world/tavoPhysBody.h"
+#include "TavoEngine/world/tavoPhysObj.h"
+#include "TavoEngine/world/tavoPhysQueries.h"
+#include "TavoEngine/world/tavoPhysicsGroups.h"
+#include "TavoEngine/world/tavoPhysicsMaterials.h"
+#include "TavoEngine/world/tavoSampleMap.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "TavoEngine/world/tavoStateController.h"
+#include "TavoEngine/world/tavoWorldObject.h"
+#include "game/match/gameApp.h"
+#include "game/match/gameValidation.h"
+#include "game/match/matchClock.h"
+#include "game/match/matchState.h"
+#include "game/match/playerCommand.h"
+#include "game/match/replayStream.h"
+#include "game/match/spectatorCamera.h"
+#include "game/match/stringBuilder.h"
+#include "game/match/syncChecksum.h"
+#include "game/match/tutorial.h"
