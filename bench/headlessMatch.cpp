@@ -11,6 +11,15 @@
 // Set QUORVEL_BENCH_OTHER_PROGRAM to the path of another built quorvel (its
 // packs beside it) to measure it in the same run, next to this build's: for
 // comparing two versions on the same machine under the same load.
+//
+// BM_MatchTicks measures the simulation alone, in this process: the shipped
+// map (Simple.lvl) loaded through the match bench (not timed), then 3,600
+// ticks through the real frame driver, no drawing and no pacing.
+//   BM_MatchTicks/1   the map's own computer player (slot 1) against an
+//                     idle slot 0, as the headless program plays it
+//   BM_MatchTicks/2   slot 0 played by the computer as well
+// Counters: "ticks" simulated ticks per second of wall-clock time, and
+// "xRealTime" the same over the match's own 60 ticks a second.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +37,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "TavoEngine/core/tavoSettings.h"
+#include "game/match/gameApp.h"
+#include "game/match/simBench.h"
 
 extern char** environ;
 
@@ -148,5 +161,50 @@ const bool registered = [] {
             ->Iterations(5);
     return true;
 }();
+
+constexpr int   kTicks         = 3600;
+constexpr float kTicksPerSecond = 60.0f;
+
+bool prepared() {
+    static CGameSettings settings;
+    static int state = 0;   // 0 not tried, 1 ready, 2 failed
+    if (state == 0) {
+        std::string error;
+        state = simBenchPrepare(theGameApp(), settings, QUORVEL_BINARY_DIR, error) ? 1 : 2;
+        if (state == 2)
+            std::fprintf(stderr, "matchTicks: %s\n", error.c_str());
+    }
+    return state == 1;
+}
+
+void BM_MatchTicks(benchmark::State& state) {
+    if (!prepared()) {
+        state.SkipWithError("the game data did not load");
+        return;
+    }
+    SSimBenchConfig config;
+    config.ticks = 0;                                      // load only
+    config.computerPlayers = state.range(0) >= 2 ? 1 : 0;  // slot 0 too
+    std::vector<uint32_t> checksums;
+    std::string error;
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        config.ticks = 0;
+        const bool loaded = simBenchRun(theGameApp(), config, checksums, error);
+        state.ResumeTiming();
+        if (!loaded) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (int tick = 0; tick < kTicks; ++tick)
+            theGameApp().Frame();
+        ticks += kTicks;
+    }
+    state.counters["ticks"]     = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(ticks) / kTicksPerSecond,
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MatchTicks)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

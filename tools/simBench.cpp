@@ -2,14 +2,20 @@
 // tick to a file, one per line (game/match/simBench.h).
 //
 //   simBench [--data <folder>] [--map <name>] [--ticks <n>] [--options "<loadmap options>"]
-//            [--out <file>]
+//            [--out <file>] [--until-over] [--match]
 //
 // The data folder holds "varnBase.tpk" and "varn.tpk" (default: the
 // program's own folder); the map defaults to Simple.lvl, the ticks to 3600,
 // the options to "nowait nodraw", and the output goes beside the replay the
 // run records ("<replay>.simBench.txt"; see simBenchDefaultOutput), never
 // into the current folder.
-// Exit codes: 0 success, 1 failure (message on the error stream), 2 usage.
+// --until-over stops after the tick that decides the match (the ticks are
+// then the limit). --match runs the match bench: two runs, the first run's
+// replay from its file and the second's from memory, all compared tick by
+// tick; it prints whether they agree (and where they part) and writes the
+// first run's checksums.
+// Exit codes: 0 success (and, with --match, agreement), 1 failure or
+// disagreement (message on the error stream), 2 usage.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,8 +32,38 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: simBench [--data <folder>] [--map <name>] [--ticks <n>] "
-                 "[--options \"<loadmap options>\"] [--out <file>]\n");
+                 "[--options \"<loadmap options>\"] [--out <file>] [--until-over] [--match]\n");
     return 2;
+}
+
+void reportPart(const char* what, int part) {
+    if (part == 0)
+        std::printf("simBench: %s agree\n", what);
+    else
+        std::printf("simBench: %s part at tick %d\n", what, part);
+}
+
+int runMatchBench(const SSimBenchConfig& config, std::string out) {
+    SMatchBenchResult result;
+    std::string error;
+    if (!matchBenchRun(theGameApp(), config, result, error)) {
+        std::fprintf(stderr, "simBench: %s\n", error.c_str());
+        return 1;
+    }
+    if (out.empty())
+        out = simBenchDefaultOutput();
+    if (!simBenchWriteChecksums(out, result.first)) {
+        std::fprintf(stderr, "simBench: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("simBench: %s, %zu ticks (%s), last checksum %08x -> %s\n", config.mapName.c_str(),
+                result.first.size(), result.matchOver ? "match over" : "tick limit",
+                result.first.empty() ? 0u : static_cast<unsigned>(result.first.back()), out.c_str());
+    reportPart("two runs", result.runsPart);
+    reportPart("replay from file and first run", result.filePart);
+    reportPart("replay from memory and first run", result.memoryPart);
+    std::printf("simBench: %s\n", result.Agree() ? "runs and replays agree" : "runs and replays DISAGREE");
+    return result.Agree() ? 0 : 1;
 }
 
 }  // namespace
@@ -37,6 +73,7 @@ int main(int argc, char** argv) {
     std::string dataFolder;
     std::string out;   // default: beside the recorded replay
     SSimBenchConfig config;
+    bool match = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--data") == 0 && hasValue) {
@@ -53,6 +90,10 @@ int main(int argc, char** argv) {
             config.loadOptions = argv[++i];
         } else if (std::strcmp(argv[i], "--out") == 0 && hasValue) {
             out = argv[++i];
+        } else if (std::strcmp(argv[i], "--until-over") == 0) {
+            config.untilMatchOver = true;
+        } else if (std::strcmp(argv[i], "--match") == 0) {
+            match = true;
         } else {
             return usage();
         }
@@ -60,9 +101,15 @@ int main(int argc, char** argv) {
 
     CGameSettings settings;
     std::string error;
+    if (!simBenchPrepare(theGameApp(), settings, dataFolder, error)) {
+        std::fprintf(stderr, "simBench: %s\n", error.c_str());
+        return 1;
+    }
+    if (match)
+        return runMatchBench(config, out);
+
     std::vector<uint32_t> checksums;
-    if (!simBenchPrepare(theGameApp(), settings, dataFolder, error) ||
-        !simBenchRun(theGameApp(), config, checksums, error)) {
+    if (!simBenchRun(theGameApp(), config, checksums, error)) {
         std::fprintf(stderr, "simBench: %s\n", error.c_str());
         return 1;
     }

@@ -14,6 +14,56 @@
 #include "game/match/replayStream.h"
 #include "game/player/player.h"
 
+namespace {
+
+// Loads the map (or the replay) and places the computer players; false,
+// with the reason, when it did not load as `expectedMap`.
+bool loadForRun(CGameApp& app, const SSimBenchConfig& config, const std::string& expectedMap, std::string& error) {
+    const std::string line = "loadmap \"" + config.mapName + "\" " + config.loadOptions;
+    consoleExecute(line.c_str());
+    app.UpdatePendingMapLoad();
+    if (!inGame || getCurrentMapName() != expectedMap) {
+        error = "the map " + config.mapName + " did not load";
+        return false;
+    }
+    for (int slot = 0; slot < config.computerPlayers && slot < playerCount(); ++slot) {
+        if (playerExists(slot))
+            app.MakePlayerAI(slot, playerAt(slot)->startPosition);
+    }
+    if (config.afterLoad)
+        config.afterLoad();
+    return true;
+}
+
+bool runTicks(CGameApp& app, int ticks, bool untilMatchOver, std::vector<uint32_t>& checksums, std::string& error) {
+    checksums.reserve(ticks > 0 ? static_cast<size_t>(ticks) : 0);
+    for (int tick = 0; tick < ticks; ++tick) {
+        const uint32_t before = stepCounter;
+        app.Frame();
+        if (stepCounter == before) {
+            char text[64];
+            std::snprintf(text, sizeof(text), "frame %d ran no tick", tick + 1);
+            error = text;
+            return false;
+        }
+        checksums.push_back(frameDriverState().sendValue);
+        if (untilMatchOver && matchOver)
+            break;
+    }
+    return true;
+}
+
+// The recording's name as a map name: its file name without ".replay".
+std::string replayMapName(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::string extension = ".replay";
+    if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+        name.resize(name.size() - extension.size());
+    return name;
+}
+
+}  // namespace
+
 bool simBenchPrepare(CGameApp& app, CGameSettings& settings, const std::string& dataFolder,
                      std::string& error) {
     settings.SetBaseFolder(dataFolder);
@@ -34,32 +84,48 @@ bool simBenchPrepare(CGameApp& app, CGameSettings& settings, const std::string& 
 bool simBenchRun(CGameApp& app, const SSimBenchConfig& config, std::vector<uint32_t>& checksums,
                  std::string& error) {
     checksums.clear();
-    const std::string line = "loadmap \"" + config.mapName + "\" " + config.loadOptions;
-    consoleExecute(line.c_str());
-    app.UpdatePendingMapLoad();
-    if (!inGame || getCurrentMapName() != config.mapName) {
-        error = "the map " + config.mapName + " did not load";
+    if (!loadForRun(app, config, config.mapName, error))
+        return false;
+    return runTicks(app, config.ticks, config.untilMatchOver, checksums, error);
+}
+
+int simBenchFirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return static_cast<int>(i) + 1;
+    return a.size() == b.size() ? 0 : static_cast<int>(n) + 1;
+}
+
+bool matchBenchRun(CGameApp& app, const SSimBenchConfig& config, SMatchBenchResult& result, std::string& error) {
+    result = SMatchBenchResult();
+    if (!simBenchRun(app, config, result.first, error))
+        return false;
+    result.matchOver  = matchOver;
+    result.replayPath = replayFilePath();
+    if (result.replayPath.empty()) {
+        error = "the first run recorded no replay file";
         return false;
     }
-    for (int slot = 0; slot < config.computerPlayers && slot < playerCount(); ++slot) {
-        if (playerExists(slot))
-            app.MakePlayerAI(slot, playerAt(slot)->startPosition);
-    }
-    if (config.afterLoad)
-        config.afterLoad();
+    if (!simBenchRun(app, config, result.second, error))
+        return false;
+    result.runsPart = simBenchFirstDifference(result.first, result.second);
 
-    checksums.reserve(config.ticks > 0 ? static_cast<size_t>(config.ticks) : 0);
-    for (int tick = 0; tick < config.ticks; ++tick) {
-        const uint32_t before = stepCounter;
-        app.Frame();
-        if (stepCounter == before) {
-            char text[64];
-            std::snprintf(text, sizeof(text), "frame %d ran no tick", tick + 1);
-            error = text;
-            return false;
-        }
-        checksums.push_back(frameDriverState().sendValue);
-    }
+    // Replays are set up as the runs were and run as many ticks as the
+    // first run had, whatever decided it.
+    SSimBenchConfig replay = config;
+    replay.ticks          = static_cast<int>(result.first.size());
+    replay.untilMatchOver = false;
+    replay.mapName        = "replay999_last__";
+    if (!loadForRun(app, replay, config.mapName, error) ||
+        !runTicks(app, replay.ticks, false, result.fromMemory, error))
+        return false;
+    replay.mapName = replayMapName(result.replayPath);
+    if (!loadForRun(app, replay, config.mapName, error) ||
+        !runTicks(app, replay.ticks, false, result.fromFile, error))
+        return false;
+    result.filePart   = simBenchFirstDifference(result.first, result.fromFile);
+    result.memoryPart = simBenchFirstDifference(result.first, result.fromMemory);
     return true;
 }
 

@@ -31,6 +31,17 @@
 // before the first tick. `afterLoad`, when set, runs after that, still
 // before the first tick (a test places what the map does not give yet).
 //
+// The match bench grows the run into the lockstep check of a whole match
+// (`matchBenchRun`): the map runs until the match is over or the tick limit
+// (`untilMatchOver`), twice, and the per-tick checksums of the two runs are
+// compared; then the replay the first run recorded is played back from its
+// file, and the replay the second run left in memory ("replay999_last__")
+// from memory, each for as many ticks as the runs had, and their per-tick
+// checksums are compared with the runs' again. A replay plays the recorded
+// players' commands; computer players think again and give the same
+// commands, so a replay that agrees shows the whole match is reproduced.
+// The result says where two sequences first part (tick 1 is the first).
+//
 // Main thread only.
 
 #include <cstdint>
@@ -46,8 +57,32 @@ struct SSimBenchConfig {
     std::string loadOptions = "nowait nodraw";
     int         ticks       = 3600;
     int         computerPlayers = 0;          // slots 0..n-1 played by the computer
+    bool        untilMatchOver = false;       // stop after the tick that decides the match
     std::function<void()> afterLoad;          // before the first tick; may be empty
 };
+
+// A sequence compared with the first run's: 0 when they agree, else the
+// first tick (from 1) where they part, or the length of the shorter.
+int simBenchFirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+
+struct SMatchBenchResult {
+    std::vector<uint32_t> first;          // the two runs
+    std::vector<uint32_t> second;
+    std::vector<uint32_t> fromFile;       // the first run's replay, from its file
+    std::vector<uint32_t> fromMemory;     // the second run's replay, from memory
+    std::string           replayPath;     // the first run's recording
+    bool                  matchOver  = false;   // the first run ended with the match decided
+    int                   runsPart   = 0;       // simBenchFirstDifference of each against the first
+    int                   filePart   = 0;
+    int                   memoryPart = 0;
+
+    bool                  Agree() const  { return runsPart == 0 && filePart == 0 && memoryPart == 0; }
+};
+
+// False, with the reason, when a run cannot be made (no map, a frame
+// without a tick, no recording to play); disagreeing checksums are a
+// result, not a failure.
+bool matchBenchRun(CGameApp& app, const SSimBenchConfig& config, SMatchBenchResult& result, std::string& error);
 
 bool simBenchPrepare(CGameApp& app, CGameSettings& settings, const std::string& dataFolder,
                      std::string& error);

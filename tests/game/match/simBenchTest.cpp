@@ -1,5 +1,7 @@
 // The simulation bench on the shipped map: two runs of 3,600 ticks give the
-// same checksum at every tick, in this process and in the bench program.
+// same checksum at every tick, in this process and in the bench program;
+// the match bench's runs and their replays, from file and from memory,
+// agree tick by tick.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,49 @@ TEST_F(SimBench, TheRecordingPlaysBackWithTheSameChecksums) {
     for (size_t tick = 0; tick < recorded.size(); ++tick)
         ASSERT_EQ(played[tick], recorded[tick]) << "playback parts from the recording at tick " << tick + 1;
     EXPECT_FALSE(replayIsReading()) << "played to its end";
+}
+
+TEST_F(SimBench, TheMatchWithItsComputerPlayerAndItsReplaysAgree) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    SSimBenchConfig config;             // Simple.lvl with the computer player it places
+    config.ticks = 2400;
+    config.untilMatchOver = true;
+    SMatchBenchResult result;
+    std::string error;
+    ASSERT_TRUE(matchBenchRun(app, config, result, error)) << error;
+    ASSERT_TRUE(playerExists(1));
+    EXPECT_TRUE(playerAt(1)->computerPlayer);
+    EXPECT_GT(playerAt(1)->aiCommandsTaken, 0);       // it played: the replay had to reproduce it
+    EXPECT_FALSE(result.matchOver);                   // 40 s decide nothing: the limit stopped it
+    ASSERT_EQ(result.first.size(), 2400u);
+    EXPECT_EQ(result.fromFile.size(), result.first.size());
+    EXPECT_EQ(result.fromMemory.size(), result.first.size());
+    EXPECT_EQ(result.runsPart, 0);
+    EXPECT_EQ(result.filePart, 0);
+    EXPECT_EQ(result.memoryPart, 0);
+    EXPECT_TRUE(result.Agree());
+    EXPECT_TRUE(fs::exists(result.replayPath)) << result.replayPath;
+    fs::remove_all(replayFolder());
+}
+
+TEST(SimBenchCompare, WhereTwoSequencesPart) {
+    using Seq = std::vector<uint32_t>;
+    struct Case {
+        const char* name;
+        Seq         a;
+        Seq         b;
+        int         part;
+    };
+    const Case cases[] = {
+        {"equal", {1, 2, 3}, {1, 2, 3}, 0},
+        {"both empty", {}, {}, 0},
+        {"first tick", {9, 2}, {1, 2}, 1},
+        {"last tick", {1, 2, 3}, {1, 2, 4}, 3},
+        {"one is shorter", {1, 2}, {1, 2, 3}, 3},
+        {"the other is shorter", {1, 2, 3}, {1}, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(simBenchFirstDifference(c.a, c.b), c.part) << c.name;
 }
 
 TEST_F(SimBench, AMapThatDoesNotLoadIsAFailure) {
