@@ -50,6 +50,7 @@
 //     symGetBufHash, symGetInt, symIsTrue, symIsTrueHash   =           util/tavoSymbol.h
 //   CKeywordTable, AddName, FindName    =                              core/tavoKeywordTable.h
 //   CPropertyDesc, loadPropertyFile     =                              core/tavoProperty.h
+//   padButtonFromName (property type 15)   =                           input/tavoPadButtons.h
 //   setPropertyFromText                 propertySetFromText            core/tavoProperty.h
 //   appendPropertyValue                 propertyAppendText             core/tavoProperty.h
 //   CGameAppBase::IsPlatform            =                              core/loop/tavoEngineApp.h
@@ -68,7 +69,7 @@
 //     vec3JitterLocal                   =                              core/tavoMath.h
 //   vec3FromAngles (pitch, heading)     vec3FromHeadingPitch           core/tavoMath.h
 //   pointSegmentDistSq                  pointSegmentDistanceSq         core/tavoMathHelpers.h
-//   matRotationX/Y/Z, matMultiply, matMultiplyInPlace,
+//   matRotationX, matRotationY, matRotationZ, matMultiply, matMultiplyInPlace,
 //     matrixRotateEulerDeg              =                              core/tavoMath.h
 //   matrixRotateEulerXZY                built with the shared utilities of the game's world objects
 //   sineWave                            =                              core/tavoMathHelpers.h
@@ -84,7 +85,7 @@
 //   CBaseObject::Destroy, Kill, WasVisibleRecently, objectById   =     world/tavoBaseObject.h
 //   deleteObjectDeferred                destroyPlacedObject            world/tavoBaseObject.h
 //   CPhysObj::HitCooldownPass           CPhysObj::CheckCooldown        world/tavoPhysObj.h
-//   CWorldObject (constructor, ~CWorldObject, RegisterProperties with
+//   CWorldObject (constructor, ~CWorldObject, RenderScale, RegisterProperties with
 //     "BoundingSphereMod", "OptBSphereMod", "AcceptAnimScripts",
 //     GetBoundingRadius, Render, ApplyConfigLines, PlayAnimScript,
 //     ReadStringListProperty, TeamColorName, SetShieldTeamColor,
@@ -93,7 +94,8 @@
 //   CWorldObject::ReadAnimListProperty  CWorldObject::ReadAnimationListProperty   world/tavoWorldObject.h
 //   CWorldObject::SetPosition, SetTransform, SetOrientation, GetVelocity,
 //     InitStateController, SetState, Trigger, TriggerForPlayer,
-//     GetStateDataInt/Float/Hash/String, FireSignal, HasSoundSlot,
+//     GetStateDataInt, GetStateDataFloat, GetStateDataHash,
+//     GetStateDataString, FireSignal, HasSoundSlot,
 //     SetSoundSlot, StopSoundSlot, RegisterPhysicsSync
 //                                       the same operations of CPhysObj,
 //                                       inherited by world objects and crafts   world/tavoPhysObj.h
@@ -144,8 +146,10 @@
 // ---------------------------------------------------------------------------
 // Match, rules and computer players
 //
-//   CPlayerCommand and its operations   =                              playerCommand.h
-//       fields: execFrame is execTick, issueFrame is issueTick, param is
+//   CPlayerCommand: Init, InitAt, InitWire, Encode, Decode, IsDue,
+//     IsInputEvent, IsType51, AlsoForSecondCraft, KeptWhenEliminated,
+//     IsQueueCut; fields type, pos, value, value2, objectId   =        playerCommand.h
+//       other fields: execFrame is execTick, issueFrame is issueTick, param is
 //       arg, stick is stickX and stickY, the two further positions are the
 //       block (BlockFloat); `pending` is not kept: IsDue answers from
 //       execTick
@@ -182,7 +186,8 @@
 //     setLevelExpReqMult                =                              game/frontend/varnFrontEndServices.h
 //   spectatorCamera, cameraSmoothFollow =                              spectatorCamera.h
 //   lookupCraftOrUnit, transformPlaneHeightAt   =                      gameValidation.h
-//   CVarnTitan::IsCarrying, IsCloaked   =                              game/player/player.h
+//   CVarnTitan::IsCarrying, IsCloaked, flying   =                      game/player/player.h
+//   the craft definition's AbilityAIUpgradeOrder   CPlayer::abilityAIUpgradeOrder   game/player/player.h
 //   CVarnTitan::ActiveAbilityKind       CVarnTitan::FormAbility        game/player/player.h
 //       (airSpecialKind is airAbility, groundSpecialKind groundAbility)
 //   fogIsVisible                        =                              fog.h
