@@ -187,13 +187,14 @@ TEST_F(GameAppSteps, ARecordedTickEndsWithAZeroByte) {
 // so the recording on disk stays whole; between ticks it adds nothing.
 TEST_F(GameAppSteps, AQuitInsideATickLeavesTheRecordingWhole) {
     quit_guard::install();
+    const std::string folder = test_packs::scratchFolder();   // never the current folder
     struct Case {
         const char* name;
         bool        insideTick;
     };
     for (const Case c : {Case{"inside a tick", true}, Case{"between ticks", false}}) {
         SCOPED_TRACE(c.name);
-        const std::string path = std::string("quitDuringTick") + (c.insideTick ? "Inside" : "Between");
+        const std::string path = folder + "/quitDuringTick" + (c.insideTick ? "Inside" : "Between");
         fs::remove(path + ".replay");
         replayOpen(path.c_str(), false, 7);
         theGameApp().PreTick();
