@@ -63,8 +63,10 @@ bool fuzzReplayInfo(const uint8_t* data, size_t size) {
     CReplayInfo info;
     bool kept = true;
     if (parseReplayInfo(reinterpret_cast<const char*>(data), size, info)) {
-        // What the reader takes is what the writer could have written.
-        if (!isSafeReplayMapName(info.mapName) || !printable(info.localTime)) kept = false;
+        // What the reader takes is what the writer could have written (an
+        // empty map name stands for a match without one).
+        if ((!info.mapName.empty() && !isSafeReplayMapName(info.mapName)) || !printable(info.localTime))
+            kept = false;
         for (const auto& line : info.settings)
             if (!printable(line.first) || !printable(line.second) || line.second.size() > kReplayInfoMaxValue)
                 kept = false;
