@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "TavoEngine/core/tavoMemReader.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
@@ -102,8 +104,14 @@ bool fuzzPackDirectory(const uint8_t* data, size_t size) {
             return 0;
         },
         entries, count, static_cast<int>(sizeof(CPackDirEntry)), &written);
+    // The writer lays members out one after the other; members that share
+    // their bytes in the input can add up past what 32-bit offsets hold, and
+    // then the writer refuses rather than wrapping.
+    uint64_t laidOut =
+        uint64_t{kPackHeaderSize} + compressBound(block->nameTableSize) + uint64_t{kPackEntrySize} * count;
+    for (int i = 0; i < count; ++i) laidOut += entries[i].storedSize;
     std::free(block);
-    return wrote == 0 || count == 0;
+    return wrote == 0 || count == 0 || laidOut > UINT32_MAX;
 }
 
 bool fuzzSymbolFile(const uint8_t* data, size_t size) {
