@@ -51,10 +51,8 @@
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/core/tavoProperty.h"
 
-// The folder craft names are relative to, and the one that holds the crafts.
-constexpr const char* kVarnDefFolder   = "data/gameScripts/";
-constexpr const char* kVarnCraftFolder = "Varns/";
-constexpr int         kVarnDefFieldCount = 497;   // BaseName and the listed keys
+constexpr const char* kVarnDefFolder     = "data/gameScripts/";   // Load's names are relative to it
+constexpr int         kVarnDefFieldCount = 497;                   // BaseName and the listed keys
 
 class CVarnDef {
 public:

@@ -1,11 +1,15 @@
 // The game's readers: replays with their information files, player
-// command records from the network, and tutorial step scripts.
+// command records from the network, tutorial step scripts and craft
+// definitions with the server's overrides.
 
 #include <algorithm>
+#include <cmath>
+#include <strings.h>
 #include <cstring>
 #include <string>
 
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/mapLoad.h"
@@ -16,6 +20,7 @@
 #include "game/match/tutorial.h"
 #include "game/player/player.h"
 #include "game/player/playerNet.h"
+#include "game/player/varnDef.h"
 #include "tests/fuzz/fuzzReaders.h"
 #include "tests/fuzz/fuzzSupport.h"
 
@@ -151,6 +156,44 @@ bool fuzzTutorial(const uint8_t* data, size_t size) {
         }
     }
     tutorialReset();
+    fuzz::resetConsole();
+    fuzz::unmountInput();
+    return kept;
+}
+
+bool fuzzVarnDef(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    gameDataClear();
+    std::vector<CPackSource> members = fuzz::splitMembers(data, size, "data/gameScripts/Varns/fuzz.txt");
+    // A member "@@ gameData.txt" is the server's game data, whose table 0
+    // overrides the craft's fields.
+    for (const CPackSource& m : members)
+        if (strcasecmp(m.path.c_str(), "data/gameData.txt") == 0)
+            gameDataParseText(reinterpret_cast<const char*>(m.bytes.data()), m.bytes.size());
+    bool kept = true;
+    if (fuzz::mountMembers(members)) {
+        CVarnDef def;
+        if (def.Load("Varns/fuzz.txt")) {
+            // Whatever the file and the overrides say, no divisor ends at 0
+            // or below.
+            auto safe = [](float v) { return std::isfinite(v) && v > 0.0f; };
+            const float divisors[] = {
+                def.CameraTransitionTimeToAir, def.CameraTransitionTimeToGnd,
+                def.TransportLinearDampCalcNominalHP, def.HealBeamEnergyUseNominalHP,
+                def.HealAreaEnergyUseNominalHP, def.AirProjFireRate, def.GndProjFireRate,
+                def.RespawnAnimSpeed, def.SafeCameraTransitionTimeToAir(), def.SafeCameraTransitionTimeToGnd(),
+                def.SafeTransportLinearDampCalcNominalHP(), def.SafeHealBeamEnergyUseNominalHP(),
+                def.SafeHealAreaEnergyUseNominalHP(), def.SafeAirProjFireRate(), def.SafeGndProjFireRate(),
+                def.SafeRespawnAnimSpeed()};
+            for (float v : divisors)
+                if (!safe(v)) kept = false;
+            for (int level = 0; level <= 16; ++level)
+                if (!safe(def.SafeLvlRespawnTimeMult(level))) kept = false;
+            for (float v : def.LvlRespawnTimeMult)
+                if (!safe(v)) kept = false;
+        }
+    }
+    gameDataClear();
     fuzz::resetConsole();
     fuzz::unmountInput();
     return kept;

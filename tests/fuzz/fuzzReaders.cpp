@@ -20,6 +20,7 @@ const CFuzzReader kReaders[] = {
     {"stateController", fuzzStateController},
     {"menuCmd", fuzzMenuCmd},
     {"tutorial", fuzzTutorial},
+    {"varnDef", fuzzVarnDef},
     {"remoteLine", fuzzRemoteLine},
 };
 

@@ -70,4 +70,5 @@ bool fuzzPropertyFile(const uint8_t* data, size_t size);
 bool fuzzStateController(const uint8_t* data, size_t size);
 bool fuzzMenuCmd(const uint8_t* data, size_t size);
 bool fuzzTutorial(const uint8_t* data, size_t size);
+bool fuzzVarnDef(const uint8_t* data, size_t size);
 bool fuzzRemoteLine(const uint8_t* data, size_t size);
