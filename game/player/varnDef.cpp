@@ -7,6 +7,7 @@
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/net/tavoGameData.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
 
 namespace {
 
@@ -53,8 +54,10 @@ void CVarnDef::RegisterFields(CPropertyTable& table, CKeywordTable& keywords) {
 }
 
 bool CVarnDef::Load(const char* name) {
-    if (!isSafeVarnDefName(name))
+    if (!isSafeVarnDefName(name)) {
+        consoleDebugLog("craft definition refused: its name is empty, absolute, holds \"..\" or control characters");
         return false;
+    }
     name_ = name;
 
     CPropertyTable table;

@@ -26,7 +26,8 @@
 //
 // Names can come from peers (a craft name in a symbol or a console line), so
 // a name that is empty, absolute, holds ".." or holds control characters is
-// refused like a missing file and changes nothing, not even `Name`.
+// refused like a missing file (with a report to the console debug log) and
+// changes nothing, not even `Name`.
 //
 // Divisors. Some fields are divided by: a craft file may leave them out, and
 // a server override may set them to 0. Users read them only through the

@@ -410,7 +410,9 @@ TEST_F(VarnDefLoad, UnsafeNamesLoadNothing) {
     };
     for (const char* name : refused) {
         SCOPED_TRACE(name);
+        clearConsoleReports();
         EXPECT_FALSE(def.Load(name));
+        EXPECT_NE(lastConsoleReport().find("craft definition refused"), std::string::npos);
         EXPECT_EQ(def.Name(), "Varns/Good.txt");
         EXPECT_EQ(def.BaseName, "Good");
         EXPECT_EQ(def.RadarRange, 5.0f);
