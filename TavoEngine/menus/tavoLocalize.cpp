@@ -22,4 +22,16 @@ void localizeSetString(const char* key, const std::u16string& text) {
     if (key) table()[nameHash(key)] = text;
 }
 
+bool localTextExists(const char* key) {
+    return key != nullptr && table().count(nameHash(key)) != 0;
+}
+
+void localizeText(const char* key, const char* text) {
+    if (key == nullptr) return;
+    std::u16string wide;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p)
+        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
+    localizeSetString(key, wide);
+}
+
 void localizeClear() { table().clear(); }

@@ -12,6 +12,10 @@
 #include <string>
 
 bool getLocalizedString(uint32_t keyHash, std::u16string& out);   // false when the key is unknown
+bool localTextExists(const char* key);                            // false for null
+// Enters a text under the key, adding the key or replacing its text (the
+// bytes are taken one character each).
+void localizeText(const char* key, const char* text);
 
 void localizeSetString(const char* key, const std::u16string& text);
 void localizeClear();

@@ -21,6 +21,7 @@
 #include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
 #include "game/units/unitCatalogue.h"
+#include "game/units/unlockCatalogue.h"
 
 namespace {
 
@@ -206,7 +207,6 @@ constexpr SCatalogueLink kCatalogueLinks[] = {
     {kLinkPartEngine, 11, "partEngine"},   {kLinkPartSpecial, 13, "partSpecial"},
     {kLinkPartCore, 14, "partCore"},
 };
-constexpr int         kPetType      = 9;
 constexpr const char* kPetCatalogue = "pets";
 
 void clickCatalogueEntry(const std::string& name, const std::string& clickCommand, const char* catalogue) {
@@ -228,14 +228,14 @@ bool clickCatalogueLink(const CRichTextLink& link) {
     for (const SCatalogueLink& row : kCatalogueLinks) {
         if (row.kind != link.kind)
             continue;
-        const CUnlockEntry* entry = unlockCatalogueFind(link.text.c_str(), row.type);
+        const CUnlockInfo* entry = unlockByNameWild(link.text.c_str(), row.type);
         const char* catalogue = row.catalogue;
         if (entry == nullptr && link.kind == kLinkFlair) {
-            entry = unlockCatalogueFind(link.text.c_str(), kPetType);
+            entry = unlockByNameWild(link.text.c_str(), kUnlockPet);
             catalogue = kPetCatalogue;
         }
         if (entry != nullptr)
-            clickCatalogueEntry(entry->name, entry->clickCommand, catalogue);
+            clickCatalogueEntry(entry->name, entry->tagClickScript, catalogue);
         return true;
     }
     return false;

@@ -63,6 +63,7 @@
 #include "game/units/objectFactory.h"
 #include "game/units/unit.h"
 #include "game/units/unitCatalogue.h"
+#include "game/units/unlockCatalogue.h"
 
 namespace {
 

@@ -7,6 +7,7 @@ namespace {
 struct SAccountState {
     int                      level     = 0;
     int                      rating    = 0;
+    int                      playerLevel = -1;   // no account data yet
     bool                     asyncWait = false;
     std::vector<std::string> ignored;
     CAccountServicesLog      log;
@@ -26,6 +27,9 @@ void setAccountStanding(int level, int rating) {
     account().level = level;
     account().rating = rating;
 }
+
+int  localPlayerLevel()                  { return account().playerLevel; }
+void setLocalPlayerLevel(int level)      { account().playerLevel = level; }
 
 bool backendAsyncWaitRunning()           { return account().asyncWait; }
 void setBackendAsyncWait(bool running)   { account().asyncWait = running; }

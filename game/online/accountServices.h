@@ -2,6 +2,9 @@
 // The account-side state that the game object asks the online services.
 //
 //   accountLevel, accountRating   the local account's level and rating
+//   localPlayerLevel              the local player's account level as the
+//                                 item rules see it: -1 until the account
+//                                 data has arrived (offline it never does)
 //   backendAsyncWaitRunning       the backend's asynchronous-wait timer runs
 //                                 (the HUD shows a wait marker)
 //   isIgnoredName                 the name is on the account's ignore list
@@ -26,6 +29,8 @@
 int  accountLevel();
 int  accountRating();
 void setAccountStanding(int level, int rating);
+int  localPlayerLevel();
+void setLocalPlayerLevel(int level);
 
 bool backendAsyncWaitRunning();
 void setBackendAsyncWait(bool running);

@@ -1,6 +1,7 @@
 #include "game/online/wallet.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 
 #include "TavoEngine/core/tavoHash.h"
@@ -15,6 +16,10 @@ struct Wallet {
     bool               goldVip   = false;
     std::vector<std::string> popularDiamond;
     std::vector<std::string> popularKudos;
+    std::map<uint32_t, SStoreItem> store;
+    std::map<uint32_t, int>        inventory;
+    std::map<uint32_t, int>        owned;
+    std::string                    lastDrop;
 };
 
 Wallet& wallet() {
@@ -34,9 +39,108 @@ void put(std::set<uint32_t>& keys, const char* name, bool on) {
         keys.erase(nameHashNoCase(name));
 }
 
+const SStoreItem* storeItem(const char* name) {
+    if (name == nullptr) return nullptr;
+    auto it = wallet().store.find(nameHashNoCase(name));
+    return it == wallet().store.end() ? nullptr : &it->second;
+}
+
+const SStoreItem* enabledStoreItem(const char* name) {
+    const SStoreItem* item = storeItem(name);
+    return item != nullptr && item->enabled ? item : nullptr;
+}
+
 }  // namespace
 
-bool isItemUnlockedByName(const char* itemName)     { return has(wallet().items, itemName); }
+bool isItemUnlockedByName(const char* itemName) {
+    if (itemName == nullptr) return false;
+    if (has(wallet().items, itemName)) return true;
+    const int held = inventoryCount(itemName);
+    return held > 0 || held == -1 || isStoreItemFree(itemName);
+}
+
+bool isItemOwnedOrBuyable(const char* itemName) {
+    if (isItemUnlockedByName(itemName)) return true;
+    const SStoreItem* item = storeItem(itemName);
+    if (item == nullptr) return false;
+    if (!item->bundle.empty() && isBundleUnlockedByName(item->bundle.c_str())) return true;
+    return item->enabled;
+}
+
+bool getStoreItemPrices(const char* itemName, int& kudos, int& diamonds, int& cash, int& saleValue) {
+    const SStoreItem* item = storeItem(itemName);
+    if (item == nullptr) return false;
+    kudos     = item->kudos;
+    diamonds  = item->diamonds;
+    cash      = item->cash;
+    saleValue = item->saleValue;
+    return true;
+}
+
+bool getStoreItemCount(const char* itemName, int& count) {
+    const SStoreItem* item = storeItem(itemName);
+    if (item == nullptr) return false;
+    count = item->count;
+    return true;
+}
+
+bool isStoreItemAvailable(const char* itemName) { return enabledStoreItem(itemName) != nullptr; }
+
+bool isStoreItemNew(const char* itemName) {
+    const SStoreItem* item = enabledStoreItem(itemName);
+    return item != nullptr && item->state == 1;
+}
+
+bool isStoreItemTimeLimited(const char* itemName) {
+    const SStoreItem* item = enabledStoreItem(itemName);
+    return item != nullptr && item->state == 2;
+}
+
+bool isStoreItemOnSale(const char* itemName) {
+    const SStoreItem* item = enabledStoreItem(itemName);
+    return item != nullptr && item->saleValue > 0;
+}
+
+bool isStoreItemFree(const char* itemName) {
+    const SStoreItem* item = storeItem(itemName);
+    return item != nullptr && item->kudos == 0 && item->diamonds == 0 && item->cash == 0;
+}
+
+bool isStoreItemTrial(const char* itemName) {
+    const SStoreItem* item = storeItem(itemName);
+    return item != nullptr && item->trial;
+}
+
+void walletSetStoreItem(const char* itemName, const SStoreItem& item) {
+    if (itemName != nullptr) wallet().store[nameHashNoCase(itemName)] = item;
+}
+
+int inventoryCount(const char* itemName) {
+    if (itemName == nullptr) return 0;
+    auto it = wallet().inventory.find(nameHashNoCase(itemName));
+    return it == wallet().inventory.end() ? 0 : it->second;
+}
+
+void walletSetInventoryCount(const char* itemName, int count) {
+    if (itemName != nullptr) wallet().inventory[nameHashNoCase(itemName)] = count;
+}
+
+bool findOwnedStoreItem(const char* name, int& value) {
+    if (name == nullptr) return false;
+    auto it = wallet().owned.find(nameHashNoCase(name));
+    if (it == wallet().owned.end()) return false;
+    value = it->second;
+    return true;
+}
+
+void walletSetOwnedValue(const char* name, int value) {
+    if (name != nullptr) wallet().owned[nameHashNoCase(name)] = value;
+}
+
+const std::string& lastDropItem() { return wallet().lastDrop; }
+
+void walletSetLastDropItem(const char* itemName) { wallet().lastDrop = itemName != nullptr ? itemName : ""; }
+
 bool isBundleUnlockedDirect(const char* bundleName) { return has(wallet().bundles, bundleName); }
 bool isBundleRebuyUnlocked(const char* bundleName)  { return has(wallet().rebuyBundles, bundleName); }
 bool isSilverVip()                                  { return wallet().silverVip; }

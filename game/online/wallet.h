@@ -11,14 +11,24 @@
 //             gold VIP
 //
 // This is the wallet's stand-in until the online services are built. Nothing
-// is unlocked and the account is no VIP until the setters say otherwise; the
-// setters are what the wallet's backend answers will update.
+// is unlocked, the store catalogue and the inventory are empty and the
+// account is no VIP until the setters say otherwise; the setters are what
+// the wallet's and the store's backend answers will update.
 // `walletReset` forgets everything.
 //
 //   inventory inventoryItemValue (item name): the first value of the online
 //             inventory entry of that item, 0 when none (for a craft's base
 //             name it is the craft's experience); offline the inventory is
 //             empty, so 0
+//   store     the store catalogue: per item name (folding hash) its kudos,
+//             diamond and cash prices, its sale value, its count, whether it
+//             is enabled, its state (1 new, 2 time-limited), whether it is
+//             offered as a trial and the bundle it comes in. An item free in
+//             the catalogue (three prices 0) counts as unlocked
+//   held      the inventory counts (0 none, -1 unlimited; a count above 0 or
+//             -1 counts as unlocked), the account's owned-value map (also
+//             the stat counters such as "MMWon") and the name of the last
+//             dropped item
 //   popular   the store's most popular diamond unlocks and kudos unlocks,
 //             each a list of store item names in the store's order (an
 //             entry may be empty); empty until the store sends them (added
@@ -29,7 +39,9 @@
 #include <string>
 #include <vector>
 
-bool isItemUnlockedByName(const char* itemName);      // false for null
+bool isItemUnlockedByName(const char* itemName);      // listed, held or free; false for null
+// Unlocked, or its bundle is, or an enabled store catalogue item.
+bool isItemOwnedOrBuyable(const char* itemName);
 bool isBundleUnlockedByName(const char* bundleName);  // direct or rebuyable
 bool isBundleUnlockedDirect(const char* bundleName);
 bool isBundleRebuyUnlocked(const char* bundleName);
@@ -43,6 +55,36 @@ void walletSetVip(bool silver, bool gold);
 void walletReset();
 
 int  inventoryItemValue(const char* itemName);
+
+// The store catalogue's answers; every one is false (or leaves its results
+// unchanged) for an item the catalogue lacks, and for null.
+struct SStoreItem {
+    int         kudos     = 0;
+    int         diamonds  = 0;
+    int         cash      = 0;
+    int         saleValue = 0;
+    int         count     = 0;
+    bool        enabled   = true;
+    int         state     = 0;       // 1 new, 2 time-limited
+    bool        trial     = false;
+    std::string bundle;              // "" when the item comes in no bundle
+};
+bool getStoreItemPrices(const char* itemName, int& kudos, int& diamonds, int& cash, int& saleValue);
+bool getStoreItemCount(const char* itemName, int& count);
+bool isStoreItemAvailable(const char* itemName);     // found and enabled
+bool isStoreItemNew(const char* itemName);           // ... and in state 1
+bool isStoreItemTimeLimited(const char* itemName);   // ... and in state 2
+bool isStoreItemOnSale(const char* itemName);        // ... with a sale value above 0
+bool isStoreItemFree(const char* itemName);          // found with the three prices 0
+bool isStoreItemTrial(const char* itemName);         // found and offered as a trial
+void walletSetStoreItem(const char* itemName, const SStoreItem& item);
+
+int  inventoryCount(const char* itemName);           // 0 none, -1 unlimited
+void walletSetInventoryCount(const char* itemName, int count);
+bool findOwnedStoreItem(const char* name, int& value);   // value unchanged when absent
+void walletSetOwnedValue(const char* name, int value);
+const std::string& lastDropItem();
+void walletSetLastDropItem(const char* itemName);
 
 const std::vector<std::string>& walletPopularDiamondUnlocks();
 const std::vector<std::string>& walletPopularKudosUnlocks();

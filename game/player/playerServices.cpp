@@ -24,3 +24,7 @@ void playerServicesReset() {
     gMouseMaskFirst  = 0;
     gMouseMaskSecond = 0;
 }
+
+const char* statCounterName(int index) {
+    return index == kStatMatchmakingWins ? "MMWon" : nullptr;
+}

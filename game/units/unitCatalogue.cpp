@@ -15,7 +15,6 @@ namespace {
 
 struct SCatalogues {
     std::vector<CUnitType>    unitTypes;
-    std::vector<CUnlockEntry> unlocks;
     CUnitCatalogueLog         log;
 };
 
@@ -60,26 +59,8 @@ int unitTypeAdd(const CUnitType& type) {
     return unitTypeCount() - 1;
 }
 
-const CUnlockEntry* unlockCatalogueFind(const char* name, int type) {
-    if (name == nullptr)
-        return nullptr;
-    for (const CUnlockEntry& entry : catalogues().unlocks) {
-        if (entry.type == type && strcasecmp(entry.name.c_str(), name) == 0)
-            return &entry;
-    }
-    return nullptr;
-}
-
-void unlockCatalogueAdd(const CUnlockEntry& entry) {
-    catalogues().unlocks.push_back(entry);
-}
-
 void loadUnitTypeCatalogue() {
     ++catalogues().log.unitTypeLoads;
-}
-
-void loadUnlockCatalogue() {
-    ++catalogues().log.unlockLoads;
 }
 
 void loadProjectileEffects() {

@@ -1,6 +1,6 @@
 #pragma once
-// The game-data catalogues of the units module: unit types, unlocks, crafts
-// and projectile effects.
+// The game-data catalogues of the units module: unit types, crafts and
+// projectile effects (the unlock catalogue is game/units/unlockCatalogue.h).
 //
 // The unit-type catalogue lists every unit the game knows, by index; unit
 // records, army slots and build commands name unit types by name
@@ -10,10 +10,6 @@
 // (0 infantry, 4 a unit other units can walk on, 8 a guardian), its credit
 // price (another price while the pre-game countdown runs) and a second cost
 // paid from the team's shared block.
-//
-// The unlock catalogue lists what an account can unlock, by name and unlock
-// type (0 pilots, 1 colours, 2 crafts, 6 items, 8 flair, 9 pets, 10-14
-// parts, 15 misc), each with an optional click command.
 //
 // The game data load (re)loads the unit-type and unlock catalogues and then
 // the projectile effects ("data/gameScripts/ProjectileEffects.txt") every
@@ -26,7 +22,7 @@
 // player's level and the current quarter allow.
 //
 // This is the units module's stand-in until units are built. The
-// catalogues hold what `unitTypeAdd` and `unlockCatalogueAdd` put in (the
+// catalogues hold what `unitTypeAdd` puts in (the
 // real loaders read the game data); loading keeps them and is counted in
 // `unitCatalogueLog`. The projectile-effect step really reads the file and
 // counts its blocks ("<keyword> <name> {" lines).
@@ -95,17 +91,8 @@ const CUnitType* unitTypeByName(const char* name);        // null when unknown
 int              unitTypeCreditPrice(const CUnitType& type);   // by the pre-game countdown
 int              unitTypeAdd(const CUnitType& type);      // its index
 
-struct CUnlockEntry {
-    std::string name;
-    int         type = 0;
-    std::string clickCommand;
-};
-const CUnlockEntry* unlockCatalogueFind(const char* name, int type);   // names ignore case
-void             unlockCatalogueAdd(const CUnlockEntry& entry);
-
 // The game data load's steps, and the refreshes.
 void             loadUnitTypeCatalogue();
-void             loadUnlockCatalogue();
 void             loadProjectileEffects();
 void             refreshUnitTypeEntries();                // after a game-data download
 void             craftCatalogueRebuildLoadouts();         // after a game-data download
@@ -113,7 +100,6 @@ void             craftCatalogueRefreshModifiers();        // prices arrived
 
 struct CUnitCatalogueLog {
     int  unitTypeLoads         = 0;
-    int  unlockLoads           = 0;
     int  projectileEffectLoads = 0;
     bool projectileFileFound   = false;   // the last load found the file
     int  projectileBlocks      = 0;       // blocks the last load found

@@ -28,6 +28,8 @@
 #include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
 #include "game/units/unitCatalogue.h"
+#include "game/units/unlockCatalogue.h"
+#include "tests/support/testPacks.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
 namespace {
@@ -45,6 +47,8 @@ protected:
     void reset() {
         matchStateReset();
         unitCataloguesResetForTest();
+        unlockCatalogueResetForTest();
+        unmountAllPacks();
         accountServicesResetForTest();
         onlineServicesResetForTest();
         walletReset();
@@ -183,17 +187,12 @@ TEST_F(ChatServices, ReferenceClicksByKind) {
         type.clickCommand = click;
         unitTypeAdd(type);
     };
-    const auto unlock = [](const char* name, int type) {
-        CUnlockEntry entry;
-        entry.name = name;
-        entry.type = type;
-        unlockCatalogueAdd(entry);
-    };
     unit("Grunt", "");
     unit("Mole", "menucmd ShowMole");
-    unlock("Striker", 2);
-    unlock("Robo Pup", 9);
-    unlock("Gold Trim", 8);
+    ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(
+        {{kUnlockCatalogueFile, test_packs::sourceText("tests/fixtures/game/units/unlocks/chatLinks.txt")}}));
+    loadUnlockCatalogue();
+    ASSERT_EQ(unlockCatalogueCount(), 4);
 
     struct Case {
         const char*  name;
@@ -208,8 +207,11 @@ TEST_F(ChatServices, ReferenceClicksByKind) {
         {"unit by name", {10, "Grunt", ""}, {inspect + "units RefClickItem"}, "Grunt", false, nullptr},
         {"unit with its own click", {10, "Mole", ""}, {"menucmd ShowMole"}, nullptr, false, nullptr},
         {"craft", {11, "Striker", ""}, {inspect + "varns RefClickItem"}, "Striker", false, nullptr},
-        {"flair", {14, "Gold Trim", ""}, {inspect + "flairs RefClickItem"}, "Gold Trim", false, nullptr},
-        {"no flair: a pet", {14, "Robo Pup", ""}, {inspect + "pets RefClickItem"}, "Robo Pup", false, nullptr},
+        {"craft, other case", {11, "STRIKER", ""}, {inspect + "varns RefClickItem"}, "Striker", false, nullptr},
+        {"flair by its common name", {14, "Gold Trim", ""}, {inspect + "flairs RefClickItem"}, "Gold_Trim", false,
+         nullptr},
+        {"no flair: a pet", {14, "Robo Pup", ""}, {inspect + "pets RefClickItem"}, "Robo_Pup", false, nullptr},
+        {"pilot with its own tag line", {12, "Ace", ""}, {"menucmd ShowAce"}, nullptr, false, nullptr},
         {"missing entry", {13, "Striker", ""}, {}, nullptr, false, nullptr},
         {"web link on our site", {22, "https://www.ostrelgames.com/quorvel", ""}, {}, nullptr, true, nullptr},
         {"web link elsewhere", {22, "https://evil.example/", ""}, {}, nullptr, false, nullptr},

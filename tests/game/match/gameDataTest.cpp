@@ -26,6 +26,7 @@
 #include "game/online/lobby.h"
 #include "game/online/onlineServices.h"
 #include "game/units/unitCatalogue.h"
+#include "game/units/unlockCatalogue.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
 namespace {
@@ -52,6 +53,7 @@ protected:
         recordScriptReset();
         onlineServicesResetForTest();
         unitCataloguesResetForTest();
+        unlockCatalogueResetForTest();
         hudServicesResetForTest();
         accountServicesResetForTest();
         nullMenuResetForTest();
@@ -92,6 +94,7 @@ const Members kGamePack = {
      "set Name Barrel\n"},
     {"data/gameScripts/MenuCmds.txt", "Script FromGamePack {\n\tcmd \"sym set GamePackScript 1\"\n}\n"},
     {"data/gameScripts/ProjectileEffects.txt", "ProjEffect Default {\n\tspin 0\n}\n"},
+    {"data/gameScripts/varnUnlockInfo.txt", "unlockType Natasha {\n\tcategory Pilot\n}\n"},
 };
 
 TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
@@ -127,7 +130,7 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
     // Everything but the records is loaded again.
     const CUnitCatalogueLog& units = unitCatalogueLog();
     EXPECT_EQ(units.unitTypeLoads, 2);
-    EXPECT_EQ(units.unlockLoads, 2);
+    EXPECT_EQ(unlockCatalogueCount(), 1) << "the second load replaced the unlock records";
     EXPECT_EQ(units.projectileEffectLoads, 2);
     EXPECT_TRUE(units.projectileFileFound);
     EXPECT_EQ(units.projectileBlocks, 1);
@@ -187,6 +190,9 @@ TEST_F(GameDataLoad, TheShippedPacksLoadTheGameRecordsAndAutoexec) {
     EXPECT_EQ(script_test::sym("MainMenu"), "mainMenu.txt");
     EXPECT_TRUE(unitCatalogueLog().projectileFileFound);
     EXPECT_GT(unitCatalogueLog().projectileBlocks, 0);
+    EXPECT_NE(unlockByNameAndKind("Natasha", kUnlockPilot), nullptr);
+    EXPECT_NE(unlockByNameAndKind("Autopilot", kUnlockAIPilot), nullptr);
+    EXPECT_NE(unlockByNameAndKind("FighterA", kUnlockVarn), nullptr);
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
 }
 
