@@ -356,8 +356,8 @@ void CGameApp::LoadData() {
         setWorldObjectRecords(root);
     }
 
-    loadUnitTypeCatalogue();
     loadUnlockCatalogue();
+    loadUnitTypeCatalogue();
     loadProjectileEffects();
 
     persistenceInit();

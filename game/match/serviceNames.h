@@ -216,6 +216,15 @@
 //       (units read table 3, fortresses, outposts and pads table 4; the
 //       craft definition reads table 0 by the exact hash of its BaseName)
 //   inventoryItemValue                  =                              game/online/wallet.h
+//   the store's answers: getStoreItemPrices, getStoreItemCount,
+//     isStoreItem*, isItemOwnedOrBuyable, inventoryCount,
+//     findOwnedStoreItem, lastDropItem  =                              game/online/wallet.h
+//   playerElo                           accountRating                  game/online/accountServices.h
+//   localPlayerLevel                    =  (-1 until account data)     game/online/accountServices.h
+//   statCounterName                     =                              game/player/playerServices.h
+//   unlockPropertyText                  CUnlockInfo::GetProperty       game/units/unlockCatalogue.h
+//   unlockByName, unlockByNameAndKind, findUnequippedUnlock,
+//     CUnlockInfo::RunExecScripts, unlockShopState   =                 game/units/unlockCatalogue.h
 //   isKudosBoostActive, isXpBoostActive, friendsListContains   =       game/online/presence.h
 //   jsonParseTokens                     =                              TavoEngine/net/tavoJson.h
 //   "backend save", "net chat"          =                              TavoEngine/net/tavoNetCommands.cpp
