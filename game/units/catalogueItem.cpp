@@ -63,7 +63,7 @@ const SCommonKey kCommonKeys[] = {
     {"hasWeaponLvl", 2, EValue::boolean, [](CCatalogueItem& i, const CConsoleArgs& a, const std::string&) { i.hasWeaponLevel = argBool(a); }},
     {"hasArmorLvl", 2, EValue::boolean, [](CCatalogueItem& i, const CConsoleArgs& a, const std::string&) { i.hasArmorLevel = argBool(a); }},
     {"plevelreq", 2, EValue::integer, [](CCatalogueItem& i, const CConsoleArgs& a, const std::string&) { i.levelRequired = argInt(a); }},
-    {"mmWinreq", 2, EValue::integer, [](CCatalogueItem& i, const CConsoleArgs& a, const std::string&) { i.mmWinsRequired = argInt(a); }},
+    {"mmWinreq", 2, EValue::integer, [](CCatalogueItem& i, const CConsoleArgs& a, const std::string&) { i.matchedWinsRequired = argInt(a); }},
     {"eloReq", 2, EValue::integer, [](CCatalogueItem& i, const CConsoleArgs& a, const std::string&) { i.ratingRequired = argInt(a); }},
     {"collectionIgnore", 0, EValue::none, [](CCatalogueItem& i, const CConsoleArgs&, const std::string&) { i.collectionIgnore = true; }},
     {"onTagClick", -2, EValue::rest, [](CCatalogueItem& i, const CConsoleArgs&, const std::string& t) { i.tagClickScript = t; }},
@@ -73,7 +73,7 @@ const SCommonKey kCommonKeys[] = {
     {"dragSource", 2, EValue::token, [](CCatalogueItem& i, const CConsoleArgs&, const std::string& t) { i.dragSource = t; }},
     {"useScript", 2, EValue::token, [](CCatalogueItem& i, const CConsoleArgs&, const std::string& t) { i.useScript = t; }},
     {"openScript", 2, EValue::token, [](CCatalogueItem& i, const CConsoleArgs&, const std::string& t) { i.openScript = t; }},
-    {"flairCfg", 2, EValue::token, [](CCatalogueItem& i, const CConsoleArgs&, const std::string& t) { i.flairCfg = t; }},
+    {"flairCfg", 2, EValue::token, [](CCatalogueItem& i, const CConsoleArgs&, const std::string& t) { i.flairConfig = t; }},
     {"needToUnlock", 2, EValue::token, [](CCatalogueItem& i, const CConsoleArgs&, const std::string& t) { i.requiredItem = t; }},
     {"partPoints", 2, EValue::integer, [](CCatalogueItem& i, const CConsoleArgs& a, const std::string&) { i.partPoints = argInt(a); }},
 };
@@ -85,14 +85,13 @@ bool tokenCountFits(const CConsoleArgs& args, int tokens) {
 
 }  // namespace
 
-void CCatalogueItem::ResetAs(const char* blockName) {
-    *this = CCatalogueItem();
-    name     = blockName != nullptr ? blockName : "";
-    baseName = name;
-    nameHash = ::nameHash(name.c_str());
+void CCatalogueItem::SetName(const std::string& text) {
+    name     = text;
+    baseName = text;
+    nameHash = ::nameHash(text.c_str());
 }
 
-bool CCatalogueItem::ReadCommonKey(const CConsoleArgs& args) {
+bool readCommonCatalogueKey(CCatalogueItem& item, const CConsoleArgs& args) {
     for (const SCommonKey& key : kCommonKeys) {
         if (!args.ArgIs(0, key.key) || !tokenCountFits(args, key.tokens))
             continue;
@@ -101,7 +100,7 @@ bool CCatalogueItem::ReadCommonKey(const CConsoleArgs& args) {
             text = args.GetRestFrom(1);
         else if (key.value == EValue::token)
             text = args.GetArgString(1);
-        key.apply(*this, args, text);
+        key.apply(item, args, text);
         return true;
     }
     return false;
@@ -136,15 +135,15 @@ int CCatalogueItem::RequirementText(char* buffer, size_t size) const {
     if (buffer == nullptr || size == 0)
         return 0;
     int written;
-    if (levelRequired > 0 && mmWinsRequired > 0)
+    if (levelRequired > 0 && matchedWinsRequired > 0)
         written = std::snprintf(buffer, size, "Level %d and %d Matched Wins Required to Unlock", levelRequired,
-                                mmWinsRequired);
+                                matchedWinsRequired);
     else if (levelRequired > 0)
         written = std::snprintf(buffer, size, "Level %d Required to Unlock", levelRequired);
     else if (ratingRequired > 0)
         written = std::snprintf(buffer, size, "%d ELO Required to Unlock", ratingRequired);
-    else if (mmWinsRequired > 0)
-        written = std::snprintf(buffer, size, "%d Matched Wins Required to Unlock", mmWinsRequired);
+    else if (matchedWinsRequired > 0)
+        written = std::snprintf(buffer, size, "%d Matched Wins Required to Unlock", matchedWinsRequired);
     else {
         buffer[0] = '\0';
         return 0;
@@ -178,19 +177,19 @@ bool CCatalogueItem::HasUSuffix() const {
 }
 
 bool CCatalogueItem::IsPet() const {
-    return startsWithNoCase(flairCfg, "pet") && !hasTag(flairCfg, " /hat");
+    return startsWithNoCase(flairConfig, "pet") && !hasTag(flairConfig, " /hat");
 }
 
 bool CCatalogueItem::IsPetHat() const {
-    return startsWithNoCase(flairCfg, "pet") && hasTag(flairCfg, " /hat");
+    return startsWithNoCase(flairConfig, "pet") && hasTag(flairConfig, " /hat");
 }
 
 bool CCatalogueItem::IsContrails() const {
-    return startsWithNoCase(flairCfg, "contrails");
+    return startsWithNoCase(flairConfig, "contrails");
 }
 
 bool CCatalogueItem::IsShotColor() const {
-    return startsWithNoCase(flairCfg, "shotColor");
+    return startsWithNoCase(flairConfig, "shotColor");
 }
 
 bool unlockIsOffered(const CCatalogueItem& item) {
@@ -222,10 +221,10 @@ int unlockShopState(const CCatalogueItem* item) {
         return 0;
     if (localPlayerLevel() < item->levelRequired)
         return 3;
-    if (item->mmWinsRequired > 0) {
+    if (item->matchedWinsRequired > 0) {
         int wins = 0;
         findOwnedStoreItem(statCounterName(kStatMatchmakingWins), wins);
-        if (wins < item->mmWinsRequired)
+        if (wins < item->matchedWinsRequired)
             return 3;
     }
     if (item->ratingRequired > 0 && accountRating() < item->ratingRequired)

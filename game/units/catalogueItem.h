@@ -1,5 +1,7 @@
 #pragma once
-// The common part of every catalogue item: unit types and unlock records.
+// The common part of every catalogue record: unit types (unitTypeInfo.h)
+// and the unlockable items (unlockCatalogue.h) both start with a
+// `CCatalogueItem`.
 //
 // Everything a player can own, unlock, buy, equip or be shown in the
 // collection is described by a block of a catalogue file; `CCatalogueItem`
@@ -23,10 +25,23 @@
 // (game/online/wallet.h); the items only ask.
 //
 // Catalogue files are blocks: a head line whose last token begins with "{",
-// lines of a key and its values, and a line whose last token begins with
-// "}". `ReadCommonKey` reads the keys shared by both catalogues; keys
-// compare ignoring case, and a key whose token count does not fit is no
-// match (the caller then offers the line to its own keys).
+// lines of "<key> <values...>", and a line whose last token begins with
+// "}". The common keys below are offered each line first
+// (`readCommonCatalogueKey`), then the catalogue's own keys. Keys compare
+// ignoring case; "=N" means the line must have exactly N tokens (key
+// included), "N+" at least N, otherwise the key does not match and the
+// next one is tried. The "rest of line" values keep the raw text from the
+// first value on, blanks included.
+//
+//   platformUnlock 2+ rest   timedExclusive 2+ bool   exclusiveRef 2+
+//   OnInspect 2+ rest        OnUnlock 2+ rest         OnInspectOrUnlock 2+ rest
+//   classFilter =2           inFilter =2              specialSkin =2
+//   specialSkinTeamColored   ultimateLvl =2 int       hasWeaponLvl =2 bool
+//   hasArmorLvl =2 bool      plevelreq =2 int         mmWinreq =2 int
+//   eloReq =2 int            collectionIgnore         onTagClick 2+ rest
+//   commonName =2            searchTerm =2            heldNameOverride =2
+//   dragSource =2            useScript =2             openScript =2
+//   flairCfg =2              needToUnlock =2          partPoints =2 int
 //
 // Main thread only.
 
@@ -55,26 +70,24 @@ struct CCatalogueItem {
     std::string              dragSource;
     std::string              useScript;
     std::string              openScript;            // for boxes also their possible contents
-    std::string              flairCfg;              // pet, hat, contrails, shot colour
+    std::string              flairConfig;           // pet, hat, contrails, shot colour
     std::string              requiredItem;          // must be unlocked first
-    int32_t                  partPoints       = 0;
-    int32_t                  ultimateLevel    = 0;  // > 0 marks ultimate items
-    int32_t                  levelRequired    = 0;
-    int32_t                  mmWinsRequired   = 0;  // match-made wins
-    int32_t                  ratingRequired   = 0;
-    bool                     timedExclusive   = false;
-    bool                     hasWeaponLevel   = true;
-    bool                     hasArmorLevel    = true;
-    bool                     hasGoldModifier  = false;
-    bool                     collectionIgnore = false;
-    bool                     variant          = false;
-    bool                     trialStack       = false;   // unit types only
+    int32_t                  partPoints          = 0;
+    int32_t                  ultimateLevel       = 0;      // > 0 marks ultimate items
+    int32_t                  levelRequired       = 0;
+    int32_t                  matchedWinsRequired = 0;      // match-made wins
+    int32_t                  ratingRequired      = 0;
+    bool                     timedExclusive      = false;
+    bool                     hasWeaponLevel      = true;
+    bool                     hasArmorLevel       = true;
+    bool                     hasGoldModifier     = false;
+    bool                     collectionIgnore    = false;
+    bool                     variant             = false;
+    bool                     trialStack          = false;  // unit types only
     bool                     specialSkinTeamColored = false;
 
-    // Back to the defaults, named after a block.
-    void        ResetAs(const char* blockName);
-    // Reads one line of a common key; false when the line is no common key.
-    bool        ReadCommonKey(const CConsoleArgs& args);
+    // Sets the name, base name and name hash of a new block's record.
+    void        SetName(const std::string& text);
 
     bool        IsOtherPlatform() const;
     bool        MatchesClassFilter() const;
@@ -93,6 +106,10 @@ struct CCatalogueItem {
     bool        IsContrails() const;
     bool        IsShotColor() const;
 };
+
+// Applies the line when it is one of the common keys; false when no key
+// matches (the caller tries its own keys next).
+bool        readCommonCatalogueKey(CCatalogueItem& item, const CConsoleArgs& args);
 
 bool        unlockIsOffered(const CCatalogueItem& item);
 int         unlockShopState(const CCatalogueItem* item);

@@ -233,7 +233,7 @@ int32_t unlockKindFromName(const char* name) {
 
 void CUnlockInfo::ResetAs(const char* blockName) {
     *this = CUnlockInfo();
-    CCatalogueItem::ResetAs(blockName);
+    SetName(blockName != nullptr ? blockName : "");
 }
 
 bool CUnlockInfo::ReadUnlockKey(const CConsoleArgs& args) {
@@ -305,7 +305,7 @@ void loadUnlockCatalogue() {
             inBlock = false;
             continue;
         }
-        if (!record.ReadCommonKey(args) && !record.ReadUnlockKey(args))
+        if (!readCommonCatalogueKey(record, args) && !record.ReadUnlockKey(args))
             args.UnknownArg(0);
     }
     if (inBlock)

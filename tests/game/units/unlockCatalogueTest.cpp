@@ -107,7 +107,7 @@ TEST_F(UnlockCatalogue, EveryKeyReachesItsField) {
     EXPECT_FALSE(r.hasWeaponLevel);
     EXPECT_FALSE(r.hasArmorLevel);
     EXPECT_EQ(r.levelRequired, 12);
-    EXPECT_EQ(r.mmWinsRequired, 5);
+    EXPECT_EQ(r.matchedWinsRequired, 5);
     EXPECT_EQ(r.ratingRequired, 1500);
     EXPECT_TRUE(r.collectionIgnore);
     EXPECT_EQ(r.tagClickScript, "menucmd Tag Everything");
@@ -117,7 +117,7 @@ TEST_F(UnlockCatalogue, EveryKeyReachesItsField) {
     EXPECT_EQ(r.dragSource, "Drawer");
     EXPECT_EQ(r.UseCommand(), "UseIt");
     EXPECT_EQ(r.OpenCommand(), "OpenIt");
-    EXPECT_EQ(r.flairCfg, "pet");
+    EXPECT_EQ(r.flairConfig, "pet");
     EXPECT_EQ(r.requiredItem, "Natasha");
     EXPECT_EQ(r.partPoints, 4);
     EXPECT_EQ(r.craftDefinition, "Other");
@@ -437,7 +437,7 @@ TEST_F(UnlockCatalogue, OfferRule) {
         SCOPED_TRACE(c.name);
         reset();
         CCatalogueItem item;
-        item.ResetAs("Thing");
+        item.SetName("Thing");
         item.platformText = c.platform;
         walletSetItemUnlocked("Thing", c.unlocked);
         if (c.freeInStore)
@@ -551,7 +551,7 @@ TEST_F(UnlockCatalogue, RequirementText) {
         SCOPED_TRACE(c.text);
         CCatalogueItem item;
         item.levelRequired  = c.level;
-        item.mmWinsRequired = c.wins;
+        item.matchedWinsRequired = c.wins;
         item.ratingRequired = c.rating;
         char buffer[64];
         std::memset(buffer, 'x', sizeof(buffer));
@@ -616,7 +616,7 @@ TEST_F(UnlockCatalogue, FlairConfigurations) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cfg);
         CCatalogueItem item;
-        item.flairCfg = c.cfg;
+        item.flairConfig = c.cfg;
         EXPECT_EQ(item.IsPet(), c.pet);
         EXPECT_EQ(item.IsPetHat(), c.petHat);
         EXPECT_EQ(item.IsContrails(), c.contrails);
