@@ -172,6 +172,35 @@ TEST_F(UnlockCatalogue, VariantsUseTheirOwnSymbols) {
     EXPECT_EQ(r.commonName, "Deep Blue");
 }
 
+TEST_F(UnlockCatalogue, DamagedFilesKeepWhatTheyCan) {
+    static const char kBinary[] = "unlockType Hat {\n category Item\n\0\x01\xff\xfe\n}\n";
+    std::string manyFlags = "unlockType Flags {\n category Item\n property Speed 1";
+    for (int i = 0; i < 300; ++i)
+        manyFlags += " /noDisp";
+    manyFlags += "\n}\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int         records;
+    } cases[] = {
+        {"empty file", "", 0},
+        {"head without a name", "unlockType {\n category Item\n}\n", 0},
+        {"head without its brace", "unlockType Hat\n category Item\n}\n", 0},
+        {"only a head", "unlockType Hat {", 0},
+        {"a head and its kind, nothing more", "unlockType Hat {\n category Item", 1},
+        {"bytes that are no text", std::string(kBinary, sizeof(kBinary) - 1), 1},
+        {"a head inside a block is a line of it", "unlockType A {\n category Item\nunlockType B {\n}\n", 1},
+        {"a line of 300 flags", manyFlags, 1},
+        {"a very long value", "unlockType Hat {\n category Item\n searchTerm " + std::string(5000, 'x') + "\n}\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        ASSERT_NO_FATAL_FAILURE(loadText(c.text));
+        EXPECT_EQ(unlockCatalogueCount(), c.records);
+    }
+}
+
 TEST_F(UnlockCatalogue, KindNames) {
     const struct {
         const char* name;
