@@ -234,7 +234,8 @@ void reportFatal(int code, const char* message) {
 // --- Draw state -----------------------------------------------------------------
 
 void resetPending() {
-    g->pending = CDrawRecord();
+    static const CDrawRecord empty;
+    g->pending = empty;
     g->pendingDropped = false;
 }
 
@@ -1222,8 +1223,7 @@ void submitMask(uint32_t viewMask) {
         resetPending();
         return;
     }
-    for (int v = 0; v < kMaxViews; ++v)
-        if (viewMask & (1u << v)) c.touched[v] = true;
+    for (uint32_t m = viewMask; m != 0; m &= m - 1) c.touched[__builtin_ctz(m)] = true;
     CDrawRecord& p = c.pending;
     if (c.pendingDropped) {
         ++c.droppedThisFrame;
@@ -1240,8 +1240,7 @@ void submitMask(uint32_t viewMask) {
             }
             const uint32_t idx = static_cast<uint32_t>(c.draws.size());
             c.draws.push_back(p);
-            for (int v = 0; v < kMaxViews; ++v)
-                if (viewMask & (1u << v)) c.viewDraws[v].push_back(idx);
+            for (uint32_t m = viewMask; m != 0; m &= m - 1) c.viewDraws[__builtin_ctz(m)].push_back(idx);
         }
     }
     resetPending();

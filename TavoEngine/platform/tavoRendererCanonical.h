@@ -32,6 +32,7 @@ namespace canonical {
 class CByteSink {
 public:
     explicit CByteSink(std::vector<uint8_t>& out) : out_(out) {}
+    template <class T> void Value(T v) { Put(&v, sizeof v); }
     void Put(const void* p, size_t n) {
         const uint8_t* b = static_cast<const uint8_t*>(p);
         out_.insert(out_.end(), b, b + n);
@@ -44,6 +45,15 @@ private:
 // values cost one hash call per buffer.
 class CHashSink {
 public:
+    template <class T> void Value(T v) {
+        if (used_ + sizeof v > sizeof buffer_) Flush();
+        std::memcpy(buffer_ + used_, &v, sizeof v);
+        used_ += sizeof v;
+    }
+    void Flush() {
+        hash_.Update(buffer_, used_);
+        used_ = 0;
+    }
     void Put(const void* p, size_t n) {
         if (used_ + n > sizeof buffer_) {
             hash_.Update(buffer_, used_);
@@ -67,7 +77,7 @@ private:
     size_t  used_ = 0;
 };
 
-template <class S, class T> inline void put(S& s, T v) { s.Put(&v, sizeof v); }
+template <class S, class T> inline void put(S& s, T v) { s.template Value<T>(v); }
 template <class S> inline void putMatrix(S& s, const Matrix4& m) { s.Put(m.m, sizeof m.m); }
 
 template <class S>
