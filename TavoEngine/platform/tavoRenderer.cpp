@@ -498,7 +498,12 @@ uint32_t frame() {
     c.programs.ReleaseDying([&](uint16_t i, CProgramRes&) { be.Destroy(ResourceKind::program, i); });
     c.shaders.ReleaseDying([&](uint16_t i, CShaderRes&) { be.Destroy(ResourceKind::shader, i); });
     c.textures.ReleaseDying([&](uint16_t i, CTextureRes&) { be.Destroy(ResourceKind::texture, i); });
-    c.targets.ReleaseDying([&](uint16_t i, CRenderTargetRes&) { be.Destroy(ResourceKind::renderTarget, i); });
+    c.targets.ReleaseDying([&](uint16_t i, CRenderTargetRes&) {
+        // Views that drew into it draw into the back buffer from now on.
+        for (CViewRecord& v : c.views)
+            if (v.target == i) v.target = kInvalidHandle;
+        be.Destroy(ResourceKind::renderTarget, i);
+    });
 
     if (!c.recording) log.views.clear();
     c.log = std::move(log);
@@ -698,13 +703,7 @@ void destroyIndexBuffer(IndexBufferHandle handle)   { if (g) g->indexBuffers.Kil
 void destroyShader(ShaderHandle handle)             { if (g) g->shaders.Kill(handle.idx); }
 void destroyProgram(ProgramHandle handle)           { if (g) g->programs.Kill(handle.idx); }
 void destroyTexture(TextureHandle handle)           { if (g) g->textures.Kill(handle.idx); }
-void destroyRenderTarget(RenderTargetHandle handle) {
-    if (!g || !g->targets.Alive(handle.idx)) return;
-    g->targets.Kill(handle.idx);
-    // Views that drew into it draw into the back buffer from now on.
-    for (CViewRecord& v : g->views)
-        if (v.target == handle.idx) v.target = kInvalidHandle;
-}
+void destroyRenderTarget(RenderTargetHandle handle) { if (g) g->targets.Kill(handle.idx); }
 
 // --- Textures -------------------------------------------------------------------
 

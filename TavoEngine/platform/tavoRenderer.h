@@ -63,7 +63,8 @@
 // Destruction is deferred to the end of the frame: a destroyed handle is
 // refused by every later call at once, the draws already submitted with it
 // still run, and its slot is reused only after `frame` (oldest free slot
-// first, so a stale handle keeps failing for as long as possible).
+// first, so a stale handle keeps failing for as long as possible). A view
+// whose render target goes draws into the back buffer from the next frame.
 //
 // The frame log: the submission side can record each frame. Per view in id
 // order (only the views touched in the frame): rect, clear, target,

@@ -435,6 +435,16 @@ TEST_F(RendererTest, RenderTargetsAsViewTargetAndTexture) {
     EXPECT_EQ(log.views[1].draws[0].stages[0].texture, log.views[0].target);
     EXPECT_EQ(log.views[1].draws[0].stages[0].sampler, hashName("u_texColor"));
 
+    // A destroyed target keeps its view until the frame ends.
+    const uint64_t targetA = log.views[0].target;
+    destroyRenderTarget(a);
+    submit(11);
+    frame();
+    EXPECT_EQ(lastFrameLog().views[0].target, targetA);
+    submit(11);
+    frame();
+    EXPECT_EQ(lastFrameLog().views[0].target, 0u);
+
     struct Bad {
         const char* name;
         uint32_t    w, h, flags;
