@@ -650,9 +650,25 @@ uint64_t buildQuadFrame(int order, bool recordOn, CFrameLog* logOut = nullptr) {
         ib = createIndexBuffer(copy(indices, sizeof indices));
         vb = createVertexBuffer(copy(quad, sizeof quad), layout);
     }
-    const UniformHandle colour = createUniform("u_texColor", UniformType::sampler);
-    const UniformHandle diffuse = createUniform("u_matDiffuse", UniformType::vec4);
-    const RenderTargetHandle target = createRenderTarget(1280, 720, kTargetColorRgba8 | kTargetDepthD24S8, 0);
+    UniformHandle colour, diffuse;
+    RenderTargetHandle target;
+    if (order == 0) {
+        colour = createUniform("u_texColor", UniformType::sampler);
+        diffuse = createUniform("u_matDiffuse", UniformType::vec4);
+        const float fog[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        setUniform(createUniform("u_fogColor", UniformType::vec4), fog);
+        target = createRenderTarget(1280, 720, kTargetColorRgba8 | kTargetDepthD24S8, 0);
+    } else {
+        // Other handle numbers, another order of setting, a target that goes.
+        const float fog[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        destroyRenderTarget(createRenderTarget(1280, 720, kTargetColorRgba8 | kTargetDepthD24S8, 0));
+        createUniform("u_unused", UniformType::vec2);
+        diffuse = createUniform("u_matDiffuse", UniformType::vec4);
+        setUniform(createUniform("u_fogColor", UniformType::vec4), fog);
+        colour = createUniform("u_texColor", UniformType::sampler);
+        frame();
+        target = createRenderTarget(1280, 720, kTargetColorRgba8 | kTargetDepthD24S8, 0);
+    }
 
     const Matrix4 ortho = matOrtho(0, 1280, 0, 720, -1, 1);
     const Matrix4 view = matLookAt({0, -10, 10}, {0, 0, 0}, {0, 0, 1});
@@ -711,7 +727,7 @@ uint64_t buildQuadFrame(int order, bool recordOn, CFrameLog* logOut = nullptr) {
 TEST(RendererChecksum, AFixedFrameHasAFixedChecksum) {
     CFrameLog log;
     const uint64_t first = buildQuadFrame(0, true, &log);
-    EXPECT_EQ(first, 0xdb89fccf7d633993ull) << std::hex << first;
+    EXPECT_EQ(first, 0xadfeae794e86a06dull) << std::hex << first;
     EXPECT_EQ(buildQuadFrame(0, true), first);            // built twice
     EXPECT_EQ(buildQuadFrame(1, true), first);            // resources made in another order
     EXPECT_EQ(buildQuadFrame(0, false), first);           // recording off
