@@ -1277,6 +1277,31 @@ const CFrameLog& lastFrameLog() {
 
 uint64_t lastFrameChecksum() { return g ? g->log.checksum : 0; }
 
+bool vertexBufferInfo(VertexBufferHandle handle, CBufferInfo& out) {
+    if (!g || !g->vertexBuffers.Alive(handle.idx)) return false;
+    const CVertexBufferRes& r = g->vertexBuffers.Get(handle.idx);
+    out.hash = r.hash;
+    out.count = r.numVertices;
+    out.stride = r.layout.Stride();
+    return true;
+}
+
+bool indexBufferInfo(IndexBufferHandle handle, CBufferInfo& out) {
+    if (!g || !g->indexBuffers.Alive(handle.idx)) return false;
+    const CIndexBufferRes& r = g->indexBuffers.Get(handle.idx);
+    out.hash = r.hash;
+    out.count = r.numIndices;
+    out.stride = 2;
+    return true;
+}
+
+bool textureInfo(TextureHandle handle, CTextureInfo& out) {
+    if (!g || !g->textures.Alive(handle.idx)) return false;
+    out.width = g->textures.Get(handle.idx).width;
+    out.height = g->textures.Get(handle.idx).height;
+    return true;
+}
+
 const CRendererStats& stats() {
     static CRendererStats empty;
     if (!g) return empty;

@@ -492,6 +492,17 @@ struct CPredefinedUniforms {
 };
 CPredefinedUniforms predefinedUniforms(const CLogView& view, const CLogDraw& draw);
 
+// What the layer keeps of a live resource; false for a handle that is not
+// alive.
+struct CBufferInfo {
+    uint64_t hash   = 0;                   // as the log shows it
+    uint32_t count  = 0;                   // vertices or indices
+    uint16_t stride = 0;                   // vertex buffers: the layout's
+};
+bool vertexBufferInfo(VertexBufferHandle handle, CBufferInfo& out);
+bool indexBufferInfo(IndexBufferHandle handle, CBufferInfo& out);
+bool textureInfo(TextureHandle handle, CTextureInfo& out);
+
 // Counts.
 struct CRendererStats {
     uint32_t frame            = 0;                 // the frame being built

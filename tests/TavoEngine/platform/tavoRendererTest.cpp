@@ -463,6 +463,41 @@ TEST_F(RendererTest, RenderTargetsAsViewTargetAndTexture) {
     }
 }
 
+TEST_F(RendererTest, TheLayerKeepsWhatItWasGiven) {
+    const CVertexLayout layout = uiLayout();
+    std::vector<uint8_t> vertices(5 * 24, 2);
+    const uint16_t indices[3] = {0, 4, 2};
+    const VertexBufferHandle vb = createVertexBuffer(copy(vertices.data(), 120), layout);
+    const IndexBufferHandle ib = createIndexBuffer(copy(indices, sizeof indices));
+    CPixels pixels = rgbaTexture(8, 2, 5);
+    const TextureHandle texture = createTexture(pixels.desc, 0);
+    CBufferInfo info;
+    ASSERT_TRUE(vertexBufferInfo(vb, info));
+    EXPECT_EQ(info.count, 5u);
+    EXPECT_EQ(info.stride, 24);
+    ASSERT_TRUE(indexBufferInfo(ib, info));
+    EXPECT_EQ(info.count, 3u);
+    CTextureInfo size;
+    ASSERT_TRUE(textureInfo(texture, size));
+    EXPECT_EQ(size.width, 8u);
+    EXPECT_EQ(size.height, 2u);
+
+    setProgram(program);
+    setVertexBuffer(vb);
+    setIndexBuffer(ib);
+    submit(2);
+    destroyVertexBuffer(vb);
+    EXPECT_FALSE(vertexBufferInfo(vb, info));
+    frame();
+    const CLogDraw& d = lastFrameLog().views[0].draws[0];
+    ASSERT_TRUE(indexBufferInfo(ib, info));
+    EXPECT_EQ(d.indexBuffer, info.hash);
+    EXPECT_EQ(d.numVertices, 5u);
+    EXPECT_EQ(d.numIndices, 3u);
+    EXPECT_EQ(stats().vertexBuffers, 0u);
+    EXPECT_EQ(stats().indexBuffers, 1u);
+}
+
 TEST_F(RendererTest, MemoryBlocksAreConsumedOnce) {
     const CVertexLayout layout = uiLayout();
     std::vector<uint8_t> bytes(48, 1);
