@@ -53,8 +53,9 @@
 // pending draw is dropped at its submit (the view is still touched), so a
 // draw never runs with a part of it missing. The invalid handle (0xFFFF)
 // itself means "none" and is accepted where a draw may have none (a
-// texture stage, a buffer, a view's target: the back buffer). A draw whose
-// indices reach past its vertex range is dropped at `frame`. Creations
+// texture stage, a buffer, a view's target: the back buffer). A draw with
+// indices but no vertices is dropped at its submit, one whose indices reach
+// past its vertex range at `frame`. Creations
 // refuse malformed input (shader containers, texture descriptions, layouts,
 // buffer sizes) and return the invalid handle; a render target that cannot
 // be made reports fatal code 4, a texture code 5, through the fatal
