@@ -175,6 +175,8 @@ struct CContext {
     std::vector<CUniformRes> uniforms;
     std::unordered_map<std::string, uint16_t> uniformByName;
     uint64_t                uniformDigest = 0;
+    std::vector<CUniformChange> uniformChanges;      // this frame's, in order
+    std::vector<float>          uniformPool;
 
     std::vector<CVertexLayout> layouts;
     std::unordered_map<uint64_t, uint16_t> layoutByHash;
@@ -351,9 +353,13 @@ BackEnd backEndForWindow(bool windowIsNull) {
 }
 
 bool init(BackEnd backEnd, FatalFn fatal, ShaderCacheFn cache) {
-    if (g) return false;
     std::unique_ptr<CBackEnd> impl;
     if (backEnd == BackEnd::null) impl = createNullBackEnd();
+    return initWithBackEnd(std::move(impl), backEnd, fatal, cache);
+}
+
+bool initWithBackEnd(std::unique_ptr<CBackEnd> impl, BackEnd backEnd, FatalFn fatal, ShaderCacheFn cache) {
+    if (g) return false;
     if (!impl || !impl->Init(fatal, cache)) return false;
     g = std::make_unique<CContext>();
     g->backEnd = std::move(impl);
@@ -486,6 +492,8 @@ uint32_t frame() {
     submitted.transientVertices = c.transientVertices.data();
     submitted.transientIndices = c.transientIndices.data();
     submitted.layouts = c.layouts.data();
+    submitted.uniformChanges = &c.uniformChanges;
+    submitted.uniformValues = &c.uniformPool;
     c.backEnd->Frame(submitted);
 
     for (const std::string& path : c.screenShots) c.backEnd->SaveScreenShot(path.c_str(), log);
@@ -524,6 +532,8 @@ uint32_t frame() {
     c.transientIndexUsed = 0;
     c.snapshots.clear();
     c.snapshotStale = true;
+    c.uniformChanges.clear();
+    c.uniformPool.clear();
     resetPending();
     ++c.frameNumber;
     c.stats.frame = c.frameNumber;
@@ -873,6 +883,7 @@ UniformHandle createUniform(const char* name, UniformType type, uint16_t num) {
         if (u.type != type) return {};
         if (num > u.num) {
             u.num = num;
+            g->backEnd->CreateUniform(it->second, name, type, num);
             u.values.resize(static_cast<size_t>(num) * componentsOf(type), 0.0f);
             if (u.set) {
                 g->uniformDigest -= u.share;
@@ -893,6 +904,7 @@ UniformHandle createUniform(const char* name, UniformType type, uint16_t num) {
     u.values.assign(static_cast<size_t>(num) * componentsOf(type), 0.0f);
     g->uniforms.push_back(std::move(u));
     g->uniformByName.emplace(name, idx);
+    g->backEnd->CreateUniform(idx, name, type, num);
     return {idx};
 }
 
@@ -903,6 +915,9 @@ void setUniform(UniformHandle handle, const float* values, uint16_t num) {
     const size_t count = static_cast<size_t>(std::min(num, u.num)) * componentsOf(u.type);
     if (u.set) g->uniformDigest -= u.share;
     std::memcpy(u.values.data(), values, count * sizeof(float));
+    g->uniformChanges.push_back({handle.idx, static_cast<uint32_t>(g->uniformPool.size()),
+                                 static_cast<uint32_t>(count)});
+    g->uniformPool.insert(g->uniformPool.end(), values, values + count);
     u.set = true;
     u.share = canonical::uniformShare(u.nameHash, u.type, u.num, u.values.data(), u.values.size());
     g->uniformDigest += u.share;
@@ -1233,6 +1248,7 @@ void submitMask(uint32_t viewMask) {
             ++c.droppedThisFrame;
         } else {
             p.uniformDigest = c.uniformDigest;
+            p.uniformChanges = static_cast<uint32_t>(c.uniformChanges.size());
             if (c.recording) {
                 if (c.snapshotStale) snapshotUniforms();
                 p.uniformSnapshot = static_cast<uint32_t>(c.snapshots.size() - 1);

@@ -44,6 +44,7 @@ struct CDrawRecord {
     uint32_t     transform     = kInvalidTransform;   // into the frame's transform cache
     uint16_t     transformCount = 0;
     uint64_t     uniformDigest = 0;
+    uint32_t     uniformChanges = 0;                  // the frame's uniform changes made before it
     uint32_t     uniformSnapshot = 0xFFFFFFFF;        // recording: into the frame's snapshots
 
     CDrawRecord() {
@@ -68,6 +69,14 @@ struct CViewRecord {
     uint8_t  other        = kNoOtherView;
 };
 
+// One setUniform of the frame: the uniform's first `count` floats became
+// values[offset..offset + count) of the frame's value pool.
+struct CUniformChange {
+    uint16_t uniform;
+    uint32_t offset;
+    uint32_t count;
+};
+
 // The frame: views 0-31 in id order; the touched ones with the indices of
 // their draws (into draws) in submission order. A draw dropped at `frame`
 // (indices past its vertex range) is not listed.
@@ -80,6 +89,12 @@ struct CSubmittedFrame {
     const uint8_t*                  transientVertices;
     const uint8_t*                  transientIndices;
     const CVertexLayout*            layouts;           // transient layouts by index
+    // A draw sees the values in force at the frame's start, changed by the
+    // first draw.uniformChanges entries of uniformChanges. A back end keeps
+    // the values in force itself and applies all of the frame's changes,
+    // in order, once its draws are done.
+    const std::vector<CUniformChange>* uniformChanges;
+    const std::vector<float>*          uniformValues;
 };
 
 class CBackEnd {
@@ -96,6 +111,8 @@ public:
     virtual bool CreateTexture(uint16_t idx, const CTextureDesc& desc, uint32_t flags) = 0;
     virtual bool CreateRenderTarget(uint16_t idx, uint32_t width, uint32_t height, uint32_t targetFlags,
                                     uint32_t textureFlags) = 0;
+    // Uniforms are never destroyed; a second call for idx only grows num.
+    virtual void CreateUniform(uint16_t idx, const char* name, UniformType type, uint16_t num) = 0;
     virtual void Destroy(ResourceKind kind, uint16_t idx) = 0;
     virtual void Frame(const CSubmittedFrame& frame) = 0;
     // After the frame: the screenshot of a null back end is the frame log.
@@ -103,5 +120,8 @@ public:
 };
 
 std::unique_ptr<CBackEnd> createNullBackEnd();
+// Starts the layer over the given back end (what `init` does with the one
+// it makes); tests hand in back ends that watch what they are given.
+bool initWithBackEnd(std::unique_ptr<CBackEnd> backEnd, BackEnd kind, FatalFn fatal, ShaderCacheFn cache);
 
 }  // namespace renderer

@@ -20,6 +20,7 @@ public:
     bool CreateProgram(uint16_t, uint16_t, uint16_t) override { return true; }
     bool CreateTexture(uint16_t, const CTextureDesc&, uint32_t) override { return true; }
     bool CreateRenderTarget(uint16_t, uint32_t, uint32_t, uint32_t, uint32_t) override { return true; }
+    void CreateUniform(uint16_t, const char*, UniformType, uint16_t) override {}
     void Destroy(ResourceKind, uint16_t) override {}
     void Frame(const CSubmittedFrame&) override {}
 

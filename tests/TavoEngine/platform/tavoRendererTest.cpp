@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TavoEngine/platform/tavoRenderHash.h"
+#include "TavoEngine/platform/tavoRendererBackEnd.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
 
 namespace {
@@ -780,6 +781,90 @@ TEST(RendererSelection, TheNullWindowGetsTheNullBackEnd) {
     EXPECT_FALSE(isInitialized());
     submit(2);                                                // nothing started: nothing happens
     EXPECT_EQ(frame(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A back end that notes what the layer hands it.
+struct CSpyNotes {
+    std::vector<std::string> events;
+    std::vector<std::vector<float>> drawValues;   // u_tint as each draw of view 2 sees it, in view order
+};
+CSpyNotes g_spy;
+
+class CSpyBackEnd : public renderer::CBackEnd {
+public:
+    bool Init(renderer::FatalFn, renderer::ShaderCacheFn) override { return true; }
+    void Shutdown() override {}
+    void Reset(uint32_t, uint32_t, uint32_t) override {}
+    void SetDebug(uint32_t) override {}
+    bool CreateVertexBuffer(uint16_t, const uint8_t*, uint32_t, const renderer::CVertexLayout&) override { return true; }
+    bool CreateIndexBuffer(uint16_t, const uint8_t*, uint32_t) override { return true; }
+    bool CreateShader(uint16_t, ShaderKind kind, const std::string&) override {
+        g_spy.events.push_back(std::string("shader ") + shaderKindName(kind));
+        return true;
+    }
+    bool CreateProgram(uint16_t, uint16_t, uint16_t) override { return true; }
+    bool CreateTexture(uint16_t, const renderer::CTextureDesc&, uint32_t) override { return true; }
+    bool CreateRenderTarget(uint16_t, uint32_t, uint32_t, uint32_t, uint32_t) override { return true; }
+    void CreateUniform(uint16_t idx, const char* name, renderer::UniformType, uint16_t) override {
+        g_spy.events.push_back(std::string("uniform ") + name);
+        tint_ = idx;
+    }
+    void Destroy(renderer::ResourceKind kind, uint16_t) override {
+        g_spy.events.push_back(kind == renderer::ResourceKind::program ? "destroy program" : "destroy other");
+    }
+    void Frame(const renderer::CSubmittedFrame& f) override {
+        g_spy.events.push_back("frame");
+        // Values in force per draw: the frame's start, then its changes.
+        for (uint32_t di : f.viewDraws[2]) {
+            std::vector<float> v = values_;
+            const renderer::CDrawRecord& d = (*f.draws)[di];
+            for (uint32_t c = 0; c < d.uniformChanges; ++c) {
+                const renderer::CUniformChange& ch = (*f.uniformChanges)[c];
+                if (ch.uniform == tint_) v.assign(f.uniformValues->begin() + ch.offset,
+                                                  f.uniformValues->begin() + ch.offset + ch.count);
+            }
+            g_spy.drawValues.push_back(v);
+        }
+        for (const renderer::CUniformChange& ch : *f.uniformChanges)
+            if (ch.uniform == tint_)
+                values_.assign(f.uniformValues->begin() + ch.offset, f.uniformValues->begin() + ch.offset + ch.count);
+    }
+    bool SaveScreenShot(const char*, const renderer::CFrameLog&) override { return true; }
+
+private:
+    uint16_t           tint_ = renderer::kInvalidHandle;
+    std::vector<float> values_;
+};
+
+// What a back end is given: uniforms by name, changes it can replay to the
+// values each draw saw, and destructions after the frame's draws.
+TEST(RendererBackEnd, SeesValuesInForceAndLateDestruction) {
+    g_spy = CSpyNotes();
+    ASSERT_TRUE(initWithBackEnd(std::make_unique<CSpyBackEnd>(), BackEnd::null, nullptr, nullptr));
+    const ProgramHandle program = makeProgram("spy");
+    const UniformHandle tint = createUniform("u_tint", UniformType::vec2);
+    const float a[2] = {1, 2}, b[2] = {3, 4};
+    setUniform(tint, a);
+    setProgram(program);
+    submit(20);
+    setProgram(program);
+    submit(2);
+    setUniform(tint, b);
+    setProgram(program);
+    submit(2);
+    destroyProgram(program);
+    frame();
+    setProgram(makeProgram("spy2"));
+    submit(2);
+    frame();
+    shutdown();
+    EXPECT_EQ(g_spy.events, (std::vector<std::string>{"shader vs", "shader fs", "uniform u_tint", "frame",
+                                                      "destroy program", "shader vs", "shader fs", "frame"}));
+    EXPECT_EQ(g_spy.drawValues, (std::vector<std::vector<float>>{{1, 2}, {3, 4}, {3, 4}}));
 }
 
 }  // namespace
