@@ -12,14 +12,15 @@
 // them.
 //
 // Back ends (renderer::BackEnd):
-//   null     draws nothing. Validates what it is given exactly as the
-//            OpenGL back end does and keeps every resource's description.
-//            Tests and headless runs use it.
-//   openGl   OpenGL 3.3 core in the SDL window (a back end of its own file
-//            in this folder).
+//   null     draws nothing; tests and headless runs use it.
+//   openGl   OpenGL 3.3 core in the SDL window, a back end of its own file
+//            in this folder (not built yet: `init` refuses it).
+// The checks, the resources' descriptions and the frame log belong to the
+// submission side, so both back ends refuse exactly the same input.
 // `backEndForWindow` is the one place that picks one: OpenGL for a desktop
-// window, null for the null window. Both report the OpenGL renderer type,
-// so headless and windowed runs submit the same draws.
+// window, null for the null window (for now the null one for both). Both
+// report the OpenGL renderer type, so headless and windowed runs submit the
+// same draws.
 //
 // What every back end shares (the submission side keeps it):
 // - Views run in id order at `frame`; a view that received any submit in
@@ -55,11 +56,11 @@
 // itself means "none" and is accepted where a draw may have none (a
 // texture stage, a buffer, a view's target: the back buffer). A draw with
 // indices but no vertices is dropped at its submit, one whose indices reach
-// past its vertex range at `frame`. Creations
-// refuse malformed input (shader containers, texture descriptions, layouts,
-// buffer sizes) and return the invalid handle; a render target that cannot
-// be made reports fatal code 4, a texture code 5, through the fatal
-// callback. Transient allocations that do not fit fail; nothing grows.
+// past its vertex range at `frame`. Creations refuse malformed input
+// (shader containers, texture descriptions, layouts, buffer sizes) and
+// return the invalid handle; a render target that cannot be made reports
+// fatal code 4, a texture code 5, through the fatal callback. Transient
+// allocations that do not fit fail; nothing grows.
 //
 // Destruction is deferred to the end of the frame: a destroyed handle is
 // refused by every later call at once, the draws already submitted with it
