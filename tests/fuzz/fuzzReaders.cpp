@@ -22,6 +22,8 @@ const CFuzzReader kReaders[] = {
     {"tutorial", fuzzTutorial},
     {"varnDef", fuzzVarnDef},
     {"remoteLine", fuzzRemoteLine},
+    {"shaderContainer", fuzzShaderContainer},
+    {"textureDesc", fuzzTextureDesc},
 };
 
 }  // namespace

@@ -72,3 +72,5 @@ bool fuzzMenuCmd(const uint8_t* data, size_t size);
 bool fuzzTutorial(const uint8_t* data, size_t size);
 bool fuzzVarnDef(const uint8_t* data, size_t size);
 bool fuzzRemoteLine(const uint8_t* data, size_t size);
+bool fuzzShaderContainer(const uint8_t* data, size_t size);
+bool fuzzTextureDesc(const uint8_t* data, size_t size);

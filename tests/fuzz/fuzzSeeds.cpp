@@ -18,6 +18,8 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoPack.h"
+#include "TavoEngine/platform/tavoRenderer.h"
+#include "TavoEngine/platform/tavoShaderContainer.h"
 #include "TavoEngine/platform/tavoSymbolFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoCollisionMesh.h"
@@ -210,6 +212,56 @@ void remoteLines() {
     }
 }
 
+// Shader containers as the loader hands them over (with its terminator)
+// and as the tool writes them; texture descriptions in the input form of
+// the textureDesc entry (tests/fuzz/fuzzRender.cpp).
+void renderInputs() {
+    const char* source = "#version 330 core\nin vec3 a_position;\nuniform mat4 u_modelViewProj;\n"
+                         "void main() { gl_Position = u_modelViewProj * vec4(a_position, 1.0); }\n";
+    for (ShaderKind kind : {ShaderKind::vertex, ShaderKind::fragment}) {
+        std::string bytes, error;
+        if (!writeShaderContainer(kind, source, bytes, error)) continue;
+        seedText("shaderContainer", std::string(shaderKindName(kind)) + ".bin", bytes);
+        seedText("shaderContainer", std::string(shaderKindName(kind)) + ".loaded", bytes + '\0');
+    }
+    struct Texture {
+        const char*             name;
+        renderer::TextureFormat format;
+        bool                    cube;
+        uint32_t                size, levels, flags;
+    };
+    const Texture textures[] = {
+        {"rgba4", renderer::TextureFormat::rgba8, false, 4, 1, 0},
+        {"bgra8mips", renderer::TextureFormat::bgra8, false, 8, 4, renderer::kTextureClampU | renderer::kTextureClampV},
+        {"dxt1mips", renderer::TextureFormat::dxt1, false, 16, 5, renderer::kTextureMinPoint},
+        {"dxt3", renderer::TextureFormat::dxt3, false, 8, 1, 0},
+        {"dxt5cube", renderer::TextureFormat::dxt5, true, 8, 2, renderer::kTextureClampW},
+    };
+    for (const Texture& t : textures) {
+        std::vector<uint8_t> out;
+        auto u32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        const uint32_t faces = t.cube ? 6 : 1;
+        out.push_back(static_cast<uint8_t>(t.format));
+        out.push_back(t.cube ? 1 : 0);
+        u32(t.size);
+        u32(t.size);
+        out.push_back(static_cast<uint8_t>(t.levels));
+        out.push_back(static_cast<uint8_t>(faces * t.levels));
+        u32(t.flags);
+        uint32_t total = 0;
+        for (uint32_t f = 0; f < faces; ++f)
+            for (uint32_t l = 0; l < t.levels; ++l) {
+                const uint32_t n = renderer::textureLevelSize(t.format, t.size >> l, t.size >> l);
+                u32(n);
+                total += n;
+            }
+        for (uint32_t i = 0; i < total; ++i) out.push_back(static_cast<uint8_t>(i * 13));
+        seed("textureDesc", t.name, out);
+    }
+}
+
 // The mesh in plain-grid form: a zero byte, the file header, then per tile
 // its layer header and its three grids inflated.
 void navMeshGrids(const std::string& path) {
@@ -251,6 +303,7 @@ int main(int argc, char** argv) {
     playerCommands();
     replays();
     remoteLines();
+    renderInputs();
     for (const std::string& m : meshes) navMeshGrids(m);
     return 0;
 }

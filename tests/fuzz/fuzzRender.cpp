@@ -1,0 +1,87 @@
+// The render-submission layer's readers of outside data: shader containers
+// as the shader loader hands them over, and texture descriptions as the DDS
+// reader makes them from a file. Both go to the layer's null back end too,
+// which must refuse exactly what the checks refuse.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/platform/tavoRenderer.h"
+#include "TavoEngine/platform/tavoShaderContainer.h"
+#include "tests/fuzz/fuzzReaders.h"
+#include "tests/fuzz/fuzzSupport.h"
+
+namespace {
+
+// The layer on its null back end, started once; each input's resources go
+// at the end of its frame, so the tables never fill.
+void startRenderer() {
+    if (renderer::isInitialized()) return;
+    renderer::init(renderer::BackEnd::null, nullptr, nullptr);
+    renderer::reset(1280, 720, 0);
+}
+
+}  // namespace
+
+bool fuzzShaderContainer(const uint8_t* data, size_t size) {
+    CShaderContainer container;
+    std::string error;
+    const bool read = readShaderContainer(data, size, container, error);
+    if (read != error.empty()) return false;
+    if (read) {
+        // Written again it gives the input, without the loader's terminator.
+        std::string bytes;
+        if (!writeShaderContainer(container.kind, container.source, bytes, error)) return false;
+        const size_t body = size > 0 && data[size - 1] == 0 ? size - 1 : size;
+        if (bytes.size() != body || std::memcmp(bytes.data(), data, body) != 0) return false;
+    }
+    startRenderer();
+    const uint32_t size32 = static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
+    const renderer::ShaderHandle vs = renderer::createVertexShader(renderer::copy(data, size32));
+    const renderer::ShaderHandle fs = renderer::createFragmentShader(renderer::copy(data, size32));
+    const bool isVertex = read && container.kind == ShaderKind::vertex;
+    const bool isFragment = read && container.kind == ShaderKind::fragment;
+    const bool ok = renderer::isValid(vs) == isVertex && renderer::isValid(fs) == isFragment;
+    renderer::destroyShader(vs);
+    renderer::destroyShader(fs);
+    renderer::frame();
+    return ok;
+}
+
+// Input: format u8 (any value), cube u8 (bit 0), width u32, height u32,
+// level count u8, surface count u8, texture flags u32, then one u32 size
+// per surface; the rest is the pixel bytes the surfaces take in turn (a
+// surface that claims more than is left gets what is left, so the
+// description never points past the input).
+bool fuzzTextureDesc(const uint8_t* data, size_t size) {
+    fuzz::CInputCursor in(data, size);
+    renderer::CTextureDesc desc;
+    desc.format = static_cast<renderer::TextureFormat>(in.U8() % (static_cast<int>(renderer::TextureFormat::count) + 1));
+    desc.cube = (in.U8() & 1) != 0;
+    desc.width = in.U32();
+    desc.height = in.U32();
+    desc.mipCount = in.U8();
+    const int surfaces = in.U8();
+    const uint32_t flags = in.U32();
+    std::vector<uint32_t> sizes;
+    for (int i = 0; i < surfaces; ++i) sizes.push_back(in.U32());
+    for (uint32_t claimed : sizes) {
+        const uint32_t take = static_cast<uint32_t>(std::min<size_t>(claimed, in.Left()));
+        desc.surfaces.push_back({in.Here(), take});
+        in.Skip(take);
+    }
+    std::string error;
+    const bool valid = renderer::validateTextureDesc(desc, error);
+    if (valid != error.empty()) return false;
+    startRenderer();
+    renderer::CTextureInfo info;
+    const renderer::TextureHandle texture = renderer::createTexture(desc, flags, &info);
+    const bool expected = valid && (flags & ~renderer::kTextureFlagsMask) == 0;
+    bool ok = renderer::isValid(texture) == expected;
+    if (ok && expected) ok = info.width == desc.width && info.height == desc.height;
+    renderer::destroyTexture(texture);
+    renderer::frame();
+    return ok;
+}
