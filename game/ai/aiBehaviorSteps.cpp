@@ -15,7 +15,7 @@
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 #include "game/units/unit.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
 #include "game/units/unitLists.h"
 
 namespace {
@@ -64,8 +64,8 @@ const SBuildTabEntry* aiFirstBuild(const CPlayer& player) {
 }
 
 bool aiUnitTypeIsInfantry(int unitType) {
-    const CUnitType* type = unitTypeByIndex(unitType);
-    return type != nullptr && unitTypeIsInfantry(*type);
+    const CUnitTypeInfo* type = unitTypeByIndex(unitType);
+    return type != nullptr && type->category == kUnitCategoryInfantry;
 }
 
 bool aiFirstBuildIsInfantry(const CPlayer& player) {
@@ -354,18 +354,35 @@ bool CAIBehavior::CollectFromBuildQueue(float dt, float& pickupTimer, float pick
 bool CAIBehavior::OrderByWeight(int weightKind, const char* orderWord) {
     const CPlayer* player = Player();
     std::vector<int> types;
-    std::vector<int> weights;
-    const int total = pickAIUnitTypes(controller->army, player->level, weightKind, types, weights);
+    int total = 0;
+    int (CUnitTypeInfo::*weightOf)() const = nullptr;
+    switch (weightKind) {
+    case kAIWeightCapture:
+        collectAICaptureTypes(player->level, total, types, &controller->army);
+        weightOf = &CUnitTypeInfo::CaptureWeight;
+        break;
+    case kAIWeightAssault:
+        collectAIAssaultTypes(player->level, total, types, &controller->army);
+        weightOf = &CUnitTypeInfo::AssaultWeight;
+        break;
+    case kAIWeightSecure:
+        collectAISecureTypes(player->level, total, types, &controller->army);
+        weightOf = &CUnitTypeInfo::SecureWeight;
+        break;
+    default:
+        return false;
+    }
     if (total <= 0 || types.empty())
         return false;
     int n = lockstepRandom() % total;
     size_t pick = 0;
     for (; pick + 1 < types.size(); ++pick) {
-        if (n < weights[pick])
+        const int weight = (unitTypeByIndex(types[pick])->*weightOf)();
+        if (n < weight)
             break;
-        n -= weights[pick];
+        n -= weight;
     }
-    const CUnitType* type = unitTypeByIndex(types[pick]);
+    const CUnitTypeInfo* type = unitTypeByIndex(types[pick]);
     if (type == nullptr)
         return false;
     char line[160];

@@ -55,6 +55,14 @@ constexpr float kAIPreGameUnitRange = 51.0f;   // pickup point: own units this n
 constexpr float kAICircleRate       = 0.4f;    // radians per second of the circling after failed drops
 constexpr float kAITwoPi            = 6.2831855f;
 
+// Which weight of the unit types a behaviour orders by (the candidate list
+// of unitTypeInfo.h it draws from).
+enum EAIWeightKind : int {
+    kAIWeightCapture = 0,
+    kAIWeightAssault = 1,
+    kAIWeightSecure  = 2,
+};
+
 // The drop-and-order tunables of one behaviour.
 struct SAIDropTunables {
     float dropTimer     = 0.0f;   // UnitDropAttemptTimer

@@ -15,7 +15,7 @@
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 #include "game/units/unit.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
 #include "game/units/unitLists.h"
 
 namespace {
@@ -386,7 +386,7 @@ float CBehaviorEngageUnitDirectly::Desire() {
                 q < nearestAntiAir)
                 nearestAntiAir = q;
             if (q < awarenessSq) {
-                if (const CUnitType* type = unitTypeByIndex(unit->unitType))
+                if (const CUnitTypeInfo* type = unitTypeByIndex(unit->unitType))
                     sum += info.engageUnitDirectlyUnitFitnessWeightMult * type->aiDirectEngage;
             }
             if (unit->fortDamage > 0.0f) {
@@ -862,10 +862,10 @@ bool CBehaviorFortify::Act(float dt) {
         // tried again next tick.
         while (orderTimer < 0.0f && !notices.empty()) {
             const SAINotice notice = notices.front();
-            const CUnitType* type = unitTypeByIndex(notice.unitType);
+            const CUnitTypeInfo* type = unitTypeByIndex(notice.unitType);
             if (type == nullptr)
                 return false;
-            if (player->credits < unitTypeCreditPrice(*type))
+            if (player->credits < type->GetSaleCost(isPreGameTimerRunning()))
                 break;
             char line[160];
             std::snprintf(line, sizeof(line), "build %d %s %s", player->slot, type->name.c_str(),

@@ -10,7 +10,7 @@
 #include "game/match/playerCommand.h"
 #include "game/player/player.h"
 #include "game/units/fortress.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ void CAIController::ControllerTick(float dt, CBehavior* before) {
 
 void CAIController::NoteUnitAt(const Vec3& position, int unitType, int order) {
     if (order >= 0 && order <= 3) {
-        const CUnitType* type = unitTypeByIndex(unitType);
+        const CUnitTypeInfo* type = unitTypeByIndex(unitType);
         if (type == nullptr || info == nullptr)
             return;
         const float weight = type->aiFortify * info->fortifyFitnessWeightMult;

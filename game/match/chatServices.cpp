@@ -22,6 +22,7 @@
 #include "game/online/wallet.h"
 #include "game/units/unitCatalogue.h"
 #include "game/units/unlockCatalogue.h"
+#include "game/units/unitTypeInfo.h"
 
 namespace {
 
@@ -221,8 +222,8 @@ void clickCatalogueEntry(const std::string& name, const std::string& clickComman
 
 bool clickCatalogueLink(const CRichTextLink& link) {
     if (link.kind == kLinkUnit) {
-        if (const CUnitType* type = unitTypeByName(link.text.c_str()))
-            clickCatalogueEntry(type->name, type->clickCommand, "units");
+        if (const CUnitTypeInfo* type = unitTypeByName(link.text.c_str()))
+            clickCatalogueEntry(type->name, type->tagClickScript, "units");
         return true;
     }
     for (const SCatalogueLink& row : kCatalogueLinks) {

@@ -64,6 +64,7 @@
 #include "game/units/unit.h"
 #include "game/units/unitCatalogue.h"
 #include "game/units/unlockCatalogue.h"
+#include "game/units/unitTypeInfo.h"
 
 namespace {
 
@@ -357,7 +358,7 @@ void CGameApp::LoadData() {
     }
 
     loadUnlockCatalogue();
-    loadUnitTypeCatalogue();
+    loadUnitTypeTable();
     loadProjectileEffects();
 
     persistenceInit();
@@ -825,8 +826,8 @@ CPhysObj* CGameApp::FindNamedGameObject(const char* name) {
 bool CGameApp::IsWalkableUnit(CPhysObj* object) {
     if (object == nullptr || object->GetKind() != kUnitKind)
         return false;
-    const CUnitType* type = unitTypeByIndex(static_cast<CUnit*>(object)->unitType);
-    return type != nullptr && type->category == kWalkableCategory;
+    const CUnitTypeInfo* type = unitTypeByIndex(static_cast<CUnit*>(object)->unitType);
+    return type != nullptr && type->category == kUnitCategoryEnvironmental;
 }
 
 // ---------------------------------------------------------------------------
@@ -943,7 +944,7 @@ bool CGameApp::ShowSpectatorChat() const {
 // Game data and store (slots 97, 103, 106-108)
 
 void CGameApp::OnGameDataUpdated() {
-    refreshUnitTypeEntries();
+    recomputeUnitTypeDerived();
     craftCatalogueRebuildLoadouts();
 }
 

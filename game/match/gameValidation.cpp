@@ -24,7 +24,7 @@
 #include "game/player/player.h"
 #include "game/units/fortress.h"
 #include "game/units/unit.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
 
 namespace {
 
@@ -204,21 +204,21 @@ bool canBuildArmySlot(int armySlot) {
 
     char name[32];
     std::snprintf(name, sizeof(name), "ArmySlot%dCustom0", armySlot);
-    const CUnitType* type = unitTypeByName(symGetPtr(name));
+    const CUnitTypeInfo* type = unitTypeByName(symGetPtr(name));
     if (type == nullptr || !type->buildable)
         return false;
-    if (!player.CanQueueBuild(type->queueKind) || player.RemainingCapacity() < type->capacityCost)
+    if (!player.CanQueueBuild(type->commandPointValue) || player.RemainingCapacity() < type->commandPointValue)
         return false;
-    if (currentQuarter() < type->firstQuarter)
+    if (currentQuarter() < type->quarterReq)
         return false;
-    if (type->category == kGuardianCategory && player.MaxGuardians() <= 0)
+    if (type->category == kUnitCategoryGuardian && player.MaxGuardians() <= 0)
         return false;
     if (GameMode == kGameModeTutorial && type->category != 0 &&
         (player.tutorialActionMask & kTutorialAllowVehicles) == 0)
         return false;
-    if (unitTypeCreditPrice(*type) > player.credits)
+    if (type->GetSaleCost(isPreGameTimerRunning()) > player.credits)
         return false;
-    return creditsCover(type->secondCost, player.TeamSharedBlock()[0]);
+    return creditsCover(type->powerToBuild, player.TeamSharedBlock()[0]);
 }
 
 // ---------------------------------------------------------------------------

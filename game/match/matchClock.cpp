@@ -14,7 +14,7 @@
 #include "game/player/player.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ void startPreGame(float seconds) {
         consoleExecute("loadmenu hudPreGame.txt");
         if (player != nullptr) {
             for (int i = 0; i < kArmySlots; ++i) {
-                const CUnitType* type = unitTypeByIndex(player->armySlotTypes[i]);
-                setArmySlotSymbol("ArmySale%d", i, type != nullptr && type->forSale ? "1" : "0");
+                const CUnitTypeInfo* type = unitTypeByIndex(player->armySlotTypes[i]);
+                setArmySlotSymbol("ArmySale%d", i, type != nullptr && type->pregameSale ? "1" : "0");
             }
         }
     } else {
@@ -52,10 +52,10 @@ void startPreGame(float seconds) {
     if (player == nullptr)
         return;
     for (int i = 0; i < kArmySlots; ++i) {
-        const CUnitType* type = unitTypeByIndex(player->armySlotTypes[i]);
+        const CUnitTypeInfo* type = unitTypeByIndex(player->armySlotTypes[i]);
         char value[16] = "0";
-        if (type != nullptr && type->firstQuarter > 0)
-            std::snprintf(value, sizeof(value), "Q%d", type->firstQuarter);
+        if (type != nullptr && type->quarterReq > 0)
+            std::snprintf(value, sizeof(value), "Q%d", type->quarterReq);
         setArmySlotSymbol("SlotBuildRest%d", i, value);
     }
 }

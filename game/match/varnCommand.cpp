@@ -38,7 +38,7 @@
 #include "game/online/secretText.h"
 #include "game/player/player.h"
 #include "game/units/pad.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "game/match/playerCommand.h"
 #include "game/player/player.h"
 #include "game/units/unit.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
 
 namespace {
 

@@ -24,7 +24,9 @@
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 #include "game/units/unit.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
+#include "tests/support/unitTypeFixtures.h"
+#include "TavoEngine/net/tavoNetConnection.h"
 #include "game/units/unitLists.h"
 
 namespace {
@@ -101,7 +103,8 @@ protected:
     static void reset() {
         playersClear();
         unitListsClear();
-        unitCataloguesResetForTest();
+        unitTypeTableResetForTest();
+        unmountAllPacks();
         matchStateReset();
         consoleCancelAll();
         setSessionFlags(0);
@@ -121,13 +124,32 @@ protected:
         return *static_cast<T*>(controller->BehaviorAt(index));
     }
 
-    int addType(const char* name, int category) {
-        CUnitType type;
-        type.name = name;
-        type.category = category;
-        return unitTypeAdd(type);
+    // The test's unit types, in order (ids from 0), loaded through the real
+    // loader again after every change.
+    struct SPendingType {
+        std::string name;
+        int         category = 0;
+        std::string keys;
+    };
+    std::vector<SPendingType> pendingTypes;
+
+    void loadTypes() {
+        std::string text;
+        for (const SPendingType& t : pendingTypes)
+            text += test_units::typeBlock(t.name.c_str(), t.category, t.keys);
+        ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogueText(text));
+        ASSERT_EQ(unitTypeCount(), static_cast<int>(pendingTypes.size()));
     }
-    CUnitType& typeAt(int id) { return const_cast<CUnitType&>(*unitTypeByIndex(id)); }
+    int addType(const char* name, int category) {
+        pendingTypes.push_back({name, category, ""});
+        loadTypes();
+        return static_cast<int>(pendingTypes.size()) - 1;
+    }
+    // Adds a key line ("aiFortify 2") to a type's block.
+    void typeKey(int id, const std::string& line) {
+        pendingTypes[static_cast<size_t>(id)].keys += line + "\n";
+        loadTypes();
+    }
 
     CUnit* addUnit(int slot, int type, int order, const Vec3& at) {
         units.push_back(std::make_unique<CUnit>(type, slot));
@@ -193,7 +215,7 @@ TEST_F(AIBehaviors, BehavioursComeInTieBreakOrderAndDrawTheirDropTimersInThatOrd
 TEST_F(AIBehaviors, SurvivalRulesOutDuelsFortressAttacksAndSecuringButFavoursUnits) {
     // A set-up in which SecureOutpost and AttackEnemyFortress would want to run.
     const int tank = addType("Tank", 3);
-    typeAt(tank).secureWeight = 1;
+    typeKey(tank, "aiSecureWeight 1");
     info.secureOutpostFitnessRatioWeight = 50.0f;
     info.attackEnemyBaseFitnessRatioWeight = 50.0f;
     addOutpost(1, {50.0f, 50.0f, 0.0f});
@@ -289,7 +311,7 @@ TEST_F(AIBehaviors, RefuelFliesToTheNearestOwnUnitOrTheFortress) {
 TEST_F(AIBehaviors, CaptureOutpostScoreCountsUnownedOutpostsUnitsAndLosses) {
     const int grunt = addType("Grunt", 0);
     const int tank = addType("Tank", 3);
-    typeAt(grunt).aiFortify = 1.0f;
+    typeKey(grunt, "aiFortify 1.0");
     info.fortifyFitnessWeightMult = 1.0f;
     info.captureOutpostFitnessRatioWeight = 40.0f;
     info.captureOutpostFitnessModPerCapturingInfantry = 3.0f;
@@ -464,7 +486,7 @@ TEST_F(AIBehaviors, SecureOutpostScoreRulesAndRandomPart) {
 
 TEST_F(AIBehaviors, FortifyScoreAddsNoticesPreGameAndUnitsNotPlaced) {
     const int turret = addType("Turret", 4);
-    typeAt(turret).aiFortify = 2.0f;
+    typeKey(turret, "aiFortify 2.0");
     info.fortifyFitnessWeightMult = 3.0f;
     info.fortifyFitnessModInPregame = 50.0f;
     info.fortifyFitnessPerBuiltNotPlaced = 20.0f;
@@ -556,9 +578,9 @@ TEST_F(AIBehaviors, MoveToRandomOutpostForgetsAnOutpostThatIsGone) {
 TEST_F(AIBehaviors, OrderTimerExpiryQueuesBuildLinesPerBehaviour) {
     const int grunt = addType("Grunt", 0);
     const int tank = addType("Tank", 3);
-    typeAt(grunt).captureWeight = 1;
-    typeAt(tank).assaultWeight = 1;
-    typeAt(tank).secureWeight = 1;
+    typeKey(grunt, "aiCaptureWeight 1");
+    typeKey(tank, "aiAssaultWeight 1");
+    typeKey(tank, "aiSecureWeight 1");
     info.captureOutpostUnitOrderDelayTimer = 4.0f;
     info.attackEnemyBaseUnitOrderDelayTimer = 4.0f;
     info.secureOutpostUnitOrderDelayTimer = 4.0f;
@@ -601,10 +623,10 @@ TEST_F(AIBehaviors, OrderByWeightWalksTheWeightsAndEndsWithoutAnOrderableType) {
     const int light = addType("Light", 3);
     const int heavy = addType("Heavy", 3);
     const int locked = addType("Locked", 3);
-    typeAt(light).assaultWeight = 1;
-    typeAt(heavy).assaultWeight = 3;
-    typeAt(locked).assaultWeight = 100;
-    typeAt(locked).levelReq = 5;   // the player is level 1
+    typeKey(light, "aiAssaultWeight 1 0");   // offline, online
+    typeKey(heavy, "aiAssaultWeight 3 0");
+    typeKey(locked, "aiAssaultWeight 100");
+    typeKey(locked, "nplevelreq 5");   // the player is level 1
     info.aiArmy = {"Light", "Heavy", "Locked", "NoSuchUnit"};
     info.attackEnemyBaseUnitOrderDelayTimer = 4.0f;
     makeController();
@@ -622,12 +644,13 @@ TEST_F(AIBehaviors, OrderByWeightWalksTheWeightsAndEndsWithoutAnOrderableType) {
         EXPECT_EQ(lines[0], n < 1 ? "build 0 Light AttackEnemy" : "build 0 Heavy AttackEnemy") << n;
     }
 
-    // Offline weights do not count in a network game.
-    setSessionFlags(0x01);
+    // Offline weights do not count while connected to a game server.
+    setNetConnectionState(true, false);
     consoleCancelAll();
     attack.orderTimer = -1.0f;
     EXPECT_FALSE(attack.Act(0.1f));
     EXPECT_TRUE(pendingLines().empty());
+    setNetConnectionState(false, false);
 }
 
 TEST_F(AIBehaviors, CaptureOutpostCollectsFinishedInfantryAtThePickupPoint) {
@@ -782,8 +805,8 @@ TEST_F(AIBehaviors, SecureOutpostSkipsOutpostsItsTeamAlreadySupports) {
 
 TEST_F(AIBehaviors, UnpaidFortifyOrderIsRetriedEveryTickUntilPaid) {
     const int turret = addType("Turret", 4);
-    typeAt(turret).aiFortify = 2.0f;
-    typeAt(turret).creditPrice = 300;
+    typeKey(turret, "aiFortify 2.0");
+    typeKey(turret, "cost 300");
     info.fortifyFitnessWeightMult = 5.0f;
     info.fortifyUnitOrderDelayTimer = 6.0f;
     info.fortifyMemoryDuration = 60.0f;
@@ -1010,7 +1033,7 @@ TEST_F(AIBehaviors, OpportunisticCancelCloakAndEmpFollowTheirTicks) {
 
 TEST_F(AIBehaviors, EngageUnitTargetsTheWorstFortressRaiderAndLandsToFight) {
     const int tank = addType("Tank", 3);
-    typeAt(tank).aiDirectEngage = 0.5f;
+    typeKey(tank, "aiDirectEngage 0.5");
     info.engageUnitDirectlyAwarenessRadius = 30.0f;
     info.engageUnitDirectlyUnitFitnessWeightMult = 200.0f;
     info.engageUnitDirectlyDamageToFortFitnessMultiplier = 2.0f;

@@ -18,7 +18,7 @@
 #include "game/player/player.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
 #include "tests/game/match/matchTestUtil.h"
 
 namespace {
@@ -51,7 +51,7 @@ protected:
     void TearDown() override {
         setAICommandObserver(nullptr, nullptr);
         app.ClearMap(true);
-        unitCataloguesResetForTest();
+        unitTypeTableResetForTest();
         physShutdown();
         gameDataResetForTest();
         MatchTest::TearDown();
@@ -62,20 +62,8 @@ protected:
             ASSERT_TRUE(fs::exists(kBuild / pack)) << pack << " is missing: build the pack targets first";
         std::string error;
         ASSERT_TRUE(simBenchPrepare(app, settings, kBuild.string(), error)) << error;
-        // Two of the army's unit types, so the players have something to order.
-        unitCataloguesResetForTest();
-        CUnitType infantry;
-        infantry.name = "Infantry";
-        infantry.category = 0;
-        infantry.captureWeight = 10;
-        infantry.aiFortify = 1.0f;
-        unitTypeAdd(infantry);
-        CUnitType tank;
-        tank.name = "Tank";
-        tank.category = 1;
-        tank.assaultWeight = 5;
-        tank.secureWeight = 5;
-        unitTypeAdd(tank);
+        // The game's own unit types, from the shipped pack.
+        ASSERT_TRUE(unitTypeTableLoaded());
     }
 
     struct SRun {

@@ -16,7 +16,8 @@
 #include "game/ai/aiInfo.h"
 #include "game/player/player.h"
 #include "game/units/fortress.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
+#include "tests/support/unitTypeFixtures.h"
 #include "tests/game/ai/aiTestUtil.h"
 #include "tests/game/match/matchTestUtil.h"
 
@@ -43,7 +44,8 @@ class AIController : public testing::Test {
 protected:
     void SetUp() override {
         match_test::resetMatchState();
-        unitCataloguesResetForTest();
+        unitTypeTableResetForTest();
+        unmountAllPacks();
         lockstepRandomReseed();
         player = createPlayer();
         player->SetExists(true);
@@ -56,7 +58,8 @@ protected:
         controller.reset();
         fortress.reset();
         match_test::resetMatchState();
-        unitCataloguesResetForTest();
+        unitTypeTableResetForTest();
+        unmountAllPacks();
     }
 
     // A controller with the test's behaviours in place of its own eight.
@@ -322,13 +325,9 @@ TEST_F(AIController, TheFailedDropCountLastsOnlyWhileCarryingForOneBehaviour) {
 }
 
 TEST_F(AIController, ALostUnitLeavesANoticeWhenItsTypeIsWorthFortifying) {
-    CUnitType worthy;
-    worthy.name = "Tank";
-    worthy.aiFortify = 2.0f;
-    const int worthyType = unitTypeAdd(worthy);
-    CUnitType plain;
-    plain.name = "Bike";
-    const int plainType = unitTypeAdd(plain);
+    ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogue("fortifyWorth.txt"));
+    const int worthyType = test_units::typeId("Tank");
+    const int plainType = test_units::typeId("Bike");
 
     struct Case {
         const char* name;
@@ -382,11 +381,9 @@ TEST_F(AIController, ALostUnitLeavesANoticeWhenItsTypeIsWorthFortifying) {
 }
 
 TEST_F(AIController, ConstructionDrawsTheTimerFirstAndReadsArmyAndNoDropZones) {
-    CUnitType type;
-    type.name = "Infantry";
-    const int infantry = unitTypeAdd(type);
-    type.name = "Tank";
-    const int tank = unitTypeAdd(type);
+    ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogue("infantryAndTank.txt"));
+    const int infantry = test_units::typeId("Infantry");
+    const int tank = test_units::typeId("Tank");
     info.aiArmy = {"Tank", "NoSuchUnit", "Infantry", ""};
     ASSERT_NO_FATAL_FAILURE(addGameLocations(
         "gl -1 10 20 0 4 nodrop\n"

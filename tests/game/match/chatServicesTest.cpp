@@ -28,8 +28,10 @@
 #include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
 #include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
 #include "game/units/unlockCatalogue.h"
 #include "tests/support/testPacks.h"
+#include "tests/support/unitTypeFixtures.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
 namespace {
@@ -47,6 +49,7 @@ protected:
     void reset() {
         matchStateReset();
         unitCataloguesResetForTest();
+        unitTypeTableResetForTest();
         unlockCatalogueResetForTest();
         unmountAllPacks();
         accountServicesResetForTest();
@@ -181,14 +184,7 @@ TEST_F(ChatServices, OnlyWebAddressesOfTheGamesOwnSitesAreAllowed) {
 }
 
 TEST_F(ChatServices, ReferenceClicksByKind) {
-    const auto unit = [](const char* name, const char* click) {
-        CUnitType type;
-        type.name = name;
-        type.clickCommand = click;
-        unitTypeAdd(type);
-    };
-    unit("Grunt", "");
-    unit("Mole", "menucmd ShowMole");
+    ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogue("tagClicks.txt"));
     ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(
         {{kUnlockCatalogueFile, test_packs::sourceText("tests/fixtures/game/units/unlocks/chatLinks.txt")}}));
     loadUnlockCatalogue();

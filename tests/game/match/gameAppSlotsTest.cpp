@@ -27,6 +27,8 @@
 #include "game/units/fortress.h"
 #include "game/units/unit.h"
 #include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
+#include "tests/support/unitTypeFixtures.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
 namespace {
@@ -41,6 +43,7 @@ protected:
         setSessionFlags(0);
         setNetLocalPlayerIndex(0);
         unitCataloguesResetForTest();
+        unitTypeTableResetForTest();
         accountServicesResetForTest();
         walletReset();
         setInputUsingMouseKeyboard(true);
@@ -182,13 +185,9 @@ TEST_F(GameAppSlots, PauseGameLinesAreRequestsOfTheGameObject) {
 }
 
 TEST_F(GameAppSlots, OnlyUnitsOfAWalkableTypeAreWalkable) {
-    CUnitType plain;
-    plain.name = "Tank";
-    CUnitType walkable;
-    walkable.name = "Bridge";
-    walkable.category = kWalkableCategory;
-    const int tank = unitTypeAdd(plain);
-    const int bridge = unitTypeAdd(walkable);
+    ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogue("walkable.txt"));
+    const int tank = test_units::typeId("Tank");
+    const int bridge = test_units::typeId("Bridge");
     CUnit tankUnit(tank, 0);
     CUnit bridgeUnit(bridge, 0);
     CUnit unknownUnit(99, 0);
@@ -198,6 +197,7 @@ TEST_F(GameAppSlots, OnlyUnitsOfAWalkableTypeAreWalkable) {
     EXPECT_FALSE(app.IsWalkableUnit(&unknownUnit));
     EXPECT_FALSE(app.IsWalkableUnit(&fortress));
     EXPECT_FALSE(app.IsWalkableUnit(nullptr));
+    unmountAllPacks();
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,8 @@
 #include "game/online/lobby.h"
 #include "game/online/onlineServices.h"
 #include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
+#include "game/ai/aiInfo.h"
 #include "game/units/unlockCatalogue.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
@@ -53,6 +55,7 @@ protected:
         recordScriptReset();
         onlineServicesResetForTest();
         unitCataloguesResetForTest();
+        unitTypeTableResetForTest();
         unlockCatalogueResetForTest();
         hudServicesResetForTest();
         accountServicesResetForTest();
@@ -88,10 +91,18 @@ const Members kGamePack = {
     {"data/gameScripts/rdb_VarnData.txt",
      "template WorldObject\n"
      "property Name type string, flag keyfield\n"
+     "property HitPoints type float, default 0\n"
      "add WorldObject\n"
      "set Name Crate\n"
+     "set HitPoints 250\n"
      "add WorldObject\n"
      "set Name Barrel\n"},
+    {"data/gameScripts/varnUnitTypeInfo.txt",
+     "unitType Crate {\n"
+     "    category Environmental\n"
+     "}\n"
+     "unitType Dune {\n"
+     "}\n"},
     {"data/gameScripts/MenuCmds.txt", "Script FromGamePack {\n\tcmd \"sym set GamePackScript 1\"\n}\n"},
     {"data/gameScripts/ProjectileEffects.txt", "ProjEffect Default {\n\tspin 0\n}\n"},
     {"data/gameScripts/varnUnlockInfo.txt", "unlockType Natasha {\n\tcategory Pilot\n}\n"},
@@ -129,7 +140,9 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
 
     // Everything but the records is loaded again.
     const CUnitCatalogueLog& units = unitCatalogueLog();
-    EXPECT_EQ(units.unitTypeLoads, 2);
+    EXPECT_EQ(unitTypeCount(), 2) << "the second load replaced the unit types";
+    ASSERT_NE(unitTypeByName("Crate"), nullptr);
+    EXPECT_EQ(unitTypeByName("Crate")->hitPoints, 250.0f) << "the unit types load after the records";
     EXPECT_EQ(unlockCatalogueCount(), 1) << "the second load replaced the unlock records";
     EXPECT_EQ(units.projectileEffectLoads, 2);
     EXPECT_TRUE(units.projectileFileFound);
@@ -172,7 +185,7 @@ TEST_F(GameDataLoad, MissingGamePacksAreSkipped) {
     EXPECT_TRUE(gameDataRoot()->children.empty());
     EXPECT_FALSE(unitCatalogueLog().projectileFileFound);
     EXPECT_TRUE(nullMenuLog().calls.empty()) << "no \"MainMenu\": no menu is loaded";
-    EXPECT_EQ(unitCatalogueLog().unitTypeLoads, 1);
+    EXPECT_FALSE(unitTypeTableLoaded()) << "no unit type file: an empty table";
 }
 
 // The packs the build makes: the game's own records and its autoexec.
@@ -194,6 +207,22 @@ TEST_F(GameDataLoad, TheShippedPacksLoadTheGameRecordsAndAutoexec) {
     EXPECT_NE(unlockByNameAndKind("Autopilot", kUnlockAIPilot), nullptr);
     EXPECT_NE(unlockByNameAndKind("FighterA", kUnlockVarn), nullptr);
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+
+    // Every unit type the computer players' army names is in the game's
+    // own unit type table.
+    CVarnAIInfo ai;
+    ASSERT_TRUE(ai.Load("AI/aiSettingsCommon.txt"));
+    ASSERT_FALSE(ai.aiArmy.empty());
+    for (const std::string& name : ai.aiArmy)
+        EXPECT_GE(unitTypeIdByName(name.c_str()), 0) << name;
+    const char* const required[] = {"Infantry", "Bike", "ArmoredCar", "Tank", "TurretDual", "MissileTank", "EnvObj"};
+    for (const char* name : required)
+        EXPECT_NE(unitTypeByName(name), nullptr) << name;
+    for (int category : {kUnitCategoryMine, kUnitCategoryFlier, kUnitCategoryEnvironmental}) {
+        std::vector<const CUnitTypeInfo*> types;
+        collectUnitTypesOfCategory(category, types);
+        EXPECT_FALSE(types.empty()) << "category " << category;
+    }
 }
 
 }  // namespace

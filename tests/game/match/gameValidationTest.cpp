@@ -19,7 +19,8 @@
 #include "game/player/player.h"
 #include "game/units/fortress.h"
 #include "game/units/unit.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
+#include "tests/support/unitTypeFixtures.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
         matchTime = 0.0f;
         setSessionFlags(0);
         setNetLocalPlayerIndex(0);
-        unitCataloguesResetForTest();
+        unitTypeTableResetForTest();
         symTableReset();
     }
 };
@@ -182,68 +183,65 @@ TEST_F(MatchUtilities, CreepWaveDueNeedsAStandingFortressAndRoomForCreeps) {
 // Army slots
 
 TEST_F(MatchUtilities, AnArmySlotCanBeBuiltOnlyWhenEveryRulePasses) {
+    // Each case's unit type is the fixture's tank with the case's keys
+    // ("unitType Case initFrom Tank {").
     struct Case {
-        const char*                             what;
-        std::function<void(CPlayer&, CUnitType&)> arrange;
-        bool                                    buildable;
+        const char*                   what;
+        const char*                   keys;
+        std::function<void(CPlayer&)> arrange;
+        bool                          buildable;
     };
+    const auto none = [](CPlayer&) {};
     const Case cases[] = {
-        {"every rule passes", [](CPlayer&, CUnitType&) {}, true},
-        {"no local player", [](CPlayer& p, CUnitType&) { p.SetExists(false); }, false},
-        {"slot names no unit type", [](CPlayer&, CUnitType&) { symSet("ArmySlot2Custom0", "Nothing"); }, false},
-        {"not buildable", [](CPlayer&, CUnitType& t) { t.buildable = false; }, false},
-        {"queue full", [](CPlayer& p, CUnitType&) { p.buildTabs.resize(kMaxBuildQueue); }, false},
-        {"queue limit below five", [](CPlayer& p, CUnitType&) { p.queueLimit = 1; p.buildTabs.resize(1); }, false},
-        {"capacity short", [](CPlayer& p, CUnitType&) { p.unitCount = 9; }, false},
-        {"capacity exact", [](CPlayer& p, CUnitType&) { p.unitCount = 8; }, true},
-        {"quarter too early", [](CPlayer&, CUnitType& t) { t.firstQuarter = 2; }, false},
-        {"second quarter", [](CPlayer&, CUnitType& t) { t.firstQuarter = 2; matchTime = 300.0f; }, true},
-        {"guardian without limit", [](CPlayer&, CUnitType& t) { t.category = kGuardianCategory; }, false},
-        {"guardian with limit",
-         [](CPlayer& p, CUnitType& t) { t.category = kGuardianCategory; p.guardianLimit = 1; }, true},
-        {"tutorial vehicle not allowed",
-         [](CPlayer& p, CUnitType& t) {
+        {"every rule passes", "", none, true},
+        {"no local player", "", [](CPlayer& p) { p.SetExists(false); }, false},
+        {"slot names no unit type", "", [](CPlayer&) { symSet("ArmySlot2Custom0", "Nothing"); }, false},
+        {"not buildable", "notBuildable\n", none, false},
+        {"queue full", "", [](CPlayer& p) { p.buildTabs.resize(kMaxBuildQueue); }, false},
+        {"queue limit below five", "", [](CPlayer& p) { p.queueLimit = 1; p.buildTabs.resize(1); }, false},
+        {"capacity short", "", [](CPlayer& p) { p.unitCount = 9; }, false},
+        {"capacity exact", "", [](CPlayer& p) { p.unitCount = 8; }, true},
+        {"quarter too early", "quarterReq 2\n", none, false},
+        {"second quarter", "quarterReq 2\n", [](CPlayer&) { matchTime = 300.0f; }, true},
+        {"guardian without limit", "category Guardian\n", none, false},
+        {"guardian with limit", "category Guardian\n", [](CPlayer& p) { p.guardianLimit = 1; }, true},
+        {"tutorial vehicle not allowed", "quarterReq 0\n",
+         [](CPlayer& p) {
              GameMode = kGameModeTutorial;
-             t.firstQuarter = 0;
              p.tutorialActionMask = ~kTutorialAllowVehicles;
          }, false},
-        {"tutorial vehicle with every action allowed",
-         [](CPlayer&, CUnitType& t) { GameMode = kGameModeTutorial; t.firstQuarter = 0; }, true},
-        {"tutorial vehicle allowed",
-         [](CPlayer& p, CUnitType& t) {
+        {"tutorial vehicle with every action allowed", "quarterReq 0\n",
+         [](CPlayer&) { GameMode = kGameModeTutorial; }, true},
+        {"tutorial vehicle allowed", "quarterReq 0\n",
+         [](CPlayer& p) {
              GameMode = kGameModeTutorial;
-             t.firstQuarter = 0;
              p.tutorialActionMask = kTutorialAllowVehicles;
          }, true},
-        {"tutorial infantry",
-         [](CPlayer&, CUnitType& t) { GameMode = kGameModeTutorial; t.firstQuarter = 0; t.category = 0; }, true},
-        {"price above credits", [](CPlayer& p, CUnitType&) { p.credits = 49; }, false},
-        {"pre-game price above credits", [](CPlayer& p, CUnitType&) { p.credits = 60; preGameSeconds = 5.0f; }, false},
-        {"team block short", [](CPlayer& p, CUnitType&) { p.teamBlock[0] = 4.0f; }, false},
-        {"no second cost", [](CPlayer& p, CUnitType& t) { p.teamBlock[0] = 0.0f; t.secondCost = 0.0f; }, true},
+        {"tutorial infantry", "quarterReq 0\ncategory Infantry\n", [](CPlayer&) { GameMode = kGameModeTutorial; },
+         true},
+        {"price above credits", "", [](CPlayer& p) { p.credits = 49; }, false},
+        {"sale price only before the match", "pregameSale\n", [](CPlayer& p) { p.credits = 30; }, false},
+        {"pre-game sale price within credits", "pregameSale\n",
+         [](CPlayer& p) { p.credits = 30; preGameSeconds = 5.0f; }, true},
+        {"pre-game price of a type not on sale", "", [](CPlayer& p) { p.credits = 30; preGameSeconds = 5.0f; }, false},
+        {"team block short", "", [](CPlayer& p) { p.teamBlock[0] = 4.0f; }, false},
+        {"no power to build", "powerToBuild 0\n", [](CPlayer& p) { p.teamBlock[0] = 0.0f; }, true},
     };
     for (const Case& c : cases) {
         reset();
+        ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogue(
+            "armyTank.txt", std::string("unitType Case initFrom Tank {\n") + c.keys + "}\n"));
         setUpPlayers(1, 0, 0);
         CPlayer& player = *playerAt(0);
         player.credits = 100;
         player.unitCapacity = 10;
         player.teamBlock[0] = 10.0f;
-        CUnitType tank;
-        tank.name = "Tank";
-        tank.buildable = true;
-        tank.capacityCost = 2;
-        tank.firstQuarter = 1;
-        tank.category = 1;
-        tank.secondCost = 5.0f;
-        tank.creditPrice = 50;
-        tank.preGamePrice = 80;
-        symSet("ArmySlot2Custom0", "Tank");
-        c.arrange(player, tank);
-        unitTypeAdd(tank);
+        symSet("ArmySlot2Custom0", "Case");
+        c.arrange(player);
         EXPECT_EQ(canBuildArmySlot(2), c.buildable) << c.what;
         EXPECT_EQ(checkGameValidation("canBuild2"), c.buildable) << c.what;
     }
+    unmountAllPacks();
 }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,8 @@
 #include "game/player/player.h"
 #include "game/units/pad.h"
 #include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
+#include "tests/support/unitTypeFixtures.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
 namespace {
@@ -97,6 +99,7 @@ protected:
         onlineServicesResetForTest();
         setAccountStanding(0, 0);
         unitCataloguesResetForTest();
+        unitTypeTableResetForTest();
         physClearForceBoxes();
         levelRecordsResetForTest();
         unmountAllPacks();
@@ -903,13 +906,9 @@ TEST_F(VarnCommandTest, LevelStateControllerIsMadeOnceAndTriggered) {
 // Fortify set-up
 
 TEST_F(VarnCommandTest, FortifyLocationsGoToTheTeamsComputerPlayersInTurn) {
-    CUnitType turret;
-    turret.name = "Turret";
-    turret.aiFortify = 1.0f;
-    const int turretId = unitTypeAdd(turret);
-    CUnitType wall = turret;
-    wall.name = "Wall";
-    const int wallId = unitTypeAdd(wall);
+    ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogue("fortify.txt"));
+    const int turretId = test_units::typeId("Turret");
+    const int wallId = test_units::typeId("Wall");
 
     // Slots 0-3: teams 0, 1, 0, 1; slots 1, 2 and 3 are computer players.
     for (int slot = 0; slot < 4; ++slot) {

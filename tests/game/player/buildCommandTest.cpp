@@ -10,7 +10,8 @@
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"
 #include "game/player/player.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/unitTypeInfo.h"
+#include "tests/support/unitTypeFixtures.h"
 #include "tests/game/match/matchTestUtil.h"
 
 namespace {
@@ -19,12 +20,9 @@ class BuildCommand : public match_test::MatchTest {
 protected:
     void SetUp() override {
         MatchTest::SetUp();
-        unitCataloguesResetForTest();
-        CUnitType type;
-        type.name = "Infantry";
-        infantry = unitTypeAdd(type);
-        type.name = "Tank";
-        tank = unitTypeAdd(type);
+        ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogue("infantryAndTank.txt"));
+        infantry = test_units::typeId("Infantry");
+        tank = test_units::typeId("Tank");
         for (int slot = 0; slot < 2; ++slot) {
             CPlayer* player = createPlayer();
             player->SetExists(true);
@@ -33,7 +31,8 @@ protected:
         playerAt(1)->armySlotTypes[3] = tank;
     }
     void TearDown() override {
-        unitCataloguesResetForTest();
+        unitTypeTableResetForTest();
+        unmountAllPacks();
         MatchTest::TearDown();
     }
 

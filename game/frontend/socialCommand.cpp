@@ -1,0 +1,19 @@
+// The "social" console command (stand-in, frontEndCommands.h).
+
+#include "game/frontend/frontEndCommands.h"
+
+#include "TavoEngine/util/tavoConsoleArgs.h"
+
+namespace {
+
+CSocialCommand    theSocialCommand;
+CConsoleRegistrar socialRegistrar(theSocialCommand, "social",
+                                 "social <sub-command> [arguments]: the social panel");
+
+}  // namespace
+
+CSocialCommand& socialCommand() { return theSocialCommand; }
+
+void CSocialCommand::Execute(CConsoleArgs& args) {
+    log.Note(args);
+}
