@@ -1,0 +1,89 @@
+// The game modules' start-up registrations: every command is there before
+// the first line runs, each once, and a second registration is fatal.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "game/frontend/frontEndCommands.h"
+#include "game/match/playerBaseCommand.h"
+#include "game/player/loadoutCommand.h"
+
+namespace {
+
+struct SRegistration {
+    const char* name;
+    uint32_t    hash;
+    CCommand*   command;   // null: a plain function
+};
+
+const SRegistration kRegistrations[] = {
+    {"loadout", nameHashNoCaseConst("loadout"), nullptr},
+    {"varnMenus", nameHashNoCaseConst("varnMenus"), &varnMenusCommand()},
+    {"player-base", kPlayerBaseCommandHash, &playerBaseCommand()},
+    {"gamelog", nameHashNoCaseConst("gamelog"), &gamelogCommand()},
+    {"social", nameHashNoCaseConst("social"), &socialCommand()},
+    {"timer", nameHashNoCaseConst("timer"), nullptr},
+};
+
+TEST(StartupRegistrations, EveryCommandIsThereBeforeTheFirstLine) {
+    for (const SRegistration& r : kRegistrations) {
+        SCOPED_TRACE(r.name);
+        const CConsoleEntry* entry = consoleFind(r.hash);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_FALSE(entry->levelBound);
+        if (r.command != nullptr)
+            EXPECT_EQ(entry->command, r.command);
+        else
+            EXPECT_NE(entry->function, nullptr);
+    }
+    EXPECT_EQ(consoleFind(nameHashNoCaseConst("loadout"))->function, &loadoutCommand);
+    EXPECT_TRUE(loadoutCommandRegistered());
+}
+
+TEST(StartupRegistrations, TheStandInsAcceptTheirLines) {
+    loadoutCommandResetForTest();
+    EXPECT_TRUE(consoleExecute("loadout save 2"));
+    EXPECT_EQ(loadoutCommandLog().lines, 1);
+    EXPECT_EQ(loadoutCommandLog().lastLine, "loadout save 2");
+
+    const struct {
+        const char*          line;
+        CFrontEndCommandLog& log;
+    } frontEnd[] = {
+        {"varnMenus open store", varnMenusCommand().log},
+        {"gamelog news", gamelogCommand().log},
+        {"social refresh", socialCommand().log},
+    };
+    for (const auto& c : frontEnd) {
+        const int before = c.log.lines;
+        EXPECT_TRUE(consoleExecute(c.line)) << c.line;
+        EXPECT_EQ(c.log.lines, before + 1) << c.line;
+        EXPECT_EQ(c.log.lastLine, c.line);
+    }
+
+    // The player-base command has no name to type: it is reached by its
+    // hash and takes whatever it is given.
+    const int before = playerBaseCommand().lines;
+    CConsoleArgs args("anything at all");
+    consoleFind(kPlayerBaseCommandHash)->command->Execute(args);
+    EXPECT_EQ(playerBaseCommand().lines, before + 1);
+}
+
+using StartupRegistrationsDeathTest = testing::Test;
+
+TEST_F(StartupRegistrationsDeathTest, ASecondRegistrationOfAnyOfThemIsFatal) {
+    for (const SRegistration& r : kRegistrations) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EXIT(consoleRegisterFn(r.hash, [](CConsoleArgs&, CBaseObject*) {}, false),
+                    testing::ExitedWithCode(3), "console command registered twice");
+        static CPlayerBaseCommand another;
+        EXPECT_EXIT(consoleRegister(&another, r.hash), testing::ExitedWithCode(3),
+                    "console command registered twice");
+    }
+}
+
+}  // namespace
