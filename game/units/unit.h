@@ -2,7 +2,7 @@
 // Units: the ground and air units that players build and order.
 //
 // A unit is a placed object of kind 4 with a unit type (an index into the
-// unit-type catalogue, unitCatalogue.h) and an owning team. The units of a
+// unit type table, unitTypeInfo.h) and an owning team. The units of a
 // match live in the eight per-slot unit lists (unitLists.h), one per player
 // slot; lists 6 and 7 hold the units of no human slot.
 //
