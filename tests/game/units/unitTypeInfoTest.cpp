@@ -167,6 +167,9 @@ TEST_F(UnitTypeTable, InitFromCopiesTheBaseButKeepsItsOwnNameHashAndId) {
     EXPECT_FLOAT_EQ(copy.cost, 75.0f);
 
     // A base that does not stand above: reported, and nothing is copied.
+    clearConsoleReports();
+    ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogue("catalogue.txt"));
+    EXPECT_NE(lastConsoleReport().find("Nobody"), std::string::npos) << lastConsoleReport();
     const CUnitTypeInfo& shadow = type("Shadow");
     EXPECT_EQ(shadow.category, kUnitCategoryNone);
     EXPECT_FLOAT_EQ(shadow.cost, 20.0f);
