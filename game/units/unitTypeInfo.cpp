@@ -15,6 +15,7 @@
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/match/matchClock.h"
 #include "game/match/replayStream.h"
+#include "game/online/wallet.h"
 #include "game/player/playerMatch.h"
 
 namespace {
@@ -519,6 +520,31 @@ void collectUnitTypesOfCategory(int category, std::vector<const CUnitTypeInfo*>&
     for (const CUnitTypeInfo& type : g_table.types)
         if (type.category == category)
             list.push_back(&type);
+}
+
+template <class Test>
+void collectOfferedTypes(std::vector<const CUnitTypeInfo*>& list, Test test) {
+    for (const CUnitTypeInfo& type : g_table.types)
+        if (unlockIsOffered(type) && test(type))
+            list.push_back(&type);
+}
+
+void collectUnitTypesForLevel(int level, std::vector<const CUnitTypeInfo*>& list) {
+    collectOfferedTypes(list, [&](const CUnitTypeInfo& t) {
+        return t.levelRequired == level && isStoreItemAvailable(t.name.c_str());
+    });
+}
+
+void collectNewUnitTypes(std::vector<const CUnitTypeInfo*>& list) {
+    collectOfferedTypes(list, [](const CUnitTypeInfo& t) { return isStoreItemNew(t.name.c_str()); });
+}
+
+void collectTimeLimitedUnitTypes(std::vector<const CUnitTypeInfo*>& list) {
+    collectOfferedTypes(list, [](const CUnitTypeInfo& t) { return isStoreItemTimeLimited(t.name.c_str()); });
+}
+
+void collectOnSaleUnitTypes(std::vector<const CUnitTypeInfo*>& list) {
+    collectOfferedTypes(list, [](const CUnitTypeInfo& t) { return isStoreItemOnSale(t.name.c_str()); });
 }
 
 void collectAIAssaultTypes(int level, int& total, std::vector<int>& list, const std::vector<int>* allowed) {

@@ -210,6 +210,13 @@ int                  unitTypeIdByName(const char* name);  // -1 when none
 const CUnitTypeInfo* unitTypeByName(const char* name);    // null when none
 void                 collectUnitTypesOfCategory(int category, std::vector<const CUnitTypeInfo*>& list);
 
+// The news lists of the game log: the types, in table order, that are
+// offered (`unlockIsOffered`) and pass one store test on their name.
+void collectUnitTypesForLevel(int level, std::vector<const CUnitTypeInfo*>& list);   // level required, available
+void collectNewUnitTypes(std::vector<const CUnitTypeInfo*>& list);
+void collectTimeLimitedUnitTypes(std::vector<const CUnitTypeInfo*>& list);
+void collectOnSaleUnitTypes(std::vector<const CUnitTypeInfo*>& list);
+
 // Computer players' candidate lists: `list` and `total` are replaced; a null
 // or empty `allowed` lets every type in.
 void collectAIAssaultTypes(int level, int& total, std::vector<int>& list,

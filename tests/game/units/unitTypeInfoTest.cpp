@@ -16,6 +16,7 @@
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
+#include "game/online/wallet.h"
 #include "game/units/unitTypeInfo.h"
 #include "tests/support/unitTypeFixtures.h"
 
@@ -241,6 +242,47 @@ TEST_F(UnitTypeTable, AMissingFileLeavesTheTableEmpty) {
     EXPECT_FALSE(unitTypeTableLoaded());
     EXPECT_EQ(unitTypeIdByName("Gunner"), -1);
     EXPECT_EQ(unitTypeByName("Gunner"), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// News lists
+
+TEST(UnitTypeNews, OfferedTypesThatPassTheStoreTest) {
+    unitTypeTableResetForTest();
+    walletReset();
+    ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogueText(
+        test_units::typeBlock("Scout", 1, "plevelreq 3\n") +
+        test_units::typeBlock("Medal", 1, "plevelreq 3\nplatformUnlock award\n") +
+        test_units::typeBlock("Racer", 1, "plevelreq 4\n")));
+    SStoreItem fresh;
+    fresh.state = 1;
+    fresh.saleValue = 5;
+    fresh.kudos = 10;   // not free: free items count as unlocked
+    for (const char* name : {"Scout", "Medal", "Racer"})
+        walletSetStoreItem(name, fresh);
+    const auto names = [](const std::vector<const CUnitTypeInfo*>& list) {
+        std::vector<std::string> out;
+        for (const CUnitTypeInfo* t : list)
+            out.push_back(t->name);
+        return out;
+    };
+    std::vector<const CUnitTypeInfo*> list;
+    collectUnitTypesForLevel(3, list);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"Scout"})) << "an award is not offered while locked";
+    list.clear();
+    collectNewUnitTypes(list);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"Scout", "Racer"}));
+    list.clear();
+    collectTimeLimitedUnitTypes(list);
+    EXPECT_TRUE(list.empty());
+    walletSetItemUnlocked("Medal", true);
+    list.clear();
+    collectOnSaleUnitTypes(list);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"Scout", "Medal", "Racer"}));
+
+    walletReset();
+    unitTypeTableResetForTest();
+    unmountAllPacks();
 }
 
 // ---------------------------------------------------------------------------
