@@ -2,6 +2,7 @@
 
 #include "TavoEngine/core/tavoChatLine.h"
 #include "TavoEngine/core/tavoQuit.h"
+#include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 
@@ -25,7 +26,10 @@ CQuitStepRegistrar g_releaseLightingStep(releaseLighting);
 }  // namespace
 
 void loadPadLibrary()               { g_input.padLibraryLoaded = true; }
-void loadKeyBindings()              { g_input.keyBindingsLoaded = true; }
+void loadKeyBindings() {
+    g_input.keyBindingsLoaded = true;
+    loadInputActions(kBindingsFile);
+}
 void updatePads()                   { ++g_input.padPolls; }
 void inputDeviceUpdate(float)       { ++g_input.deviceUpdates; }
 void addInputModeActivity(float a)  { g_input.mouseActivity += a; }

@@ -13,7 +13,8 @@
 //
 // This is the null input back end, the input layer's stand-in until input
 // devices are built: there are no pads and no lighting device (loading them
-// succeeds with nothing attached), key and character events are counted,
+// succeeds with nothing attached), the key bindings are only their action
+// table, key and character events are counted,
 // "alienfx" lines are noted (their arguments) and drive nothing, and every
 // call is recorded in `nullInputLog`.
 //
@@ -24,7 +25,7 @@
 #include <vector>
 
 void loadPadLibrary();                     // no pads attached
-void loadKeyBindings();                    // "data/gameScripts/keyBindings/bindings*.txt"
+void loadKeyBindings();                    // the action table (tavoInputActions.h)
 void updatePads();                         // pad poll with binding events
 void inputDeviceUpdate(float dt);          // cursor and input devices, per tick
 void addInputModeActivity(float amount);
