@@ -19,6 +19,10 @@
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
 #include "TavoEngine/gfx/tavoText2D.h"
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/input/tavoInputActions.h"
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/sound/tavoSoundPlay.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
@@ -323,6 +327,52 @@ TEST_F(Presentation, MaterialSettingsAndMeshPan) {
     const float values[3] = {1.0f, 2.0f, 3.0f};
     setShaderUniform(eye, values, 3);
     EXPECT_EQ(shaderUniformValues(shaderUniformHandle("U_EYEPOS"))[2], 3.0f);
+}
+
+// Every presentation service, called as game code calls them, leaves the
+// lockstep generator, the session's match time and the tick counter as
+// they were: nothing here feeds the simulation.
+TEST_F(Presentation, NothingSimulatedChanges) {
+    setSessionFlags(0);
+    sessionRecord().laneZ = 0x12345678u;
+    sessionRecord().laneW = 0x9abcdef0u;
+    matchTime             = 12.5f;
+    stepCounter           = 321;
+    const uint32_t z = sessionRecord().laneZ, w = sessionRecord().laneW;
+
+    CEmitterList list;
+    spawnParticleEmitters(list, "Smoke Fire", nullptr, 0, nullptr);
+    setParticleEmittersPos(list, at(1.0f, 2.0f, 3.0f));
+    stopParticleEmitters(list);
+    ASSERT_TRUE(spawnProp("square1m.amf", "mat_Ring", matIdentity(), 1.0f));
+    updateProps(1.0f / 60.0f);
+    addFloatingNumber(11, 1, at(0.0f, 0.0f, 0.0f), -5.0f);
+    addFloatingText(11, at(0.0f, 0.0f, 0.0f), 5.0f, {1, 1, 1, 1}, 1.5f, -0.25f, "+5");
+    updateFloatingTexts(0.1f);
+    ASSERT_TRUE(addCameraShake(at(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, 1.0f));
+    cameraEffectsUpdate(0.1f);
+    drawBeam(nullptr, at(0.0f, 0.0f, 0.0f), at(1.0f, 0.0f, 0.0f), 2, {1, 1, 1, 1}, 0.1f, 0.0f, 1.0f);
+    float x = 0.0f, y = 0.0f;
+    worldToScreen(at(0.0f, 5.0f, 0.0f), x, y);
+    printText2D(11, at(0.0f, 0.0f, 0.0f), 1.0f, {1, 1, 1, 1}, "%d", 1);
+    playSound3D(getRandomSound("A.wav B.wav C.wav"), at(0.0f, 0.0f, 0.0f));
+    SoundVoice voice = 0;
+    playSoundLoop3D(getSound("Hum"), at(0.0f, 0.0f, 0.0f), voice);
+    stopSoundLoop(voice);
+    (void)getPlayerBindingBits(0);
+    (void)actionIndexByHash(nameHashNoCase("fire"));
+    (void)getPadThumbLX(0);
+    renderFrame();
+
+    EXPECT_EQ(sessionRecord().laneZ, z);
+    EXPECT_EQ(sessionRecord().laneW, w);
+    EXPECT_EQ(matchTime, 12.5f);
+    EXPECT_EQ(stepCounter, 321u);
+    stepCounter = 0;
+    matchTime   = 0.0f;
+    soundDefsResetForTest();
+    soundPlayLogResetForTest();
+    nullVoiceResetForTest();
 }
 
 }  // namespace
