@@ -194,6 +194,7 @@ void CEngineApp::ClearFrameSkips() {
 void CEngineApp::Frame() {
     drainGameLoopEvents();
     lightingFrame();
+    inputFrameUpdate();
     game().UpdatePendingMapLoad();
     FrameTiming();
 

@@ -121,3 +121,58 @@ TEST(InputState, PadSticksInUseAndMouseMasks) {
 }
 
 }  // namespace
+
+namespace {
+
+class InputMode : public script_test::ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        inputStateReset();
+        nullInputResetForTest();
+    }
+    void TearDown() override {
+        inputStateReset();
+        nullInputResetForTest();
+        ScriptTest::TearDown();
+    }
+};
+
+TEST_F(InputMode, ActivitySwitchesWithHysteresis) {
+    addInputModeActivity(-50.0f);   // a pad button held for one frame
+    EXPECT_FALSE(inputUsingMouseKeyboard());
+    EXPECT_EQ(script_test::sym("InputMK"), "0");
+    EXPECT_EQ(script_test::sym("InputPad"), "1");
+    ASSERT_EQ(script_test::pendingLines().size(), 1u);
+    EXPECT_EQ(script_test::pendingLines()[0].text, "menucmd SwitchToPad");
+
+    for (int i = 0; i < 80; ++i) addInputModeActivity(1.0f);   // the score is not reset: -50 + 80
+    EXPECT_FALSE(inputUsingMouseKeyboard()) << "30 is not above 30";
+    addInputModeActivity(1.0f);
+    EXPECT_TRUE(inputUsingMouseKeyboard());
+    EXPECT_EQ(script_test::sym("InputMK"), "1");
+    EXPECT_EQ(script_test::pendingLines().back().text, "menucmd SwitchToMouseKB");
+}
+
+TEST_F(InputMode, HeldStickSwitchesAfterEighteenFrames) {
+    int frames = 0;
+    while (inputUsingMouseKeyboard() && frames < 100) {
+        ++frames;
+        addInputModeActivity(-2.0f);
+        inputFrameUpdate();
+    }
+    EXPECT_EQ(frames, 18);
+}
+
+TEST_F(InputMode, SetInputMode) {
+    setInputMode(true);
+    EXPECT_TRUE(script_test::pendingLines().empty()) << "no change, no line";
+    EXPECT_EQ(script_test::sym("InputMK"), "1") << "the symbols are set in every case";
+    EXPECT_EQ(script_test::sym("InputPad"), "0");
+    setInputMode(false);
+    EXPECT_FALSE(inputUsingMouseKeyboard());
+    ASSERT_EQ(script_test::pendingLines().size(), 1u);
+    EXPECT_EQ(script_test::pendingLines()[0].text, "menucmd SwitchToPad");
+}
+
+}  // namespace
