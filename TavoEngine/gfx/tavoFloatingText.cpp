@@ -32,18 +32,29 @@ bool sameColour(const Vec4& a, const Vec4& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
 
-std::string signedSum(long sum) {
+// The leading integer of a text (optional sign, digits); anything else
+// reads as 0. Kept within 32 bits so that sums never overflow.
+long long leadingInteger(const char* text) {
+    const long long value = std::strtoll(text, nullptr, 10);
+    if (value > 2147483647LL) return 2147483647LL;
+    if (value < -2147483648LL) return -2147483648LL;
+    return value;
+}
+
+std::string signedSum(long long sum) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, sum > 0 ? "+%ld" : "%ld", sum);
+    std::snprintf(buffer, sizeof buffer, sum > 0 ? "+%lld" : "%lld", sum);
     return buffer;
 }
 
+// Rounded in float and printed without a fraction, so no value is out of
+// range of a conversion.
 std::string numberText(float value) {
-    char buffer[32];
+    char buffer[64];
     if (value >= 0.0f)
-        std::snprintf(buffer, sizeof buffer, "+%d", static_cast<int>(mCeil(value)));
+        std::snprintf(buffer, sizeof buffer, "+%.0f", static_cast<double>(mCeil(value)));
     else
-        std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(mFloor(value)));
+        std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(mFloor(value)));
     return buffer;
 }
 
@@ -57,7 +68,7 @@ void addFloatingText(int font, const Vec3& position, float scale, const Vec4& co
         const Vec3 d = position - old.position;
         const float dz = 0.35f * d.z;
         if (d.x * d.x + d.y * d.y + dz * dz >= 1.7f) continue;
-        const long sum = std::strtol(old.text.c_str(), nullptr, 10) + std::strtol(text, nullptr, 10);
+        const long long sum = leadingInteger(old.text.c_str()) + leadingInteger(text);
         old.text = signedSum(sum);
         return;
     }

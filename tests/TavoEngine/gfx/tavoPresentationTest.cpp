@@ -160,6 +160,7 @@ TEST_F(Presentation, FloatingTextsMerge) {
         {"text reads as 0", "+10", "gold", at(0.0f, 0.0f, 0.0f), "+10"},
         {"heights count at 0.35", "+1", "+1", at(0.0f, 0.0f, 3.5f), "+2"},
         {"too far", "+1", "+1", at(1.4f, 0.0f, 0.0f), nullptr},
+        {"past 32 bits", "+2147483647", "+99999999999", at(0.0f, 0.0f, 0.0f), "+4294967294"},
     };
     for (const Case& c : cases) {
         clearFloatingTexts();
@@ -199,6 +200,8 @@ TEST_F(Presentation, FloatingNumbersMergeAgeAndFade) {
     EXPECT_EQ(damage.lifetime, 1.75f);
     EXPECT_EQ(floatingTexts(2)[0].text, "+3") << "positive values round up";
     EXPECT_TRUE(floatingTexts(5).empty());
+    addFloatingNumber(11, 4, at(0.0f, 0.0f, 0.0f), 3.0e38f);
+    EXPECT_EQ(floatingTexts(4)[0].text.substr(0, 3), "+30") << "no conversion out of range";
 
     updateFloatingTexts(1.0f);
     addFloatingNumber(11, 1, at(0.0f, 0.0f, 0.0f), -2.3f);
