@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 
 namespace {
@@ -41,9 +40,7 @@ bool loadInputActions(const char* path) {
         action.labelHash = nameHash(line.Arg(2));
         for (int i = 3; i < line.tokenCount; ++i) {
             const uint32_t flag = actionFlag(line.Arg(i));
-            if (flag == 0)
-                consoleDebugLogf("%s(%d): binding unknown flag %s", file.fileName.c_str(), file.lineNumber,
-                                 line.Arg(i));
+            if (flag == 0) line.UnknownArg(i, "binding unknown flag");
             action.flags |= flag;
         }
         actions.push_back(action);

@@ -59,7 +59,8 @@ TEST_F(InputActions, IndexFromTheAddLinesInFileOrder) {
     EXPECT_EQ(inputAction(3)->flags, 0u) << "an unknown flag is ignored";
     EXPECT_EQ(inputAction(0)->labelHash, nameHash("KBMoveUp"));
     EXPECT_EQ(inputAction(5), nullptr);
-    EXPECT_NE(lastConsoleReport().find("binding unknown flag sticky"), std::string::npos) << lastConsoleReport();
+    EXPECT_NE(lastConsoleReport().find("[sticky] [msg: binding unknown flag]"), std::string::npos)
+        << lastConsoleReport();
 }
 
 TEST_F(InputActions, NoFileNoActions) {
