@@ -48,6 +48,9 @@ bool worldToScreen(const Vec3& point, float& x, float& y) {
         const float q = projection.farPlane / (projection.farPlane - projection.nearPlane);
         clipZ = viewZ * q - projection.nearPlane * q;
     }
+    // A point behind the camera (or on its near plane) has no place on the
+    // screen: it would come out mirrored, or divide by zero.
+    if (!(clipZ > 0.0f)) return false;
     x = (clipX / clipZ * 0.5f + 0.5f) * static_cast<float>(width);
     y = (0.5f - clipY / clipZ * 0.5f) * static_cast<float>(height);
     return true;

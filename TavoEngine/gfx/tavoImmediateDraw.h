@@ -6,14 +6,15 @@
 //       a camera-facing strip of `segments` pieces (2 x segments + 2
 //       vertices) from start to end, u0 along one edge and u1 along the
 //       other (weapon beams, tethers, heal beams)
-//   worldToScreen(point, x out, y out) -> true
+//   worldToScreen(point, x out, y out) -> visible
 //       the point through the current view (tavoGfxServices.h `getView`)
 //       and its perspective (the vertical field of view, near and far
 //       planes of `setViewDefaults`, the screen size): in pixels from the
 //       top-left, y downwards. As the renderer does it, the perspective
 //       division is by the projected depth (z after the projection, not the
-//       distance along the view), and there is no test for points behind
-//       the camera
+//       distance along the view). A point whose projected depth is not
+//       above 0 (behind the camera, or on its near plane) gives false and
+//       leaves x and y alone; a point beside the screen still gives true
 //
 // Beams are presentation only and change nothing in the simulation.
 //
@@ -34,7 +35,7 @@ constexpr int kBeamLogLimit = 1024;
 
 void drawBeam(CMaterial* material, const Vec3& start, const Vec3& end, int segments, const Vec4& colour,
               float halfWidth, float u0, float u1);
-bool worldToScreen(const Vec3& point, float& x, float& y);
+bool worldToScreen(const Vec3& point, float& x, float& y);   // false behind the camera
 
 struct CBeamRecord {
     const CMaterial* material  = nullptr;

@@ -252,6 +252,17 @@ TEST_F(Presentation, WorldToScreen) {
     worldToScreen(at(0.0f, 10.0f, 20.0f), x, y);
     EXPECT_NEAR(x, 640.0f, 0.01f);
     EXPECT_NEAR(y, (0.5f - 20.0f / 19.000019f * 0.5f) * 720.0f, 0.01f);
+
+    // Behind the camera and on the near plane: not on the screen.
+    for (const Vec3& p : {at(0.0f, -20.0f, 0.0f), at(5.0f, -9.0f, 0.0f)}) {
+        x = y = -7.0f;
+        EXPECT_FALSE(worldToScreen(p, x, y)) << p.y;
+        EXPECT_EQ(x, -7.0f);
+        EXPECT_EQ(y, -7.0f);
+    }
+    float bx = 0.0f, by = 0.0f;
+    EXPECT_TRUE(worldToScreen(at(500.0f, 10.0f, 0.0f), bx, by)) << "beside the screen, in front";
+    EXPECT_GT(bx, 1280.0f);
 }
 
 TEST_F(Presentation, BeamsScreenTextsAndDeferredDraws) {
