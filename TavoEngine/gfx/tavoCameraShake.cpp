@@ -26,6 +26,15 @@ void addRumble(float low, float high, float duration) {
     state().rumbles.push_back({low, high, duration, duration});
 }
 
+void updateCameraShakes(float dt) {
+    std::vector<CCameraShake> kept;
+    for (CCameraShake shake : state().shakes) {
+        shake.timeLeft -= dt;
+        if (shake.timeLeft > 0.0f) kept.push_back(shake);
+    }
+    state().shakes.swap(kept);
+}
+
 void clearCameraShakes() {
     state().shakes.clear();
 }

@@ -14,8 +14,12 @@
 //
 // Shakes are cosmetic: they never touch simulated state.
 //
+//   updateCameraShakes(dt)   every drawn frame: each shake's time left runs
+//                            down by dt; a shake at 0 or below is removed
+//
 // This is the camera shake's stand-in until camera effects are built: the
-// lists are kept and emptied, nothing shakes the camera, and nothing ages.
+// lists are kept, aged and emptied, nothing shakes the camera, and rumble
+// records do not age.
 //
 // Main thread only.
 
@@ -40,6 +44,7 @@ struct CRumble {
 
 bool  addCameraShake(const Vec3& position, float radius, float strength, float duration);
 void  addRumble(float low, float high, float duration);
+void  updateCameraShakes(float dt);
 void  clearCameraShakes();
 void  clearRumbles();
 const std::vector<CCameraShake>& cameraShakes();

@@ -1,23 +1,39 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoDecals.h"
+#include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/gfx/tavoProps.h"
+#include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoLevel.h"
 
 namespace {
 
+// One queued deferred draw; it drops its object when the object goes away.
+struct DeferredDraw : CLinkSet {
+    CDrawableObject* object = nullptr;
+    Matrix4          transform;
+
+    static void OnObjectReleased(CLinkSet* subscriber, void*) {
+        static_cast<DeferredDraw*>(subscriber)->object = nullptr;
+    }
+};
+
 struct GfxState {
     CNullRendererLog log;
     CViewInfo        view;
+    CViewProjection  projection;
+    std::vector<std::unique_ptr<DeferredDraw>> deferred;
     int              screenWidth  = 1280;
     int              screenHeight = 720;
     float            resolutionScale = kMaxResolutionScale;
@@ -59,10 +75,32 @@ void setViewDefaults(float fieldOfView, float nearPlane, float farPlane) {
     g_gfx.log.fieldOfView = fieldOfView;
     g_gfx.log.nearPlane = nearPlane;
     g_gfx.log.farPlane = farPlane;
+    g_gfx.projection = {fieldOfView, nearPlane, farPlane};
 }
 
 const CViewInfo& getView() {
     return g_gfx.view;
+}
+
+void setView(const CViewInfo& view) {
+    g_gfx.view = view;
+}
+
+const CViewProjection& getViewProjection() {
+    return g_gfx.projection;
+}
+
+void queueDeferredDraw(CDrawableObject* object, const Matrix4& transform) {
+    if (object == nullptr) return;
+    auto entry       = std::make_unique<DeferredDraw>();
+    entry->object    = object;
+    entry->transform = transform;
+    object->releaseNotifier.Subscribe(entry.get(), &DeferredDraw::OnObjectReleased);
+    g_gfx.deferred.push_back(std::move(entry));
+}
+
+int deferredDrawCount() {
+    return static_cast<int>(g_gfx.deferred.size());
 }
 
 int startRenderer(int width, int height, int detailPreset, uint32_t flags) {
@@ -98,18 +136,36 @@ void particlesPausedPass() {
     ++g_gfx.log.pausedParticlePasses;
 }
 
-void cameraEffectsUpdate(float) {}
+void cameraEffectsUpdate(float dt) {
+    updateCameraShakes(dt);
+}
 
 void decalsUpdate(float dt) {
     g_gfx.log.lastDecalDt = dt;
 }
 
-void worldTextUpdate(float) {}
-void worldTextReset()       { ++g_gfx.log.worldTextResets; }
+void worldTextUpdate(float dt) {
+    updateFloatingTexts(dt);
+}
+
+void worldTextReset() {
+    ++g_gfx.log.worldTextResets;
+    clearFloatingTexts();
+}
 void postFilterUpdate(float) {}
 
 void renderFrame() {
     ++g_gfx.log.framesRendered;
+    drawProps();
+    // A deferred draw may queue further draws: they wait for the next frame.
+    std::vector<std::unique_ptr<DeferredDraw>> queued;
+    queued.swap(g_gfx.deferred);
+    for (const std::unique_ptr<DeferredDraw>& entry : queued) {
+        if (entry->object == nullptr) continue;
+        entry->object->DrawQueued(&entry->transform);
+        ++g_gfx.log.deferredDraws;
+    }
+    screenTextsEndFrame();
 }
 
 void setRenderResolutionScale(float scale) {
@@ -121,7 +177,6 @@ float renderResolutionScale() {
 }
 
 void modelAnimationUpdate(float) { ++g_gfx.log.animationTicks; }
-void propsTick(float) {}
 
 bool isFreeCam()          { return g_gfx.freeCam; }
 void setFreeCam(bool on)  { g_gfx.freeCam = on; }
@@ -141,5 +196,12 @@ const CNullRendererLog& nullRendererLog() {
 }
 
 void nullRendererResetForTest() {
-    g_gfx = GfxState();
+    g_gfx.deferred.clear();
+    g_gfx.log        = CNullRendererLog();
+    g_gfx.view       = CViewInfo();
+    g_gfx.projection = CViewProjection();
+    g_gfx.screenWidth     = 1280;
+    g_gfx.screenHeight    = 720;
+    g_gfx.resolutionScale = kMaxResolutionScale;
+    g_gfx.freeCam         = false;
 }

@@ -6,7 +6,7 @@
 // resources; every drawn frame then updates particles, camera effects,
 // decals, world texts and post filters with the frame's time and renders
 // and submits the scene (`renderFrame`); every tick advances model
-// animation and props. Pacing sets the render resolution scale from the
+// animation and props (`updateProps`, tavoProps.h). Pacing sets the render resolution scale from the
 // measured frame rate.
 //
 // The level clear's rendering step (`gfxClearLevel`, registered with the
@@ -21,14 +21,29 @@
 // "toggle" flips it, "off" switches it off (the data's "clearFreecam"
 // menucmd script runs "freecamera off" when a match ends).
 //
+// The view: `getView` answers the camera the scene is drawn from (position
+// and axes), which the camera sets with `setView`; `getViewProjection` the
+// perspective of `setViewDefaults` (vertical field of view in degrees, near
+// and far planes).
+//
+// Deferred draws: an object that must draw after the scene (the craft's
+// overlays) queues itself during its own draw (`queueDeferredDraw`, with a
+// transform); each drawn frame then calls `DrawQueued` (slot 13) of every
+// queued object in queue order after the scene pass and empties the queue.
+// An object that goes away before that is dropped from the queue.
+//
+// A drawn frame (`renderFrame`), in order: props (tavoProps.h `drawProps`),
+// the deferred draws, then the frame's screen texts are taken
+// (tavoText2D.h). The frame's world-text step ages the floating texts
+// (tavoFloatingText.h) and the end of a match empties them.
+//
 // This is the null renderer, the graphics layer's stand-in until the
 // renderer is built: nothing is drawn, and every call is recorded in
 // `nullRendererLog` so that tests and headless runs can see what the
 // program asked for (how many frames it rendered, with which size, which
 // per-frame times it passed on). The free camera is only its switch: the
 // other "freecamera" sub-commands (speeds, position, direction) do nothing
-// yet; there are no world texts to reset, only the resets are counted; the
-// screen-effect list does not exist yet.
+// yet; the screen-effect list does not exist yet.
 //
 // Main thread only.
 
@@ -49,11 +64,25 @@ struct CViewInfo {
     Vec3 up             = {0.0f, 0.0f, 1.0f};
 };
 
+struct CViewProjection {
+    float fieldOfView = 35.0f;      // vertical, degrees
+    float nearPlane   = 0.0f;
+    float farPlane    = 0.0f;
+};
+
+class CDrawableObject;
+
 // Screen and view.
 void  setScreenSize(int width, int height);          // size, aspect ratio, 2-D half extents
 void  getScreenSize(int& width, int& height);
 void  setViewDefaults(float fieldOfView, float nearPlane, float farPlane);
 const CViewInfo& getView();
+void  setView(const CViewInfo& view);
+const CViewProjection& getViewProjection();
+
+// Deferred draws (see above).
+void  queueDeferredDraw(CDrawableObject* object, const Matrix4& transform);
+int   deferredDrawCount();                          // queued and not yet drawn
 
 // Renderer start-up and resources. `startRenderer` clamps the size to at
 // least 320 x 180; 0 means started.
@@ -81,7 +110,6 @@ float renderResolutionScale();
 
 // Per tick.
 void  modelAnimationUpdate(float dt);
-void  propsTick(float dt);
 
 // The free camera.
 bool  isFreeCam();
@@ -104,6 +132,7 @@ struct CNullRendererLog {
     float    nearPlane         = 0.0f;
     float    farPlane          = 0.0f;
     int      framesRendered    = 0;    // renderFrame calls
+    int      deferredDraws     = 0;    // DrawQueued calls made by frames
     int      particleUpdates   = 0;
     int      pausedParticlePasses = 0;
     float    lastParticleDt    = 0.0f;

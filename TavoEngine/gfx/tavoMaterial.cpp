@@ -67,12 +67,20 @@ bool loadMaterialFile(const char* name, bool /*reload*/) {
             }
             continue;
         }
+        if (current != nullptr && line.ArgIs(0, "castsShadows") && line.HasArgs(2)) {
+            current->castsShadows = line.ArgBool(1);
+            continue;
+        }
         if (current != nullptr && line.ArgIs(0, "diffuse") && line.HasArgs(4)) {
             current->diffuse = {line.ArgFloat(1), line.ArgFloat(2), line.ArgFloat(3),
                                 line.HasArgs(5) ? line.ArgFloat(4) : 1.0f};
         }
     }
     return true;
+}
+
+void CMaterial::SetAlphaRef(float value) {
+    alphaRef = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
 
 CMaterial* getMaterial(const char* name) {

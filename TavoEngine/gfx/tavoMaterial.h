@@ -21,9 +21,14 @@
 // last '.'. A name already in the cache stays the same material: the lines
 // that follow add to it. Other lines belong to the material's look.
 //
+// `CMaterial::SetAlphaRef` (0..1, clamped) sets the alpha-test reference a
+// draw with the material uses; a material also says whether what it draws
+// casts shadows (`castsShadows`: "castsShadows" b, on by default).
+//
 // This is the material layer's stand-in until the renderer is built: a
-// material keeps its name, its source path and its diffuse colour ("diffuse"
-// r g b [a]); every other line of a material file is read past. The real
+// material keeps its name, its source path, its diffuse colour ("diffuse"
+// r g b [a]), its alpha reference (0 until set) and "castsShadows"; every
+// other line of a material file is read past. The real
 // material layer replaces this file with the same interface.
 //
 // Main thread only.
@@ -39,6 +44,10 @@ public:
     uint32_t    nameHash   = 0;                        // nameHashNoCase(name)
     std::string sourcePath;                            // the ".mtl" file it came from
     Vec4        diffuse    = {1.0f, 1.0f, 1.0f, 1.0f};
+    float       alphaRef   = 0.0f;
+    bool        castsShadows = true;
+
+    void        SetAlphaRef(float value);
 };
 
 CMaterial* getMaterial(const char* name);              // null for null, "" or undefined names

@@ -1,6 +1,9 @@
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 
+#include <cstring>
 #include <map>
+
+#include "TavoEngine/core/tavoHash.h"
 
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoSession.h"
@@ -23,7 +26,7 @@ enum class FreeWhich { finished, freeStanding, all };
 
 bool chosen(const CParticleEmitter* e, FreeWhich which) {
     switch (which) {
-    case FreeWhich::finished:     return e->finishing;
+    case FreeWhich::finished:     return e->finishing || e->killNow;
     case FreeWhich::freeStanding: return e->owner == nullptr;
     case FreeWhich::all:          return true;
     }
@@ -45,22 +48,63 @@ void freeWhere(FreeWhich which) {
     creationOrder().swap(keep);
 }
 
+bool suspended() {
+    return (getSessionFlags() & (kSessionNoDraw | kSessionSkipping)) != 0;
+}
+
+CParticleEmitter* make(uint32_t nameHash, const std::string& name) {
+    freeFinishedParticleEmitters();
+    auto* emitter     = new CParticleEmitter();
+    emitter->nameHash = nameHash;
+    spawned()[emitter] = name;
+    creationOrder().push_back(emitter);
+    return emitter;
+}
+
+void adopt(CEmitterList& list, CParticleEmitter* emitter, CBaseObject* owner, int flags) {
+    if (emitter == nullptr) return;
+    if (owner != nullptr) emitter->SetOwner(owner);
+    if ((flags & kSpawnEmittersStayPut) != 0) emitter->flags |= kEmitterNoFollowOwner;
+    list.push_back(emitter);
+}
+
 }  // namespace
 
-void spawnParticleEmitters(CEmitterList& list, const char* names, CBaseObject* owner, int /*flags*/,
+CParticleEmitter* createParticleEmitter(uint32_t nameHash) {
+    if (nameHash == 0 || suspended()) return nullptr;
+    return make(nameHash, std::string());
+}
+
+CParticleEmitter* createParticleEmitterByName(const char* name) {
+    if (name == nullptr || std::strlen(name) < 2 || suspended()) return nullptr;
+    return make(nameHash(name), name);
+}
+
+void removeParticleEffectsByName(CBaseObject* object, const char* name) {
+    if (object == nullptr || name == nullptr) return;
+    for (CParticleEmitter* e : creationOrder()) {
+        if (e->owner != object || spawned()[e] != name) continue;
+        e->active  = false;
+        e->killNow = true;
+    }
+}
+
+void spawnParticleEmitters(CEmitterList& list, const char* names, CBaseObject* owner, int flags,
                            const char* suffix) {
     freeFinishedParticleEmitters();
-    if (names == nullptr || (getSessionFlags() & (kSessionNoDraw | kSessionSkipping)) != 0) return;
+    if (names == nullptr || suspended()) return;
     CConsoleArgs args(names);
     for (int i = 0; i < args.tokenCount; ++i) {
         std::string name = args.Arg(i);
         if (name.size() < 2) continue;
         if (suffix != nullptr) name += suffix;
-        auto* emitter = new CParticleEmitter(owner);
-        spawned()[emitter] = name;
-        creationOrder().push_back(emitter);
-        list.push_back(emitter);
+        adopt(list, createParticleEmitterByName(name.c_str()), owner, flags);
     }
+}
+
+void spawnParticleEmittersByHash(CEmitterList& list, const std::vector<uint32_t>& nameHashes, CBaseObject* owner,
+                                 int flags) {
+    for (uint32_t hash : nameHashes) adopt(list, createParticleEmitter(hash), owner, flags);
 }
 
 std::string particleEmitterName(const CParticleEmitter* emitter) {

@@ -19,6 +19,8 @@ std::vector<Uniform>& uniforms() {
 
 const float kZeros[kShaderUniformMaxValues] = {0.0f, 0.0f, 0.0f, 0.0f};
 
+float g_meshPan = 0.0f;
+
 }  // namespace
 
 uint16_t shaderUniformHandle(const char* name) {
@@ -40,4 +42,12 @@ void setShaderUniform(uint16_t handle, const float* values, int count) {
 const float* shaderUniformValues(uint16_t handle) {
     const std::vector<Uniform>& list = uniforms();
     return handle < list.size() ? list[handle].values.data() : kZeros;
+}
+
+void setMeshPan(float pan) {
+    g_meshPan = pan;
+}
+
+float meshPan() {
+    return g_meshPan;
 }

@@ -2,12 +2,29 @@
 
 #include "TavoEngine/core/tavoChatLine.h"
 #include "TavoEngine/core/tavoQuit.h"
+#include "TavoEngine/input/tavoInputActions.h"
+#include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
 
 namespace {
 
 CNullInputLog g_input;
+float         g_activityScore = 0.0f;
+
+void publishInputMode() {
+    const bool mouseKeyboard = inputUsingMouseKeyboard();
+    symSet("InputMK", mouseKeyboard ? "1" : "0");
+    symSet("InputPad", mouseKeyboard ? "0" : "1");
+}
+
+void switchInputMode(bool mouseKeyboard) {
+    setInputUsingMouseKeyboard(mouseKeyboard);
+    consoleQueue(mouseKeyboard ? "menucmd SwitchToMouseKB" : "menucmd SwitchToPad");
+    publishInputMode();
+}
 
 // "alienfx" <sub-command> ...: the lighting commands. Without a lighting
 // device they have nothing to drive; the null back end notes each line.
@@ -25,10 +42,35 @@ CQuitStepRegistrar g_releaseLightingStep(releaseLighting);
 }  // namespace
 
 void loadPadLibrary()               { g_input.padLibraryLoaded = true; }
-void loadKeyBindings()              { g_input.keyBindingsLoaded = true; }
+void loadKeyBindings() {
+    g_input.keyBindingsLoaded = true;
+    loadInputActions(kBindingsFile);
+}
 void updatePads()                   { ++g_input.padPolls; }
 void inputDeviceUpdate(float)       { ++g_input.deviceUpdates; }
-void addInputModeActivity(float a)  { g_input.mouseActivity += a; }
+void addInputModeActivity(float a) {
+    g_input.mouseActivity += a;
+    g_activityScore += a;
+    if (inputUsingMouseKeyboard() && g_activityScore < -30.0f)
+        switchInputMode(false);
+    else if (!inputUsingMouseKeyboard() && g_activityScore > 30.0f)
+        switchInputMode(true);
+}
+
+void setInputMode(bool mouseKeyboard) {
+    if (mouseKeyboard != inputUsingMouseKeyboard())
+        switchInputMode(mouseKeyboard);
+    else
+        publishInputMode();
+}
+
+void inputFrameUpdate() {
+    g_activityScore *= 0.98f;
+}
+
+float inputActivityScore() {
+    return g_activityScore;
+}
 
 void keyEvent(int code, bool released) {
     // The open chat line takes key presses before the bindings see them.
@@ -58,5 +100,6 @@ const CNullInputLog& nullInputLog() {
 }
 
 void nullInputResetForTest() {
-    g_input = CNullInputLog();
+    g_input         = CNullInputLog();
+    g_activityScore = 0.0f;
 }

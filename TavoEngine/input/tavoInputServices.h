@@ -8,12 +8,23 @@
 // that switches between mouse-and-keyboard and pad. The keyboard and case
 // lighting runs once per frame while it is started.
 //
+// The input mode (input/tavoInputState.h) follows a decaying activity
+// score: mouse moves and button events add +1, pad activity (the pad poll)
+// adds negative amounts. In mouse-and-keyboard mode a score below -30
+// switches to the pad: "menucmd SwitchToPad" is queued and the symbols
+// "InputMK" "0" and "InputPad" "1" are set; in pad mode a score above 30
+// switches back ("menucmd SwitchToMouseKB", "InputMK" "1", "InputPad"
+// "0"). The score is not reset on a switch; every frame multiplies it by
+// 0.98 (`inputFrameUpdate`). `setInputMode` switches directly, queueing
+// the line only when the mode changes and setting the symbols always.
+//
 // The console command "alienfx" drives the lighting; the lighting is
 // released when the program ends, also through `quitNow`.
 //
 // This is the null input back end, the input layer's stand-in until input
 // devices are built: there are no pads and no lighting device (loading them
-// succeeds with nothing attached), key and character events are counted,
+// succeeds with nothing attached), the key bindings are only their action
+// table, key and character events are counted,
 // "alienfx" lines are noted (their arguments) and drive nothing, and every
 // call is recorded in `nullInputLog`.
 //
@@ -24,10 +35,13 @@
 #include <vector>
 
 void loadPadLibrary();                     // no pads attached
-void loadKeyBindings();                    // "data/gameScripts/keyBindings/bindings*.txt"
+void loadKeyBindings();                    // the action table (tavoInputActions.h)
 void updatePads();                         // pad poll with binding events
 void inputDeviceUpdate(float dt);          // cursor and input devices, per tick
 void addInputModeActivity(float amount);
+void setInputMode(bool mouseKeyboard);
+void inputFrameUpdate();                   // per frame
+float inputActivityScore();
 void keyEvent(int code, bool released);
 void charEvent(uint8_t character);
 

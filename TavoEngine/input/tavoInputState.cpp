@@ -13,6 +13,8 @@ namespace {
 struct PadFrame {
     uint32_t current  = 0;
     uint32_t previous = 0;
+    int16_t  thumbs[4] = {0, 0, 0, 0};   // left x, left y, right x, right y
+    bool     inUse    = false;
 };
 
 struct InputState {
@@ -25,6 +27,7 @@ struct InputState {
     bool                              paused[kInputPauseSlots] = {};
     int                               keySlot = 0;
     int                               padUsers[kPadUserSlots];
+    uint32_t                          mouseMasks[2] = {0, 0};   // this frame, the one before
 };
 
 InputState& state() {
@@ -71,7 +74,49 @@ bool padButtonPressed(int button, int pad) {
 
 void setPadButtons(int pad, uint32_t current, uint32_t previous) {
     if (!padInRange(pad)) return;
-    state().pads[pad] = {current, previous};
+    state().pads[pad].current  = current;
+    state().pads[pad].previous = previous;
+}
+
+namespace {
+int16_t padThumb(int pad, int axis) {
+    return padInRange(pad) ? state().pads[pad].thumbs[axis] : int16_t(0);
+}
+}  // namespace
+
+int16_t getPadThumbLX(int pad) { return padThumb(pad, 0); }
+int16_t getPadThumbLY(int pad) { return padThumb(pad, 1); }
+int16_t getPadThumbRX(int pad) { return padThumb(pad, 2); }
+int16_t getPadThumbRY(int pad) { return padThumb(pad, 3); }
+
+void setPadThumbs(int pad, int16_t lx, int16_t ly, int16_t rx, int16_t ry) {
+    if (!padInRange(pad)) return;
+    int16_t* thumbs = state().pads[pad].thumbs;
+    thumbs[0] = lx;
+    thumbs[1] = ly;
+    thumbs[2] = rx;
+    thumbs[3] = ry;
+}
+
+void setPadInUse(int slot, bool inUse) {
+    if (padInRange(slot)) state().pads[slot].inUse = inUse;
+}
+
+bool isPadInUse(int slot) {
+    return padInRange(slot) && state().pads[slot].inUse;
+}
+
+uint32_t mouseButtonMask() {
+    return state().mouseMasks[0];
+}
+
+uint32_t previousMouseButtonMask() {
+    return state().mouseMasks[1];
+}
+
+void setMouseButtonMasks(uint32_t current, uint32_t previous) {
+    state().mouseMasks[0] = current;
+    state().mouseMasks[1] = previous;
 }
 
 bool isPlayerInputPaused(int slot) {

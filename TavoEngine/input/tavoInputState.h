@@ -7,10 +7,16 @@
 //   binding switch  a named key binding may be disabled for one player slot
 //                   ("inputBinding disable"); every binding is enabled until
 //                   then. Names compare without regard to case.
-//   pad buttons     per pad (0-3) the button word of this frame and of the
-//                   previous one; bit n is button n (1-16, tavoPadButtons.h).
-//                   A button "went down" this frame when its bit is set now
-//                   and was clear before.
+//   pad buttons     per pad slot (0-31, one per player slot) the button
+//                   word of this frame and of the previous one; bit n is
+//                   button n (1-16, tavoPadButtons.h). A button "went down"
+//                   this frame when its bit is set now and was clear before.
+//   pad sticks      per pad slot the current left and right stick values
+//                   (-32768..32767, dead zone applied); 0 for other slots
+//   pad in use      per pad slot the flag a computer player sets while it
+//                   drives that player slot (`setPadInUse`)
+//   mouse masks     the mouse-button words of this frame and of the one
+//                   before (bit 0 the left button, bit 2 the right one)
 //   input pause     per player slot (0-7) a flag that pauses the player's
 //                   input ("playerinputpause"); slots outside 0-7 are never
 //                   paused. The level clear clears every flag (the rendering
@@ -24,15 +30,17 @@
 //
 // This is the input layer's stand-in until input devices are built. The
 // setters are what the real layer will update: the device switch, the
-// "inputBinding" and "playerinputpause" commands and the pad poll.
+// "inputBinding" and "playerinputpause" commands, the pad poll and the
+// window's mouse buttons. Reading any of it changes nothing.
 // `inputStateReset` puts everything back to its start: mouse and keyboard,
-// all bindings enabled, no buttons, nothing paused, key slot 0, no pad users.
+// all bindings enabled, no buttons, sticks at rest, no pad in use, no mouse
+// button, nothing paused, key slot 0, no pad users.
 //
 // Main thread only.
 
 #include <cstdint>
 
-constexpr int kPadCount         = 4;
+constexpr int kPadCount         = 32;
 constexpr int kInputPauseSlots  = 8;
 constexpr int kPadUserSlots     = 32;
 
@@ -42,8 +50,19 @@ void setInputUsingMouseKeyboard(bool on);
 bool isBindingEnabled(int slot, const char* bindingName);        // a null name counts as enabled
 void setBindingEnabled(int slot, const char* bindingName, bool enabled);
 
-bool padButtonPressed(int button, int pad);                      // false outside 1..16 or pads 0-3
+bool padButtonPressed(int button, int pad);                      // false outside 1..16 or pads 0-31
 void setPadButtons(int pad, uint32_t current, uint32_t previous);
+int16_t getPadThumbLX(int pad);                                  // 0 outside pads 0-31
+int16_t getPadThumbLY(int pad);
+int16_t getPadThumbRX(int pad);
+int16_t getPadThumbRY(int pad);
+void setPadThumbs(int pad, int16_t lx, int16_t ly, int16_t rx, int16_t ry);
+void setPadInUse(int slot, bool inUse);                          // ignored outside 0..31
+bool isPadInUse(int slot);
+
+uint32_t mouseButtonMask();                                      // this frame
+uint32_t previousMouseButtonMask();                              // the frame before
+void setMouseButtonMasks(uint32_t current, uint32_t previous);
 
 bool isPlayerInputPaused(int slot);                              // false outside 0..7
 void setPlayerInputPaused(int slot, bool paused);                // ignored outside 0..7

@@ -228,6 +228,55 @@
 //   isKudosBoostActive, isXpBoostActive, friendsListContains   =       game/online/presence.h
 //   jsonParseTokens                     =                              TavoEngine/net/tavoJson.h
 //   "backend save", "net chat"          =                              TavoEngine/net/tavoNetCommands.cpp
+//
+// ---------------------------------------------------------------------------
+// Rendering, audio and input (presentation only: none of these feeds the
+// simulation)
+//
+//   createParticleEmitter, createParticleEmitterByName,
+//     spawnParticleEmitters, spawnParticleEmittersByHash,
+//     removeParticleEffectsByName       =                              TavoEngine/gfx/tavoParticleSpawn.h
+//   CParticleEmitter::SetEmissionOff    CParticleEmitter::SetEnabled (suspend flag)
+//                                                                      TavoEngine/gfx/tavoParticleEmitter.h
+//   CParticleEmitter::TranslateParticles (vector, fade)
+//                                       CParticleEmitter::TranslateParticlesByAge
+//                                                                      TavoEngine/gfx/tavoParticleEmitter.h
+//   CParticleEmitter::SetOffset, SetOwner, TranslateParticles (vector),
+//     setParticleEmittersPos, setParticleEmittersOffset,
+//     setParticleEmittersFlags, setParticleEmittersColor,
+//     stopParticleEmitters, finishParticleEmitters,
+//     attachEmittersToNode (node by name hash)   =                     TavoEngine/gfx/tavoParticleEmitter.h
+//   setParticleEmittersOff              enableParticleEmitters         TavoEngine/gfx/tavoParticleEmitter.h
+//   spawnDecal, spawnDecalTimed         =                              TavoEngine/gfx/tavoDecals.h
+//   spawnProp, CPropDesc, spawnPropFromDesc   =                        TavoEngine/gfx/tavoProps.h
+//   removePropsByKey                    removePropsById                TavoEngine/gfx/tavoProps.h
+//   propPositionByKey                   findPropPosition               TavoEngine/gfx/tavoProps.h
+//   addFloatingNumber (kind, value, position)
+//                                       addFloatingNumber (font, channel, position, value)
+//                                                                      TavoEngine/gfx/tavoFloatingText.h
+//   addFloatingText                     =                              TavoEngine/gfx/tavoFloatingText.h
+//   drawBeam, worldToScreen             =                              TavoEngine/gfx/tavoImmediateDraw.h
+//   printText2D                         =                              TavoEngine/gfx/tavoText2D.h
+//   getView, queueDeferredDraw          =                              TavoEngine/gfx/tavoGfxServices.h
+//   freeCameraOn                        isFreeCam                      TavoEngine/gfx/tavoGfxServices.h
+//   addCameraShake                      =                              TavoEngine/gfx/tavoCameraShake.h
+//   "u_eyePos", "u_stealthArgs"         kUniformEyePos, kUniformStealthArgs with
+//                                       shaderUniformHandle, setShaderUniform    TavoEngine/gfx/tavoShaderUniform.h
+//   the tread-scroll value              setMeshPan ("u_pan")           TavoEngine/gfx/tavoShaderUniform.h
+//   getMaterial, CMaterial::SetAlphaRef, the shadow flag
+//                                       =, castsShadows                TavoEngine/gfx/tavoMaterial.h
+//   getSound, getRandomSound, findSoundByHash, soundNameHash   =       TavoEngine/sound/tavoSoundDefs.h
+//   playSound3D, playSoundLoop3D        =                              TavoEngine/sound/tavoSoundPlay.h
+//   playSoundLoop                       playSoundLoop2D                TavoEngine/sound/tavoSoundPlay.h
+//   setSoundLoopVolume, stopSoundLoop   =                              TavoEngine/sound/tavoSoundVoice.h
+//   setSoundLoopFrequency               setSoundLoopPitch              TavoEngine/sound/tavoSoundVoice.h
+//   getPlayerBindingBits                =                              TavoEngine/input/tavoInputActions.h
+//   bindingIndexByHash                  actionIndexByHash              TavoEngine/input/tavoInputActions.h
+//   isBindingEnabled, isPlayerInputPaused, padButtonPressed,
+//     getPadThumbLX, getPadThumbLY, getPadThumbRX, getPadThumbRY,
+//     setPadInUse                       =                              TavoEngine/input/tavoInputState.h
+//   the two mouse-button masks          mouseButtonMask, previousMouseButtonMask  TavoEngine/input/tavoInputState.h
+//   the mouse-and-keyboard mode flag    inputUsingMouseKeyboard        TavoEngine/input/tavoInputState.h
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
@@ -239,6 +288,18 @@
 #include "TavoEngine/core/tavoMathHelpers.h"
 #include "TavoEngine/core/tavoProperty.h"
 #include "TavoEngine/core/tavoString.h"
+#include "TavoEngine/gfx/tavoCameraShake.h"
+#include "TavoEngine/gfx/tavoDecals.h"
+#include "TavoEngine/gfx/tavoFloatingText.h"
+#include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoImmediateDraw.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/gfx/tavoProps.h"
+#include "TavoEngine/gfx/tavoShaderUniform.h"
+#include "TavoEngine/gfx/tavoText2D.h"
+#include "TavoEngine/input/tavoInputActions.h"
+#include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/net/tavoGameData.h"
@@ -247,6 +308,8 @@
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMessages.h"
 #include "TavoEngine/net/tavoNetPump.h"
+#include "TavoEngine/sound/tavoSoundDefs.h"
+#include "TavoEngine/sound/tavoSoundPlay.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"

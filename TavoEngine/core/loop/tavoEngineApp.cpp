@@ -12,6 +12,7 @@
 #include "TavoEngine/core/tavoStressTest.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoNetConnection.h"
@@ -193,6 +194,7 @@ void CEngineApp::ClearFrameSkips() {
 void CEngineApp::Frame() {
     drainGameLoopEvents();
     lightingFrame();
+    inputFrameUpdate();
     game().UpdatePendingMapLoad();
     FrameTiming();
 
@@ -433,7 +435,7 @@ void engineWorldTick(float dt) {
     updatePads();
     chatRoutingUpdate();
     modelAnimationUpdate(dt);
-    propsTick(dt);
+    updateProps(dt);
     physSyncTransforms();
 }
 

@@ -17,7 +17,6 @@ const char* const U = if_cases::kUntouched;
 void reset() {
     symTableReset();
     matchStateReset();
-    playerServicesReset();
     inputStateReset();
     menuFocusReset();
 }
@@ -33,8 +32,8 @@ TEST(PlayerConditions, HoldOrFail) {
         {"!challengemap in a challenge", [] { GameMode = kGameModeChallengeMove; }, "if !challengemap if_probe", U,
          false},
 
-        {"inputnext left mouse", [] { setPlayerMouseButtonMasks(1, 1); }, "if inputnext if_probe", U, true},
-        {"inputnext one mask only", [] { setPlayerMouseButtonMasks(1, 0); }, "if inputnext if_probe", U, false},
+        {"inputnext left mouse", [] { setMouseButtonMasks(1, 1); }, "if inputnext if_probe", U, true},
+        {"inputnext one mask only", [] { setMouseButtonMasks(1, 0); }, "if inputnext if_probe", U, false},
         {"inputnext pad button down", [] { setPadButtons(0, 1u << 1, 0); }, "if inputnext if_probe", U, true},
         {"inputnext pad button still held", [] { setPadButtons(0, 1u << 1, 1u << 1); }, "if inputnext if_probe",
          U, false},
@@ -50,7 +49,7 @@ TEST(PlayerConditions, InputNextTakesTheNoticesOfKindOneAway) {
     addFloatingNotice(2);
     consoleExecute("if inputnext if_probe");   // nothing pressed: fails
     EXPECT_EQ(floatingNoticeCount(1), 2);
-    setPlayerMouseButtonMasks(1, 1);
+    setMouseButtonMasks(1, 1);
     consoleExecute("if inputnext if_probe");
     EXPECT_EQ(floatingNoticeCount(1), 0);
     EXPECT_EQ(floatingNoticeCount(2), 1);

@@ -1,0 +1,55 @@
+#pragma once
+// Immediate drawing: beams between two world points and the screen
+// position of a world point.
+//
+//   drawBeam(material, start, end, segments, colour, half width, u0, u1)
+//       a camera-facing strip of `segments` pieces (2 x segments + 2
+//       vertices) from start to end, u0 along one edge and u1 along the
+//       other (weapon beams, tethers, heal beams)
+//   worldToScreen(point, x out, y out) -> visible
+//       the point through the current view (tavoGfxServices.h `getView`)
+//       and its perspective (the vertical field of view, near and far
+//       planes of `setViewDefaults`, the screen size): in pixels from the
+//       top-left, y downwards. As the renderer does it, the perspective
+//       division is by the projected depth (z after the projection, not the
+//       distance along the view). A point whose projected depth is not
+//       above 0 (behind the camera, or on its near plane) gives false and
+//       leaves x and y alone; a point beside the screen still gives true
+//
+// Beams are presentation only and change nothing in the simulation.
+//
+// This is the immediate-drawing stand-in until the renderer is built:
+// nothing is drawn; each beam asked for is kept in `beamLog` (at most
+// `kBeamLogLimit`, the oldest gives way). `worldToScreen` is computed in
+// full.
+//
+// Main thread only.
+
+#include <vector>
+
+#include "TavoEngine/core/tavoMath.h"
+
+class CMaterial;
+
+constexpr int kBeamLogLimit = 1024;
+
+void drawBeam(CMaterial* material, const Vec3& start, const Vec3& end, int segments, const Vec4& colour,
+              float halfWidth, float u0, float u1);
+bool worldToScreen(const Vec3& point, float& x, float& y);   // false behind the camera
+
+struct CBeamRecord {
+    const CMaterial* material  = nullptr;
+    Vec3             start     = {0.0f, 0.0f, 0.0f};
+    Vec3             end       = {0.0f, 0.0f, 0.0f};
+    int              segments  = 0;
+    Vec4             colour    = {1.0f, 1.0f, 1.0f, 1.0f};
+    float            halfWidth = 0.0f;
+    float            u0        = 0.0f;
+    float            u1        = 0.0f;
+};
+struct CBeamLog {
+    long                     drawn = 0;
+    std::vector<CBeamRecord> latest;     // oldest first
+};
+const CBeamLog& beamLog();
+void            beamLogResetForTest();

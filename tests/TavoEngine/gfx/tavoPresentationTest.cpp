@@ -1,0 +1,392 @@
+// The presentation services game code calls: props, floating texts and
+// numbers, beams, screen texts, the screen position of a world point,
+// deferred draws, camera shakes, material settings and the mesh pan.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/gfx/tavoCameraShake.h"
+#include "TavoEngine/gfx/tavoFloatingText.h"
+#include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoImmediateDraw.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoParticleEmitter.h"
+#include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/gfx/tavoProps.h"
+#include "TavoEngine/gfx/tavoShaderUniform.h"
+#include "TavoEngine/gfx/tavoText2D.h"
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/input/tavoInputActions.h"
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "tests/TavoEngine/util/scriptTestUtil.h"
+
+namespace {
+
+class Presentation : public script_test::ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        reset();
+        script_test::mountScripts({
+            {"data/meshes/square1m.amf.meta", "radius 1\n"},
+            {"data/obj/units/walker.amf.meta", "node Root\nnode Gun Root 0 0 2\n"},
+            {"data/materials/mat_Ring.mtl", "new $fn\n"},
+            {"data/materials/mat_Glass.mtl", "new $fn\ncastsShadows false\n"},
+        });
+    }
+    void TearDown() override {
+        reset();
+        ScriptTest::TearDown();
+    }
+    static void reset() {
+        clearProps();
+        particleSpawnResetForTest();
+        clearFloatingTexts();
+        beamLogResetForTest();
+        screenTextsResetForTest();
+        nullRendererResetForTest();
+        clearCameraShakes();
+        setCameraEffectsEnabled(true);
+        setSessionFlags(0);
+        modelDrawLogClear();
+        modelCacheResetForTest();
+        materialCacheResetForTest();
+    }
+};
+
+Vec3 at(float x, float y, float z) {
+    return {x, y, z};
+}
+
+TEST_F(Presentation, PropsByIdLifespanAndPool) {
+    CPropDesc ring;
+    ring.modelName     = "square1m.amf";
+    ring.materialNames = {"mat_Missing", "mat_Ring"};
+    ring.transform     = matTranslation(at(4.0f, 5.0f, 6.0f));
+    ring.id            = 7;
+    ring.lifespan      = 1.0f;
+    ASSERT_TRUE(spawnPropFromDesc(ring));
+    ASSERT_EQ(liveProps().size(), 1u);
+    EXPECT_EQ(liveProps()[0]->materials.size(), 1u) << "names without a material are skipped";
+    EXPECT_EQ(liveProps()[0]->drawFlags, kPropDefaultDrawFlags);
+
+    CPropDesc noMaterial = ring;
+    noMaterial.materialNames = {"mat_Missing"};
+    EXPECT_FALSE(spawnPropFromDesc(noMaterial));
+    CPropDesc noModel = ring;
+    noModel.modelName = "none.amf";
+    EXPECT_FALSE(spawnPropFromDesc(noModel));
+
+    Vec3 where = at(-1.0f, -1.0f, -1.0f);
+    EXPECT_FALSE(findPropPosition(8, where));
+    EXPECT_EQ(where.x, -1.0f) << "untouched when there is none";
+    ASSERT_TRUE(findPropPosition(7, where));
+    EXPECT_EQ(where.x, 4.0f);
+    EXPECT_EQ(where.z, 6.0f);
+
+    // One prop of id 7 in the middle, one-frame props around it.
+    ASSERT_TRUE(spawnProp("square1m.amf", "mat_Ring", matIdentity(), kPropOneFrame));
+    ring.transform = matTranslation(at(9.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(spawnPropFromDesc(ring));
+    ASSERT_TRUE(spawnProp("square1m.amf", "mat_Ring", matIdentity(), 10.0f));
+    EXPECT_EQ(propPoolSize(), 4);
+    removePropsById(7);
+    EXPECT_EQ(liveProps().size(), 2u);
+    EXPECT_EQ(propPoolSize(), 4) << "slots in the middle stay for reuse";
+    EXPECT_FALSE(findPropPosition(7, where));
+    ASSERT_TRUE(spawnProp("square1m.amf", "mat_Ring", matIdentity(), 10.0f));
+    EXPECT_EQ(propPoolSize(), 4) << "a free slot is reused";
+
+    // A one-frame prop survives updates until a frame draws it.
+    updateProps(1.0f / 60.0f);
+    EXPECT_EQ(liveProps().size(), 3u);
+    modelDrawSetRecording(true);
+    renderFrame();
+    modelDrawSetRecording(false);
+    EXPECT_EQ(modelDrawCount(), 3);
+    updateProps(1.0f / 60.0f);
+    EXPECT_EQ(liveProps().size(), 2u) << "drawn once, then gone";
+
+    updateProps(10.0f);
+    EXPECT_TRUE(liveProps().empty());
+    EXPECT_EQ(propPoolSize(), 3) << "the released run at the end is deleted; a free slot ends the run";
+    ASSERT_TRUE(spawnProp("square1m.amf", "mat_Ring", matIdentity(), 1.0f));
+    ASSERT_TRUE(spawnProp("square1m.amf", "mat_Ring", matIdentity(), 1.0f));
+    EXPECT_EQ(propPoolSize(), 3) << "free slots are taken first";
+}
+
+TEST_F(Presentation, PropEmittersRideTheirNodes) {
+    CPropDesc walker;
+    walker.modelName     = "units/walker.amf";
+    walker.materialNames = {"mat_Ring"};
+    walker.transform     = matTranslation(at(10.0f, 0.0f, 0.0f));
+    walker.anims         = {{"idle.aaf", 1.5f, 0}};
+    walker.emitters      = {{"Smoke", nameHash("Gun")}, {"Sparks", nameHash("NoSuchNode")}};
+    walker.lifespan      = 2.0f;
+    ASSERT_TRUE(spawnPropFromDesc(walker));
+    const CProp* prop = liveProps().at(0);
+    ASSERT_NE(prop->instance, nullptr) << "a model with a skeleton gets an instance";
+    ASSERT_EQ(prop->emitters.size(), 1u) << "an emitter whose node is missing is dropped";
+    ASSERT_EQ(prop->anims.size(), 1u);
+    CParticleEmitter* smoke = prop->emitters[0].emitter;
+    EXPECT_EQ(particleEmitterName(smoke), "Smoke");
+    EXPECT_EQ(smoke->position.x, 10.0f);
+    EXPECT_EQ(smoke->position.z, 2.0f);
+    updateProps(2.0f);
+    EXPECT_TRUE(liveProps().empty());
+    EXPECT_TRUE(smoke->finishing) << "a released prop stops its emitters";
+}
+
+TEST_F(Presentation, FloatingTextsMerge) {
+    const Vec4 white = {1.0f, 1.0f, 1.0f, 1.0f};
+    struct Case {
+        const char* what;
+        const char* first;
+        const char* second;
+        Vec3        offset;
+        const char* merged;     // null: two texts
+    };
+    const Case cases[] = {
+        {"credits 0.5 apart", "+25", "+25", at(0.5f, 0.0f, 0.0f), "+50"},
+        {"to a negative sum", "+10", "-15", at(0.0f, 0.0f, 0.0f), "-5"},
+        {"to zero", "+10", "-10", at(0.0f, 0.0f, 0.0f), "0"},
+        {"text reads as 0", "+10", "gold", at(0.0f, 0.0f, 0.0f), "+10"},
+        {"heights count at 0.35", "+1", "+1", at(0.0f, 0.0f, 3.5f), "+2"},
+        {"too far", "+1", "+1", at(1.4f, 0.0f, 0.0f), nullptr},
+        {"past 32 bits", "+2147483647", "+99999999999", at(0.0f, 0.0f, 0.0f), "+4294967294"},
+    };
+    for (const Case& c : cases) {
+        clearFloatingTexts();
+        addFloatingText(11, at(0.0f, 0.0f, 0.0f), 5.0f, white, 1.5f, -0.25f, c.first);
+        addFloatingText(11, c.offset, 5.0f, white, 1.5f, -0.25f, c.second);
+        const std::vector<CFloatingText>& list = floatingTexts(0);
+        if (c.merged == nullptr) {
+            EXPECT_EQ(list.size(), 2u) << c.what;
+            continue;
+        }
+        ASSERT_EQ(list.size(), 1u) << c.what;
+        EXPECT_EQ(list[0].text, c.merged) << c.what;
+    }
+    clearFloatingTexts();
+    addFloatingText(11, at(0.0f, 0.0f, 0.0f), 5.0f, white, 1.5f, -0.25f, "+1");
+    addFloatingText(11, at(0.0f, 0.0f, 0.0f), 5.0f, {1.0f, 0.0f, 0.0f, 1.0f}, 1.5f, -0.25f, "+1");
+    EXPECT_EQ(floatingTexts(0).size(), 2u) << "another colour is another text";
+
+    setSessionFlags(kSessionSkipping);
+    addFloatingText(11, at(50.0f, 0.0f, 0.0f), 5.0f, white, 1.5f, -0.25f, "+1");
+    addFloatingNumber(11, 1, at(50.0f, 0.0f, 0.0f), -3.0f);
+    EXPECT_EQ(floatingTexts(0).size(), 2u);
+    EXPECT_TRUE(floatingTexts(1).empty()) << "nothing is added while frames are skipped";
+}
+
+TEST_F(Presentation, FloatingNumbersMergeAgeAndFade) {
+    addFloatingNumber(11, 1, at(0.0f, 0.0f, 0.0f), -12.0f);
+    addFloatingNumber(11, 1, at(0.5f, 0.0f, 0.5f), -8.0f);
+    addFloatingNumber(11, 2, at(0.0f, 0.0f, 0.0f), 2.3f);
+    addFloatingNumber(11, 5, at(0.0f, 0.0f, 0.0f), 1.0f);
+    addFloatingNumber(11, -1, at(0.0f, 0.0f, 0.0f), 1.0f);
+    ASSERT_EQ(floatingTexts(1).size(), 1u);
+    const CFloatingText& damage = floatingTexts(1)[0];
+    EXPECT_EQ(damage.text, "-20");
+    EXPECT_EQ(damage.position.z, 3.0f) << "raised by 3";
+    EXPECT_EQ(damage.scale, 4.0f);
+    EXPECT_EQ(damage.lifetime, 1.75f);
+    EXPECT_EQ(floatingTexts(2)[0].text, "+3") << "positive values round up";
+    EXPECT_TRUE(floatingTexts(5).empty());
+    addFloatingNumber(11, 4, at(0.0f, 0.0f, 0.0f), 3.0e38f);
+    EXPECT_EQ(floatingTexts(4)[0].text.substr(0, 3), "+30") << "no conversion out of range";
+
+    updateFloatingTexts(1.0f);
+    addFloatingNumber(11, 1, at(0.0f, 0.0f, 0.0f), -2.3f);
+    ASSERT_EQ(floatingTexts(1).size(), 2u) << "a number 1 s old takes no more";
+    EXPECT_EQ(floatingTexts(1)[1].text, "-3") << "negative values round down";
+    EXPECT_EQ(floatingTexts(1)[0].position.z, 3.0f + 3.0618622f);
+
+    updateFloatingTexts(0.6f);   // the first: age 1.6 of 1.75, fading
+    EXPECT_NEAR(floatingTexts(1)[0].colour.w, 0.5f, 1e-5f);
+    EXPECT_EQ(floatingTexts(1)[1].colour.w, 1.0f);
+    updateFloatingTexts(0.15f);  // the first reaches its lifetime
+    ASSERT_EQ(floatingTexts(1).size(), 1u);
+    EXPECT_EQ(floatingTexts(1)[0].text, "-3") << "the rest keep their order";
+    worldTextReset();
+    EXPECT_TRUE(floatingTexts(1).empty());
+}
+
+TEST_F(Presentation, WorldToScreen) {
+    setScreenSize(1280, 720);
+    setViewDefaults(90.0f, 0.0f, 1.0e6f);
+    CViewInfo view;
+    view.cameraPosition = at(0.0f, -10.0f, 0.0f);
+    view.forward        = at(0.0f, 1.0f, 0.0f);
+    view.up             = at(0.0f, 0.0f, 1.0f);
+    setView(view);
+    struct Case {
+        const char* what;
+        Vec3        point;
+        float       x;
+        float       y;
+    };
+    const Case cases[] = {
+        {"straight ahead", at(0.0f, 10.0f, 0.0f), 640.0f, 360.0f},
+        {"top edge", at(0.0f, 10.0f, 20.0f), 640.0f, 0.0f},
+        {"right edge", at(20.0f * 1280.0f / 720.0f, 10.0f, 0.0f), 1280.0f, 360.0f},
+        {"below", at(0.0f, 10.0f, -10.0f), 640.0f, 540.0f},
+    };
+    for (const Case& c : cases) {
+        float x = -1.0f, y = -1.0f;
+        EXPECT_TRUE(worldToScreen(c.point, x, y)) << c.what;
+        EXPECT_NEAR(x, c.x, 0.05f) << c.what;
+        EXPECT_NEAR(y, c.y, 0.05f) << c.what;
+    }
+    // The division is by the projected depth: with a near plane of 1 a point
+    // 20 ahead divides by 19.000019, not 20.
+    setViewDefaults(90.0f, 1.0f, 1.0e6f);
+    float x = 0.0f, y = 0.0f;
+    worldToScreen(at(0.0f, 10.0f, 20.0f), x, y);
+    EXPECT_NEAR(x, 640.0f, 0.01f);
+    EXPECT_NEAR(y, (0.5f - 20.0f / 19.000019f * 0.5f) * 720.0f, 0.01f);
+
+    // Behind the camera and on the near plane: not on the screen.
+    for (const Vec3& p : {at(0.0f, -20.0f, 0.0f), at(5.0f, -9.0f, 0.0f)}) {
+        x = y = -7.0f;
+        EXPECT_FALSE(worldToScreen(p, x, y)) << p.y;
+        EXPECT_EQ(x, -7.0f);
+        EXPECT_EQ(y, -7.0f);
+    }
+    float bx = 0.0f, by = 0.0f;
+    EXPECT_TRUE(worldToScreen(at(500.0f, 10.0f, 0.0f), bx, by)) << "beside the screen, in front";
+    EXPECT_GT(bx, 1280.0f);
+}
+
+TEST_F(Presentation, BeamsScreenTextsAndDeferredDraws) {
+    CMaterial* ring = getMaterial("mat_Ring");
+    drawBeam(ring, at(0.0f, 0.0f, 0.0f), at(0.0f, 10.0f, 0.0f), 4, {1.0f, 0.5f, 0.0f, 1.0f}, 0.25f, 0.0f, 1.0f);
+    drawBeam(ring, at(0.0f, 0.0f, 0.0f), at(0.0f, 10.0f, 0.0f), 0, {1.0f, 1.0f, 1.0f, 1.0f}, 0.25f, 0.0f, 1.0f);
+    ASSERT_EQ(beamLog().latest.size(), 1u) << "a beam of no segments draws nothing";
+    EXPECT_EQ(beamLog().latest[0].material, ring);
+    EXPECT_EQ(beamLog().latest[0].segments, 4);
+    EXPECT_EQ(beamLog().latest[0].end.y, 10.0f);
+
+    EXPECT_TRUE(printText2D(11, at(640.0f, 80.0f, 0.0f), 0.5f, {1, 1, 1, 1}, "%s wins by %d", "Blue", 3));
+    ASSERT_EQ(screenTexts().size(), 1u);
+    EXPECT_EQ(screenTexts()[0].text, "Blue wins by 3");
+    const std::string longText(600, 'x');
+    EXPECT_TRUE(printText2D(11, at(0.0f, 0.0f, 0.0f), 0.5f, {1, 1, 1, 1}, "%s", longText.c_str()));
+    EXPECT_EQ(screenTexts()[1].text.size(), 511u);
+
+    struct Overlay : CDrawableObject {
+        std::vector<float>* seen = nullptr;
+        bool DrawQueued(const Matrix4* transform) override {
+            seen->push_back(transform->m[12]);
+            return true;
+        }
+    };
+    std::vector<float> seen;
+    auto kept = std::make_unique<Overlay>();
+    auto gone = std::make_unique<Overlay>();
+    kept->seen = gone->seen = &seen;
+    queueDeferredDraw(kept.get(), matTranslation(at(1.0f, 0.0f, 0.0f)));
+    queueDeferredDraw(gone.get(), matTranslation(at(2.0f, 0.0f, 0.0f)));
+    queueDeferredDraw(kept.get(), matTranslation(at(3.0f, 0.0f, 0.0f)));
+    EXPECT_EQ(deferredDrawCount(), 3);
+    gone.reset();
+    EXPECT_TRUE(seen.empty()) << "nothing draws before the frame";
+    renderFrame();
+    EXPECT_EQ(seen, (std::vector<float>{1.0f, 3.0f})) << "queue order; the object that went away is dropped";
+    EXPECT_EQ(deferredDrawCount(), 0);
+    EXPECT_EQ(nullRendererLog().deferredDraws, 2);
+    EXPECT_TRUE(screenTexts().empty());
+    EXPECT_EQ(lastFrameScreenTexts().size(), 2u);
+    renderFrame();
+    EXPECT_EQ(seen.size(), 2u) << "each queued draw runs once";
+}
+
+TEST_F(Presentation, CameraShakesAge) {
+    EXPECT_FALSE(addCameraShake(at(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, 0.0f));
+    ASSERT_TRUE(addCameraShake(at(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, 0.5f));
+    ASSERT_TRUE(addCameraShake(at(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, 1.0f));
+    setCameraEffectsEnabled(false);
+    EXPECT_FALSE(addCameraShake(at(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, 1.0f));
+    cameraEffectsUpdate(0.25f);
+    ASSERT_EQ(cameraShakes().size(), 2u);
+    EXPECT_EQ(cameraShakes()[0].timeLeft, 0.25f);
+    cameraEffectsUpdate(0.25f);
+    ASSERT_EQ(cameraShakes().size(), 1u);
+    EXPECT_EQ(cameraShakes()[0].duration, 1.0f);
+}
+
+TEST_F(Presentation, MaterialSettingsAndMeshPan) {
+    CMaterial* ring  = getMaterial("mat_Ring");
+    CMaterial* glass = getMaterial("mat_Glass");
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(glass, nullptr);
+    EXPECT_TRUE(ring->castsShadows);
+    EXPECT_FALSE(glass->castsShadows);
+    const float refs[][2] = {{0.5f, 0.5f}, {-1.0f, 0.0f}, {2.0f, 1.0f}};
+    for (const auto& r : refs) {
+        ring->SetAlphaRef(r[0]);
+        EXPECT_EQ(ring->alphaRef, r[1]) << r[0];
+    }
+    setMeshPan(0.75f);
+    EXPECT_EQ(meshPan(), 0.75f);
+    setMeshPan(0.0f);
+    const uint16_t eye = shaderUniformHandle(kUniformEyePos);
+    const float values[3] = {1.0f, 2.0f, 3.0f};
+    setShaderUniform(eye, values, 3);
+    EXPECT_EQ(shaderUniformValues(shaderUniformHandle("U_EYEPOS"))[2], 3.0f);
+}
+
+// Every presentation service, called as game code calls them, leaves the
+// lockstep generator, the session's match time and the tick counter as
+// they were: nothing here feeds the simulation.
+TEST_F(Presentation, NothingSimulatedChanges) {
+    setSessionFlags(0);
+    sessionRecord().laneZ = 0x12345678u;
+    sessionRecord().laneW = 0x9abcdef0u;
+    matchTime             = 12.5f;
+    stepCounter           = 321;
+    const uint32_t z = sessionRecord().laneZ, w = sessionRecord().laneW;
+
+    CEmitterList list;
+    spawnParticleEmitters(list, "Smoke Fire", nullptr, 0, nullptr);
+    setParticleEmittersPos(list, at(1.0f, 2.0f, 3.0f));
+    stopParticleEmitters(list);
+    ASSERT_TRUE(spawnProp("square1m.amf", "mat_Ring", matIdentity(), 1.0f));
+    updateProps(1.0f / 60.0f);
+    addFloatingNumber(11, 1, at(0.0f, 0.0f, 0.0f), -5.0f);
+    addFloatingText(11, at(0.0f, 0.0f, 0.0f), 5.0f, {1, 1, 1, 1}, 1.5f, -0.25f, "+5");
+    updateFloatingTexts(0.1f);
+    ASSERT_TRUE(addCameraShake(at(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, 1.0f));
+    cameraEffectsUpdate(0.1f);
+    drawBeam(nullptr, at(0.0f, 0.0f, 0.0f), at(1.0f, 0.0f, 0.0f), 2, {1, 1, 1, 1}, 0.1f, 0.0f, 1.0f);
+    float x = 0.0f, y = 0.0f;
+    worldToScreen(at(0.0f, 5.0f, 0.0f), x, y);
+    printText2D(11, at(0.0f, 0.0f, 0.0f), 1.0f, {1, 1, 1, 1}, "%d", 1);
+    playSound3D(getRandomSound("A.wav B.wav C.wav"), at(0.0f, 0.0f, 0.0f));
+    SoundVoice voice = 0;
+    playSoundLoop3D(getSound("Hum"), at(0.0f, 0.0f, 0.0f), voice);
+    stopSoundLoop(voice);
+    (void)getPlayerBindingBits(0);
+    (void)actionIndexByHash(nameHashNoCase("fire"));
+    (void)getPadThumbLX(0);
+    renderFrame();
+
+    EXPECT_EQ(sessionRecord().laneZ, z);
+    EXPECT_EQ(sessionRecord().laneW, w);
+    EXPECT_EQ(matchTime, 12.5f);
+    EXPECT_EQ(stepCounter, 321u);
+    stepCounter = 0;
+    matchTime   = 0.0f;
+    soundDefsResetForTest();
+    soundPlayLogResetForTest();
+    nullVoiceResetForTest();
+}
+
+}  // namespace
