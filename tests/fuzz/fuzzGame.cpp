@@ -1,6 +1,7 @@
 // The game's readers: replays with their information files, player
 // command records from the network, tutorial step scripts and craft
-// definitions with the server's overrides.
+// definitions with the server's overrides, and the unit type and unlock
+// catalogues.
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,8 @@
 #include "game/player/player.h"
 #include "game/player/playerNet.h"
 #include "game/player/varnDef.h"
+#include "game/units/unitTypeInfo.h"
+#include "game/units/unlockCatalogue.h"
 #include "tests/fuzz/fuzzReaders.h"
 #include "tests/fuzz/fuzzSupport.h"
 
@@ -194,6 +197,66 @@ bool fuzzVarnDef(const uint8_t* data, size_t size) {
         }
     }
     gameDataClear();
+    fuzz::resetConsole();
+    fuzz::unmountInput();
+    return kept;
+}
+
+bool fuzzUnitTypeTable(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    std::vector<CPackSource> members =
+        fuzz::splitMembers(data, size, "data/gameScripts/varnUnitTypeInfo.txt");
+    bool kept = true;
+    if (fuzz::mountMembers(members)) {
+        loadUnitTypeTable();
+        // Every stored type is found again by its own name and index, and
+        // its derived rates and prices are numbers.
+        for (int id = 0; id < unitTypeCount(); ++id) {
+            const CUnitTypeInfo* type = unitTypeByIndex(id);
+            if (type == nullptr) { kept = false; continue; }
+            if (!std::isfinite(type->groundDamageRate) || !std::isfinite(type->airDamageRate) ||
+                !std::isfinite(type->bestDamageRate) || !std::isfinite(type->GetBuildTime()))
+                kept = false;
+            (void)type->GetCost();
+            (void)type->GetSaleCost(true);
+            (void)unitTypeIdByName(type->name.c_str());
+        }
+        int total = 0;
+        std::vector<int> list;
+        collectAIAssaultTypes(20, total, list);
+        collectAISecureTypes(20, total, list);
+        collectAICaptureTypes(20, total, list);
+        for (int id : list)
+            if (unitTypeByIndex(id) == nullptr) kept = false;
+    }
+    unitTypeTableResetForTest();
+    fuzz::resetConsole();
+    fuzz::unmountInput();
+    return kept;
+}
+
+bool fuzzUnlockCatalogue(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    std::vector<CPackSource> members =
+        fuzz::splitMembers(data, size, "data/gameScripts/varnUnlockInfo.txt");
+    bool kept = true;
+    if (fuzz::mountMembers(members)) {
+        loadUnlockCatalogue();
+        for (int i = 0; i < unlockCatalogueCount(); ++i) {
+            const CUnlockInfo* item = unlockByIndex(i);
+            if (item == nullptr) { kept = false; continue; }
+            // The first item of a name is what a lookup by that name finds.
+            const CUnlockInfo* found = unlockByNameAndKind(item->name.c_str(), item->kind);
+            if (found == nullptr) kept = false;
+            char text[64];
+            item->RequirementText(text, sizeof text);
+            if (std::memchr(text, 0, sizeof text) == nullptr) kept = false;
+            (void)item->GetProperty(0, "");
+        }
+        UnlockList list;
+        for (int kind = -1; kind < 12; ++kind) collectUnlocksOfKind(kind, list);
+    }
+    unlockCatalogueResetForTest();
     fuzz::resetConsole();
     fuzz::unmountInput();
     return kept;

@@ -21,6 +21,8 @@ const CFuzzReader kReaders[] = {
     {"menuCmd", fuzzMenuCmd},
     {"tutorial", fuzzTutorial},
     {"varnDef", fuzzVarnDef},
+    {"unitTypeTable", fuzzUnitTypeTable},
+    {"unlockCatalogue", fuzzUnlockCatalogue},
     {"remoteLine", fuzzRemoteLine},
     {"shaderContainer", fuzzShaderContainer},
     {"textureDesc", fuzzTextureDesc},
