@@ -5,6 +5,7 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
+#include "game/units/unlockCatalogue.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void CItemStatBlock::Clear() {
     unlock        = nullptr;
 }
 
-void CItemStatBlock::ReadProperties(const CUnlockInfo* item, const ItemPropertyMap& properties) {
+void CItemStatBlock::Read(const CUnlockInfo* item) {
     zeroValues(*this);
     unlock = item;
     if (item == nullptr) {
@@ -130,17 +131,20 @@ void CItemStatBlock::ReadProperties(const CUnlockInfo* item, const ItemPropertyM
         return;
     }
     for (const SKeyBinding& k : kKeys) {
-        auto found = properties.find(nameHashNoCase(k.key.name));
-        const bool present = found != properties.end();
+        const uint32_t hash = nameHashNoCase(k.key.name);
         if (k.f) {
-            this->*k.f = present ? textToFloat(found->second.c_str()) : 0.0f;
+            this->*k.f = textToFloat(item->GetProperty(hash, "0").c_str());
         } else if (k.i) {
-            const int32_t fallback = k.i == &CItemStatBlock::maxBuildQueue ? kDefaultMaxBuildQueue : 0;
-            this->*k.i = present ? textToInt(found->second.c_str()) : fallback;
+            const char* fallback = k.i == &CItemStatBlock::maxBuildQueue ? "5" : "0";
+            this->*k.i = textToInt(item->GetProperty(hash, fallback).c_str());
         } else {
-            this->*k.b = present ? textToBool(found->second.c_str()) : true;
+            this->*k.b = textToBool(item->GetProperty(hash, "1").c_str());
         }
     }
+}
+
+const char* CItemStatBlock::UnlockName() const {
+    return unlock != nullptr ? unlock->name.c_str() : nullptr;
 }
 
 void CItemStatBlock::SumParts(const CItemStatBlock* const* blocks, size_t count) {

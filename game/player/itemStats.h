@@ -36,8 +36,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
-#include <string>
 
 struct CUnlockInfo;
 
@@ -56,10 +54,6 @@ enum EItemStatType : uint8_t {
     kItemStatInt,
     kItemStatBool,
 };
-
-// The properties of one item: text by the lower-case name hash of the key
-// (the form the unlock catalogue keeps them in).
-using ItemPropertyMap = std::map<uint32_t, std::string>;
 
 constexpr int kItemStatKeyCount       = 59;
 constexpr int kDefaultMaxBuildQueue   = 5;
@@ -133,9 +127,11 @@ public:
     // All values 0, maxBuildQueue 3, no unlock.
     void         Clear();
     // All values 0 and `item` remembered. Without an item maxBuildQueue is 5
-    // and nothing else is set; otherwise every key is read from
-    // `properties`, a missing key taking its default.
-    void         ReadProperties(const CUnlockInfo* item, const ItemPropertyMap& properties);
+    // and nothing else is set; otherwise every key is read from the item's
+    // properties, a missing key taking its default.
+    void         Read(const CUnlockInfo* item);
+    // The name of the item read; null for an empty block.
+    const char*  UnlockName() const;
     // The effective block of the listed blocks (null entries and blocks
     // without an unlock are skipped); the result has no unlock.
     void         SumParts(const CItemStatBlock* const* blocks, size_t count);

@@ -4,33 +4,36 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/files/tavoFile.h"
 #include "game/player/itemStats.h"
+#include "game/units/unlockCatalogue.h"
+#include "tests/support/testPacks.h"
 
 namespace {
 
-// Stands for an unlock record: the blocks only remember it.
-const CUnlockInfo* record(int n) {
-    static char records[8];
-    return reinterpret_cast<const CUnlockInfo*>(&records[n]);
-}
+using Keys = std::initializer_list<std::pair<const char*, const char*>>;
 
-// An item's properties keyed the way the unlock catalogue keys them; the
-// key text is written as given (any case).
-ItemPropertyMap props(std::initializer_list<std::pair<const char*, const char*>> keys) {
-    ItemPropertyMap map;
+// An unlock record with the given properties, keyed the way the catalogue
+// keys them (the key text as written, in any case). Records live until the
+// end of the test program.
+const CUnlockInfo* record(Keys keys, const char* name = "Item") {
+    static std::deque<CUnlockInfo> records;
+    CUnlockInfo& r = records.emplace_back();
+    r.SetName(name);
     for (const auto& k : keys)
-        map.emplace(nameHashNoCase(k.first), k.second);
-    return map;
+        r.properties.emplace(nameHashNoCase(k.first), k.second);
+    return &r;
 }
 
-CItemStatBlock item(std::initializer_list<std::pair<const char*, const char*>> keys, int n = 0) {
+CItemStatBlock item(Keys keys) {
     CItemStatBlock block;
-    block.ReadProperties(record(n), props(keys));
+    block.Read(record(keys));
     return block;
 }
 
@@ -59,7 +62,7 @@ TEST(ItemStats, NoItemsGiveNeutralValues) {
     // Empty blocks (no unlock) and null entries count as no item, whatever
     // values they hold.
     CItemStatBlock empty;
-    empty.ReadProperties(nullptr, props({{"damageBonus", "50"}}));
+    empty.Read(nullptr);
     EXPECT_EQ(empty.damageBonus, 0.0f);
     EXPECT_EQ(empty.maxBuildQueue, 5);
     EXPECT_FALSE(empty.buildTabFlag);
@@ -80,17 +83,20 @@ TEST(ItemStats, ClearAndReadDefaults) {
     EXPECT_EQ(block.maxBuildQueue, 3);
     EXPECT_FALSE(block.buildTabFlag);
     EXPECT_EQ(block.unlock, nullptr);
+    EXPECT_EQ(block.UnlockName(), nullptr);
 
     // An item without any key: every value 0 but the two with defaults.
-    block.ReadProperties(record(1), {});
-    EXPECT_EQ(block.unlock, record(1));
+    const CUnlockInfo* bare = record({}, "Bare");
+    block.Read(bare);
+    EXPECT_EQ(block.unlock, bare);
+    EXPECT_STREQ(block.UnlockName(), "Bare");
     EXPECT_EQ(block.damageBonus, 0.0f);
     EXPECT_EQ(block.maxBuildQueue, 5);
     EXPECT_TRUE(block.buildTabFlag);
 
     // Reading again starts from nothing: a key the new item lacks is not kept.
-    block.ReadProperties(record(2), props({{"Luck", "4"}}));
-    block.ReadProperties(record(3), props({{"Style", "1"}}));
+    block.Read(record({{"Luck", "4"}}));
+    block.Read(record({{"Style", "1"}}));
     EXPECT_EQ(block.Luck, 0);
     EXPECT_EQ(block.Style, 1);
 }
@@ -102,6 +108,32 @@ TEST(ItemStats, KeysIgnoreCase) {
     EXPECT_EQ(block.PowerGenBonus, 3.0f);
     EXPECT_EQ(block.maxBuildQueue, 2);
     EXPECT_FALSE(block.buildTabFlag);
+}
+
+// The catalogue keeps an item's properties as written; the block finds
+// them whatever their case.
+TEST(ItemStats, ReadFromTheUnlockCatalogue) {
+    unmountAllPacks();
+    unlockCatalogueResetForTest();
+    ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers({{kUnlockCatalogueFile,
+        "unlockType Booster {\n"
+        "\tcategory Item\n"
+        "\tproperty DAMAGEBONUS 12.5\n"
+        "\tproperty RespawnTimeBonus 60\n"
+        "\tproperty maxbuildqueue 3\n"
+        "}\n"}}));
+    loadUnlockCatalogue();
+    const CUnlockInfo* booster = unlockByNameAndKind("Booster", kUnlockItem);
+    ASSERT_NE(booster, nullptr);
+    CItemStatBlock block;
+    block.Read(booster);
+    EXPECT_EQ(block.damageBonus, 12.5f);
+    EXPECT_EQ(block.respawnTimeBonus, 60.0f);
+    EXPECT_EQ(block.maxBuildQueue, 3);
+    EXPECT_TRUE(block.buildTabFlag);
+    EXPECT_STREQ(block.UnlockName(), "Booster");
+    unmountAllPacks();
+    unlockCatalogueResetForTest();
 }
 
 // Every key, read from an item that gives key n the value n + 1 and summed
@@ -145,14 +177,14 @@ TEST(ItemStats, EveryKeyReadAndSummedByItsColumn) {
 #undef ROW
     ASSERT_EQ(sizeof(rows) / sizeof(rows[0]), static_cast<size_t>(kItemStatKeyCount));
 
-    ItemPropertyMap all;
+    CUnlockInfo all;
     for (int n = 0; n < kItemStatKeyCount; ++n) {
         EXPECT_STREQ(itemStatKey(n).name, rows[n].key) << "key " << n;
         EXPECT_EQ(itemStatKey(n).sum, rows[n].column) << rows[n].key;
-        all.emplace(nameHashNoCase(rows[n].key), std::to_string(n + 1));
+        all.properties.emplace(nameHashNoCase(rows[n].key), std::to_string(n + 1));
     }
     CItemStatBlock block;
-    block.ReadProperties(record(0), all);
+    block.Read(&all);
     const CItemStatBlock total = sum({block});
     for (int n = 0; n < kItemStatKeyCount; ++n) {
         const Row& row = rows[n];
