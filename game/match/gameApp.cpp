@@ -58,6 +58,7 @@
 #include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
 #include "game/player/player.h"
+#include "game/player/playerInput.h"
 #include "game/player/playerNet.h"
 #include "game/units/fortress.h"
 #include "game/units/objectFactory.h"

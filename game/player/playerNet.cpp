@@ -11,7 +11,6 @@
 namespace {
 
 bool     g_handlers      = false;
-bool     g_actions       = false;
 uint32_t g_highestTick   = 0;
 
 bool slotHasPlayer(int slot) {
@@ -48,8 +47,6 @@ void registerPlayerNetHandlers() {
 }
 
 bool playerNetHandlersRegistered() { return g_handlers; }
-void initPlayerInputActions()      { g_actions = true; }
-bool playerInputActionsReady()     { return g_actions; }
 
 void onNetPlayerCommand(const uint8_t* message, size_t length) {
     // [18][slot][type][tick x3][fields]: the type byte names the length.

@@ -4,8 +4,6 @@
 //   registerPlayerNetHandlers  registers the handlers of the network messages
 //                              that carry player commands and notices; once,
 //                              at start-up
-//   initPlayerInputActions     resolves the bit numbers of the player input
-//                              actions from the key-binding table (boot)
 //
 // Messages (the first byte is the message type; little-endian):
 //   18  [18][slot][command wire form]   a player command (game/match/
@@ -43,8 +41,6 @@ constexpr size_t  kNetMarkerLength     = 6;    // type, slot, i32 tick
 
 void     registerPlayerNetHandlers();
 bool     playerNetHandlersRegistered();
-void     initPlayerInputActions();
-bool     playerInputActionsReady();
 
 // The handlers (also called directly by tests).
 void     onNetPlayerCommand(const uint8_t* message, size_t length);
