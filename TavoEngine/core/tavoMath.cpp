@@ -279,6 +279,15 @@ void matrixRotateEulerDeg(Matrix4& m, float x, float y, float z) {
         matMultiplyInPlace(m, matRotationX(x));
 }
 
+void matrixRotateEulerXZY(Matrix4& m, float x, float y, float z) {
+    if (mAbs(x) > 1e-7f)
+        matMultiplyInPlace(m, matRotationX(x));
+    if (mAbs(z) > 1e-7f)
+        matMultiplyInPlace(m, matRotationZ(z));
+    if (mAbs(y) > 1e-7f)
+        matMultiplyInPlace(m, matRotationY(y));
+}
+
 Matrix4 matRotationEulerDegrees(const Vec3& degrees) {
     Matrix4 xy;
     matMultiply(xy, matRotationX(-degrees.x), matRotationY(degrees.y));

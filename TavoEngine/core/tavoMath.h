@@ -131,6 +131,10 @@ Matrix4 matRotationZ(float degrees);     // rows (c,s,0) (-s,c,0) (0,0,1)
 // m = m.RotY(y), then m = m.RotZ(z), then m = m.RotX(x); a step whose angle
 // is 0 is skipped (so all zeros leave m untouched, column 3 included).
 void    matrixRotateEulerDeg(Matrix4& m, float x, float y, float z);
+// m = m.RotX(x), then m = m.RotZ(z), then m = m.RotY(y); an angle whose
+// magnitude is at most 1e-7 is skipped. Attachments build their rotation
+// matrix with it.
+void    matrixRotateEulerXZY(Matrix4& m, float x, float y, float z);
 // RotX(-x).RotY(y).RotZ(-z), translation 0.
 Matrix4 matRotationEulerDegrees(const Vec3& degrees);
 

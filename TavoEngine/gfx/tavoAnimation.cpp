@@ -1,5 +1,6 @@
 #include "TavoEngine/gfx/tavoAnimation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -8,7 +9,13 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
+#include "TavoEngine/core/tavoMemReader.h"
+#include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
+#include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoModelFile.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -143,27 +150,588 @@ float curveWeight(int32_t curve, float g) {
 
 // ---------------------------------------------------------------- animations
 
-CAnimation* getAnimation(const char* name) {
-    if (name == nullptr || std::strlen(name) < 2 || std::strchr(name, '.') == nullptr) return nullptr;
-    const uint32_t hash = nameHashNoCase(name);
-    auto it = animationCache().find(hash);
-    if (it != animationCache().end()) return it->second.get();
-    if (!containsNoCase(name, ".aaf") || !isSafeMemberPath(name)) return nullptr;
-    const bool inFolder = std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr;
-    const std::string path = std::string(inFolder ? "data/obj/" : "data/animation/") + name + ".meta";
+namespace {
+
+constexpr int kMaxSourceDepth = 8;     // "srcAnim" links followed before giving up
+int           g_loadDepth     = 0;
+
+std::string setPathOf(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    return (dot == std::string::npos ? path : path.substr(0, dot)) + ".txt";
+}
+
+// The set file's "srcAnim" name, or "" when there is none.
+std::string sourceNameIn(const std::string& setPath) {
     CScriptFile file;
-    if (!file.Open(path.c_str(), 0)) return nullptr;
-    auto animation  = std::make_unique<CAnimation>();
-    animation->name = name;
+    if (!file.Open(setPath.c_str(), 0)) return "";
     while (file.NextLine())
-        if (file.args.ArgIs(0, "duration") && file.args.HasArgs(2)) animation->duration = file.args.ArgFloat(1);
+        if (file.args.ArgIs(0, "srcAnim") && file.args.HasArgs(2)) return file.args.Arg(1);
+    return "";
+}
+
+}  // namespace
+
+const CAnimTrack* CAnimation::FindTrack(uint32_t hash) const {
+    if (!tracks) return nullptr;
+    for (const CAnimTrack& t : *tracks)
+        if (t.nodeHash == hash) return &t;
+    return nullptr;
+}
+
+float CAnimSet::BoneWeight(uint32_t hash) const {
+    for (const auto& entry : perBoneWeights)
+        if (entry.first == hash) return entry.second;
+    return defaultBoneWeight;
+}
+
+CAnimation* loadAnimation(const char* name, uint32_t hash) {
+    if (name == nullptr || !isSafeMemberPath(name)) return nullptr;
+    if (g_loadDepth >= kMaxSourceDepth) {
+        consoleDebugLogf("animation %s: source chain deeper than %d", name, kMaxSourceDepth);
+        return nullptr;
+    }
+    const bool inFolder = std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr;
+    const std::string path    = std::string(inFolder ? "data/obj/" : "data/animation/") + name;
+    const std::string setPath = setPathOf(path);
+
+    auto animation = std::make_unique<CAnimation>();
+    CMemReader file;
+    if (!fileOpen(path.c_str(), file, 0)) {
+        const std::string sourceName = sourceNameIn(setPath);
+        if (sourceName.empty()) return nullptr;
+        ++g_loadDepth;
+        CAnimation* source = getAnimation(sourceName.c_str());
+        --g_loadDepth;
+        if (source == nullptr) return nullptr;
+        animation->source   = source;
+        animation->tracks   = source->tracks;
+        animation->duration = source->duration;
+    } else {
+        std::string error;
+        if (!aafRead(file.Data(), file.Size(), *animation, error)) {
+            consoleDebugLogf("animation %s refused: %s", path.c_str(), error.c_str());
+            return nullptr;
+        }
+    }
+    animation->name = name;
+    CScriptFile setFile;
+    if (setFile.Open(setPath.c_str(), 0)) {
+        auto set = std::make_unique<CAnimSet>();
+        if (parseAnimSet(setFile, *animation, *set)) animation->set = std::move(set);
+    }
     CAnimation* result = animation.get();
     animationCache()[hash] = std::move(animation);
     return result;
 }
 
+CAnimation* getAnimation(const char* name) {
+    if (name == nullptr || std::strlen(name) < 2 || std::strchr(name, '.') == nullptr) return nullptr;
+    const uint32_t hash = nameHashNoCase(name);
+    auto it = animationCache().find(hash);
+    if (it != animationCache().end()) return it->second.get();
+    if (!containsNoCase(name, ".aaf")) return nullptr;
+    return loadAnimation(name, hash);
+}
+
 void animationCacheResetForTest() {
     animationCache().clear();
+}
+
+int parsePlayMode(const char* word) {
+    if (word == nullptr) return kPlayLooping;
+    if (wildcardCompare(word, "stopandhold") == 0) return kPlayStopAndHold;
+    if (wildcardCompare(word, "playonce") == 0) return kPlayOnce;
+    return kPlayLooping;
+}
+
+// ---------------------------------------------------------------- sets
+
+bool parseAnimSet(CScriptFile& file, const CAnimation& animation, CAnimSet& set) {
+    bool content = false;
+    while (file.NextLine()) {
+        const CConsoleArgs& line = file.args;
+        if (line.ArgIs(0, "weightReq") && line.HasArgs(2)) {
+            set.weightReq = line.ArgFloat(1);
+            content       = true;
+        } else if (line.ArgIs(0, "perBoneWeighting") && line.HasArgs(3) && line.EndsWithOpenBrace()) {
+            set.defaultBoneWeight = line.ArgFloat(1);
+            content               = true;
+            while (file.NextLine()) {
+                const CConsoleArgs& bone = file.args;
+                if (bone.EndsWithCloseBrace()) break;
+                if (!bone.HasArgs(2)) continue;
+                const uint32_t hash = nameHash(bone.Arg(0));
+                bool known = false;
+                for (const auto& entry : set.perBoneWeights) known = known || entry.first == hash;
+                if (known) {
+                    consoleDebugLogf("Per bone weighting already defined for bone: %s in file %s line %d", bone.Arg(0),
+                                     file.fileName.c_str(), file.lineNumber);
+                    continue;
+                }
+                set.perBoneWeights.push_back({hash, bone.ArgFloat(1)});
+            }
+        } else if (line.ArgIs(0, "alwaysVisProc")) {
+            set.alwaysVisProc = true;
+            content           = true;
+        } else if (line.ArgIs(0, "srcAnim")) {
+            // read by the loader
+        } else if (line.NumArgsIs(4)) {
+            const char* t    = line.Arg(1);
+            const float time = (t[0] == 'T' || t[0] == 't') ? textToFloat(t + 1) * animation.duration : textToFloat(t);
+            int list = -1;
+            if (line.ArgIs(2, "queueCmdSim")) list = CAnimSet::kQueueSim;
+            else if (line.ArgIs(2, "queueCmdVis")) list = CAnimSet::kQueueVis;
+            else if (line.ArgIs(2, "consoleCmdSim")) list = CAnimSet::kConsoleSim;
+            else if (line.ArgIs(2, "consoleCmdVis")) list = CAnimSet::kConsoleVis;
+            if (list < 0) {
+                line.UnknownArg(2);
+                continue;
+            }
+            set.events[list].push_back({time, line.Arg(3)});
+            content = true;
+        }
+    }
+    for (auto& list : set.events)
+        std::stable_sort(list.begin(), list.end(),
+                         [](const CAnimEvent& a, const CAnimEvent& b) { return a.time < b.time; });
+    return content;
+}
+
+// ---------------------------------------------------------------- channels
+
+void CValueRamp::Set(AnimChannel& channel, const CValueRamp& ramp) {
+    const float start = ramp.start < 0.0f ? channel.weight.value : ramp.start;
+    channel.weight.Start(start, ramp.target, ramp.seconds);
+    channel.blendOutTime = ramp.fadeOut;
+}
+
+void AnimChannel::SetAnimation(CAnimation* next) {
+    if (next == animation) return;
+    animation       = next;
+    speed           = 1.0f;
+    timeLock        = -1.0f;
+    weight.remaining = 0.0f;
+    weight.rate     = 0.0f;
+    weight.frozen   = 0;
+    blendOutTime    = 0.0f;
+    keyCursor       = 0;
+    reverse         = 0;
+    exclusive       = 0;
+}
+
+void AnimChannel::Advance(float dt) {
+    previousTime = time;
+    if (reverse == 0) {
+        time += speed * dt;
+        if (timeLock >= 0.0f && time > timeLock) time = timeLock;
+    } else {
+        time -= speed * dt;
+        keyCursor = 0;
+        if (timeLock >= 0.0f && time < timeLock) time = timeLock;
+    }
+    weight.Advance(dt);
+    if (duration == 0.0f) return;
+    switch (playMode) {
+    case kPlayStopAndHold:
+        if (reverse == 0 && time > duration) time = duration;
+        if (reverse != 0 && time < 0.0f) time = 0.0f;
+        break;
+    case kPlayOnce: {
+        bool end = false;
+        if (reverse == 0 && time > duration) {
+            time = duration;
+            end  = true;
+        } else if (reverse != 0 && time < 0.0f) {
+            time = 0.0f;
+            end  = true;
+        }
+        if (!end) break;
+        if (!FadingOut() && blendOutTime > 0.0f) {
+            weight.Start(weight.value, -0.1f, blendOutTime);
+            weight.frozen = 1;
+            blendOutTime  = 0.0f;
+        } else if (FadingOut()) {
+            if (weight.value <= 0.0f) {
+                weight.frozen = 0;
+                animation     = nullptr;
+            }
+        } else {
+            animation = nullptr;
+        }
+        break;
+    }
+    default:
+        // A duration below 0 cannot come from a file; the loops stay bounded all the same.
+        if (duration < 0.0f) break;
+        if (reverse == 0) {
+            while (time > duration) {
+                time -= duration;
+                keyCursor = 0;
+            }
+        } else {
+            while (time < 0.0f) {
+                time += duration;
+                keyCursor = 0;
+            }
+        }
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- events
+
+namespace {
+
+struct EventCollector {
+    bool                           collecting = false;
+    std::vector<CAnimConsoleEvent> held;
+    int                            sequence   = 0;
+};
+
+EventCollector& collector() {
+    static EventCollector c;
+    return c;
+}
+
+void queueConsoleLines(const CModelInstance& instance, const std::vector<const std::string*>& lines) {
+    if (lines.empty()) return;
+    setCurrentBinding(instance.playerSlot);
+    for (const std::string* line : lines) consoleQueue(line->c_str(), 0.0f, instance.owner, 0);
+}
+
+// The owner's object id, or 0 for an instance without a simulated owner.
+uint16_t simulatedOwnerId(const CModelInstance& instance) {
+    return instance.owner != nullptr ? instance.owner->objectId : kObjectIdNone;
+}
+
+// Attachment positions from the owner's own instance down to this one.
+std::vector<int> attachmentPath(const CModelInstance& instance, uint64_t& topSerial) {
+    std::vector<int> path;
+    const CModelInstance* at = &instance;
+    while (at->parentInstance != nullptr) {
+        const CModelInstance* parent = at->parentInstance;
+        int position = 0;
+        for (size_t i = 0; i < parent->attachments.size(); ++i)
+            if (parent->attachments[i]->instance == at) position = static_cast<int>(i) + 1;
+        path.push_back(position);
+        at = parent;
+    }
+    topSerial = at->serial;
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+void animEventsBeginCollect() {
+    collector().collecting = true;
+    collector().held.clear();
+    collector().sequence = 0;
+}
+
+void animEventsForget(const CModelInstance* instance) {
+    std::vector<CAnimConsoleEvent>& held = collector().held;
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [instance](const CAnimConsoleEvent& e) { return e.instance == instance; }),
+               held.end());
+}
+
+void animEventsFlush() {
+    EventCollector& c = collector();
+    c.collecting = false;
+    if (c.held.empty()) return;
+    struct Keyed {
+        uint16_t                 ownerId;
+        uint64_t                 topSerial;
+        std::vector<int>         path;
+        const CAnimConsoleEvent* event;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(c.held.size());
+    for (const CAnimConsoleEvent& e : c.held) {
+        Keyed k;
+        k.ownerId = simulatedOwnerId(*e.instance);
+        k.path    = attachmentPath(*e.instance, k.topSerial);
+        k.event   = &e;
+        keyed.push_back(std::move(k));
+    }
+    // Simulated owners by object id, then the owner's instances (own before
+    // attachments, in attachment order), channel and event order. Instances
+    // without a simulated owner present only: they follow, in walk order.
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const bool aSim = a.ownerId != kObjectIdNone, bSim = b.ownerId != kObjectIdNone;
+        if (aSim != bSim) return aSim;
+        if (!aSim) return false;
+        if (a.ownerId != b.ownerId) return a.ownerId < b.ownerId;
+        if (a.topSerial != b.topSerial) return a.topSerial < b.topSerial;
+        if (a.path != b.path) return a.path < b.path;
+        if (a.event->channel != b.event->channel) return a.event->channel < b.event->channel;
+        return a.event->sequence < b.event->sequence;
+    });
+    const CModelInstance* current = nullptr;
+    for (const Keyed& k : keyed) {
+        if (k.event->instance != current) {
+            current = k.event->instance;
+            setCurrentBinding(current->playerSlot);
+        }
+        consoleQueue(k.event->line.c_str(), 0.0f, current->owner, 0);
+    }
+    c.held.clear();
+}
+
+void AnimChannel::RunEvents(float eventWeight, CModelInstance& instance) {
+    if (animation == nullptr || !animation->set) return;
+    const CAnimSet& set = *animation->set;
+    if (!(eventWeight > set.weightReq)) return;
+    const float from = previousTime, to = time;
+    if (from == to) return;
+
+    std::vector<const std::string*> queueList, consoleList;
+    auto collect = [&](int list, std::vector<const std::string*>& into) {
+        for (const CAnimEvent& e : set.events[list]) {
+            if (e.time >= to) break;
+            if (from <= e.time) into.push_back(&e.command);
+        }
+    };
+    if (instance.visEvents) {
+        collect(CAnimSet::kQueueVis, queueList);
+        collect(CAnimSet::kConsoleVis, consoleList);
+    }
+    if (instance.simEvents) {
+        collect(CAnimSet::kQueueSim, queueList);
+        collect(CAnimSet::kConsoleSim, consoleList);
+    }
+    for (const std::string* word : queueList) {
+        instance.QueueCommand(word->c_str());
+        if (static_cast<int>(instance.queuedCommands.size()) > kMaxQueuedCommands) instance.ClearQueuedCommands();
+    }
+    if (consoleList.empty()) return;
+    EventCollector& c = collector();
+    if (!c.collecting) {
+        queueConsoleLines(instance, consoleList);
+        return;
+    }
+    const int channel = static_cast<int>(this - instance.channels);
+    for (const std::string* line : consoleList) c.held.push_back({&instance, channel, c.sequence++, *line});
+}
+
+// ---------------------------------------------------------------- instance playback
+
+AnimChannel* CModelInstance::Channel(int channel) {
+    return channel >= 0 && channel < kAnimChannels ? &channels[channel] : nullptr;
+}
+
+void CModelInstance::PlayAnim(CAnimation* animation, int playMode, int channel) {
+    AnimChannel* c = Channel(channel);
+    if (c == nullptr) return;
+    c->SetAnimation(animation);
+    c->time         = 0.0f;
+    c->previousTime = 0.0f;
+    c->keyCursor    = 0;
+    c->playMode     = playMode;
+    c->dependsOn    = -1;
+    if (animation != nullptr) {
+        c->duration = animation->duration;
+        RequestUpdate();
+    }
+}
+
+void CModelInstance::PlayAnimByName(const char* name, int playMode, int channel) {
+    if (name == nullptr || name[0] == '\0') return;
+    PlayAnim(getAnimation(name), playMode, channel);
+}
+
+void CModelInstance::PlayAnimStr(const std::string& name, int playMode, int channel) {
+    PlayAnimByName(name.c_str(), playMode, channel);
+}
+
+void CModelInstance::PlayAnimRef(CAnimation* const& animation, int playMode, int channel) {
+    PlayAnim(animation, playMode, channel);
+}
+
+void CModelInstance::StopChannel(int channel) {
+    if (AnimChannel* c = Channel(channel)) c->animation = nullptr;
+}
+
+CAnimation* CModelInstance::GetChannelAnim(int channel) const {
+    return channel >= 0 && channel < kAnimChannels ? channels[channel].animation : nullptr;
+}
+
+std::string CModelInstance::GetChannelAnimName(int channel) const {
+    const CAnimation* a = GetChannelAnim(channel);
+    return a != nullptr ? a->name : std::string();
+}
+
+namespace {
+
+// (node hash, total) pairs of one update.
+std::vector<std::pair<uint32_t, float>>& boneTotals() {
+    static std::vector<std::pair<uint32_t, float>> totals = [] {
+        std::vector<std::pair<uint32_t, float>> v;
+        v.reserve(256);
+        return v;
+    }();
+    return totals;
+}
+
+float* findTotal(uint32_t hash) {
+    for (auto& entry : boneTotals())
+        if (entry.first == hash) return &entry.second;
+    return nullptr;
+}
+
+void poseOfKey(const CAnimTrack& track, int k, float p[9]) {
+    const float* v = &track.poses[static_cast<size_t>(k) * 9];
+    for (int i = 0; i < 9; ++i) p[i] = v[i];
+}
+
+Matrix4 poseMatrix(const float p[9]) {
+    const Vec3 x = {p[3], p[4], p[5]}, y = {p[6], p[7], p[8]};
+    const Vec3 z = vec3Cross(x, y);
+    Matrix4 m;
+    const float values[16] = {x.x, x.y, x.z, 0.0f, y.x, y.y, y.z, 0.0f, z.x, z.y, z.z, 0.0f, p[0], p[1], p[2], 1.0f};
+    std::memcpy(m.m, values, sizeof(values));
+    return m;
+}
+
+// Samples a track at the channel's time and adds it into the node with weight x.
+bool sampleInto(const CAnimTrack& track, AnimChannel& channel, float x, ModelNode& node) {
+    if (!(x > 0.0f) || (node.flags & kNodeCodeControlled) != 0) return false;
+    const int n = track.KeyCount();
+    if (n == 0) return false;
+    float pose[9];
+    int   k = channel.keyCursor;
+    if (k < 0) k = 0;
+    if (k < n - 1) {
+        bool last = false;
+        while (channel.time > track.times[static_cast<size_t>(k) + 1]) {
+            ++k;
+            if (k >= n - 1) {
+                last = true;
+                break;
+            }
+        }
+        if (last) {
+            poseOfKey(track, n - 1, pose);
+            k = 0;
+        } else {
+            const float t0 = track.times[static_cast<size_t>(k)], t1 = track.times[static_cast<size_t>(k) + 1];
+            const float span = t1 - t0;
+            const float f    = span > 0.0f ? (channel.time - t0) / span : 0.0f;
+            const float* a   = &track.poses[static_cast<size_t>(k) * 9];
+            const float* b   = a + 9;
+            for (int i = 0; i < 9; ++i) pose[i] = a[i] + (b[i] - a[i]) * f;
+        }
+    } else {
+        poseOfKey(track, n - 1, pose);
+    }
+    channel.keyCursor = k;
+    const Matrix4 m = poseMatrix(pose);
+    if ((node.flags & kNodeBlendPending) != 0) {
+        node.flags &= ~kNodeBlendPending;
+        std::memset(node.local.m, 0, sizeof(node.local.m));
+    }
+    if (x < 1.0f) {
+        for (int i = 0; i < 16; ++i) node.local.m[i] += x * m.m[i];
+        node.flags |= kNodeBlended;
+    } else {
+        for (int i = 0; i < 16; ++i) node.local.m[i] += m.m[i];
+    }
+    return true;
+}
+
+void renormalise(ModelNode& node) {
+    const float scales[3] = {node.restScale.x, node.restScale.y, node.restScale.z};
+    for (int r = 0; r < 3; ++r) {
+        float* row = node.local.m + 4 * r;
+        const float length = mSqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+        if (length < 0.01f) {
+            for (int c = 0; c < 3; ++c) row[c] = node.rest.m[4 * r + c];
+        } else {
+            for (int c = 0; c < 3; ++c) row[c] = row[c] / length * scales[r];
+        }
+    }
+    node.local.m[3] = node.local.m[7] = node.local.m[11] = 0.0f;
+    node.local.m[15] = 1.0f;
+    node.flags &= ~kNodeBlended;
+}
+
+}  // namespace
+
+bool CModelInstance::UpdateAnimation(float dt, int e) {
+    std::vector<std::pair<uint32_t, float>>& totals = boneTotals();
+    totals.clear();
+    float total = 0.0f, defaultTotal = 0.0f;
+    for (int c = 0; c < kAnimChannels; ++c) {
+        AnimChannel& ch = channels[c];
+        if (ch.animation == nullptr) continue;
+        if (ch.dependsOn >= 0 && (ch.dependsOn >= kAnimChannels || channels[ch.dependsOn].animation == nullptr)) {
+            ch.animation = nullptr;
+            continue;
+        }
+        ch.Advance(dt);
+        const float w = ch.weight.value;
+        if (ch.animation == nullptr || !(e < 0 || e == c) || !(w > 0.0f)) continue;
+        total += w;
+        const CAnimSet* set = ch.animation->set.get();
+        if (set != nullptr && !set->perBoneWeights.empty() && ch.perBoneWeighting != 0) {
+            for (const auto& bone : set->perBoneWeights) {
+                if (float* t = findTotal(bone.first)) *t += bone.second * w;
+                else totals.push_back({bone.first, defaultTotal + bone.second * w});
+            }
+            defaultTotal += set->defaultBoneWeight * w;
+        } else {
+            defaultTotal += w;
+            for (auto& entry : totals) entry.second += w;
+        }
+    }
+
+    bool first = true;
+    for (int c = 0; c < kAnimChannels; ++c) {
+        AnimChannel& ch = channels[c];
+        if (e >= 0 && c != e) {
+            ch.RunEvents(ch.weight.value, *this);
+            continue;
+        }
+        if (ch.animation == nullptr || !(ch.weight.value > 0.0f)) continue;
+        if (first) {
+            for (ModelNode& node : skeleton.nodes) node.flags |= kNodeBlendPending;
+            first = false;
+        }
+        const float g = ch.weight.value / total;
+        ch.RunEvents(g, *this);
+        if (ch.animation == nullptr) continue;
+        const CAnimation& a = *ch.animation;
+        bool touched = false;
+        if (!(g > 0.0f)) continue;
+        if (!totals.empty()) {
+            const CAnimSet* set = a.set.get();
+            const bool perBone  = set != nullptr && !set->perBoneWeights.empty() && ch.perBoneWeighting != 0;
+            for (size_t i = 0; i < skeleton.nodes.size(); ++i) {
+                const uint32_t hash = skeleton.hashes[i];
+                const CAnimTrack* track = a.FindTrack(hash);
+                if (track == nullptr) continue;
+                const float* t = findTotal(hash);
+                const float  T = t != nullptr ? *t : defaultTotal;
+                if (!(T > 0.0f)) continue;
+                float w = ch.weight.value;
+                if (perBone) w *= set->BoneWeight(hash);
+                touched = sampleInto(*track, ch, w / T, skeleton.nodes[i]) || touched;
+            }
+        } else {
+            for (size_t i = 0; i < skeleton.nodes.size(); ++i)
+                if (const CAnimTrack* track = a.FindTrack(skeleton.hashes[i]))
+                    touched = sampleInto(*track, ch, g, skeleton.nodes[i]) || touched;
+        }
+        if (touched) skinningDirty = true;
+    }
+
+    if (skinningDirty) {
+        for (ModelNode& node : skeleton.nodes)
+            if ((node.flags & kNodeBlended) != 0 && (node.flags & kNodeCodeControlled) == 0) renormalise(node);
+        skeleton.UpdateWorld();
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- outputs

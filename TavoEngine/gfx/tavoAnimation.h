@@ -1,22 +1,56 @@
 #pragma once
 // Animations and animation scripts as the simulation sees them.
 //
-// An animation (`CAnimation`) is a skeletal clip that model instances play;
-// game records name them and keep the pointer (`getAnimation`). An
-// animation script (`CAnimScript`) is a small keyframed property animation
-// from "data/animScripts/": named vectors (an offset, a rotation, a scale)
-// and numbers keyed at times, with timed console lines and looping. Scripts
-// run on placed objects (their script list) and on menu items; the holder
-// advances each script in its own update and applies what it outputs.
-// Placed objects advance theirs once per game tick with the tick's step, so
-// whatever a script does to an object happens identically on every client,
-// with or without a renderer.
+// An animation (`CAnimation`) is a skeletal clip: tracks of keyed node
+// poses read from an ".aaf" file (tavoModelFile.h), or derived from another
+// animation by its set file ("srcAnim"). Model instances (tavoModel.h) play
+// up to ten at once on their channels (`AnimChannel`); every simulation
+// tick each channel advances its time by its speed and play mode, fades its
+// weight, fires its events, and the channels' sampled poses are blended by
+// weight into the instance skeleton. Game records name animations and keep
+// the pointer (`getAnimation`).
 //
 //   getAnimation(name)   names shorter than 2 characters or without '.' give
 //                        none; cached by the folding name hash; on a miss a
 //                        name holding ".aaf" (any case) is loaded from
 //                        "data/obj/" + name (with a folder in the name) or
-//                        "data/animation/" + name; other names give none
+//                        "data/animation/" + name; other names, unsafe
+//                        names and damaged files give none
+//
+// Animation sets: the text file beside the animation (its path cut at the
+// last '.' + ".txt"), read with the script reader:
+//   weightReq w                       events fire only above this weight
+//   perBoneWeighting d {              default bone weight d, then lines
+//     Node w                          "node weight" up to a closing brace
+//   }
+//   srcAnim name                      reuse another animation's tracks
+//                                     (chains stop after 8 links; a cycle
+//                                     gives no animation)
+//   alwaysVisProc
+//   label time kind command           an event: time in seconds, or "T"
+//                                     followed by a fraction of the
+//                                     duration; kind "queueCmdSim",
+//                                     "queueCmdVis", "consoleCmdSim" or
+//                                     "consoleCmdVis"
+// Events fire while time moves forward, in the window from the channel's
+// previous time up to (not including) its time. Queue events append a word
+// to the instance's queued commands (more than 32 drop them all); console
+// events queue a console line with the instance's owner as target, the
+// binding slot set to the instance's player slot. Sim events can be
+// switched off per instance; vis events always run.
+//
+// Lockstep: channel times, weights, poses and events advance only in the
+// per-tick model update with the tick's step; square roots come from the
+// engine maths library.
+//
+// An animation script (`CAnimScript`) is a small keyframed property
+// animation from "data/animScripts/": named vectors (an offset, a rotation,
+// a scale) and numbers keyed at times, with timed console lines and looping.
+// Scripts run on placed objects (their script list) and on menu items; the
+// holder advances each script in its own update and applies what it outputs.
+// Placed objects advance theirs once per game tick with the tick's step, so
+// whatever a script does to an object happens identically on every client,
+// with or without a renderer.
 //
 //   startAnimScript(name, speed, start time, list, resolver)
 //                        loads "data/animScripts/" + name (".txt" added when
@@ -51,17 +85,13 @@
 //                                     (and stands while paused)
 // A value token resolves, at load time, as: '$' + name the symbol's number
 // (0 when missing); else what the holder's resolver answers; else the
-// token's decimal number.
-//
-// This is the animation layer's stand-in until the renderer is built. An
-// animation is described by its path followed by ".meta" with one line
-// "duration <seconds>". Scripts lack the random variables of the real layer
-// ("$name a to b" lines are read past). The real layer replaces this file
-// with the same interface.
+// token's decimal number. Scripts lack the random variables of the full
+// layer ("$name a to b" lines are read past).
 //
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,14 +100,114 @@
 
 class CBaseObject;
 
+class CModelInstance;
+class CScriptFile;
+
+// One timed event of a set.
+struct CAnimEvent {
+    float       time = 0.0f;
+    std::string command;
+};
+
+// What a set file adds to an animation.
+struct CAnimSet {
+    enum { kQueueSim, kQueueVis, kConsoleSim, kConsoleVis, kEventLists };
+    std::vector<CAnimEvent>                  events[kEventLists];   // each sorted by time
+    float                                    weightReq         = 0.0f;
+    float                                    defaultBoneWeight = 1.0f;
+    std::vector<std::pair<uint32_t, float>>  perBoneWeights;        // (exact node hash, weight)
+    bool                                     alwaysVisProc     = false;
+
+    float            BoneWeight(uint32_t nodeHash) const;           // the default when not listed
+};
+
+// Keyed poses of one node: n times and n poses of 9 floats (position,
+// X axis, Y axis).
+struct CAnimTrack {
+    uint32_t           nodeHash = 0;
+    std::vector<float> times;
+    std::vector<float> poses;
+
+    int                KeyCount() const  { return static_cast<int>(times.size()); }
+};
+
 class CAnimation {
 public:
-    std::string name;
-    float       duration = 0.0f;
+    std::string                                    name;
+    CAnimation*                                    source   = nullptr;   // derived: the tracks' owner
+    std::shared_ptr<const std::vector<CAnimTrack>> tracks;
+    float                                          duration = 0.0f;
+    std::unique_ptr<CAnimSet>                      set;
+
+    int               TrackCount() const   { return tracks ? static_cast<int>(tracks->size()) : 0; }
+    const CAnimTrack* FindTrack(uint32_t nodeHash) const;                // first match
 };
 
 CAnimation*  getAnimation(const char* name);
+CAnimation*  loadAnimation(const char* name, uint32_t foldedHash);
 void         animationCacheResetForTest();
+
+// Play modes.
+enum : int32_t { kPlayLooping = 0, kPlayStopAndHold = 1, kPlayOnce = 2 };
+int          parsePlayMode(const char* word);    // "looping" 0, "stopandhold" 1, "playonce" 2, else 0
+
+// Reads a set file into a new set; false when the file held no content.
+bool         parseAnimSet(CScriptFile& file, const CAnimation& animation, CAnimSet& set);
+
+// A playing slot of a model instance. The weight is a value ramp whose
+// frozen flag is the fading-out flag: ramps leave the weight alone while the
+// end-of-animation fade runs.
+struct AnimChannel {
+    CAnimation* animation    = nullptr;   // none = idle
+    float       previousTime = 0.0f;      // event window start
+    float       time         = 0.0f;
+    float       duration     = 0.0f;
+    float       speed        = 1.0f;
+    float       timeLock     = -1.0f;     // >= 0: time stops there
+    CFloatRamp  weight       = {1.0f, 0.0f, 0.0f, 0};
+    int32_t     playMode     = kPlayLooping;
+    int32_t     dependsOn    = -1;        // >= 0: stops once that channel is idle
+    float       blendOutTime = 0.0f;      // fade applied when a play-once animation ends
+    int32_t     keyCursor    = 0;
+    uint8_t     reverse      = 0;
+    uint8_t     exclusive    = 0;
+    uint8_t     perBoneWeighting = 1;
+
+    bool        FadingOut() const         { return weight.frozen != 0; }
+    float       Weight() const            { return weight.value; }
+    void        Reset()                   { *this = AnimChannel(); }
+    void        ClearFlags()              { keyCursor = 0; }
+    bool        IsFinished() const        { return animation == nullptr || (playMode == kPlayOnce && time >= duration); }
+    void        SetAnimation(CAnimation* next);
+    void        Advance(float dt);
+    void        RunEvents(float eventWeight, CModelInstance& instance);
+};
+
+// Starts a weight ramp on a channel: a start below 0 means the current
+// weight; unless fading out: weight = start and, when it differs from the
+// target and seconds > 0, a ramp to the target over the seconds. The
+// blend-out time becomes fadeOut in every case.
+struct CValueRamp {
+    float start   = -1.0f;
+    float target  = 1.0f;
+    float seconds = 0.0f;
+    float fadeOut = 0.0f;
+
+    static void Set(AnimChannel& channel, const CValueRamp& ramp);
+};
+
+// Console lines of animation events are held while the model update walks
+// its registry and queued after it (tavoModel.cpp); outside the walk they
+// are queued at once.
+struct CAnimConsoleEvent {
+    const CModelInstance* instance;
+    int                   channel;
+    int                   sequence;
+    std::string           line;
+};
+void         animEventsBeginCollect();
+void         animEventsFlush();
+void         animEventsForget(const CModelInstance* instance);   // the instance goes away
 
 // Script flags.
 enum : uint32_t {

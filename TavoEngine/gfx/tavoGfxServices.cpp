@@ -176,7 +176,6 @@ float renderResolutionScale() {
     return g_gfx.resolutionScale;
 }
 
-void modelAnimationUpdate(float) { ++g_gfx.log.animationTicks; }
 
 bool isFreeCam()          { return g_gfx.freeCam; }
 void setFreeCam(bool on)  { g_gfx.freeCam = on; }

@@ -108,8 +108,7 @@ void  renderFrame();
 void  setRenderResolutionScale(float scale);        // kept within 0.1 .. the configured maximum
 float renderResolutionScale();
 
-// Per tick.
-void  modelAnimationUpdate(float dt);
+// Per tick: the model instances' update is updateModelInstances (tavoModel.h).
 
 // The free camera.
 bool  isFreeCam();
@@ -137,7 +136,6 @@ struct CNullRendererLog {
     int      pausedParticlePasses = 0;
     float    lastParticleDt    = 0.0f;
     float    lastDecalDt       = 0.0f;
-    int      animationTicks    = 0;    // modelAnimationUpdate calls
     int      freeCameraUpdates = 0;
     int      texturesCleared   = 0;
     int      worldTextResets   = 0;

@@ -1,27 +1,60 @@
 #include "TavoEngine/gfx/tavoModel.h"
 
+#include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
+#include <utility>
 
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoMemReader.h"
+#include "TavoEngine/core/tavoObjectPool.h"
+#include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
+#include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoScriptFile.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/world/tavoBaseObject.h"
 
 namespace {
 
-std::map<uint32_t, std::unique_ptr<CModel>>& modelCache() {
-    static std::map<uint32_t, std::unique_ptr<CModel>> models;
+// The cache: (folded name hash, model), sorted by the hash.
+using CacheEntry = std::pair<uint32_t, std::unique_ptr<CModel>>;
+
+std::vector<CacheEntry>& modelCache() {
+    static std::vector<CacheEntry> models;
     return models;
 }
 
-std::vector<CModelInstance*>& registry() {
-    static std::vector<CModelInstance*> instances;
-    return instances;
+uint16_t* instanceHandle(void* member) {
+    return &static_cast<CModelInstance*>(member)->updateHandle;
 }
+
+CHandlePool& registry() {
+    static CHandlePool pool(2048, 512, instanceHandle);
+    return pool;
+}
+
+CObjectPool<MeshInstance>& meshInstancePool() {
+    static CObjectPool<MeshInstance> pool("freelist.MeshInstance", 256);
+    return pool;
+}
+
+CObjectPool<CSIAttachment>& attachmentPool() {
+    static CObjectPool<CSIAttachment> pool("freelist.CSIAttachment", 256);
+    return pool;
+}
+
+CObjectPool<CASQueueCmd>& queueCmdPool() {
+    static CObjectPool<CASQueueCmd> pool("CASQueueCmd", 128);
+    return pool;
+}
+
+int      g_liveInstances = 0;
+uint64_t g_nextSerial    = 1;
+int      g_updateTicks   = 0;
 
 struct DrawLog {
     bool                         recording = false;
@@ -49,56 +82,194 @@ bool containsNoCase(const char* text, const char* word) {
     return false;
 }
 
-const ModelNode* findNodeIn(const std::vector<ModelNode>& nodes, uint32_t nameHash) {
-    for (const ModelNode& node : nodes)
-        if (node.nameHash == nameHash) return &node;
-    return nullptr;
+float rowLength(const Matrix4& m, int row) {
+    const float* r = m.m + 4 * row;
+    return mSqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
 }
 
-// Reads the model's description file into the model.
-void readModelMeta(CScriptFile& file, CModel& model) {
-    while (file.NextLine()) {
-        const CConsoleArgs& line = file.args;
-        if (line.ArgIs(0, "radius") && line.HasArgs(2)) {
-            model.radius = line.ArgFloat(1);
-        } else if (line.ArgIs(0, "sphere") && line.HasArgs(5)) {
-            model.boundingSphere = {line.ArgFloat(1), line.ArgFloat(2), line.ArgFloat(3), line.ArgFloat(4)};
-        } else if (line.ArgIs(0, "node") && line.HasArgs(2)) {
-            ModelNode node;
-            node.name     = line.Arg(1);
-            node.nameHash = nameHash(line.Arg(1));
-            if (line.HasArgs(3) && std::strcmp(line.Arg(2), "-") != 0) {
-                const ModelNode* parent = findNodeIn(model.skeleton, nameHash(line.Arg(2)));
-                if (parent != nullptr) node.parent = static_cast<int>(parent - model.skeleton.data());
-            }
-            node.local = matTranslation({line.ArgFloat(3), line.ArgFloat(4), line.ArgFloat(5)});
-            if (node.parent >= 0)
-                matMultiply(node.world, node.local, model.skeleton[static_cast<size_t>(node.parent)].world);
-            else
-                node.world = node.local;
-            model.skeleton.push_back(node);
-        }
-    }
-    if (model.radius == 0.0f) model.radius = 3.0f;
+// P = G x W stored transposed: row r = (P0r, P1r, P2r, P3r), row 3 = (0, 0, 0, 1).
+Matrix4 transposedBone(const Matrix4& offset, const Matrix4& world) {
+    Matrix4 p;
+    matMultiply(p, offset, world);
+    Matrix4 out = matIdentity();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) out.m[4 * r + c] = p.m[4 * c + r];
+    out.m[12] = out.m[13] = out.m[14] = 0.0f;
+    out.m[15] = 1.0f;
+    return out;
+}
+
+void initNode(ModelNode& node, int parent, const Matrix4& m, int index) {
+    node.local     = m;
+    node.rest      = m;
+    node.world     = matIdentity();
+    node.restScale = {rowLength(m, 0), rowLength(m, 1), rowLength(m, 2)};
+    node.flags     = 0;
+    node.parent    = parent;
+    node.index     = index;
+    node.boneScale = 1.0f;
 }
 
 }  // namespace
 
+// ---------------------------------------------------------------- skeletons
+
+CSkeleton::CSkeleton(const CSkeleton& other) : nodes(other.nodes), hashes(other.hashes) {
+    for (ModelNode& n : nodes) n.flags &= ~kNodeCodeControlled;
+    UpdateWorld();
+}
+
+CSkeleton& CSkeleton::operator=(const CSkeleton& other) {
+    if (this != &other) {
+        nodes  = other.nodes;
+        hashes = other.hashes;
+        for (ModelNode& n : nodes) n.flags &= ~kNodeCodeControlled;
+        UpdateWorld();
+    }
+    return *this;
+}
+
+ModelNode* CSkeleton::AddRoot(const char* name, const Matrix4& local) {
+    nodes.emplace_back();
+    initNode(nodes.back(), -1, local, static_cast<int>(nodes.size() - 1));
+    hashes.push_back(nameHash(name));
+    return &nodes.back();
+}
+
+ModelNode* CSkeleton::AddChild(const char* name, const char* parentName, const Matrix4& local) {
+    const ModelNode* parent = FindNodeByHash(nameHash(parentName));
+    const int parentIndex   = parent != nullptr ? parent->index : -1;
+    nodes.emplace_back();
+    initNode(nodes.back(), parentIndex, local, static_cast<int>(nodes.size() - 1));
+    hashes.push_back(nameHash(name));
+    return &nodes.back();
+}
+
+ModelNode* CSkeleton::FindNodeByHash(uint32_t hash) {
+    for (size_t i = 0; i < hashes.size(); ++i)
+        if (hashes[i] == hash) return &nodes[i];
+    return nullptr;
+}
+
+const ModelNode* CSkeleton::FindNodeByHash(uint32_t hash) const {
+    for (size_t i = 0; i < hashes.size(); ++i)
+        if (hashes[i] == hash) return &nodes[i];
+    return nullptr;
+}
+
+void CSkeleton::UpdateNodeWorld(ModelNode& node) {
+    if (node.parent >= 0 && node.parent < node.index)
+        matMultiply(node.world, node.local, nodes[static_cast<size_t>(node.parent)].world);
+    else
+        node.world = node.local;
+}
+
+void CSkeleton::UpdateWorld() {
+    for (ModelNode& n : nodes) UpdateNodeWorld(n);
+}
+
+ModelNode* setNodeControlled(ModelNode* node) {
+    if (node != nullptr) node->flags |= kNodeCodeControlled;
+    return node;
+}
+
+ModelNode* clearNodeControlled(ModelNode* node) {
+    if (node != nullptr) node->flags &= ~kNodeCodeControlled;
+    return node;
+}
+
+// ---------------------------------------------------------------- meshes
+
+CMesh::CMesh() : meshTransform(matIdentity()) {}
+
+CMesh::~CMesh() {
+    if (isInstance == 0)
+        for (SkinWeightGroup* g : skinWeightGroups) delete g;
+}
+
+void CMesh::Draw(const CMaterialList&, const Matrix4&, uint32_t) {
+    // Drawn by the render layer; the null draw records at the model level.
+}
+
+void MeshInstance::Init(CMesh* sourceMesh, const CSkeleton* skeleton) {
+    source           = sourceMesh;
+    isInstance       = 1;
+    vertexBuffer     = kHandleNone;
+    nodeHash         = sourceMesh->nodeHash;
+    radius           = sourceMesh->radius;
+    sphere           = sourceMesh->sphere;
+    subsets          = sourceMesh->subsets;
+    skinWeightGroups = sourceMesh->skinWeightGroups;
+    meshTransform    = sourceMesh->meshTransform;
+    hasTransform     = sourceMesh->hasTransform;
+    boneRefCount     = sourceMesh->boneRefCount;
+    std::memcpy(boneRefs, sourceMesh->boneRefs, sizeof(boneRefs));
+    vertexCount      = sourceMesh->vertexCount;
+    skinned          = !skinWeightGroups.empty();
+    if (!skinned) {
+        boneMatrices.assign(boneRefCount, matIdentity());
+        return;
+    }
+    boneMatrices.assign(skinWeightGroups.size(), matIdentity());
+    if (skeleton == nullptr) return;
+    for (size_t i = 0; i < skinWeightGroups.size(); ++i)
+        if (const ModelNode* node = skeleton->FindNodeByHash(skinWeightGroups[i]->boneHash))
+            boneMatrices[i] = transposedBone(skinWeightGroups[i]->offset, node->world);
+}
+
+void MeshInstance::UpdateBoneMatrices(const CSkeleton& skeleton) {
+    if (boneRefCount > 0) {
+        if (boneMatrices.size() != boneRefCount) boneMatrices.resize(boneRefCount, matIdentity());
+        for (int i = 0; i < boneRefCount; ++i) {
+            const int ref = boneRefs[i];
+            if (ref >= skeleton.NodeCount()) continue;   // the reader keeps references within the template
+            const ModelNode& node = skeleton.nodes[static_cast<size_t>(ref)];
+            Matrix4& m = boneMatrices[static_cast<size_t>(i)];
+            m = node.world;
+            if (node.boneScale != 1.0f)
+                for (int e : {0, 1, 2, 4, 5, 6, 8, 9, 10}) m.m[e] *= node.boneScale;
+        }
+    } else if (skinned) {
+        if (boneMatrices.size() != skinWeightGroups.size()) boneMatrices.resize(skinWeightGroups.size(), matIdentity());
+        for (size_t i = 0; i < skinWeightGroups.size(); ++i)
+            if (const ModelNode* node = skeleton.FindNodeByHash(skinWeightGroups[i]->boneHash))
+                boneMatrices[i] = transposedBone(skinWeightGroups[i]->offset, node->world);
+    }
+}
+
+void MeshInstance::CopyBoneMatrices(const MeshInstance& other) {
+    boneMatrices = other.boneMatrices;
+}
+
+void MeshInstance::Draw(const CMaterialList&, const Matrix4&, uint32_t) {
+    // The bone palette and the part submission belong to the render layer.
+}
+
 // ---------------------------------------------------------------- models
 
 const ModelNode* CModel::FindNode(uint32_t hash) const {
-    return findNodeIn(skeleton, hash);
+    return skeleton ? skeleton->FindNodeByHash(hash) : nullptr;
 }
 
 void CModel::DrawInstance(const CMaterialList& materials, const Matrix4& transform, CModelInstance* instance,
                           uint32_t drawFlags) {
     DrawLog& log = drawLog();
     ++log.count;
-    if (!log.recording) return;
-    ModelDrawRecord record{this, {}, transform, instance, drawFlags, 0.0f};
-    record.materials.assign(materials.begin(), materials.end());
-    if (log.watched >= 0) record.watchedUniform = shaderUniformValues(static_cast<uint16_t>(log.watched))[0];
-    log.records.push_back(std::move(record));
+    if (log.recording) {
+        ModelDrawRecord record{this, {}, transform, instance, drawFlags, 0.0f};
+        record.materials.assign(materials.begin(), materials.end());
+        if (log.watched >= 0) record.watchedUniform = shaderUniformValues(static_cast<uint16_t>(log.watched))[0];
+        log.records.push_back(std::move(record));
+    }
+    // Attachments are drawn after the instance's meshes.
+    if (skeleton && instance != nullptr) {
+        instance->UpdateSkinning();
+        for (CSIAttachment* a : instance->attachments) {
+            if (a->visible == 0 || a->model == nullptr) continue;
+            const Matrix4 x = a->ComputeTransform(*instance, transform);
+            a->model->DrawInstance(a->materials, x, a->instance, a->drawFlags != 0 ? a->drawFlags : drawFlags);
+        }
+    }
 }
 
 void CModel::Draw(CMaterial* material, const Matrix4& transform, CModelInstance* instance, uint32_t drawFlags) {
@@ -108,21 +279,31 @@ void CModel::Draw(CMaterial* material, const Matrix4& transform, CModelInstance*
 CModel* loadModel(const char* name) {
     if (name == nullptr || !isSafeMemberPath(name)) return nullptr;
     const bool inFolder = std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr;
-    const std::string path = std::string(inFolder ? "data/obj/" : "data/meshes/") + name + ".meta";
-    CScriptFile file;
-    if (!file.Open(path.c_str(), 0)) return nullptr;
+    const std::string path = std::string(inFolder ? "data/obj/" : "data/meshes/") + name;
+    CMemReader file;
+    if (!fileOpen(path.c_str(), file, 0)) return nullptr;
     auto model  = std::make_unique<CModel>();
+    std::string error;
+    if (!amfRead(file.Data(), file.Size(), *model, error)) {
+        consoleDebugLogf("model %s refused: %s", path.c_str(), error.c_str());
+        return nullptr;
+    }
     model->name = name;
-    readModelMeta(file, *model);
     CModel* result = model.get();
-    modelCache()[nameHashNoCase(name)] = std::move(model);
+    std::vector<CacheEntry>& cache = modelCache();
+    cache.emplace_back(nameHashNoCase(name), std::move(model));
+    std::stable_sort(cache.begin(), cache.end(),
+                     [](const CacheEntry& a, const CacheEntry& b) { return a.first < b.first; });
     return result;
 }
 
 CModel* getModel(const char* name) {
     if (name == nullptr || std::strlen(name) < 2) return nullptr;
-    auto it = modelCache().find(nameHashNoCase(name));
-    if (it != modelCache().end()) return it->second.get();
+    const uint32_t hash = nameHashNoCase(name);
+    std::vector<CacheEntry>& cache = modelCache();
+    auto it = std::lower_bound(cache.begin(), cache.end(), hash,
+                               [](const CacheEntry& e, uint32_t h) { return e.first < h; });
+    if (it != cache.end() && it->first == hash) return it->second.get();
     if (!containsNoCase(name, ".amf")) return nullptr;
     return loadModel(name);
 }
@@ -135,63 +316,232 @@ void modelCacheResetForTest() {
     modelCache().clear();
 }
 
+int modelCacheSize() {
+    return static_cast<int>(modelCache().size());
+}
+
 // ---------------------------------------------------------------- instances
 
 CModelInstance::CModelInstance(CModel* m, int slot, CBaseObject* ownerObject)
-    : owner(ownerObject), model(m), playerSlot(slot) {
-    CopySkeleton();
+    : owner(ownerObject), model(m), playerSlot(slot), serial(g_nextSerial++) {
+    if (model != nullptr && model->skeleton) skeleton = *model->skeleton;
+    for (AnimChannel& c : channels) c.Reset();
+    CreateMeshInstances();
+    ++g_liveInstances;
 }
 
 CModelInstance::~CModelInstance() {
     destroyNotifier.Fire(this);
+    animEventsForget(this);
     RemoveAllAttachments();
-    if (updateHandle >= 0) {
-        std::vector<CModelInstance*>& list = registry();
-        const size_t slot = static_cast<size_t>(updateHandle);
-        list[slot] = list.back();
-        list[slot]->updateHandle = updateHandle;
-        list.pop_back();
-        updateHandle = -1;
-    }
+    ReleaseMeshInstances();
+    if (IsRegistered()) registry().Remove(updateHandle, this);
     destroyNotifier.Clear();
+    for (AnimChannel& c : channels) c.Reset();
+    for (CASQueueCmd* c : queuedCommands) queueCmdPool().Destroy(c);
+    queuedCommands.clear();
+    --g_liveInstances;
 }
 
-void CModelInstance::CopySkeleton() {
-    skeleton = model != nullptr ? model->skeleton : std::vector<ModelNode>();
+void CModelInstance::CreateMeshInstances() {
+    if (model == nullptr) return;
+    for (const auto& mesh : model->meshes) {
+        MeshInstance* mi = meshInstancePool().Create();
+        mi->Init(mesh.get(), &skeleton);
+        meshInstances.push_back(mi);
+    }
+}
+
+void CModelInstance::ReleaseMeshInstances() {
+    for (MeshInstance* mi : meshInstances) meshInstancePool().Destroy(mi);
+    meshInstances.clear();
 }
 
 bool CModelInstance::SetModel(CModel* newModel) {
-    const size_t oldSize = model != nullptr ? model->skeleton.size() : 0;
     model = newModel;
-    if (model == nullptr || model->skeleton.size() != oldSize) CopySkeleton();
+    const size_t meshes = model != nullptr ? model->meshes.size() : 0;
+    if (meshes == meshInstances.size()) {
+        for (size_t i = 0; i < meshes; ++i) {
+            MeshInstance* next = meshInstancePool().Create();
+            next->Init(model->meshes[i].get(), &skeleton);
+            next->CopyBoneMatrices(*meshInstances[i]);
+            meshInstancePool().Destroy(meshInstances[i]);
+            meshInstances[i] = next;
+        }
+    } else {
+        ReleaseMeshInstances();
+        CreateMeshInstances();
+    }
     return true;
 }
 
 void CModelInstance::RequestUpdate() {
-    if (updateHandle >= 0) return;
-    registry().push_back(this);
-    updateHandle = static_cast<int>(registry().size() - 1);
+    if (!IsRegistered()) registry().Add(updateHandle, this);
 }
 
-const ModelNode* CModelInstance::FindNode(uint32_t hash) const {
-    return findNodeIn(skeleton, hash);
+void CModelInstance::UpdateSkinning() {
+    if (!skinningDirty) return;
+    for (MeshInstance* mi : meshInstances) mi->UpdateBoneMatrices(skeleton);
+    skinningDirty = false;
+}
+
+bool CModelInstance::Update(float dt) {
+    const bool keep = !attachments.empty() ? UpdateAttachmentLifetimes(dt) : false;
+    int  exclusive = -1;
+    bool animated  = false;
+    for (int c = 0; c < kAnimChannels; ++c) {
+        if (channels[c].animation == nullptr) continue;
+        animated = true;
+        if (channels[c].exclusive != 0) {
+            exclusive = c;
+            break;
+        }
+    }
+    if (!animated) return keep;
+    if (owner != nullptr && (owner->flags & kOwnerNoAnimation) != 0) return true;
+    return UpdateAnimation(dt, exclusive);
+}
+
+bool CModelInstance::UpdateAttachmentLifetimes(float dt) {
+    bool keep = false;
+    for (size_t i = 0; i < attachments.size();) {
+        CSIAttachment* a = attachments[i];
+        if (a->lifespan > 0.0f) {
+            a->lifespan -= dt;
+            keep = true;
+            if (a->lifespan <= 0.0f) {
+                DestroyAttachmentAt(i);
+                continue;
+            }
+        }
+        ++i;
+    }
+    return keep;
+}
+
+ModelNode* CModelInstance::FindNodeByHash(uint32_t hash) {
+    if (hash == 0) return nullptr;
+    return skeleton.FindNodeByHash(hash);
+}
+
+ModelNode* CModelInstance::GetControlledNode(const char* name) {
+    if (name == nullptr || name[0] == '\0' || skeleton.nodes.empty()) return nullptr;
+    return setNodeControlled(skeleton.FindNodeByHash(nameHash(name)));
+}
+
+ModelNode* CModelInstance::GetControlledNodeByHash(uint32_t hash) {
+    if (skeleton.nodes.empty()) return nullptr;
+    return setNodeControlled(skeleton.FindNodeByHash(hash));
+}
+
+void CModelInstance::SetNodeTransform(ModelNode* node, const Matrix4& local) {
+    if (node == nullptr || (node->flags & kNodeCodeControlled) == 0) return;
+    if (node < skeleton.nodes.data() || node >= skeleton.nodes.data() + skeleton.nodes.size()) return;
+    node->local = local;
+    skeleton.UpdateNodeWorld(*node);
+    RequestUpdate();
+    skinningDirty = true;
+    skeleton.UpdateWorld();
+}
+
+const ModelNode* findModelNode(const CModelInstance* instance, const char* name) {
+    if (instance == nullptr || name == nullptr || instance->skeleton.nodes.empty()) return nullptr;
+    return instance->skeleton.FindNodeByHash(nameHash(name));
+}
+
+// ---------------------------------------------------------------- queued commands
+
+void CModelInstance::QueueCommand(const char* text) {
+    CASQueueCmd* cmd = queueCmdPool().Create();
+    if (text != nullptr) {
+        const size_t n = std::min<size_t>(std::strlen(text), sizeof(cmd->text) - 1);
+        std::memcpy(cmd->text, text, n);
+        cmd->text[n] = '\0';
+    }
+    queuedCommands.push_back(cmd);
+}
+
+void CModelInstance::ClearQueuedCommands() {
+    for (CASQueueCmd* c : queuedCommands) queueCmdPool().Destroy(c);
+    queuedCommands.clear();
+}
+
+// ---------------------------------------------------------------- attachments
+
+Matrix4 CSIAttachment::ComputeTransform(const CModelInstance& parent, const Matrix4& t) {
+    if (meanParentScale == 0.0f) {
+        meanParentScale = (rowLength(t, 0) + rowLength(t, 1) + rowLength(t, 2)) * 0.33333331f;
+        billboardScale  = scale * meanParentScale;
+    }
+    const Matrix4 nodeWorld = node >= 0 && node < parent.skeleton.NodeCount()
+                                  ? parent.skeleton.nodes[static_cast<size_t>(node)].world
+                                  : matIdentity();
+    const bool rotated = rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f;
+    Matrix4 x;
+    Vec3    rowScale = scale;
+    if (axisMode == 0) {
+        if (rotated) {
+            Matrix4 r;
+            matMultiply(r, rotationMatrix, nodeWorld);
+            matMultiply(x, r, t);
+        } else {
+            matMultiply(x, nodeWorld, t);
+        }
+    } else {
+        matMultiply(x, nodeWorld, t);
+        const CViewInfo& view = getView();
+        Vec3 forward = view.forward, up = view.up;
+        if (axisMode == 2) {
+            forward.z = 0.0f;
+            vec3Normalize(forward);
+            up = {0.0f, 0.0f, 1.0f};
+        }
+        Vec3 right = vec3Cross(forward, up);
+        vec3Normalize(right);
+        const Vec3 rows[3] = {right, forward, up};
+        for (int r = 0; r < 3; ++r) {
+            x.m[4 * r + 0] = rows[r].x;
+            x.m[4 * r + 1] = rows[r].y;
+            x.m[4 * r + 2] = rows[r].z;
+        }
+        if (rotated) {
+            Matrix4 y;
+            matMultiply(y, rotationMatrix, x);
+            x = y;
+        }
+        rowScale = billboardScale;
+    }
+    const float s[3] = {rowScale.x, rowScale.y, rowScale.z};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) x.m[4 * r + c] *= s[r];
+    const float o[3] = {offset.x, offset.y, offset.z};
+    for (int r = 0; r < 3; ++r) {
+        if (o[r] == 0.0f) continue;
+        for (int c = 0; c < 3; ++c) x.m[12 + c] += o[r] * x.m[4 * r + c];
+    }
+    return x;
 }
 
 int CModelInstance::AttachModel(const char* modelName, const CMaterialList& materials, uint32_t nodeHash,
                                 const Vec3& offset, const Vec3& scale, const Vec3& rotation, float lifespan,
                                 int axisMode) {
     CModel* attached = getModel(modelName);
-    const ModelNode* node = FindNode(nodeHash);
+    const ModelNode* node = skeleton.FindNodeByHash(nodeHash);
     if (attached == nullptr || node == nullptr) return 0;
-    auto* a      = new CSIAttachment;
-    a->model     = attached;
-    a->instance  = attached->HasSkeleton() ? new CModelInstance(attached, playerSlot, owner) : nullptr;
+    CSIAttachment* a = attachmentPool().Create();
+    a->model    = attached;
+    if (attached->HasSkeleton()) {
+        a->instance = new CModelInstance(attached, playerSlot, owner);
+        a->instance->parentInstance = this;
+    }
     a->materials = materials;
-    a->node      = static_cast<int>(node - skeleton.data());
+    a->node      = node->index;
     a->nodeHash  = nodeHash;
     a->offset    = offset;
     a->scale     = scale;
     a->rotation  = rotation;
+    a->rotationMatrix = matIdentity();
+    matrixRotateEulerXZY(a->rotationMatrix, rotation.x, rotation.y, rotation.z);
     a->lifespan  = lifespan;
     a->axisMode  = axisMode;
     attachments.push_back(a);
@@ -233,18 +583,19 @@ int CModelInstance::AttachModelCmd(const char* text, const char* suffix) {
     return index;
 }
 
-namespace {
-void destroyAttachment(CSIAttachment* a) {
-    delete a->instance;
-    delete a;
+void CModelInstance::DestroyAttachmentAt(size_t position) {
+    CSIAttachment* a = attachments[position];
+    attachments.erase(attachments.begin() + static_cast<std::ptrdiff_t>(position));
+    if (a->sharedInstance == 0) delete a->instance;
+    a->instance = nullptr;
+    a->model    = nullptr;
+    a->materials.clear();
+    attachmentPool().Destroy(a);
 }
-}  // namespace
 
 bool CModelInstance::RemoveAttachment(int index) {
     if (index < 1 || index > static_cast<int>(attachments.size())) return false;
-    CSIAttachment* a = attachments[static_cast<size_t>(index - 1)];
-    attachments.erase(attachments.begin() + (index - 1));
-    destroyAttachment(a);
+    DestroyAttachmentAt(static_cast<size_t>(index - 1));
     return true;
 }
 
@@ -253,9 +604,7 @@ int CModelInstance::RemoveAttachments(const char* nodeName) {
     int removed = 0;
     for (size_t i = 0; i < attachments.size();) {
         if (attachments[i]->nodeHash == hash) {
-            CSIAttachment* a = attachments[i];
-            attachments.erase(attachments.begin() + static_cast<std::ptrdiff_t>(i));
-            destroyAttachment(a);
+            DestroyAttachmentAt(i);
             ++removed;
         } else {
             ++i;
@@ -265,18 +614,62 @@ int CModelInstance::RemoveAttachments(const char* nodeName) {
 }
 
 void CModelInstance::RemoveAllAttachments() {
-    std::vector<CSIAttachment*> all;
-    all.swap(attachments);
-    for (CSIAttachment* a : all) destroyAttachment(a);
+    while (!attachments.empty()) DestroyAttachmentAt(attachments.size() - 1);
 }
 
-const ModelNode* findModelNode(const CModelInstance* instance, const char* name) {
-    if (instance == nullptr || name == nullptr) return nullptr;
-    return instance->FindNode(nameHash(name));
+bool CModelInstance::PlayAttachmentAnim(int index, const char* animationName, int playMode, int channel,
+                                        float speed) {
+    CModelInstance* target = AttachmentInstance(index);
+    if (target == nullptr) return false;
+    target->PlayAnimByName(animationName, playMode, channel);
+    if (AnimChannel* c = target->Channel(channel)) c->speed = speed;
+    return true;
+}
+
+CModelInstance* CModelInstance::AttachmentInstance(int index) const {
+    if (index < 1 || index > static_cast<int>(attachments.size())) return nullptr;
+    return attachments[static_cast<size_t>(index - 1)]->instance;
+}
+
+void CModelInstance::SetAttachmentsVisible(bool visible) {
+    for (CSIAttachment* a : attachments) a->visible = visible ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- the per-tick update
+
+void updateModelInstances(float dt) {
+    CHandlePool& pool = registry();
+    ++g_updateTicks;
+    animEventsBeginCollect();
+    for (int i = 0; i < pool.Count();) {
+        auto* instance = static_cast<CModelInstance*>(pool.At(i));
+        if (instance->Update(dt)) {
+            ++i;
+        } else {
+            pool.Remove(instance->updateHandle, instance);   // the moved entry is updated next
+        }
+    }
+    animEventsFlush();
+}
+
+int modelUpdateTicks() {
+    return g_updateTicks;
 }
 
 int modelInstancesRegistered() {
-    return static_cast<int>(registry().size());
+    return registry().Count();
+}
+
+int modelInstancesLive() {
+    return g_liveInstances;
+}
+
+size_t modelPoolLive(const char* poolName) {
+    if (poolName == nullptr) return 0;
+    if (std::strcmp(poolName, meshInstancePool().Name()) == 0) return meshInstancePool().Live();
+    if (std::strcmp(poolName, attachmentPool().Name()) == 0) return attachmentPool().Live();
+    if (std::strcmp(poolName, queueCmdPool().Name()) == 0) return queueCmdPool().Live();
+    return 0;
 }
 
 // ---------------------------------------------------------------- draw log

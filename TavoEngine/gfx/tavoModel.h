@@ -1,30 +1,45 @@
 #pragma once
-// Models, model instances and attachments as the simulation sees them.
+// Models, skeletons, model instances and attachments.
 //
-// A model (`CModel`) is the drawable shape of a placed object: a bounding
-// radius, an optional tighter bounding sphere and, for animated models, a
-// skeleton of named nodes. World objects read these inside the game tick
-// (culling radius, bounding spheres, node lookups), so they are plain data
-// that every client reads the same way, with or without a renderer.
+// A model (`CModel`) is the drawable shape of a placed object: a list of
+// meshes (`CMesh`) with their buffers and materials, an optional template
+// skeleton (`CSkeleton`), a bounding radius and an optional tighter bounding
+// sphere. Models are read from ".amf" files (tavoModelFile.h) on first use
+// and kept until exit in one cache sorted by the folding name hash.
 //
 //   getModel(name)           the cached model; names shorter than 2
 //                            characters give none; on a miss a name holding
 //                            ".amf" (any case) is loaded, any other name
-//                            gives none. The cache is keyed by the folding
-//                            name hash, so a name in another case finds the
-//                            same model. Models live until exit.
+//                            gives none. A name in another case finds the
+//                            same model.
 //   loadModel(name)          "data/obj/" + name when the name holds '/' or
-//                            '\', else "data/meshes/" + name
+//                            '\', else "data/meshes/" + name; none when the
+//                            file cannot be opened, the name is not a safe
+//                            member path or the file is damaged (reported
+//                            once per load, nothing is cached)
 //
-// A model instance (`CModelInstance`) is the per-object state of a model
-// with a skeleton: its own copy of the skeleton, the models attached to its
-// nodes and its place in the update registry. A model without a skeleton has
-// no instance. An attachment (`CSIAttachment`) hangs a further model (with
-// its own instance when that model has a skeleton) on a node of an instance;
-// the instance owns its attachments and deletes them with itself. The
-// instance's `destroyNotifier` tells whatever follows the instance (particle
-// emitters on its nodes) that it goes away, with the instance as argument.
+// Skeletons. Nodes are kept parents before children; every node has a local
+// transform (relative to its parent), a model-space ("world") transform, the
+// rest transform read from the file and its row lengths, flags and a bone
+// scale. Node names are not kept, only their exact name hashes. Flag bit 0
+// marks a node moved by code: animation leaves it alone. A copied skeleton
+// (every instance holds one) drops that bit.
 //
+// A model instance (`CModelInstance`) is the animated per-object state of a
+// model with a skeleton: the skeleton copy, ten animation channels
+// (tavoAnimation.h), one `MeshInstance` per mesh, the attachments, and the
+// queued animation command words. Instances that have something to animate
+// sit in the update registry (a CHandlePool, 2048 entries growing by 512)
+// and are advanced by `updateModelInstances` once per simulation tick, with
+// the tick's step, never by drawing. The registry's order is not the same
+// on every client (local-only instances join it, removals swap), so nothing
+// that the simulation reads may depend on it: console lines fired by
+// animation events during the walk are queued after it, ordered by their
+// owner's object id (see tavoAnimation.h).
+//
+// Attachments (`CSIAttachment`) hang a further model (with its own instance
+// when the model has a skeleton) on a node of an instance. The instance owns
+// its attachments; an attachment's 1-based position is its index.
 // Attachment lines (`AttachModelCmd`), tokenised as a console line:
 //   model material node [option] [ox oy oz [sx sy sz [rx ry rz]]]
 // The material gets the suffix (the owner's team colour name) appended,
@@ -36,30 +51,20 @@
 // rotation in degrees. Fewer than 3 tokens, an unknown model or a missing
 // node attach nothing (0).
 //
-// This is the model layer's stand-in until the renderer is built. A model is
-// described by a small text file beside where the model file would be: the
-// model path followed by ".meta" ("data/obj/props/crate.amf.meta"), read
-// with the script reader:
-//
-//   radius 2.5                  the bounding radius (3.0 when absent or 0)
-//   sphere 0 0 1 2              the tighter bounding sphere: centre, radius
-//                               (none, radius -1, when absent)
-//   node Root                   skeleton nodes in order: name, parent ("-"
-//   node Turret Root 0 0 2      or absent: a root; a parent that is not an
-//                               earlier node makes a root) and the local
-//                               translation (0 when absent)
-//
-// Nothing is drawn: `CModel::DrawInstance` counts the draws and, while
-// recording is on, keeps what each draw was given (`modelDrawLog`) so that
-// tests see the materials, matrix and draw flags an object used.
+// Drawing stays a recording null draw until the render layer exists:
+// `CModel::DrawInstance` counts the draws and, while recording is on, keeps
+// what each draw was given (`modelDrawLog`).
 //
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoHandlePool.h"
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/world/tavoLinkSet.h"
 
 class CBaseObject;
@@ -79,23 +84,123 @@ enum : uint32_t {
     kDrawEffectMesh      = 0x00400000u,   // attachments with "/fx"
 };
 
-struct ModelNode {
-    std::string name;
-    uint32_t    nameHash = 0;      // exact nameHash(name)
-    int         parent   = -1;     // index of the parent node, -1 for a root
-    Matrix4     local;             // relative to the parent
-    Matrix4     world;             // model space: local x parent's world
+// An owner whose flags word holds this bit keeps its instances registered
+// without posing them.
+constexpr uint32_t kOwnerNoAnimation = 0x00400000u;
+
+// ---------------------------------------------------------------- skeletons
+
+enum : uint32_t {
+    kNodeCodeControlled = 0x1,   // animation does not write the node
+    kNodeBlendPending   = 0x2,   // the next contribution first clears local
+    kNodeBlended        = 0x4,   // local needs renormalising
 };
+
+struct ModelNode {
+    Matrix4  local;                        // relative to the parent
+    Matrix4  world;                        // model space: local x parent's world
+    Matrix4  rest;                         // the local transform of the file
+    Vec3     restScale = {1.0f, 1.0f, 1.0f};   // lengths of rest rows 0-2
+    uint32_t flags     = 0;
+    int32_t  parent    = -1;               // index of the parent, -1 for a root
+    int32_t  index     = 0;                // own position in the skeleton
+    float    boneScale = 1.0f;             // scales the 3x3 part in bone palettes
+};
+
+class CSkeleton {
+public:
+    std::vector<ModelNode> nodes;          // parents before children
+    std::vector<uint32_t>  hashes;         // exact nameHash of each node's name
+
+                     CSkeleton() = default;
+                     CSkeleton(const CSkeleton& other);   // drops the code-controlled bit, recomputes world
+    CSkeleton&       operator=(const CSkeleton& other);
+
+    ModelNode*       AddRoot(const char* name, const Matrix4& local);
+    ModelNode*       AddChild(const char* name, const char* parentName, const Matrix4& local);
+    ModelNode*       FindNodeByHash(uint32_t hash);       // first match
+    const ModelNode* FindNodeByHash(uint32_t hash) const;
+    void             UpdateWorld();                       // every node, in order
+    void             UpdateNodeWorld(ModelNode& node);    // this node only
+    int              NodeCount() const                    { return static_cast<int>(nodes.size()); }
+    uint32_t         HashOf(const ModelNode& node) const  { return hashes[static_cast<size_t>(node.index)]; }
+};
+
+// ---------------------------------------------------------------- meshes
+
+struct MeshSubset {
+    CMaterial* material      = nullptr;
+    int32_t    materialIndex = 0;
+    uint16_t   indexBuffer   = 0xFFFF;
+    uint32_t   indexCount    = 0;
+};
+
+struct SkinWeightGroup {
+    uint32_t             boneHash = 0;
+    std::vector<int16_t> vertices;
+    std::vector<int32_t> values;
+    Matrix4              offset;
+};
+
+constexpr int kMaxBoneRefs = 32;
+
+class CMesh {
+public:
+    uint16_t                      vertexBuffer = 0xFFFF;
+    uint8_t                       isInstance   = 0;
+    uint32_t                      nodeHash     = 0;       // "MESHFRAME"
+    float                         radius       = 1.0f;
+    Vec4                          sphere       = {0.0f, 0.0f, 0.0f, kNoSphereRadius};
+    std::vector<MeshSubset>       subsets;
+    std::vector<SkinWeightGroup*> skinWeightGroups;       // owned unless isInstance
+    Matrix4                       meshTransform;
+    bool                          hasTransform = false;
+    uint8_t                       boneRefCount = 0;
+    uint8_t                       boneRefs[kMaxBoneRefs] = {};
+    uint32_t                      vertexCount  = 0;
+
+                            CMesh();
+    virtual                 ~CMesh();
+                            CMesh(const CMesh&) = delete;
+    CMesh&                  operator=(const CMesh&) = delete;
+    virtual void            Draw(const CMaterialList& materials, const Matrix4& transform, uint32_t drawFlags);
+    virtual bool            IsSkinned() const             { return false; }
+    virtual bool            IsRigid() const               { return true; }
+    virtual int             GetBoneMatrixCount() const    { return 0; }
+    virtual const Matrix4*  GetBoneMatrices() const       { return nullptr; }
+    int                     GetSkinWeightGroupCount() const { return static_cast<int>(skinWeightGroups.size()); }
+};
+
+class MeshInstance : public CMesh {
+public:
+    CMesh*               source  = nullptr;
+    std::vector<Matrix4> boneMatrices;
+    bool                 skinned = false;
+
+    void                    Init(CMesh* sourceMesh, const CSkeleton* skeleton);
+    void                    UpdateBoneMatrices(const CSkeleton& skeleton);
+    void                    CopyBoneMatrices(const MeshInstance& other);
+    void                    Draw(const CMaterialList& materials, const Matrix4& transform, uint32_t drawFlags) override;
+    bool                    IsSkinned() const override    { return skinned; }
+    bool                    IsRigid() const override      { return !skinned; }
+    int                     GetBoneMatrixCount() const override { return static_cast<int>(boneMatrices.size()); }
+    const Matrix4*          GetBoneMatrices() const override {
+        return boneMatrices.empty() ? nullptr : boneMatrices.data();
+    }
+};
+
+// ---------------------------------------------------------------- models
 
 class CModel {
 public:
-    std::string            name;                 // as first requested
-    std::vector<ModelNode> skeleton;             // empty for rigid models
-    float                  radius          = 3.0f;
-    Vec4                   boundingSphere  = {0.0f, 0.0f, 0.0f, kNoSphereRadius};
+    std::string                         name;                 // as first requested
+    std::vector<std::unique_ptr<CMesh>> meshes;
+    std::unique_ptr<CSkeleton>          skeleton;             // none for rigid models
+    float                               radius         = 3.0f;
+    Vec4                                boundingSphere = {0.0f, 0.0f, 0.0f, kNoSphereRadius};
 
-    bool             HasSkeleton() const         { return !skeleton.empty(); }
-    int              NodeCount() const           { return static_cast<int>(skeleton.size()); }
+    bool             HasSkeleton() const         { return skeleton != nullptr; }
+    int              NodeCount() const           { return skeleton ? skeleton->NodeCount() : 0; }
     const ModelNode* FindNode(uint32_t nameHash) const;   // first node with the exact hash
 
     // Queues the model for drawing with a material list (entries may be
@@ -109,47 +214,96 @@ public:
 
 CModel*          getModel(const char* name);
 CModel*          getModelByString(const std::string& name);
-CModel*          loadModel(const char* name);          // null when the file cannot be opened
+CModel*          loadModel(const char* name);
 void             modelCacheResetForTest();             // frees every cached model
+int              modelCacheSize();
 
-// A model hung on a node of an instance.
+// ---------------------------------------------------------------- attachments
+
 struct CSIAttachment {
-    CModel*         model     = nullptr;
-    CModelInstance* instance  = nullptr;               // owned; null for a rigid model
+    CModel*         model          = nullptr;
+    CModelInstance* instance       = nullptr;          // owned unless sharedInstance; null for a rigid model
     CMaterialList   materials;
-    int             node      = -1;                    // index into the parent instance's skeleton
-    uint32_t        nodeHash  = 0;                     // the attachment's name
-    Vec3            offset    = {0.0f, 0.0f, 0.0f};
-    Vec3            scale     = {1.0f, 1.0f, 1.0f};
-    Vec3            rotation  = {0.0f, 0.0f, 0.0f};    // degrees
-    bool            visible   = true;
-    float           lifespan  = 0.0f;                  // seconds; 0 = unlimited
-    int             axisMode  = 0;                     // 0 node, 1 face the camera, 2 upright facing
-    uint32_t        drawFlags = 0;                     // 0: the parent's flags
+    int             node           = -1;               // index into the parent instance's skeleton
+    uint32_t        nodeHash       = 0;                // the attachment's name
+    Vec3            offset         = {0.0f, 0.0f, 0.0f};
+    Vec3            scale          = {1.0f, 1.0f, 1.0f};
+    Vec3            rotation       = {0.0f, 0.0f, 0.0f};    // degrees about X, Z, Y
+    int32_t         visible        = 1;
+    float           lifespan       = 0.0f;             // seconds; 0 = unlimited
+    int32_t         axisMode       = 0;                // 0 node, 1 face the camera, 2 upright facing
+    float           meanParentScale = 0.0f;            // 0 until first computed
+    Vec3            billboardScale = {1.0f, 1.0f, 1.0f};
+    Matrix4         rotationMatrix;
+    uint32_t        drawFlags      = 0;                // 0: the parent's flags
+    uint8_t         sharedInstance = 0;
+    uint32_t        lastRenderedFrame = 0;
+
+    // The attachment's transform under the parent instance's transform.
+    Matrix4         ComputeTransform(const CModelInstance& parent, const Matrix4& parentTransform);
 };
+
+// ---------------------------------------------------------------- instances
+
+// One queued animation command word (at most 59 characters).
+struct CASQueueCmd {
+    char text[60] = {};
+};
+
+constexpr int kAnimChannels        = 10;
+constexpr int kMaxQueuedCommands   = 32;
 
 class CModelInstance {
 public:
-    CBaseObject*                owner        = nullptr;   // not owned; may be null
-    CModel*                     model        = nullptr;
-    std::vector<ModelNode>      skeleton;                 // this instance's copy
-    int                         playerSlot   = 0;
-    std::vector<CSIAttachment*> attachments;              // owned; index = position + 1
-    int                         updateHandle = -1;        // position in the update registry
-    CDestroyNotifier            destroyNotifier;          // fired with this instance on deletion
+    CBaseObject*                owner          = nullptr;   // not owned; may be null
+    CModel*                     model          = nullptr;
+    CSkeleton                   skeleton;                   // this instance's copy
+    AnimChannel                 channels[kAnimChannels];
+    std::vector<MeshInstance*>  meshInstances;              // from "freelist.MeshInstance"
+    int32_t                     playerSlot     = 0;
+    std::vector<CSIAttachment*> attachments;                // owned; index = position + 1
+    std::vector<CASQueueCmd*>   queuedCommands;             // from "CASQueueCmd"
+    uint16_t                    updateHandle   = kHandleNone;   // position in the update registry
+    CDestroyNotifier            destroyNotifier;            // fired with this instance on deletion
+    bool                        skinningDirty  = true;
+    bool                        visEvents      = true;
+    bool                        simEvents      = true;
+    CModelInstance*             parentInstance = nullptr;   // the instance an attachment hangs on
+    uint64_t                    serial         = 0;         // creation order
 
                      CModelInstance(CModel* model, int playerSlot, CBaseObject* owner);
                      ~CModelInstance();
                      CModelInstance(const CModelInstance&) = delete;
     CModelInstance&  operator=(const CModelInstance&) = delete;
 
-    // Switches to another model: a skeleton of the same size keeps its
-    // state, any other is copied afresh from the new model.
+    // Switches to another model; the skeleton copy is kept.
     bool             SetModel(CModel* newModel);
     void             RequestUpdate();                     // joins the update registry once
-    bool             IsRegistered() const                 { return updateHandle >= 0; }
+    bool             IsRegistered() const                 { return updateHandle != kHandleNone; }
+    bool             Update(float dt);                    // false: leave the registry
+    bool             UpdateAnimation(float dt, int exclusive);
+    void             UpdateSkinning();
 
-    const ModelNode* FindNode(uint32_t nameHash) const;
+    // Node lookups.
+    const ModelNode* FindNode(uint32_t nameHash) const    { return skeleton.FindNodeByHash(nameHash); }
+    ModelNode*       FindNodeByHash(uint32_t nameHash);   // none for hash 0
+    ModelNode*       GetControlledNode(const char* name); // marks the node code-controlled
+    ModelNode*       GetControlledNodeByHash(uint32_t nameHash);
+    void             SetNodeTransform(ModelNode* node, const Matrix4& local);   // controlled nodes only
+
+    // Channels (tavoAnimation.cpp). Channel numbers outside 0..9 do nothing.
+    void             PlayAnim(CAnimation* animation, int playMode, int channel);
+    void             PlayAnimByName(const char* name, int playMode, int channel);
+    void             PlayAnimStr(const std::string& name, int playMode, int channel);
+    void             PlayAnimRef(CAnimation* const& animation, int playMode, int channel);
+    void             StopChannel(int channel);
+    CAnimation*      GetChannelAnim(int channel) const;
+    std::string      GetChannelAnimName(int channel) const;
+    AnimChannel*     Channel(int channel);                // null outside 0..9
+
+    // Queued command words.
+    void             QueueCommand(const char* text);
+    void             ClearQueuedCommands();
 
     // Attachments. The attach operations answer the new attachment's index
     // (1-based), 0 when nothing was attached.
@@ -163,16 +317,31 @@ public:
     bool             RemoveAttachment(int index);
     int              RemoveAttachments(const char* nodeName);   // how many were removed
     void             RemoveAllAttachments();
+    bool             PlayAttachmentAnim(int index, const char* animationName, int playMode, int channel,
+                                        float speed);
+    CModelInstance*  AttachmentInstance(int index) const;       // null without one
+    void             SetAttachmentsVisible(bool visible);
 
 private:
-    void             CopySkeleton();
+    void             CreateMeshInstances();
+    void             ReleaseMeshInstances();
+    bool             UpdateAttachmentLifetimes(float dt);
+    void             DestroyAttachmentAt(size_t position);
 };
 
-// The skeleton node of an instance by the exact name hash of the name; null
-// without an instance, a skeleton or such a node.
+// Free forms of the lookups.
 const ModelNode* findModelNode(const CModelInstance* instance, const char* name);
+ModelNode*       setNodeControlled(ModelNode* node);
+ModelNode*       clearNodeControlled(ModelNode* node);
 
-int              modelInstancesRegistered();        // instances in the update registry
+// The per-tick step: every registered instance is updated with the tick's
+// step (nothing when the application's time scale is 0); console lines of
+// animation events are queued after the walk in a client-independent order.
+void             updateModelInstances(float dt);
+int              modelInstancesRegistered();          // instances in the update registry
+int              modelUpdateTicks();                  // updateModelInstances calls so far
+int              modelInstancesLive();                // instances alive
+size_t           modelPoolLive(const char* poolName); // records in use of a named pool
 
 // What the draws were given (recording is off unless a test switches it on).
 struct ModelDrawRecord {

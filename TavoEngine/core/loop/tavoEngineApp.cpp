@@ -12,6 +12,7 @@
 #include "TavoEngine/core/tavoStressTest.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
@@ -434,7 +435,7 @@ void engineWorldTick(float dt) {
     inputDeviceUpdate(dt);
     updatePads();
     chatRoutingUpdate();
-    modelAnimationUpdate(dt);
+    updateModelInstances(dt);
     updateProps(dt);
     physSyncTransforms();
 }

@@ -123,14 +123,4 @@ TEST_F(AnimScripts, KeysAtOneTimeTakeTheLaterValue) {
     EXPECT_EQ(out.FindVector(nameHashNoCase("offset"))->x, 2.0f);   // no division by zero
 }
 
-TEST_F(AnimScripts, Animations) {
-    script_test::mountScripts({{"data/animation/walk.aaf.meta", "duration 1.25\n"},
-                               {"data/obj/units/run.aaf.meta", "duration 0.5\n"}});
-    ASSERT_NE(getAnimation("walk.aaf"), nullptr);
-    EXPECT_EQ(getAnimation("WALK.aaf")->duration, 1.25f);
-    EXPECT_EQ(getAnimation("units/run.aaf")->duration, 0.5f);
-    EXPECT_EQ(getAnimation("walk"), nullptr);
-    EXPECT_EQ(getAnimation("jump.aaf"), nullptr);
-}
-
 }  // namespace

@@ -2,14 +2,63 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoMeshBuffers.h"
+#include "TavoEngine/gfx/tavoModelFile.h"
+#include "TavoEngine/world/tavoBaseObject.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/modelFixtures.h"
 
 namespace {
+
+const char* const kWalker =
+    "node Root - 0 0 1\n"
+    "node Arm Root 1 0 0\n"
+    "node Hand Arm 0 2 0\n"
+    "node Stray Nowhere 5 0 0   # its parent is not in the file: a root\n"
+    "box Root 1 1 1 sphere 0 0 1 2\n"
+    "box Hand 0.2 0.2 0.2 radius 0.5 sphere 0 0 1 2 bones Root Hand\n";
+
+// A model of one object and one mesh whose chunks the caller writes (the
+// "END" is added).
+std::string oneMesh(const std::function<void(CByteWriter&)>& chunks, bool skeleton = false) {
+    CByteWriter w;
+    w.Str("hdr");
+    w.I32(1);
+    w.Str("obj");
+    if (skeleton) {
+        w.Str("SKELETON_C");
+        w.I32(1);
+        w.Str("Root");
+        w.Mat(matIdentity());
+        w.I32(1);
+        w.Str("Bone");
+        w.Str("Root");
+        w.Mat(matTranslation({0.0f, 0.0f, 2.0f}));
+        w.Str("");
+        w.Str("");
+    } else {
+        w.Str("none");
+    }
+    w.I32(1);
+    chunks(w);
+    w.Str("END");
+    return std::string(w.bytes.begin(), w.bytes.end());
+}
+
+CModel readModel(const std::string& bytes, bool expectOk = true) {
+    CModel model;
+    std::string error;
+    const bool ok = amfRead(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), model, error);
+    EXPECT_EQ(ok, expectOk) << error;
+    return model;
+}
 
 class ModelServices : public script_test::ScriptTest {
 protected:
@@ -17,16 +66,15 @@ protected:
         ScriptTest::SetUp();
         modelCacheResetForTest();
         materialCacheResetForTest();
+        meshBuffersResetForTest();
         script_test::mountScripts({
-            {"data/obj/units/walker.amf.meta",
-             "radius 0\n"
-             "sphere 0 0 1 2\n"
-             "node Root - 0 0 1\n"
-             "node Arm Root 1 0 0\n"
-             "node Hand Arm 0 2 0\n"
-             "node Stray Nowhere 5 0 0\n"},
-            {"data/meshes/rock.amf.meta", "radius 2.5\n"},
+            {"data/obj/units/walker.amf", model_test::amf(kWalker)},
+            {"data/obj/Dir/Big.AMF", model_test::amf("box - 1 1 1\n")},
+            {"data/meshes/rock.amf", model_test::amf("box - 1 1 1 radius 2.5 sphere 0 0 0 -1\n")},
+            {"data/meshes/empty.amf", model_test::amf("")},
+            {"data/obj/units/flag.amf", model_test::amf("node Pole\nbox Pole 0.1 0.1 1\n")},
             {"data/materials/mat_Flag.mtl", "new $fn\n"},
+            {"data/materials/mat_FlagRed.mtl", "new $fn\n"},
             {"data/materials/teams.mtl", "new mat_Team\ndiffuse 1 0 0\n# a comment\nnew teamsBlue\n"},
         });
     }
@@ -36,6 +84,8 @@ protected:
         ScriptTest::TearDown();
     }
 };
+
+// ---------------------------------------------------------------- files and the cache
 
 TEST_F(ModelServices, ModelLookups) {
     struct Case {
@@ -47,7 +97,7 @@ TEST_F(ModelServices, ModelLookups) {
         {"UNITS/Walker.AMF", true},        // another case: the same model
         {"rock.amf", true},                // no folder: data/meshes/
         {"units/walker", false},           // not a model file name
-        {"x", false},
+        {"x", false},                      // one character
         {"units/none.amf", false},
         {"../units/walker.amf", false},
     };
@@ -55,21 +105,109 @@ TEST_F(ModelServices, ModelLookups) {
     EXPECT_EQ(getModel("units/walker.amf"), getModel("UNITS/Walker.AMF"));
 }
 
-TEST_F(ModelServices, Description) {
+TEST_F(ModelServices, AFolderNameInUpperCaseIsLoadedOnceThenFoundInLowerCase) {
+    CModel* big = getModel("Dir/Big.AMF");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->name, "Dir/Big.AMF");
+    const int cached = modelCacheSize();
+    unmountAllPacks();                                      // no file to read any more
+    EXPECT_EQ(getModel("dir/big.amf"), big);
+    EXPECT_EQ(modelCacheSize(), cached);
+}
+
+TEST_F(ModelServices, ReadingTheGeneratedWalker) {
     const CModel* walker = getModel("units/walker.amf");
     ASSERT_NE(walker, nullptr);
-    EXPECT_EQ(walker->radius, 3.0f);                        // 0 means none given
-    EXPECT_EQ(walker->boundingSphere.w, 2.0f);
+    EXPECT_EQ(walker->radius, 1.7320508f);                  // the larger mesh radius
+    EXPECT_EQ(walker->boundingSphere.w, 2.0f);              // the last mesh's sphere
     ASSERT_EQ(walker->NodeCount(), 4);
-    EXPECT_EQ(walker->skeleton[2].parent, 1);
-    EXPECT_EQ(walker->skeleton[3].parent, -1);             // an unknown parent makes a root
+    ASSERT_EQ(walker->meshes.size(), 2u);
+    const CSkeleton& s = *walker->skeleton;
+    EXPECT_EQ(s.nodes[2].parent, 1);                        // Hand under Arm
+    EXPECT_EQ(s.nodes[3].parent, -1);                       // an orphan child becomes a root
+    EXPECT_EQ(s.hashes[3], nameHash("Stray"));
     const ModelNode* hand = walker->FindNode(nameHash("Hand"));
     ASSERT_NE(hand, nullptr);
     EXPECT_EQ(hand->world.m[12], 1.0f);                     // its parents' translations add up
     EXPECT_EQ(hand->world.m[13], 2.0f);
     EXPECT_EQ(hand->world.m[14], 1.0f);
+    const CMesh& arm = *walker->meshes[1];
+    EXPECT_EQ(arm.nodeHash, nameHash("Hand"));
+    ASSERT_EQ(arm.boneRefCount, 2);
+    EXPECT_EQ(arm.boneRefs[1], 2);
+    ASSERT_EQ(arm.subsets.size(), 1u);
+    EXPECT_EQ(arm.subsets[0].indexCount, 36u);
+    EXPECT_EQ(arm.vertexCount, 24u);
+    EXPECT_EQ(meshBufferLog().vertexBuffers, 2);            // vertex and index data reach the buffers
+    EXPECT_EQ(meshBufferLog().vertexBytes, 2u * 24u * 36u);
+    EXPECT_EQ(meshBufferLog().indexBuffers, 2);
     EXPECT_FALSE(getModel("rock.amf")->HasSkeleton());
     EXPECT_EQ(getModel("rock.amf")->boundingSphere.w, kNoSphereRadius);
+    EXPECT_EQ(getModel("rock.amf")->radius, 2.5f);
+    EXPECT_EQ(getModel("empty.amf")->radius, 3.0f);         // no meshes
+}
+
+TEST_F(ModelServices, MeshChunks) {
+    // A mesh without "BSPHERE" has radius 1.
+    EXPECT_EQ(readModel(oneMesh([](CByteWriter&) {})).meshes[0]->radius, 1.0f);
+    EXPECT_EQ(readModel(oneMesh([](CByteWriter&) {})).radius, 1.0f);
+
+    // An unknown tag between two known chunks has no payload.
+    const CModel unknown = readModel(oneMesh([](CByteWriter& w) {
+        w.Str("BSPHERE");
+        w.F32(4.0f);
+        w.Str("SOMETHING_NEW");
+        w.Str("MESHFRAME");
+        w.Str("Root");
+    }));
+    EXPECT_EQ(unknown.meshes[0]->radius, 4.0f);
+    EXPECT_EQ(unknown.meshes[0]->nodeHash, nameHash("Root"));
+
+    // "FACES" of 0 triangles after a material adds no subset.
+    const CModel empty = readModel(oneMesh([](CByteWriter& w) {
+        w.Str("FACEGROUPS");
+        w.I32(1);
+        w.Str("MATERIAL");
+        w.Str("mat_Flag");
+        w.Str("FACES");
+        w.I32(0);
+    }));
+    EXPECT_TRUE(empty.meshes[0]->subsets.empty());
+
+    // The mesh transform counts when the translation or the diagonal is not the identity's.
+    struct Case {
+        const char* name;
+        Matrix4     m;
+        bool        has;
+    };
+    Matrix4 quarter = matRotationZ(90.0f);
+    quarter.m[0] = 0.0f;
+    quarter.m[5] = 0.0f;                                    // exactly 0 on the diagonal
+    Matrix4 skewed = matIdentity();
+    skewed.m[1] = 0.5f;
+    skewed.m[4] = -0.5f;
+    const Case cases[] = {
+        {"quarter turn", quarter, true},
+        {"identity diagonal, off-diagonal terms", skewed, false},
+        {"translation", matTranslation({0.0f, 0.0f, 1.0f}), true},
+        {"identity", matIdentity(), false},
+    };
+    for (const Case& c : cases) {
+        const CModel m = readModel(oneMesh([&](CByteWriter& w) {
+            w.Str("MESHTRANSFORM");
+            w.Mat(c.m);
+        }));
+        EXPECT_EQ(m.meshes[0]->hasTransform, c.has) << c.name;
+    }
+}
+
+TEST_F(ModelServices, VertexLayouts) {
+    struct Case {
+        uint32_t flags;
+        uint32_t stride;
+    };
+    const Case cases[] = {{0x0F, 36}, {0x1, 12}, {0x801, 16}, {0x7FF, 128}, {0xFFF, 132}, {0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(amfVertexStride(c.flags), c.stride) << c.flags;
 }
 
 TEST_F(ModelServices, Materials) {
@@ -82,6 +220,84 @@ TEST_F(ModelServices, Materials) {
     EXPECT_NE(findMaterial("teamsBlue"), nullptr);
     EXPECT_FALSE(loadMaterialFile("missing", false));
 }
+
+// ---------------------------------------------------------------- skeletons and mesh instances
+
+TEST_F(ModelServices, ACopiedSkeletonIsNotCodeControlled) {
+    CSkeleton original;
+    original.AddRoot("Root", matTranslation({0.0f, 0.0f, 1.0f}));
+    original.AddChild("Arm", "Root", matTranslation({1.0f, 0.0f, 0.0f}));
+    original.AddChild("Arm", "Root", matTranslation({9.0f, 0.0f, 0.0f}));   // a second "Arm"
+    original.UpdateWorld();
+    for (ModelNode& n : original.nodes) setNodeControlled(&n);
+    const CSkeleton copy(original);
+    for (const ModelNode& n : copy.nodes) EXPECT_EQ(n.flags & kNodeCodeControlled, 0u);
+    EXPECT_EQ(copy.nodes[1].parent, 0);
+    EXPECT_EQ(copy.nodes[1].world.m[14], 1.0f);
+    EXPECT_EQ(copy.FindNodeByHash(nameHash("Arm"))->local.m[12], 1.0f);   // the first of two
+    EXPECT_EQ(clearNodeControlled(&original.nodes[0])->flags & kNodeCodeControlled, 0u);
+}
+
+TEST_F(ModelServices, NodeTransformsMoveOnlyCodeControlledNodes) {
+    CModelInstance instance(getModel("units/walker.amf"), 0, nullptr);
+    ModelNode* arm = const_cast<ModelNode*>(findModelNode(&instance, "Arm"));
+    ASSERT_NE(arm, nullptr);
+    instance.SetNodeTransform(arm, matTranslation({3.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(arm->local.m[12], 1.0f);                      // not marked: unchanged
+    EXPECT_FALSE(instance.IsRegistered());
+    EXPECT_EQ(instance.GetControlledNode("Arm"), arm);
+    EXPECT_EQ(instance.GetControlledNode(""), nullptr);
+    instance.SetNodeTransform(arm, matTranslation({3.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(arm->local.m[12], 3.0f);
+    EXPECT_EQ(instance.FindNode(nameHash("Hand"))->world.m[12], 3.0f);   // the child follows
+    EXPECT_TRUE(instance.IsRegistered());
+    EXPECT_TRUE(instance.skinningDirty);
+    EXPECT_EQ(instance.FindNodeByHash(0), nullptr);
+    EXPECT_EQ(findModelNode(nullptr, "Root"), nullptr);
+}
+
+TEST_F(ModelServices, BoneMatrices) {
+    CModelInstance instance(getModel("units/walker.amf"), 0, nullptr);
+    ASSERT_EQ(instance.meshInstances.size(), 2u);
+    MeshInstance& arm = *instance.meshInstances[1];
+    EXPECT_FALSE(arm.IsSkinned());
+    ASSERT_EQ(arm.GetBoneMatrixCount(), 2);
+    instance.skeleton.FindNodeByHash(nameHash("Hand"))->boneScale = 0.5f;
+    instance.skinningDirty = true;
+    instance.UpdateSkinning();
+    const Matrix4& hand = arm.GetBoneMatrices()[1];
+    EXPECT_EQ(hand.m[0], 0.5f);                             // 3x3 part halved
+    EXPECT_EQ(hand.m[5], 0.5f);
+    EXPECT_EQ(hand.m[10], 0.5f);
+    EXPECT_EQ(hand.m[12], 1.0f);                            // translation kept
+    EXPECT_EQ(hand.m[13], 2.0f);
+    EXPECT_EQ(arm.GetBoneMatrices()[0].m[0], 1.0f);
+
+    // A skinned mesh: a group naming a missing bone keeps the identity.
+    const CModel skinned = readModel(oneMesh(
+        [](CByteWriter& w) {
+            w.Str("SKINWEIGHTGROUPS");
+            w.I32(2);
+            for (const char* bone : {"Bone", "Missing"}) {
+                w.Str(bone);
+                w.I32(1);
+                w.U16(0);
+                w.I32(255);
+                w.Mat(matIdentity());
+            }
+        },
+        true));
+    CSkeleton skeleton(*skinned.skeleton);
+    MeshInstance mi;
+    mi.Init(skinned.meshes[0].get(), &skeleton);
+    EXPECT_TRUE(mi.IsSkinned());
+    ASSERT_EQ(mi.GetBoneMatrixCount(), 2);
+    EXPECT_EQ(mi.GetBoneMatrices()[0].m[11], 2.0f);
+    const Matrix4 identity = matIdentity();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(mi.GetBoneMatrices()[1].m[i], identity.m[i]) << i;
+}
+
+// ---------------------------------------------------------------- instances and attachments
 
 TEST_F(ModelServices, AttachmentLines) {
     CModelInstance instance(getModel("units/walker.amf"), 0, nullptr);
@@ -97,8 +313,9 @@ TEST_F(ModelServices, AttachmentLines) {
     };
     const Case cases[] = {
         {"rock.amf mat_ Arm", "Flag", 1, "mat_Flag", 0, 0, {0, 0, 0}, {1, 1, 1}},
-        {"rock.amf mat_Flag< Hand zAxis", "Red", 2, "mat_Flag", 2, 0, {0, 0, 0}, {1, 1, 1}},
-        {"rock.amf mat_Flag< Root /fx 1 2 3 4 5 6", "", 3, "mat_Flag", 0, kDrawEffectMesh, {1, 2, 3}, {4, 5, 6}},
+        {"rock.amf mat_Flag< Hand zAxis", "Red", 2, "mat_Flag", 2, 0, {0, 0, 0}, {1, 1, 1}},   // no suffix
+        {"rock.amf mat_Flag Hand allAxis", "Red", 3, "mat_FlagRed", 1, 0, {0, 0, 0}, {1, 1, 1}},
+        {"rock.amf mat_Flag< Root /fx 1 2 3 4 5 6", "", 4, "mat_Flag", 0, kDrawEffectMesh, {1, 2, 3}, {4, 5, 6}},
         {"rock.amf mat_Flag", "", 0, "", 0, 0, {0, 0, 0}, {1, 1, 1}},           // too few tokens
         {"rock.amf mat_Flag Tail", "", 0, "", 0, 0, {0, 0, 0}, {1, 1, 1}},      // no such node
         {"none.amf mat_Flag Root", "", 0, "", 0, 0, {0, 0, 0}, {1, 1, 1}},
@@ -114,27 +331,125 @@ TEST_F(ModelServices, AttachmentLines) {
         EXPECT_EQ(a->offset.z, c.offset.z) << c.line;
         EXPECT_EQ(a->scale.x, c.scale.x) << c.line;
     }
-    EXPECT_EQ(instance.RemoveAttachments("Hand"), 1);
-    EXPECT_TRUE(instance.RemoveAttachment(2));             // the third moved down
-    EXPECT_EQ(instance.attachments.size(), 1u);
-    EXPECT_FALSE(instance.RemoveAttachment(2));
+    EXPECT_EQ(instance.RemoveAttachments("Hand"), 2);
+    EXPECT_EQ(instance.RemoveAttachments("Hand"), 0);
+    EXPECT_EQ(modelPoolLive("freelist.CSIAttachment"), 2u);
 }
 
-TEST_F(ModelServices, InstancesAndTheRegistry) {
+TEST_F(ModelServices, RemovingAnAttachmentMovesTheLaterOnesDown) {
+    CModelInstance instance(getModel("units/walker.amf"), 0, nullptr);
+    const uint32_t nodes[] = {nameHash("Root"), nameHash("Arm"), nameHash("Hand")};
+    for (uint32_t node : nodes)
+        ASSERT_NE(instance.AttachModel("rock.amf", {nullptr}, node, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, 0.0f, 0), 0);
+    EXPECT_TRUE(instance.RemoveAttachment(2));
+    ASSERT_EQ(instance.attachments.size(), 2u);
+    EXPECT_EQ(instance.attachments[1]->nodeHash, nameHash("Hand"));   // the third is index 2 now
+    EXPECT_FALSE(instance.RemoveAttachment(3));
+    EXPECT_FALSE(instance.RemoveAttachment(0));
+    instance.RemoveAllAttachments();
+    EXPECT_TRUE(instance.attachments.empty());
+    EXPECT_EQ(modelPoolLive("freelist.CSIAttachment"), 0u);
+}
+
+TEST_F(ModelServices, ATimedAttachmentKeepsItsInstanceRegisteredForItsLifespan) {
+    CModelInstance instance(getModel("units/walker.amf"), 0, nullptr);
+    ASSERT_EQ(instance.AttachModel("units/flag.amf", {nullptr}, nameHash("Hand"), {0, 0, 0}, {1, 1, 1},
+                                   {0, 0, 0}, 2.0f, 0),
+              1);
+    ASSERT_NE(instance.AttachmentInstance(1), nullptr);      // the flag has a skeleton
+    EXPECT_EQ(instance.AttachmentInstance(2), nullptr);
+    EXPECT_TRUE(instance.IsRegistered());
+    const int liveWithFlag = modelInstancesLive();
+    for (int tick = 1; tick <= 3; ++tick) {
+        updateModelInstances(0.5f);
+        EXPECT_EQ(instance.attachments.size(), 1u) << tick;
+        EXPECT_TRUE(instance.IsRegistered()) << tick;
+    }
+    updateModelInstances(0.5f);                             // the lifespan reaches 0: destroyed
+    EXPECT_TRUE(instance.attachments.empty());
+    EXPECT_EQ(modelInstancesLive(), liveWithFlag - 1);
+    EXPECT_TRUE(instance.IsRegistered());
+    updateModelInstances(0.5f);                             // nothing left: leaves the registry
+    EXPECT_FALSE(instance.IsRegistered());
+}
+
+TEST_F(ModelServices, AttachmentTransforms) {
+    CModelInstance instance(getModel("units/walker.amf"), 0, nullptr);
+    ASSERT_EQ(instance.AttachModel("rock.amf", {nullptr}, nameHash("Hand"), {0.0f, 0.0f, 1.0f}, {2.0f, 2.0f, 2.0f},
+                                   {0.0f, 0.0f, 90.0f}, 0.0f, 0),
+              1);
+    CSIAttachment& a = *instance.attachments[0];
+    const Matrix4 x = a.ComputeTransform(instance, matTranslation({10.0f, 0.0f, 0.0f}));
+    // Hand at (1, 2, 1) in the model, the model at x = 10; an offset of 1 along the
+    // attachment's own z row (scaled by 2).
+    EXPECT_FLOAT_EQ(x.m[12], 11.0f);
+    EXPECT_FLOAT_EQ(x.m[13], 2.0f);
+    EXPECT_FLOAT_EQ(x.m[14], 3.0f);
+    EXPECT_NEAR(x.m[1], 2.0f, 1e-6f);                       // X turned onto Y, scaled by 2
+    EXPECT_FLOAT_EQ(a.meanParentScale, 1.0f);
+
+    instance.SetAttachmentsVisible(false);
+    EXPECT_EQ(a.visible, 0);
+    modelDrawSetRecording(true);
+    modelDrawLogClear();
+    getModel("units/walker.amf")->Draw(nullptr, matIdentity(), &instance, 0);
+    EXPECT_EQ(modelDrawCount(), 1);                         // the invisible attachment is not drawn
+    instance.SetAttachmentsVisible(true);
+    getModel("units/walker.amf")->Draw(nullptr, matIdentity(), &instance, 0);
+    EXPECT_EQ(modelDrawCount(), 3);
+    modelDrawSetRecording(false);
+    modelDrawLogClear();
+}
+
+TEST_F(ModelServices, TheUpdateRegistry) {
     CModel* walker = getModel("units/walker.amf");
     const int before = modelInstancesRegistered();
     auto* a = new CModelInstance(walker, 0, nullptr);
     auto* b = new CModelInstance(walker, 0, nullptr);
+    auto* c = new CModelInstance(walker, 0, nullptr);
     a->RequestUpdate();
     a->RequestUpdate();
     b->RequestUpdate();
+    c->RequestUpdate();
+    EXPECT_EQ(modelInstancesRegistered(), before + 3);
+    delete a;                                               // the last moves into a's place
     EXPECT_EQ(modelInstancesRegistered(), before + 2);
-    delete a;                                               // b moves into a's place
-    EXPECT_EQ(modelInstancesRegistered(), before + 1);
-    EXPECT_EQ(b->updateHandle, before);
+    EXPECT_EQ(c->updateHandle, before);
+    EXPECT_EQ(b->updateHandle, before + 1);
     delete b;
+    delete c;
     EXPECT_EQ(modelInstancesRegistered(), before);
-    EXPECT_EQ(findModelNode(nullptr, "Root"), nullptr);
+    EXPECT_EQ(modelPoolLive("freelist.MeshInstance"), 0u);
+}
+
+TEST(HandlePool, AddGrowRemove) {
+    struct Member {
+        uint16_t handle = kHandleNone;
+    };
+    CHandlePool pool(2, 3, [](void* m) { return &static_cast<Member*>(m)->handle; });
+    Member m[6];
+    for (Member& x : m) EXPECT_TRUE(pool.Add(x.handle, &x));
+    EXPECT_FALSE(pool.Add(m[0].handle, &m[0]));             // once only
+    EXPECT_EQ(pool.Capacity(), 8);                          // 2, grown by 3 twice
+    EXPECT_TRUE(pool.Remove(m[1].handle, &m[1]));
+    EXPECT_EQ(m[1].handle, kHandleNone);
+    EXPECT_EQ(m[5].handle, 1);                              // the last swapped in
+    EXPECT_EQ(pool.At(1), &m[5]);
+    EXPECT_FALSE(pool.Remove(m[1].handle, &m[1]));
+    EXPECT_TRUE(pool.Remove(m[5].handle, &m[5]));
+    EXPECT_EQ(pool.Count(), 4);
+}
+
+TEST(Matrices, RotateEulerXZY) {
+    Matrix4 m = matIdentity();
+    matrixRotateEulerXZY(m, 90.0f, 0.0f, 90.0f);            // X first, then Z
+    Matrix4 expected = matIdentity();
+    matMultiplyInPlace(expected, matRotationX(90.0f));
+    matMultiplyInPlace(expected, matRotationZ(90.0f));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m[i], expected.m[i]) << i;
+    Matrix4 tiny = matIdentity();
+    matrixRotateEulerXZY(tiny, 1e-8f, -1e-8f, 0.0f);        // below the threshold: untouched
+    EXPECT_EQ(tiny.m[5], 1.0f);
 }
 
 }  // namespace

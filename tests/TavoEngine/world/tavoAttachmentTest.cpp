@@ -16,13 +16,22 @@ using Names = std::vector<std::string>;
 
 class Attachments : public wo_test::WorldObjectTest {
 protected:
+    // Skeletons keep only the hashes of node names: the fixture walkers' names.
+    static std::string nodeName(uint32_t hash) {
+        std::vector<std::string> names = {"Root", "Barrel"};
+        for (int i = 3; i <= 21; ++i) names.push_back("Bone" + std::to_string(i));
+        for (const std::string& n : names)
+            if (nameHash(n.c_str()) == hash) return n;
+        return "?";
+    }
+
     // The attachments of an object as "node material" texts.
     static Names attached(CWorldObject& object) {
         Names out;
         CModelInstance* instance = object.GetModelInstance();
         if (instance == nullptr) return out;
         for (const CSIAttachment* a : instance->attachments) {
-            const std::string node = instance->skeleton[static_cast<size_t>(a->node)].name;
+            const std::string node = nodeName(instance->skeleton.hashes[static_cast<size_t>(a->node)]);
             out.push_back(node + " " + materialName(a->materials.empty() ? nullptr : a->materials[0]));
         }
         return out;
@@ -163,7 +172,7 @@ TEST_F(Attachments, SetModel) {
             EXPECT_NE(object->modelInstance, nullptr) << c.name;
             EXPECT_TRUE(object->modelInstance->IsRegistered()) << c.name;
             EXPECT_EQ(object->modelInstance->owner, object.get()) << c.name;
-            EXPECT_EQ(object->modelInstance->skeleton.size(), 21u) << c.name;
+            EXPECT_EQ(object->modelInstance->skeleton.nodes.size(), 21u) << c.name;
         } else {
             EXPECT_EQ(object->modelInstance, before) << c.name;
         }

@@ -449,12 +449,9 @@ TEST_F(DestructionEffectTest, SpinRangesAndMinimum) {
 TEST_F(DestructionEffectTest, BonePlacement) {
     ASSERT_NO_FATAL_FAILURE(StartGame());
     CModel model;
-    ModelNode gun;
-    gun.name     = "Gun";
-    gun.nameHash = nameHash("Gun");
-    gun.local    = matTranslation({1.0f, 2.0f, 3.0f});
-    gun.world    = gun.local;
-    model.skeleton.push_back(gun);
+    model.skeleton = std::make_unique<CSkeleton>();
+    model.skeleton->AddRoot("Gun", matTranslation({1.0f, 2.0f, 3.0f}));
+    model.skeleton->UpdateWorld();
     CModelInstance instance(&model, 0, nullptr);
 
     struct Case {
@@ -632,11 +629,9 @@ TEST_F(DestructionEffectTest, HugeCountsAreCut) {
 TEST_F(DestructionEffectTest, RequestsDuringTheStepWaitForTheSync) {
     ASSERT_NO_FATAL_FAILURE(StartGame());
     CModel model;
-    ModelNode gun;
-    gun.name     = "Gun";
-    gun.nameHash = nameHash("Gun");
-    gun.world    = matTranslation({1.0f, 0.0f, 0.0f});
-    model.skeleton.push_back(gun);
+    model.skeleton = std::make_unique<CSkeleton>();
+    model.skeleton->AddRoot("Gun", matTranslation({1.0f, 0.0f, 0.0f}));
+    model.skeleton->UpdateWorld();
     auto* instance = new CModelInstance(&model, 0, nullptr);
 
     // Two requests during the step wait, then spawn in arrival order.

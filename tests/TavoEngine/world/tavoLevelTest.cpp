@@ -37,6 +37,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoWorldObject.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/modelFixtures.h"
 #include "worldTestObjects.h"
 #include "tests/support/testGameApp.h"
 
@@ -680,7 +681,7 @@ TEST_F(LevelTest, ClearRunsTheLevelExitLinesAndRegisteredSteps) {
 // world is gone before the next, and the keyboard and the first pad drive
 // the local player again.
 TEST_F(LevelTest, ClearTakesTheMapsLooksAwayAndGivesThePadBackToTheLocalPlayer) {
-    script_test::mountScripts({{"data/meshes/square1m.amf.meta", "radius 1\n"},
+    script_test::mountScripts({{"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")},
                                {"data/materials/mat_SelectRingDrop.mtl", "new $fn\n"}});
     CBaseObject holder;
     CEmitterList freeStanding, held;

@@ -1,8 +1,8 @@
 #pragma once
 // Shared fixture of the world-object tests: the fixture folder
-// tests/fixtures/world/objects (records, model descriptions, materials,
-// animation scripts, state controllers) packed with the project's own pack
-// writer and mounted, its record database loaded, and every cache and
+// tests/fixtures/world/objects (records, model descriptions made into
+// models with the model writer, materials, animation scripts, state
+// controllers) packed with the project's own pack writer and mounted, its record database loaded, and every cache and
 // global the objects touch put back to a clean start around each test.
 
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@
 #include "TavoEngine/world/tavoEditorLayers.h"
 #include "TavoEngine/world/tavoWorldObject.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/modelFixtures.h"
 #include "worldTestObjects.h"
 
 namespace wo_test {
@@ -40,6 +41,7 @@ inline script_test::Members fixtureMembers() {
         members.push_back({fs::relative(entry.path(), root).generic_string(),
                            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
     }
+    model_test::generate(members);
     return members;
 }
 

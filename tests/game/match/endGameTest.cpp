@@ -31,6 +31,7 @@
 #include "game/player/playerNet.h"
 #include "game/units/unit.h"
 #include "tests/game/match/matchTestUtil.h"
+#include "tests/support/modelFixtures.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ const char* const kOneStart =
 
 TEST_F(EndGame, TheDecalsAndPropsOfOneMapAreGoneInTheNext) {
     mountLevels({{"First.lvl", kOneStart}, {"Second.lvl", kOneStart}},
-                {{"data/meshes/square1m.amf.meta", "radius 1\n"},
+                {{"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")},
                  {"data/materials/mat_SelectRingDrop.mtl", "new $fn\n"}});
     loadMap("First.lvl");
     spawnDecal({3.0f, 4.0f, 0.0f}, 11);

@@ -15,6 +15,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoNetConnection.h"
@@ -536,6 +537,7 @@ TEST_F(FrameDriver, TheTickServicesRunInOrder) {
     killed->JoinUpdateList(false);
     destroyPlacedObject(killed);
 
+    const int ticksBefore = modelUpdateTicks();
     app.Frame();
     // The session's match clock and the placed objects moved once; the dead
     // object is skipped by the walk and waits for its deletion pass.
@@ -544,7 +546,7 @@ TEST_F(FrameDriver, TheTickServicesRunInOrder) {
     EXPECT_EQ(killedUpdates, 0);
     EXPECT_FALSE(killedDeleted);
     EXPECT_EQ(nullInputLog().padPolls, 1);
-    EXPECT_EQ(nullRendererLog().animationTicks, 1);
+    EXPECT_EQ(modelUpdateTicks(), ticksBefore + 1);
     EXPECT_EQ(nullMenuLog().uiUpdates, 1);
     for (int i = 0; i < 4; ++i) app.Frame();
     EXPECT_TRUE(killedDeleted);
