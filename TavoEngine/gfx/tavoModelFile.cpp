@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/files/tavoPackTool.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoMeshBuffers.h"
@@ -633,4 +634,44 @@ bool aafWriteFromText(const std::string& text, std::vector<uint8_t>& out, std::s
     }
     out = std::move(w.bytes);
     return true;
+}
+
+int runModelWriterTool(bool animation, int argc, char** argv, FILE* out, FILE* err) {
+    const char* tool = animation ? "aafWrite" : "amfWrite";
+    if (argc != 3) {
+        std::fprintf(err, "usage: %s <description> <output>\n", tool);
+        return 2;
+    }
+    std::vector<uint8_t> input;
+    if (!readDiskFile(argv[1], input)) {
+        std::fprintf(err, "%s: cannot read %s\n", tool, argv[1]);
+        return 1;
+    }
+    const std::string text(input.begin(), input.end());
+    std::vector<uint8_t> bytes;
+    std::string error;
+    const bool written = animation ? aafWriteFromText(text, bytes, error) : amfWriteFromText(text, bytes, error);
+    if (!written) {
+        std::fprintf(err, "%s: %s: %s\n", tool, argv[1], error.c_str());
+        return 1;
+    }
+    // Written only when it reads back.
+    bool readsBack = false;
+    if (animation) {
+        CAnimation check;
+        readsBack = aafRead(bytes.data(), bytes.size(), check, error);
+    } else {
+        CModel check;
+        readsBack = amfRead(bytes.data(), bytes.size(), check, error);
+    }
+    if (!readsBack) {
+        std::fprintf(err, "%s: %s does not read back: %s\n", tool, argv[1], error.c_str());
+        return 1;
+    }
+    if (!writeDiskFileAtomic(argv[2], bytes)) {
+        std::fprintf(err, "%s: cannot write %s\n", tool, argv[2]);
+        return 1;
+    }
+    std::fprintf(out, "%s: %s (%zu bytes)\n", tool, argv[2], bytes.size());
+    return 0;
 }

@@ -47,6 +47,7 @@
 // The writers compute the same bytes from the same text on every run.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,3 +81,8 @@ uint32_t amfVertexStride(uint32_t flags);
 
 bool amfWriteFromText(const std::string& text, std::vector<uint8_t>& out, std::string& error);
 bool aafWriteFromText(const std::string& text, std::vector<uint8_t>& out, std::string& error);
+
+// The writer programs (tools/amfWrite, tools/aafWrite): "<description>
+// <output>". The output is written only when the reader takes it back.
+// Exit code 0 on success, 1 on a failure (reported on err), 2 on bad usage.
+int  runModelWriterTool(bool animation, int argc, char** argv, FILE* out, FILE* err);

@@ -9,6 +9,8 @@ const CFuzzReader kReaders[] = {
     {"packDirectory", fuzzPackDirectory},
     {"navMesh", fuzzNavMesh},
     {"collisionMesh", fuzzCollisionMesh},
+    {"model", fuzzModel},
+    {"animation", fuzzAnimation},
     {"sampleMap", fuzzSampleMap},
     {"symbolFile", fuzzSymbolFile},
     {"replay", fuzzReplay},

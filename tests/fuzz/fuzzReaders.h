@@ -59,6 +59,8 @@ bool fuzzPack(const uint8_t* data, size_t size);
 bool fuzzPackDirectory(const uint8_t* data, size_t size);
 bool fuzzNavMesh(const uint8_t* data, size_t size);
 bool fuzzCollisionMesh(const uint8_t* data, size_t size);
+bool fuzzModel(const uint8_t* data, size_t size);        // ".amf" through the model cache
+bool fuzzAnimation(const uint8_t* data, size_t size);    // ".aaf" through the animation cache, played
 bool fuzzSampleMap(const uint8_t* data, size_t size);
 bool fuzzSymbolFile(const uint8_t* data, size_t size);
 bool fuzzReplay(const uint8_t* data, size_t size);

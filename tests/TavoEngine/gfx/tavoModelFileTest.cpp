@@ -1,0 +1,394 @@
+// The ".amf" and ".aaf" readers against damaged files, the writers against
+// their readers, and the models the build writes into the game's packs.
+#include "TavoEngine/gfx/tavoModelFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/files/tavoPack.h"
+#include "TavoEngine/gfx/tavoAnimation.h"
+#include "TavoEngine/gfx/tavoModel.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const char* const kRig =
+    "node Root\n"
+    "node Arm Root 1 0 0\n"
+    "node Hand Arm 0 1 0\n"
+    "box Root 1 1 1 material mat_Rig\n"
+    "box Hand 0.2 0.2 0.2 bones Root Arm Hand\n";
+
+const char* const kWave =
+    "track Arm\nkey 0 1 0 0\nkey 0.5 2 0 0 0 1 0 -1 0 0\nkey 1 1 0 0\n"
+    "track Hand\nkey 0 0 1 0\nkey 1 0 2 0\n";
+
+Bytes amf(const std::string& text) {
+    Bytes out;
+    std::string error;
+    EXPECT_TRUE(amfWriteFromText(text, out, error)) << error;
+    return out;
+}
+
+Bytes aaf(const std::string& text) {
+    Bytes out;
+    std::string error;
+    EXPECT_TRUE(aafWriteFromText(text, out, error)) << error;
+    return out;
+}
+
+bool readsModel(const Bytes& b, std::string& error) {
+    CModel m;
+    return amfRead(b.data(), b.size(), m, error);
+}
+
+bool readsAnimation(const Bytes& b, std::string& error) {
+    CAnimation a;
+    return aafRead(b.data(), b.size(), a, error);
+}
+
+// A model of one object and one mesh whose chunks the case writes.
+Bytes oneMesh(const std::function<void(CByteWriter&)>& chunks, bool skeleton = false) {
+    CByteWriter w;
+    w.Str("hdr");
+    w.I32(1);
+    w.Str("obj");
+    if (skeleton) {
+        w.Str("SKELETON_C");
+        w.I32(1);
+        w.Str("Root");
+        w.Mat(matIdentity());
+        w.I32(0);
+        w.Str("");
+        w.Str("");
+    } else {
+        w.Str("none");
+    }
+    w.I32(1);
+    chunks(w);
+    w.Str("END");
+    return w.bytes;
+}
+
+void faces(CByteWriter& w, std::initializer_list<uint16_t> indices, int triangles) {
+    w.Str("FACEGROUPS");
+    w.I32(1);
+    w.Str("FACES");
+    w.I32(triangles);
+    for (uint16_t i : indices) w.U16(i);
+}
+
+void vertices(CByteWriter& w, int count) {
+    w.Str("P_VERTS");
+    w.I32(count);
+    w.I32(0);
+    w.I32(0x1);
+    for (int i = 0; i < count * 3; ++i) w.F32(0.0f);
+}
+
+TEST(ModelFiles, WritersAndReadersAgree) {
+    CModel model;
+    std::string error;
+    const Bytes bytes = amf(kRig);
+    ASSERT_TRUE(amfRead(bytes.data(), bytes.size(), model, error)) << error;
+    EXPECT_EQ(model.NodeCount(), 3);
+    EXPECT_EQ(model.skeleton->hashes[2], nameHash("Hand"));
+    EXPECT_EQ(model.meshes.size(), 2u);
+    EXPECT_EQ(model.meshes[1]->boneRefCount, 3);
+    EXPECT_EQ(amf(kRig), bytes);                            // the same bytes every time
+
+    CAnimation wave;
+    const Bytes animation = aaf(kWave);
+    ASSERT_TRUE(aafRead(animation.data(), animation.size(), wave, error)) << error;
+    ASSERT_EQ(wave.TrackCount(), 2);
+    EXPECT_EQ(wave.duration, 1.0f);
+    const CAnimTrack* arm = wave.FindTrack(nameHash("Arm"));
+    ASSERT_NE(arm, nullptr);
+    ASSERT_EQ(arm->KeyCount(), 3);
+    EXPECT_EQ(arm->times[1], 0.5f);
+    EXPECT_EQ(arm->poses[9 + 0], 2.0f);                     // key 1: position x
+    EXPECT_EQ(arm->poses[9 + 4], 1.0f);                     // key 1: X axis y
+
+    struct Bad {
+        const char* name;
+        bool        animation;
+        const char* text;
+    };
+    const Bad bad[] = {
+        {"unknown statement", false, "sphere 1 2 3\n"},
+        {"box without sizes", false, "box Root 1\n"},
+        {"a bad number", false, "box - 1 x 1\n"},
+        {"an unknown option", false, "box - 1 1 1 shiny\n"},
+        {"key before a track", true, "key 0 0 0 0\n"},
+        {"short key", true, "track A\nkey 0 1 2\n"},
+    };
+    for (const Bad& b : bad) {
+        Bytes out;
+        const bool ok = b.animation ? aafWriteFromText(b.text, out, error) : amfWriteFromText(b.text, out, error);
+        EXPECT_FALSE(ok) << b.name;
+    }
+    std::string bones = "node N\nbox - 1 1 1 bones";
+    for (int i = 0; i < 33; ++i) bones += " N";
+    Bytes out;
+    EXPECT_FALSE(amfWriteFromText(bones, out, error));
+}
+
+TEST(ModelFiles, DamagedModelsAreRefused) {
+    struct Case {
+        const char* name;
+        Bytes       bytes;
+        const char* message;   // a part of the refusal
+    };
+    const Bytes good = amf(kRig);
+    Bytes truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    Bytes noTerminator = {'h', 'd', 'r'};
+    CByteWriter manyObjects;
+    manyObjects.Str("hdr");
+    manyObjects.I32(0x7FFFFFFF);
+    CByteWriter longName;
+    longName.Str(std::string(256, 'a'));
+    const std::vector<Case> cases = {
+        {"empty", {}, "string without terminator"},
+        {"half a file", truncated, ""},
+        {"header without terminator", noTerminator, "terminator"},
+        {"object count beyond the data", manyObjects.bytes, "object count"},
+        {"a 256-byte string", longName.bytes, "longer than 255"},
+        {"a 128-byte material name", oneMesh([](CByteWriter& w) {
+             w.Str("FACEGROUPS");
+             w.I32(1);
+             w.Str("MATERIAL");
+             w.Str(std::string(128, 'm'));
+             w.Str("FACES");
+             w.I32(0);
+         }),
+         "longer than 127"},
+        {"33 bone references", oneMesh([](CByteWriter& w) {
+             w.Str("BONEREFS");
+             w.U8(33);
+             for (int i = 0; i < 33; ++i) w.U8(0);
+         }, true),
+         "more than 32"},
+        {"a bone reference at the node count", oneMesh([](CByteWriter& w) {
+             w.Str("BONEREFS");
+             w.U8(1);
+             w.U8(1);
+         }, true),
+         "bone reference 1"},
+        {"bone references without a skeleton", oneMesh([](CByteWriter& w) {
+             w.Str("BONEREFS");
+             w.U8(1);
+             w.U8(0);
+         }),
+         "bone reference 0"},
+        {"FACES_T indices beyond 3t", oneMesh([](CByteWriter& w) {
+             vertices(w, 3);
+             w.Str("FACEGROUPS");
+             w.I32(1);
+             w.Str("FACES_T");
+             w.I32(1);
+             w.I32(0);
+             w.I32(4);
+             for (int i = 0; i < 4; ++i) w.U16(0);
+         }),
+         "FACES_T"},
+        {"a vertex index at the vertex count", oneMesh([](CByteWriter& w) {
+             vertices(w, 3);
+             faces(w, {0, 1, 3}, 1);
+         }),
+         "vertex index 3"},
+        {"faces before their vertices, out of range", oneMesh([](CByteWriter& w) {
+             faces(w, {0, 1, 9}, 1);
+             vertices(w, 3);
+         }),
+         "vertex index 9"},
+        {"vertex count beyond the data", oneMesh([](CByteWriter& w) {
+             w.Str("P_VERTS");
+             w.I32(1000000);
+             w.I32(0);
+             w.I32(0xFFF);
+         }),
+         "vertex count"},
+        {"triangle count beyond the data", oneMesh([](CByteWriter& w) { faces(w, {}, 0x10000000); }),
+         "triangle count"},
+        {"negative triangle count", oneMesh([](CByteWriter& w) { faces(w, {}, -1); }), "negative"},
+        {"huge FACES_T", oneMesh([](CByteWriter& w) {
+             w.Str("FACEGROUPS");
+             w.I32(1);
+             w.Str("FACES_T");
+             w.I32(0x7FFFFFFF);
+         }),
+         "too many triangles"},
+        {"skin weight count beyond the data", oneMesh([](CByteWriter& w) {
+             w.Str("SKINWEIGHTGROUPS");
+             w.I32(1);
+             w.Str("Root");
+             w.I32(0x40000000);
+             for (int i = 0; i < 80; ++i) w.U8(0);
+         }, true),
+         "skin weight count"},
+        {"shadow records beyond the data", oneMesh([](CByteWriter& w) {
+             w.Str("SHADOW_GEOMETRY_SKINNED");
+             w.I32(1000);
+         }),
+         "shadow record"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(readsModel(c.bytes, error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    }
+    // Within the limits: 32 references below the node count, "FACES_T" of exactly 3t.
+    std::string error;
+    EXPECT_TRUE(readsModel(oneMesh([](CByteWriter& w) {
+        w.Str("BONEREFS");
+        w.U8(32);
+        for (int i = 0; i < 32; ++i) w.U8(0);
+        vertices(w, 1);
+        w.Str("FACEGROUPS");
+        w.I32(1);
+        w.Str("FACES_T");
+        w.I32(1);
+        w.I32(0);
+        w.I32(3);
+        for (int i = 0; i < 3; ++i) w.U16(0);
+    }, true), error)) << error;
+}
+
+TEST(ModelFiles, DamagedAnimationsAreRefused) {
+    CByteWriter backwards;
+    backwards.Str("hdr");
+    backwards.I32(0);
+    backwards.Str("");
+    backwards.I32(1);
+    backwards.Str("Arm");
+    backwards.I32(2);
+    for (float t : {1.0f, 0.5f}) {
+        backwards.F32(t);
+        for (int i = 0; i < 9; ++i) backwards.F32(0.0f);
+    }
+    CByteWriter manyKeys;
+    manyKeys.Str("hdr");
+    manyKeys.I32(0);
+    manyKeys.Str("");
+    manyKeys.I32(1);
+    manyKeys.Str("Arm");
+    manyKeys.I32(0x7FFFFFFF);
+    CByteWriter manyTracks;
+    manyTracks.Str("hdr");
+    manyTracks.I32(0);
+    manyTracks.Str("");
+    manyTracks.I32(-5);
+    const Bytes good = aaf(kWave);
+    struct Case {
+        const char* name;
+        Bytes       bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, "terminator"},
+        {"key times going backwards", backwards.bytes, "backwards"},
+        {"key count beyond the data", manyKeys.bytes, "key count"},
+        {"negative track count", manyTracks.bytes, "negative"},
+        {"cut in a key", Bytes(good.begin(), good.end() - 3), "key count 2 exceeds the data"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(readsAnimation(c.bytes, error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+// Random damage to generated files: every result is either a clean
+// refusal or a model and animation that can be instanced and played.
+TEST(ModelFiles, RandomMutationsNeverCrash) {
+    const Bytes model = amf(kRig);
+    const Bytes animation = aaf(kWave);
+    std::mt19937 random(12345);
+    int refusedModels = 0, refusedAnimations = 0;
+    for (int round = 0; round < 3000; ++round) {
+        for (bool isModel : {true, false}) {
+            Bytes b = isModel ? model : animation;
+            const int edits = 1 + static_cast<int>(random() % 4);
+            for (int e = 0; e < edits; ++e) {
+                const size_t at = random() % b.size();
+                switch (random() % 4) {
+                case 0: b[at] = static_cast<uint8_t>(random()); break;
+                case 1: b[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
+                case 2: b.resize(at); break;
+                default: b.insert(b.begin() + static_cast<long>(at), static_cast<uint8_t>(random())); break;
+                }
+                if (b.empty()) break;
+            }
+            std::string error;
+            if (isModel) {
+                CModel m;
+                if (!amfRead(b.data(), b.size(), m, error)) {
+                    ++refusedModels;
+                    EXPECT_FALSE(error.empty());
+                    continue;
+                }
+                if (!m.HasSkeleton()) continue;
+                CModelInstance instance(&m, 0, nullptr);
+                instance.UpdateSkinning();
+                for (const auto& mesh : m.meshes)
+                    for (int i = 0; i < mesh->boneRefCount; ++i) ASSERT_LT(mesh->boneRefs[i], m.NodeCount());
+            } else {
+                CAnimation a;
+                if (!aafRead(b.data(), b.size(), a, error)) {
+                    ++refusedAnimations;
+                    continue;
+                }
+                CModel m;
+                ASSERT_TRUE(amfRead(model.data(), model.size(), m, error));
+                CModelInstance instance(&m, 0, nullptr);
+                instance.PlayAnim(&a, kPlayLooping, 0);
+                instance.PlayAnim(&a, kPlayOnce, 1);
+                for (int tick = 0; tick < 4; ++tick) instance.Update(0.3f);
+            }
+        }
+    }
+    EXPECT_GT(refusedModels, 100);
+    EXPECT_GT(refusedAnimations, 100);
+}
+
+// The build writes the game's models from data/modelSrc into varn.tpk.
+TEST(ModelFiles, TheGamesModelsAreInItsPack) {
+    const std::string pack = std::string(QUORVEL_BINARY_DIR) + "/varn.tpk";
+    ASSERT_TRUE(std::filesystem::exists(pack)) << pack << " is missing: build pack_varn";
+    unmountAllPacks();
+    ASSERT_TRUE(mountPack(pack.c_str())) << lastFileError();
+    modelCacheResetForTest();
+    animationCacheResetForTest();
+    CModel* walker = getModel("units/walker.amf");
+    ASSERT_NE(walker, nullptr);
+    EXPECT_EQ(walker->NodeCount(), 8);
+    ASSERT_NE(getModel("props/crate.amf"), nullptr);
+    CAnimation* walk = getAnimation("units/walk.aaf");
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(walk->set, nullptr);
+    EXPECT_EQ(walk->set->events[CAnimSet::kQueueSim].size(), 2u);
+    CAnimation* idle = getAnimation("units/idle.aaf");      // the walk's tracks through "srcAnim"
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->source, walk);
+    CModelInstance instance(walker, 0, nullptr);
+    instance.PlayAnim(walk, kPlayLooping, 0);
+    for (int tick = 0; tick < 60; ++tick) updateModelInstances(1.0f / 30.0f);
+    std::vector<std::string> words;
+    for (const CASQueueCmd* c : instance.queuedCommands) words.push_back(c->text);
+    EXPECT_EQ(words, (std::vector<std::string>{"footL", "footR", "footL", "footR"}));
+    instance.ClearQueuedCommands();
+    modelCacheResetForTest();
+    animationCacheResetForTest();
+    unmountAllPacks();
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The model and animation readers, as the program loads them: from a pack,
+// through the model and animation caches, then an instance built on the
+// model and a few ticks of playback.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/gfx/tavoAnimation.h"
+#include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoModelFile.h"
+#include "tests/fuzz/fuzzReaders.h"
+#include "tests/fuzz/fuzzSupport.h"
+
+namespace {
+
+// What the reader promises of a model it took.
+bool modelKeepsItsLimits(const CModel& model) {
+    if (!(model.radius > 0.0f) && !std::isnan(model.radius)) return model.radius != 0.0f;
+    for (const auto& mesh : model.meshes) {
+        if (mesh->boneRefCount > kMaxBoneRefs) return false;
+        for (int i = 0; i < mesh->boneRefCount; ++i)
+            if (mesh->boneRefs[i] >= model.NodeCount()) return false;
+    }
+    return true;
+}
+
+void playFor(CModelInstance& instance, const char* animation) {
+    instance.PlayAnimByName(animation, kPlayLooping, 0);
+    instance.PlayAnimByName(animation, kPlayOnce, 1);
+    instance.channels[1].weight.value = 0.5f;
+    for (int tick = 0; tick < 8; ++tick) updateModelInstances(0.25f);
+    instance.UpdateSkinning();
+    instance.ClearQueuedCommands();
+}
+
+const char* const kRig =
+    "node Root\nnode Arm Root 1 0 0\nnode Hand Arm 0 1 0\nbox Hand 0.5 0.5 0.5 bones Root Arm Hand\n";
+
+}  // namespace
+
+bool fuzzModel(const uint8_t* data, size_t size) {
+    CModel direct;
+    std::string error;
+    if (amfRead(data, size, direct, error) && !modelKeepsItsLimits(direct)) return false;
+
+    modelCacheResetForTest();
+    if (!fuzz::mountMembers({{"data/meshes/fuzz.amf", std::vector<uint8_t>(data, data + size)}})) return true;
+    bool kept = true;
+    if (CModel* model = getModel("fuzz.amf")) {
+        kept = modelKeepsItsLimits(*model);
+        if (model->HasSkeleton()) {
+            CModelInstance instance(model, 0, nullptr);
+            for (const auto& mesh : instance.meshInstances) mesh->UpdateBoneMatrices(instance.skeleton);
+            model->Draw(nullptr, matIdentity(), &instance, 0);
+        } else {
+            model->Draw(nullptr, matIdentity(), nullptr, 0);
+        }
+    }
+    modelDrawLogClear();
+    modelCacheResetForTest();
+    fuzz::unmountInput();
+    return kept;
+}
+
+bool fuzzAnimation(const uint8_t* data, size_t size) {
+    CAnimation direct;
+    std::string error;
+    if (aafRead(data, size, direct, error)) {
+        for (const CAnimTrack& track : *direct.tracks)
+            for (size_t k = 1; k < track.times.size(); ++k)
+                if (track.times[k] < track.times[k - 1]) return false;
+    }
+
+    modelCacheResetForTest();
+    animationCacheResetForTest();
+    std::vector<uint8_t> rig;
+    if (!amfWriteFromText(kRig, rig, error)) return false;
+    if (!fuzz::mountMembers({{"data/animation/fuzz.aaf", std::vector<uint8_t>(data, data + size)},
+                             {"data/meshes/rig.amf", rig}}))
+        return true;
+    if (CModel* model = getModel("rig.amf")) {
+        CModelInstance instance(model, 0, nullptr);
+        playFor(instance, "fuzz.aaf");
+    }
+    animationCacheResetForTest();
+    modelCacheResetForTest();
+    fuzz::unmountInput();
+    return true;
+}
