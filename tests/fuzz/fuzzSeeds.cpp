@@ -22,6 +22,7 @@
 #include "TavoEngine/platform/tavoShaderContainer.h"
 #include "TavoEngine/platform/tavoSymbolFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/world/tavoCollisionMesh.h"
 #include "TavoEngine/world/tavoNavMeshFile.h"
 #include "TavoEngine/world/tavoSampleMap.h"
@@ -83,6 +84,22 @@ void collisionMeshes() {
     unknown.tag = "NOTE";
     file.objects[0].subMeshes[0].sections.insert(file.objects[0].subMeshes[0].sections.begin(), unknown);
     if (encodeCollisionMesh(file, bytes, error)) seed("collisionMesh", "box.col", bytes);
+}
+
+// Models and animations from the writers' descriptions: a rig with
+// bone references, a rigid prop, a clip of three keys.
+void modelsAndAnimations() {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (amfWriteFromText("node Root\nnode Arm Root 1 0 0\nnode Hand Arm 0 1 0\n"
+                         "box Root 1 1 1 material mat_A\nbox Hand 0.2 0.2 0.2 bones Root Arm Hand\n",
+                         bytes, error))
+        seed("model", "rig.amf", bytes);
+    if (amfWriteFromText("box - 1 1 1 radius 3 sphere 0 0 1 2\n", bytes, error)) seed("model", "crate.amf", bytes);
+    if (aafWriteFromText("track Arm\nkey 0 1 0 0\nkey 0.5 2 0 0 0 1 0 -1 0 0\nkey 1 1 0 0\n"
+                         "track Hand\nkey 0 0 1 0\nkey 1 0 2 0\n",
+                         bytes, error))
+        seed("animation", "wave.aaf", bytes);
 }
 
 void sampleMaps() {
@@ -298,6 +315,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) meshes.push_back(fs::absolute(argv[i]).string());
     fuzzSetUp(QUORVEL_SOURCE_DIR);
     collisionMeshes();
+    modelsAndAnimations();
     sampleMaps();
     symbolFile();
     playerCommands();
