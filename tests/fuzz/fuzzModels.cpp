@@ -2,7 +2,6 @@
 // through the model and animation caches, then an instance built on the
 // model and a few ticks of playback.
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,7 @@ namespace {
 
 // What the reader promises of a model it took.
 bool modelKeepsItsLimits(const CModel& model) {
-    if (!(model.radius > 0.0f) && !std::isnan(model.radius)) return model.radius != 0.0f;
+    if (model.radius == 0.0f) return false;                 // a model without meshes has 3
     for (const auto& mesh : model.meshes) {
         if (mesh->boneRefCount > kMaxBoneRefs) return false;
         for (int i = 0; i < mesh->boneRefCount; ++i)
