@@ -178,6 +178,11 @@ const CAnimTrack* CAnimation::FindTrack(uint32_t hash) const {
     return nullptr;
 }
 
+const CAnimTrack* CAnimation::FindTrack(uint32_t hash, size_t hint) const {
+    if (uniqueTracks && tracks && hint < tracks->size() && (*tracks)[hint].nodeHash == hash) return &(*tracks)[hint];
+    return FindTrack(hash);
+}
+
 float CAnimSet::BoneWeight(uint32_t hash) const {
     for (const auto& entry : perBoneWeights)
         if (entry.first == hash) return entry.second;
@@ -206,6 +211,7 @@ CAnimation* loadAnimation(const char* name, uint32_t hash) {
         animation->source   = source;
         animation->tracks   = source->tracks;
         animation->duration = source->duration;
+        animation->uniqueTracks = source->uniqueTracks;
     } else {
         std::string error;
         if (!aafRead(file.Data(), file.Size(), *animation, error)) {
@@ -709,7 +715,7 @@ bool CModelInstance::UpdateAnimation(float dt, int e) {
             const bool perBone  = set != nullptr && !set->perBoneWeights.empty() && ch.perBoneWeighting != 0;
             for (size_t i = 0; i < skeleton.nodes.size(); ++i) {
                 const uint32_t hash = skeleton.hashes[i];
-                const CAnimTrack* track = a.FindTrack(hash);
+                const CAnimTrack* track = a.FindTrack(hash, i);
                 if (track == nullptr) continue;
                 const float* t = findTotal(hash);
                 const float  T = t != nullptr ? *t : defaultTotal;
@@ -720,7 +726,7 @@ bool CModelInstance::UpdateAnimation(float dt, int e) {
             }
         } else {
             for (size_t i = 0; i < skeleton.nodes.size(); ++i)
-                if (const CAnimTrack* track = a.FindTrack(skeleton.hashes[i]))
+                if (const CAnimTrack* track = a.FindTrack(skeleton.hashes[i], i))
                     touched = sampleInto(*track, ch, g, skeleton.nodes[i]) || touched;
         }
         if (touched) skinningDirty = true;

@@ -138,9 +138,13 @@ public:
     std::shared_ptr<const std::vector<CAnimTrack>> tracks;
     float                                          duration = 0.0f;
     std::unique_ptr<CAnimSet>                      set;
+    bool                                           uniqueTracks = false; // no node hash twice
 
     int               TrackCount() const   { return tracks ? static_cast<int>(tracks->size()) : 0; }
     const CAnimTrack* FindTrack(uint32_t nodeHash) const;                // first match
+    // The same, trying track number hint first (tracks usually follow the
+    // skeleton's node order).
+    const CAnimTrack* FindTrack(uint32_t nodeHash, size_t hint) const;
 };
 
 CAnimation*  getAnimation(const char* name);

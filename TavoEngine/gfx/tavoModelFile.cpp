@@ -1,5 +1,6 @@
 #include "TavoEngine/gfx/tavoModelFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -383,6 +384,11 @@ bool aafRead(const uint8_t* data, size_t size, CAnimation& animation, std::strin
         error = in.error;
         return false;
     }
+    std::vector<uint32_t> hashes;
+    hashes.reserve(tracks->size());
+    for (const CAnimTrack& t : *tracks) hashes.push_back(t.nodeHash);
+    std::sort(hashes.begin(), hashes.end());
+    animation.uniqueTracks = std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end();
     animation.tracks   = std::move(tracks);
     animation.duration = duration;
     animation.source   = nullptr;

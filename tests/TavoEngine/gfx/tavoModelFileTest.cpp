@@ -117,6 +117,14 @@ TEST(ModelFiles, WritersAndReadersAgree) {
     EXPECT_EQ(arm->times[1], 0.5f);
     EXPECT_EQ(arm->poses[9 + 0], 2.0f);                     // key 1: position x
     EXPECT_EQ(arm->poses[9 + 4], 1.0f);                     // key 1: X axis y
+    EXPECT_TRUE(wave.uniqueTracks);
+    EXPECT_EQ(wave.FindTrack(nameHash("Hand"), 1), wave.FindTrack(nameHash("Hand")));
+
+    CAnimation twice;                                       // a node with two tracks: the first holds
+    const Bytes doubled = aaf("track Arm\nkey 0 1 0 0\ntrack Arm\nkey 0 2 0 0\n");
+    ASSERT_TRUE(aafRead(doubled.data(), doubled.size(), twice, error)) << error;
+    EXPECT_FALSE(twice.uniqueTracks);
+    EXPECT_EQ(twice.FindTrack(nameHash("Arm"), 1)->poses[0], 1.0f);
 
     struct Bad {
         const char* name;
