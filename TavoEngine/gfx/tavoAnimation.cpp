@@ -369,14 +369,16 @@ void AnimChannel::Advance(float dt) {
     default:
         // A duration below 0 cannot come from a file; the loops stay bounded all the same.
         if (duration < 0.0f) break;
+        // A step wraps once or twice; a time many durations away (a tiny
+        // duration from a file, a huge step) takes the remainder at once.
         if (reverse == 0) {
-            while (time > duration) {
-                time -= duration;
+            for (int wraps = 0; time > duration; ++wraps) {
+                time = wraps < 4 ? time - duration : mFmod(time, duration);
                 keyCursor = 0;
             }
         } else {
-            while (time < 0.0f) {
-                time += duration;
+            for (int wraps = 0; time < 0.0f; ++wraps) {
+                time = wraps < 4 ? time + duration : mFmod(time, duration) + duration;
                 keyCursor = 0;
             }
         }
