@@ -247,6 +247,15 @@ TEST_F(SkeletalAnim, LoopingForwardAndBackward) {
     Ch(0).time    = 0.1f;
     Ch(0).Advance(0.3f);
     EXPECT_NEAR(Ch(0).time, 1.8f, 1e-6f);
+    // A duration far below the step (from a damaged file) wraps at once.
+    for (uint8_t reverse : {0, 1}) {
+        Ch(0).reverse  = reverse;
+        Ch(0).duration = 1e-30f;
+        Ch(0).time     = 0.0f;
+        Ch(0).Advance(0.5f);
+        EXPECT_GE(Ch(0).time, 0.0f);
+        EXPECT_LE(Ch(0).time, 1e-30f);
+    }
 
     instance->PlayAnimByName("twoSec.aaf", kPlayStopAndHold, 1);
     Ch(1).Advance(3.0f);
