@@ -26,6 +26,7 @@
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/modelFixtures.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ protected:
         ScriptTest::SetUp();
         reset();
         script_test::mountScripts({
-            {"data/meshes/square1m.amf.meta", "radius 1\n"},
-            {"data/obj/units/walker.amf.meta", "node Root\nnode Gun Root 0 0 2\n"},
+            {"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")},
+            {"data/obj/units/walker.amf", model_test::amf("node Root\nnode Gun Root 0 0 2\nbox Root 1 1 1\n")},
             {"data/materials/mat_Ring.mtl", "new $fn\n"},
             {"data/materials/mat_Glass.mtl", "new $fn\ncastsShadows false\n"},
         });
