@@ -18,6 +18,7 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/menus/tavoUiReplay.h"
+#include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSessionServices.h"
@@ -235,6 +236,22 @@ void windowClosed() {
 }
 
 void steamCommand(CConsoleArgs&, CBaseObject*) {}
+
+// A failure the render layer cannot go on from ends the run with its code.
+void renderLayerFatal(int code, const char* message) {
+    fatalError("renderer", "tavoGameWindow", __LINE__, kHelpConsole, "Renderer error %d: %s", code,
+               message != nullptr ? message : "");
+}
+
+// The render-submission layer runs from the first window on, on the back
+// end the window selects; the models' static buffers live in it. The frame
+// driver does not submit through it yet.
+void startRenderLayer() {
+    if (renderer::isInitialized())
+        return;
+    if (!renderer::init(renderer::backEndForWindow(gameWindowIsNull()), renderLayerFatal, nullptr))
+        std::fprintf(stderr, "game window: the render layer did not start\n");
+}
 
 int32_t readLe32(const uint8_t* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -505,6 +522,7 @@ int createGameWindow(CEngineApp& app) {
     applyMouseLock();
 
     setScreenSize(setup.width, setup.height);
+    startRenderLayer();
     return startRenderer(setup.width, setup.height, setup.detail, setup.flags);
 }
 

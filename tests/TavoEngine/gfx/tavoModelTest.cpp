@@ -11,6 +11,7 @@
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoMeshBuffers.h"
 #include "TavoEngine/gfx/tavoModelFile.h"
+#include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/modelFixtures.h"
@@ -208,6 +209,33 @@ TEST_F(ModelServices, VertexLayouts) {
     };
     const Case cases[] = {{0x0F, 36}, {0x1, 12}, {0x801, 16}, {0x7FF, 128}, {0xFFF, 132}, {0, 0}};
     for (const Case& c : cases) EXPECT_EQ(amfVertexStride(c.flags), c.stride) << c.flags;
+}
+
+// While the render layer runs, a loaded model's meshes are the layer's static
+// buffers, each vertex laid out as its attribute flags say.
+TEST_F(ModelServices, MeshesBecomeTheRenderLayersStaticBuffers) {
+    ASSERT_TRUE(renderer::init(renderer::BackEnd::null, nullptr, nullptr));
+    const CModel* walker = getModel("units/walker.amf");
+    ASSERT_NE(walker, nullptr);
+    ASSERT_EQ(walker->meshes.size(), 2u);
+    for (const auto& mesh : walker->meshes) {
+        renderer::CBufferInfo info;
+        ASSERT_TRUE(renderer::vertexBufferInfo(renderer::VertexBufferHandle{mesh->vertexBuffer}, info));
+        EXPECT_EQ(info.count, mesh->vertexCount);
+        EXPECT_EQ(info.stride, 36u);
+        ASSERT_EQ(mesh->subsets.size(), 1u);
+        ASSERT_TRUE(renderer::indexBufferInfo(renderer::IndexBufferHandle{mesh->subsets[0].indexBuffer}, info));
+        EXPECT_EQ(info.count, mesh->subsets[0].indexCount);
+    }
+    // Every flag combination's layout has the stride the reader steps by.
+    for (uint32_t flags : {0x0Fu, 0x1u, 0x801u, 0x7FFu, 0xFFFu}) {
+        renderer::CVertexLayout layout;
+        ASSERT_TRUE(meshVertexLayout(flags, layout)) << flags;
+        EXPECT_EQ(layout.Stride(), amfVertexStride(flags)) << flags;
+    }
+    renderer::CVertexLayout none;
+    EXPECT_FALSE(meshVertexLayout(0, none));
+    renderer::shutdown();
 }
 
 TEST_F(ModelServices, Materials) {
