@@ -1089,6 +1089,14 @@ void setTransform(uint32_t cacheIndex, uint16_t num) {
     g->pending.transformCount = num;
 }
 
+// A buffer range of `total` elements from `first`: `num` UINT32_MAX means
+// the rest; false for a range that is empty or runs past the end.
+static bool rangeInside(uint32_t total, uint32_t first, uint32_t& num) {
+    if (first >= total) return false;
+    if (num == UINT32_MAX) num = total - first;
+    return num != 0 && num <= total - first;
+}
+
 void setVertexBuffer(VertexBufferHandle handle, uint32_t startVertex, uint32_t num) {
     if (!g) return;
     CDrawRecord& p = g->pending;
@@ -1101,12 +1109,7 @@ void setVertexBuffer(VertexBufferHandle handle, uint32_t startVertex, uint32_t n
         return;
     }
     const uint32_t total = g->vertexBuffers.Get(handle.idx).numVertices;
-    if (startVertex >= total) {
-        dropPending();
-        return;
-    }
-    if (num == UINT32_MAX) num = total - startVertex;
-    if (num == 0 || num > total - startVertex) {
+    if (!rangeInside(total, startVertex, num)) {
         dropPending();
         return;
     }
@@ -1126,12 +1129,7 @@ void setVertexBuffer(const TransientVertexBuffer* tvb, uint32_t startVertex, uin
         return;
     }
     const uint32_t total = tvb->size / tvb->stride;
-    if (startVertex >= total) {
-        dropPending();
-        return;
-    }
-    if (num == UINT32_MAX) num = total - startVertex;
-    if (num == 0 || num > total - startVertex) {
+    if (!rangeInside(total, startVertex, num)) {
         dropPending();
         return;
     }
@@ -1154,12 +1152,7 @@ void setIndexBuffer(IndexBufferHandle handle, uint32_t firstIndex, uint32_t num)
         return;
     }
     const uint32_t total = g->indexBuffers.Get(handle.idx).numIndices;
-    if (firstIndex >= total) {
-        dropPending();
-        return;
-    }
-    if (num == UINT32_MAX) num = total - firstIndex;
-    if (num == 0 || num > total - firstIndex) {
+    if (!rangeInside(total, firstIndex, num)) {
         dropPending();
         return;
     }
@@ -1178,12 +1171,7 @@ void setIndexBuffer(const TransientIndexBuffer* tib, uint32_t firstIndex, uint32
         return;
     }
     const uint32_t total = tib->size / 2;
-    if (firstIndex >= total) {
-        dropPending();
-        return;
-    }
-    if (num == UINT32_MAX) num = total - firstIndex;
-    if (num == 0 || num > total - firstIndex) {
+    if (!rangeInside(total, firstIndex, num)) {
         dropPending();
         return;
     }

@@ -38,19 +38,6 @@ void CVarnDef::RegisterFields(CPropertyTable& table, CKeywordTable& keywords) {
 #define VARN_INT_LIST(key)              propertyAdd(table, keywords, kPropIntList, &key, #key);
 #define VARN_TICKS(key, def)            propertyAdd(table, keywords, kPropTicks, &key, #key);
 #include "game/player/varnDefFields.inc"
-#undef VARN_INT
-#undef VARN_FLOAT
-#undef VARN_STRING
-#undef VARN_HASH
-#undef VARN_HASH_NOCASE
-#undef VARN_VEC3
-#undef VARN_VEC4
-#undef VARN_BOOL
-#undef VARN_STRING_LIST
-#undef VARN_HASH_LIST
-#undef VARN_FLOAT_LIST
-#undef VARN_INT_LIST
-#undef VARN_TICKS
 }
 
 bool CVarnDef::Load(const char* name) {

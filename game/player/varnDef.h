@@ -73,19 +73,6 @@ public:
 #define VARN_INT_LIST(key)              std::vector<int32_t> key;
 #define VARN_TICKS(key, def)            int32_t key = def;
 #include "game/player/varnDefFields.inc"
-#undef VARN_INT
-#undef VARN_FLOAT
-#undef VARN_STRING
-#undef VARN_HASH
-#undef VARN_HASH_NOCASE
-#undef VARN_VEC3
-#undef VARN_VEC4
-#undef VARN_BOOL
-#undef VARN_STRING_LIST
-#undef VARN_HASH_LIST
-#undef VARN_FLOAT_LIST
-#undef VARN_INT_LIST
-#undef VARN_TICKS
 
     // Appends one descriptor per field (BaseName first, then the list in
     // order) bound to this record's members, with the exact hash of its key,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,37 @@
 #include "tests/support/testPacks.h"
 
 namespace model_test {
+
+// A model file of one object and one mesh whose chunks the caller writes
+// (the closing "END" is added). `skeletonNodes` 0 gives no skeleton, 1 a
+// root "Root", 2 also a child "Bone" under it at (0, 0, 2).
+inline std::vector<uint8_t> oneMeshModel(const std::function<void(CByteWriter&)>& chunks,
+                                         int skeletonNodes = 0) {
+    CByteWriter w;
+    w.Str("hdr");
+    w.I32(1);
+    w.Str("obj");
+    if (skeletonNodes > 0) {
+        w.Str("SKELETON_C");
+        w.I32(1);
+        w.Str("Root");
+        w.Mat(matIdentity());
+        w.I32(skeletonNodes > 1 ? 1 : 0);
+        if (skeletonNodes > 1) {
+            w.Str("Bone");
+            w.Str("Root");
+            w.Mat(matTranslation({0.0f, 0.0f, 2.0f}));
+        }
+        w.Str("");
+        w.Str("");
+    } else {
+        w.Str("none");
+    }
+    w.I32(1);
+    chunks(w);
+    w.Str("END");
+    return w.bytes;
+}
 
 inline std::string amf(const std::string& description) {
     std::vector<uint8_t> bytes;

@@ -16,6 +16,7 @@
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoModel.h"
+#include "tests/support/modelFixtures.h"
 
 namespace {
 
@@ -56,27 +57,10 @@ bool readsAnimation(const Bytes& b, std::string& error) {
     return aafRead(b.data(), b.size(), a, error);
 }
 
-// A model of one object and one mesh whose chunks the case writes.
+// A model of one object and one mesh whose chunks the case writes; with a
+// skeleton of one node.
 Bytes oneMesh(const std::function<void(CByteWriter&)>& chunks, bool skeleton = false) {
-    CByteWriter w;
-    w.Str("hdr");
-    w.I32(1);
-    w.Str("obj");
-    if (skeleton) {
-        w.Str("SKELETON_C");
-        w.I32(1);
-        w.Str("Root");
-        w.Mat(matIdentity());
-        w.I32(0);
-        w.Str("");
-        w.Str("");
-    } else {
-        w.Str("none");
-    }
-    w.I32(1);
-    chunks(w);
-    w.Str("END");
-    return w.bytes;
+    return model_test::oneMeshModel(chunks, skeleton ? 1 : 0);
 }
 
 void faces(CByteWriter& w, std::initializer_list<uint16_t> indices, int triangles) {

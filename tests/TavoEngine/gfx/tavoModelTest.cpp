@@ -26,31 +26,11 @@ const char* const kWalker =
     "box Root 1 1 1 sphere 0 0 1 2\n"
     "box Hand 0.2 0.2 0.2 radius 0.5 sphere 0 0 1 2 bones Root Hand\n";
 
-// A model of one object and one mesh whose chunks the caller writes (the
-// "END" is added).
+// A model of one object and one mesh whose chunks the caller writes; with
+// a skeleton of "Root" and "Bone".
 std::string oneMesh(const std::function<void(CByteWriter&)>& chunks, bool skeleton = false) {
-    CByteWriter w;
-    w.Str("hdr");
-    w.I32(1);
-    w.Str("obj");
-    if (skeleton) {
-        w.Str("SKELETON_C");
-        w.I32(1);
-        w.Str("Root");
-        w.Mat(matIdentity());
-        w.I32(1);
-        w.Str("Bone");
-        w.Str("Root");
-        w.Mat(matTranslation({0.0f, 0.0f, 2.0f}));
-        w.Str("");
-        w.Str("");
-    } else {
-        w.Str("none");
-    }
-    w.I32(1);
-    chunks(w);
-    w.Str("END");
-    return std::string(w.bytes.begin(), w.bytes.end());
+    const std::vector<uint8_t> bytes = model_test::oneMeshModel(chunks, skeleton ? 2 : 0);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 CModel readModel(const std::string& bytes, bool expectOk = true) {
