@@ -118,6 +118,13 @@ bool spawnPropFromDesc(const CPropDesc& desc) {
     prop.active    = true;
     if (prop.instance != nullptr) {
         prop.anims = desc.anims;
+        // The description's animations start on channels 0, 1, ... at their
+        // speeds; a prop is only seen, so its instance has no owner.
+        for (size_t i = 0; i < desc.anims.size() && i < static_cast<size_t>(kAnimChannels); ++i) {
+            const int channel = static_cast<int>(i);
+            prop.instance->PlayAnimStr(desc.anims[i].name, desc.anims[i].playMode, channel);
+            if (AnimChannel* c = prop.instance->Channel(channel)) c->speed = desc.anims[i].speed;
+        }
         for (const CPropEmitterDesc& e : desc.emitters) {
             if (prop.instance->FindNode(e.nodeHash) == nullptr) continue;
             if (CParticleEmitter* emitter = createParticleEmitterByName(e.recordName.c_str()))

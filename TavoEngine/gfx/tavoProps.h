@@ -37,8 +37,8 @@
 //
 // This is the prop system's stand-in until the renderer is built: drawing
 // is the model layer's recording draw (tavoModel.h) and has no frustum
-// test; the animations of a description are kept with the prop for the
-// animation layer to play, none is started yet.
+// test. The animations of a description play on the prop's instance, the
+// n-th on channel n (up to ten) at its speed and play mode.
 //
 // Main thread only.
 
@@ -90,7 +90,7 @@ struct CProp {
     Matrix4                   transform = matIdentity();
     float                     lifeLeft  = 1.0f;
     std::vector<CPropEmitter> emitters;
-    std::vector<CPropAnim>    anims;                 // for the animation layer
+    std::vector<CPropAnim>    anims;                 // as the description gave them
     int                       id        = -1;
     uint32_t                  drawFlags = kPropDefaultDrawFlags;
     bool                      active    = false;

@@ -16,6 +16,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
 #include "TavoEngine/gfx/tavoText2D.h"
@@ -39,6 +40,7 @@ protected:
             {"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")},
             {"data/obj/units/walker.amf", model_test::amf("node Root\nnode Gun Root 0 0 2\nbox Root 1 1 1\n")},
             {"data/materials/mat_Ring.mtl", "new $fn\n"},
+            {"data/animation/spin.aaf", model_test::aaf("track Gun\nkey 0 0 0 2\nkey 2 0 0 4\n")},
             {"data/materials/mat_Glass.mtl", "new $fn\ncastsShadows false\n"},
         });
     }
@@ -58,6 +60,7 @@ protected:
         setSessionFlags(0);
         modelDrawLogClear();
         modelCacheResetForTest();
+        animationCacheResetForTest();
         materialCacheResetForTest();
     }
 };
@@ -143,6 +146,24 @@ TEST_F(Presentation, PropEmittersRideTheirNodes) {
     updateProps(2.0f);
     EXPECT_TRUE(liveProps().empty());
     EXPECT_TRUE(smoke->finishing) << "a released prop stops its emitters";
+}
+
+TEST_F(Presentation, PropAnimationsPlayOnTheirChannels) {
+    CPropDesc walker;
+    walker.modelName     = "units/walker.amf";
+    walker.materialNames = {"mat_Ring"};
+    walker.anims         = {{"spin.aaf", 2.0f, 0}, {"missing.aaf", 1.0f, 0}, {"spin.aaf", 0.5f, 0}};
+    walker.lifespan      = 5.0f;
+    ASSERT_TRUE(spawnPropFromDesc(walker));
+    CModelInstance* instance = liveProps().at(0)->instance;
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetChannelAnimName(0), "spin.aaf");
+    EXPECT_EQ(instance->GetChannelAnim(1), nullptr) << "an animation that does not load plays nothing";
+    EXPECT_EQ(instance->Channel(0)->speed, 2.0f);
+    EXPECT_EQ(instance->Channel(2)->speed, 0.5f);
+    updateModelInstances(0.25f);
+    EXPECT_EQ(instance->Channel(0)->time, 0.5f) << "the channel runs at the prop's speed";
+    EXPECT_EQ(instance->Channel(2)->time, 0.125f);
 }
 
 TEST_F(Presentation, FloatingTextsMerge) {
