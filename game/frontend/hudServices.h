@@ -10,7 +10,13 @@
 //                          camera, scaled to the size, centred on it
 //   minimapToWorld         its inverse for minimap coordinates 0..1 (the
 //                          spectator camera's "specPos")
-//   teamColorFor           the value of the team colour symbol "TC<team>"
+//   teamColorFor           the colour name of a player slot: the value of
+//                          "TC<n>" of its side. In Survival the players
+//                          take "TC0" and the horde (above 5) "TC1"; in a
+//                          two-sides session (flag 0x08) slots above 5 have
+//                          none and the others go by parity; otherwise an
+//                          index outside 0..7 has none when `emptyOutside`,
+//                          else takes "TC0"; slots 6 and 7 have none
 //   spectatorKeysUpdate    the spectator's keys, each drawn frame
 //   inSessionMasterMenu, inLobbyMatchMenu
 //                          which menu is current
@@ -53,7 +59,7 @@ void setMinimapExtents(const Vec3& minimum, const Vec3& maximum);
 // the top left corner; the inverse of `minimapProject`. False (out
 // unchanged) while the map has no extents.
 bool minimapToWorld(float u, float v, Vec3& out);
-void teamColorFor(std::string& out, int team, bool flag);
+void teamColorFor(std::string& out, int index, bool emptyOutside);
 void spectatorKeysUpdate();
 
 bool inSessionMasterMenu();

@@ -8,6 +8,7 @@
 
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "game/match/varnCommand.h"
 
 namespace {
@@ -154,6 +155,9 @@ void setDowntime(int seconds, const char* reason) {
 }
 
 void eventFeedAdd(int kind, int value, const char* text1, const char* text2) {
+    // The feed is only seen: nothing is added while the session draws
+    // nothing or skips frames.
+    if ((getSessionFlags() & (kSessionNoDraw | kSessionSkipping)) != 0) return;
     record("eventFeedAdd", {num(kind), num(value), text(text1), text(text2)});
 }
 

@@ -28,6 +28,8 @@
 //   - the spectator's local player count is a plain value;
 //   - a kick or team swap request goes out as the match chat text
 //     "/kick <name>" or "/teamswap <first> <second>" (`netSendChat`).
+//   - the event feed takes no entry while the session draws nothing or
+//     skips frames (session flags 0x04, 0x20).
 // The `CVarnCommand` front-end operations (store, presets, history, promos,
 // statistics) are defined here as well and only recorded.
 //

@@ -769,6 +769,17 @@ TEST_F(VarnCommandTest, AutoLoginUsesTheHeldCredentialsOnce) {
 // ---------------------------------------------------------------------------
 // Services reached by name
 
+TEST_F(VarnCommandTest, TheEventFeedTakesNothingWhileNothingIsDrawn) {
+    const uint32_t saved = getSessionFlags();
+    for (uint32_t flags : {kSessionNoDraw, kSessionSkipping, 0u}) {
+        varnServicesResetForTest();
+        setSessionFlags(flags);
+        EXPECT_TRUE(consoleExecute("varn addEvent 4 Alpha"));
+        EXPECT_EQ(varnServicesLog().calls.size(), flags == 0 ? 1u : 0u) << flags;
+    }
+    setSessionFlags(saved);
+}
+
 TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
     struct Case { const char* line; const char* call; std::vector<std::string> args; };
     const Case cases[] = {
