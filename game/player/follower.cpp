@@ -1,0 +1,200 @@
+#include "game/player/follower.h"
+
+#include <cstring>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/gfx/tavoAnimation.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoParticleEmitter.h"
+#include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/util/tavoSymbol.h"
+
+namespace {
+
+// Plays `name` on a channel with its play mode and speed and a fixed blend.
+void playOn(CModelInstance* instance, const char* name, int channel, const char* mode, float speed, float blend) {
+    if (instance == nullptr) return;
+    instance->PlayAnimByName(name, parsePlayMode(mode), channel);
+    if (AnimChannel* c = instance->Channel(channel)) {
+        c->speed = speed;
+        CValueRamp::Set(*c, CValueRamp{blend, blend, 0.0f, 0.0f});
+    }
+}
+
+}  // namespace
+
+CFollower::CFollower(int slot) : ownerSlot(slot) {}
+
+CFollower::~CFollower() {
+    Reset();
+}
+
+void CFollower::Reset() {
+    delete instance;
+    instance = nullptr;
+    delete altInstance;
+    altInstance = nullptr;
+    altModel = nullptr;
+    for (CFollowerEmitter& e : emitters)
+        if (e.emitter != nullptr) e.emitter->finishing = true;
+    emitters.clear();
+    materials.clear();
+    spins.clear();
+    model    = nullptr;
+    scale    = {1.0f, 1.0f, 1.0f};
+    position = {0.0f, 0.0f, 0.0f};
+}
+
+void CFollower::AddMaterial(const char* name) {
+    if (name == nullptr) return;
+    std::string full = name;
+    if (!full.empty() && full.back() == '<') {
+        full.pop_back();
+    } else {
+        const char* colour = symGetPtr("TeamColor");
+        if (colour != nullptr) full.append(colour, strnlen(colour, 31));
+    }
+    if (CMaterial* material = getMaterial(full.c_str())) materials.push_back(material);
+}
+
+bool CFollower::Parse(const CConsoleArgs& args) {
+    Reset();
+    const char* modelName = args.Arg(1);
+    model = modelName != nullptr ? getModel(modelName) : nullptr;
+    AddMaterial(args.Arg(2));
+    if (model == nullptr || materials.empty()) {
+        model = nullptr;
+        materials.clear();
+        return false;
+    }
+    instance = new CModelInstance(model, ownerSlot, nullptr);
+
+    const int count = args.tokenCount;
+    int i = 3;
+    // True when option `word` stands at i with `values` tokens after it.
+    auto is = [&](const char* word, int values) { return args.ArgIs(i, word) && i + values < count; };
+    while (i < count) {
+        if (is("/pos", 3)) {
+            position = {args.ArgFloat(i + 1), args.ArgFloat(i + 2), args.ArgFloat(i + 3)};
+            i += 4;
+        } else if (is("/scale", 1)) {
+            const float s = args.ArgFloat(i + 1);
+            scale = {s, s, s};
+            i += 2;
+        } else if (is("/addlMaterial", 1)) {
+            AddMaterial(args.Arg(i + 1));
+            i += 2;
+        } else if (is("/anim", 1)) {
+            instance->PlayAnimByName(args.Arg(i + 1), kPlayLooping, 0);
+            i += 2;
+        } else if (is("/animSpeed", 1)) {
+            instance->Channel(0)->speed = args.ArgFloat(i + 1);
+            i += 2;
+        } else if (is("/altModel", 1)) {
+            delete altInstance;
+            altInstance = nullptr;
+            altModel = getModel(args.Arg(i + 1));
+            if (altModel != nullptr) altInstance = new CModelInstance(altModel, ownerSlot, nullptr);
+            i += 2;
+        } else if (is("/altToggle", 1)) {
+            if (args.ArgIs(i + 1, "miser") && i + 2 < count) {
+                altToggle  = kFollowerAltMiser;
+                miserCount = args.ArgInt(i + 2);
+                i += 3;
+            } else {
+                altToggle = args.ArgIs(i + 1, "cycle") ? kFollowerAltCycle : kFollowerAltNone;
+                i += 2;
+            }
+        } else if (is("/animation", 4)) {
+            const int channel = args.ArgInt(i + 2);
+            playOn(instance, args.Arg(i + 1), channel, args.Arg(i + 3), args.ArgFloat(i + 4), 1.0f);
+            playOn(altInstance, args.Arg(i + 1), channel, args.Arg(i + 3), args.ArgFloat(i + 4), 1.0f);
+            i += 5;
+        } else if (is("/moveAnim", 4) || is("/headAnim", 4)) {
+            playOn(instance, args.Arg(i + 1), args.ArgInt(i + 2), args.Arg(i + 3), args.ArgFloat(i + 4), 0.01f);
+            i += 5;
+        } else if (is("/animEaseTime", 1)) {
+            animEaseTime = args.ArgFloat(i + 1);
+            i += 2;
+        } else if (is("/turnToMove", 1)) {
+            turnToMove = args.ArgFloat(i + 1);
+            i += 2;
+        } else if (is("/zOffRobot", 1)) {
+            zOffRobot = args.ArgFloat(i + 1);
+            i += 2;
+        } else if (is("/moveVelThresh", 1)) {
+            moveVelThresh = args.ArgFloat(i + 1);
+            if (turnVelThresh == 0.0f) turnVelThresh = moveVelThresh;
+            i += 2;
+        } else if (is("/turnVelThresh", 1)) {
+            turnVelThresh = args.ArgFloat(i + 1);
+            i += 2;
+        } else if (is("/zSpinDef", 2)) {
+            if (ModelNode* node = instance->GetControlledNode(args.Arg(i + 1))) {
+                CFollowerSpin spin;
+                spin.node    = node;
+                spin.altNode = altInstance != nullptr ? altInstance->GetControlledNode(args.Arg(i + 1)) : nullptr;
+                spin.speed   = args.ArgFloat(i + 2);
+                spins.push_back(spin);
+            }
+            i += 3;
+        } else if (is("/followDist", 1)) {
+            followDist = args.ArgFloat(i + 1);
+            i += 2;
+        } else if (is("/moveSlew", 1)) {
+            moveSlew = args.ArgFloat(i + 1);
+            i += 2;
+        } else if (is("/rotX", 1)) {
+            rotX = args.ArgFloat(i + 1);
+            i += 2;
+        } else if (is("/rotY", 1)) {
+            rotY = args.ArgFloat(i + 1);
+            i += 2;
+        } else if (is("/hat", 0)) {
+            hat = 1;
+            i += 1;
+        } else if (is("/movieCam", 0)) {
+            movieCam = 1;
+            i += 1;
+        } else if (is("/reverseRot", 0)) {
+            reverseRot = 1;
+            i += 1;
+        } else if (is("/pfxToAlt", 1)) {
+            pfxToAlt.push_back(nameHash(args.Arg(i + 1)));
+            i += 2;
+        } else if (is("/pfxFromAlt", 1)) {
+            pfxFromAlt.push_back(nameHash(args.Arg(i + 1)));
+            i += 2;
+        } else if (is("/scaleMult", 1)) {
+            scaleMult = args.ArgFloat(i + 1);
+            i += 2;
+        } else if (is("/pfx", 3) || is("/pfxAlt", 3)) {
+            const bool      onAlt = args.ArgIs(i, "/pfxAlt");
+            CModelInstance* on    = onAlt ? altInstance : instance;
+            ModelNode*      node  = on != nullptr ? on->FindNodeByHash(nameHash(args.Arg(i + 2))) : nullptr;
+            if (node != nullptr) {
+                if (CParticleEmitter* emitter = createParticleEmitterByName(args.Arg(i + 1))) {
+                    CFollowerEmitter e;
+                    e.node    = node;
+                    e.emitter = emitter;
+                    e.value   = args.ArgFloat(i + 3);
+                    e.onAlt   = onAlt ? 1 : 0;
+                    emitters.push_back(e);
+                }
+            }
+            i += 4;
+        } else if (is("/boneScoreTracker", 2)) {
+            boneScoreBone  = args.GetArgString(i + 1);
+            boneScoreCount = args.ArgInt(i + 2);
+            boneScoreShown = boneScoreCount / 2;
+            i += 3;
+        } else {
+            args.UnknownArg(i, "pet cfg parse");
+            i += 1;
+        }
+    }
+    scale = {scale.x * scaleMult, scale.y * scaleMult, scale.z * scaleMult};
+    return true;
+}

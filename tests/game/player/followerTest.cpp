@@ -1,0 +1,118 @@
+#include "game/player/follower.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/gfx/tavoAnimation.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/modelFixtures.h"
+
+namespace {
+
+class Follower : public script_test::ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        reset();
+        script_test::mountScripts({
+            {"data/obj/pets/drone.amf", model_test::amf("node Root\nnode Fan Root 0 0 1\nbox Root 1 1 1\n")},
+            {"data/obj/pets/droneAlt.amf", model_test::amf("node Root\nnode Fan Root 0 0 2\nbox Root 1 1 1\n")},
+            {"data/animation/hover.aaf", model_test::aaf("track Fan\nkey 0 0 0 1\nkey 2 0 0 2\n")},
+            {"data/materials/mat_Drone.mtl", "new $fn\n"},
+            {"data/materials/mat_DroneBlue.mtl", "new $fn\n"},
+            {"data/materials/mat_Glow.mtl", "new $fn\n"},
+        });
+        symSet("TeamColor", "Blue");
+        clearConsoleReports();
+    }
+    void TearDown() override {
+        reset();
+        ScriptTest::TearDown();
+    }
+    static void reset() {
+        particleSpawnResetForTest();
+        modelCacheResetForTest();
+        animationCacheResetForTest();
+        materialCacheResetForTest();
+    }
+    static bool parse(CFollower& pet, const std::string& line) { return pet.Parse(CConsoleArgs(line)); }
+};
+
+TEST_F(Follower, NeedsAModelAndAMaterial) {
+    CFollower pet(2);
+    EXPECT_FALSE(parse(pet, "pet pets/missing.amf mat_Drone<"));
+    EXPECT_FALSE(parse(pet, "pet pets/drone.amf mat_Missing<"));
+    EXPECT_EQ(pet.model, nullptr);
+    EXPECT_EQ(pet.instance, nullptr);
+    EXPECT_TRUE(parse(pet, "pet pets/drone.amf mat_Drone<"));
+    ASSERT_NE(pet.instance, nullptr);
+    EXPECT_EQ(pet.materials.size(), 1u);
+}
+
+TEST_F(Follower, MaterialsTakeTheTeamColourUnlessMarked) {
+    CFollower pet(0);
+    ASSERT_TRUE(parse(pet, "pet pets/drone.amf mat_Drone /addlMaterial mat_Glow< /addlMaterial mat_Glow"));
+    ASSERT_EQ(pet.materials.size(), 2u) << "mat_GlowBlue does not exist";
+    EXPECT_EQ(pet.materials[0], getMaterial("mat_DroneBlue"));
+    EXPECT_EQ(pet.materials[1], getMaterial("mat_Glow"));
+}
+
+TEST_F(Follower, ReadsItsOptions) {
+    CFollower pet(1);
+    ASSERT_TRUE(parse(pet,
+                      "pet pets/drone.amf mat_Drone< /pos 1 2 3 /scale 2 /scaleMult 1.5 /hat /REVERSEROT "
+                      "/boneScoreTracker bone_score 7 /moveVelThresh 0.5 /bogus /altModel pets/droneAlt.amf "
+                      "/zSpinDef Fan 90 /zSpinDef NoNode 1 /altToggle miser 4 /pfxToAlt Poof "
+                      "/pfx Smoke Fan 0.5 /pfxAlt Smoke NoNode 1 /followDist"));
+    EXPECT_EQ(pet.position.y, 2.0f);
+    EXPECT_EQ(pet.scale.x, 3.0f) << "the scale is multiplied by scaleMult at the end";
+    EXPECT_EQ(pet.hat, 1);
+    EXPECT_EQ(pet.reverseRot, 1) << "options ignore case";
+    EXPECT_EQ(pet.boneScoreBone, "bone_score");
+    EXPECT_EQ(pet.boneScoreShown, 3);
+    EXPECT_EQ(pet.turnVelThresh, 0.5f) << "the turn threshold follows the move threshold while it is 0";
+    ASSERT_NE(pet.altInstance, nullptr);
+    ASSERT_EQ(pet.spins.size(), 1u) << "a spin on a missing node is dropped";
+    EXPECT_NE(pet.spins[0].altNode, nullptr);
+    EXPECT_EQ(pet.spins[0].speed, 90.0f);
+    EXPECT_EQ(pet.altToggle, kFollowerAltMiser);
+    EXPECT_EQ(pet.miserCount, 4);
+    ASSERT_EQ(pet.pfxToAlt.size(), 1u);
+    EXPECT_EQ(pet.pfxToAlt[0], nameHash("Poof"));
+    ASSERT_EQ(pet.emitters.size(), 1u);
+    EXPECT_EQ(pet.emitters[0].value, 0.5f);
+    EXPECT_EQ(pet.followDist, 2.0f) << "an option without its value is not read";
+    EXPECT_EQ(consoleReportCount(), 2) << "/bogus and the unfinished /followDist are reported";
+
+    CParticleEmitter* smoke = pet.emitters[0].emitter;
+    pet.Reset();
+    EXPECT_TRUE(smoke->finishing);
+    EXPECT_EQ(pet.instance, nullptr);
+    EXPECT_EQ(pet.scale.z, 1.0f);
+}
+
+TEST_F(Follower, AnimationsTakeTheirChannelModeSpeedAndBlend) {
+    CFollower pet(0);
+    ASSERT_TRUE(parse(pet,
+                      "pet pets/drone.amf mat_Drone< /altModel pets/droneAlt.amf /anim hover.aaf /animSpeed 3 "
+                      "/animation hover.aaf 2 playonce 0.5 /moveAnim hover.aaf 3 stopandhold 2"));
+    EXPECT_EQ(pet.instance->GetChannelAnimName(0), "hover.aaf");
+    EXPECT_EQ(pet.instance->Channel(0)->speed, 3.0f);
+    const AnimChannel* two = pet.instance->Channel(2);
+    EXPECT_EQ(two->playMode, kPlayOnce);
+    EXPECT_EQ(two->speed, 0.5f);
+    EXPECT_EQ(two->Weight(), 1.0f);
+    EXPECT_EQ(pet.altInstance->GetChannelAnimName(2), "hover.aaf") << "the alternative plays it too";
+    EXPECT_EQ(pet.instance->Channel(3)->Weight(), 0.01f);
+    EXPECT_EQ(pet.altInstance->GetChannelAnim(3), nullptr) << "move animations play on the main instance only";
+}
+
+}  // namespace
