@@ -66,3 +66,15 @@ void matchStateReset() {
     matchToggles    = SMatchToggles();
     spectatorCamera = SSpectatorCamera();
 }
+
+int SChallengeInfo::StarsForTime(int ms) const {
+    const double t = ms;
+    for (int i = 0; i < 3; ++i)
+        if (t <= static_cast<double>(stars[i]) * 1000.0) return 3 - i;
+    return 0;
+}
+
+float SChallengeInfo::NextStarTime(int ms) const {
+    const int earned = StarsForTime(ms);
+    return earned >= 3 ? 0.0f : stars[2 - earned];
+}

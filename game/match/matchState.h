@@ -82,9 +82,14 @@ struct SChallengeInfo {
     std::string name;
     std::string craft;                    // the craft the challenge is played with
     float       par            = 0.0f;
-    float       stars[3]       = {100.0f, 120.0f, 140.0f};
+    float       stars[3]       = {100.0f, 120.0f, 140.0f};   // seconds for three, two, one star
     float       loseTime       = 0.0f;
     bool        respawnAllowed = false;
+
+    // The stars a time of `ms` milliseconds earns (a time at a limit earns
+    // it), and the limit in seconds to beat for the next star (0 at three).
+    int   StarsForTime(int ms) const;
+    float NextStarTime(int ms) const;
 };
 
 // The game command's toggles.

@@ -9,7 +9,9 @@
 #include "game/frontend/matchHud.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
+#include "game/player/killStreak.h"
 #include "game/player/player.h"
+#include "game/player/playerHudServices.h"
 
 namespace {
 
@@ -40,8 +42,12 @@ void spawnPlayerCraft(const CPlayerStart& start, int slot, bool second) {
 }
 
 void setMatchActive(bool inGameFlag, bool realMatch) {
-    if (inGameFlag != inGame)
+    if (inGameFlag != inGame) {
         matchOver = false;
+        // The match's one-time notices and its first blood start afresh.
+        resetDesyncAnnounced();
+        resetFirstBlood();
+    }
     if (!inGameFlag) {
         // What a player earned and a computer player's mind belong to their
         // match: the next match starts them afresh, as every other client

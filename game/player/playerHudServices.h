@@ -1,0 +1,50 @@
+#pragma once
+// Small services around the player for the HUD, the menus and the input:
+//
+//   clearArmySaleSymbols    "ArmySale0" .. "ArmySale7" = "0"
+//   clearBuildTabMenus      "clearmenu hudBuildTab<n>.txt" run at once for
+//                           tabs 0 to 5
+//   announceDesync          once per match: queues "net chat (Detected Desync
+//                           f=<tick>)"; `resetDesyncAnnounced` (the match
+//                           start) allows the next one
+//   hudMenuName             "hudSpectate" while spectating or playing a
+//                           replay, "hudChallenge" in game modes 3, 4, 5 and
+//                           7, else "hudMain" (mode 6, the win challenge, is
+//                           a full match)
+//   tutorialActionBit       the bit of a tutorial action keyword at an
+//                           argument ("move" 0 .. "recycle" 15,
+//                           "lvlability1".."lvlability5" 16..20), 0 for any
+//                           other word
+//   trimTrailingUnderscore  one trailing "_" removed
+//   nextInRotation          the entry at the list's rotation index, which
+//                           then advances and wraps after the last entry
+//
+// The "genMenuFloat loop a b period" command sets the float symbol
+// "_menufloat" to a + (b - a) x (t mod period) / period, t the real time in
+// seconds; a period of 0 or less, or any other form, does nothing.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CConsoleArgs;
+
+void        clearArmySaleSymbols();
+void        clearBuildTabMenus();
+void        announceDesync(uint32_t tick);
+void        resetDesyncAnnounced();
+const char* hudMenuName();
+uint32_t    tutorialActionBit(const CConsoleArgs& args, int index);
+void        trimTrailingUnderscore(std::string& text);
+
+struct CRotationList {
+    std::vector<std::string> entries;
+    size_t                   index = 0;
+};
+const std::string& nextInRotation(CRotationList& list);   // "" for an empty list
+
+// The "_menufloat" value at real time `seconds`; false (nothing to set) for
+// a period of 0 or less or a value that is not a number.
+bool menuFloatAt(float a, float b, float period, double seconds, float& value);
