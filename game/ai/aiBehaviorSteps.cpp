@@ -141,7 +141,7 @@ const CVarnTitan* aiEnemyCraftInRange(const CPlayer& player, const CVarnTitan& c
         return nullptr;
     const CPlayer* other = playerAt(s);
     const CVarnTitan* enemy = other->primaryCraft;
-    if (other->eliminated || other->team == player.team || enemy == nullptr)
+    if (other->dead || other->team == player.team || enemy == nullptr)
         return nullptr;
     if (enemy->flying != craft.flying || enemy->IsCloaked())
         return nullptr;

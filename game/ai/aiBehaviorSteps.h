@@ -145,7 +145,7 @@ bool                aiNearestOwnBase(int team, const Vec3& from, float& distSq);
 // The gun range squared of the craft's form.
 float               aiGunRangeSq(const CVarnAIInfo& info, const CVarnTitan& craft);
 // The craft of slot `s` when it is a duel candidate for `player` flying
-// `craft`: another existing slot, not eliminated, of another team, in the
+// `craft`: another existing slot, not dead, of another team, in the
 // same form, not cloaked and within the squared 3-D range; else null.
 const CVarnTitan*   aiEnemyCraftInRange(const CPlayer& player, const CVarnTitan& craft, int s, float rangeSq);
 // Live units of the player's unit list with `order` (infantry only, or

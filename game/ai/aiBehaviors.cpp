@@ -264,7 +264,7 @@ float CBehaviorEngageEnemyVarnDirectly::Desire() {
     if (fortress != nullptr && playerExists(paired)) {
         const CPlayer* other = playerAt(paired);
         const CVarnTitan* enemy = other->primaryCraft;
-        if (!other->eliminated && other->team != player->team && enemy != nullptr && !enemy->IsCloaked()) {
+        if (!other->dead && other->team != player->team && enemy != nullptr && !enemy->IsCloaked()) {
             const float range = info.engageVarnDirectlyNearMyFortRange;
             if (vec3LengthSq(enemy->Position() - fortress->Position()) <= range * range) {
                 targetSlot = paired;
@@ -295,7 +295,7 @@ bool CBehaviorEngageEnemyVarnDirectly::Act(float dt) {
     const CPlayer* player = Player();
     const CPlayer* other = playerAt(targetSlot);
     const CVarnTitan* enemy = other->primaryCraft;
-    if (other->eliminated || other->team == player->team || enemy == nullptr)
+    if (other->dead || other->team == player->team || enemy == nullptr)
         return false;
     const CVarnAIInfo& info = *Info();
     const CVarnTitan* craft = Craft();
