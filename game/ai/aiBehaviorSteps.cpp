@@ -73,23 +73,9 @@ bool aiFirstBuildIsInfantry(const CPlayer& player) {
     return first != nullptr && aiUnitTypeIsInfantry(first->unitType);
 }
 
-int aiTeamOutpostTally(int team, int& total) {
-    int owned = 0;
-    int others = 0;
-    for (int i = 0; i < outpostCount(); ++i) {
-        const COutpost* outpost = outpostAt(i);
-        if (outpost->team == team)
-            ++owned;
-        else if (outpost->IsCapturable())
-            ++others;
-    }
-    total = owned + others;
-    return owned;
-}
-
 bool aiTeamHoldsEveryCapturable(int team) {
     int total = 0;
-    return aiTeamOutpostTally(team, total) == total;
+    return teamOutpostTally(team, total) == total;
 }
 
 CFortress* aiNearestEnemyFortress(int team, const Vec3& from) {

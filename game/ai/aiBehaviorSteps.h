@@ -132,8 +132,6 @@ const SBuildTabEntry* aiFirstBuild(const CPlayer& player);
 // The first queued build exists and is an infantry type.
 bool                aiFirstBuildIsInfantry(const CPlayer& player);
 bool                aiUnitTypeIsInfantry(int unitType);
-// Outposts the team owns; `total` = owned + those neither owned nor "nocap".
-int                 aiTeamOutpostTally(int team, int& total);
 // The team owns every outpost that can be captured (true with none).
 bool                aiTeamHoldsEveryCapturable(int team);
 // The fortress with hit points of another team, nearest horizontally to

@@ -119,7 +119,7 @@ COutpost* bestOutpost(const CAIBehavior& behavior, int team, bool securing) {
 // The share of outposts the team does not own, times `weight`.
 float unownedShare(int team, float weight) {
     int total = 0;
-    const int owned = aiTeamOutpostTally(team, total);
+    const int owned = teamOutpostTally(team, total);
     const int count = outpostCount();
     if (count <= 0)
         return 0.0f;
@@ -129,7 +129,7 @@ float unownedShare(int team, float weight) {
 // Neither every capturable outpost held nor every outpost owned.
 bool outpostsLeftToTake(int team) {
     int total = 0;
-    const int owned = aiTeamOutpostTally(team, total);
+    const int owned = teamOutpostTally(team, total);
     return owned != total && owned != outpostCount();
 }
 
