@@ -73,23 +73,9 @@ bool aiFirstBuildIsInfantry(const CPlayer& player) {
     return first != nullptr && aiUnitTypeIsInfantry(first->unitType);
 }
 
-int aiTeamOutpostTally(int team, int& total) {
-    int owned = 0;
-    int others = 0;
-    for (int i = 0; i < outpostCount(); ++i) {
-        const COutpost* outpost = outpostAt(i);
-        if (outpost->team == team)
-            ++owned;
-        else if (outpost->IsCapturable())
-            ++others;
-    }
-    total = owned + others;
-    return owned;
-}
-
 bool aiTeamHoldsEveryCapturable(int team) {
     int total = 0;
-    return aiTeamOutpostTally(team, total) == total;
+    return teamOutpostTally(team, total) == total;
 }
 
 CFortress* aiNearestEnemyFortress(int team, const Vec3& from) {
@@ -141,7 +127,7 @@ const CVarnTitan* aiEnemyCraftInRange(const CPlayer& player, const CVarnTitan& c
         return nullptr;
     const CPlayer* other = playerAt(s);
     const CVarnTitan* enemy = other->primaryCraft;
-    if (other->eliminated || other->team == player.team || enemy == nullptr)
+    if (other->dead || other->team == player.team || enemy == nullptr)
         return nullptr;
     if (enemy->flying != craft.flying || enemy->IsCloaked())
         return nullptr;

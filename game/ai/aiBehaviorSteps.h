@@ -132,8 +132,6 @@ const SBuildTabEntry* aiFirstBuild(const CPlayer& player);
 // The first queued build exists and is an infantry type.
 bool                aiFirstBuildIsInfantry(const CPlayer& player);
 bool                aiUnitTypeIsInfantry(int unitType);
-// Outposts the team owns; `total` = owned + those neither owned nor "nocap".
-int                 aiTeamOutpostTally(int team, int& total);
 // The team owns every outpost that can be captured (true with none).
 bool                aiTeamHoldsEveryCapturable(int team);
 // The fortress with hit points of another team, nearest horizontally to
@@ -145,7 +143,7 @@ bool                aiNearestOwnBase(int team, const Vec3& from, float& distSq);
 // The gun range squared of the craft's form.
 float               aiGunRangeSq(const CVarnAIInfo& info, const CVarnTitan& craft);
 // The craft of slot `s` when it is a duel candidate for `player` flying
-// `craft`: another existing slot, not eliminated, of another team, in the
+// `craft`: another existing slot, not dead, of another team, in the
 // same form, not cloaked and within the squared 3-D range; else null.
 const CVarnTitan*   aiEnemyCraftInRange(const CPlayer& player, const CVarnTitan& craft, int s, float rangeSq);
 // Live units of the player's unit list with `order` (infantry only, or

@@ -119,7 +119,7 @@ COutpost* bestOutpost(const CAIBehavior& behavior, int team, bool securing) {
 // The share of outposts the team does not own, times `weight`.
 float unownedShare(int team, float weight) {
     int total = 0;
-    const int owned = aiTeamOutpostTally(team, total);
+    const int owned = teamOutpostTally(team, total);
     const int count = outpostCount();
     if (count <= 0)
         return 0.0f;
@@ -129,7 +129,7 @@ float unownedShare(int team, float weight) {
 // Neither every capturable outpost held nor every outpost owned.
 bool outpostsLeftToTake(int team) {
     int total = 0;
-    const int owned = aiTeamOutpostTally(team, total);
+    const int owned = teamOutpostTally(team, total);
     return owned != total && owned != outpostCount();
 }
 
@@ -264,7 +264,7 @@ float CBehaviorEngageEnemyVarnDirectly::Desire() {
     if (fortress != nullptr && playerExists(paired)) {
         const CPlayer* other = playerAt(paired);
         const CVarnTitan* enemy = other->primaryCraft;
-        if (!other->eliminated && other->team != player->team && enemy != nullptr && !enemy->IsCloaked()) {
+        if (!other->dead && other->team != player->team && enemy != nullptr && !enemy->IsCloaked()) {
             const float range = info.engageVarnDirectlyNearMyFortRange;
             if (vec3LengthSq(enemy->Position() - fortress->Position()) <= range * range) {
                 targetSlot = paired;
@@ -295,7 +295,7 @@ bool CBehaviorEngageEnemyVarnDirectly::Act(float dt) {
     const CPlayer* player = Player();
     const CPlayer* other = playerAt(targetSlot);
     const CVarnTitan* enemy = other->primaryCraft;
-    if (other->eliminated || other->team == player->team || enemy == nullptr)
+    if (other->dead || other->team == player->team || enemy == nullptr)
         return false;
     const CVarnAIInfo& info = *Info();
     const CVarnTitan* craft = Craft();

@@ -68,8 +68,13 @@ bool loseTimeReached() {
     return challengeInfo.loseTime > 0.0f && matchTime >= challengeInfo.loseTime;
 }
 
+// A player the end rules count: it exists and is still in the match.
+bool activeInMatch(int slot) {
+    return playerExists(slot) && playerAt(slot)->IsActiveInMatch();
+}
+
 bool playerEliminated(int slot) {
-    return playerExists(slot) && playerAt(slot)->eliminated;
+    return playerExists(slot) && playerAt(slot)->dead;
 }
 
 struct SEnd {
@@ -96,7 +101,7 @@ SEnd decideEnd(const char*& modeTrigger) {
     case kGameModeSurvival: {
         bool anyActive = false;
         for (int i = 0; i < playerCount(); ++i)
-            anyActive = anyActive || isActiveMatchPlayer(i);
+            anyActive = anyActive || activeInMatch(i);
         const SEnd end = challengeEnd(anyActive && matchClockState().survivalWon, !anyActive);
         if (end.ended && !end.won)
             symSetInt("_WinnerWatch", -1);
@@ -144,7 +149,7 @@ SEnd decideEnd(const char*& modeTrigger) {
         uint32_t mask = 0;
         int last = 0;
         for (int i = 0; i < playerCount() && i < 32; ++i) {
-            if (isActiveMatchPlayer(i)) {
+            if (activeInMatch(i)) {
                 mask |= 1u << i;
                 last = i;
             }

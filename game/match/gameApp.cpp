@@ -626,7 +626,7 @@ int CGameApp::PlayerCount() const {
 }
 
 bool CGameApp::IsPlayerInPlay(int slot) const {
-    return slot >= 0 && slot < playerCount() && !playerAt(slot)->eliminated;
+    return slot >= 0 && slot < playerCount() && !playerAt(slot)->dead;
 }
 
 bool CGameApp::IsPlayerFortressStanding(int slot) const {

@@ -13,7 +13,6 @@
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/units/fortress.h"
-#include "game/units/outpost.h"
 #include "game/units/unitTypeInfo.h"
 
 namespace {
@@ -125,8 +124,8 @@ bool overtimeStep(float dt) {
     g_clock.overtimeAccumulator -= 1.0f;
     if (!symIsTrue("ot_dmg"))
         return true;
-    // Every outpost scores here: the outposts carry no not-scoring flag yet.
-    const int scoring = outpostCount();
+    // Only scoring outposts count (those not marked "nocap").
+    const int scoring = countScoringOutposts();
     if (scoring <= 0)
         return true;
     const int fortresses = fortressCount();
@@ -134,13 +133,7 @@ bool overtimeStep(float dt) {
         CFortress* fortress = fortressAt(f);
         if (fortress == nullptr)
             continue;
-        int held = 0;
-        for (int o = 0; o < scoring; ++o) {
-            const COutpost* outpost = outpostAt(o);
-            if (outpost != nullptr && outpost->team == fortress->team)
-                ++held;
-        }
-        fortress->hitPoints -= overtimeDamageFor(held, scoring);
+        fortress->hitPoints -= overtimeDamageFor(countTeamScoringOutposts(fortress->team), scoring);
     }
     return true;
 }
@@ -191,15 +184,4 @@ bool sendMatchEndMessage(uint32_t tick, int winnerTeam) {
 void matchClockResetForTest() {
     g_clock = SMatchClockState();
     g_preGameTicks = 0;
-}
-
-bool isActiveMatchPlayer(int slot) {
-    if (!playerExists(slot))
-        return false;
-    const CPlayer* player = playerAt(slot);
-    const CFortress* fortress = player->GetFortress();
-    if (fortress == nullptr || !(fortress->hitPoints > 0.0f))
-        return false;
-    const bool respawnPending = false;
-    return !player->eliminated || (!respawnPending && GameMode != kGameModeTutorial);
 }

@@ -29,8 +29,11 @@
 //     games (a game-server connection, or the replay of a network game),
 //     never in Survival or co-op;
 //   - overtime damage: once per second of overtime, while "ot_dmg" is true
-//     and there are a > 0 scoring outposts, every fortress whose team holds
-//     J < a of them loses (1 - J/a) x 84 hit points;
+//     and there are a > 0 scoring outposts (not marked "nocap"), every
+//     fortress whose team holds J < a of them loses (1 - J/a) x 84 hit
+//     points;
+//   - a player counts for the end rules while it exists and is active in
+//     the match (`CPlayer::IsActiveInMatch`, game/player/player.h);
 //   - the end rules per mode decide won or lost for the local player and
 //     the winner slot and team (the last-standing rule of Free-For-All and
 //     Challenge: Win is `decideLastStanding`);
@@ -96,11 +99,6 @@ SLastStanding decideLastStanding(uint32_t activeMask, int lastActive, bool twoSi
 void    encodeMatchEndMessage(uint32_t tick, int winnerTeam, uint8_t* out);
 // Sends it when a game-server connection is open; false otherwise.
 bool    sendMatchEndMessage(uint32_t tick, int winnerTeam);
-
-// A player who still counts: its team's fortress exists with hit points
-// left, and it is not eliminated, or it is eliminated with no respawn
-// pending (none are pending yet: respawns are not built) outside Tutorial.
-bool    isActiveMatchPlayer(int slot);
 
 // Tests: the clock state back to its defaults.
 void    matchClockResetForTest();

@@ -164,7 +164,7 @@ void cameraWatchSlot(int slot) {
         hudShowBuildTabs(s, old);
     }
 
-    if (!playerExists(s) || !playerAt(s)->eliminated) {
+    if (!playerExists(s) || !playerAt(s)->dead) {
         consoleQueue("clearmenu RespawnInfo.txt");
     } else if (!spectatingOrReplaying() && !matchOver) {
         consoleQueue("loadmenu RespawnInfo.txt");

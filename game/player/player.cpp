@@ -8,6 +8,7 @@
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMessages.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
+#include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/ai/aiController.h"
@@ -149,9 +150,13 @@ void CPlayer::SetExists(bool flag) {
     symSetInt(name, flag ? 1 : 0);
 }
 
-CPlayer::CPlayer() = default;
+CPlayer::CPlayer() {
+    totalStats.Clear();
+}
 
 CPlayer::~CPlayer() {
+    if (aiController != nullptr || aiInfo != nullptr)
+        setPadInUse(slot, false);
     delete aiController;   // its behaviours go with it
     delete aiInfo;
 }
@@ -180,7 +185,7 @@ void CPlayer::ResetMatchState() {
     credits = 0;
     abilities.Clear();
     abilities.flags[0] = abilities.flags[1] = false;
-    eliminated = false;
+    dead = false;
     idleSeconds = 0.0f;
     lagging = false;
     unitCount = 0;
@@ -191,12 +196,18 @@ void CPlayer::ResetMatchState() {
         value = 0.0f;
 }
 
-void CPlayer::ClearAI() {
+bool CPlayer::ClearAI() {
+    if (aiController == nullptr && aiInfo == nullptr)
+        return false;
+    setPadInUse(slot, false);
+    // The controller reads the tunables: it goes first.
     delete aiController;
     aiController = nullptr;
     delete aiInfo;
     aiInfo = nullptr;
     computerPlayer = false;
+    PublishSeatSymbols(false);
+    return true;
 }
 
 void CPlayer::SetupAI(const Vec3& position, const char* settings, const char* craft, bool handedOver) {
@@ -287,6 +298,7 @@ CPlayer* createPlayer() {
     auto* player = new CPlayer();
     player->slot = playerCount();
     player->team = player->slot;
+    player->CheckStaffName();
     state().players.push_back(player);
     return player;
 }

@@ -11,7 +11,7 @@
 //
 // What the rest of the game reads of a player: its slot and team, the
 // alliance mask, its crafts, credits, whether a computer player drives it,
-// its start position, the eliminated and exists flags, idle seconds (grows
+// its start position, the dead and exists flags, idle seconds (grows
 // every tick without input), the lagging flag (player commands 24 and 25),
 // the tick of its last location pin, the tutorial action mask (all actions
 // at start; bit 0x4000 allows building non-infantry units in the tutorial),
@@ -49,6 +49,27 @@
 // is taken out at once, as its execution would (the stand-in runs none of
 // them; an observer, `setAICommandObserver`, sees each one).
 //
+// Teams and alliances. Slots 0-5 are the players proper. Slot 6 is the
+// horde: every player but the horde itself counts it as an enemy, whether
+// or not a player exists there, and nobody lists it as an ally. Slot 7 is
+// never an ally nor an enemy. The alliance mask has bit i for slot i (the
+// own bit set); alliance lists look only at bits 0-5. Lists come in slot
+// order. A player is active in the match while its team's fortress stands
+// with hit points above 0, unless it is dead and cannot come back (a
+// `hardcore` item, or the Tutorial); a dead player of a normal match is
+// still active, it will respawn.
+//
+// Outposts by team: an outpost marked "nocap" never scores; the others are
+// the scoring outposts (the overtime damage and the computer players count
+// them). The nearest-base queries measure squared distances in the ground
+// plane (x and y) from the primary craft; of equally near candidates the
+// first in list order wins, and an own outpost wins over an equally near
+// own fortress.
+//
+// Staff names: a player whose "P_Name<slot>" hashes (exact name hash) to an
+// entry of the built-in staff table has `staffName` set at construction.
+// The table is the project's own data and holds no names yet.
+//
 // This is the player module's stand-in until players are built: players
 // are plain records that the map loader (and tests) create and fill in;
 // commands are submitted and queued, but none runs, no input is sampled
@@ -66,9 +87,11 @@
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "game/match/playerCommandQueue.h"
+#include "game/player/itemStats.h"
 
 class CAIController;
 class CFortress;
+class COutpost;
 class CVarnAIInfo;
 struct CGameCameraPose;
 
@@ -79,6 +102,9 @@ constexpr int      kTeamBlockValues       = 8;       // the 32-byte shared block
 constexpr uint32_t kTutorialAllowVehicles = 0x4000u;
 constexpr uint32_t kTutorialAllowAll      = 0xFFFFFFFFu;   // a new player's mask
 constexpr int      kCraftKind             = 5;
+constexpr int      kPlayingSlots          = 6;       // slots 0-5 can be allies and enemies
+constexpr int      kHordeSlot             = 6;       // every other player's enemy, nobody's ally
+constexpr int      kMaxEnemies            = 7;       // slots 0-5 and the horde
 constexpr float    kDefaultIdleLimit      = 120.0f;  // the network settings' idle limit, seconds
 
 // Ability kinds of a craft's forms.
@@ -196,7 +222,7 @@ public:
     bool         computerPlayer     = false;     // has a computer-player controller
     std::string  aiSettings;                     // the settings file it was set up with
     Vec3         startPosition      = {0.0f, 0.0f, 0.0f};
-    bool         eliminated         = false;
+    bool         dead               = false;     // the craft is destroyed and not yet respawned
     bool         exists             = false;
     float        idleSeconds        = 0.0f;
     bool         lagging            = false;
@@ -236,6 +262,10 @@ public:
     int          level                = 1;
     int          groundShotsMissed    = 0;
     std::vector<int> abilityAIUpgradeOrder;
+    // The summed item stats (cleared until the items are read) and whether
+    // the player's name is on the staff table.
+    CItemStatBlock totalStats;
+    bool         staffName            = false;
 
     // The second craft when there is one, else the primary (may be null).
     CVarnTitan*  GetActiveCraft() const          { return secondCraft != nullptr ? secondCraft : primaryCraft; }
@@ -255,6 +285,35 @@ public:
     const float* TeamSharedBlock() const         { return teamBlock; }
     CFortress*   GetFortress() const;            // the fortress of the player's team, or null
     bool         IsFortressStanding() const;     // it has hit points left, or there is none
+    // Still in the match (see above): the team's fortress stands above 0
+    // hit points, and the player is not dead with a `hardcore` item stat
+    // above 0 or in the Tutorial.
+    bool         IsActiveInMatch() const;
+    bool         IsLocal() const;                // the slot is this client's local player
+    // Existing players of slots 0-5 in the alliance mask, itself included.
+    int          AllyCount() const;
+    // Those slots in order into `out` (6 entries; null: only counted).
+    int          GetAllies(int* out) const;
+    // Existing players of slots 0-5 outside the mask, then the horde slot
+    // unless this is the horde, into `out` (7 entries; null: only counted).
+    int          GetEnemies(int* out) const;
+    // Over every existing player, itself included: +1 for another team, -1
+    // for its own.
+    int          EnemyMinusAllyCount() const;
+    // "P_Player<slot>IsAI" and "P_Player<slot>Exists"; for a computer seat
+    // its boost symbols "P_BoostKd<slot>", "P_BoostXp<slot>" and
+    // "P_BoostYC<slot>" are 0.
+    void         PublishSeatSymbols(bool isAI);
+    // `staffName` from "P_Name<slot>" and the staff table.
+    void         CheckStaffName();
+    int          TeamOutpostCount() const;       // outposts of the player's team
+    int          TeamOutpostTally(int& tally) const;   // `teamOutpostTally` of its team
+    // The nearest outpost of the player's team to the primary craft, and
+    // its squared ground distance; null (and the largest float) without one
+    // or without a craft.
+    COutpost*    NearestOwnOutpost(float& dist2) const;
+    // The nearest own outpost or the team's fortress (see above).
+    CPhysObj*    NearestOwnBase(float& dist2) const;
     // Idle seconds at or above the idle limit.
     bool         IsIdle() const;
     // Sets the exists flag and the symbol "P_Player<slot>Exists".
@@ -273,11 +332,13 @@ public:
     // The per-tick computer-player step: the controller's update, then the
     // queue is emptied (see above). Nothing for a human player.
     void         AITick(float dt);
-    // The slot stops being a computer player: controller and tunables are
-    // deleted (the end of a match; the next match sets the slot up afresh).
-    void         ClearAI();
+    // The slot stops being a computer player: its pad mark is released,
+    // controller and tunables are deleted, "P_Player<slot>IsAI" is "0" and
+    // "P_Player<slot>Exists" follows the exists flag (the end of a match;
+    // the next match sets the slot up afresh). False when it was none.
+    bool         ClearAI();
     // What a player earned in a match (credits, abilities, build tabs, its
-    // unit count, the eliminated, idle and lagging state, the team block)
+    // unit count, the dead, idle and lagging state, the team block)
     // back to a match's start, and its computer-player mind released: every
     // match starts from the same state on every client.
     void         ResetMatchState();
@@ -296,6 +357,28 @@ CPlayer*     createPlayer();                     // appends a slot
 void         ensurePlayerCount(int slot);        // creates players until the slot exists
 void         playersClear();                     // deletes every player (crafts are the world's)
 float        playerIdleLimit();
+
+// Teams and alliances by slot.
+// The allies of an existing player (`GetAllies`); otherwise the slot
+// alone (out[0] = slot when `out` is given) and 1.
+int          playerAlliesOf(int slot, int* out);
+// The enemies of an existing player (`GetEnemies`); otherwise 0.
+int          playerEnemiesOf(int slot, int* out);
+// The team of an existing player; -1 out of range or not existing.
+int          playerTeam(int slot);
+
+// Outposts by team (see above).
+int          countTeamOutposts(int team);
+int          countTeamScoringOutposts(int team);
+int          countScoringOutposts();
+// Returns the team's outposts; `tally` = those plus the other scoring
+// outposts.
+int          teamOutpostTally(int team, int& tally);
+
+// The staff table: exact name hashes of the staff's player names.
+bool         isStaffNameHash(uint32_t hash);
+// Tests: replaces the staff table (null, 0: the built-in one).
+void         setStaffNameHashesForTest(const uint32_t* hashes, int count);
 void         setPlayerIdleLimit(float seconds);
 
 // Per-tick and per-frame services.

@@ -64,7 +64,7 @@ void setMatchActive(bool inGameFlag, bool realMatch) {
 void dropPlayersWithoutCraft() {
     for (int slot = 0; slot < playerCount(); ++slot) {
         CPlayer& player = *playerAt(slot);
-        if (player.primaryCraft == nullptr)
+        if (player.exists && player.primaryCraft == nullptr)
             player.SetExists(false);
     }
 }
@@ -97,7 +97,7 @@ void playerAddToSyncHash(const CPlayer& player, uint32_t& state, bool& parity) {
             nameHashAppendU32(bits, state, parity);
         }
     }
-    nameHashAppendU8(player.eliminated ? 1 : 0, state, parity);
+    nameHashAppendU8(player.dead ? 1 : 0, state, parity);
     nameHashAppendU8(player.computerPlayer ? 1 : 0, state, parity);
     nameHashAppendU32(static_cast<uint32_t>(player.credits), state, parity);
     player.abilities.AddToChecksum(state, parity);

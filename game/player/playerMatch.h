@@ -20,8 +20,9 @@
 //                           the next match makes them afresh; then both
 //                           flags are stored
 //                           (game/match/matchState.h)
-//   dropPlayersWithoutCraft players without a primary craft stop existing
-//                           (their flag and "P_Player<slot>Exists")
+//   dropPlayersWithoutCraft existing players without a primary craft stop
+//                           existing (their flag and "P_Player<slot>Exists"
+//                           := "0"); the others' symbols are left alone
 //   playersDestroyCrafts    destroys every player's primary and second craft
 //   updateAllPlayers        (dt) once per tick: first the match-state update
 //                           (game/frontend/matchHud.h), then every existing
@@ -32,7 +33,7 @@
 //   playerAddToSyncHash     (player, state, parity): the player's part of the
 //                           sync checksum: nothing for a player that does not
 //                           exist; else its primary craft's world matrix (16
-//                           floats, when it has one), the eliminated and
+//                           floats, when it has one), the dead and
 //                           computer-player flags (one byte each), its
 //                           credits (32 bits) and its ability state (points
 //                           available, then each ability's level and

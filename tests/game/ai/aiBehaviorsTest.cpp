@@ -898,7 +898,7 @@ TEST_F(AIBehaviors, DuelOnlyAimsWhileTheStrafeFlagIsClear) {
     EXPECT_TRUE(sameLanes(lockstepRandomLanes(), before));
 
     // A target that is gone ends it.
-    enemy->eliminated = true;
+    enemy->dead = true;
     EXPECT_FALSE(duel.Act(0.25f));
 }
 

@@ -132,6 +132,86 @@ TEST_F(MatchClockTest, OvertimeStartsInNetworkGameAndDamagesFortresses) {
     EXPECT_FLOAT_EQ(fortresses[0]->hitPoints, kFortressHitPoints - 56.0f);
 }
 
+TEST_F(MatchClockTest, OvertimeDamageCountsOnlyScoringOutposts) {
+    struct Site { int team; bool nocap; };
+    struct Case {
+        const char*       name;
+        std::vector<Site> outposts;
+        float             damage0;   // per second of overtime, team 0's fortress
+        float             damage1;
+    };
+    const Case cases[] = {
+        {"every outpost scores",              {{0, false}, {1, false}, {1, false}}, 56.0f, 28.0f},
+        {"a nocap outpost counts for nobody", {{0, false}, {1, false}, {1, true}},  42.0f, 42.0f},
+        {"holding only a nocap outpost",      {{0, true},  {1, false}},             84.0f, 0.0f},
+        {"only nocap outposts: no damage",    {{0, true},  {1, true}},              0.0f,  0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fortresses.clear();
+        startMatch(kGameModeFreeForAll, 2);
+        setNetConnectionState(true, false);
+        std::vector<std::unique_ptr<COutpost>> outposts;
+        for (const Site& site : c.outposts) {
+            outposts.push_back(std::make_unique<COutpost>(site.team));
+            outposts.back()->noCapture = site.nocap;
+        }
+        symSet("ot_dmg", "1");
+        matchTime = 1500.0f;
+        matchStateUpdate(0.5f);
+        ASSERT_TRUE(matchClockState().inOvertime);
+        matchStateUpdate(0.5f);   // one full second of overtime
+        EXPECT_FLOAT_EQ(fortresses[0]->hitPoints, kFortressHitPoints - c.damage0);
+        EXPECT_FLOAT_EQ(fortresses[1]->hitPoints, kFortressHitPoints - c.damage1);
+    }
+}
+
+TEST_F(MatchClockTest, EndRulesCountPlayersActiveInTheMatch) {
+    // Slot 0 is local; `others` are the slots the row's state is given to.
+    struct Case {
+        const char*              name;
+        int                      mode;
+        std::vector<int>         others;
+        bool                     fortressDown;
+        bool                     dead;
+        float                    hardcore;
+        std::vector<std::string> triggers;   // empty: the match goes on
+    };
+    const Case cases[] = {
+        {"all standing",                    kGameModeFreeForAll, {1}, false, false, 0.0f, {}},
+        {"the other's fortress falls",      kGameModeFreeForAll, {1}, true,  false, 0.0f,
+         {"GameWon", "GameWon_PVP"}},
+        {"the other dead: it will respawn", kGameModeFreeForAll, {1}, false, true,  0.0f, {}},
+        {"the other dead with hardcore",    kGameModeFreeForAll, {1}, false, true,  1.0f,
+         {"GameWon", "GameWon_PVP"}},
+        {"hardcore but alive",              kGameModeFreeForAll, {1}, false, false, 1.0f, {}},
+        {"win challenge, dead hardcore",    kGameModeChallengeWin, {1}, false, true, 1.0f,
+         {"GameWon", "GameWon_CWin"}},
+        {"survival, all dead: respawning",  kGameModeSurvival, {0, 1}, false, true,  0.0f, {}},
+        {"survival, all dead hardcore",     kGameModeSurvival, {0, 1}, false, true,  2.0f,
+         {"GameLost", "GameLost_PVE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        app.fired.clear();
+        fortresses.clear();
+        startMatch(c.mode, 2);
+        setNetConnectionState(true, false);
+        for (int slot : c.others) {
+            CPlayer* player = playerAt(slot);
+            player->dead = c.dead;
+            player->totalStats.hardcore = c.hardcore;
+            if (c.fortressDown)
+                fortresses[static_cast<size_t>(slot)]->hitPoints = 0.0f;
+        }
+        matchStateUpdate(1.0f / 60);
+        EXPECT_EQ(matchOver, !c.triggers.empty());
+        EXPECT_EQ(app.fired, c.triggers);
+    }
+}
+
 TEST_F(MatchClockTest, OvertimeNeverStartsOffline) {
     startMatch(kGameModeFreeForAll, 2);
     matchTime = 2000.0f;
@@ -214,7 +294,7 @@ TEST_F(MatchClockTest, EndRulesPerMode) {
         {"move lost with respawn", kGameModeChallengeMove,
          [](std::vector<std::unique_ptr<CFortress>>&) {
              challengeInfo.respawnAllowed = true;
-             playerAt(0)->eliminated = true;
+             playerAt(0)->dead = true;
          },
          {"GameLost", "GameLost_CMov"}, -1},
         {"build won", kGameModeChallengeBuild,

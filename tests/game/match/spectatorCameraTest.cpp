@@ -290,7 +290,7 @@ TEST_F(SpectatorCamera, WatchingTellsTheHudAndTheRespawnMenu) {
         reset();
         crafts.clear();
         playersInARow(3);
-        playerAt(2)->eliminated = row.eliminated;
+        playerAt(2)->dead = row.eliminated;
         if (row.spectating)
             spectate();
         matchOver = row.over;

@@ -1,0 +1,240 @@
+// Teams, alliances and the player queries over the players list and the
+// outposts (see player.h).
+
+#include <cfloat>
+#include <cstdio>
+
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/match/matchState.h"
+#include "game/player/player.h"
+#include "game/units/fortress.h"
+#include "game/units/outpost.h"
+
+namespace {
+
+// Exact name hashes of the staff's player names. No names are listed yet.
+constexpr uint32_t kStaffNameHashes[] = {0};
+constexpr int      kStaffNameCount    = 0;
+
+const uint32_t* g_staffHashes = kStaffNameHashes;
+int             g_staffCount  = kStaffNameCount;
+
+void setSlotSymbol(const char* format, int slot, int value) {
+    char name[32];
+    std::snprintf(name, sizeof(name), format, slot);
+    symSetInt(name, value);
+}
+
+// Squared distance in the ground plane.
+float groundDist2(const Vec3& a, const Vec3& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Allies and enemies
+
+int CPlayer::AllyCount() const {
+    return GetAllies(nullptr);
+}
+
+int CPlayer::GetAllies(int* out) const {
+    int count = 0;
+    for (int i = 0; i < kPlayingSlots; ++i) {
+        if (!playerExists(i) || (allianceMask & (1u << i)) == 0)
+            continue;
+        if (out != nullptr)
+            out[count] = i;
+        ++count;
+    }
+    return count;
+}
+
+int CPlayer::GetEnemies(int* out) const {
+    int count = 0;
+    for (int i = 0; i < kPlayingSlots; ++i) {
+        if (i == slot || !playerExists(i) || (allianceMask & (1u << i)) != 0)
+            continue;
+        if (out != nullptr)
+            out[count] = i;
+        ++count;
+    }
+    if (slot != kHordeSlot) {
+        if (out != nullptr)
+            out[count] = kHordeSlot;
+        ++count;
+    }
+    return count;
+}
+
+int CPlayer::EnemyMinusAllyCount() const {
+    int balance = 0;
+    for (int i = 0; i < playerCount(); ++i) {
+        if (!playerExists(i))
+            continue;
+        balance += playerAt(i)->team == team ? -1 : 1;
+    }
+    return balance;
+}
+
+int playerAlliesOf(int slot, int* out) {
+    if (playerExists(slot))
+        return playerAt(slot)->GetAllies(out);
+    if (out != nullptr)
+        out[0] = slot;
+    return 1;
+}
+
+int playerEnemiesOf(int slot, int* out) {
+    return playerExists(slot) ? playerAt(slot)->GetEnemies(out) : 0;
+}
+
+int playerTeam(int slot) {
+    return playerExists(slot) ? playerAt(slot)->team : -1;
+}
+
+// ---------------------------------------------------------------------------
+// The player in the match
+
+bool CPlayer::IsLocal() const {
+    return slot == netLocalPlayerIndex();
+}
+
+bool CPlayer::IsActiveInMatch() const {
+    const CFortress* fortress = GetFortress();
+    if (fortress == nullptr || !(fortress->hitPoints > 0.0f))
+        return false;
+    const bool noComingBack = totalStats.hardcore > 0.0f || GameMode == kGameModeTutorial;
+    return !(dead && noComingBack);
+}
+
+void CPlayer::PublishSeatSymbols(bool isAI) {
+    setSlotSymbol("P_Player%dIsAI", slot, isAI ? 1 : 0);
+    setSlotSymbol("P_Player%dExists", slot, exists ? 1 : 0);
+    if (!isAI)
+        return;
+    setSlotSymbol("P_BoostKd%d", slot, 0);
+    setSlotSymbol("P_BoostXp%d", slot, 0);
+    setSlotSymbol("P_BoostYC%d", slot, 0);
+}
+
+void CPlayer::CheckStaffName() {
+    staffName = false;
+    char name[32];
+    std::snprintf(name, sizeof(name), "P_Name%d", slot);
+    const char* text = symGetPtr(name);
+    if (text == nullptr)
+        return;
+    staffName = isStaffNameHash(nameHash(text));
+}
+
+bool isStaffNameHash(uint32_t hash) {
+    for (int i = 0; i < g_staffCount; ++i) {
+        if (g_staffHashes[i] == hash)
+            return true;
+    }
+    return false;
+}
+
+void setStaffNameHashesForTest(const uint32_t* hashes, int count) {
+    if (hashes == nullptr || count <= 0) {
+        g_staffHashes = kStaffNameHashes;
+        g_staffCount = kStaffNameCount;
+        return;
+    }
+    g_staffHashes = hashes;
+    g_staffCount = count;
+}
+
+// ---------------------------------------------------------------------------
+// Outposts by team
+
+int countTeamOutposts(int team) {
+    int count = 0;
+    for (int i = 0; i < outpostCount(); ++i) {
+        const COutpost* outpost = outpostAt(i);
+        if (outpost != nullptr && outpost->team == team)
+            ++count;
+    }
+    return count;
+}
+
+int countTeamScoringOutposts(int team) {
+    int count = 0;
+    for (int i = 0; i < outpostCount(); ++i) {
+        const COutpost* outpost = outpostAt(i);
+        if (outpost != nullptr && outpost->team == team && !outpost->noCapture)
+            ++count;
+    }
+    return count;
+}
+
+int countScoringOutposts() {
+    int count = 0;
+    for (int i = 0; i < outpostCount(); ++i) {
+        const COutpost* outpost = outpostAt(i);
+        if (outpost != nullptr && !outpost->noCapture)
+            ++count;
+    }
+    return count;
+}
+
+int teamOutpostTally(int team, int& tally) {
+    int own = 0;
+    int others = 0;
+    for (int i = 0; i < outpostCount(); ++i) {
+        const COutpost* outpost = outpostAt(i);
+        if (outpost == nullptr)
+            continue;
+        if (outpost->team == team)
+            ++own;
+        else if (!outpost->noCapture)
+            ++others;
+    }
+    tally = own + others;
+    return own;
+}
+
+int CPlayer::TeamOutpostCount() const {
+    return countTeamOutposts(team);
+}
+
+int CPlayer::TeamOutpostTally(int& tally) const {
+    return teamOutpostTally(team, tally);
+}
+
+COutpost* CPlayer::NearestOwnOutpost(float& dist2) const {
+    dist2 = FLT_MAX;
+    if (primaryCraft == nullptr)
+        return nullptr;
+    const Vec3 from = primaryCraft->Position();
+    COutpost* best = nullptr;
+    for (int i = 0; i < outpostCount(); ++i) {
+        COutpost* outpost = outpostAt(i);
+        if (outpost == nullptr || outpost->team != team)
+            continue;
+        const float d = groundDist2(outpost->Position(), from);
+        if (d < dist2) {
+            dist2 = d;
+            best = outpost;
+        }
+    }
+    return best;
+}
+
+CPhysObj* CPlayer::NearestOwnBase(float& dist2) const {
+    COutpost* outpost = NearestOwnOutpost(dist2);
+    CFortress* fortress = GetFortress();
+    if (fortress == nullptr || primaryCraft == nullptr)
+        return outpost;
+    const float fortressDist2 = groundDist2(fortress->Position(), primaryCraft->Position());
+    if (outpost != nullptr && dist2 <= fortressDist2)
+        return outpost;
+    dist2 = fortressDist2;
+    return fortress;
+}
