@@ -1,15 +1,20 @@
 // The game's readers: replays with their information files, player
 // command records from the network, tutorial step scripts and craft
-// definitions with the server's overrides, and the unit type and unlock
-// catalogues.
+// definitions with the server's overrides, the unit type and unlock
+// catalogues, and the flair and pet effect lines of unlock items.
 
 #include <algorithm>
 #include <cmath>
 #include <strings.h>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/gfx/tavoAnimation.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
@@ -21,6 +26,8 @@
 #include "game/match/tutorial.h"
 #include "game/player/player.h"
 #include "game/player/playerNet.h"
+#include "game/player/follower.h"
+#include "game/player/playerCosmetics.h"
 #include "game/player/varnDef.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/units/unlockCatalogue.h"
@@ -257,6 +264,54 @@ bool fuzzUnlockCatalogue(const uint8_t* data, size_t size) {
         for (int kind = -1; kind < 12; ++kind) collectUnlocksOfKind(kind, list);
     }
     unlockCatalogueResetForTest();
+    fuzz::resetConsole();
+    fuzz::unmountInput();
+    return kept;
+}
+
+bool fuzzCosmeticLine(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    // The main file holds one effect line per line; "@@" members can add
+    // materials and, as text descriptions (".amfdesc", ".aafdesc"), models
+    // and animations for the pets to find.
+    std::vector<CPackSource> members = fuzz::splitMembers(data, size, "data/fuzz/effects.txt");
+    for (CPackSource& m : members) {
+        const bool model = m.path.size() > 8 && m.path.compare(m.path.size() - 8, 8, ".amfdesc") == 0;
+        const bool anim  = m.path.size() > 8 && m.path.compare(m.path.size() - 8, 8, ".aafdesc") == 0;
+        if (!model && !anim) continue;
+        const std::string text(m.bytes.begin(), m.bytes.end());
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (model ? amfWriteFromText(text, bytes, error) : aafWriteFromText(text, bytes, error)) {
+            m.path.resize(m.path.size() - 4);
+            m.bytes = std::move(bytes);
+        }
+    }
+    bool kept = true;
+    if (fuzz::mountMembers(members)) {
+        const std::vector<uint8_t>& text = members.front().bytes;
+        CPlayerCosmetics                        cosmetics;
+        std::vector<std::unique_ptr<CFollower>> pets;
+        const Vec3 craft = {1.0f, 2.0f, 3.0f};
+        size_t lines = 0;
+        size_t start = 0;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && text[i] != '\n') continue;
+            const std::string line(text.begin() + static_cast<long>(start), text.begin() + static_cast<long>(i));
+            start = i + 1;
+            ++lines;
+            applyCosmeticLine(cosmetics, pets, lines % 2 == 0 ? 1 : 0, lines % 3 == 0 ? nullptr : &craft,
+                              line.c_str());
+        }
+        if (cosmetics.shotColorCount < 0 || cosmetics.shotColorCount > kShotColorSlots) kept = false;
+        if (pets.size() > lines) kept = false;
+        for (const auto& pet : pets)
+            if (pet->model == nullptr || pet->instance == nullptr || pet->materials.empty()) kept = false;
+        pets.clear();
+    }
+    modelCacheResetForTest();
+    animationCacheResetForTest();
+    materialCacheResetForTest();
     fuzz::resetConsole();
     fuzz::unmountInput();
     return kept;

@@ -25,6 +25,7 @@ const CFuzzReader kReaders[] = {
     {"varnDef", fuzzVarnDef},
     {"unitTypeTable", fuzzUnitTypeTable},
     {"unlockCatalogue", fuzzUnlockCatalogue},
+    {"cosmeticLine", fuzzCosmeticLine},
     {"remoteLine", fuzzRemoteLine},
     {"shaderContainer", fuzzShaderContainer},
     {"textureDesc", fuzzTextureDesc},

@@ -75,6 +75,7 @@ bool fuzzTutorial(const uint8_t* data, size_t size);
 bool fuzzVarnDef(const uint8_t* data, size_t size);
 bool fuzzUnitTypeTable(const uint8_t* data, size_t size);
 bool fuzzUnlockCatalogue(const uint8_t* data, size_t size);
+bool fuzzCosmeticLine(const uint8_t* data, size_t size);
 bool fuzzRemoteLine(const uint8_t* data, size_t size);
 bool fuzzShaderContainer(const uint8_t* data, size_t size);
 bool fuzzTextureDesc(const uint8_t* data, size_t size);
