@@ -15,7 +15,6 @@ namespace {
 
 struct SVarnServices {
     CVarnServicesLog                 log;
-    float                            expReqMult       = 1.0f;
     int                              unitFilterValue  = 0;
     bool                             fortressVariant  = false;
     std::map<std::string, bool>      menuItems;         // name -> enabled
@@ -57,8 +56,6 @@ void publishPingAverage() {
 }  // namespace
 
 // Player and craft.
-void  setLevelExpReqMult(float multiplier) { services().expReqMult = multiplier; record("setLevelExpReqMult", {num(multiplier)}); }
-float levelExpReqMult()                    { return services().expReqMult; }
 void  fortHealAndCreditsEvent(float a, float b, float c) { record("fortHealAndCreditsEvent", {num(a), num(b), num(c)}); }
 void  allXPEvent(int experience)           { record("allXPEvent", {num(experience)}); }
 

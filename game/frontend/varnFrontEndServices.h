@@ -15,8 +15,7 @@
 // This is the front-end's stand-in until those services are built. Each
 // call is recorded in `varnServicesLog` (name and arguments, in order) and
 // does nothing else, except where a value is kept for the caller to read:
-//   - the experience multiplier, the unit filter and the fortress effect
-//     variant are plain values;
+//   - the unit filter and the fortress effect variant are plain values;
 //   - menu items exist only once declared (`declareMenuItem`, what loading
 //     a menu will do); enabling one that is not declared does nothing;
 //   - the diamond offers, the store bundles and the upsell settings are
@@ -50,8 +49,6 @@ struct CVarnServicesLog {
 };
 
 // Player and craft.
-void        setLevelExpReqMult(float multiplier);
-float       levelExpReqMult();                                   // 1 at start
 void        fortHealAndCreditsEvent(float a, float b, float c);
 void        allXPEvent(int experience);
 

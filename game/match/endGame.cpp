@@ -23,6 +23,7 @@
 #include "game/player/player.h"
 #include "game/player/playerMatch.h"
 #include "game/player/playerNet.h"
+#include "game/player/playerRecord.h"
 #include "game/units/projectiles.h"
 #include "game/units/unitLists.h"
 

@@ -182,8 +182,9 @@
 //   soundMute                           CGameApp::soundMute            gameApp.h
 //   gameSpeedMult                       CEngineApp::speed ("tickmult") core/loop/tavoEngineApp.h
 //   fortPfx45                           fortressEffectVariant          game/frontend/varnFrontEndServices.h
-//   the "varn" economy sub-commands: fortHealAndCreditsEvent, allXPEvent,
-//     setLevelExpReqMult                =                              game/frontend/varnFrontEndServices.h
+//   the "varn" economy sub-commands: fortHealAndCreditsEvent,
+//     allXPEvent                        =                              game/frontend/varnFrontEndServices.h
+//   setLevelExpReqMult, levelExpReqMult =                              game/player/playerRecord.h
 //   spectatorCamera, cameraSmoothFollow =                              spectatorCamera.h
 //   lookupCraftOrUnit, transformPlaneHeightAt   =                      gameValidation.h
 //   CVarnTitan::IsCarrying, IsCloaked, flying   =                      game/player/player.h
@@ -221,7 +222,7 @@
 //     findOwnedStoreItem, lastDropItem  =                              game/online/wallet.h
 //   playerElo                           accountRating                  game/online/accountServices.h
 //   localPlayerLevel                    =  (-1 until account data)     game/online/accountServices.h
-//   statCounterName                     =                              game/player/playerServices.h
+//   statCounterName                     =                              game/player/playerRecord.h
 //   unlockPropertyText                  CUnlockInfo::GetProperty       game/units/unlockCatalogue.h
 //   unlockByName, unlockByNameAndKind, findUnequippedUnlock,
 //     CUnlockInfo::RunExecScripts, unlockShopState   =                 game/units/unlockCatalogue.h

@@ -37,6 +37,7 @@
 #include "game/online/onlineServices.h"
 #include "game/online/secretText.h"
 #include "game/player/player.h"
+#include "game/player/playerRecord.h"
 #include "game/units/pad.h"
 #include "game/units/unitTypeInfo.h"
 

@@ -10,7 +10,3 @@ bool isChallengeMode() {
 bool leftMouseHeld() {
     return (mouseButtonMask() & previousMouseButtonMask() & 1u) != 0;
 }
-
-const char* statCounterName(int index) {
-    return index == kStatMatchmakingWins ? "MMWon" : nullptr;
-}

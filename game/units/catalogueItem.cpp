@@ -13,7 +13,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/accountServices.h"
 #include "game/online/wallet.h"
-#include "game/player/playerServices.h"
+#include "game/player/playerRecord.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/playerCommand.h"
 #include "game/player/playerNet.h"
+#include "game/player/playerRecord.h"
 #include "game/units/unit.h"
 #include "tests/game/match/matchTestUtil.h"
 #include "tests/support/modelFixtures.h"

@@ -35,6 +35,7 @@
 #include "game/online/autoLogin.h"
 #include "game/online/onlineServices.h"
 #include "game/player/player.h"
+#include "game/player/playerRecord.h"
 #include "game/units/pad.h"
 #include "game/units/unitCatalogue.h"
 #include "game/units/unitTypeInfo.h"
@@ -202,6 +203,10 @@ TEST_F(VarnCommandTest, MatchPlanesLimitsAndCameraExtents) {
     EXPECT_EQ(sessionRecord().targetMax.x, 30.0f);
     EXPECT_EQ(sessionRecord().targetMax.y, 40.0f);
     EXPECT_EQ(levelExpReqMult(), 1.5f);
+    CPlayerRecord record;
+    record.Start(0, 3, nullptr, 0.0f);   // level 3 needs 1350 x 1.5
+    EXPECT_EQ(record.experience, 2025);
+    setLevelExpReqMult(1.0f);
 }
 
 TEST_F(VarnCommandTest, ModifiersSetIncAndIncToMax) {
