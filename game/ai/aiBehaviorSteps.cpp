@@ -175,7 +175,7 @@ const CVarnAIInfo* CAIBehavior::Info() const {
 
 CVarnTitan* CAIBehavior::Craft() const {
     const CPlayer* player = Player();
-    return player != nullptr ? player->primaryCraft : nullptr;
+    return player != nullptr ? player->primaryCraft.Get() : nullptr;
 }
 
 bool CAIBehavior::Ready() const {

@@ -85,6 +85,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/world/tavoObjectRef.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "game/match/playerCommandQueue.h"
 #include "game/player/itemStats.h"
@@ -216,8 +217,9 @@ public:
     int          slot               = 0;
     int          team               = 0;
     uint32_t     allianceMask       = 0;
-    CVarnTitan*  primaryCraft       = nullptr;   // not owned
-    CVarnTitan*  secondCraft        = nullptr;   // not owned; the local simulation's copy
+    // Not owned; null again as soon as anyone releases the craft.
+    CObjectRef<CVarnTitan> primaryCraft;
+    CObjectRef<CVarnTitan> secondCraft;          // the local simulation's copy
     int          credits            = 0;
     bool         computerPlayer     = false;     // has a computer-player controller
     std::string  aiSettings;                     // the settings file it was set up with

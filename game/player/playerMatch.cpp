@@ -15,7 +15,7 @@
 
 namespace {
 
-void destroyCraft(CVarnTitan*& craft) {
+void destroyCraft(CObjectRef<CVarnTitan>& craft) {
     if (craft != nullptr && craft->IsAlive() && !craft->IsDead())
         destroyPlacedObject(craft);
     craft = nullptr;
@@ -32,7 +32,7 @@ void spawnPlayerCraft(const CPlayerStart& start, int slot, bool second) {
         return;
     ensurePlayerCount(slot);
     CPlayer& player = *playerAt(slot);
-    CVarnTitan*& craft = second ? player.secondCraft : player.primaryCraft;
+    CObjectRef<CVarnTitan>& craft = second ? player.secondCraft : player.primaryCraft;
     destroyCraft(craft);
     craft = new CVarnTitan(slot, second);   // owned by the world's object lists
     craft->SetPosition(start.position);

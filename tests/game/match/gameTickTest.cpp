@@ -255,6 +255,23 @@ TEST_F(GameTick, EachDrawnFrameUpdatesTheCrafts) {
     EXPECT_EQ(playerAt(0)->primaryCraft->frameUpdates, 2);
 }
 
+// A craft freed by anyone leaves its player with no pointer to it.
+TEST_F(GameTick, APlayerForgetsACraftFreedBehindItsBack) {
+    spawnPlayerCraft(CPlayerStart(), 0, false);
+    spawnPlayerCraft(CPlayerStart(), 0, true);
+    ASSERT_NE(playerAt(0)->primaryCraft, nullptr);
+    ASSERT_NE(playerAt(0)->secondCraft, nullptr);
+    destroyPlacedObject(playerAt(0)->primaryCraft);
+    EXPECT_NE(playerAt(0)->primaryCraft, nullptr) << "a destroyed craft stays until it is freed";
+    deleteAllPending();
+    EXPECT_EQ(playerAt(0)->primaryCraft, nullptr) << "deferred deletion";
+    EXPECT_NE(playerAt(0)->secondCraft, nullptr);
+    app.ClearMap(false);
+    EXPECT_EQ(playerAt(0)->secondCraft, nullptr) << "the map clear";
+    app.UpdateObjects(kStep);   // nothing reads a freed craft
+    playersDestroyCrafts();
+}
+
 // ---------------------------------------------------------------------------
 // The sync checksum
 
