@@ -16,17 +16,14 @@
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoLevel.h"
+#include "TavoEngine/world/tavoObjectRef.h"
 
 namespace {
 
 // One queued deferred draw; it drops its object when the object goes away.
-struct DeferredDraw : CLinkSet {
-    CDrawableObject* object = nullptr;
-    Matrix4          transform;
-
-    static void OnObjectReleased(CLinkSet* subscriber, void*) {
-        static_cast<DeferredDraw*>(subscriber)->object = nullptr;
-    }
+struct DeferredDraw {
+    CObjectRef<CDrawableObject> object;
+    Matrix4                     transform;
 };
 
 struct GfxState {
@@ -95,7 +92,6 @@ void queueDeferredDraw(CDrawableObject* object, const Matrix4& transform) {
     auto entry       = std::make_unique<DeferredDraw>();
     entry->object    = object;
     entry->transform = transform;
-    object->releaseNotifier.Subscribe(entry.get(), &DeferredDraw::OnObjectReleased);
     g_gfx.deferred.push_back(std::move(entry));
 }
 

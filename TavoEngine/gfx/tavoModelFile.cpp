@@ -12,6 +12,7 @@
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoMeshBuffers.h"
 #include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/platform/tavoRenderer.h"
 
 // ---------------------------------------------------------------- writer
 
@@ -293,14 +294,8 @@ bool readSkeleton(Cursor& in, CSkeleton& skeleton) {
 }  // namespace
 
 uint32_t amfVertexStride(uint32_t flags) {
-    static const struct { uint32_t flag, bytes; } kAttributes[] = {
-        {0x1, 12}, {0x2, 12}, {0x4, 4}, {0x800, 4}, {0x8, 8}, {0x10, 12},
-        {0x20, 12}, {0x40, 12}, {0x80, 16}, {0x100, 16}, {0x200, 12}, {0x400, 12},
-    };
-    uint32_t stride = 0;
-    for (const auto& a : kAttributes)
-        if ((flags & a.flag) != 0) stride += a.bytes;
-    return stride;
+    renderer::CVertexLayout layout;
+    return meshVertexLayout(flags, layout) ? layout.Stride() : 0;
 }
 
 bool amfRead(const uint8_t* data, size_t size, CModel& model, std::string& error) {
