@@ -95,17 +95,6 @@ void AbilityState::AddToChecksum(uint32_t& state, bool& parity) const {
 }
 
 // ---------------------------------------------------------------------------
-// CVarnTitan
-
-CVarnTitan::CVarnTitan(int slot, bool secondary) : CPhysObj(secondary), ownerSlot(slot) {
-    team = slot;
-}
-
-void CVarnTitan::FrameUpdate(float) {
-    ++frameUpdates;
-}
-
-// ---------------------------------------------------------------------------
 // CPlayer
 
 bool CPlayer::AdjustBuildTabY(int index, float&, float& y) const {
