@@ -59,8 +59,8 @@ CUnit* aiCarriedUnit(const CVarnTitan& craft) {
     return static_cast<CUnit*>(held);
 }
 
-const SBuildTabEntry* aiFirstBuild(const CPlayer& player) {
-    return player.buildTabs.empty() ? nullptr : &player.buildTabs.front();
+const CBuildEntry* aiFirstBuild(const CPlayer& player) {
+    return player.buildQueue.empty() ? nullptr : &player.buildQueue.front();
 }
 
 bool aiUnitTypeIsInfantry(int unitType) {
@@ -69,8 +69,8 @@ bool aiUnitTypeIsInfantry(int unitType) {
 }
 
 bool aiFirstBuildIsInfantry(const CPlayer& player) {
-    const SBuildTabEntry* first = aiFirstBuild(player);
-    return first != nullptr && aiUnitTypeIsInfantry(first->unitType);
+    const CBuildEntry* first = aiFirstBuild(player);
+    return first != nullptr && aiUnitTypeIsInfantry(first->typeId);
 }
 
 bool aiTeamHoldsEveryCapturable(int team) {
@@ -123,10 +123,10 @@ float aiGunRangeSq(const CVarnAIInfo& info, const CVarnTitan& craft) {
 }
 
 const CVarnTitan* aiEnemyCraftInRange(const CPlayer& player, const CVarnTitan& craft, int s, float rangeSq) {
-    if (s == player.slot || !playerExists(s))
+    if (s == player.index || !playerExists(s))
         return nullptr;
     const CPlayer* other = playerAt(s);
-    const CVarnTitan* enemy = other->primaryCraft;
+    const CVarnTitan* enemy = other->craft;
     if (other->dead || other->team == player.team || enemy == nullptr)
         return nullptr;
     if (enemy->flying != craft.flying || enemy->IsCloaked())
@@ -138,8 +138,8 @@ const CVarnTitan* aiEnemyCraftInRange(const CPlayer& player, const CVarnTitan& c
 
 int aiCountOwnUnits(const CPlayer& player, int order, int filter) {
     int count = 0;
-    for (int i = 0; i < unitListSize(player.slot); ++i) {
-        const CUnit* unit = unitListAt(player.slot, i);
+    for (int i = 0; i < unitListSize(player.index); ++i) {
+        const CUnit* unit = unitListAt(player.index, i);
         if (unit == nullptr || !unit->IsLive() || unit->order != order)
             continue;
         if (filter != kAIAnyUnit) {
@@ -154,7 +154,7 @@ int aiCountOwnUnits(const CPlayer& player, int order, int filter) {
 
 bool aiIsEngageableUnit(const CPlayer& player, int listSlot, const CUnit& unit) {
     if (listSlot < 6) {
-        if (listSlot == player.slot || !playerExists(listSlot) || playerAt(listSlot)->team == player.team)
+        if (listSlot == player.index || !playerExists(listSlot) || playerAt(listSlot)->team == player.team)
             return false;
     }
     if (!unit.IsLive())
@@ -175,7 +175,7 @@ const CVarnAIInfo* CAIBehavior::Info() const {
 
 CVarnTitan* CAIBehavior::Craft() const {
     const CPlayer* player = Player();
-    return player != nullptr ? player->primaryCraft.Get() : nullptr;
+    return player != nullptr ? player->craft.Get() : nullptr;
 }
 
 bool CAIBehavior::Ready() const {
@@ -264,8 +264,8 @@ bool CAIBehavior::PickupPoint(Vec3& point) const {
     float bestDistSq = vec3LengthSq(fortPos - craftPos);
     const bool preGame = isPreGameTimerRunning();
     const float preGameRangeSq = kAIPreGameUnitRange * kAIPreGameUnitRange;
-    for (int i = 0; i < unitListSize(player->slot); ++i) {
-        const CUnit* unit = unitListAt(player->slot, i);
+    for (int i = 0; i < unitListSize(player->index); ++i) {
+        const CUnit* unit = unitListAt(player->index, i);
         // Units already held by a craft are no place to fly to.
         if (unit == nullptr || !unit->IsLive() || (unit->unitFlags & kUnitFlagCarried) != 0)
             continue;
@@ -344,15 +344,15 @@ bool CAIBehavior::OrderByWeight(int weightKind, const char* orderWord) {
     int (CUnitTypeInfo::*weightOf)() const = nullptr;
     switch (weightKind) {
     case kAIWeightCapture:
-        collectAICaptureTypes(player->level, total, types, &controller->army);
+        collectAICaptureTypes(player->record.level, total, types, &controller->army);
         weightOf = &CUnitTypeInfo::CaptureWeight;
         break;
     case kAIWeightAssault:
-        collectAIAssaultTypes(player->level, total, types, &controller->army);
+        collectAIAssaultTypes(player->record.level, total, types, &controller->army);
         weightOf = &CUnitTypeInfo::AssaultWeight;
         break;
     case kAIWeightSecure:
-        collectAISecureTypes(player->level, total, types, &controller->army);
+        collectAISecureTypes(player->record.level, total, types, &controller->army);
         weightOf = &CUnitTypeInfo::SecureWeight;
         break;
     default:
@@ -372,7 +372,7 @@ bool CAIBehavior::OrderByWeight(int weightKind, const char* orderWord) {
     if (type == nullptr)
         return false;
     char line[160];
-    std::snprintf(line, sizeof(line), "build %d %s%s", player->slot, type->name.c_str(), orderWord);
+    std::snprintf(line, sizeof(line), "build %d %s%s", player->index, type->name.c_str(), orderWord);
     consoleQueue(line);
     return true;
 }

@@ -46,7 +46,7 @@ class CPlayer;
 class CUnit;
 class CVarnAIInfo;
 class CVarnTitan;
-struct SBuildTabEntry;
+struct CBuildEntry;
 
 constexpr float kAIFormTimerStart   = 0.5f;
 constexpr float kAIPickupRadius     = 3.0f;    // collect: cargo operation within this (horizontal)
@@ -128,7 +128,7 @@ float               aiSimTime();
 // The carried unit's record, or null (nothing carried, or cargo without one).
 CUnit*              aiCarriedUnit(const CVarnTitan& craft);
 // The first queued build, or null.
-const SBuildTabEntry* aiFirstBuild(const CPlayer& player);
+const CBuildEntry* aiFirstBuild(const CPlayer& player);
 // The first queued build exists and is an infantry type.
 bool                aiFirstBuildIsInfantry(const CPlayer& player);
 bool                aiUnitTypeIsInfantry(int unitType);

@@ -259,11 +259,11 @@ float CBehaviorEngageEnemyVarnDirectly::Desire() {
         return -2.0f;
 
     // The paired opponent near our fortress comes first.
-    const int paired = (player->slot % 2 == 0) ? player->slot + 1 : player->slot - 1;
+    const int paired = (player->index % 2 == 0) ? player->index + 1 : player->index - 1;
     const CFortress* fortress = player->GetFortress();
     if (fortress != nullptr && playerExists(paired)) {
         const CPlayer* other = playerAt(paired);
-        const CVarnTitan* enemy = other->primaryCraft;
+        const CVarnTitan* enemy = other->craft;
         if (!other->dead && other->team != player->team && enemy != nullptr && !enemy->IsCloaked()) {
             const float range = info.engageVarnDirectlyNearMyFortRange;
             if (vec3LengthSq(enemy->Position() - fortress->Position()) <= range * range) {
@@ -294,7 +294,7 @@ bool CBehaviorEngageEnemyVarnDirectly::Act(float dt) {
         return false;
     const CPlayer* player = Player();
     const CPlayer* other = playerAt(targetSlot);
-    const CVarnTitan* enemy = other->primaryCraft;
+    const CVarnTitan* enemy = other->craft;
     if (other->dead || other->team == player->team || enemy == nullptr)
         return false;
     const CVarnAIInfo& info = *Info();
@@ -443,10 +443,10 @@ bool CBehaviorEngageUnitDirectly::Act(float dt) {
 
     // 2-3. Fly in from afar (or after too many wasted ground shots).
     const float q = horizontalDistSq(craftPos, targetPos);
-    if (q >= info.engageUnitDirectlyDoFlightRangeSq || player->groundShotsMissed > kMissedShotsBeforeFlying)
+    if (q >= info.engageUnitDirectlyDoFlightRangeSq || player->missCount > kMissedShotsBeforeFlying)
         flyingApproach = true;
     if (flyingApproach) {
-        player->groundShotsMissed = 0;
+        player->missCount = 0;
         if (q >= info.engageUnitDirectlyDoLandFromFlightRangeSq) {
             EnsureAirForm(dt);
             Drop();
@@ -522,11 +522,11 @@ float CBehaviorCaptureOutpost::Desire() {
         return 0.0f;
     const CPlayer* player = Player();
     const CVarnAIInfo& info = *Info();
-    const SBuildTabEntry* first = aiFirstBuild(*player);
+    const CBuildEntry* first = aiFirstBuild(*player);
     if (first == nullptr) {
         if (player->credits < info.captureOutpostAdditionalFundsRequirement)
             return 0.0f;
-    } else if (!aiUnitTypeIsInfantry(first->unitType) || first->order != kOrderCaptureOutpost) {
+    } else if (!aiUnitTypeIsInfantry(first->typeId) || first->order != kOrderCaptureOutpost) {
         return 0.0f;
     }
     if (!outpostsLeftToTake(player->team))
@@ -550,7 +550,7 @@ bool CBehaviorCaptureOutpost::Act(float dt) {
     OpportunisticActions();
 
     const bool stillCollecting = aiFirstBuildIsInfantry(*player) && craft->unitsHeld < kCaptureCollectUnits;
-    const SBuildTabEntry* first = aiFirstBuild(*player);
+    const CBuildEntry* first = aiFirstBuild(*player);
     if (craft->IsCarrying() && !stillCollecting) {
         const COutpost* target = bestOutpost(*this, player->team, false);
         if (target == nullptr)
@@ -565,7 +565,7 @@ bool CBehaviorCaptureOutpost::Act(float dt) {
             }
             orderTimer = info.captureOutpostUnitOrderDelayTimer;
         }
-    } else if (aiUnitTypeIsInfantry(first->unitType) && first->order == kOrderCaptureOutpost) {
+    } else if (aiUnitTypeIsInfantry(first->typeId) && first->order == kOrderCaptureOutpost) {
         if (!CollectFromBuildQueue(dt, pickupTimer, info.captureOutpostUnitPickupAttemptTimer))
             return false;
     } else {
@@ -608,7 +608,7 @@ float CBehaviorAttackEnemyFortress::Desire() {
     const CVarnAIInfo& info = *Info();
     const CUnit* carried = aiCarriedUnit(*Craft());
     if (carried == nullptr || carried->order != kOrderAttackEnemy) {
-        const SBuildTabEntry* first = aiFirstBuild(*player);
+        const CBuildEntry* first = aiFirstBuild(*player);
         if (first != nullptr) {
             if (first->order != kOrderCaptureOutpost && first->order != kOrderAttackEnemy)
                 return -4.0f;
@@ -636,7 +636,7 @@ bool CBehaviorAttackEnemyFortress::Act(float dt) {
     OpportunisticActions();
 
     const bool holdsAll = aiTeamHoldsEveryCapturable(player->team);
-    const SBuildTabEntry* first = aiFirstBuild(*player);
+    const CBuildEntry* first = aiFirstBuild(*player);
     if (craft->IsCarrying()) {
         // Cargo without a unit record is delivered like an assault unit.
         if (const CUnit* carried = aiCarriedUnit(*craft)) {
@@ -728,11 +728,11 @@ float CBehaviorSecureOutpost::Desire() {
     const bool carriesSecuring = carried != nullptr && carried->order == kOrderCaptureOutpost &&
                                  !aiUnitTypeIsInfantry(carried->unitType);
     if (!carriesSecuring) {
-        const SBuildTabEntry* first = aiFirstBuild(*player);
+        const CBuildEntry* first = aiFirstBuild(*player);
         if (first == nullptr) {
             if (player->credits < info.secureOutpostAdditionalFundsRequirement + kCreditsReserve)
                 return 0.0f;
-        } else if (aiUnitTypeIsInfantry(first->unitType) || first->order != kOrderCaptureOutpost) {
+        } else if (aiUnitTypeIsInfantry(first->typeId) || first->order != kOrderCaptureOutpost) {
             return 0.0f;
         }
     }
@@ -754,7 +754,7 @@ bool CBehaviorSecureOutpost::Act(float dt) {
     EnsureAirForm(dt);
     OpportunisticActions();
 
-    const SBuildTabEntry* first = aiFirstBuild(*player);
+    const CBuildEntry* first = aiFirstBuild(*player);
     if (Craft()->IsCarrying()) {
         const COutpost* target = bestOutpost(*this, player->team, true);
         if (target == nullptr)
@@ -820,7 +820,7 @@ float CBehaviorFortify::Desire() {
     const CUnit* carried = aiCarriedUnit(*craft);
     if (carried != nullptr && !isFortifyOrder(carried->order))
         return 0.0f;
-    const SBuildTabEntry* first = aiFirstBuild(*player);
+    const CBuildEntry* first = aiFirstBuild(*player);
     if (first != nullptr && !isFortifyOrder(first->order))
         return 0.0f;
     if (first == nullptr && !craft->IsCarrying())
@@ -851,7 +851,7 @@ bool CBehaviorFortify::Act(float dt) {
     if (!notices.empty())
         notices.front().secondsLeft = info.fortifyMemoryDuration;
 
-    const SBuildTabEntry* first = aiFirstBuild(*player);
+    const CBuildEntry* first = aiFirstBuild(*player);
     if (craft->IsCarrying()) {
         MoveToward(placementPoint, kFortifyPlaceRadius);
         if (horizontalDistSq(craft->Position(), placementPoint) <= kFortifyPlaceRadius * kFortifyPlaceRadius)
@@ -868,7 +868,7 @@ bool CBehaviorFortify::Act(float dt) {
             if (player->credits < type->GetSaleCost(isPreGameTimerRunning()))
                 break;
             char line[160];
-            std::snprintf(line, sizeof(line), "build %d %s %s", player->slot, type->name.c_str(),
+            std::snprintf(line, sizeof(line), "build %d %s %s", player->index, type->name.c_str(),
                           unitOrderName(notice.order));
             consoleQueue(line);
             orderTimer = info.fortifyUnitOrderDelayTimer;

@@ -20,7 +20,7 @@ constexpr uint32_t kAbilityPhaseMask = 63;   // one ability point per 64 ticks
 // while it lasts, else the pairs (2, 3) and then (0, 1), each kept level.
 int nextAbility(const CPlayer& player) {
     const AbilityState& a = player.abilities;
-    const std::vector<int>& order = player.abilityAIUpgradeOrder;
+    const std::vector<int>& order = player.def.AbilityAIUpgradeOrder;
     if (a.pointsSpent >= 0 && a.pointsSpent < static_cast<int>(order.size()))
         return order[static_cast<size_t>(a.pointsSpent)];
     if (a.level[2] < a.maxLevel[2] || a.level[3] < a.maxLevel[3])
@@ -33,7 +33,7 @@ int nextAbility(const CPlayer& player) {
 CAIController::CAIController(CPlayer* owner, const CVarnAIInfo* tunables)
     : player(owner), info(tunables) {
     SetTimer(lockstepRandomRange(0.0f, 1.0f));
-    phase = owner != nullptr ? owner->slot : 0;
+    phase = owner != nullptr ? owner->index : 0;
     aiAddBehaviors(*this);
     if (army.empty() && info != nullptr) {
         for (const std::string& name : info->aiArmy) {
@@ -85,7 +85,7 @@ void CAIController::Update(float dt) {
 }
 
 void CAIController::ControllerTick(float dt, CBehavior* before) {
-    const CVarnTitan* craft = player->primaryCraft;
+    const CVarnTitan* craft = player->craft;
     const bool carrying = craft != nullptr && craft->IsCarrying();
 
     // 1 The failed-drop count belongs to one behaviour's one load.

@@ -182,7 +182,7 @@ CPlayer* teamPlayer(int slot, int team) {
 }
 
 CVarnTitan* activeCraft(const CPlayer& player) {
-    CVarnTitan* craft = player.primaryCraft;
+    CVarnTitan* craft = player.craft;
     if (craft == nullptr || craft->IsInactive())
         return nullptr;
     return craft;
@@ -305,7 +305,7 @@ void fogRebuildTeam(int team) {
     float bonus = 0.0f;
     for (int slot = 0; slot < playerCount(); ++slot) {
         if (const CPlayer* player = teamPlayer(slot, team))
-            bonus += player->radarRangeBonus;
+            bonus += player->totalStats.RadarRangeBonus;
     }
     const float m = 1.0f + bonus;
 
@@ -330,7 +330,7 @@ void fogRebuildTeam(int team) {
                 continue;
             listSees(grid, slot, m);
             if (const CVarnTitan* craft = activeCraft(*player))
-                fogStampCircle(grid, craft->Position(), player->craftRadarRange * m * player->RadarFactor());
+                fogStampCircle(grid, craft->Position(), player->def.RadarRange * m * player->guardianRadarMult);
         }
     }
 
@@ -347,7 +347,7 @@ void fogRebuildTeam(int team) {
             if (player == nullptr)
                 continue;
             if (const CVarnTitan* craft = activeCraft(*player))
-                fogStampCircle(grid, craft->Position(), player->craftRadarUnjamRange * m);
+                fogStampCircle(grid, craft->Position(), player->def.RadarUnjamRange * m);
         }
     }
 }

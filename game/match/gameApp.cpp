@@ -239,7 +239,7 @@ Vec3 minimapFocus() {
 }
 
 bool locationPinRecent(const CPlayer& player) {
-    return player.locPinSet && stepCounter - player.lastLocPinTick < kLocationPinTicks;
+    return player.locPinSet && stepCounter - player.lastLocPinFrame < kLocationPinTicks;
 }
 
 }  // namespace
@@ -634,7 +634,7 @@ bool CGameApp::IsPlayerFortressStanding(int slot) const {
 }
 
 int CGameApp::GetPlayerIndex(const CPlayer* player) const {
-    return player != nullptr ? player->slot : -1;
+    return player != nullptr ? player->index : -1;
 }
 
 CPlayer* CGameApp::GetPlayer(int slot) const {
@@ -658,12 +658,12 @@ bool CGameApp::IsIdleTeammate(int slot) const {
 }
 
 bool CGameApp::IsPlayerLagging(int slot) const {
-    return playerExists(slot) && !playerAt(slot)->computerPlayer && playerAt(slot)->lagging;
+    return playerExists(slot) && !playerAt(slot)->computerPlayer && playerAt(slot)->remoteState;
 }
 
 void CGameApp::GetPlayerStartPosition(Vec3& out, int slot) const {
     if (slot >= 0 && slot < playerCount())
-        out = playerAt(slot)->startPosition;
+        out = playerAt(slot)->aiStartPosition;
 }
 
 void CGameApp::MakePlayerAI(int slot, const Vec3& position) {
@@ -900,18 +900,18 @@ bool CGameApp::HudConditionHolds(int kind) {
         default: return false;
         }
     }
-    const CVarnTitan* craft = player->primaryCraft;
+    const CVarnTitan* craft = player->craft;
     const bool carries = craft != nullptr && craft->IsCarrying();
     switch (kind) {
     case 1: return toolTipActive;
     case 2: return carries;
     case 3: return craft != nullptr && !craft->IsCarrying();
     case 4: return inputFlagSet(4u) && mouseHitObject != nullptr && mouseHitObject->GetKind() == kUnitKind &&
-                   mouseHitObject->team == player->slot;
+                   mouseHitObject->team == player->index;
     case 5: return inputFlagSet(4u) && carries;
     case 6: return player->BuildTabCount() == 0;
-    case 7: return player->BuildTabCount() > 0 && player->buildTabs[0].remaining > 0.0f;
-    case 8: return player->BuildTabCount() > 0 && player->buildTabs[0].remaining <= 0.0f;
+    case 7: return player->BuildTabCount() > 0 && player->buildQueue[0].remaining > 0.0f;
+    case 8: return player->BuildTabCount() > 0 && player->buildQueue[0].remaining <= 0.0f;
     case 9: return itemHasLists;
     default: return false;
     }

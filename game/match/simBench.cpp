@@ -28,7 +28,7 @@ bool loadForRun(CGameApp& app, const SSimBenchConfig& config, const std::string&
     }
     for (int slot = 0; slot < config.computerPlayers && slot < playerCount(); ++slot) {
         if (playerExists(slot))
-            app.MakePlayerAI(slot, playerAt(slot)->startPosition);
+            app.MakePlayerAI(slot, playerAt(slot)->aiStartPosition);
     }
     if (config.afterLoad)
         config.afterLoad();

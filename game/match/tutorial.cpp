@@ -60,7 +60,7 @@ bool conditionsHold(const CTutorialStep& step) {
 const CVarnTitan* localCraft() {
     const int slot = netLocalPlayerIndex();
     if (!playerExists(slot)) return nullptr;
-    return playerAt(slot)->primaryCraft;
+    return playerAt(slot)->craft;
 }
 
 bool mayShow(const CTutorialStep& step) {
@@ -304,7 +304,7 @@ void setActionSymbol(const char* name) {
 // Whether the mask allows the command, and the action symbol it sets.
 bool tutorialAllows(const CPlayer& player, const CPlayerCommand& command, const char*& symbol) {
     const uint32_t mask = player.tutorialActionMask;
-    const CVarnTitan* craft = player.primaryCraft;
+    const CVarnTitan* craft = player.craft;
     const bool flying = craft != nullptr && craft->flying;
     const bool specialOn = craft != nullptr && craft->abilityActive;
     auto has = [mask](uint32_t bits) { return (mask & bits) == bits; };
@@ -356,7 +356,7 @@ bool tutorialAllows(const CPlayer& player, const CPlayerCommand& command, const 
 }
 
 void reportEvents(const CPlayer& player, const CPlayerCommand& command) {
-    const CVarnTitan* craft = player.primaryCraft;
+    const CVarnTitan* craft = player.craft;
     const bool flying = craft != nullptr && craft->flying;
     const bool carrying = craft != nullptr && craft->IsCarrying();
     switch (command.type) {

@@ -97,19 +97,37 @@ void AbilityState::AddToChecksum(uint32_t& state, bool& parity) const {
 // ---------------------------------------------------------------------------
 // CPlayer
 
-bool CPlayer::AdjustBuildTabY(int index, float&, float& y) const {
-    if (index < 0 || index >= BuildTabCount())
+bool CPlayer::AdjustBuildTabY(int tab, float&, float& y) const {
+    if (tab < 0 || tab >= BuildTabCount())
         return false;
-    if (buildTabs[static_cast<size_t>(index)].remaining > 0.0f)
+    if (buildQueue[static_cast<size_t>(tab)].remaining > 0.0f)
         y -= kBuildTabRaise;
     return true;
 }
 
 bool CPlayer::CanQueueBuild(int) const {
-    // Every entry of the build tabs is one queued build; the stand-in keeps
-    // one queue for every kind.
-    const int limit = queueLimit < kMaxBuildQueue ? queueLimit : kMaxBuildQueue;
+    // Every entry of the build queue is one queued build; one queue serves
+    // every kind.
+    const int limit = totalStats.maxBuildQueue < kMaxBuildQueue ? totalStats.maxBuildQueue : kMaxBuildQueue;
     return BuildTabCount() < limit;
+}
+
+int CPlayer::MaxGuardians() const {
+    int guardiansAllowed = record.LevelValueInt(def.LvlGuardians);
+    const int slot = def.AbilityGuardianUpgradeSlot;
+    if (slot >= 0 && slot < AbilityState::kAbilities)
+        guardiansAllowed += abilities.level[slot];
+    return guardiansAllowed;
+}
+
+float* CPlayer::TeamSharedBlock() {
+    if (team >= 0 && team < playerCount() && playerAt(team)->exists)
+        return &playerAt(team)->power;
+    return &power;
+}
+
+const float* CPlayer::TeamSharedBlock() const {
+    return const_cast<CPlayer*>(this)->TeamSharedBlock();
 }
 
 CFortress* CPlayer::GetFortress() const {
@@ -122,32 +140,26 @@ bool CPlayer::IsFortressStanding() const {
 }
 
 bool CPlayer::IsIdle() const {
-    return idleSeconds >= playerIdleLimit();
-}
-
-float CPlayer::RadarFactor() const {
-    float factor = 1.0f;
-    for (int i = 0; i < radarGuardians; ++i)
-        factor *= guardianRadarBonus;
-    return factor;
+    return inactiveTime >= playerIdleLimit();
 }
 
 void CPlayer::SetExists(bool flag) {
     exists = flag;
     char name[32];
-    std::snprintf(name, sizeof(name), "P_Player%dExists", slot);
+    std::snprintf(name, sizeof(name), "P_Player%dExists", index);
     symSetInt(name, flag ? 1 : 0);
 }
 
 CPlayer::CPlayer() {
-    totalStats.Clear();
+    totalStats = defaultItemStats();
+    record.multipliers = this;
 }
 
 CPlayer::~CPlayer() {
-    if (aiController != nullptr || aiInfo != nullptr)
-        setPadInUse(slot, false);
+    if (aiController != nullptr || aiSettings != nullptr)
+        setPadInUse(index, false);
     delete aiController;   // its behaviours go with it
-    delete aiInfo;
+    delete aiSettings;
 }
 
 void CPlayer::AddCreditIncome(int amount) {
@@ -161,12 +173,12 @@ void CPlayer::AITick(float dt) {
     // A computer player's commands all run at once after its update; the
     // stand-in runs none, it only takes them out.
     SPlayersState& players = state();
-    aiCommandsTaken += commands.Count();
-    for (int i = 0; i < commands.Count(); ++i) {
+    aiCommandsTaken += commandQueue.Count();
+    for (int i = 0; i < commandQueue.Count(); ++i) {
         if (players.aiObserver != nullptr)
-            players.aiObserver(slot, commands.At(i), players.aiObserverContext);
+            players.aiObserver(index, commandQueue.At(i), players.aiObserverContext);
     }
-    commands.Clear();
+    commandQueue.Clear();
 }
 
 void CPlayer::ResetMatchState() {
@@ -175,25 +187,25 @@ void CPlayer::ResetMatchState() {
     abilities.Clear();
     abilities.flags[0] = abilities.flags[1] = false;
     dead = false;
-    idleSeconds = 0.0f;
-    lagging = false;
+    inactiveTime = 0.0f;
+    remoteState = false;
     unitCount = 0;
-    buildTabs.clear();
-    groundShotsMissed = 0;
+    buildQueue.clear();
+    missCount = 0;
     aiCommandsTaken = 0;
-    for (float& value : teamBlock)
-        value = 0.0f;
+    power = powerMaxShown = powerRate = powerGenShown = powerGen = powerOutShown = powerOut = 0.0f;
+    powerMax = 1500.0f;
 }
 
 bool CPlayer::ClearAI() {
-    if (aiController == nullptr && aiInfo == nullptr)
+    if (aiController == nullptr && aiSettings == nullptr)
         return false;
-    setPadInUse(slot, false);
+    setPadInUse(index, false);
     // The controller reads the tunables: it goes first.
     delete aiController;
     aiController = nullptr;
-    delete aiInfo;
-    aiInfo = nullptr;
+    delete aiSettings;
+    aiSettings = nullptr;
     computerPlayer = false;
     PublishSeatSymbols(false);
     return true;
@@ -201,33 +213,33 @@ bool CPlayer::ClearAI() {
 
 void CPlayer::SetupAI(const Vec3& position, const char* settings, const char* craft, bool handedOver) {
     if (settings != nullptr && settings[0] != '\0')
-        aiSettings = std::string("AI/") + settings;
+        aiSettingsFile = std::string("AI/") + settings;
     else
-        aiSettings = handedOver ? kAISettingsHumanSwitch : kAISettingsCommon;
-    startPosition = position;
+        aiSettingsFile = handedOver ? kAISettingsHumanSwitch : kAISettingsCommon;
+    aiStartPosition = position;
     computerPlayer = true;
-    if (aiInfo == nullptr)
-        aiInfo = new CVarnAIInfo();
-    aiInfo->Load(aiSettings);   // a missing file keeps the start values
+    if (aiSettings == nullptr)
+        aiSettings = new CVarnAIInfo();
+    aiSettings->Load(aiSettingsFile);   // a missing file keeps the start values
     if (craft != nullptr && craft[0] != '\0')
-        craftName = craft;
+        aiCraftName = craft;
     if (!handedOver) {
-        if (!aiInfo->aiPilot.empty()) {
+        if (!aiSettings->aiPilot.empty()) {
             // Pilot items carry no id or display name of their own here:
             // the text serves as both.
             char name[32];
-            std::snprintf(name, sizeof(name), "PilotCustom%d", slot);
-            symSetStr(name, aiInfo->aiPilot);
-            std::snprintf(name, sizeof(name), "P_Name%d", slot);
-            symSetStr(name, aiInfo->aiPilot);
+            std::snprintf(name, sizeof(name), "PilotCustom%d", index);
+            symSetStr(name, aiSettings->aiPilot);
+            std::snprintf(name, sizeof(name), "P_Name%d", index);
+            symSetStr(name, aiSettings->aiPilot);
         }
-        if ((craft == nullptr || craft[0] == '\0') && !aiInfo->aiQuorvel.empty()) {
-            const uint32_t pick = craftPickNumber(slot);
-            craftName = aiInfo->aiQuorvel[pick % aiInfo->aiQuorvel.size()];
+        if ((craft == nullptr || craft[0] == '\0') && !aiSettings->aiQuorvel.empty()) {
+            const uint32_t pick = craftPickNumber(index);
+            aiCraftName = aiSettings->aiQuorvel[pick % aiSettings->aiQuorvel.size()];
         }
     }
     if (aiController == nullptr) {
-        aiController = new CAIController(this, aiInfo);
+        aiController = new CAIController(this, aiSettings);
         aiCommandsTaken = 0;
     }
 }
@@ -247,7 +259,7 @@ bool CPlayer::ComputeCamera(CGameCameraPose& pose) const {
 
 void CPlayer::SubmitCommand(const CPlayerCommand& command) {
     if (computerPlayer) {
-        commands.Append(command);
+        commandQueue.Append(command);
         return;
     }
     if ((replayIsPlaying() || netIsSpectating()) && (command.IsInputEvent() || command.IsType51()))
@@ -256,7 +268,7 @@ void CPlayer::SubmitCommand(const CPlayerCommand& command) {
         return;   // refused by the tutorial filter
     uint8_t message[kPlayerCommandMessageMax];
     message[0] = kNetMsgPlayerCommand;
-    message[1] = static_cast<uint8_t>(slot);   // a human submitting is this client's own player
+    message[1] = static_cast<uint8_t>(index);   // a human submitting is this client's own player
     const size_t size = encodePlayerCommand(command, message + 2, sizeof(message) - 2);
     if (size == 0)
         return;   // a type above 53 has no wire form
@@ -264,7 +276,7 @@ void CPlayer::SubmitCommand(const CPlayerCommand& command) {
     if (secondCraft != nullptr && command.AlsoForSecondCraft()) {
         CPlayerCommand local = command;
         local.execTick = stepCounter + 1;
-        secondCommands.Append(local);
+        commandQueue2.Append(local);
     }
 }
 
@@ -285,8 +297,8 @@ bool playerExists(int slot) {
 
 CPlayer* createPlayer() {
     auto* player = new CPlayer();
-    player->slot = playerCount();
-    player->team = player->slot;
+    player->index = playerCount();
+    player->team = player->index;
     player->CheckStaffName();
     state().players.push_back(player);
     return player;
@@ -326,8 +338,8 @@ void resetAllPlayerInputs() {
 
 void craftsFrameUpdate(float dt) {
     for (CPlayer* player : state().players) {
-        if (player->primaryCraft != nullptr && !player->primaryCraft->IsDead())
-            player->primaryCraft->FrameUpdate(dt);
+        if (player->craft != nullptr && !player->craft->IsDead())
+            player->craft->FrameUpdate(dt);
         if (player->secondCraft != nullptr && !player->secondCraft->IsDead())
             player->secondCraft->FrameUpdate(dt);
     }

@@ -81,6 +81,8 @@
 // Main thread only.
 
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,19 +90,28 @@
 #include "TavoEngine/world/tavoObjectRef.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "game/match/playerCommandQueue.h"
+#include "game/player/craftControl.h"
+#include "game/player/follower.h"
 #include "game/player/itemStats.h"
+#include "game/player/killStreak.h"
+#include "game/player/playerCosmetics.h"
+#include "game/player/playerInput.h"
+#include "game/player/playerRecord.h"
+#include "game/player/varnDef.h"
 #include "game/player/varnTitan.h"
+#include "game/units/unit.h"
 
 class CAIController;
 class CFortress;
 class COutpost;
+class CUnit;
 class CVarnAIInfo;
 struct CGameCameraPose;
 
 constexpr int      kMaxPlayerSlots        = 8;
 constexpr int      kArmySlots             = 8;
 constexpr int      kMaxBuildQueue         = 5;
-constexpr int      kTeamBlockValues       = 8;       // the 32-byte shared block
+constexpr int      kTeamBlockValues       = 8;       // the 32-byte shared block: power .. powerOut
 constexpr uint32_t kTutorialAllowVehicles = 0x4000u;
 constexpr uint32_t kTutorialAllowAll      = 0xFFFFFFFFu;   // a new player's mask
 constexpr int      kPlayingSlots          = 6;       // slots 0-5 can be allies and enemies
@@ -108,11 +119,22 @@ constexpr int      kHordeSlot             = 6;       // every other player's ene
 constexpr int      kMaxEnemies            = 7;       // slots 0-5 and the horde
 constexpr float    kDefaultIdleLimit      = 120.0f;  // the network settings' idle limit, seconds
 
-// One entry of the build tabs (100-byte records in the player code).
-struct SBuildTabEntry {
-    int   unitType  = -1;
-    int   order     = 0;
-    float remaining = 0.0f;                 // seconds; finished at 0 or less
+// One queued unit build with its timer and HUD tab.
+struct CBuildEntry {
+    std::string name;                       // the unit type's name, a trailing "_" removed
+    std::string orderName;                  // the order the unit will get
+    float       remaining     = 0.0f;       // build seconds left; finished at 0 or less
+    float       total         = 0.0f;       // build seconds at the start
+    int         tab           = 0;          // build-tab slot 0-5
+    int         cost          = 0;          // credits paid
+    int         armySlot      = 0;          // army slot 0-7 the unit came from
+    int         typeId        = -1;         // unit type id
+    int         order         = 0;          // order number
+    float       unused        = 0.0f;
+    float       powerCost     = 0.0f;       // power paid
+    int         commandPoints = 0;          // command-point value of the type
+    uint8_t     echoDelivered = 0;          // the second craft has already taken its copy
+    uint8_t     preGame       = 0;          // bought during the pre-game countdown
 };
 
 // The player's abilities: points to spend, and the level and maximum level
@@ -131,84 +153,152 @@ struct AbilityState {
     void         AddToChecksum(uint32_t& state, bool& parity) const;
 };
 
-class CPlayer {
+// One recorded state of the local echo craft (24 bytes).
+struct SEchoRecord {
+    Vec3     position     = {0.0f, 0.0f, 0.0f};
+    float    energy       = 0.0f;
+    uint16_t carriedLoad  = 0;
+    uint16_t firstCarried = 0;             // id of the first carried unit
+    uint8_t  flying       = 0;
+    uint8_t  carriedCount = 0;
+};
+
+constexpr int kPlayerItemBlocks = 15;   // 0-2 flair, 3-5 pets, 6 the craft, 7-14 the parts
+constexpr int kItemFlair0       = 0;
+constexpr int kItemPet0         = 3;
+constexpr int kItemCraft        = 6;
+constexpr int kItemPart0        = 7;
+constexpr int kCraftParts       = 8;
+constexpr int kBuildTabs        = 6;
+
+// The four outpost multipliers are the player's multiplier record, which its
+// match record reads (`record.multipliers` points at them).
+class CPlayer : public SPlayerMultipliers {
 public:
                  CPlayer();
                  ~CPlayer();
                  CPlayer(const CPlayer&) = delete;
     CPlayer&     operator=(const CPlayer&) = delete;
 
-    int          slot               = 0;
+    CPlayerInput input;                          // this slot's sampled input
+    float        hullPoints         = 0.0f;      // the primary craft's hull, 0..MaxHull
+    float        invincibleTime     = 0.0f;      // seconds of spawn protection left
+    int          index              = 0;         // position in the players list
     int          team               = 0;
-    uint32_t     allianceMask       = 0;
+    uint32_t     allianceMask       = 0;         // bit i: slot i counts as allied
     // Not owned; null again as soon as anyone releases the craft.
-    CObjectRef<CVarnTitan> primaryCraft;
-    CObjectRef<CVarnTitan> secondCraft;          // the local simulation's copy
+    CObjectRef<CVarnTitan> craft;                // the primary craft
+    CObjectRef<CVarnTitan> secondCraft;          // the local echo of the local player's craft
+    CVarnDef     def;                            // the craft definition
+    CVarnAIInfo* aiSettings         = nullptr;   // computer-player tunables (owned; null for a human)
+    int          aiFireMode         = 0;         // 1: the intake keeps the fire button down
+    std::vector<CBuildEntry> buildQueue;         // queued unit builds, front first
     int          credits            = 0;
-    bool         computerPlayer     = false;     // has a computer-player controller
-    std::string  aiSettings;                     // the settings file it was set up with
-    Vec3         startPosition      = {0.0f, 0.0f, 0.0f};
-    bool         dead               = false;     // the craft is destroyed and not yet respawned
-    bool         exists             = false;
-    float        idleSeconds        = 0.0f;
-    bool         lagging            = false;
-    uint32_t     lastLocPinTick     = 0;
-    bool         locPinSet          = false;     // a location pin was ever set
+    Vec3         aiStartPosition    = {0.0f, 0.0f, 0.0f};   // where a computer player's craft respawns
+    CAIController* aiController     = nullptr;   // owned; non-null for a computer player
+    std::string  aiSettingsFile;                 // the settings file it was set up with
+    std::string  aiCraftName;                    // the craft chosen for a computer player ("" none named)
+    std::string  unitNamesText;                  // the match report's two name lists
+    std::string  craftNamesText;
+    CPlayerCommandQueue commandQueue;            // the primary craft's pending commands
+    CPlayerCommandQueue commandQueue2;           // the second craft's pending commands
+    uint8_t      buildTabUsed[kBuildTabs] = {};  // build-tab slots in use
+    int          buildTabRemoving   = -1;        // slot whose removal animation runs, -1 none
+    float        recycleTimer       = 0.0f;      // seconds of recycle charge
+    float        selfDestructTimer  = 0.0f;      // seconds of self-destruct charge
+    float        cooldownTimer      = 0.0f;      // click and call-in commands refused while above 0
+    Vec3         smoothedGroundOffset = {0.0f, 0.0f, 0.0f};   // camera state
+    Vec3         smoothedAirOffset  = {0.0f, 0.0f, 0.0f};
+    Vec3         smoothedFormOffset = {0.0f, 0.0f, 0.0f};
+    Vec3         deathPosition      = {0.0f, 0.0f, 0.0f};
+    uint32_t     respawnStartTick   = 0;         // the respawn countdown
+    uint32_t     respawnEndTick     = 0;
+    float        respawnSeconds     = 0.0f;
+    CPlayerRecord record;                        // stat counters, experience, level
+    CItemStatBlock pilotStats;
+    CItemStatBlock customItemStats;              // the worn item
+    CItemStatBlock itemStats[kPlayerItemBlocks];
+    CItemStatBlock totalStats;                   // the sum of the seventeen blocks above
+    CCraftControl control[2];                    // the primary craft's block, then the second's
+    AbilityState abilities;
+    int          energyWarningState = 1;
+    int          respawnPaidFrame   = 0;
+    std::vector<SEchoRecord> echoHistory;        // recorded states of the local echo craft
+    float        echoFormMismatch   = 0.0f;      // seconds the echo's form differed from its record
+    int          armySlotTypes[kArmySlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
     // Every action is allowed until the player's own command that enables
     // and disables actions exists; a mask of 0 would freeze a player in
     // the Tutorial mode.
     uint32_t     tutorialActionMask = kTutorialAllowAll;
-    int          armySlotTypes[kArmySlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int          lastLocPinFrame    = 0;         // frame of the last location pin
+    std::list<CObjectRef<CUnit>> guardians;      // oldest first
+    float        guardianRadarMult  = 1.0f;
+    float        energyUseMult      = 1.0f;
+    CPlayerCosmetics cosmetics;                  // shot and effect choices of flair and pets
+    std::vector<std::unique_ptr<CFollower>> followers;   // pet followers
+    // The team power block; the first eight values are the block the team
+    // shares (`TeamSharedBlock`).
+    float        power              = 0.0f;
+    float        powerMax           = 1500.0f;
+    float        powerMaxShown      = 0.0f;
+    float        powerRate          = 0.0f;
+    float        powerGenShown      = 0.0f;
+    float        powerGen           = 0.0f;
+    float        powerOutShown      = 0.0f;
+    float        powerOut           = 0.0f;
+    float        powerMaint         = 0.0f;
+    float        pregamePowerMult   = 5.0f;
+    CKillStreak  killStreak;
+    float        hpRestoreCounter   = 0.0f;
+    float        inactiveTime       = 0.0f;      // seconds since the last executed input event
+    float        buildSpeedStarted  = 1.0f;      // the least build speed of a started entry
+    float        powerStorageFactor = 10.0f;
+    float        buildSpeedHighPower = 1.5f;     // build speed at two thirds of the power or more
+    int          missCount          = 0;         // consecutive ground shots that hit no enemy
+    int          ownOutpostHitCount = 0;
+    int          projectileCollideMask = -1;     // of the group "<team>TP"; -1 before set-up
+    int          stasisFrame        = 0;         // frame stasis began, 0 none
+    int          lastSpendTick      = 0;
+    bool         dead               = false;     // the craft is destroyed and not yet respawned
+    bool         carryNoticeShown   = false;
+    bool         aimIdle            = true;      // the aim stick is at rest
+    bool         patrolDrawing      = false;
+    bool         atCommandCap       = false;
+    bool         exists             = false;
+    bool         staffName          = false;     // the name is on the staff table
+    bool         remoteState        = false;     // announced by the player's commands 24 and 25 (lagging)
+    bool         switchedToAI       = false;     // this computer player took over a human slot
+    bool         closeZoom          = false;
+
+    // Kept beside the record: whether a location pin was ever set (frame 0
+    // is a valid pin frame), the computer-player flag that routes submitted
+    // commands (tests drive controllers the player does not own), and the
+    // commands a computer player's controller gave since the match began.
+    bool         locPinSet          = false;
+    bool         computerPlayer     = false;
+    int          aiCommandsTaken    = 0;
+    // The command-point room until the command-point cap is built.
     int          unitCapacity       = 0;
     int          unitCount          = 0;
-    int          queueLimit         = kMaxBuildQueue;
-    int          guardianLimit      = 0;
-    std::vector<SBuildTabEntry> buildTabs;
-    float        teamBlock[kTeamBlockValues] = {};
-    CPlayerCommandQueue commands;                // the primary craft's queue
-    CPlayerCommandQueue secondCommands;          // the second craft's queue
-    // Radar (the fog of war reads it): the craft definition's "RadarRange",
-    // "RadarUnjamRange" and "GuardianRadarBonus", the radar guardians the
-    // player has, and the summed item stat RadarRangeBonus.
-    float        craftRadarRange      = 0.0f;
-    float        craftRadarUnjamRange = 0.0f;
-    float        guardianRadarBonus   = 1.0f;
-    int          radarGuardians       = 0;
-    float        radarRangeBonus      = 0.0f;
-    // Computer players: the tunables and the controller (both owned; null
-    // for a human), the abilities, the player's level, the consecutive
-    // ground shots that damaged no enemy, and the craft definition's
-    // "AbilityAIUpgradeOrder" (ability numbers in the order a computer
-    // player buys them).
-    CVarnAIInfo*   aiInfo             = nullptr;
-    CAIController* aiController       = nullptr;
-    AbilityState   abilities;
-    int          aiCommandsTaken      = 0;       // commands its controller gave since the match began
-    std::string  craftName;                      // the craft definition a computer player flies ("" none named)
-    int          level                = 1;
-    int          groundShotsMissed    = 0;
-    std::vector<int> abilityAIUpgradeOrder;
-    // The summed item stats (cleared until the items are read) and whether
-    // the player's name is on the staff table.
-    CItemStatBlock totalStats;
-    bool         staffName            = false;
 
     // The second craft when there is one, else the primary (may be null).
-    CVarnTitan*  GetActiveCraft() const          { return secondCraft != nullptr ? secondCraft : primaryCraft; }
-    int          BuildTabCount() const           { return static_cast<int>(buildTabs.size()); }
+    CVarnTitan*  GetActiveCraft() const          { return secondCraft != nullptr ? secondCraft : craft; }
+    int          BuildTabCount() const           { return static_cast<int>(buildQueue.size()); }
     // The HUD anchor of build tab `index`: moved up 16 units while its entry
     // is unfinished. False (x, y unchanged) when the tab does not exist.
-    bool         AdjustBuildTabY(int index, float& x, float& y) const;
-    // The build queue of that kind is shorter than min(queue limit, 5).
-    bool         CanQueueBuild(int queueKind) const;
+    bool         AdjustBuildTabY(int tab, float& x, float& y) const;
+    // The build queue is shorter than min(`maxBuildQueue` of the summed
+    // item stats, 5).
+    bool         CanQueueBuild(int commandPoints) const;
     int          RemainingCapacity() const       { return unitCapacity - unitCount; }
-    int          MaxGuardians() const            { return guardianLimit; }
-    // 1, multiplied by "GuardianRadarBonus" once per radar guardian.
-    float        RadarFactor() const;
-    // The team's shared block (the player's own in this stand-in: every
-    // player leads its team).
-    float*       TeamSharedBlock()               { return teamBlock; }
-    const float* TeamSharedBlock() const         { return teamBlock; }
+    // `LvlGuardians` at the player's level plus the level of the ability in
+    // the slot `AbilityGuardianUpgradeSlot`.
+    int          MaxGuardians() const;
+    int          Level() const                   { return record.level; }
+    // The team's shared block: the first eight power values of the player
+    // whose index is this player's team, when it exists; else its own.
+    float*       TeamSharedBlock();
+    const float* TeamSharedBlock() const;
     CFortress*   GetFortress() const;            // the fortress of the player's team, or null
     bool         IsFortressStanding() const;     // it has hit points left, or there is none
     // Still in the match (see above): the team's fortress stands above 0
@@ -250,7 +340,7 @@ public:
     // The player's camera: behind and above the active craft, looking at it
     // (the camera offset of the spectator camera added). False without one.
     bool         ComputeCamera(CGameCameraPose& pose) const;
-    void         ResetInput()                    { idleSeconds = 0.0f; }
+    void         ResetInput()                    { inactiveTime = 0.0f; }
     // Issues one command for this player (see above).
     void         SubmitCommand(const CPlayerCommand& command);
     // Credits earned by income (bonus credits of computer players included).

@@ -32,12 +32,12 @@ void spawnPlayerCraft(const CPlayerStart& start, int slot, bool second) {
         return;
     ensurePlayerCount(slot);
     CPlayer& player = *playerAt(slot);
-    CObjectRef<CVarnTitan>& craft = second ? player.secondCraft : player.primaryCraft;
+    CObjectRef<CVarnTitan>& craft = second ? player.secondCraft : player.craft;
     destroyCraft(craft);
     craft = new CVarnTitan(slot, second);   // owned by the world's object lists
     craft->SetPosition(start.position);
     if (!second)
-        player.startPosition = start.position;
+        player.aiStartPosition = start.position;
     player.SetExists(true);
 }
 
@@ -64,14 +64,14 @@ void setMatchActive(bool inGameFlag, bool realMatch) {
 void dropPlayersWithoutCraft() {
     for (int slot = 0; slot < playerCount(); ++slot) {
         CPlayer& player = *playerAt(slot);
-        if (player.exists && player.primaryCraft == nullptr)
+        if (player.exists && player.craft == nullptr)
             player.SetExists(false);
     }
 }
 
 void playersDestroyCrafts() {
     for (int slot = 0; slot < playerCount(); ++slot) {
-        destroyCraft(playerAt(slot)->primaryCraft);
+        destroyCraft(playerAt(slot)->craft);
         destroyCraft(playerAt(slot)->secondCraft);
     }
 }
@@ -83,14 +83,14 @@ void updateAllPlayers(float dt) {
         if (!player.exists)
             continue;
         player.AITick(dt);   // computer players only
-        player.idleSeconds += dt;
+        player.inactiveTime += dt;
     }
 }
 
 void playerAddToSyncHash(const CPlayer& player, uint32_t& state, bool& parity) {
     if (!player.exists)
         return;
-    if (const CVarnTitan* craft = player.primaryCraft) {
+    if (const CVarnTitan* craft = player.craft) {
         for (const float value : craft->worldMatrix.m) {
             uint32_t bits = 0;
             std::memcpy(&bits, &value, sizeof(bits));
@@ -107,7 +107,7 @@ int primaryWorldCraftCount() {
     int count = 0;
     for (int slot = 0; slot < playerCount(); ++slot) {
         const CPlayer& player = *playerAt(slot);
-        count += inPrimaryWorld(player.primaryCraft) ? 1 : 0;
+        count += inPrimaryWorld(player.craft) ? 1 : 0;
         count += inPrimaryWorld(player.secondCraft) ? 1 : 0;
     }
     return count;

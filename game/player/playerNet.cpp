@@ -23,7 +23,7 @@ bool queueMarker(int slot, uint32_t tick, uint32_t type) {
     CPlayerCommand command;
     command.Init(type);
     command.execTick = tick;
-    playerAt(slot)->commands.Append(command);
+    playerAt(slot)->commandQueue.Append(command);
     return true;
 }
 
@@ -67,7 +67,7 @@ void onNetPlayerCommand(const uint8_t* message, size_t length) {
     const int slot = message[1];
     if (!slotHasPlayer(slot))
         return;
-    playerAt(slot)->commands.Append(command);
+    playerAt(slot)->commandQueue.Append(command);
     if (command.execTick > g_highestTick)
         g_highestTick = command.execTick;
 }

@@ -58,13 +58,13 @@ int CPlayer::GetAllies(int* out) const {
 int CPlayer::GetEnemies(int* out) const {
     int count = 0;
     for (int i = 0; i < kPlayingSlots; ++i) {
-        if (i == slot || !playerExists(i) || (allianceMask & (1u << i)) != 0)
+        if (i == index || !playerExists(i) || (allianceMask & (1u << i)) != 0)
             continue;
         if (out != nullptr)
             out[count] = i;
         ++count;
     }
-    if (slot != kHordeSlot) {
+    if (index != kHordeSlot) {
         if (out != nullptr)
             out[count] = kHordeSlot;
         ++count;
@@ -102,7 +102,7 @@ int playerTeam(int slot) {
 // The player in the match
 
 bool CPlayer::IsLocal() const {
-    return slot == netLocalPlayerIndex();
+    return index == netLocalPlayerIndex();
 }
 
 bool CPlayer::IsActiveInMatch() const {
@@ -114,19 +114,19 @@ bool CPlayer::IsActiveInMatch() const {
 }
 
 void CPlayer::PublishSeatSymbols(bool isAI) {
-    setSlotSymbol("P_Player%dIsAI", slot, isAI ? 1 : 0);
-    setSlotSymbol("P_Player%dExists", slot, exists ? 1 : 0);
+    setSlotSymbol("P_Player%dIsAI", index, isAI ? 1 : 0);
+    setSlotSymbol("P_Player%dExists", index, exists ? 1 : 0);
     if (!isAI)
         return;
-    setSlotSymbol("P_BoostKd%d", slot, 0);
-    setSlotSymbol("P_BoostXp%d", slot, 0);
-    setSlotSymbol("P_BoostYC%d", slot, 0);
+    setSlotSymbol("P_BoostKd%d", index, 0);
+    setSlotSymbol("P_BoostXp%d", index, 0);
+    setSlotSymbol("P_BoostYC%d", index, 0);
 }
 
 void CPlayer::CheckStaffName() {
     staffName = false;
     char name[32];
-    std::snprintf(name, sizeof(name), "P_Name%d", slot);
+    std::snprintf(name, sizeof(name), "P_Name%d", index);
     const char* text = symGetPtr(name);
     if (text == nullptr)
         return;
@@ -210,9 +210,9 @@ int CPlayer::TeamOutpostTally(int& tally) const {
 
 COutpost* CPlayer::NearestOwnOutpost(float& dist2) const {
     dist2 = FLT_MAX;
-    if (primaryCraft == nullptr)
+    if (craft == nullptr)
         return nullptr;
-    const Vec3 from = primaryCraft->Position();
+    const Vec3 from = craft->Position();
     COutpost* best = nullptr;
     for (int i = 0; i < outpostCount(); ++i) {
         COutpost* outpost = outpostAt(i);
@@ -230,9 +230,9 @@ COutpost* CPlayer::NearestOwnOutpost(float& dist2) const {
 CPhysObj* CPlayer::NearestOwnBase(float& dist2) const {
     COutpost* outpost = NearestOwnOutpost(dist2);
     CFortress* fortress = GetFortress();
-    if (fortress == nullptr || primaryCraft == nullptr)
+    if (fortress == nullptr || craft == nullptr)
         return outpost;
-    const float fortressDist2 = groundDist2(fortress->Position(), primaryCraft->Position());
+    const float fortressDist2 = groundDist2(fortress->Position(), craft->Position());
     if (outpost != nullptr && dist2 <= fortressDist2)
         return outpost;
     dist2 = fortressDist2;

@@ -28,6 +28,7 @@
 #include "tests/support/unitTypeFixtures.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "game/units/unitLists.h"
+#include "tests/support/playerFixtures.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ std::vector<std::string> pendingLines() {
 // The types of the commands in the player's queue, in order.
 std::vector<uint32_t> commandTypes(const CPlayer& player) {
     std::vector<uint32_t> types;
-    for (int i = 0; i < player.commands.Count(); ++i)
-        types.push_back(player.commands.At(i).type);
+    for (int i = 0; i < player.commandQueue.Count(); ++i)
+        types.push_back(player.commandQueue.At(i).type);
     return types;
 }
 
@@ -79,11 +80,11 @@ protected:
         myCraft = std::make_unique<CVarnTitan>(0);
         myCraft->SetPosition({0.0f, 50.0f, 10.0f});
         myCraft->flying = true;
-        me->primaryCraft = myCraft.get();
+        me->craft = myCraft.get();
         enemyCraft = std::make_unique<CVarnTitan>(1);
         enemyCraft->SetPosition({500.0f, 500.0f, 10.0f});
         enemyCraft->flying = true;
-        enemy->primaryCraft = enemyCraft.get();
+        enemy->craft = enemyCraft.get();
 
         info.varnModeEnsureTimerPeriod = 1.0f;
         info.varnAirGunRangeSq = 30.0f * 30.0f;
@@ -292,13 +293,13 @@ TEST_F(AIBehaviors, RefuelFliesToTheNearestOwnUnitOrTheFortress) {
     };
     for (const Case& c : cases) {
         units.clear();
-        me->commands.Clear();
+        me->commandQueue.Clear();
         preGameSeconds = c.preGame;
         CUnit* unit = addUnit(0, 0, kOrderHoldPosition, c.unitAt);
         unit->unitFlags = c.unitFlags;
         ASSERT_TRUE(refuel.Act(1.0f / 60.0f)) << c.what;
         ASSERT_EQ(countType(*me, kCmdAiMoveToward), 1) << c.what;
-        const CPlayerCommand& move = me->commands.At(0);
+        const CPlayerCommand& move = me->commandQueue.At(0);
         EXPECT_FLOAT_EQ(move.pos.x, c.expected.x) << c.what;
         EXPECT_FLOAT_EQ(move.pos.y, c.expected.y) << c.what;
         EXPECT_FLOAT_EQ(move.value, 1.0f) << c.what;
@@ -339,11 +340,11 @@ TEST_F(AIBehaviors, CaptureOutpostScoreCountsUnownedOutpostsUnitsAndLosses) {
     EXPECT_FLOAT_EQ(capture.lossBonus, 0.0f);
 
     // Rules that make it 0 or below.
-    me->buildTabs.push_back({tank, kOrderCaptureOutpost, 1.0f});
+    me->buildQueue.push_back(test_players::buildEntry(tank, kOrderCaptureOutpost, 1.0f));
     EXPECT_FLOAT_EQ(capture.Desire(), 0.0f) << "first build is no infantry";
-    me->buildTabs[0] = {grunt, kOrderPatrolArea, 1.0f};
+    me->buildQueue[0] = test_players::buildEntry(grunt, kOrderPatrolArea, 1.0f);
     EXPECT_FLOAT_EQ(capture.Desire(), 0.0f) << "first build not ordered to capture";
-    me->buildTabs.clear();
+    me->buildQueue.clear();
     info.captureOutpostAdditionalFundsRequirement = me->credits + 1;
     EXPECT_FLOAT_EQ(capture.Desire(), 0.0f) << "cannot afford";
     info.captureOutpostAdditionalFundsRequirement = 0;
@@ -402,9 +403,9 @@ TEST_F(AIBehaviors, AttackEnemyFortressScoreRulesAndRandomPart) {
         GameMode = c.mode;
         preGameSeconds = c.preGame;
         me->credits = c.credits;
-        me->buildTabs.clear();
+        me->buildQueue.clear();
         if (c.firstType >= 0)
-            me->buildTabs.push_back({c.firstType, c.firstOrder, 1.0f});
+            me->buildQueue.push_back(test_players::buildEntry(c.firstType, c.firstOrder, 1.0f));
         enemyOutpost->team = c.outpostHeld ? 0 : 1;
         myCraft->carriedUnit = c.carriedOrder >= 0 ? carried : nullptr;
         carried->order = c.carriedOrder >= 0 ? c.carriedOrder : kOrderHoldPosition;
@@ -464,9 +465,9 @@ TEST_F(AIBehaviors, SecureOutpostScoreRulesAndRandomPart) {
     for (const Case& c : cases) {
         GameMode = c.mode;
         me->credits = c.credits;
-        me->buildTabs.clear();
+        me->buildQueue.clear();
         if (c.firstType >= 0)
-            me->buildTabs.push_back({c.firstType, c.firstOrder, 1.0f});
+            me->buildQueue.push_back(test_players::buildEntry(c.firstType, c.firstOrder, 1.0f));
         myCraft->carriedUnit = c.carrying ? carried : nullptr;
         carried->order = c.carrying ? kOrderCaptureOutpost : kOrderHoldPosition;
         other->team = c.allOwned ? 0 : 1;
@@ -514,9 +515,9 @@ TEST_F(AIBehaviors, FortifyScoreAddsNoticesPreGameAndUnitsNotPlaced) {
         for (int i = 0; i < c.notices; ++i)
             ai.NoteUnitAt({1.0f, 2.0f, 0.0f}, turret, kOrderHoldPosition);
         preGameSeconds = c.preGame;
-        me->buildTabs.clear();
+        me->buildQueue.clear();
         if (c.queued)
-            me->buildTabs.push_back({turret, kOrderHoldPosition, 1.0f});
+            me->buildQueue.push_back(test_players::buildEntry(turret, kOrderHoldPosition, 1.0f));
         fortify.unitsOrderedNotPlaced = c.notPlaced;
         EXPECT_FLOAT_EQ(fortify.Desire(), c.score) << c.what;
         EXPECT_EQ(fortify.unitsOrderedNotPlaced, c.notPlacedAfter) << c.what;
@@ -540,7 +541,7 @@ TEST_F(AIBehaviors, MoveToRandomOutpostPicksWithoutDrawingWhenThereIsNoChoice) {
     EXPECT_TRUE(sameLanes(lockstepRandomLanes(), before)) << "one outpost draws no number";
     EXPECT_EQ(wander.target, only);
     ASSERT_EQ(countType(*me, kCmdAiMoveToward), 1);
-    EXPECT_FLOAT_EQ(me->commands.At(me->commands.Count() - 1).value, 5.0f);
+    EXPECT_FLOAT_EQ(me->commandQueue.At(me->commandQueue.Count() - 1).value, 5.0f);
 
     // Arriving forgets the target and ends.
     myCraft->SetPosition({98.0f, 0.0f, 30.0f});
@@ -658,18 +659,18 @@ TEST_F(AIBehaviors, CaptureOutpostCollectsFinishedInfantryAtThePickupPoint) {
     info.captureOutpostUnitPickupAttemptTimer = 0.5f;
     makeController();
     auto& capture = behavior<CBehaviorCaptureOutpost>(kAICaptureOutpost);
-    me->buildTabs.push_back({grunt, kOrderCaptureOutpost, 0.0f});
+    me->buildQueue.push_back(test_players::buildEntry(grunt, kOrderCaptureOutpost, 0.0f));
 
     // Far from the fortress: fly there.
     ASSERT_TRUE(capture.Act(0.1f));
     ASSERT_EQ(countType(*me, kCmdAiMoveToward), 1);
-    EXPECT_FLOAT_EQ(me->commands.At(0).value, 2.5f);
+    EXPECT_FLOAT_EQ(me->commandQueue.At(0).value, 2.5f);
     EXPECT_EQ(countType(*me, kCmdAiCargoOp), 0);
 
     // Over it: pick up once the pickup timer runs out, then wait again.
     myCraft->SetPosition({1.0f, 1.0f, 10.0f});
     capture.pickupTimer = 0.05f;
-    me->commands.Clear();
+    me->commandQueue.Clear();
     ASSERT_TRUE(capture.Act(0.1f));
     EXPECT_EQ(countType(*me, kCmdAiCargoOp), 1);
     EXPECT_FLOAT_EQ(capture.pickupTimer, 0.5f);
@@ -677,7 +678,7 @@ TEST_F(AIBehaviors, CaptureOutpostCollectsFinishedInfantryAtThePickupPoint) {
     EXPECT_EQ(countType(*me, kCmdAiCargoOp), 1);
 
     // Some other first build is not this behaviour's business.
-    me->buildTabs[0].order = kOrderHoldPosition;
+    me->buildQueue[0].order = kOrderHoldPosition;
     EXPECT_FALSE(capture.Act(0.1f));
 }
 
@@ -701,21 +702,21 @@ TEST_F(AIBehaviors, CaptureOutpostDeliversToTheBestScoredEnemyOutpost) {
 
     ASSERT_TRUE(capture.Act(0.1f));
     ASSERT_EQ(countType(*me, kCmdAiMoveToward), 1);
-    const CPlayerCommand& move = me->commands.At(me->commands.Count() - 1);
+    const CPlayerCommand& move = me->commandQueue.At(me->commandQueue.Count() - 1);
     EXPECT_FLOAT_EQ(move.pos.y, farther->Position().y);
     EXPECT_FLOAT_EQ(move.value, 10.0f);
     EXPECT_EQ(countType(*me, kCmdAiTriggerAction), 0) << "still on the way";
 
     // Too close: back off toward our fortress and drop.
-    me->commands.Clear();
+    me->commandQueue.Clear();
     myCraft->SetPosition({0.0f, 109.0f, 10.0f});
     ASSERT_TRUE(capture.Act(0.1f));
-    const CPlayerCommand& back = me->commands.At(me->commands.Count() - 1);
+    const CPlayerCommand& back = me->commandQueue.At(me->commandQueue.Count() - 1);
     EXPECT_EQ(back.type, kCmdAiTriggerAction);
     EXPECT_GE(countType(*me, kCmdAiTriggerAction), 1);
     ASSERT_EQ(countType(*me, kCmdAiMoveToward), 1);
-    for (int i = 0; i < me->commands.Count(); ++i) {
-        const CPlayerCommand& c = me->commands.At(i);
+    for (int i = 0; i < me->commandQueue.Count(); ++i) {
+        const CPlayerCommand& c = me->commandQueue.At(i);
         if (c.type != kCmdAiMoveToward)
             continue;
         EXPECT_FLOAT_EQ(c.value, 1.0f);
@@ -725,9 +726,9 @@ TEST_F(AIBehaviors, CaptureOutpostDeliversToTheBestScoredEnemyOutpost) {
     EXPECT_GE(capture.dropTimer, 5.0f);
 
     // Still collecting (fewer than 3 held with infantry queued): no delivery.
-    me->commands.Clear();
+    me->commandQueue.Clear();
     myCraft->unitsHeld = 1;
-    me->buildTabs.push_back({grunt, kOrderCaptureOutpost, 0.0f});
+    me->buildQueue.push_back(test_players::buildEntry(grunt, kOrderCaptureOutpost, 0.0f));
     ASSERT_TRUE(capture.Act(0.1f));
     EXPECT_EQ(countType(*me, kCmdAiTriggerAction), 0);
 }
@@ -761,7 +762,7 @@ TEST_F(AIBehaviors, AttackEnemyFortressDropsOnTheTimerOrEarlyWhenBadlyHit) {
         {"carrying capture infantry, outposts left", kOrderCaptureOutpost, 0.05f, -1, 100.0f, true, 1},
     };
     for (const Case& c : cases) {
-        me->commands.Clear();
+        me->commandQueue.Clear();
         carried->order = c.order;
         attack.dropTimer = c.dropTimer;
         myCraft->lastHitTick = c.hitTick;
@@ -770,7 +771,7 @@ TEST_F(AIBehaviors, AttackEnemyFortressDropsOnTheTimerOrEarlyWhenBadlyHit) {
         EXPECT_EQ(countType(*me, kCmdAiTriggerAction), c.drops) << c.what;
         if (!c.acts)
             continue;
-        const CPlayerCommand& move = me->commands.At(0);
+        const CPlayerCommand& move = me->commandQueue.At(0);
         EXPECT_EQ(move.type, kCmdAiMoveToward) << c.what;
         EXPECT_FLOAT_EQ(move.pos.x, 200.0f) << c.what;
         EXPECT_FLOAT_EQ(move.value, 12.0f) << c.what;
@@ -793,7 +794,7 @@ TEST_F(AIBehaviors, SecureOutpostSkipsOutpostsItsTeamAlreadySupports) {
     COutpost* free = addOutpost(-1, {0.0f, -80.0f, 0.0f});
     myCraft->carriedUnit = addUnit(0, tank, kOrderCaptureOutpost, {0.0f, 0.0f, 0.0f});
     ASSERT_TRUE(secure.Act(0.1f));
-    const CPlayerCommand& move = me->commands.At(me->commands.Count() - 1);
+    const CPlayerCommand& move = me->commandQueue.At(me->commandQueue.Count() - 1);
     EXPECT_EQ(move.type, kCmdAiMoveToward);
     EXPECT_FLOAT_EQ(move.pos.y, free->Position().y);
     free->supporters[0] = 1;
@@ -882,7 +883,7 @@ TEST_F(AIBehaviors, DuelOnlyAimsWhileTheStrafeFlagIsClear) {
     };
     for (const Case& c : cases) {
         info.engageVarnDirectlyEngageStrafeChance = c.chance;
-        me->commands.Clear();
+        me->commandQueue.Clear();
         duel.strafeTimer = 0.0f;
         duel.targetSlot = 1;
         ASSERT_TRUE(duel.Act(0.25f));
@@ -962,7 +963,7 @@ TEST_F(AIBehaviors, SnapFireAimsAndShootsOnlyAtVisibleCraftsInRange) {
         {"out of range", {0.0f, 90.0f, 10.0f}, true, false, {}},
     };
     for (const Case& c : cases) {
-        me->commands.Clear();
+        me->commandQueue.Clear();
         enemyCraft->SetPosition(c.enemyAt);
         enemyCraft->flying = c.enemyFlying;
         enemyCraft->abilityActive = c.cloaked;
@@ -972,7 +973,7 @@ TEST_F(AIBehaviors, SnapFireAimsAndShootsOnlyAtVisibleCraftsInRange) {
     }
     // Not engaging: no snap fire at all.
     ai.engage = false;
-    me->commands.Clear();
+    me->commandQueue.Clear();
     enemyCraft->SetPosition({0.0f, 70.0f, 10.0f});
     enemyCraft->abilityActive = false;
     wander.OpportunisticActions();
@@ -1014,10 +1015,10 @@ TEST_F(AIBehaviors, OpportunisticCancelCloakAndEmpFollowTheirTicks) {
         {"emp: unit too far", 96, false, false, 0, kAbilityEMP, -1, 49.0f, 1e9f, false, {}},
     };
     for (const Case& c : cases) {
-        me->commands.Clear();
-        me->buildTabs.clear();
+        me->commandQueue.Clear();
+        me->buildQueue.clear();
         if (c.queueInfantry)
-            me->buildTabs.push_back({grunt, kOrderCaptureOutpost, 3.0f});
+            me->buildQueue.push_back(test_players::buildEntry(grunt, kOrderCaptureOutpost, 3.0f));
         stepCounter = c.tick;
         myCraft->flying = c.flying;
         myCraft->airAbility = c.air;
@@ -1059,12 +1060,12 @@ TEST_F(AIBehaviors, EngageUnitTargetsTheWorstFortressRaiderAndLandsToFight) {
     // Far away: fly in.
     ASSERT_TRUE(engage.Act(0.1f));
     EXPECT_TRUE(engage.flyingApproach);
-    const CPlayerCommand& move = me->commands.At(me->commands.Count() - 1);
+    const CPlayerCommand& move = me->commandQueue.At(me->commandQueue.Count() - 1);
     EXPECT_EQ(move.type, kCmdAiMoveToward);
     EXPECT_FLOAT_EQ(move.pos.y, 200.0f);
 
     // Close: land, aim and fire.
-    me->commands.Clear();
+    me->commandQueue.Clear();
     myCraft->SetPosition({0.0f, 199.0f, 0.0f});
     myCraft->flying = false;
     ASSERT_TRUE(engage.Act(0.1f));
@@ -1102,7 +1103,7 @@ TEST_F(AIBehaviors, DropIsRefusedInsideNoDropZones) {
         {"carrying nothing", {50.0f, 50.0f, 10.0f}, false, false},
     };
     for (const Case& c : cases) {
-        me->commands.Clear();
+        me->commandQueue.Clear();
         myCraft->SetPosition(c.craftAt);
         myCraft->carryCount = c.carrying ? 1 : 0;
         EXPECT_EQ(b.Drop(), c.dropped) << c.what;
@@ -1157,13 +1158,13 @@ TEST_F(AIBehaviors, CommitmentIsSetOnEnterAndCountedDownByAct) {
 
 TEST_F(AIBehaviors, EveryActEndsWithoutACraft) {
     makeController();
-    me->primaryCraft = nullptr;
+    me->craft = nullptr;
     for (int i = 0; i < kAIBehaviorCount; ++i) {
         auto& b = behavior<CAIBehavior>(i);
         EXPECT_LE(b.Desire(), 0.0f) << b.Name();
         EXPECT_FALSE(b.Act(0.1f)) << b.Name();
     }
-    EXPECT_TRUE(me->commands.Empty());
+    EXPECT_TRUE(me->commandQueue.Empty());
     EXPECT_TRUE(pendingLines().empty());
 }
 
@@ -1193,7 +1194,7 @@ TEST_F(AIBehaviors, SnapFireSecondaryAttackNeedsFacingAndFuelByAbilityKind) {
         {"another kind never", kAbilityBomb, 0.9f, 90.0f, false, false},
     };
     for (const Case& c : cases) {
-        me->commands.Clear();
+        me->commandQueue.Clear();
         myCraft->airAbility = c.kind;
         myCraft->facing = {0.5f, c.dot, 0.0f};
         myCraft->fuel = c.fuel;
@@ -1239,15 +1240,15 @@ TEST_F(AIBehaviors, RepeatedFailedDropsMakeTheCraftCircleItsDropPoint) {
         carried->order = c.order;
         myCraft->unitsHeld = 3;
         for (int failed = 1; failed <= 2; ++failed) {
-            me->commands.Clear();
+            me->commandQueue.Clear();
             capture.dropTimer = 5.0f;
             attack.dropTimer = 5.0f;
             ai.failedDrops = failed;
             ASSERT_TRUE(behavior<CAIBehavior>(c.index).Act(0.1f)) << c.what;
             std::vector<CPlayerCommand> moves;
-            for (int i = 0; i < me->commands.Count(); ++i) {
-                if (me->commands.At(i).type == kCmdAiMoveToward)
-                    moves.push_back(me->commands.At(i));
+            for (int i = 0; i < me->commandQueue.Count(); ++i) {
+                if (me->commandQueue.At(i).type == kCmdAiMoveToward)
+                    moves.push_back(me->commandQueue.At(i));
             }
             if (failed == 1) {
                 EXPECT_EQ(moves.size(), c.index == kAICaptureOutpost ? 0u : 1u) << c.what << ": one failure";
@@ -1286,7 +1287,7 @@ TEST_F(AIBehaviors, DuelTakesTheAirFarOutAndMatchesTheTargetsFormInRange) {
         {"flying, target walks 40 away", true, false, 40.0f, false},
     };
     for (const Case& c : cases) {
-        me->commands.Clear();
+        me->commandQueue.Clear();
         myCraft->flying = c.meFlying;
         enemyCraft->flying = c.enemyFlying;
         myCraft->SetPosition({0.0f, 50.0f, 10.0f});
@@ -1322,18 +1323,18 @@ TEST_F(AIBehaviors, EngageUnitFliesAfterNineWastedShotsAndKeepsMeleeDistance) {
         {"a melee craft closes to melee distance", 0, "Slash", false, 0, 55.5f},
     };
     for (const Case& c : cases) {
-        me->commands.Clear();
+        me->commandQueue.Clear();
         engage.flyingApproach = false;
         engage.targetUnitId = target->EnsureObjectId();
-        me->groundShotsMissed = c.missed;
+        me->missCount = c.missed;
         myCraft->gndMeleeAnimation = c.melee;
         ASSERT_TRUE(engage.Act(0.1f)) << c.what;
         EXPECT_EQ(engage.flyingApproach, c.flying) << c.what;
-        EXPECT_EQ(me->groundShotsMissed, c.missedAfter) << c.what;
+        EXPECT_EQ(me->missCount, c.missedAfter) << c.what;
         std::vector<CPlayerCommand> moves;
-        for (int i = 0; i < me->commands.Count(); ++i) {
-            if (me->commands.At(i).type == kCmdAiMoveToward)
-                moves.push_back(me->commands.At(i));
+        for (int i = 0; i < me->commandQueue.Count(); ++i) {
+            if (me->commandQueue.At(i).type == kCmdAiMoveToward)
+                moves.push_back(me->commandQueue.At(i));
         }
         ASSERT_EQ(moves.size(), 1u) << c.what;
         EXPECT_NEAR(moves[0].pos.y, c.moveY, 1e-4f) << c.what;

@@ -114,7 +114,7 @@ TEST_F(AIBench, TwoComputerPlayersIssueTheSameCommandsInTwoRuns) {
         ASSERT_TRUE(playerExists(slot));
         EXPECT_TRUE(playerAt(slot)->computerPlayer);
         ASSERT_NE(playerAt(slot)->aiController, nullptr);
-        EXPECT_EQ(playerAt(slot)->aiInfo->fileName, "AI/aiSettingsCommon.txt");
+        EXPECT_EQ(playerAt(slot)->aiSettings->fileName, "AI/aiSettingsCommon.txt");
         const std::string mark = " slot " + std::to_string(slot) + " ";
         int issued = 0;
         for (const std::string& line : first.commands)

@@ -50,8 +50,8 @@ protected:
         player = createPlayer();
         player->SetExists(true);
         player->computerPlayer = true;
-        craft = new CVarnTitan(player->slot);   // the world's lists own it
-        player->primaryCraft = craft;
+        craft = new CVarnTitan(player->index);   // the world's lists own it
+        player->craft = craft;
         fortress = std::make_unique<CFortress>(player->team);
     }
     void TearDown() override {
@@ -76,8 +76,8 @@ protected:
     }
     std::vector<CPlayerCommand> queued() const {
         std::vector<CPlayerCommand> out;
-        for (int i = 0; i < player->commands.Count(); ++i)
-            out.push_back(player->commands.At(i));
+        for (int i = 0; i < player->commandQueue.Count(); ++i)
+            out.push_back(player->commandQueue.At(i));
         return out;
     }
 
@@ -130,7 +130,7 @@ TEST_F(AIController, WithoutAStandingFortressNothingHappensAtAll) {
         EXPECT_FLOAT_EQ(controller->engageTimer, 1.0f);
         EXPECT_EQ(controller->notices.size(), 1u);
         EXPECT_EQ(player->credits, 0);
-        EXPECT_TRUE(player->commands.Empty());
+        EXPECT_TRUE(player->commandQueue.Empty());
         EXPECT_TRUE(log.empty()) << log.front();
         EXPECT_TRUE(sameLanes(lockstepRandomLanes(), lanes)) << "no random number drawn";
         EXPECT_NE(wanted, nullptr);
@@ -251,7 +251,7 @@ TEST_F(AIController, AbilityPointsAreSpentOnThePhaseTickInTheUpgradeOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        player->commands.Clear();
+        player->commandQueue.Clear();
         player->abilities.Clear();
         player->abilities.pointsAvailable = c.points;
         player->abilities.pointsSpent = c.spent;
@@ -259,7 +259,7 @@ TEST_F(AIController, AbilityPointsAreSpentOnThePhaseTickInTheUpgradeOrder) {
             player->abilities.level[i] = c.level[i];
             player->abilities.maxLevel[i] = c.maxLevel[i];
         }
-        player->abilityAIUpgradeOrder = c.order;
+        player->def.AbilityAIUpgradeOrder = c.order;
         makeController();
         stepCounter = c.tick;
         controller->Update(1.0f / 60.0f);
@@ -286,11 +286,11 @@ TEST_F(AIController, ThePhaseIsTheSlot) {
     for (const uint32_t tick : {64u, 66u}) {
         stepCounter = tick;
         other.Update(1.0f / 60.0f);
-        EXPECT_TRUE(second->commands.Empty()) << tick;
+        EXPECT_TRUE(second->commandQueue.Empty()) << tick;
     }
     stepCounter = 65;
     other.Update(1.0f / 60.0f);
-    EXPECT_EQ(second->commands.Count(), 1);
+    EXPECT_EQ(second->commandQueue.Count(), 1);
 }
 
 TEST_F(AIController, TheFailedDropCountLastsOnlyWhileCarryingForOneBehaviour) {
@@ -405,7 +405,7 @@ TEST_F(AIController, ConstructionDrawsTheTimerFirstAndReadsArmyAndNoDropZones) {
     EXPECT_FLOAT_EQ(controller->noDropZones[1].radiusSquared, 6.25f);
     EXPECT_FLOAT_EQ(controller->creditTimer, 1.0f);
     EXPECT_FLOAT_EQ(controller->engageTimer, 1.0f);
-    EXPECT_EQ(controller->phase, player->slot);
+    EXPECT_EQ(controller->phase, player->index);
     EXPECT_FALSE(controller->engage);
 
     // A level may list its locations after the line that made the player:

@@ -67,8 +67,8 @@ protected:
     static void addPlayers(int n) {
         for (int i = 0; i < n; ++i) {
             CPlayer* p = createPlayer();
-            p->slot = playerCount() - 1;
-            p->team = p->slot;
+            p->index = playerCount() - 1;
+            p->team = p->index;
             p->SetExists(true);
         }
     }

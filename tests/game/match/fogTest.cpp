@@ -71,8 +71,9 @@ protected:
 
     CPlayer* addPlayer(int team) {
         CPlayer* player = createPlayer();
-        player->slot = playerCount() - 1;
+        player->index = playerCount() - 1;
         player->team = team;
+        player->def.RadarRange = 0.0f;   // crafts reveal nothing unless a case says so
         player->SetExists(true);
         return player;
     }
@@ -95,7 +96,7 @@ protected:
 
 TEST_F(FogOfWar, PositionsMapToCellsAndTheGridEndsAt256) {
     // The whole grid is visible to team 0 (a fortress radius far beyond it).
-    addPlayer(0)->radarRangeBonus = 20.0f;
+    addPlayer(0)->totalStats.RadarRangeBonus = 20.0f;
     CFortress fortress(0);
     fortress.SetPosition({0.0f, 0.0f, 0.0f});
     fogRebuildTeam(0);
@@ -348,11 +349,11 @@ TEST_F(FogOfWar, EachTickRebuildsTheTeamOfTheTickNumberModulo3) {
 }
 
 TEST_F(FogOfWar, StructuresRevealScaledByTheTeamsRadarBonus) {
-    addPlayer(0)->radarRangeBonus = 0.5f;
-    addPlayer(0)->radarRangeBonus = 0.5f;        // m = 2
-    addPlayer(1)->radarRangeBonus = 10.0f;       // another team's bonus
+    addPlayer(0)->totalStats.RadarRangeBonus = 0.5f;
+    addPlayer(0)->totalStats.RadarRangeBonus = 0.5f;        // m = 2
+    addPlayer(1)->totalStats.RadarRangeBonus = 10.0f;       // another team's bonus
     CPlayer* gone = addPlayer(0);
-    gone->radarRangeBonus = 10.0f;
+    gone->totalStats.RadarRangeBonus = 10.0f;
     gone->SetExists(false);                      // a player that left
 
     CFortress fortress(0);
@@ -382,19 +383,18 @@ TEST_F(FogOfWar, StructuresRevealScaledByTheTeamsRadarBonus) {
 
 TEST_F(FogOfWar, CraftsRevealTheirRadarRangeWhileActive) {
     CPlayer* pilot = addPlayer(0);
-    pilot->craftRadarRange = 20.0f;
-    pilot->radarRangeBonus = 1.0f;        // m = 2
-    pilot->guardianRadarBonus = 1.5f;
-    pilot->radarGuardians = 2;            // factor 2.25: radius 90
+    pilot->def.RadarRange = 20.0f;
+    pilot->totalStats.RadarRangeBonus = 1.0f;        // m = 2
+    pilot->guardianRadarMult = 2.25f;     // two radar guardians of 1.5: radius 90
     CVarnTitan craft(0);
     craft.SetPosition({0.0f, 0.0f, 0.0f});
-    pilot->primaryCraft = &craft;
+    pilot->craft = &craft;
 
     CPlayer* enemy = addPlayer(1);
-    enemy->craftRadarRange = 200.0f;
+    enemy->def.RadarRange = 200.0f;
     CVarnTitan enemyCraft(1);
     enemyCraft.SetPosition({-200.0f, 0.0f, 0.0f});
-    enemy->primaryCraft = &enemyCraft;
+    enemy->craft = &enemyCraft;
 
     fogRebuildTeam(0);
     EXPECT_TRUE(fogIsVisible({86.0f, 0.0f, 0.0f}, 0));
@@ -404,7 +404,7 @@ TEST_F(FogOfWar, CraftsRevealTheirRadarRangeWhileActive) {
     craft.inactive = true;
     fogRebuildTeam(0);
     EXPECT_FALSE(fogIsVisible({0.0f, 0.0f, 0.0f}, 0));
-    pilot->primaryCraft = nullptr;
+    pilot->craft = nullptr;
     fogRebuildTeam(0);
     EXPECT_FALSE(fogIsVisible({0.0f, 0.0f, 0.0f}, 0));
 }
@@ -461,12 +461,12 @@ TEST_F(FogOfWar, WhoseUnitsSeeForWhichTeam) {
 
 TEST_F(FogOfWar, EnemyJammersEraseAndCraftsUnjamAroundThemselves) {
     CPlayer* pilot = addPlayer(0);                 // slot 0
-    pilot->radarRangeBonus = 1.0f;                 // m = 2
-    pilot->craftRadarUnjamRange = 10.0f;           // radius 20
+    pilot->totalStats.RadarRangeBonus = 1.0f;                 // m = 2
+    pilot->def.RadarUnjamRange = 10.0f;           // radius 20
     CVarnTitan craft(0);
     craft.SetPosition({-100.0f, 0.0f, 0.0f});
-    pilot->primaryCraft = &craft;
-    addPlayer(1)->radarRangeBonus = 1.0f;          // slot 1, the enemy
+    pilot->craft = &craft;
+    addPlayer(1)->totalStats.RadarRangeBonus = 1.0f;          // slot 1, the enemy
     addPlayer(0);                                  // slot 2, an ally
 
     CFortress fortress(0);
@@ -510,17 +510,17 @@ TEST_F(FogOfWar, Team2IsJammedOnlyByPlayersAndNeverUnjammed) {
     CUnit* ownJammer = addUnit(7, {30.0f, 0.0f, 0.0f}, 0.0f);
     ownJammer->radarJamRange = 10.0f;
     CPlayer* enemy = addPlayer(0);
-    enemy->craftRadarUnjamRange = 100.0f;
+    enemy->def.RadarUnjamRange = 100.0f;
     CVarnTitan craft(0);
     craft.SetPosition({-30.0f, 0.0f, 0.0f});
-    enemy->primaryCraft = &craft;
+    enemy->craft = &craft;
     addUnit(0, {-30.0f, 0.0f, 0.0f}, 0.0f)->radarJamRange = 10.0f;
     CPlayer* creepSide = addPlayer(2);
-    creepSide->craftRadarRange = 200.0f;
-    creepSide->craftRadarUnjamRange = 100.0f;
+    creepSide->def.RadarRange = 200.0f;
+    creepSide->def.RadarUnjamRange = 100.0f;
     CVarnTitan creepCraft(1);
     creepCraft.SetPosition({-30.0f, 0.0f, 0.0f});
-    creepSide->primaryCraft = &creepCraft;
+    creepSide->craft = &creepCraft;
     fogRebuildTeam(2);
 
     EXPECT_TRUE(fogIsVisible({30.0f, 0.0f, 0.0f}, 2)) << "lists 6 and 7 do not jam their own team";

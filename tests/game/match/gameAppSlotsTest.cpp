@@ -30,6 +30,7 @@
 #include "game/units/unitTypeInfo.h"
 #include "tests/support/unitTypeFixtures.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/playerFixtures.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(GameAppSlots, TheCameraFollowsAnExistingWatchedPlayer) {
     players(3);
     CVarnTitan craft0(0);
     craft0.SetPosition({10.0f, 0.0f, 0.0f});
-    playerAt(0)->primaryCraft = &craft0;
+    playerAt(0)->craft = &craft0;
     watchedPlayer = 7;
     ASSERT_TRUE(app.UpdateGameCamera(pose));
     EXPECT_EQ(watchedPlayer, 0) << "a slot that does not exist is replaced by slot 0";
@@ -226,8 +227,8 @@ TEST_F(GameAppSlots, SwitchingPlayersBlendsFromThePreviousCamera) {
     CVarnTitan craft1(1);
     craft0.SetPosition({0.0f, 0.0f, 0.0f});
     craft1.SetPosition({30.0f, 0.0f, 0.0f});   // under 35 units: a blend, not a cut
-    playerAt(0)->primaryCraft = &craft0;
-    playerAt(1)->primaryCraft = &craft1;
+    playerAt(0)->craft = &craft0;
+    playerAt(1)->craft = &craft1;
 
     setWatchedPlayer(1);
     CGameCameraPose pose;
@@ -261,7 +262,7 @@ TEST_F(GameAppSlots, TheCraftPositionIsThatOfTheActiveCraft) {
     CVarnTitan second(1, true);
     primary.SetPosition({1.0f, 2.0f, 3.0f});
     second.SetPosition({4.0f, 5.0f, 6.0f});
-    playerAt(1)->primaryCraft = &primary;
+    playerAt(1)->craft = &primary;
     ASSERT_TRUE(app.GetPlayerCraftPosition(1, position));
     EXPECT_EQ(position.x, 1.0f);
     playerAt(1)->secondCraft = &second;
@@ -283,7 +284,7 @@ TEST_F(GameAppSlots, HudAnchorsOfBuildTabsAndLocationPins) {
     EXPECT_EQ(x, 10.0f);
 
     players(2);
-    playerAt(0)->buildTabs = {{1, 0, 3.0f}, {2, 0, 0.0f}};
+    playerAt(0)->buildQueue = {test_players::buildEntry(1, 0, 3.0f), test_players::buildEntry(2, 0, 0.0f)};
     EXPECT_TRUE(app.ResolveHudAnchor("bt0", x, y));
     EXPECT_EQ(y, 4.0f) << "an unfinished tab moves up 16";
     EXPECT_TRUE(app.ResolveHudAnchor("bt1", x, y));
@@ -295,7 +296,7 @@ TEST_F(GameAppSlots, HudAnchorsOfBuildTabsAndLocationPins) {
     craft.markerPos[0] = 300.0f;
     craft.markerPos[1] = 200.0f;
     craft.markerOnScreen = true;
-    playerAt(1)->primaryCraft = &craft;
+    playerAt(1)->craft = &craft;
     symSet("P_LocPin1", "1");
     symSet("P_Loc1", "1");
     EXPECT_FALSE(app.ResolveHudAnchor("os:1", x, y));
@@ -304,7 +305,7 @@ TEST_F(GameAppSlots, HudAnchorsOfBuildTabsAndLocationPins) {
     EXPECT_FALSE(app.ResolveHudAnchor("pn:1", x, y));
 
     playerAt(1)->locPinSet = true;
-    playerAt(1)->lastLocPinTick = stepCounter;
+    playerAt(1)->lastLocPinFrame = stepCounter;
     EXPECT_TRUE(app.ResolveHudAnchor("os:1", x, y));
     EXPECT_EQ(x, 300.0f);
     EXPECT_EQ(y, 200.0f);
@@ -319,7 +320,7 @@ TEST_F(GameAppSlots, HudConditionsLookAtTheLocalPlayer) {
     EXPECT_FALSE(app.HudConditionHolds(2));
     players(1);
     CVarnTitan craft(0);
-    playerAt(0)->primaryCraft = &craft;
+    playerAt(0)->craft = &craft;
     struct Case {
         const char*                  what;
         std::function<void()>        arrange;
@@ -331,9 +332,9 @@ TEST_F(GameAppSlots, HudConditionsLookAtTheLocalPlayer) {
         {"carries a unit", [&craft] { craft.carryCount = 1; }, 2, true},
         {"carries: not empty-handed", [&craft] { craft.carryCount = 1; }, 3, false},
         {"no build tabs", [] {}, 6, true},
-        {"first tab building", [] { playerAt(0)->buildTabs = {{0, 0, 2.0f}}; }, 7, true},
-        {"first tab done", [] { playerAt(0)->buildTabs = {{0, 0, 0.0f}}; }, 8, true},
-        {"first tab done: not building", [] { playerAt(0)->buildTabs = {{0, 0, 0.0f}}; }, 7, false},
+        {"first tab building", [] { playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 2.0f)}; }, 7, true},
+        {"first tab done", [] { playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 0.0f)}; }, 8, true},
+        {"first tab done: not building", [] { playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 0.0f)}; }, 7, false},
         {"pad input", [] { setInputUsingMouseKeyboard(false); }, 6, false},
         {"ready symbol", [] { symSet("P_Rdy0", "1"); }, 11, true},
         {"ready symbol missing", [] {}, 11, false},
@@ -341,7 +342,7 @@ TEST_F(GameAppSlots, HudConditionsLookAtTheLocalPlayer) {
     };
     for (const Case& c : cases) {
         craft.carryCount = 0;
-        playerAt(0)->buildTabs.clear();
+        playerAt(0)->buildQueue.clear();
         setInputUsingMouseKeyboard(true);
         setBackendAsyncWait(false);
         symTableReset();

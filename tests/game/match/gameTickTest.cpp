@@ -138,7 +138,7 @@ TEST_F(GameTick, AStillTickSkipsOnlyTheUnits) {
     make<CProbeUnit>("a");
     ensurePlayerCount(0);
     playerAt(0)->SetExists(true);
-    playerAt(0)->idleSeconds = 1.0f;
+    playerAt(0)->inactiveTime = 1.0f;
 
     tick(0.0f);
     EXPECT_EQ(g_events, (std::vector<std::string>{"object 0.000000"}));
@@ -252,19 +252,19 @@ TEST_F(GameTick, EachDrawnFrameUpdatesTheCrafts) {
     spawnPlayerCraft(start, 0, false);
     app.UpdateObjects(kStep);
     app.UpdateObjects(0.0f);
-    EXPECT_EQ(playerAt(0)->primaryCraft->frameUpdates, 2);
+    EXPECT_EQ(playerAt(0)->craft->frameUpdates, 2);
 }
 
 // A craft freed by anyone leaves its player with no pointer to it.
 TEST_F(GameTick, APlayerForgetsACraftFreedBehindItsBack) {
     spawnPlayerCraft(CPlayerStart(), 0, false);
     spawnPlayerCraft(CPlayerStart(), 0, true);
-    ASSERT_NE(playerAt(0)->primaryCraft, nullptr);
+    ASSERT_NE(playerAt(0)->craft, nullptr);
     ASSERT_NE(playerAt(0)->secondCraft, nullptr);
-    destroyPlacedObject(playerAt(0)->primaryCraft);
-    EXPECT_NE(playerAt(0)->primaryCraft, nullptr) << "a destroyed craft stays until it is freed";
+    destroyPlacedObject(playerAt(0)->craft);
+    EXPECT_NE(playerAt(0)->craft, nullptr) << "a destroyed craft stays until it is freed";
     deleteAllPending();
-    EXPECT_EQ(playerAt(0)->primaryCraft, nullptr) << "deferred deletion";
+    EXPECT_EQ(playerAt(0)->craft, nullptr) << "deferred deletion";
     EXPECT_NE(playerAt(0)->secondCraft, nullptr);
     app.ClearMap(false);
     EXPECT_EQ(playerAt(0)->secondCraft, nullptr) << "the map clear";
@@ -327,7 +327,7 @@ TEST_F(GameTick, TheChecksumFoldsInTheSimulatedState) {
         {"a pad gets an ally", [] { padAt(0)->alliedTeam = 1; }, true},
         {"a fog cell is seen", [] { fogRebuildTeam(0); }, true},
         {"a player gains credits", [] { playerAt(0)->credits += 1; }, true},
-        {"a player's craft moves", [] { playerAt(0)->primaryCraft->SetPosition({0.0f, 0.5f, 0.0f}); }, true},
+        {"a player's craft moves", [] { playerAt(0)->craft->SetPosition({0.0f, 0.5f, 0.0f}); }, true},
         {"a player stops existing", [] { playerAt(0)->SetExists(false); }, true},
         {"the local player gets its second craft", [] { spawnPlayerCraft(CPlayerStart(), 0, true); }, false},
     };

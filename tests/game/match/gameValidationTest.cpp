@@ -197,14 +197,14 @@ TEST_F(MatchUtilities, AnArmySlotCanBeBuiltOnlyWhenEveryRulePasses) {
         {"no local player", "", [](CPlayer& p) { p.SetExists(false); }, false},
         {"slot names no unit type", "", [](CPlayer&) { symSet("ArmySlot2Custom0", "Nothing"); }, false},
         {"not buildable", "notBuildable\n", none, false},
-        {"queue full", "", [](CPlayer& p) { p.buildTabs.resize(kMaxBuildQueue); }, false},
-        {"queue limit below five", "", [](CPlayer& p) { p.queueLimit = 1; p.buildTabs.resize(1); }, false},
+        {"queue full", "", [](CPlayer& p) { p.buildQueue.resize(kMaxBuildQueue); }, false},
+        {"queue limit below five", "", [](CPlayer& p) { p.totalStats.maxBuildQueue = 1; p.buildQueue.resize(1); }, false},
         {"capacity short", "", [](CPlayer& p) { p.unitCount = 9; }, false},
         {"capacity exact", "", [](CPlayer& p) { p.unitCount = 8; }, true},
         {"quarter too early", "quarterReq 2\n", none, false},
         {"second quarter", "quarterReq 2\n", [](CPlayer&) { matchTime = 300.0f; }, true},
         {"guardian without limit", "category Guardian\n", none, false},
-        {"guardian with limit", "category Guardian\n", [](CPlayer& p) { p.guardianLimit = 1; }, true},
+        {"guardian with limit", "category Guardian\n", [](CPlayer& p) { p.def.LvlGuardians = {1}; }, true},
         {"tutorial vehicle not allowed", "quarterReq 0\n",
          [](CPlayer& p) {
              GameMode = kGameModeTutorial;
@@ -224,8 +224,8 @@ TEST_F(MatchUtilities, AnArmySlotCanBeBuiltOnlyWhenEveryRulePasses) {
         {"pre-game sale price within credits", "pregameSale\n",
          [](CPlayer& p) { p.credits = 30; preGameSeconds = 5.0f; }, true},
         {"pre-game price of a type not on sale", "", [](CPlayer& p) { p.credits = 30; preGameSeconds = 5.0f; }, false},
-        {"team block short", "", [](CPlayer& p) { p.teamBlock[0] = 4.0f; }, false},
-        {"no power to build", "powerToBuild 0\n", [](CPlayer& p) { p.teamBlock[0] = 0.0f; }, true},
+        {"team block short", "", [](CPlayer& p) { p.power = 4.0f; }, false},
+        {"no power to build", "powerToBuild 0\n", [](CPlayer& p) { p.power = 0.0f; }, true},
     };
     for (const Case& c : cases) {
         reset();
@@ -235,7 +235,7 @@ TEST_F(MatchUtilities, AnArmySlotCanBeBuiltOnlyWhenEveryRulePasses) {
         CPlayer& player = *playerAt(0);
         player.credits = 100;
         player.unitCapacity = 10;
-        player.teamBlock[0] = 10.0f;
+        player.power = 10.0f;
         symSet("ArmySlot2Custom0", "Case");
         c.arrange(player);
         EXPECT_EQ(canBuildArmySlot(2), c.buildable) << c.what;

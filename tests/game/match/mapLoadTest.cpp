@@ -160,9 +160,9 @@ TEST_F(MapLoad, ALoadedMapSetsUpTheMatchAndPublishesIt) {
     for (int slot : {0, 1}) {
         SCOPED_TRACE(slot);
         ASSERT_TRUE(playerExists(slot));
-        ASSERT_NE(playerAt(slot)->primaryCraft, nullptr);
-        EXPECT_FLOAT_EQ(playerAt(slot)->primaryCraft->Position().x, slot == 0 ? -40.0f : 40.0f);
-        EXPECT_FLOAT_EQ(playerAt(slot)->primaryCraft->Position().z, 2.0f);
+        ASSERT_NE(playerAt(slot)->craft, nullptr);
+        EXPECT_FLOAT_EQ(playerAt(slot)->craft->Position().x, slot == 0 ? -40.0f : 40.0f);
+        EXPECT_FLOAT_EQ(playerAt(slot)->craft->Position().z, 2.0f);
     }
     EXPECT_FALSE(playerExists(3)) << "players without a craft are dropped";
     EXPECT_EQ(sym("P_Player3Exists"), "0");
@@ -185,7 +185,7 @@ TEST_F(MapLoad, TheModeIsResetByTheLoadSoOnlyTheLevelsOwnLineSetsIt) {
 TEST_F(MapLoad, AMapThatDoesNotOpenLeavesTheMatchAsItWas) {
     mountLevels({{"Good.lvl", kTwoStarts}});
     loadMap("Good.lvl");
-    CVarnTitan* craft = playerAt(0)->primaryCraft;
+    CVarnTitan* craft = playerAt(0)->craft;
     ASSERT_NE(craft, nullptr);
 
     struct Case {
@@ -205,7 +205,7 @@ TEST_F(MapLoad, AMapThatDoesNotOpenLeavesTheMatchAsItWas) {
         EXPECT_FALSE(loadingMap);
         EXPECT_EQ(getCurrentMapName(), "Good.lvl");
         EXPECT_TRUE(inGame);
-        EXPECT_EQ(playerAt(0)->primaryCraft, craft);
+        EXPECT_EQ(playerAt(0)->craft, craft);
         EXPECT_FALSE(craft->IsDead());
         EXPECT_TRUE(playerExists(1));
     }
@@ -239,7 +239,7 @@ TEST_F(MapLoad, EqualTeamColoursAreMadeDifferent) {
 // two runs of a match differ.
 TEST_F(MapLoad, TheSessionStartRestartsTheClockTheInputsAndTheLanes) {
     ensurePlayerCount(0);
-    playerAt(0)->idleSeconds = 9.0f;
+    playerAt(0)->inactiveTime = 9.0f;
     for (int i = 0; i < 5; ++i) {
         clockTick();
         lockstepRandom();
@@ -263,7 +263,7 @@ TEST_F(MapLoad, TheSessionStartRestartsTheClockTheInputsAndTheLanes) {
         EXPECT_EQ(getSessionFlags(), c.flags);
         EXPECT_EQ(lockstepRandomLanes().z, kLockstepSeedZ);
         EXPECT_EQ(lockstepRandomLanes().w, kLockstepSeedW);
-        EXPECT_EQ(playerAt(0)->idleSeconds, 0.0f);
+        EXPECT_EQ(playerAt(0)->inactiveTime, 0.0f);
         lockstepRandom();
     }
     EXPECT_EQ(sessionRecord().replayNumber, replay + 2);
@@ -346,7 +346,7 @@ TEST_F(MapLoad, AComputerStartNeverTakesTheLocalSlot) {
             const bool computer = playerExists(slot) && playerAt(slot)->computerPlayer;
             EXPECT_EQ(computer, c.computer[slot]);
             if (computer) {
-                EXPECT_NE(playerAt(slot)->primaryCraft, nullptr);
+                EXPECT_NE(playerAt(slot)->craft, nullptr);
             }
         }
     }
@@ -355,8 +355,8 @@ TEST_F(MapLoad, AComputerStartNeverTakesTheLocalSlot) {
     setNetLocalPlayerIndex(1);
     loadMap("Ai.lvl");
     ASSERT_TRUE(playerExists(0));
-    EXPECT_EQ(playerAt(0)->aiSettings, "AI/aiHard.txt");
-    EXPECT_FLOAT_EQ(playerAt(0)->primaryCraft->Position().y, 6.0f);
+    EXPECT_EQ(playerAt(0)->aiSettingsFile, "AI/aiHard.txt");
+    EXPECT_FLOAT_EQ(playerAt(0)->craft->Position().y, 6.0f);
 }
 
 // The local player flies a second craft in the secondary world while its

@@ -457,16 +457,16 @@ TEST_F(PlayerCommands, SentCommandReachesTheAddressedPlayerAndTheReplay) {
     sender->SubmitCommand(c);
 
     // Nothing is queued until the loop delivers it.
-    EXPECT_TRUE(sender->commands.Empty());
+    EXPECT_TRUE(sender->commandQueue.Empty());
     EXPECT_EQ(netLocalMessagesPending(), 1);
     EXPECT_TRUE(netConnectionSentMessages().empty());   // offline: no connection
 
     netUpdate(0, false);
     EXPECT_EQ(netLocalMessagesPending(), 0);
-    EXPECT_TRUE(playerAt(0)->commands.Empty());
-    EXPECT_TRUE(playerAt(2)->commands.Empty());
-    ASSERT_EQ(sender->commands.Count(), 1);
-    const CPlayerCommand& got = sender->commands.At(0);
+    EXPECT_TRUE(playerAt(0)->commandQueue.Empty());
+    EXPECT_TRUE(playerAt(2)->commandQueue.Empty());
+    ASSERT_EQ(sender->commandQueue.Count(), 1);
+    const CPlayerCommand& got = sender->commandQueue.At(0);
     EXPECT_EQ(got.type, kCmdAutoMoveDrop);
     EXPECT_EQ(got.execTick, 41u);
     EXPECT_EQ(got.pos.z, 3.0f);
@@ -489,8 +489,8 @@ TEST_F(PlayerCommands, OnlineTheCommandAlsoGoesOnTheConnection) {
     ASSERT_EQ(netConnectionSentMessages().size(), 1u);
     EXPECT_EQ(netConnectionSentMessages()[0], message18(0, c));
     netUpdate(0, false);
-    ASSERT_EQ(playerAt(0)->commands.Count(), 1);   // once, through the local loop
-    EXPECT_EQ(playerAt(0)->commands.At(0).arg, c.arg);
+    ASSERT_EQ(playerAt(0)->commandQueue.Count(), 1);   // once, through the local loop
+    EXPECT_EQ(playerAt(0)->commandQueue.At(0).arg, c.arg);
 }
 
 TEST_F(PlayerCommands, ComputerPlayerCommandsAreQueuedDirectly) {
@@ -499,11 +499,11 @@ TEST_F(PlayerCommands, ComputerPlayerCommandsAreQueuedDirectly) {
     CPlayerCommand c;
     c.InitAtValue(kCmdAiMoveToward, {9.0f, 8.0f, 7.0f}, 4.0f);
     playerAt(1)->SubmitCommand(c);
-    ASSERT_EQ(playerAt(1)->commands.Count(), 1);
-    EXPECT_EQ(playerAt(1)->commands.At(0).value, 4.0f);
+    ASSERT_EQ(playerAt(1)->commandQueue.Count(), 1);
+    EXPECT_EQ(playerAt(1)->commandQueue.At(0).value, 4.0f);
     EXPECT_EQ(netLocalMessagesPending(), 0);
     netUpdate(0, false);
-    EXPECT_EQ(playerAt(1)->commands.Count(), 1);
+    EXPECT_EQ(playerAt(1)->commandQueue.Count(), 1);
     EXPECT_TRUE(recordedBytes().empty());
 }
 
@@ -554,12 +554,12 @@ TEST_F(PlayerCommands, SecondCraftGetsDrivingCommandsAtTheNextTick) {
     build.Init(kCmdBuild);
     playerAt(0)->SubmitCommand(move);
     playerAt(0)->SubmitCommand(build);
-    ASSERT_EQ(playerAt(0)->secondCommands.Count(), 1);
-    EXPECT_EQ(playerAt(0)->secondCommands.At(0).type, kCmdAutoMove);
-    EXPECT_EQ(playerAt(0)->secondCommands.At(0).execTick, 201u);
+    ASSERT_EQ(playerAt(0)->commandQueue2.Count(), 1);
+    EXPECT_EQ(playerAt(0)->commandQueue2.At(0).type, kCmdAutoMove);
+    EXPECT_EQ(playerAt(0)->commandQueue2.At(0).execTick, 201u);
     netUpdate(0, false);
-    ASSERT_EQ(playerAt(0)->commands.Count(), 2);
-    EXPECT_EQ(playerAt(0)->commands.At(0).execTick, 200u + kNetCommandLead + 1);
+    ASSERT_EQ(playerAt(0)->commandQueue.Count(), 2);
+    EXPECT_EQ(playerAt(0)->commandQueue.At(0).execTick, 200u + kNetCommandLead + 1);
     playerAt(0)->secondCraft = nullptr;
 }
 
@@ -607,8 +607,8 @@ TEST_F(PlayerCommands, MalformedMessagesAreDropped) {
         startMatch(2);
         ASSERT_TRUE(netSendMessage(tc.bytes.data(), tc.bytes.size())) << tc.name;
         netUpdate(0, false);
-        EXPECT_TRUE(playerAt(0)->commands.Empty()) << tc.name;
-        EXPECT_TRUE(playerAt(1)->commands.Empty()) << tc.name;
+        EXPECT_TRUE(playerAt(0)->commandQueue.Empty()) << tc.name;
+        EXPECT_TRUE(playerAt(1)->commandQueue.Empty()) << tc.name;
         EXPECT_EQ(highestReceivedCommandTick(), 0u) << tc.name;
         EXPECT_EQ(recordedBytes(), tc.recorded ? tc.bytes : Bytes()) << tc.name;
     }
@@ -616,7 +616,7 @@ TEST_F(PlayerCommands, MalformedMessagesAreDropped) {
     reset();
     startMatch(2);
     onNetPlayerCommand(good.data(), good.size());
-    EXPECT_EQ(playerAt(1)->commands.Count(), 1);
+    EXPECT_EQ(playerAt(1)->commandQueue.Count(), 1);
     EXPECT_EQ(recordedBytes(), good);
 }
 
@@ -639,13 +639,13 @@ TEST_F(PlayerCommands, DroppedAndConcedeMessagesQueueMarkers) {
         const Bytes m = marker(tc.message, 2, 0x01020304);
         ASSERT_TRUE(netDispatchMessage(m.data(), m.size())) << tc.name;
         if (tc.matchIsOver) {
-            EXPECT_TRUE(playerAt(2)->commands.Empty()) << tc.name;
+            EXPECT_TRUE(playerAt(2)->commandQueue.Empty()) << tc.name;
         } else {
-            ASSERT_EQ(playerAt(2)->commands.Count(), 1) << tc.name;
-            EXPECT_EQ(playerAt(2)->commands.At(0).type, tc.queuedType) << tc.name;
-            EXPECT_EQ(playerAt(2)->commands.At(0).execTick, 0x01020304u) << tc.name;
+            ASSERT_EQ(playerAt(2)->commandQueue.Count(), 1) << tc.name;
+            EXPECT_EQ(playerAt(2)->commandQueue.At(0).type, tc.queuedType) << tc.name;
+            EXPECT_EQ(playerAt(2)->commandQueue.At(0).execTick, 0x01020304u) << tc.name;
         }
-        EXPECT_TRUE(playerAt(0)->commands.Empty()) << tc.name;
+        EXPECT_TRUE(playerAt(0)->commandQueue.Empty()) << tc.name;
         // Received messages are recorded as they arrive.
         EXPECT_EQ(recordedBytes(), m) << tc.name;
     }
@@ -667,7 +667,7 @@ TEST_F(PlayerCommands, RecordsForASlotWithoutAPlayerPlayBackWithoutEffect) {
     for (const Bytes* m : {&toNobody, &dropped, &conceded, &toOne})
         ASSERT_TRUE(netDispatchMessage(m->data(), m->size()));
     replayWriteTickEnd();
-    EXPECT_EQ(playerAt(1)->commands.Count(), 1);
+    EXPECT_EQ(playerAt(1)->commandQueue.Count(), 1);
     replayClose();
 
     playersClear();
@@ -677,9 +677,9 @@ TEST_F(PlayerCommands, RecordsForASlotWithoutAPlayerPlayBackWithoutEffect) {
     ASSERT_TRUE(replayIsPlaying());
     EXPECT_FALSE(replayReadTickToPlayers()) << "its only tick: the replay is over";
     EXPECT_EQ(playerCount(), 2) << "no player is made for a record";
-    EXPECT_TRUE(playerAt(0)->commands.Empty());
-    ASSERT_EQ(playerAt(1)->commands.Count(), 1);
-    EXPECT_EQ(playerAt(1)->commands.At(0).type, static_cast<uint32_t>(kCmdFireOn));
+    EXPECT_TRUE(playerAt(0)->commandQueue.Empty());
+    ASSERT_EQ(playerAt(1)->commandQueue.Count(), 1);
+    EXPECT_EQ(playerAt(1)->commandQueue.At(0).type, static_cast<uint32_t>(kCmdFireOn));
     EXPECT_EQ(replayCommandCount(kCmdFireOn), 2u) << "both records were read";
 }
 
@@ -693,8 +693,8 @@ TEST_F(PlayerCommands, HighestReceivedTickKeepsTheLargest) {
         onNetPlayerCommand(m.data(), m.size());
     }
     EXPECT_EQ(highestReceivedCommandTick(), 90u);
-    EXPECT_EQ(playerAt(0)->commands.Count(), 1);
-    EXPECT_EQ(playerAt(1)->commands.Count(), 2);
+    EXPECT_EQ(playerAt(0)->commandQueue.Count(), 1);
+    EXPECT_EQ(playerAt(1)->commandQueue.Count(), 2);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(SimBench, TheShippedMapRunsTheSameTwice) {
     EXPECT_EQ(getCurrentMapName(), "Simple.lvl");
     EXPECT_EQ(stepCounter, 3600u);
     ASSERT_TRUE(playerExists(0) && playerExists(1));
-    EXPECT_NE(playerAt(1)->primaryCraft, nullptr);
+    EXPECT_NE(playerAt(1)->craft, nullptr);
     EXPECT_GT(objectList(kListAllObjects).Count(), 7);
     EXPECT_NE(first[0], first[1]);
 

@@ -76,7 +76,7 @@ protected:
             if (specs[slot].craft) {
                 crafts.push_back(std::make_unique<CVarnTitan>(static_cast<int>(slot)));
                 crafts.back()->SetPosition(specs[slot].at);
-                player->primaryCraft = crafts.back().get();
+                player->craft = crafts.back().get();
             }
         }
     }
@@ -249,7 +249,7 @@ TEST_F(SpectatorCamera, ASwitchBlendEndsWhenThePreviousViewIsGone) {
         if (row.playerLeaves)
             playerAt(0)->SetExists(false);
         else
-            playerAt(0)->primaryCraft = nullptr;
+            playerAt(0)->craft = nullptr;
         ASSERT_TRUE(updateGameCamera(pose));
         EXPECT_EQ(spectatorCamera.previousWatched, -1);
         EXPECT_NEAR(pose.lookAt.x, 120.0f, 1e-4f) << "the new player's view at once";

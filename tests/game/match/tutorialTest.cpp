@@ -70,8 +70,8 @@ protected:
 
     static CVarnTitan* giveCraft(bool flying) {
         spawnPlayerCraft(CPlayerStart(), 0, false);
-        playerAt(0)->primaryCraft->flying = flying;
-        return playerAt(0)->primaryCraft;
+        playerAt(0)->craft->flying = flying;
+        return playerAt(0)->craft;
     }
 
     static std::vector<int> eventsSet() {
@@ -244,7 +244,7 @@ TEST_F(Tutorial, MatchTimeAndTheCraftsFormDecideWhenAStepMayShow) {
     ASSERT_TRUE(load("state S {\n    req !Moved\n    enableAirOnly\n}\n"));
     giveCraft(true);
     tick();
-    playerAt(0)->primaryCraft->flying = false;
+    playerAt(0)->craft->flying = false;
     tick();
     EXPECT_EQ(tutorialCurrentStep(), 0);
 }

@@ -932,9 +932,9 @@ TEST_F(VarnCommandTest, FortifyLocationsGoToTheTeamsComputerPlayersInTurn) {
         player->SetExists(true);
         player->team = slot % 2;
         if (slot == 0) continue;
-        player->aiInfo = new CVarnAIInfo();
-        player->aiInfo->fortifyFitnessWeightMult = 1.0f;
-        player->aiController = new CAIController(player, player->aiInfo);
+        player->aiSettings = new CVarnAIInfo();
+        player->aiSettings->fortifyFitnessWeightMult = 1.0f;
+        player->aiController = new CAIController(player, player->aiSettings);
     }
     CScriptFile file;
     const std::string level = "gamelocations {\n"

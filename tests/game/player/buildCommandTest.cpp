@@ -13,6 +13,7 @@
 #include "game/units/unitTypeInfo.h"
 #include "tests/support/unitTypeFixtures.h"
 #include "tests/game/match/matchTestUtil.h"
+#include "tests/support/playerFixtures.h"
 
 namespace {
 
@@ -56,14 +57,14 @@ TEST_F(BuildCommand, SubmitsABuildForThePlayer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        playerAt(0)->commands.Clear();
-        playerAt(1)->commands.Clear();
+        playerAt(0)->commandQueue.Clear();
+        playerAt(1)->commandQueue.Clear();
         EXPECT_TRUE(consoleExecute(c.line));
-        const CPlayerCommandQueue& queue = playerAt(c.slot)->commands;
+        const CPlayerCommandQueue& queue = playerAt(c.slot)->commandQueue;
         ASSERT_EQ(queue.Count(), 1);
         EXPECT_EQ(queue.At(0).type, c.type);
         EXPECT_EQ(queue.At(0).arg, c.arg);
-        EXPECT_TRUE(playerAt(1 - c.slot)->commands.Empty());
+        EXPECT_TRUE(playerAt(1 - c.slot)->commandQueue.Empty());
     }
 }
 
@@ -84,24 +85,24 @@ TEST_F(BuildCommand, RefusesWhatItCannotBuildAndSaysSo) {
         clearConsoleReports();
         consoleExecute(c.line);
         EXPECT_EQ(consoleReportCount() > 0, c.reported) << lastConsoleReport();
-        EXPECT_TRUE(playerAt(0)->commands.Empty());
-        EXPECT_TRUE(playerAt(1)->commands.Empty());
+        EXPECT_TRUE(playerAt(0)->commandQueue.Empty());
+        EXPECT_TRUE(playerAt(1)->commandQueue.Empty());
     }
     matchOver = true;
     consoleExecute("build 1 Tank");
-    EXPECT_TRUE(playerAt(1)->commands.Empty()) << "nothing once the match is over";
+    EXPECT_TRUE(playerAt(1)->commandQueue.Empty()) << "nothing once the match is over";
 }
 
 TEST_F(BuildCommand, CancelsOnlyWhatIsQueued) {
     consoleExecute("build 1 cancel");
     consoleExecute("build 1 cancelAll");
-    EXPECT_TRUE(playerAt(1)->commands.Empty());
-    playerAt(1)->buildTabs.push_back({tank, 0, 5.0f});
+    EXPECT_TRUE(playerAt(1)->commandQueue.Empty());
+    playerAt(1)->buildQueue.push_back(test_players::buildEntry(tank, 0, 5.0f));
     consoleExecute("build 1 cancel");
     consoleExecute("build 1 CANCELALL");
-    ASSERT_EQ(playerAt(1)->commands.Count(), 2);
-    EXPECT_EQ(playerAt(1)->commands.At(0).type, static_cast<uint32_t>(kCmdCancelLastBuild));
-    EXPECT_EQ(playerAt(1)->commands.At(1).type, static_cast<uint32_t>(kCmdCancelAllBuilds));
+    ASSERT_EQ(playerAt(1)->commandQueue.Count(), 2);
+    EXPECT_EQ(playerAt(1)->commandQueue.At(0).type, static_cast<uint32_t>(kCmdCancelLastBuild));
+    EXPECT_EQ(playerAt(1)->commandQueue.At(1).type, static_cast<uint32_t>(kCmdCancelAllBuilds));
 }
 
 }  // namespace

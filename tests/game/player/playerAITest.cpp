@@ -60,14 +60,14 @@ TEST_F(PlayerAI, SetupLoadsTheSettingsFileOfTheSlot) {
         CPlayer* player = createPlayer();
         player->SetupAI({1.0f, 2.0f, 3.0f}, c.settings, nullptr, c.handedOver);
         EXPECT_TRUE(player->computerPlayer);
-        EXPECT_EQ(player->aiSettings, c.file);
-        ASSERT_NE(player->aiInfo, nullptr);
-        EXPECT_EQ(player->aiInfo->fileName, c.file);
+        EXPECT_EQ(player->aiSettingsFile, c.file);
+        ASSERT_NE(player->aiSettings, nullptr);
+        EXPECT_EQ(player->aiSettings->fileName, c.file);
         ASSERT_NE(player->aiController, nullptr);
         EXPECT_EQ(player->aiController->player, player);
-        EXPECT_EQ(player->aiController->info, player->aiInfo);
+        EXPECT_EQ(player->aiController->info, player->aiSettings);
         EXPECT_FLOAT_EQ(player->aiController->GetPeriod(), c.period);
-        EXPECT_EQ(player->startPosition.z, 3.0f);
+        EXPECT_EQ(player->aiStartPosition.z, 3.0f);
     }
 }
 
@@ -75,10 +75,10 @@ TEST_F(PlayerAI, ASecondSetupReloadsTheTunablesAndKeepsTheController) {
     ASSERT_NO_FATAL_FAILURE(mountSettings());
     CPlayer* player = createPlayer();
     player->SetupAI({}, nullptr, nullptr, false);
-    CVarnAIInfo* info = player->aiInfo;
+    CVarnAIInfo* info = player->aiSettings;
     CAIController* controller = player->aiController;
     player->SetupAI({}, "aiHard.txt", nullptr, false);
-    EXPECT_EQ(player->aiInfo, info);
+    EXPECT_EQ(player->aiSettings, info);
     EXPECT_EQ(player->aiController, controller);
     EXPECT_FLOAT_EQ(controller->GetPeriod(), 4.0f);
 }
@@ -87,7 +87,7 @@ TEST_F(PlayerAI, PilotAndCraftComeFromTheSettingsForASlotThatStartsAsAComputer) 
     ASSERT_NO_FATAL_FAILURE(mountSettings());
     CPlayer* player = createPlayer();   // slot 0
     player->SetupAI({}, nullptr, "Given", false);
-    EXPECT_EQ(player->craftName, "Given");
+    EXPECT_EQ(player->aiCraftName, "Given");
     EXPECT_STREQ(symGetPtr("PilotCustom0"), "Ace");
     EXPECT_STREQ(symGetPtr("P_Name0"), "Ace");
 
@@ -96,13 +96,13 @@ TEST_F(PlayerAI, PilotAndCraftComeFromTheSettingsForASlotThatStartsAsAComputer) 
     CPlayer* relief = createPlayer();   // slot 1
     relief->SetupAI({}, nullptr, nullptr, true);
     EXPECT_STREQ(symGetPtr("P_Name1"), "Human");
-    EXPECT_EQ(relief->craftName, "");
+    EXPECT_EQ(relief->aiCraftName, "");
 
     // Offline the pick is a local random number: some entry of the list.
     CPlayer* picker = createPlayer();   // slot 2
     picker->SetupAI({}, nullptr, nullptr, false);
     const std::vector<std::string> crafts = {"Alpha", "Beta", "Gamma", "Delta"};
-    EXPECT_NE(std::find(crafts.begin(), crafts.end(), picker->craftName), crafts.end()) << picker->craftName;
+    EXPECT_NE(std::find(crafts.begin(), crafts.end(), picker->aiCraftName), crafts.end()) << picker->aiCraftName;
 }
 
 TEST_F(PlayerAI, InANetworkGameEveryClientPicksTheSameCraft) {
@@ -133,7 +133,7 @@ TEST_F(PlayerAI, InANetworkGameEveryClientPicksTheSameCraft) {
         CPlayer* player = createPlayer();   // slot 3: does not exist, adds nothing
         player->SetExists(false);
         playerAt(2)->SetupAI({}, nullptr, nullptr, false);
-        EXPECT_EQ(playerAt(2)->craftName, c.craft);
+        EXPECT_EQ(playerAt(2)->aiCraftName, c.craft);
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(PlayerAI, TheComputerStepRunsTheControllerThenEmptiesTheQueue) {
     computer->SetExists(true);
     computer->SetupAI({}, nullptr, nullptr, false);
     CFortress fortress(computer->team);
-    computer->aiInfo->varnBonusCredits = 7.0f;
+    computer->aiSettings->varnBonusCredits = 7.0f;
 
     SSeen seen;
     setAICommandObserver(recordCommand, &seen);
@@ -164,18 +164,18 @@ TEST_F(PlayerAI, TheComputerStepRunsTheControllerThenEmptiesTheQueue) {
     computer->SubmitCommand(command);
     command.Init(kCmdAiTransform);
     computer->SubmitCommand(command);
-    human->commands.Append(command);   // a human's queue is not the step's business
+    human->commandQueue.Append(command);   // a human's queue is not the step's business
 
     updateAllPlayers(1.5f);
     EXPECT_EQ(computer->credits, 7);           // the controller ran
-    EXPECT_TRUE(computer->commands.Empty());
+    EXPECT_TRUE(computer->commandQueue.Empty());
     ASSERT_GE(seen.types.size(), 2u);
     EXPECT_EQ(seen.types[0], static_cast<uint32_t>(kCmdAiFire));
     EXPECT_EQ(seen.types[1], static_cast<uint32_t>(kCmdAiTransform));
     for (const int slot : seen.slots)
         EXPECT_EQ(slot, 1);
-    EXPECT_EQ(human->commands.Count(), 1);
-    EXPECT_FLOAT_EQ(computer->idleSeconds, 1.5f);
+    EXPECT_EQ(human->commandQueue.Count(), 1);
+    EXPECT_FLOAT_EQ(computer->inactiveTime, 1.5f);
 
     // A computer player that does not exist is not stepped.
     computer->SetExists(false);

@@ -52,7 +52,7 @@ protected:
     CVarnTitan* giveCraft(int slot, const Vec3& at) {
         crafts.push_back(std::make_unique<CVarnTitan>(slot));
         crafts.back()->SetPosition(at);
-        playerAt(slot)->primaryCraft = crafts.back().get();
+        playerAt(slot)->craft = crafts.back().get();
         return crafts.back().get();
     }
     COutpost* addOutpost(int team, const Vec3& at, bool nocap = false) {
@@ -204,11 +204,11 @@ TEST_F(PlayerTeams, ActiveInMatch) {
     }
 }
 
-TEST_F(PlayerTeams, ANewPlayerHasClearedItemStats) {
+TEST_F(PlayerTeams, ANewPlayerHasTheStatsOfNoItems) {
     CPlayer* player = createPlayer();
     EXPECT_EQ(player->totalStats.unlock, nullptr);
     EXPECT_EQ(player->totalStats.hardcore, 0.0f);
-    EXPECT_EQ(player->totalStats.maxBuildQueue, kClearedMaxBuildQueue);
+    EXPECT_EQ(player->totalStats.maxBuildQueue, kDefaultMaxBuildQueue);
     EXPECT_FALSE(player->dead);
     EXPECT_FALSE(player->staffName);
 }
@@ -251,7 +251,7 @@ TEST_F(PlayerTeams, ClearAITurnsAComputerSeatBackToAHumanOne) {
     setPadInUse(1, true);
     EXPECT_TRUE(player->ClearAI());
     EXPECT_EQ(player->aiController, nullptr);
-    EXPECT_EQ(player->aiInfo, nullptr);
+    EXPECT_EQ(player->aiSettings, nullptr);
     EXPECT_FALSE(player->computerPlayer);
     EXPECT_FALSE(isPadInUse(1));
     EXPECT_EQ(symGetInt("P_Player1IsAI"), 0);
@@ -294,7 +294,7 @@ TEST_F(PlayerTeams, DropPlayersWithoutCraftTouchesOnlyExistingOnes) {
     EXPECT_EQ(symGetInt("P_Player1Exists"), 0);
     EXPECT_FALSE(playerAt(2)->exists);
     EXPECT_EQ(std::string(symGetPtr("P_Player2Exists")), "left alone");
-    playerAt(0)->primaryCraft = nullptr;
+    playerAt(0)->craft = nullptr;
 }
 
 TEST_F(PlayerTeams, OutpostCountsAndTallies) {
@@ -379,7 +379,7 @@ TEST_F(PlayerTeams, NearestOwnOutpostAndBase) {
         dist2 = 0.0f;
         EXPECT_EQ(player->NearestOwnBase(dist2), expected);
         EXPECT_EQ(dist2, c.baseDist2);
-        playerAt(0)->primaryCraft = nullptr;
+        playerAt(0)->craft = nullptr;
     }
 }
 
