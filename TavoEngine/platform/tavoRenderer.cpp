@@ -16,6 +16,7 @@
 #include "TavoEngine/platform/tavoRenderHash.h"
 #include "TavoEngine/platform/tavoRendererBackEnd.h"
 #include "TavoEngine/platform/tavoRendererCanonical.h"
+#include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
 
 namespace renderer {
@@ -345,16 +346,16 @@ bool resolveDraw(const CDrawRecord& d, CResolvedDraw& r) {
 
 // --- Start-up -------------------------------------------------------------------
 
-BackEnd backEndForWindow(bool windowIsNull) {
-    // A desktop window is meant for the OpenGL back end; until that back
-    // end is built every window gets the null one.
-    (void)windowIsNull;
-    return BackEnd::null;
-}
+BackEnd backEndForWindow(bool windowIsNull) { return windowIsNull ? BackEnd::null : BackEnd::openGl; }
 
-bool init(BackEnd backEnd, FatalFn fatal, ShaderCacheFn cache) {
+bool init(BackEnd backEnd, FatalFn fatal, ShaderCacheFn cache, COsWindow* window) {
     std::unique_ptr<CBackEnd> impl;
-    if (backEnd == BackEnd::null) impl = createNullBackEnd();
+    if (backEnd == BackEnd::null) {
+        impl = createNullBackEnd();
+    } else if (backEnd == BackEnd::openGl) {
+        if (window == nullptr || window->IsNull()) return false;
+        impl = createOpenGlBackEnd(*window);
+    }
     return initWithBackEnd(std::move(impl), backEnd, fatal, cache);
 }
 
@@ -381,6 +382,11 @@ void shutdown() {
 }
 
 bool isInitialized() { return g != nullptr; }
+
+const CBackEndInfo& backEndInfo() {
+    static const CBackEndInfo none;
+    return g ? g->backEnd->Info() : none;
+}
 BackEnd getBackEnd() { return g ? g->kind : BackEnd::null; }
 RendererType getRendererType() { return g ? RendererType::openGl : RendererType::noop; }
 
@@ -661,12 +667,15 @@ ShaderHandle createShader(const Memory* mem, ShaderKind want) {
     CShaderContainer container;
     std::string error;
     if (!readShaderContainer(block.get()->data, block.get()->size, container, error)) {
-        std::fprintf(stderr, "renderer: shader refused: %s\n", error.c_str());
+        error = "shader refused: " + error;
+        reportFatal(kFatalInternal, error.c_str());
         return {};
     }
     if (container.kind != want) {
-        std::fprintf(stderr, "renderer: shader refused: a %s container given as a %s shader\n",
-                     shaderKindName(container.kind), shaderKindName(want));
+        char text[96];
+        std::snprintf(text, sizeof text, "shader refused: a %s container given as a %s shader",
+                      shaderKindName(container.kind), shaderKindName(want));
+        reportFatal(kFatalInternal, text);
         return {};
     }
     const uint16_t idx = g->shaders.Alloc();

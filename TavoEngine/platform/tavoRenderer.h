@@ -13,14 +13,14 @@
 //
 // Back ends (renderer::BackEnd):
 //   null     draws nothing; tests and headless runs use it.
-//   openGl   OpenGL 3.3 core in the SDL window, a back end of its own file
-//            in this folder (not built yet: `init` refuses it).
+//   openGl   OpenGL 3.3 core in the SDL window (tavoRendererGl.cpp): a
+//            context on the game window, used whenever that window is a
+//            desktop window; `init` refuses it without one.
 // The checks, the resources' descriptions and the frame log belong to the
 // submission side, so both back ends refuse exactly the same input.
 // `backEndForWindow` is the one place that picks one: OpenGL for a desktop
-// window, null for the null window (for now the null one for both). Both
-// report the OpenGL renderer type, so headless and windowed runs submit the
-// same draws.
+// window, null for the null window. Both report the OpenGL renderer type,
+// so headless and windowed runs submit the same draws.
 //
 // What every back end shares (the submission side keeps it):
 // - Views run in id order at `frame`; a view that received any submit in
@@ -94,6 +94,8 @@
 
 #include "TavoEngine/core/tavoMath.h"
 
+class COsWindow;
+
 namespace renderer {
 
 // --- Handles ----------------------------------------------------------------
@@ -130,7 +132,9 @@ using FatalFn       = void (*)(int code, const char* message);
 using ShaderCacheFn = bool (*)(uint64_t id, bool store, void* data, uint32_t& length);
 
 BackEnd      backEndForWindow(bool windowIsNull);     // the selection point
-bool         init(BackEnd backEnd, FatalFn fatal, ShaderCacheFn cache);   // false: not available
+// The OpenGL back end draws into window (a desktop window, which must
+// outlive the layer); the null one takes none.
+bool         init(BackEnd backEnd, FatalFn fatal, ShaderCacheFn cache, COsWindow* window = nullptr);  // false: not available
 void         shutdown();                              // every resource gone, ready for init
 bool         isInitialized();
 BackEnd      getBackEnd();
@@ -518,5 +522,23 @@ struct CRendererStats {
     uint32_t textures = 0, renderTargets = 0, uniforms = 0;
 };
 const CRendererStats& stats();
+
+// What the back end found and did (the null back end reports zeros).
+struct CBackEndInfo {
+    std::string renderer;                          // the driver's renderer string
+    uint32_t    glVersion         = 0;             // major x 10 + minor
+    uint32_t    maxTextureSize    = 0;
+    uint32_t    maxSamples        = 0;
+    bool        s3tc              = false;         // DXT uploaded as is, else decoded
+    uint32_t    binaryFormats     = 0;             // program binary formats offered
+    uint32_t    programsLinked    = 0;             // from their sources
+    uint32_t    programsFromCache = 0;             // from a stored binary
+    uint32_t    binariesStored    = 0;
+    uint32_t    binariesRefused   = 0;             // stored binaries not used
+    uint32_t    drawsLastFrame    = 0;             // draws that reached the driver
+    uint32_t    trianglesLastFrame = 0;
+    uint32_t    targetsLastFrame  = 0;             // render targets drawn into
+};
+const CBackEndInfo& backEndInfo();
 
 }  // namespace renderer

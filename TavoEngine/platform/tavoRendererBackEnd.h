@@ -117,9 +117,15 @@ public:
     virtual void Frame(const CSubmittedFrame& frame) = 0;
     // After the frame: the screenshot of a null back end is the frame log.
     virtual bool SaveScreenShot(const char* path, const CFrameLog& log) = 0;
+    virtual const CBackEndInfo& Info() const {
+        static const CBackEndInfo none;
+        return none;
+    }
 };
 
 std::unique_ptr<CBackEnd> createNullBackEnd();
+// Draws into the window's OpenGL context, made by its Init.
+std::unique_ptr<CBackEnd> createOpenGlBackEnd(COsWindow& window);
 // Starts the layer over the given back end (what `init` does with the one
 // it makes); tests hand in back ends that watch what they are given.
 bool initWithBackEnd(std::unique_ptr<CBackEnd> backEnd, BackEnd kind, FatalFn fatal, ShaderCacheFn cache);

@@ -75,6 +75,7 @@ public:
     explicit CSdlWindow(SDL_Window* window) : window_(window), id_(SDL_GetWindowID(window)) {}
 
     ~CSdlWindow() override {
+        DestroyGlContext();
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -117,6 +118,34 @@ public:
     void ClipCursor(bool on) override { SDL_SetWindowMouseGrab(window_, on ? SDL_TRUE : SDL_FALSE); }
     bool CursorClipped() const override { return SDL_GetWindowMouseGrab(window_) == SDL_TRUE; }
     bool HasKeyboardFocus() const override { return SDL_GetKeyboardFocus() == window_; }
+
+    bool CreateGlContext(std::string& error) override {
+        if (context_ != nullptr) {
+            if (SDL_GL_MakeCurrent(window_, context_) == 0)
+                return true;
+            error = SDL_GetError();
+            return false;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (context_ == nullptr) {
+            error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+
+    void DestroyGlContext() override {
+        if (context_ == nullptr)
+            return;
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+    }
+
+    void* GlProcAddress(const char* name) const override { return SDL_GL_GetProcAddress(name); }
+    void  Present() override { SDL_GL_SwapWindow(window_); }
+    void  DrawableSize(int& width, int& height) const override { SDL_GL_GetDrawableSize(window_, &width, &height); }
+    bool  SetSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
 
 private:
     // Events of another window (there is none) are dropped.
@@ -209,9 +238,10 @@ private:
         return true;
     }
 
-    SDL_Window* window_  = nullptr;
-    uint32_t    id_      = 0;
-    uint32_t    buttons_ = 0;   // held buttons, as the events told
+    SDL_Window*   window_  = nullptr;
+    uint32_t      id_      = 0;
+    uint32_t      buttons_ = 0;   // held buttons, as the events told
+    SDL_GLContext context_ = nullptr;
 };
 
 }  // namespace
@@ -235,7 +265,22 @@ std::unique_ptr<COsWindow> osCreateWindow(const char* title, const OsRect& rect,
         error = SDL_GetError();
         return nullptr;
     }
-    uint32_t flags = SDL_WINDOW_RESIZABLE;
+    // The context the renderer makes later takes these attributes; they
+    // must be set before the window exists.
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL;
     if (fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window = SDL_CreateWindow(title != nullptr ? title : "", rect.left, rect.top,
@@ -274,6 +319,16 @@ void CNullWindow::SetClientSize(int width, int height) {
     log_.lastHeight = height;
     rect_.right = rect_.left + width;
     rect_.bottom = rect_.top + height;
+}
+
+bool CNullWindow::CreateGlContext(std::string& error) {
+    error = "the null window has no OpenGL context";
+    return false;
+}
+
+void CNullWindow::DrawableSize(int& width, int& height) const {
+    width = rect_.Width();
+    height = rect_.Height();
 }
 
 void CNullWindow::SetMinimumSize(int width, int height) {

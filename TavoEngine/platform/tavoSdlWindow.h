@@ -49,6 +49,16 @@
 // Rectangles are (left, top, right, bottom) of the client area in screen
 // coordinates: right - left is the width.
 //
+// Drawing. The desktop window is made for OpenGL: before the window exists
+// it asks for a 3.3 core profile context with a double-buffered RGBA8
+// default frame buffer without depth or stencil (the renderer draws into a
+// frame buffer of its own and copies it to the window). The OpenGL back end
+// of the render layer (platform/tavoRendererGl.cpp) makes its context
+// through `CreateGlContext`, loads functions through `GlProcAddress` and
+// shows a frame with `Present`. The null window has no context: its
+// `CreateGlContext` fails, `Present` and `SetSwapInterval` only count, and
+// its drawable is its client area.
+//
 // Main thread only (SDL's video calls are).
 
 #include <cstdint>
@@ -142,6 +152,15 @@ public:
     virtual void   ClipCursor(bool on) = 0;                    // keep the pointer inside the window
     virtual bool   CursorClipped() const = 0;
     virtual bool   HasKeyboardFocus() const = 0;
+
+    // OpenGL: one context per window, current on the calling thread once
+    // made; false (error says why) when none can be made.
+    virtual bool   CreateGlContext(std::string& error) = 0;
+    virtual void   DestroyGlContext() = 0;
+    virtual void*  GlProcAddress(const char* name) const = 0;
+    virtual void   Present() = 0;                              // show the back buffer
+    virtual void   DrawableSize(int& width, int& height) const = 0;   // pixels of the default frame buffer
+    virtual bool   SetSwapInterval(int interval) = 0;          // 0: immediate, 1: vertical sync
 };
 
 // Whether a desktop window can be opened now (see above).
@@ -165,6 +184,8 @@ struct CNullWindowLog {
     int         fullscreenChanges = 0;
     int         clipChanges       = 0;      // ClipCursor calls that changed the clip
     int         polls             = 0;      // PollEvent calls
+    int         presents          = 0;      // Present calls
+    int         swapInterval      = 0;      // the last SetSwapInterval
 };
 
 class CNullWindow : public COsWindow {
@@ -181,6 +202,12 @@ public:
     void           ClipCursor(bool on) override;
     bool           CursorClipped() const override          { return clipped_; }
     bool           HasKeyboardFocus() const override       { return focused_; }
+    bool           CreateGlContext(std::string& error) override;
+    void           DestroyGlContext() override             {}
+    void*          GlProcAddress(const char*) const override { return nullptr; }
+    void           Present() override                      { ++log_.presents; }
+    void           DrawableSize(int& width, int& height) const override;
+    bool           SetSwapInterval(int interval) override  { log_.swapInterval = interval; return true; }
 
     // Injection, as the desktop would deliver it: a moved or resized event
     // moves or resizes the client area, a focus event moves the focus, when

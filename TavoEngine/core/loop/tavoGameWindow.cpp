@@ -249,7 +249,8 @@ void renderLayerFatal(int code, const char* message) {
 void startRenderLayer() {
     if (renderer::isInitialized())
         return;
-    if (!renderer::init(renderer::backEndForWindow(gameWindowIsNull()), renderLayerFatal, nullptr))
+    if (!renderer::init(renderer::backEndForWindow(gameWindowIsNull()), renderLayerFatal, nullptr,
+                        g_win.window.get()))
         std::fprintf(stderr, "game window: the render layer did not start\n");
 }
 
@@ -530,6 +531,10 @@ void destroyGameWindow() {
     if (g_win.window)
         g_win.window->ClipCursor(false);
     g_win.nullWindow = nullptr;
+    // The OpenGL back end's context and everything in it go with the
+    // window; the null back end outlives windows.
+    if (renderer::isInitialized() && renderer::getBackEnd() == renderer::BackEnd::openGl)
+        renderer::shutdown();
     g_win.window.reset();
 }
 

@@ -1,9 +1,8 @@
 // The desktop window over SDL, and the null window.
 //
-// The desktop tests need an X display. When the Xvfb server is installed
-// they start a private one (so no window appears on a developer's desktop
-// and no window manager moves anything); otherwise they use DISPLAY; with
-// neither they are skipped. Input is injected with SDL_PushEvent, exactly
+// The desktop tests need an X display: a private Xvfb when it is installed
+// (tests/support/privateDisplay.h), else DISPLAY; with neither they are
+// skipped. Input is injected with SDL_PushEvent, exactly
 // as SDL queues what the desktop sends.
 
 #include "TavoEngine/platform/tavoSdlWindow.h"
@@ -31,78 +30,10 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/privateDisplay.h"
 #include "tests/support/testGameApp.h"
 
 namespace {
-
-// --- a private X server ------------------------------------------------------------
-
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
-
-pid_t g_xvfb = 0;
-
-// Starts Xvfb on a display number of its own choosing; true once DISPLAY
-// names it.
-bool startXvfb() {
-    if (access(kXvfb, X_OK) != 0)
-        return false;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return false;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        const int devnull = open("/dev/null", O_RDWR);
-        if (devnull >= 0) {
-            dup2(devnull, 0);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-        }
-        const std::string fd = std::to_string(fds[1]);
-        execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    g_xvfb = pid;
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
-        char c = 0;
-        if (read(fds[0], &c, 1) != 1 || c == '\n')
-            break;
-        number.push_back(c);
-    }
-    close(fds[0]);
-    if (number.empty())
-        return false;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
-
-class XvfbEnvironment : public testing::Environment {
-public:
-    void TearDown() override {
-        if (g_xvfb > 0) {
-            kill(g_xvfb, SIGTERM);
-            waitpid(g_xvfb, nullptr, 0);
-            g_xvfb = 0;
-        }
-    }
-};
-
-testing::Environment* const g_xvfbEnvironment = testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
-// 1: a private server runs, 0: none (use DISPLAY when there is one).
-int privateDisplay() {
-    static const int started = startXvfb() ? 1 : 0;
-    return started;
-}
 
 // Restores an environment variable when it goes.
 class CEnvGuard {

@@ -1,0 +1,543 @@
+// The OpenGL back end of the render-submission layer, drawing in a desktop
+// window on a private X server (Mesa's software rasteriser under Xvfb).
+// Every check reads pixels back from a PNG screenshot of the back buffer.
+// Without a display the cases skip.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/platform/tavoRenderer.h"
+#include "TavoEngine/platform/tavoSdlWindow.h"
+#include "TavoEngine/platform/tavoShaderContainer.h"
+#include "tests/support/privateDisplay.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+namespace {
+
+using namespace renderer;
+
+constexpr int kW = 320;
+constexpr int kH = 180;
+
+std::vector<std::pair<int, std::string>> g_fatals;
+void recordFatal(int code, const char* message) { g_fatals.emplace_back(code, message != nullptr ? message : ""); }
+
+// The shader cache: one map for the whole test program, so that a second
+// start of the layer finds what the first stored.
+std::map<uint64_t, std::vector<uint8_t>> g_cache;
+bool memoryCache(uint64_t id, bool store, void* data, uint32_t& length) {
+    if (store) {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        g_cache[id].assign(p, p + length);
+        return true;
+    }
+    auto it = g_cache.find(id);
+    if (it == g_cache.end()) {
+        length = 0;
+        return false;
+    }
+    if (data != nullptr) {
+        if (length < it->second.size()) return false;
+        std::memcpy(data, it->second.data(), it->second.size());
+    }
+    length = static_cast<uint32_t>(it->second.size());
+    return true;
+}
+
+struct UiVertex {
+    float   x, y, z;
+    uint8_t rgba[4];
+    float   u, v;
+};
+static_assert(sizeof(UiVertex) == 24, "UI vertex");
+
+CVertexLayout uiLayout() {
+    CVertexLayout l;
+    l.Begin()
+        .Add(Attrib::position, 3, AttribType::float32)
+        .Add(Attrib::color0, 4, AttribType::uint8)
+        .Add(Attrib::texCoord0, 2, AttribType::float32)
+        .End();
+    return l;
+}
+
+const char* const kVs =
+    "#version 330 core\n"
+    "in vec3 a_position; in vec4 a_color0; in vec2 a_texcoord0;\n"
+    "uniform mat4 u_modelViewProj;\n"
+    "out vec4 v_color; out vec2 v_uv;\n"
+    "void main() { gl_Position = u_modelViewProj * vec4(a_position, 1.0);\n"
+    "  v_color = a_color0 * (1.0 / 255.0); v_uv = a_texcoord0; }\n";
+const char* const kFsColour =
+    "#version 330 core\n"
+    "in vec4 v_color; in vec2 v_uv; out vec4 o_color;\n"
+    "uniform vec4 u_tint; uniform float u_alphaRef;\n"
+    "void main() { vec4 c = v_color * u_tint; if (u_alphaRef > 0.0 && c.a <= u_alphaRef) discard; o_color = c; }\n";
+const char* const kFsTexture =
+    "#version 330 core\n"
+    "in vec4 v_color; in vec2 v_uv; out vec4 o_color;\n"
+    "uniform sampler2D u_texColor;\n"
+    "void main() { o_color = texture(u_texColor, v_uv) * v_color; }\n";
+
+const Memory* container(ShaderKind kind, const char* source) {
+    std::string bytes, error;
+    EXPECT_TRUE(writeShaderContainer(kind, source, bytes, error)) << error;
+    return copy(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+ProgramHandle program(const char* vs, const char* fs) {
+    return createProgram(createVertexShader(container(ShaderKind::vertex, vs)),
+                         createFragmentShader(container(ShaderKind::fragment, fs)));
+}
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+class CImage {
+public:
+    bool Load(const std::string& path) {
+        int n = 0;
+        stbi_uc* p = stbi_load(path.c_str(), &w_, &h_, &n, 4);
+        if (p == nullptr) return false;
+        pixels_.assign(p, p + static_cast<size_t>(w_) * h_ * 4);
+        stbi_image_free(p);
+        return true;
+    }
+    Rgba At(int x, int y) const {   // from the top-left
+        const uint8_t* p = &pixels_[(static_cast<size_t>(y) * w_ + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    int Width() const { return w_; }
+    int Height() const { return h_; }
+
+private:
+    int                  w_ = 0, h_ = 0;
+    std::vector<uint8_t> pixels_;
+};
+
+::testing::AssertionResult near(const Rgba& got, const Rgba& want, int tolerance = 3) {
+    const bool ok = std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+                    std::abs(got.b - want.b) <= tolerance;
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << ") want ("
+                                         << want.r << ", " << want.g << ", " << want.b << ")";
+}
+
+// Pixel coordinates from the top-left, y downwards, depth 0..1.
+Matrix4 pixelOrtho(float w, float h) { return matOrtho(0.0f, w, h, 0.0f, -1.0f, 1.0f); }
+
+// A quad of two triangles, clockwise on the screen (top-left, top-right,
+// bottom-right, bottom-left) unless ccw.
+void quad(int view, float x0, float y0, float x1, float y1, float z, const uint8_t rgba[4], uint64_t state,
+          ProgramHandle prog, bool ccw = false, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1) {
+    const CVertexLayout layout = uiLayout();
+    TransientVertexBuffer tvb;
+    TransientIndexBuffer tib;
+    ASSERT_TRUE(allocTransientVertexBuffer(&tvb, 4, layout));
+    ASSERT_TRUE(allocTransientIndexBuffer(&tib, 6));
+    UiVertex* v = reinterpret_cast<UiVertex*>(tvb.data);
+    const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    for (int i = 0; i < 4; ++i) {
+        v[i] = UiVertex{xs[i], ys[i], z, {rgba[0], rgba[1], rgba[2], rgba[3]}, us[i], vs[i]};
+    }
+    const uint16_t cw[6] = {0, 1, 2, 0, 2, 3}, anti[6] = {0, 2, 1, 0, 3, 2};
+    std::memcpy(tib.data, ccw ? anti : cw, sizeof cw);
+    setVertexBuffer(&tvb);
+    setIndexBuffer(&tib);
+    setState(state);
+    setProgram(prog);
+    submit(view);
+}
+
+constexpr uint64_t kOpaque = kStateRgbWrite | kStateAlphaWrite;
+
+const uint8_t kRed[4] = {255, 0, 0, 255};
+const uint8_t kGreen[4] = {0, 255, 0, 255};
+const uint8_t kWhite[4] = {255, 255, 255, 255};
+
+class RendererGl : public testing::Test {
+protected:
+    void SetUp() override {
+        driver_ = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
+        if (privateDisplay()) unsetenv("SDL_VIDEODRIVER");
+        if (!osDisplayAvailable()) GTEST_SKIP() << "no display (install xvfb to run the OpenGL tests)";
+        scratch_ = std::filesystem::temp_directory_path() /
+                   ("tavoGl_" + std::to_string(getpid()) + "_" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(scratch_);
+        setenv("MESA_SHADER_CACHE_DIR", (scratch_ / "mesa").c_str(), 1);
+        g_fatals.clear();
+        ASSERT_TRUE(Start());
+    }
+
+    void TearDown() override {
+        shutdown();
+        window_.reset();
+        if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+        if (!driver_.empty()) setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
+    }
+
+    bool Start() {
+        std::string error;
+        window_ = osCreateWindow("Quorvel", OsRect{0, 0, kW, kH}, false, error);
+        if (!window_) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        if (!init(BackEnd::openGl, recordFatal, memoryCache, window_.get())) return false;
+        return reset(kW, kH, 0);
+    }
+
+    void Restart() {
+        shutdown();
+        window_.reset();
+        ASSERT_TRUE(Start());
+    }
+
+    // Ends the frame and reads its back buffer.
+    CImage Shot(const char* name = "shot.png") {
+        const std::string path = (scratch_ / name).string();
+        saveScreenShot(path.c_str());
+        frame();
+        CImage image;
+        EXPECT_TRUE(image.Load(path)) << path;
+        return image;
+    }
+
+    std::filesystem::path      scratch_;
+    std::unique_ptr<COsWindow> window_;
+    std::string                driver_;
+};
+
+TEST_F(RendererGl, ContextMeetsTheMinimum) {
+    const CBackEndInfo& info = backEndInfo();
+    EXPECT_EQ(getBackEnd(), BackEnd::openGl);
+    EXPECT_GE(info.glVersion, 33u);
+    EXPECT_GE(info.maxTextureSize, 2048u);
+    EXPECT_FALSE(info.renderer.empty());
+    EXPECT_TRUE(g_fatals.empty());
+}
+
+// The frame of the "done" list: coloured and textured quads (RGBA8, BGRA8,
+// DXT1; clamp and point sampling) into a multisampled target, resolved,
+// copied to the back buffer by a full-screen pass with the texel-origin
+// formula, read back upright.
+TEST_F(RendererGl, SceneThroughMultisampledTargetAndFullScreenPass) {
+    const ProgramHandle colour = program(kVs, kFsColour);
+    const ProgramHandle textured = program(kVs, kFsTexture);
+    ASSERT_TRUE(isValid(colour) && isValid(textured));
+    const UniformHandle texColor = createUniform("u_texColor", UniformType::sampler);
+    const UniformHandle tint = createUniform("u_tint", UniformType::vec4);
+    const float one[4] = {1, 1, 1, 1};
+    setUniform(tint, one);
+
+    // 2 x 2 RGBA8, rows top-down: green, white / blue, yellow.
+    const uint8_t rgba[16] = {0, 255, 0, 255, 255, 255, 255, 255, 0, 0, 255, 255, 255, 255, 0, 255};
+    CTextureDesc d;
+    d.width = d.height = 2;
+    d.surfaces = {{rgba, sizeof rgba}};
+    const uint32_t pointClamp = kTextureMinPoint | kTextureMagPoint | kTextureClampU | kTextureClampV;
+    const TextureHandle texRgba = createTexture(d, pointClamp);
+    // The same in BGRA8 order.
+    uint8_t bgra[16];
+    for (int i = 0; i < 4; ++i) {
+        bgra[i * 4 + 0] = rgba[i * 4 + 2];
+        bgra[i * 4 + 1] = rgba[i * 4 + 1];
+        bgra[i * 4 + 2] = rgba[i * 4 + 0];
+        bgra[i * 4 + 3] = rgba[i * 4 + 3];
+    }
+    d.format = TextureFormat::bgra8;
+    d.surfaces = {{bgra, sizeof bgra}};
+    const TextureHandle texBgra = createTexture(d, pointClamp);
+    // 4 x 4 DXT1, one block of pure magenta (565: 0xF81F).
+    const uint8_t block[8] = {0x1F, 0xF8, 0x1F, 0xF8, 0, 0, 0, 0};
+    CTextureDesc dxt;
+    dxt.format = TextureFormat::dxt1;
+    dxt.width = dxt.height = 4;
+    dxt.surfaces = {{block, sizeof block}};
+    const TextureHandle texDxt = createTexture(dxt, pointClamp);
+    ASSERT_TRUE(isValid(texRgba) && isValid(texBgra) && isValid(texDxt));
+
+    const RenderTargetHandle scene =
+        createRenderTarget(kW, kH, kTargetColorRgba8 | kTargetDepthD24S8 | (2u << kTargetMsaaShift),
+                           kTextureClampU | kTextureClampV);
+    ASSERT_TRUE(isValid(scene));
+    ASSERT_TRUE(g_fatals.empty()) << g_fatals[0].second;
+
+    const Matrix4 ortho = pixelOrtho(kW, kH);
+    setViewRect(2, 0, 0, kW, kH);
+    setViewClear(2, kClearColor | kClearDepth, 0x202020FF, 1.0f);
+    setViewRenderTarget(2, scene);
+    setViewTransform(2, nullptr, &ortho);
+    quad(2, 0, 0, 80, 45, 0.5f, kRed, kOpaque | kStateMsaa, colour);
+    setTexture(0, texColor, texRgba);
+    quad(2, 100, 0, 180, 80, 0.5f, kWhite, kOpaque | kStateMsaa, textured);
+    setTexture(0, texColor, texBgra);
+    quad(2, 100, 100, 180, 180, 0.5f, kWhite, kOpaque | kStateMsaa, textured);
+    setTexture(0, texColor, texDxt);
+    quad(2, 240, 100, 320, 180, 0.5f, kWhite, kOpaque | kStateMsaa, textured);
+
+    // The full-screen pass into the back buffer: v = 1 at the top edge and
+    // 0 at the bottom (render-target textures have v = 0 at their bottom).
+    setViewRect(12, 0, 0, kW, kH);
+    setViewTransform(12, nullptr, &ortho);
+    setTexture(0, texColor, scene);
+    quad(12, 0, 0, kW, kH, 0.0f, kWhite, kOpaque, textured, false, 0.0f, 1.0f, 1.0f, 0.0f);
+
+    const CImage shot = Shot();
+    ASSERT_EQ(shot.Width(), kW);
+    ASSERT_EQ(shot.Height(), kH);
+    EXPECT_TRUE(g_fatals.empty());
+    struct Probe {
+        const char* name;
+        int         x, y;
+        Rgba        want;
+    } probes[] = {
+        {"red quad, top-left", 20, 10, {255, 0, 0, 255}},
+        {"clear colour", 60, 120, {0x20, 0x20, 0x20, 255}},
+        {"RGBA8 texel top-left", 110, 10, {0, 255, 0, 255}},
+        {"RGBA8 texel top-right", 170, 10, {255, 255, 255, 255}},
+        {"RGBA8 texel bottom-left", 110, 70, {0, 0, 255, 255}},
+        {"RGBA8 texel bottom-right", 170, 70, {255, 255, 0, 255}},
+        {"BGRA8 texel top-left", 110, 110, {0, 255, 0, 255}},
+        {"BGRA8 texel bottom-right", 170, 170, {255, 255, 0, 255}},
+        {"DXT1 magenta", 280, 140, {255, 0, 255, 255}},
+    };
+    for (const Probe& p : probes) EXPECT_TRUE(near(shot.At(p.x, p.y), p.want)) << p.name;
+}
+
+TEST_F(RendererGl, ViewRectIsMeasuredFromTheTopLeft) {
+    const ProgramHandle colour = program(kVs, kFsColour);
+    const UniformHandle tint = createUniform("u_tint", UniformType::vec4);
+    const float one[4] = {1, 1, 1, 1};
+    setUniform(tint, one);
+    const Matrix4 ortho = pixelOrtho(1, 1);
+    setViewRect(0, 0, 0, kW, kH);
+    setViewClear(0, kClearColor | kClearDepth, 0x000000FF);
+    submit(0);
+    setViewRect(1, 0, 0, kW / 2, kH / 2);
+    setViewTransform(1, nullptr, &ortho);
+    quad(1, 0, 0, 1, 1, 0.5f, kRed, kOpaque, colour);
+    const CImage shot = Shot();
+    EXPECT_TRUE(near(shot.At(10, 10), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(shot.At(kW / 2 - 5, kH / 2 - 5), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(shot.At(kW / 2 + 5, 10), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(shot.At(10, kH / 2 + 5), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(shot.At(kW - 10, kH - 10), {0, 0, 0, 255}));
+}
+
+// A red quad at depth 0.5, then a green one over it with the case's state;
+// the probe reads the overlap.
+TEST_F(RendererGl, StateWordChangesThePixels) {
+    const ProgramHandle colour = program(kVs, kFsColour);
+    const UniformHandle tint = createUniform("u_tint", UniformType::vec4);
+    const float one[4] = {1, 1, 1, 1};
+    setUniform(tint, one);
+    const uint64_t depthLess = kOpaque | kStateDepthWrite | stateDepthTest(DepthTest::less);
+    const uint8_t halfGreen[4] = {0, 255, 0, 128};
+    const uint8_t faintGreen[4] = {0, 255, 0, 100};
+    struct Case {
+        const char*    name;
+        float          z;
+        const uint8_t* rgba;
+        uint64_t       state;
+        bool           ccw;
+        Rgba           want;
+    } cases[] = {
+        {"depth less, behind", 0.7f, kGreen, depthLess, false, {255, 0, 0, 255}},
+        {"depth less, in front", 0.3f, kGreen, depthLess, false, {0, 255, 0, 255}},
+        {"no depth test", 0.7f, kGreen, kOpaque, false, {0, 255, 0, 255}},
+        {"blend one/one", 0.5f, kGreen, kOpaque | stateBlend(BlendFactor::one, BlendFactor::one), false,
+         {255, 255, 0, 255}},
+        {"blend alpha", 0.5f, halfGreen,
+         kOpaque | stateBlend(BlendFactor::srcAlpha, BlendFactor::invSrcAlpha), false, {127, 128, 0, 255}},
+        {"clockwise culled", 0.5f, kGreen, kOpaque | stateCull(Cull::clockwise), false, {255, 0, 0, 255}},
+        {"counter-clockwise kept by clockwise culling", 0.5f, kGreen, kOpaque | stateCull(Cull::clockwise), true,
+         {0, 255, 0, 255}},
+        {"clockwise kept by counter-clockwise culling", 0.5f, kGreen, kOpaque | stateCull(Cull::counterClockwise),
+         false, {0, 255, 0, 255}},
+        {"alpha below the reference", 0.5f, faintGreen, kOpaque | stateAlphaRef(128), false, {255, 0, 0, 255}},
+        {"alpha above the reference", 0.5f, faintGreen, kOpaque | stateAlphaRef(50), false, {0, 255, 0, 255}},
+        {"colour write off", 0.5f, kGreen, kStateAlphaWrite, false, {255, 0, 0, 255}},
+    };
+    const Matrix4 ortho = pixelOrtho(kW, kH);
+    for (const Case& c : cases) {
+        setViewRect(0, 0, 0, kW, kH);
+        setViewClear(0, kClearColor | kClearDepth, 0x000000FF, 1.0f);
+        setViewTransform(0, nullptr, &ortho);
+        quad(0, 40, 40, 200, 140, 0.5f, kRed, depthLess, colour);
+        quad(0, 100, 60, 280, 160, c.z, c.rgba, c.state, colour, c.ccw);
+        const CImage shot = Shot();
+        EXPECT_TRUE(near(shot.At(150, 100), c.want)) << c.name;
+        EXPECT_TRUE(near(shot.At(60, 50), {255, 0, 0, 255})) << c.name << ": red alone";
+    }
+}
+
+TEST_F(RendererGl, LateViewTransformAndOneUniformForTwoDraws) {
+    const ProgramHandle colour = program(kVs, kFsColour);
+    const UniformHandle tint = createUniform("u_tint", UniformType::vec4);
+    const float blue[4] = {0, 0, 1, 1};
+    setViewRect(0, 0, 0, kW, kH);
+    setViewClear(0, kClearColor | kClearDepth, 0x000000FF);
+    setUniform(tint, blue);
+    quad(0, 0, 0, 40, 40, 0.5f, kWhite, kOpaque, colour);
+    quad(0, 280, 140, 320, 180, 0.5f, kWhite, kOpaque, colour);
+    // Set after the draws; still theirs.
+    const Matrix4 ortho = pixelOrtho(kW, kH);
+    setViewTransform(0, nullptr, &ortho);
+    const CImage shot = Shot();
+    EXPECT_TRUE(near(shot.At(20, 20), {0, 0, 255, 255})) << "first draw";
+    EXPECT_TRUE(near(shot.At(300, 160), {0, 0, 255, 255})) << "second draw";
+    EXPECT_TRUE(near(shot.At(160, 90), {0, 0, 0, 255})) << "between";
+}
+
+// With recording on, a frame's log and checksum are the same on both back
+// ends.
+void recordedFrame(ProgramHandle colour, UniformHandle tint) {
+    const float one[4] = {1, 0.5f, 1, 1};
+    setUniform(tint, one);
+    const Matrix4 ortho = pixelOrtho(kW, kH);
+    setViewRect(0, 0, 0, kW, kH);
+    setViewClear(0, kClearColor | kClearDepth, 0x102030FF);
+    setViewTransform(0, nullptr, &ortho);
+    quad(0, 10, 10, 100, 100, 0.5f, kRed, kOpaque, colour);
+    quad(0, 50, 50, 150, 150, 0.5f, kGreen, kOpaque | stateBlend(BlendFactor::one, BlendFactor::one), colour);
+}
+
+TEST_F(RendererGl, LogAndChecksumMatchTheNullBackEnd) {
+    setRecording(true);
+    recordedFrame(program(kVs, kFsColour), createUniform("u_tint", UniformType::vec4));
+    frame();
+    const uint64_t gl = lastFrameChecksum();
+    const std::string glText = frameLogText(lastFrameLog());
+    shutdown();
+    ASSERT_TRUE(init(BackEnd::null, recordFatal, nullptr));
+    ASSERT_TRUE(reset(kW, kH, 0));
+    setRecording(true);
+    recordedFrame(program(kVs, kFsColour), createUniform("u_tint", UniformType::vec4));
+    frame();
+    EXPECT_EQ(lastFrameChecksum(), gl);
+    EXPECT_EQ(frameLogText(lastFrameLog()), glText);
+}
+
+TEST_F(RendererGl, ProgramBinariesAreStoredAndUsedAndGarbageIsRefused) {
+    g_cache.clear();
+    ASSERT_TRUE(isValid(program(kVs, kFsColour)));
+    const CBackEndInfo first = backEndInfo();
+    EXPECT_EQ(first.programsLinked, 1u);
+    std::printf("program binary formats: %u\n", first.binaryFormats);
+    if (first.binaryFormats > 0) {
+        EXPECT_EQ(first.binariesStored, 1u);
+        ASSERT_EQ(g_cache.size(), 1u);
+        Restart();
+        ASSERT_TRUE(isValid(program(kVs, kFsColour)));
+        EXPECT_EQ(backEndInfo().programsFromCache, 1u);
+        EXPECT_EQ(backEndInfo().programsLinked, 0u);
+    }
+    // Garbage under every stored id, and under the id of a new program when
+    // nothing was stored: always refused, the sources linked instead.
+    for (auto& entry : g_cache) entry.second.assign(64, 0xAB);
+    Restart();
+    ASSERT_TRUE(isValid(program(kVs, kFsColour)));
+    EXPECT_EQ(backEndInfo().programsFromCache, 0u);
+    EXPECT_EQ(backEndInfo().programsLinked, 1u);
+    if (first.binaryFormats > 0) EXPECT_EQ(backEndInfo().binariesRefused, 1u);
+    EXPECT_TRUE(g_fatals.empty());
+}
+
+TEST_F(RendererGl, BrokenShadersAreFatalCodeSix) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool        vertex;
+        const char* inMessage;
+    } cases[] = {
+        {"empty container", "", true, "shader refused"},
+        {"unknown header", "TGLS9 vs\nvoid main() {}", true, "shader refused"},
+        {"kind mismatch", "TGLS1 fs\n#version 330 core\nvoid main() {}\n", true, "given as a vs shader"},
+        {"does not compile", "TGLS1 vs\n#version 330 core\nvoid main() { gl_Position = nonsense; }\n", true,
+         "does not compile"},
+    };
+    for (const Case& c : cases) {
+        g_fatals.clear();
+        const Memory* mem = copy(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+        const ShaderHandle h = c.vertex ? createVertexShader(mem) : createFragmentShader(mem);
+        EXPECT_FALSE(isValid(h)) << c.name;
+        ASSERT_EQ(g_fatals.size(), 1u) << c.name;
+        EXPECT_EQ(g_fatals[0].first, kFatalInternal) << c.name;
+        EXPECT_NE(g_fatals[0].second.find(c.inMessage), std::string::npos) << c.name << ": " << g_fatals[0].second;
+    }
+    // A fragment shader without main compiles and does not link.
+    g_fatals.clear();
+    const ProgramHandle p = program(kVs, "#version 330 core\nout vec4 o;\nvoid helper() { o = vec4(1.0); }\n");
+    EXPECT_FALSE(isValid(p));
+    ASSERT_EQ(g_fatals.size(), 1u);
+    EXPECT_EQ(g_fatals[0].first, kFatalInternal);
+    EXPECT_NE(g_fatals[0].second.find("does not link"), std::string::npos);
+}
+
+// Every shader of the engine's set compiles, and every pair of vs_/fs_
+// that the engine combines links; each program's active uniforms and
+// attributes are names the engine knows.
+TEST_F(RendererGl, EngineShaderSetCompilesAndLinks) {
+    const std::filesystem::path dir = std::filesystem::path(QUORVEL_BINARY_DIR) / "generated/data/shaders/glsl";
+    if (!std::filesystem::exists(dir)) GTEST_SKIP() << "shader set not built: " << dir;
+    std::map<std::string, ShaderHandle> vs, fs;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const Memory* mem = copy(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        g_fatals.clear();
+        if (name.rfind("vs_", 0) == 0) {
+            vs[name] = createVertexShader(mem);
+            EXPECT_TRUE(isValid(vs[name])) << name << (g_fatals.empty() ? "" : g_fatals[0].second);
+        } else {
+            fs[name] = createFragmentShader(mem);
+            EXPECT_TRUE(isValid(fs[name])) << name << (g_fatals.empty() ? "" : g_fatals[0].second);
+        }
+    }
+    EXPECT_GE(vs.size() + fs.size(), 25u);
+    // The fixed table and the defaults.
+    const char* const pairs[][2] = {
+        {"vs_ui", "fs_ui"}, {"vs_ui", "fs_sepia"}, {"vs_ui", "fs_luma"}, {"vs_ui", "fs_consatbri"},
+        {"vs_ui", "fs_posterize"}, {"vs_ui", "fs_filmic"}, {"vs_ui", "fs_cubiclens"},
+        {"vs_meshunlit", "fs_highlight"}, {"vs_meshskinunlit", "fs_highlight"},
+        {"vs_shadowpass", "fs_shadowpass"}, {"vs_shadowpassskin", "fs_shadowpass"},
+        {"vs_shadowpassalpha", "fs_shadowpassalpha"}, {"vs_shadowpassalphawiggle", "fs_shadowpassalpha"},
+        {"vs_downsample", "fs_downsample"}, {"vs_blurv", "fs_simpleblur"}, {"vs_glowcombine", "fs_glowcombine"},
+        {"vs_default", "fs_default"},
+    };
+    for (const auto& p : pairs) {
+        const std::string v = std::string(p[0]) + ".bin", f = std::string(p[1]) + ".bin";
+        ASSERT_TRUE(vs.count(v) && fs.count(f)) << v << " " << f;
+        g_fatals.clear();
+        EXPECT_TRUE(isValid(createProgram(vs[v], fs[f]))) << v << " + " << f
+                                                          << (g_fatals.empty() ? "" : g_fatals[0].second);
+    }
+    // Material shaders pair by their stem: vs_<x>[.n].bin with fs_<x>[.n].bin.
+    for (const auto& v : vs) {
+        const std::string f = "fs_" + v.first.substr(3);
+        if (!fs.count(f)) continue;
+        g_fatals.clear();
+        EXPECT_TRUE(isValid(createProgram(v.second, fs[f]))) << v.first << " + " << f
+                                                             << (g_fatals.empty() ? "" : g_fatals[0].second);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#pragma once
+// A private X server for the tests that open desktop windows.
+//
+// When the Xvfb server is installed, the first call of `privateDisplay` in
+// a test program starts one (screen 1280 x 1024 x 24, no TCP), on a display
+// number of its own choosing, and points DISPLAY at it, so no window
+// appears on a developer's desktop and no window manager moves anything.
+// It is stopped when the test program ends. Without Xvfb the tests use
+// DISPLAY when there is one and skip otherwise. Test folders that open
+// windows share the CTest resource lock "x11" (tests/CMakeLists.txt).
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace test_display {
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+
+inline pid_t& xvfbPid() {
+    static pid_t pid = 0;
+    return pid;
+}
+
+// Starts Xvfb; true once DISPLAY names it.
+inline bool startXvfb() {
+    if (access(kXvfb, X_OK) != 0)
+        return false;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        const std::string fd = std::to_string(fds[1]);
+        execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    xvfbPid() = pid;
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number.push_back(c);
+    }
+    close(fds[0]);
+    if (number.empty())
+        return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+class XvfbEnvironment : public testing::Environment {
+public:
+    void TearDown() override {
+        if (xvfbPid() > 0) {
+            kill(xvfbPid(), SIGTERM);
+            waitpid(xvfbPid(), nullptr, 0);
+            xvfbPid() = 0;
+        }
+    }
+};
+
+inline testing::Environment* const g_xvfbEnvironment = testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+}  // namespace test_display
+
+// 1: a private server runs, 0: none (use DISPLAY when there is one).
+inline int privateDisplay() {
+    static const int started = test_display::startXvfb() ? 1 : 0;
+    return started;
+}
