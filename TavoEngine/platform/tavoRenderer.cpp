@@ -383,6 +383,14 @@ void shutdown() {
 
 bool isInitialized() { return g != nullptr; }
 
+bool programActiveNames(ProgramHandle program, std::vector<std::string>& uniforms,
+                        std::vector<std::string>& attributes) {
+    uniforms.clear();
+    attributes.clear();
+    if (!g || !g->programs.Alive(program.idx)) return false;
+    return g->backEnd->ActiveNames(program.idx, uniforms, attributes);
+}
+
 const CBackEndInfo& backEndInfo() {
     static const CBackEndInfo none;
     return g ? g->backEnd->Info() : none;

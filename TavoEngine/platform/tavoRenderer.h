@@ -540,5 +540,9 @@ struct CBackEndInfo {
     uint32_t    targetsLastFrame  = 0;             // render targets drawn into
 };
 const CBackEndInfo& backEndInfo();
+// The uniforms and attributes a live program reads, as the driver reports
+// them; false on the null back end and for a handle that is not alive.
+bool programActiveNames(ProgramHandle program, std::vector<std::string>& uniforms,
+                        std::vector<std::string>& attributes);
 
 }  // namespace renderer

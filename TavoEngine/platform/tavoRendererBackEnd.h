@@ -117,6 +117,8 @@ public:
     virtual void Frame(const CSubmittedFrame& frame) = 0;
     // After the frame: the screenshot of a null back end is the frame log.
     virtual bool SaveScreenShot(const char* path, const CFrameLog& log) = 0;
+    // The names a linked program reads (uniforms without "[0]").
+    virtual bool ActiveNames(uint16_t, std::vector<std::string>&, std::vector<std::string>&) { return false; }
     virtual const CBackEndInfo& Info() const {
         static const CBackEndInfo none;
         return none;

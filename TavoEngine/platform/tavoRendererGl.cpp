@@ -243,6 +243,7 @@ public:
     void Frame(const CSubmittedFrame& frame) override;
     bool SaveScreenShot(const char* path, const CFrameLog& log) override;
     const CBackEndInfo& Info() const override { return info_; }
+    bool ActiveNames(uint16_t idx, std::vector<std::string>& uniforms, std::vector<std::string>& attributes) override;
 
 private:
     template <class T> static T& slot(std::vector<T>& v, uint16_t idx) {
@@ -617,6 +618,30 @@ void CGlBackEnd::Introspect(CGlProgram& p) {
     }
     p.resolvedUniforms = 0;
     ResolveBindings(p);
+}
+
+bool CGlBackEnd::ActiveNames(uint16_t idx, std::vector<std::string>& uniforms, std::vector<std::string>& attributes) {
+    if (idx >= programs_.size() || programs_[idx].program == 0) return false;
+    const GLuint program = programs_[idx].program;
+    for (int pass = 0; pass < 2; ++pass) {
+        GLint count = 0;
+        gl.GetProgramiv(program, pass == 0 ? GL_ACTIVE_UNIFORMS : GL_ACTIVE_ATTRIBUTES, &count);
+        for (GLint i = 0; i < count; ++i) {
+            char name[128];
+            GLsizei length = 0;
+            GLint size = 0;
+            GLenum type = 0;
+            if (pass == 0)
+                gl.GetActiveUniform(program, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
+            else
+                gl.GetActiveAttrib(program, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
+            std::string n(name, static_cast<size_t>(std::max(length, 0)));
+            const size_t bracket = n.find('[');
+            if (bracket != std::string::npos) n.resize(bracket);
+            (pass == 0 ? uniforms : attributes).push_back(n);
+        }
+    }
+    return true;
 }
 
 void CGlBackEnd::ResolveBindings(CGlProgram& p) {

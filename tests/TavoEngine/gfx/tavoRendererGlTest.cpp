@@ -513,8 +513,31 @@ TEST_F(RendererGl, EngineShaderSetCompilesAndLinks) {
         }
     }
     EXPECT_GE(vs.size() + fs.size(), 25u);
+    // The names a program of the set may read: the uniforms the graphics
+    // layer creates, the layer's predefined ones, the vertex attributes.
+    const std::set<std::string> known = {
+        "u_matDiffuse", "u_highlightColor", "u_lightDir", "u_lightAmbient", "u_lightDiffuse", "u_lightSpecular",
+        "u_meshTileUV", "u_texColor", "u_texTiled", "u_texColorRemap", "u_texSpecular", "u_texShadowMap",
+        "u_texCube", "u_rgbdisplacement", "u_interlace", "u_zoom", "u_time", "u_pan", "u_fogColor", "u_fogArgs",
+        "u_stealthArgs", "u_eyePos", "u_strength", "u_center", "u_shadowColor", "u_filterArgs", "u_contourArgs",
+        "u_modelViewProj", "u_model", "u_viewProj", "u_view", "u_proj", "u_viewProjX", "u_alphaRef",
+        "a_position", "a_normal", "a_color0", "a_indices", "a_texcoord0", "a_texcoord1", "a_texcoord2",
+        "a_texcoord3", "a_texcoord4", "a_texcoord5", "a_texcoord6", "a_texcoord7",
+    };
+    int linked = 0;
+    const auto link = [&](const std::string& v, const std::string& f) {
+        ASSERT_TRUE(vs.count(v + ".bin") && fs.count(f + ".bin")) << v << " " << f;
+        g_fatals.clear();
+        const ProgramHandle p = createProgram(vs[v + ".bin"], fs[f + ".bin"]);
+        ASSERT_TRUE(isValid(p)) << v << " + " << f << (g_fatals.empty() ? "" : g_fatals[0].second);
+        ++linked;
+        std::vector<std::string> uniforms, attributes;
+        ASSERT_TRUE(programActiveNames(p, uniforms, attributes));
+        for (const std::string& n : uniforms) EXPECT_TRUE(known.count(n)) << v << " + " << f << " reads " << n;
+        for (const std::string& n : attributes) EXPECT_TRUE(known.count(n)) << v << " + " << f << " reads " << n;
+    };
     // The fixed table and the defaults.
-    const char* const pairs[][2] = {
+    const char* const fixed[][2] = {
         {"vs_ui", "fs_ui"}, {"vs_ui", "fs_sepia"}, {"vs_ui", "fs_luma"}, {"vs_ui", "fs_consatbri"},
         {"vs_ui", "fs_posterize"}, {"vs_ui", "fs_filmic"}, {"vs_ui", "fs_cubiclens"},
         {"vs_meshunlit", "fs_highlight"}, {"vs_meshskinunlit", "fs_highlight"},
@@ -523,21 +546,23 @@ TEST_F(RendererGl, EngineShaderSetCompilesAndLinks) {
         {"vs_downsample", "fs_downsample"}, {"vs_blurv", "fs_simpleblur"}, {"vs_glowcombine", "fs_glowcombine"},
         {"vs_default", "fs_default"},
     };
-    for (const auto& p : pairs) {
-        const std::string v = std::string(p[0]) + ".bin", f = std::string(p[1]) + ".bin";
-        ASSERT_TRUE(vs.count(v) && fs.count(f)) << v << " " << f;
-        g_fatals.clear();
-        EXPECT_TRUE(isValid(createProgram(vs[v], fs[f]))) << v << " + " << f
-                                                          << (g_fatals.empty() ? "" : g_fatals[0].second);
-    }
-    // Material shaders pair by their stem: vs_<x>[.n].bin with fs_<x>[.n].bin.
-    for (const auto& v : vs) {
-        const std::string f = "fs_" + v.first.substr(3);
-        if (!fs.count(f)) continue;
-        g_fatals.clear();
-        EXPECT_TRUE(isValid(createProgram(v.second, fs[f]))) << v.first << " + " << f
-                                                             << (g_fatals.empty() ? "" : g_fatals[0].second);
-    }
+    for (const auto& p : fixed) link(p[0], p[1]);
+    // Material shaders: every vertex shader of a group with every fragment
+    // shader of it, quality variants included.
+    struct Group {
+        std::vector<std::string> vertex, fragment;
+    } groups[] = {
+        {{"vs_mesh", "vs_meshskin", "vs_meshwiggle", "vs_meshunlit", "vs_meshskinunlit"},
+         {"fs_mesh", "fs_mesh.1", "fs_mesh.2", "fs_meshteam", "fs_meshteam.2", "fs_meshtiled", "fs_meshunlit",
+          "fs_meshcube", "fs_stealth", "fs_highlight"}},
+        {{"vs_ui"}, {"fs_uicolor", "fs_font", "fs_blur", "fs_blurzoom", "fs_interlace"}},
+        {{"vs_particle"}, {"fs_particlestd", "fs_beam", "fs_decal"}},
+        {{"vs_line"}, {"fs_line"}},
+    };
+    for (const Group& g : groups)
+        for (const std::string& v : g.vertex)
+            for (const std::string& f : g.fragment) link(v, f);
+    EXPECT_GT(linked, 60);
 }
 
 }  // namespace

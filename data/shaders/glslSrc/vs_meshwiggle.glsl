@@ -1,0 +1,27 @@
+#version 330 core
+// Lit meshes that sway (plants, flags): the vertex colour's alpha scales
+// a sideways wave over time.
+in vec3 a_position;
+in vec3 a_normal;
+in vec4 a_color0;
+in vec2 a_texcoord0;
+uniform mat4 u_model[32];
+uniform mat4 u_viewProj;
+uniform mat4 u_viewProjX;
+uniform float u_time;
+out vec3 v_normal;
+out vec4 v_color0;
+out vec2 v_texcoord0;
+out vec3 v_worldPos;
+out vec4 v_shadowCoord;
+void main() {
+    vec4 world = u_model[0] * vec4(a_position, 1.0);
+    float amount = a_color0.a * (1.0 / 255.0) * 0.1;
+    world.xz += amount * vec2(sin(u_time * 2.0 + world.x * 0.5), cos(u_time * 1.7 + world.z * 0.5));
+    gl_Position = u_viewProj * world;
+    v_normal = normalize((u_model[0] * vec4(a_normal, 0.0)).xyz);
+    v_color0 = vec4(a_color0.rgb * (1.0 / 255.0), 1.0);
+    v_texcoord0 = a_texcoord0;
+    v_worldPos = world.xyz;
+    v_shadowCoord = u_viewProjX * world;
+}
