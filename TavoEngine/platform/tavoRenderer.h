@@ -59,7 +59,9 @@
 // past its vertex range at `frame`. Creations refuse malformed input
 // (shader containers, texture descriptions, layouts, buffer sizes) and
 // return the invalid handle; a render target that cannot be made reports
-// fatal code 4, a texture code 5, through the fatal callback. Transient
+// fatal code 4, a texture code 5, a malformed shader container (or, on
+// OpenGL, GLSL that does not compile or link) code 6, through the fatal
+// callback. Transient
 // allocations that do not fit fail; nothing grows.
 //
 // Destruction is deferred to the end of the frame: a destroyed handle is
