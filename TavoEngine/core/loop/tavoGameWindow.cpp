@@ -16,6 +16,7 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoShaderCache.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/menus/tavoUiReplay.h"
 #include "TavoEngine/platform/tavoRenderer.h"
@@ -237,8 +238,13 @@ void windowClosed() {
 
 void steamCommand(CConsoleArgs&, CBaseObject*) {}
 
-// A failure the render layer cannot go on from ends the run with its code.
+// A failure the render layer cannot go on from ends the run with its code;
+// a texture that cannot be made (code 5) stays invalid and the run goes on.
 void renderLayerFatal(int code, const char* message) {
+    if (code == renderer::kFatalTexture) {
+        std::fprintf(stderr, "renderer: %s\n", message != nullptr ? message : "texture refused");
+        return;
+    }
     fatalError("renderer", "tavoGameWindow", __LINE__, kHelpConsole, "Renderer error %d: %s", code,
                message != nullptr ? message : "");
 }
@@ -249,7 +255,7 @@ void renderLayerFatal(int code, const char* message) {
 void startRenderLayer() {
     if (renderer::isInitialized())
         return;
-    if (!renderer::init(renderer::backEndForWindow(gameWindowIsNull()), renderLayerFatal, nullptr,
+    if (!renderer::init(renderer::backEndForWindow(gameWindowIsNull()), renderLayerFatal, renderShaderCache,
                         g_win.window.get()))
         std::fprintf(stderr, "game window: the render layer did not start\n");
 }

@@ -388,6 +388,37 @@ TEST_F(RendererGl, StateWordChangesThePixels) {
     }
 }
 
+// Debug bit 1: triangles become their edges, so the middle of a big quad
+// keeps the clear colour.
+TEST_F(RendererGl, WireframeDebugBitDrawsEdgesOnly) {
+    const ProgramHandle colour = program(kVs, kFsColour);
+    const UniformHandle tint = createUniform("u_tint", UniformType::vec4);
+    const float one[4] = {1, 1, 1, 1};
+    setUniform(tint, one);
+    const Matrix4 ortho = pixelOrtho(kW, kH);
+    for (const bool wire : {false, true}) {
+        setDebug(wire ? kDebugWireframe : 0);
+        setViewRect(0, 0, 0, kW, kH);
+        setViewClear(0, kClearColor | kClearDepth, 0x000000FF);
+        setViewTransform(0, nullptr, &ortho);
+        quad(0, 20, 20, 300, 160, 0.5f, kRed, kOpaque, colour);
+        const CImage shot = Shot();
+        EXPECT_TRUE(near(shot.At(100, 120), wire ? Rgba{0, 0, 0, 255} : Rgba{255, 0, 0, 255})) << wire;
+        bool edge = false;
+        for (int x = 18; x <= 22; ++x) edge = edge || near(shot.At(x, 90), {255, 0, 0, 255});
+        EXPECT_TRUE(edge) << wire << ": the left edge";
+    }
+}
+
+// Reset flag 0x02 makes the window cover the screen and back; the back
+// buffer keeps the reset size.
+TEST_F(RendererGl, FullscreenFlagFollowsTheReset) {
+    ASSERT_TRUE(reset(kW, kH, kResetFullscreen | kResetVsync));
+    EXPECT_TRUE(window_->IsFullscreen());
+    ASSERT_TRUE(reset(kW, kH, 0));
+    EXPECT_FALSE(window_->IsFullscreen());
+}
+
 TEST_F(RendererGl, LateViewTransformAndOneUniformForTwoDraws) {
     const ProgramHandle colour = program(kVs, kFsColour);
     const UniformHandle tint = createUniform("u_tint", UniformType::vec4);
