@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/platform/tavoDxt.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
 #include "tests/fuzz/fuzzReaders.h"
@@ -50,6 +51,7 @@ bool fuzzShaderContainer(const uint8_t* data, size_t size) {
     return ok;
 }
 
+// Sound DXT descriptions are also decoded as a context without S3TC would.
 // Input: format u8 (any value), cube u8 (bit 0), width u32, height u32,
 // level count u8, surface count u8, texture flags u32, then one u32 size
 // per surface; the rest is the pixel bytes the surfaces take in turn (a
@@ -75,6 +77,18 @@ bool fuzzTextureDesc(const uint8_t* data, size_t size) {
     std::string error;
     const bool valid = renderer::validateTextureDesc(desc, error);
     if (valid != error.empty()) return false;
+    // What a context without S3TC does with a sound DXT description.
+    const bool dxt = desc.format == renderer::TextureFormat::dxt1 || desc.format == renderer::TextureFormat::dxt3 ||
+                     desc.format == renderer::TextureFormat::dxt5;
+    if (valid && dxt && static_cast<uint64_t>(desc.width) * desc.height <= (1u << 20)) {
+        std::vector<uint8_t> pixels;
+        for (size_t i = 0; i < desc.surfaces.size(); ++i) {
+            const uint32_t level = static_cast<uint32_t>(i % desc.mipCount);
+            const uint32_t w = std::max(1u, desc.width >> level), h = std::max(1u, desc.height >> level);
+            renderer::decodeDxtSurface(desc.format, desc.surfaces[i].data, w, h, pixels);
+            if (pixels.size() != static_cast<size_t>(w) * h * 4) return false;
+        }
+    }
     startRenderer();
     renderer::CTextureInfo info;
     const renderer::TextureHandle texture = renderer::createTexture(desc, flags, &info);
