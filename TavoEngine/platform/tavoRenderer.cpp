@@ -353,7 +353,12 @@ bool init(BackEnd backEnd, FatalFn fatal, ShaderCacheFn cache, COsWindow* window
     if (backEnd == BackEnd::null) {
         impl = createNullBackEnd();
     } else if (backEnd == BackEnd::openGl) {
-        if (window == nullptr || window->IsNull()) return false;
+        // Without a desktop window there is no context to make (the null
+        // window's refuses, with the same code).
+        if (window == nullptr) {
+            if (fatal != nullptr) fatal(kFatalDevice, "OpenGL context: no window to draw in");
+            return false;
+        }
         impl = createOpenGlBackEnd(*window);
     }
     return initWithBackEnd(std::move(impl), backEnd, fatal, cache);

@@ -135,7 +135,8 @@ using ShaderCacheFn = bool (*)(uint64_t id, bool store, void* data, uint32_t& le
 
 BackEnd      backEndForWindow(bool windowIsNull);     // the selection point
 // The OpenGL back end draws into window (a desktop window, which must
-// outlive the layer); the null one takes none.
+// outlive the layer); the null one takes none. A window whose context
+// cannot be made (none, the null window) is fatal code 3.
 bool         init(BackEnd backEnd, FatalFn fatal, ShaderCacheFn cache, COsWindow* window = nullptr);  // false: not available
 void         shutdown();                              // every resource gone, ready for init
 bool         isInitialized();

@@ -321,6 +321,59 @@ TEST_F(RendererGl, SceneThroughMultisampledTargetAndFullScreenPass) {
     for (const Probe& p : probes) EXPECT_TRUE(near(shot.At(p.x, p.y), p.want)) << p.name;
 }
 
+// x16 asks for more samples than llvmpipe offers: the target takes the
+// context's maximum and still draws and resolves. A cube map with two
+// levels samples each face by direction.
+TEST_F(RendererGl, SixteenSamplesAndCubeMaps) {
+    const ProgramHandle textured = program(kVs, kFsTexture);
+    const UniformHandle texColor = createUniform("u_texColor", UniformType::sampler);
+    const UniformHandle texCube = createUniform("u_texCube", UniformType::sampler);
+    const RenderTargetHandle target =
+        createRenderTarget(kW, kH, kTargetColorRgba8 | kTargetDepthD24S8 | (4u << kTargetMsaaShift), 0);
+    ASSERT_TRUE(isValid(target));
+
+    // Faces +X red, -X green, +Y blue, -Y white, +Z yellow, -Z magenta;
+    // level 1 (1 x 1) of every face black.
+    const uint8_t faceColour[6][4] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                                      {255, 255, 255, 255}, {255, 255, 0, 255}, {255, 0, 255, 255}};
+    std::vector<std::vector<uint8_t>> bytes;
+    CTextureDesc cube;
+    cube.cube = true;
+    cube.width = cube.height = 2;
+    cube.mipCount = 2;
+    for (int f = 0; f < 6; ++f) {
+        bytes.emplace_back();
+        for (int i = 0; i < 4; ++i) bytes.back().insert(bytes.back().end(), faceColour[f], faceColour[f] + 4);
+        bytes.emplace_back(4, 0);
+    }
+    for (const auto& b : bytes) cube.surfaces.push_back({b.data(), static_cast<uint32_t>(b.size())});
+    const TextureHandle cubeTexture = createTexture(cube, kTextureMinPoint | kTextureMagPoint | kTextureMipPoint);
+    ASSERT_TRUE(isValid(cubeTexture));
+    // The quad's u picks the face direction: u < 0.5 looks along +X, else -Y.
+    const ProgramHandle cubeProgram = program(kVs,
+        "#version 330 core\nin vec4 v_color; in vec2 v_uv; out vec4 o_color;\n"
+        "uniform samplerCube u_texCube;\n"
+        "void main() { o_color = texture(u_texCube, v_uv.x < 0.5 ? vec3(1.0, 0.0, 0.0) : vec3(0.0, -1.0, 0.0)); }\n");
+    ASSERT_TRUE(isValid(cubeProgram));
+
+    const Matrix4 ortho = pixelOrtho(kW, kH);
+    setViewRect(2, 0, 0, kW, kH);
+    setViewClear(2, kClearColor | kClearDepth, 0x00FF00FF);
+    setViewRenderTarget(2, target);
+    setViewTransform(2, nullptr, &ortho);
+    setTexture(5, texCube, cubeTexture);
+    quad(2, 0, 0, 160, 90, 0.5f, kWhite, kOpaque, cubeProgram);
+    setViewRect(12, 0, 0, kW, kH);
+    setViewTransform(12, nullptr, &ortho);
+    setTexture(0, texColor, target);
+    quad(12, 0, 0, kW, kH, 0.0f, kWhite, kOpaque, textured, false, 0.0f, 1.0f, 1.0f, 0.0f);
+    const CImage shot = Shot();
+    EXPECT_TRUE(g_fatals.empty());
+    EXPECT_TRUE(near(shot.At(40, 40), {255, 0, 0, 255})) << "+X";
+    EXPECT_TRUE(near(shot.At(120, 40), {255, 255, 255, 255})) << "-Y";
+    EXPECT_TRUE(near(shot.At(250, 150), {0, 255, 0, 255})) << "clear";
+}
+
 TEST_F(RendererGl, ViewRectIsMeasuredFromTheTopLeft) {
     const ProgramHandle colour = program(kVs, kFsColour);
     const UniformHandle tint = createUniform("u_tint", UniformType::vec4);

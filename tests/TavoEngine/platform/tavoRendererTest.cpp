@@ -1,4 +1,5 @@
 #include "TavoEngine/platform/tavoRenderer.h"
+#include "TavoEngine/platform/tavoSdlWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -777,10 +778,22 @@ TEST(RendererChecksum, AFixedFrameHasAFixedChecksum) {
 
 TEST(RendererSelection, TheNullWindowGetsTheNullBackEnd) {
     EXPECT_EQ(backEndForWindow(true), BackEnd::null);
-    EXPECT_FALSE(init(BackEnd::openGl, nullptr, nullptr));   // not built yet
-    EXPECT_FALSE(isInitialized());
+    EXPECT_EQ(backEndForWindow(false), BackEnd::openGl);
     submit(2);                                                // nothing started: nothing happens
     EXPECT_EQ(frame(), 0u);
+}
+
+// OpenGL without a window, or on the null window, has no context: fatal
+// code 3, and nothing starts.
+TEST(RendererSelection, OpenGlWithoutADesktopWindowIsFatalCodeThree) {
+    CNullWindow nullWindow("Quorvel", OsRect{0, 0, 320, 180}, false);
+    COsWindow* const windows[] = {nullptr, &nullWindow};
+    for (COsWindow* window : windows) {
+        g_fatalCodes.clear();
+        EXPECT_FALSE(init(BackEnd::openGl, recordFatal, nullptr, window));
+        EXPECT_EQ(g_fatalCodes, std::vector<int>{kFatalDevice});
+        EXPECT_FALSE(isInitialized());
+    }
 }
 
 }  // namespace
