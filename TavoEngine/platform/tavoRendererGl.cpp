@@ -66,6 +66,9 @@ namespace {
 
 constexpr uint32_t kMinTextureSize     = 2048;
 constexpr uint32_t kMaxProgramBinary   = 64u << 20;
+constexpr GLint    kIdle2dUnit         = kMaxTextureStages;      // units past the stages, nothing bound
+constexpr GLint    kIdleCubeUnit       = kMaxTextureStages + 1;
+constexpr GLint    kIdle3dUnit         = kMaxTextureStages + 2;
 constexpr GLenum   kS3tcDxt1           = GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
 constexpr GLenum   kS3tcDxt3           = GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
 constexpr GLenum   kS3tcDxt5           = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
@@ -111,6 +114,7 @@ struct CBinding {                         // one active uniform of a program
     uint16_t    uniform = kInvalidHandle; // the layer's uniform, once it exists
     uint64_t    version = 0;              // of the value last uploaded
     GLint       unit = -1;                // samplers: the texture unit set
+    GLint       idleUnit = -1;            // samplers: the unit when no stage names them
 };
 
 struct CGlProgram {
@@ -544,8 +548,20 @@ void CGlBackEnd::Introspect(CGlProgram& p) {
         b.name = n;
         b.location = gl.GetUniformLocation(p.program, n.c_str());
         b.size = size;
+        // A sampler no stage names waits on a unit of its own kind, so a 2-D
+        // and a cube sampler never share a unit (which would fail the draw).
+        if (type == GL_SAMPLER_CUBE) b.idleUnit = kIdleCubeUnit;
+        else if (type == GL_SAMPLER_2D || type == GL_SAMPLER_2D_SHADOW) b.idleUnit = kIdle2dUnit;
+        else if (type == GL_SAMPLER_3D) b.idleUnit = kIdle3dUnit;
         if (b.location >= 0) p.bindings.push_back(std::move(b));
     }
+    gl.UseProgram(p.program);
+    for (CBinding& b : p.bindings) {
+        if (b.idleUnit < 0) continue;
+        gl.Uniform1i(b.location, b.idleUnit);
+        b.unit = b.idleUnit;
+    }
+    gl.UseProgram(0);
     p.resolvedUniforms = 0;
     ResolveBindings(p);
 }
@@ -930,18 +946,19 @@ void CGlBackEnd::UploadUniforms(CGlProgram& p, const CDrawRecord& d, const CView
                                 const Matrix4& viewProjX, const CSubmittedFrame& f) {
     ResolveBindings(p);
     for (CBinding& b : p.bindings) {
-        if (b.uniform == kInvalidHandle) continue;
-        const CGlUniform& u = uniforms_[b.uniform];
-        if (u.type == UniformType::sampler) {
-            GLint unit = -1;
-            for (int s = 0; s < kMaxTextureStages; ++s)
+        if (b.idleUnit >= 0) {
+            GLint unit = b.idleUnit;
+            for (int s = 0; s < kMaxTextureStages && b.uniform != kInvalidHandle; ++s)
                 if (d.stageSource[s] != StageSource::none && d.stageSampler[s] == b.uniform) unit = s;
-            if (unit >= 0 && unit != b.unit) {
+            if (unit != b.unit) {
                 gl.Uniform1i(b.location, unit);
                 b.unit = unit;
             }
             continue;
         }
+        if (b.uniform == kInvalidHandle) continue;
+        const CGlUniform& u = uniforms_[b.uniform];
+        if (u.type == UniformType::sampler) continue;
         if (b.version == u.version) continue;
         b.version = u.version;
         const GLsizei n = std::min<GLsizei>(b.size, u.num);

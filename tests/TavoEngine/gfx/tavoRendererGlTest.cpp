@@ -356,6 +356,19 @@ TEST_F(RendererGl, SixteenSamplesAndCubeMaps) {
         "void main() { o_color = texture(u_texCube, v_uv.x < 0.5 ? vec3(1.0, 0.0, 0.0) : vec3(0.0, -1.0, 0.0)); }\n");
     ASSERT_TRUE(isValid(cubeProgram));
 
+    // A program with a 2-D and a cube sampler, drawn with only the 2-D one
+    // on a stage: the idle cube sampler must not share its unit.
+    const ProgramHandle mixed = program(kVs,
+        "#version 330 core\nin vec4 v_color; in vec2 v_uv; out vec4 o_color;\n"
+        "uniform sampler2D u_texColor; uniform samplerCube u_texCube;\n"
+        "void main() { o_color = max(texture(u_texColor, v_uv), texture(u_texCube, vec3(1.0, 0.0, 0.0)) * 0.001); }\n");
+    ASSERT_TRUE(isValid(mixed));
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    CTextureDesc one;
+    one.width = one.height = 1;
+    one.surfaces = {{blue, 4}};
+    const TextureHandle blueTexture = createTexture(one, 0);
+
     const Matrix4 ortho = pixelOrtho(kW, kH);
     setViewRect(2, 0, 0, kW, kH);
     setViewClear(2, kClearColor | kClearDepth, 0x00FF00FF);
@@ -363,6 +376,8 @@ TEST_F(RendererGl, SixteenSamplesAndCubeMaps) {
     setViewTransform(2, nullptr, &ortho);
     setTexture(5, texCube, cubeTexture);
     quad(2, 0, 0, 160, 90, 0.5f, kWhite, kOpaque, cubeProgram);
+    setTexture(0, texColor, blueTexture);
+    quad(2, 160, 0, 320, 90, 0.5f, kWhite, kOpaque, mixed);
     setViewRect(12, 0, 0, kW, kH);
     setViewTransform(12, nullptr, &ortho);
     setTexture(0, texColor, target);
@@ -371,6 +386,7 @@ TEST_F(RendererGl, SixteenSamplesAndCubeMaps) {
     EXPECT_TRUE(g_fatals.empty());
     EXPECT_TRUE(near(shot.At(40, 40), {255, 0, 0, 255})) << "+X";
     EXPECT_TRUE(near(shot.At(120, 40), {255, 255, 255, 255})) << "-Y";
+    EXPECT_TRUE(near(shot.At(240, 40), {0, 0, 255, 255})) << "2-D sampler beside an idle cube sampler";
     EXPECT_TRUE(near(shot.At(250, 150), {0, 255, 0, 255})) << "clear";
 }
 
