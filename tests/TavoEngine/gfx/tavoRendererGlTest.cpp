@@ -591,6 +591,109 @@ TEST_F(RendererGl, BrokenShadersAreFatalCodeSix) {
     EXPECT_NE(g_fatals[0].second.find("does not link"), std::string::npos);
 }
 
+// A shader of the set, as the build wrote it.
+ShaderHandle setShader(const std::string& name) {
+    const std::filesystem::path path =
+        std::filesystem::path(QUORVEL_BINARY_DIR) / "generated/data/shaders/glsl" / (name + ".bin");
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Memory* mem = copy(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return name.rfind("vs_", 0) == 0 ? createVertexShader(mem) : createFragmentShader(mem);
+}
+
+struct MeshVertex {
+    float   x, y, z;
+    float   nx, ny, nz;
+    uint8_t rgba[4];
+    float   u, v;
+};
+static_assert(sizeof(MeshVertex) == 36, "mesh vertex");
+
+// A quad of mesh vertices facing +z, from (x0, y0) to (x1, y1) at depth z.
+void meshQuad(int view, float x0, float y0, float x1, float y1, float z, uint64_t state, ProgramHandle prog) {
+    CVertexLayout layout;
+    layout.Begin()
+        .Add(Attrib::position, 3, AttribType::float32)
+        .Add(Attrib::normal, 3, AttribType::float32)
+        .Add(Attrib::color0, 4, AttribType::uint8)
+        .Add(Attrib::texCoord0, 2, AttribType::float32)
+        .End();
+    TransientVertexBuffer tvb;
+    TransientIndexBuffer tib;
+    ASSERT_TRUE(allocTransientVertexBuffer(&tvb, 4, layout));
+    ASSERT_TRUE(allocTransientIndexBuffer(&tib, 6));
+    MeshVertex* v = reinterpret_cast<MeshVertex*>(tvb.data);
+    const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i) v[i] = MeshVertex{xs[i], ys[i], z, 0, 0, 1, {255, 255, 255, 255}, 0.5f, 0.5f};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(tib.data, indices, sizeof indices);
+    setVertexBuffer(&tvb);
+    setIndexBuffer(&tib);
+    setState(state);
+    setProgram(prog);
+    submit(view);
+}
+
+// The set's shadow chain: the shadow pass writes a caster over the upper
+// left quarter of the light's view into the shadow map; the lit mesh shader, given
+// the light's view-projection as u_viewProjX, darkens the receiver there.
+// At "Low" (fs_mesh.2) the lookup is gone and the receiver is lit all over.
+TEST_F(RendererGl, ShadowPassDarkensTheLitMeshWhereItCasts) {
+    const std::filesystem::path dir = std::filesystem::path(QUORVEL_BINARY_DIR) / "generated/data/shaders/glsl";
+    if (!std::filesystem::exists(dir)) GTEST_SKIP() << "shader set not built: " << dir;
+    const ProgramHandle shadow = createProgram(setShader("vs_shadowpass"), setShader("fs_shadowpass"));
+    const ProgramHandle lit = createProgram(setShader("vs_mesh"), setShader("fs_mesh"));
+    const ProgramHandle low = createProgram(setShader("vs_mesh"), setShader("fs_mesh.2"));
+    ASSERT_TRUE(isValid(shadow) && isValid(lit) && isValid(low));
+
+    const auto vec4 = [](const char* name, float x, float y, float z, float w) {
+        const float v[4] = {x, y, z, w};
+        setUniform(createUniform(name, UniformType::vec4), v);
+    };
+    vec4("u_matDiffuse", 1, 1, 1, 1);
+    vec4("u_lightDir", 0, 0, -1, 0);
+    vec4("u_lightAmbient", 0.2f, 0.2f, 0.2f, 1);
+    vec4("u_lightDiffuse", 0.8f, 0.8f, 0.8f, 1);
+    vec4("u_shadowColor", 0, 0, 0, 1);
+    vec4("u_fogColor", 0, 0, 0, 0);
+    vec4("u_fogArgs", 1000, 2000, 0, 0);
+    const UniformHandle texColor = createUniform("u_texColor", UniformType::sampler);
+    const UniformHandle texShadow = createUniform("u_texShadowMap", UniformType::sampler);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    CTextureDesc one;
+    one.width = one.height = 1;
+    one.surfaces = {{white, 4}};
+    const TextureHandle whiteTexture = createTexture(one, 0);
+    const RenderTargetHandle shadowMap =
+        createRenderTarget(64, 64, kTargetColorRgba8 | kTargetDepthD24S8, kTextureMinPoint | kTextureMagPoint);
+    ASSERT_TRUE(isValid(whiteTexture) && isValid(shadowMap));
+
+    // The light and the camera look the same way: x and y -1..1, depth z.
+    const Matrix4 proj = matOrtho(-1, 1, -1, 1, 0, 1);
+    const uint64_t solid = kOpaque | kStateDepthWrite | stateDepthTest(DepthTest::less);
+    for (const bool atLow : {false, true}) {
+        setViewRect(1, 0, 0, 64, 64);
+        setViewClear(1, kClearColor | kClearDepth, 0x7FFFFFFF, 1.0f);
+        setViewRenderTarget(1, shadowMap);
+        setViewTransform(1, nullptr, &proj);
+        meshQuad(1, -1, 0, 0, 1, 0.25f, solid, shadow);   // the upper-left quarter
+
+        setViewRect(2, 0, 0, kW, kH);
+        setViewClear(2, kClearColor | kClearDepth, 0x0000FFFF, 1.0f);
+        setViewTransform(2, nullptr, &proj, 1);
+        setTexture(0, texColor, whiteTexture);
+        setTexture(4, texShadow, shadowMap);
+        meshQuad(2, -1, -1, 1, 1, 0.75f, solid, atLow ? low : lit);
+
+        const CImage shot = Shot();
+        EXPECT_TRUE(g_fatals.empty());
+        EXPECT_TRUE(near(shot.At(kW / 4, kH / 4), atLow ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}))
+            << (atLow ? "Low: no shadow" : "in the shadow, top-left");
+        EXPECT_TRUE(near(shot.At(kW / 4, 3 * kH / 4), {255, 255, 255, 255})) << "in the light, bottom-left";
+        EXPECT_TRUE(near(shot.At(3 * kW / 4, kH / 4), {255, 255, 255, 255})) << "in the light, top-right";
+    }
+}
+
 // Every shader of the engine's set compiles, and every pair of vs_/fs_
 // that the engine combines links; each program's active uniforms and
 // attributes are names the engine knows.
