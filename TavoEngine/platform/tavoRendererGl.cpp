@@ -184,6 +184,10 @@ private:
         if (v.size() <= idx) v.resize(static_cast<size_t>(idx) + 1);
         return v[idx];
     }
+    // An error left by earlier calls must not fail the next creation.
+    void ClearErrors() {
+        for (int i = 0; i < 16 && gl.GetError() != GL_NO_ERROR; ++i) {}
+    }
     void Fatal(int code, const std::string& message) {
         if (fatal_ != nullptr) fatal_(code, message.c_str());
     }
@@ -376,6 +380,7 @@ void CGlBackEnd::Reset(uint32_t width, uint32_t height, uint32_t flags) {
 // --- Buffers -------------------------------------------------------------------------
 
 bool CGlBackEnd::CreateVertexBuffer(uint16_t idx, const uint8_t* data, uint32_t size, const CVertexLayout& layout) {
+    ClearErrors();
     CGlVertexBuffer& vb = slot(vertexBuffers_, idx);
     gl.GenBuffers(1, &vb.buffer);
     gl.BindBuffer(GL_ARRAY_BUFFER, vb.buffer);
@@ -389,6 +394,7 @@ bool CGlBackEnd::CreateVertexBuffer(uint16_t idx, const uint8_t* data, uint32_t 
 }
 
 bool CGlBackEnd::CreateIndexBuffer(uint16_t idx, const uint8_t* data, uint32_t size) {
+    ClearErrors();
     GLuint& ib = slot(indexBuffers_, idx);
     gl.GenBuffers(1, &ib);
     // Bound without a vertex array of ours in the way.
@@ -638,6 +644,7 @@ bool CGlBackEnd::CreateTexture(uint16_t idx, const CTextureDesc& desc, uint32_t 
                      info_.maxTextureSize);
         return false;
     }
+    ClearErrors();
     CGlTexture& t = slot(textures_, idx);
     t.target = desc.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     t.flags = flags;
@@ -690,6 +697,7 @@ bool CGlBackEnd::CreateRenderTarget(uint16_t idx, uint32_t width, uint32_t heigh
                      info_.maxTextureSize);
         return false;
     }
+    ClearErrors();
     t.width = width;
     t.height = height;
     t.textureFlags = textureFlags;
