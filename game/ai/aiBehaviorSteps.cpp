@@ -22,15 +22,9 @@ namespace {
 
 constexpr float kMissileDotMin        = 0.35f;
 constexpr float kAirToAirDotMin       = 0.4f;
-constexpr float kMissileFuelCarrying  = 0.6f;
-constexpr float kMissileFuelEmpty     = 0.3f;
 constexpr int64_t kCloakLockTicks     = 120;
 constexpr float kCloakAntiAirDistSq   = 256.0f;
 constexpr float kEmpDistSq            = 49.0f;
-
-float fuelFraction(const CVarnTitan& craft) {
-    return craft.maxFuel > 0.0f ? craft.fuel / craft.maxFuel : 0.0f;
-}
 
 }  // namespace
 
@@ -53,10 +47,13 @@ float aiSimTime() {
 }
 
 CUnit* aiCarriedUnit(const CVarnTitan& craft) {
-    CPhysObj* held = craft.carriedUnit;
-    if (held == nullptr || held->GetKind() != kUnitKind)
-        return nullptr;
-    return static_cast<CUnit*>(held);
+    return craft.carriedHead;
+}
+
+float aiFuelFraction(const CVarnTitan& craft) {
+    if (craft.control == nullptr || craft.owner == nullptr || !(craft.owner->def.FuelCapacity > 0.0f))
+        return 0.0f;
+    return craft.control->energy / craft.owner->def.FuelCapacity;
 }
 
 const CBuildEntry* aiFirstBuild(const CPlayer& player) {
@@ -394,10 +391,9 @@ void CAIBehavior::OpportunisticActions() {
             AimJitter(info.engageVarnDirectlyAimingRadius);
             IssueAt(kCmdAiAimToward, enemyPos + aimOffset);
             const Vec3 u = vec3Normalized(enemyPos - craftPos);
-            const float dot = vec3Dot(u, craft->facing);
+            const float dot = vec3Dot(u, craft->facingDirection);
             const int kind = craft->FormAbility();
-            const float fuelNeeded = craft->IsCarrying() ? kMissileFuelCarrying : kMissileFuelEmpty;
-            if (kind == kAbilityMissiles && dot > kMissileDotMin && fuelFraction(*craft) > fuelNeeded)
+            if (kind == kAbilityMissiles && dot > kMissileDotMin && craft->HasFuelReserve())
                 Issue(kCmdAiSecondaryAttack);
             if (kind == kAbilityAirToAir && dot > kAirToAirDotMin)
                 Issue(kCmdAiSecondaryAttack);
@@ -414,14 +410,15 @@ void CAIBehavior::OpportunisticActions() {
         Issue(kCmdAiCancelBuilds);
 
     // 3. Cloak when hunted in the air, EMP when enemy units close in.
-    if (craft->changingForm)
+    if (craft->transforming)
         return;
-    if (craft->flying && craft->airAbility == kAbilityCloak) {
-        const bool locked = craft->homingLockTick >= 0 &&
-                            static_cast<int64_t>(stepCounter) - craft->homingLockTick <= kCloakLockTicks;
+    if (craft->flying && craft->airSpecialKind == kAbilityCloak) {
+        // Tick 0 means no missile ever locked on.
+        const bool locked = craft->missileLockFrame > 0 &&
+                            static_cast<int64_t>(stepCounter) - craft->missileLockFrame <= kCloakLockTicks;
         if (locked || controller->nearestAntiAirUnitDistSq < kCloakAntiAirDistSq)
             Issue(kCmdAiSecondaryAttack);
-    } else if (!craft->flying && craft->activatedAbility == kAbilityEMP) {
+    } else if (!craft->flying && craft->activatedKind == kAbilityEMP) {
         if (controller->nearestEnemyUnitDistSq < kEmpDistSq &&
             static_cast<int>(stepCounter & 31u) == controller->phase)
             Issue(kCmdAiSpecialAbility);

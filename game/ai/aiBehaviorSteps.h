@@ -127,6 +127,9 @@ float               aiSineWave(float t, float period, float lo, float hi);
 float               aiSimTime();
 // The carried unit's record, or null (nothing carried, or cargo without one).
 CUnit*              aiCarriedUnit(const CVarnTitan& craft);
+// The craft's energy as a share of its definition's `FuelCapacity` (0 without
+// a control block or a capacity).
+float               aiFuelFraction(const CVarnTitan& craft);
 // The first queued build, or null.
 const CBuildEntry* aiFirstBuild(const CPlayer& player);
 // The first queued build exists and is an infantry type.

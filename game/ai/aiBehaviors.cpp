@@ -157,9 +157,9 @@ float CBehaviorRefuelVarn::Desire() {
     if (!PickupPoint(point))
         return 0.0f;
     const CVarnTitan* craft = Craft();
-    if (craft->maxFuel <= 0.0f)
+    if (craft->control == nullptr || craft->owner == nullptr || !(craft->owner->def.FuelCapacity > 0.0f))
         return 0.0f;
-    const float r = (craft->maxFuel - craft->fuel) / craft->maxFuel;
+    const float r = 1.0f - aiFuelFraction(*craft);
     if (r < 1.0f - Info()->refuelFuelCapacityThreshhold)
         return 0.0f;
     return r * Info()->refuelFitnessRatioWeight;
@@ -465,7 +465,7 @@ bool CBehaviorEngageUnitDirectly::Act(float dt) {
     // 5-6. Circle the unit at melee or current distance, weaving sideways.
     Vec3 u = craftPos - targetPos;
     const float length = vec3NormalizeLen(u);
-    const float desired = craft->gndMeleeAnimation.empty() ? length : info.engageUnitDirectlyMeleeDistance;
+    const float desired = player->def.GndMeleeAnimation.empty() ? length : info.engageUnitDirectlyMeleeDistance;
     const Vec3 side = vec3Normalized(vec3Cross(u, {0.0f, 0.0f, 1.0f}));
     float m = info.engageUnitDirectlyStrafeSinMagnitude;
     if (!craft->flying) {
@@ -549,7 +549,7 @@ bool CBehaviorCaptureOutpost::Act(float dt) {
     EnsureAirForm(dt);
     OpportunisticActions();
 
-    const bool stillCollecting = aiFirstBuildIsInfantry(*player) && craft->unitsHeld < kCaptureCollectUnits;
+    const bool stillCollecting = aiFirstBuildIsInfantry(*player) && craft->carriedCount < kCaptureCollectUnits;
     const CBuildEntry* first = aiFirstBuild(*player);
     if (craft->IsCarrying() && !stillCollecting) {
         const COutpost* target = bestOutpost(*this, player->team, false);
@@ -661,9 +661,10 @@ bool CBehaviorAttackEnemyFortress::Act(float dt) {
                         info.attackEnemyBaseUnitDropAttemptTimerRand * lockstepRandomRange(0.0f, 1.0f);
             Drop();
         } else {
-            const bool hitRecently = craft->lastHitTick >= 0 &&
-                                     static_cast<int64_t>(stepCounter) - craft->lastHitTick < kRecentHitTicks;
-            if (hitRecently && craft->hull < craft->maxHull * 0.5f)
+            // Tick 0 means never hit.
+            const bool hitRecently = craft->lastHitFrame > 0 &&
+                                     static_cast<int64_t>(stepCounter) - craft->lastHitFrame < kRecentHitTicks;
+            if (hitRecently && player->hullPoints < player->MaxHull() * 0.5f)
                 Drop();
         }
     } else if (first == nullptr) {

@@ -698,7 +698,7 @@ bool CGameApp::GetPlayerCraftScreenPos(int slot, Vec3& out) {
     if (!playerExists(slot))
         return false;
     CVarnTitan* craft = playerAt(slot)->GetActiveCraft();
-    if (craft == nullptr || craft->IsInactive() || !craft->drawn || frameCounter - craft->lastDrawnFrame > 2)
+    if (craft == nullptr || craft->IsInactive() || !craft->WasVisibleRecently())
         return false;
     out = {craft->screenPos[0], craft->screenPos[1], 0.0f};
     return craft->onScreen != 0;
@@ -725,9 +725,9 @@ bool CGameApp::ResolveHudAnchor(const char* anchor, float& x, float& y) {
         if (pin) {
             if (!recent || !symIsTrue(pinSymbol))
                 return false;
-            x = craft->markerPos[0];
-            y = craft->markerPos[1];
-            return craft->pinOnScreen;
+            x = craft->markerScreenPos[0];
+            y = craft->markerScreenPos[1];
+            return craft->onScreen != 0;
         }
         if (!recent) {
             if (slot >= 0) {
@@ -738,9 +738,9 @@ bool CGameApp::ResolveHudAnchor(const char* anchor, float& x, float& y) {
             }
             return false;
         }
-        x = craft->markerPos[0];
-        y = craft->markerPos[1];
-        return craft->markerOnScreen;
+        x = craft->markerScreenPos[0];
+        y = craft->markerScreenPos[1];
+        return craft->markerVisible != 0;
     }
     if (strncasecmp(anchor, "mm:", 3) == 0) {
         const float size = static_cast<float>(std::atof(anchor + 3));

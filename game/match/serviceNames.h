@@ -187,10 +187,9 @@
 //   setLevelExpReqMult, levelExpReqMult =                              game/player/playerRecord.h
 //   spectatorCamera, cameraSmoothFollow =                              spectatorCamera.h
 //   lookupCraftOrUnit, transformPlaneHeightAt   =                      gameValidation.h
-//   CVarnTitan::IsCarrying, IsCloaked, flying   =                      game/player/player.h
+//   CVarnTitan::IsCarrying, IsCloaked, flying   =                      game/player/varnTitan.h
 //   the craft definition's AbilityAIUpgradeOrder   CPlayer::abilityAIUpgradeOrder   game/player/player.h
-//   CVarnTitan::ActiveAbilityKind       CVarnTitan::FormAbility        game/player/player.h
-//       (airSpecialKind is airAbility, groundSpecialKind groundAbility)
+//   CVarnTitan::ActiveAbilityKind       CVarnTitan::FormAbility        game/player/varnTitan.h
 //   fogIsVisible                        =                              fog.h
 //   tutorialIsRunning                   tutorialIsActive               tutorial.h
 //   tutorialReportAction                tutorialAddEvent               tutorial.h

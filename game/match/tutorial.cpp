@@ -306,7 +306,7 @@ bool tutorialAllows(const CPlayer& player, const CPlayerCommand& command, const 
     const uint32_t mask = player.tutorialActionMask;
     const CVarnTitan* craft = player.craft;
     const bool flying = craft != nullptr && craft->flying;
-    const bool specialOn = craft != nullptr && craft->abilityActive;
+    const bool specialOn = craft != nullptr && craft->specialActive != 0;
     auto has = [mask](uint32_t bits) { return (mask & bits) == bits; };
     symbol = nullptr;
     switch (command.type) {

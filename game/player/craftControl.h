@@ -70,4 +70,9 @@ struct CCraftControl {
     uint8_t  fireLatched        = 0;
     uint8_t  isSecondCraft      = 0;      // this block is the second craft's
     uint8_t  hasSecondCraft     = 0;      // on the primary block: a second craft exists
+
+    // Back to the construction values, except that the respawn waits
+    // (`preRespawnDelay`, `respawnCountdown`) and the pairing flags keep
+    // theirs.
+    void     Reset();
 };

@@ -41,37 +41,6 @@ constexpr float kBuildTabRaise = 16.0f;   // an unfinished tab's anchor moves up
 constexpr const char* kAISettingsCommon      = "AI/aiSettingsCommon.txt";
 constexpr const char* kAISettingsHumanSwitch = "AI/aiSettingsHumanSwitch.txt";
 
-// The number a computer player picks its craft by. In a network game every
-// client must pick alike without talking: the own slot plus, for every
-// existing slot outside "ai_mask", a sum over the first three characters of
-// its "P_Name<slot>". Offline a local random number will do; either way it
-// goes through the replay stream, so a replay picks what the match picked.
-uint32_t craftPickNumber(int ownSlot) {
-    uint32_t pick = 0;
-    if (isNetGame()) {
-        pick = static_cast<uint32_t>(ownSlot);
-        const int aiMask = symGetInt("ai_mask");
-        for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
-            if (!playerExists(slot) || (aiMask & (1 << slot)) != 0)
-                continue;
-            char name[32];
-            std::snprintf(name, sizeof(name), "P_Name%d", slot);
-            const char* text = symGetPtr(name);
-            if (text == nullptr)
-                text = "";
-            // Characters past the end of a short name count as 0.
-            uint32_t c[3] = {0, 0, 0};
-            for (int i = 0; i < 3 && text[i] != '\0'; ++i)
-                c[i] = static_cast<unsigned char>(text[i]);
-            pick += c[0] + static_cast<uint32_t>(slot) * c[1] + c[2];
-        }
-    } else {
-        pick = static_cast<uint32_t>(mwcRand());
-    }
-    replaySerializeCraftPick(pick);
-    return pick;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -234,7 +203,7 @@ void CPlayer::SetupAI(const Vec3& position, const char* settings, const char* cr
             symSetStr(name, aiSettings->aiPilot);
         }
         if ((craft == nullptr || craft[0] == '\0') && !aiSettings->aiQuorvel.empty()) {
-            const uint32_t pick = craftPickNumber(index);
+            const uint32_t pick = ComputeAISeed();
             aiCraftName = aiSettings->aiQuorvel[pick % aiSettings->aiQuorvel.size()];
         }
     }

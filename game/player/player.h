@@ -30,10 +30,17 @@
 // While a replay plays or this client spectates, control events (27..50)
 // and score reports (51) are not sent.
 //
-// The craft's fields for computer players (form, fuel, facing, ability
-// kinds, hull, hit and lock ticks, boundary push-back, melee animation,
-// units held) are plain stand-in fields, written by the craft code and
-// tests.
+// What computer players and the HUD read of a craft comes from the craft
+// itself (varnTitan.h), its control block (the energy) and its player (the
+// hull, `hullPoints`, and the definition).
+//
+// Craft support (craftSupport.cpp): small tests of the player and its
+// crafts, the respawn reset, fire points, stick helpers, carry damping, the
+// fortress leash and enemy-fortress push, guardian repair and the computer
+// player's seed (offline the local generator; in a network game the slot
+// plus, over existing slots outside "ai_mask", the first three characters
+// of "P_Name<slot>" as signed bytes), which passes through the replay
+// stream.
 //
 // Computer players. `SetupAI` makes a slot a computer player: it creates
 // the player's tunables (`CVarnAIInfo`, game/ai/aiInfo.h) once and loads
@@ -106,6 +113,7 @@ class CFortress;
 class COutpost;
 class CUnit;
 class CVarnAIInfo;
+class CUnit;
 struct CGameCameraPose;
 
 constexpr int      kMaxPlayerSlots        = 8;
@@ -358,6 +366,58 @@ public:
     // back to a match's start, and its computer-player mind released: every
     // match starts from the same state on every client.
     void         ResetMatchState();
+
+    // Craft support (craftSupport.cpp).
+    bool         HasNoRespawn() const;            // a `hardcore` item stat above 0
+    // Owned by others; declared here until they land.
+    void         TeamColor(std::string& out) const;
+    float        MaxHull() const;
+    void         RepairHull(CVarnTitan* craft, float amount);
+    void         CountUsedFuel(float amount);
+    void         RecomputeGuardianMults();
+    void         OnUnitPickedUp(CVarnTitan* craft, CUnit* unit);
+    // Stasis began at `stasisFrame` (0: none) and lasts 240 ticks; the
+    // primary craft counts from the tick less the command delay.
+    bool         InStasis(const CVarnTitan* craft) const;
+    bool         CanCloak(const CVarnTitan* craft) const;
+    // Flying, not transforming, carrying and reserving nothing, no abduct
+    // target, and the definition gives no flight without energy.
+    bool         MustLandWithoutEnergy(const CVarnTitan* craft) const;
+    // slot = 0; true for a computer player or another client's player; the
+    // local human: true with the slot when the type is in its army slots.
+    bool         ArmySlotOfType(int type, int& slot) const;
+    void         SetLastHitSide(float value);     // on both crafts
+    void         SetDead(bool value);             // and "QVA<index>" ("0" dead, "1" alive)
+    // Back to life: the craft's block reset with `Fuel_OnStart` energy, the
+    // camera offsets from the definition unless kept, a full hull.
+    void         ResetForRespawn(CVarnTitan* craft, bool keepCamera);
+    // Where a shot of the craft leaves and where it goes: the flying form's
+    // fire points (odd sides the first), the walking form's bones by kind
+    // (EFirePointKind, craftSupport.h; a missing bone fires from the craft's
+    // position). point2 (optional) is the flying point on the banked body.
+    void         GetFirePoint(const CVarnTitan* craft, int side, Vec3& point, Vec3& direction, int kind) const;
+    void         GetFirePoint(const CVarnTitan* craft, int side, Vec3& point, Vec3& direction, Vec3* point2,
+                              int kind) const;
+    // The move stick toward a point (in the view of the slot's level camera):
+    // true (nothing set) within the dead zone; else the stick is written to
+    // `out`, or set on the input when `out` is null, and false.
+    bool         StickTowardPoint(const CVarnTitan* craft, CPlayerInput& input, const Vec3& target,
+                                  float deadZone, float scale, Vec3* out) const;
+    void         ApplyCarryDamping(CVarnTitan* craft) const;
+    void         ResetAfterRecycle(CVarnTitan* craft);
+    // Every tick from the craft events: the pre-game leash to the own
+    // fortress and the push of enemy fortresses; sets the craft's
+    // `pushedBack`.
+    void         FortressLeash(CVarnTitan* craft);
+    void         GuardianRepairTick(float dt);
+    bool         GuardianPayEnergy(float dt, const CUnit* guardian);
+    void         DestroyGuardians();
+    // The computer player's seed (see above); it passes through the replay
+    // stream.
+    uint32_t     ComputeAISeed() const;
+    // Picks the object up when it is a live unit, the craft's action
+    // cooldown is over (when respected) and the craft takes it.
+    bool         TryPickUp(CVarnTitan* craft, CPhysObj* object, bool respectCooldown);
 };
 
 // Sees every command a computer player's step takes out of its queue, in

@@ -34,7 +34,7 @@ void spawnPlayerCraft(const CPlayerStart& start, int slot, bool second) {
     CPlayer& player = *playerAt(slot);
     CObjectRef<CVarnTitan>& craft = second ? player.secondCraft : player.craft;
     destroyCraft(craft);
-    craft = new CVarnTitan(slot, second);   // owned by the world's object lists
+    craft = new CVarnTitan(&player, second);   // owned by the world's object lists
     craft->SetPosition(start.position);
     if (!second)
         player.aiStartPosition = start.position;

@@ -1,19 +1,79 @@
 #pragma once
 // The player's transforming craft.
 //
-// A placed object of kind 5 owned by the world's object lists, not by the
-// player; the player holds it through an object reference.
+// `CVarnTitan` (type name "VarnTitan", kind 5) is one placed physics object
+// per craft, with a flying form and a walking form, each drawn by its own
+// model instance. It derives from `CPhysObj` directly: it has no record of
+// its own and takes every tuning value from its owner's craft definition
+// (`CPlayer::def`). The craft spawn builds it for one player and hands it
+// over as the primary or the second craft (`CPlayer::SetPrimaryCraft`,
+// `SetSecondCraft`), which points `control` at the player's first or
+// second `CCraftControl` block. The craft is owned by the world's object
+// lists, never by the player; it dies through the deferred deletion.
+//
+// Hull and energy are not kept here: the hull is the owner's `hullPoints`,
+// the energy (fuel) the `energy` of the craft's control block. The craft
+// keeps the carry state, the ability kinds of its forms, the animation and
+// attachment state of its model instances, its emitters and sounds and its
+// state controller.
+//
+// Pairing. A local human may fly a second craft, the local echo of the
+// primary that runs the same commands a frame after they are issued. Match
+// state changes only on a craft whose block is not the second one; what is
+// seen and heard runs only on the shown craft (`IsShown`: the block is the
+// second craft's, or the primary block has no second craft). Each model
+// instance has two switches: `visEvents` lets its animation scripts play
+// sounds and particles, `simEvents` makes it collect the named events the
+// update reads. An unpaired primary has both on; a paired primary has
+// effects off and named events on (`PairAsHiddenPrimary`, which also stops
+// its emitters); the second craft has effects on and named events off
+// (`PairAsSecond`, which counts one more second craft).
+//
+// Lists. Construction puts the craft on the per-tick update list (the
+// secondary world's for a second craft: lists that the sync checksum counts
+// must look alike on every client, and only the local client has a second
+// craft), on the attachment list (its `UpdateAttachments` runs once per
+// tick in the world's object walk, `worldUpdateObjects`, never in the
+// per-frame pass: it writes simulated state) and on the global craft list,
+// which keeps creation order; the destructor takes it off again, keeping the
+// order of the others. `craftsFrameFollowUp` walks the craft list once per
+// tick.
+//
+// Failure handling. A flying, walking, reconstruction or transport model
+// that is missing or has no meshes leaves its instance null; everything
+// bound to a null instance (nodes, animations, attachments, spinners)
+// stays null, and every use tests for null. Missing nodes, animations,
+// materials and emitter records give null entries; a spinner, air-mode
+// attachment or part-emitter line with the wrong number of words is
+// ignored.
+//
+// Ability kinds come from the ability kind tables, which do not exist yet:
+// until then every kind is -1.
+//
+// Main thread only.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/world/tavoPhysObj.h"
+
+class CAnimation;
+class CCraftControl;
+class CMaterial;
+class CModel;
+class CModelInstance;
+class CPlayer;
+class CUnit;
+struct ModelNode;
 
 constexpr int kCraftKind = 5;
 
-// Ability kinds of a craft's forms.
+// Special ability kinds ("Sword" 0 to "GunSpray" 12); -1 is none.
 enum EAbilityKind : int {
+    kAbilityNone       = -1,
     kAbilitySword      = 0,
     kAbilityMissiles   = 1,
     kAbilityAirToAir   = 2,
@@ -29,61 +89,263 @@ enum EAbilityKind : int {
     kAbilityGunSpray   = 12,
 };
 
-// The player's transforming craft.
+constexpr int   kCraftAnimCount       = 15;
+constexpr int   kCraftSpinners        = 16;    // ZSpinDef_1..15, then ZSpinDef_Sp
+constexpr int   kCraftWingtipTrails   = 4;
+constexpr int   kCraftHoverLists      = 5;     // by surface kind
+constexpr int   kCraftActionChannel   = 4;     // the walking instance's action channel
+constexpr float kCraftBaseCapacity    = 1200.0f;
+constexpr float kCraftBoosterCapacity = 800.0f;
+constexpr int   kCraftBaseMaxCount    = 3;
+
+// The fifteen animations, in the order of `CVarnTitan::anims`.
+enum ECraftAnim : int {
+    kAnimHover = 0, kAnimFlying, kAnimFiring, kAnimFiringFwd, kAnimFiringBack,
+    kAnimGndMelee, kAnimGndMelee2, kAnimGndMelee3,
+    kAnimChargeStart, kAnimChargeLoop, kAnimChargeRelease, kAnimChargeCancel,
+    kAnimGndSpecialOn, kAnimGndSpecialCyc, kAnimGndSpecialOff,
+};
+
+// A trail point: emitters that follow a local offset of a node.
+struct SCraftTrail {
+    CEmitterList emitters;
+    Vec3         offset       = {0.0f, 0.0f, 0.0f};
+    ModelNode*   node         = nullptr;
+    Vec3         lastPosition = {0.0f, 0.0f, 0.0f};
+};
+
+// An emitter bound to a node of one form's instance (an "AirPfx" or "GndPfx"
+// line).
+struct SCraftPartEmitter {
+    ModelNode*        node         = nullptr;
+    CParticleEmitter* emitter      = nullptr;
+    float             drag         = 0.0f;
+    float             drag2        = 0.0f;
+    Vec3              lastPosition = {0.0f, 0.0f, 0.0f};
+    bool              lastSet      = false;
+    bool              flyingForm   = false;
+};
+
 class CVarnTitan : public CPhysObj {
 public:
-    int        ownerSlot       = -1;
-    CPhysObj*  carriedUnit     = nullptr;   // the unit it holds, if any
-    bool       abductedUnit    = false;     // it holds an abducted unit
-    int        carryCount      = 0;
-    bool       inactive        = false;
-    // Screen positions as the craft's drawing keeps them: the projected
-    // position (slot 62) and the marker and pin position (HUD anchors).
-    float      screenPos[2]    = {0.0f, 0.0f};
-    uint8_t    onScreen        = 0;
-    uint32_t   lastDrawnFrame  = 0;         // the drawn-frame counter when it was last drawn
-    bool       drawn           = false;     // drawn at least once
-    float      markerPos[2]    = {0.0f, 0.0f};
-    bool       markerOnScreen  = false;
-    bool       pinOnScreen     = false;
-    int        frameUpdates    = 0;         // FrameUpdate calls
-    // What computer players read of the craft (plain fields until the craft
-    // is built; the craft code and tests write them): its form (flying or
-    // walking, and whether it is changing form), fuel, facing (a unit
-    // vector), the ability kinds of each form and of the activated ability,
-    // hull, the tick it was last hit and the tick a homing missile last
-    // locked on it (-1: never), whether a boundary pushes it back, the
-    // craft definition's "GndMeleeAnimation" and the units it holds.
-    bool       flying          = false;
-    bool       changingForm    = false;
-    float      fuel            = 0.0f;
-    float      maxFuel         = 0.0f;
-    Vec3       facing          = {0.0f, 1.0f, 0.0f};
-    int        airAbility      = 0;         // EAbilityKind of the flying form
-    int        groundAbility   = 0;         // EAbilityKind of the walking form
-    int        activatedAbility = 0;        // EAbilityKind of the activated ability
-    bool       abilityActive   = false;
-    float      hull            = 0.0f;
-    float      maxHull         = 0.0f;
-    int64_t    lastHitTick     = -1;
-    int64_t    homingLockTick  = -1;
-    bool       pushedBack      = false;     // a boundary pushes it back
-    std::string gndMeleeAnimation;          // "GndMeleeAnimation"; empty: none
-    int        unitsHeld       = 0;
+    CModel*           airModel              = nullptr;
+    CModelInstance*   airInstance           = nullptr;   // owned
+    CModel*           groundModel           = nullptr;
+    CMaterial*        vehicleMaterial       = nullptr;
+    CMaterial*        groundAltMaterial     = nullptr;
+    CMaterial*        rechargeLineMaterial  = nullptr;
+    CMaterial*        healLineMaterial      = nullptr;
+    CModelInstance*   groundInstance        = nullptr;   // owned
+    CModel*           respawnModel          = nullptr;
+    CModelInstance*   respawnInstance       = nullptr;   // owned
+    CModel*           transportModel        = nullptr;
+    CMaterial*        transportMaterial     = nullptr;
+    CModelInstance*   transportInstance     = nullptr;   // owned
+    ModelNode*        transportThrusterNodeRight = nullptr;
+    ModelNode*        transportThrusterNodeLeft  = nullptr;
+    float             transportThrustRight  = 0.0f;
+    float             transportThrustLeft   = 0.0f;
+    CModel*           indicatorModel        = nullptr;
+    CMaterial*        indicatorMaterial     = nullptr;
+    CEmitterList      abilityEmitters;
+    CEmitterList      hoverEmitters[kCraftHoverLists];
+    CEmitterList      engineEmitters[2];
+    CEmitterList      transportThrusterEmitters[2];   // left, right
+    ModelNode*        transportThrusterBoneLeft  = nullptr;
+    ModelNode*        transportThrusterBoneRight = nullptr;
+    SCraftTrail       wingtipTrails[kCraftWingtipTrails];
+    SCraftTrail       coreTrailEmitters;
+    ModelNode*        coreLatchNode         = nullptr;
+    ModelNode*        wingNodes[3]          = {nullptr, nullptr, nullptr};
+    float             wingFold              = 0.0f;
+    float             throttle              = 0.0f;
+    float             unsupportedTime       = 0.0f;
+    CPlayer*          owner                 = nullptr;   // not owned; never changes
+    Vec3              velocity              = {0.0f, 0.0f, 0.0f};
+    float             speed                 = 0.0f;
+    float             smoothedSpeed         = 0.0f;
+    float             supportProbeHeight    = 0.0f;
+    float             supportHeight         = 0.0f;      // -500 without support
+    CUnit*            carriedHead           = nullptr;   // the carried chain's first unit
+    ModelNode*        upperBodyAimNode      = nullptr;
+    ModelNode*        headLookNode          = nullptr;
+    ModelNode*        zFixedNode            = nullptr;
+    float             idleTime              = 0.0f;
+    float             lastHitSide           = 0.0f;      // signed; negative from behind
+    float             headLookTarget        = 0.0f;
+    float             headLookAngle         = 0.0f;
+    Vec3              aimVector             = {0.0f, 0.0f, 0.0f};
+    uint8_t           airLoopVoices[3]      = {0, 0, 0};
+    float             airLoopLevels[3]      = {0.0f, 0.0f, 0.0f};
+    uint8_t           airLoopsOn            = 0;
+    Vec3              moveDirection         = {0.0f, 0.0f, 0.0f};
+    Vec3              aimDirection          = {0.0f, 0.0f, 0.0f};
+    Vec3              facingDirection       = {0.0f, 0.0f, 0.0f};
+    float             aimPitch              = 0.0f;
+    float             aimPitchTarget        = 0.0f;
+    float             leftShoulderYaw       = 0.0f;
+    float             leftShoulderYawTarget = 0.0f;
+    float             rightShoulderYaw      = 0.0f;
+    float             rightShoulderYawTarget = 0.0f;
+    ModelNode*        leftShoulderNode      = nullptr;
+    ModelNode*        rightShoulderNode     = nullptr;
+    float             specialLeaveTimer     = 0.0f;
+    float             specialEnterTimer     = 0.0f;
+    float             abilityCooldown       = 0.0f;
+    uint16_t          swordAttachments[2]   = {0, 0};
+    uint16_t          boosterAttachments[2] = {0, 0};    // 1-based, 0 = none
+    ModelNode*        boosterTurbineNodes[2] = {nullptr, nullptr};
+    float             boosterTurbineAngles[2] = {0.0f, 0.0f};
+    float             boosterFlameHold      = 0.0f;
+    CEmitterList      boosterEmitters[2];
+    ModelNode*        spinNodes[kCraftSpinners]  = {};
+    float             spinSpeeds[kCraftSpinners] = {};
+    float             spinAngles[kCraftSpinners] = {};
+    float             specialSpinSpeed      = 0.0f;
+    uint16_t          abductTargetId        = 0;
+    uint16_t          pendingTargetId       = 0;
+    uint16_t          lockTargetId          = 0;
+    uint16_t          aimTargetId           = 0;
+    CCraftControl*    control               = nullptr;   // the owner's block for this craft
+    float             bodyYawPrev           = 0.0f;
+    int32_t           ticksSinceTransform   = 0;
+    float             markerScreenPos[2]    = {0.0f, 0.0f};
+    float             screenPos[2]          = {0.0f, 0.0f};
+    int32_t           airSpecialKind        = kAbilityNone;
+    int32_t           groundSpecialKind     = kAbilityNone;
+    int32_t           activatedKind         = kAbilityNone;
+    int32_t           passiveKind           = kAbilityNone;
+    int32_t           passive2Kind          = kAbilityNone;
+    int32_t           supportMask           = 0;
+    int32_t           missileLockFrame      = 0;
+    uint8_t           bombSide              = 0;
+    float             transportCapacity     = kCraftBaseCapacity;
+    float             boosterCapacityAdd    = kCraftBoosterCapacity;
+    float             carriedLoad           = 0.0f;
+    uint8_t           carriedCount          = 0;
+    uint8_t           carryMaxCount         = kCraftBaseMaxCount;
+    float             healSeconds           = 0.0f;
+    float             abductSeconds         = 0.0f;
+    int32_t           lastHitFrame          = 0;
+    int32_t           lastAirToAirFrame     = 0;
+    int32_t           activatedStartFrame   = 0;
+    int32_t           activatedCooldownTicks = 0;
+    int32_t           lastCarryChangeFrame  = 0;
+    int32_t           cloakDecloakTicks     = 0;
+    int32_t           empDecloakTicks       = 0;
+    void*             booster               = nullptr;   // the fitted booster part; null: the standard one
+    std::vector<SCraftPartEmitter> partEmitters;
+    float             salvageAccum          = 0.0f;
+    Vec3              rechargeEnds[4]       = {};
+    float             cloakFade             = 0.0f;
+    Vec3              bodyDirection         = {0.0f, 1.0f, 0.0f};
+    Vec3              bodyFacing            = {0.0f, 1.0f, 0.0f};
+    CAnimation*       anims[kCraftAnimCount] = {};
+    uint8_t           reconstructing        = 0;
+    uint8_t           hasSecondEngine       = 0;
+    uint8_t           flying                = 1;
+    uint8_t           transforming          = 0;
+    uint8_t           sprayHeld             = 0;
+    uint8_t           autoMoving            = 0;
+    uint8_t           specialActive         = 0;
+    uint8_t           firingEventOn         = 0;
+    uint8_t           markerVisible         = 0;
+    uint8_t           offScreen             = 0;
+    uint8_t           onScreen              = 0;
+    uint8_t           reservedPickups       = 0;
+    uint8_t           pushedBack            = 0;         // a boundary or an enemy fortress pushes it back this tick
+    uint8_t           belowTransformPlane   = 0;
+    uint8_t           forceAirForm          = 0;
+    uint8_t           rechargeFade          = 0;
+    uint8_t           activatedTrigger      = 0;
+    uint8_t           abductEventOn         = 0;
+    uint8_t           propDisplay           = 0;
+    uint8_t           bodyFacingForward     = 1;
+    int               frameUpdates          = 0;         // FrameUpdate calls (the per-frame hook)
 
-    explicit            CVarnTitan(int slot, bool secondary = false);
+    // Builds the craft for its owner (see above); the owner may be null
+    // (then nothing is set up from a definition). A second craft is the
+    // local echo: it lives on the secondary world's lists, so that the
+    // lists every client counts into the sync checksum never see it.
+    explicit            CVarnTitan(CPlayer* ownerPlayer, bool secondary = false);
+                        ~CVarnTitan() override;
 
+    // Slots overridden, in slot order.
     int                 GetKind() const override       { return kCraftKind; }
     const char*         GetTypeName() const override   { return "VarnTitan"; }
+    int                 GetTeam() override;            // the owner's index; 0 without owner
+    int                 GetAlliedTeam() override;      // the owner's team
+    void                AttachEmitters(std::vector<CParticleEmitter*>* added) override;
     bool                IsPlayerCraft() override       { return true; }
-    bool                IsInactive() override          { return inactive; }
+    bool                IsInactive() override;         // the owner is dead
+    CModelInstance*     GetModelInstance() override    { return flying ? airInstance : groundInstance; }
 
-    // Holds a carried or abducted unit, or carries a positive count.
-    bool                IsCarrying() const             { return carriedUnit != nullptr || abductedUnit || carryCount > 0; }
+    // Set-up from the owner's definition, and again after a new one.
+    void                SetUp();
+    void                Rebuild();
+    void                ReleaseVisuals();
+    // The still preview model of the customisation screens.
+    void                ShowAsProp();
+
+    bool                IsShown() const;
+    bool                IsFlying() const               { return flying != 0; }
+    // A carried unit, a reserved pick-up or a positive carried load.
+    bool                IsCarrying() const;
     // The ability kind of the form it is in.
-    int                 FormAbility() const            { return flying ? airAbility : groundAbility; }
-    // Its form's ability is active and is Cloak.
-    bool                IsCloaked() const              { return abilityActive && FormAbility() == kAbilityCloak; }
-    // The per-rendered-frame work (effects, abilities' visuals).
+    int                 FormAbility() const            { return flying ? airSpecialKind : groundSpecialKind; }
+    // Its form's special is on and it is Cloak.
+    bool                IsCloaked() const              { return specialActive != 0 && FormAbility() == kAbilityCloak; }
+    void                StampCarryChange();
+    void                SetTransforming(bool on);
+    // The definition's `SkinMatExt` when set, else the owner's team colour.
+    std::string         SkinSuffix() const;
+    int                 SpecialAbilityLevel() const;
+    bool                PassiveAbilityLevel(int kind, int& level) const;
+    float               HealMultiplier(int targetLastHitFrame) const;
+    // Above 0.6 of `FuelCapacity` while carrying, else above 0.3.
+    bool                HasFuelReserve() const;
+    bool                IsActionChannelFree() const;
+    // The carry capacity: base, plus the booster's while one is fitted.
+    float               CarryCapacity() const;
+    // At least one unit is carried and the capacity or the count is used up.
+    bool                IsCarryFull(float extra) const;
+    // Takes the unit into the carried chain; false when it is refused. The
+    // carry code is not built yet: every unit is refused.
+    bool                PickUp(CUnit* unit);
+    // Lets go of every carried unit: the carry state is emptied (the
+    // carried units themselves come with the carry code).
+    void                Recycle();
+    // The world matrix turned by the control block's smoothed banking.
+    Matrix4             TiltedMatrix(const Matrix4& world) const;
+
+    // Folds the carry and ability state into the lockstep checksum.
+    void                AddToSyncHash(uint32_t& state, bool& parity) const;
+
+    void                PairAsPrimary();
+    void                PairAsSecond();
+    void                PairAsHiddenPrimary();
+    void                StopAllEmitters();
+
+    // Binds one "AirPfx" or "GndPfx" line to a node of the given instance.
+    bool                AddPartEmitter(CModelInstance* instance, const char* line, bool flyingForm);
+
+    // The per-rendered-frame hook (effects, abilities' visuals).
     void                FrameUpdate(float dt);
+    // The per-tick follow-up of the craft list walk.
+    void                FrameFollowUp(float dt);
+
+private:
+    void                SetInstanceSwitches(bool effects, bool namedEvents);
+    CMaterial*          TeamMaterial(const std::string& text) const;
 };
+
+// The material named by a definition text: a text ending in "<" without
+// that character and without colour, any other text followed by the colour.
+std::string craftMaterialName(const std::string& text, const std::string& teamColor);
+
+// Every craft alive, in creation order.
+const std::vector<CVarnTitan*>& craftList();
+// The follow-up of every craft of the list, in creation order (once per tick).
+void        craftsFrameFollowUp(float dt);
+// Second crafts alive (raised by PairAsSecond, lowered when one is deleted).
+int         secondCraftCount();

@@ -74,6 +74,13 @@ public:
     float       fortDamage    = 0.0f;                // damage dealt to fortresses so far
     float       pickupRingFade = 0.0f;               // selection marks (presentation only)
     float       linkRingTimer  = 0.0f;
+    // Guardians: "GuardianPower" (1 radar, 2 repair, 4 energy), the energy
+    // a repair guardian costs per second ("GuardianEnergyDrain"), the hull
+    // it repairs per second ("SupplyRepairRate") and where it stands.
+    int         GuardianPower       = 0;
+    float       GuardianEnergyDrain = 0.0f;
+    float       SupplyRepairRate    = 0.0f;
+    Vec3        guardianPos         = {0.0f, 0.0f, 0.0f};
 
                 CUnit(int type, int unitTeam);
                 ~CUnit() override;

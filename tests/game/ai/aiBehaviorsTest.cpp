@@ -77,14 +77,16 @@ protected:
         myFort = std::make_unique<CFortress>(0);
         enemyFort = std::make_unique<CFortress>(1);
         enemyFort->SetPosition({200.0f, 0.0f, 0.0f});
-        myCraft = std::make_unique<CVarnTitan>(0);
+        myCraft = std::make_unique<CVarnTitan>(me);
         myCraft->SetPosition({0.0f, 50.0f, 10.0f});
         myCraft->flying = true;
         me->craft = myCraft.get();
-        enemyCraft = std::make_unique<CVarnTitan>(1);
+        myCraft->control = &me->control[0];
+        enemyCraft = std::make_unique<CVarnTitan>(enemy);
         enemyCraft->SetPosition({500.0f, 500.0f, 10.0f});
         enemyCraft->flying = true;
         enemy->craft = enemyCraft.get();
+        enemyCraft->control = &enemy->control[0];
 
         info.varnModeEnsureTimerPeriod = 1.0f;
         info.varnAirGunRangeSq = 30.0f * 30.0f;
@@ -248,7 +250,7 @@ TEST_F(AIBehaviors, SurvivalRulesOutDuelsFortressAttacksAndSecuringButFavoursUni
 TEST_F(AIBehaviors, RefuelWantsHomeOnceTheTankIsLowEnough) {
     info.refuelFuelCapacityThreshhold = 0.25f;
     info.refuelFitnessRatioWeight = 80.0f;
-    myCraft->maxFuel = 100.0f;
+    me->def.FuelCapacity = 100.0f;
     makeController();
     struct Case {
         const char* what;
@@ -264,13 +266,13 @@ TEST_F(AIBehaviors, RefuelWantsHomeOnceTheTankIsLowEnough) {
         {"no fortress to refuel at", 0.0f, false, 0.0f},
     };
     for (const Case& c : cases) {
-        myCraft->fuel = c.fuel;
+        me->control[0].energy = c.fuel;
         myFort->team = c.fortress ? 0 : 5;
         EXPECT_FLOAT_EQ(behavior<CAIBehavior>(kAIRefuelVarn).Desire(), c.score) << c.what;
     }
     // A tank of no capacity is never a reason to refuel.
     myFort->team = 0;
-    myCraft->maxFuel = 0.0f;
+    me->def.FuelCapacity = 0.0f;
     EXPECT_FLOAT_EQ(behavior<CAIBehavior>(kAIRefuelVarn).Desire(), 0.0f);
 }
 
@@ -407,7 +409,7 @@ TEST_F(AIBehaviors, AttackEnemyFortressScoreRulesAndRandomPart) {
         if (c.firstType >= 0)
             me->buildQueue.push_back(test_players::buildEntry(c.firstType, c.firstOrder, 1.0f));
         enemyOutpost->team = c.outpostHeld ? 0 : 1;
-        myCraft->carriedUnit = c.carriedOrder >= 0 ? carried : nullptr;
+        myCraft->carriedHead = c.carriedOrder >= 0 ? carried : nullptr;
         carried->order = c.carriedOrder >= 0 ? c.carriedOrder : kOrderHoldPosition;
         const int attacking = 1 + (c.carriedOrder == kOrderAttackEnemy ? 1 : 0);
 
@@ -468,7 +470,7 @@ TEST_F(AIBehaviors, SecureOutpostScoreRulesAndRandomPart) {
         me->buildQueue.clear();
         if (c.firstType >= 0)
             me->buildQueue.push_back(test_players::buildEntry(c.firstType, c.firstOrder, 1.0f));
-        myCraft->carriedUnit = c.carrying ? carried : nullptr;
+        myCraft->carriedHead = c.carrying ? carried : nullptr;
         carried->order = c.carrying ? kOrderCaptureOutpost : kOrderHoldPosition;
         other->team = c.allOwned ? 0 : 1;
         const int securing = 1 + (c.carrying ? 1 : 0);
@@ -696,8 +698,8 @@ TEST_F(AIBehaviors, CaptureOutpostDeliversToTheBestScoredEnemyOutpost) {
     nearWide->isoRange = 20.0f;                                 // 900 + 3200
     COutpost* farther = addOutpost(-1, {0.0f, 110.0f, 0.0f});   // 3600 + 100 + 0
     CUnit* carried = addUnit(0, grunt, kOrderCaptureOutpost, {0.0f, 50.0f, 10.0f});
-    myCraft->carriedUnit = carried;
-    myCraft->unitsHeld = 3;
+    myCraft->carriedHead = carried;
+    myCraft->carriedCount = 3;
     capture.dropTimer = 5.0f;
 
     ASSERT_TRUE(capture.Act(0.1f));
@@ -727,7 +729,7 @@ TEST_F(AIBehaviors, CaptureOutpostDeliversToTheBestScoredEnemyOutpost) {
 
     // Still collecting (fewer than 3 held with infantry queued): no delivery.
     me->commandQueue.Clear();
-    myCraft->unitsHeld = 1;
+    myCraft->carriedCount = 1;
     me->buildQueue.push_back(test_players::buildEntry(grunt, kOrderCaptureOutpost, 0.0f));
     ASSERT_TRUE(capture.Act(0.1f));
     EXPECT_EQ(countType(*me, kCmdAiTriggerAction), 0);
@@ -740,33 +742,33 @@ TEST_F(AIBehaviors, AttackEnemyFortressDropsOnTheTimerOrEarlyWhenBadlyHit) {
     makeController();
     auto& attack = behavior<CBehaviorAttackEnemyFortress>(kAIAttackEnemyFortress);
     CUnit* carried = addUnit(0, tank, kOrderAttackEnemy, {0.0f, 0.0f, 0.0f});
-    myCraft->carriedUnit = carried;
-    myCraft->maxHull = 100.0f;
+    myCraft->carriedHead = carried;
+    me->def.HullMaxStrength = 100.0f;
     struct Case {
         const char* what;
         int         order;
         float       dropTimer;
-        int64_t     hitTick;     // -1: never hit
+        int32_t     hitTick;     // 0: never hit
         float       hull;
         bool        acts;
         int         drops;
     };
     stepCounter = 1001;
     const Case cases[] = {
-        {"timer runs out", kOrderAttackEnemy, 0.05f, -1, 100.0f, true, 1},
-        {"timer running", kOrderAttackEnemy, 2.0f, -1, 100.0f, true, 0},
+        {"timer runs out", kOrderAttackEnemy, 0.05f, 0, 100.0f, true, 1},
+        {"timer running", kOrderAttackEnemy, 2.0f, 0, 100.0f, true, 0},
         {"hit just now, hull low", kOrderAttackEnemy, 2.0f, 1000, 40.0f, true, 1},
         {"hit just now, hull fine", kOrderAttackEnemy, 2.0f, 1000, 60.0f, true, 0},
         {"hit long ago, hull low", kOrderAttackEnemy, 2.0f, 900, 40.0f, true, 0},
-        {"carrying a unit with another order", kOrderHoldPosition, 0.05f, -1, 100.0f, false, 0},
-        {"carrying capture infantry, outposts left", kOrderCaptureOutpost, 0.05f, -1, 100.0f, true, 1},
+        {"carrying a unit with another order", kOrderHoldPosition, 0.05f, 0, 100.0f, false, 0},
+        {"carrying capture infantry, outposts left", kOrderCaptureOutpost, 0.05f, 0, 100.0f, true, 1},
     };
     for (const Case& c : cases) {
         me->commandQueue.Clear();
         carried->order = c.order;
         attack.dropTimer = c.dropTimer;
-        myCraft->lastHitTick = c.hitTick;
-        myCraft->hull = c.hull;
+        myCraft->lastHitFrame = c.hitTick;
+        me->hullPoints = c.hull;
         EXPECT_EQ(attack.Act(0.1f), c.acts) << c.what;
         EXPECT_EQ(countType(*me, kCmdAiTriggerAction), c.drops) << c.what;
         if (!c.acts)
@@ -792,7 +794,7 @@ TEST_F(AIBehaviors, SecureOutpostSkipsOutpostsItsTeamAlreadySupports) {
     COutpost* nearest = addOutpost(1, {0.0f, 80.0f, 0.0f});
     nearest->supporters[0] = 2;
     COutpost* free = addOutpost(-1, {0.0f, -80.0f, 0.0f});
-    myCraft->carriedUnit = addUnit(0, tank, kOrderCaptureOutpost, {0.0f, 0.0f, 0.0f});
+    myCraft->carriedHead = addUnit(0, tank, kOrderCaptureOutpost, {0.0f, 0.0f, 0.0f});
     ASSERT_TRUE(secure.Act(0.1f));
     const CPlayerCommand& move = me->commandQueue.At(me->commandQueue.Count() - 1);
     EXPECT_EQ(move.type, kCmdAiMoveToward);
@@ -846,7 +848,7 @@ TEST_F(AIBehaviors, FortifyPlacesItsUnitAtThePlacementPoint) {
     fortify.unitsOrderedNotPlaced = 1;
     fortify.placementPoint = {0.0f, 50.5f, 0.0f};
     CUnit* carried = addUnit(0, turret, kOrderHoldPosition, {0.0f, 0.0f, 0.0f});
-    myCraft->carriedUnit = carried;
+    myCraft->carriedHead = carried;
     myCraft->SetPosition({0.0f, 48.0f, 10.0f});
     ASSERT_TRUE(fortify.Act(0.1f));
     EXPECT_EQ(countType(*me, kCmdAiTriggerAction), 0) << "2.5 away";
@@ -928,9 +930,9 @@ TEST_F(AIBehaviors, DuelDesirePrefersThePairedOpponentNearTheFortress) {
     };
     for (const Case& c : cases) {
         enemyCraft->SetPosition(c.enemyAt);
-        enemyCraft->abilityActive = c.cloaked;
-        enemyCraft->airAbility = c.cloaked ? kAbilityCloak : kAbilityMissiles;
-        myCraft->carryCount = c.carrying ? 1 : 0;
+        enemyCraft->specialActive = c.cloaked ? 1 : 0;
+        enemyCraft->airSpecialKind = c.cloaked ? kAbilityCloak : kAbilityMissiles;
+        myCraft->carriedLoad = c.carrying ? 1.0f : 0.0f;
         if (c.what == std::string("recharging at its own fortress"))
             myCraft->SetPosition({200.0f, 20.0f, 0.0f});
         else
@@ -945,8 +947,8 @@ TEST_F(AIBehaviors, SnapFireAimsAndShootsOnlyAtVisibleCraftsInRange) {
     CAIController& ai = makeController();
     ai.engage = true;
     auto& wander = behavior<CAIBehavior>(kAIMoveToRandomOutpost);
-    myCraft->facing = {0.0f, 1.0f, 0.0f};
-    myCraft->airAbility = kAbilityAirToAir;
+    myCraft->facingDirection = {0.0f, 1.0f, 0.0f};
+    myCraft->airSpecialKind = kAbilityAirToAir;
     struct Case {
         const char*           what;
         Vec3                  enemyAt;
@@ -966,8 +968,8 @@ TEST_F(AIBehaviors, SnapFireAimsAndShootsOnlyAtVisibleCraftsInRange) {
         me->commandQueue.Clear();
         enemyCraft->SetPosition(c.enemyAt);
         enemyCraft->flying = c.enemyFlying;
-        enemyCraft->abilityActive = c.cloaked;
-        enemyCraft->airAbility = kAbilityCloak;
+        enemyCraft->specialActive = c.cloaked ? 1 : 0;
+        enemyCraft->airSpecialKind = kAbilityCloak;
         wander.OpportunisticActions();
         EXPECT_EQ(commandTypes(*me), c.commands) << c.what;
     }
@@ -975,7 +977,7 @@ TEST_F(AIBehaviors, SnapFireAimsAndShootsOnlyAtVisibleCraftsInRange) {
     ai.engage = false;
     me->commandQueue.Clear();
     enemyCraft->SetPosition({0.0f, 70.0f, 10.0f});
-    enemyCraft->abilityActive = false;
+    enemyCraft->specialActive = 0;
     wander.OpportunisticActions();
     EXPECT_TRUE(commandTypes(*me).empty());
 }
@@ -991,7 +993,7 @@ TEST_F(AIBehaviors, OpportunisticCancelCloakAndEmpFollowTheirTicks) {
         bool                  flying;
         int                   air;
         int                   activated;
-        int64_t               lockTick;
+        int32_t               lockTick;      // 0: never locked
         float                 nearestSq;
         float                 antiAirSq;
         bool                  changingForm;
@@ -999,20 +1001,20 @@ TEST_F(AIBehaviors, OpportunisticCancelCloakAndEmpFollowTheirTicks) {
     };
     // The phase is slot 0; no outposts, so every capturable outpost is held.
     const Case cases[] = {
-        {"infantry queued on the phase tick", 64, true, true, 0, 0, -1, 1e9f, 1e9f, false, {kCmdAiCancelBuilds}},
-        {"infantry queued off the phase tick", 65, true, true, 0, 0, -1, 1e9f, 1e9f, false, {}},
-        {"cloak: missile lock", 65, false, true, kAbilityCloak, 0, 0, 1e9f, 1e9f, false, {kCmdAiSecondaryAttack}},
-        {"cloak: never locked, anti-air unit beyond 16", 65, false, true, kAbilityCloak, 0, -1, 1e9f, 300.0f, false,
+        {"infantry queued on the phase tick", 64, true, true, 0, 0, 0, 1e9f, 1e9f, false, {kCmdAiCancelBuilds}},
+        {"infantry queued off the phase tick", 65, true, true, 0, 0, 0, 1e9f, 1e9f, false, {}},
+        {"cloak: missile lock", 65, false, true, kAbilityCloak, 0, 1, 1e9f, 1e9f, false, {kCmdAiSecondaryAttack}},
+        {"cloak: never locked, anti-air unit beyond 16", 65, false, true, kAbilityCloak, 0, 0, 1e9f, 300.0f, false,
          {}},
         {"cloak: lock 121 ticks old", 200, false, true, kAbilityCloak, 0, 79, 1e9f, 1e9f, false, {}},
         {"cloak: lock 120 ticks old", 200, false, true, kAbilityCloak, 0, 80, 1e9f, 1e9f, false,
          {kCmdAiSecondaryAttack}},
-        {"cloak: anti-air unit close", 65, false, true, kAbilityCloak, 0, -1, 1e9f, 255.0f, false,
+        {"cloak: anti-air unit close", 65, false, true, kAbilityCloak, 0, 0, 1e9f, 255.0f, false,
          {kCmdAiSecondaryAttack}},
-        {"cloak: changing form", 65, false, true, kAbilityCloak, 0, 0, 1e9f, 1.0f, true, {}},
-        {"emp on its tick", 96, false, false, 0, kAbilityEMP, -1, 48.0f, 1e9f, false, {kCmdAiSpecialAbility}},
-        {"emp off its tick", 97, false, false, 0, kAbilityEMP, -1, 48.0f, 1e9f, false, {}},
-        {"emp: unit too far", 96, false, false, 0, kAbilityEMP, -1, 49.0f, 1e9f, false, {}},
+        {"cloak: changing form", 65, false, true, kAbilityCloak, 0, 1, 1e9f, 1.0f, true, {}},
+        {"emp on its tick", 96, false, false, 0, kAbilityEMP, 0, 48.0f, 1e9f, false, {kCmdAiSpecialAbility}},
+        {"emp off its tick", 97, false, false, 0, kAbilityEMP, 0, 48.0f, 1e9f, false, {}},
+        {"emp: unit too far", 96, false, false, 0, kAbilityEMP, 0, 49.0f, 1e9f, false, {}},
     };
     for (const Case& c : cases) {
         me->commandQueue.Clear();
@@ -1021,10 +1023,10 @@ TEST_F(AIBehaviors, OpportunisticCancelCloakAndEmpFollowTheirTicks) {
             me->buildQueue.push_back(test_players::buildEntry(grunt, kOrderCaptureOutpost, 3.0f));
         stepCounter = c.tick;
         myCraft->flying = c.flying;
-        myCraft->airAbility = c.air;
-        myCraft->activatedAbility = c.activated;
-        myCraft->homingLockTick = c.lockTick;
-        myCraft->changingForm = c.changingForm;
+        myCraft->airSpecialKind = c.air;
+        myCraft->activatedKind = c.activated;
+        myCraft->missileLockFrame = c.lockTick;
+        myCraft->transforming = c.changingForm ? 1 : 0;
         ai.nearestEnemyUnitDistSq = c.nearestSq;
         ai.nearestAntiAirUnitDistSq = c.antiAirSq;
         wander.OpportunisticActions();
@@ -1105,7 +1107,7 @@ TEST_F(AIBehaviors, DropIsRefusedInsideNoDropZones) {
     for (const Case& c : cases) {
         me->commandQueue.Clear();
         myCraft->SetPosition(c.craftAt);
-        myCraft->carryCount = c.carrying ? 1 : 0;
+        myCraft->carriedLoad = c.carrying ? 1.0f : 0.0f;
         EXPECT_EQ(b.Drop(), c.dropped) << c.what;
         EXPECT_EQ(countType(*me, kCmdAiTriggerAction), c.dropped ? 1 : 0) << c.what;
     }
@@ -1174,7 +1176,7 @@ TEST_F(AIBehaviors, SnapFireSecondaryAttackNeedsFacingAndFuelByAbilityKind) {
     ai.engage = true;
     auto& wander = behavior<CAIBehavior>(kAIMoveToRandomOutpost);
     enemyCraft->SetPosition({0.0f, 70.0f, 10.0f});   // straight along +y: u = (0, 1, 0)
-    myCraft->maxFuel = 100.0f;
+    me->def.FuelCapacity = 100.0f;
     struct Case {
         const char* what;
         int         kind;
@@ -1195,10 +1197,10 @@ TEST_F(AIBehaviors, SnapFireSecondaryAttackNeedsFacingAndFuelByAbilityKind) {
     };
     for (const Case& c : cases) {
         me->commandQueue.Clear();
-        myCraft->airAbility = c.kind;
-        myCraft->facing = {0.5f, c.dot, 0.0f};
-        myCraft->fuel = c.fuel;
-        myCraft->carryCount = c.carrying ? 1 : 0;
+        myCraft->airSpecialKind = c.kind;
+        myCraft->facingDirection = {0.5f, c.dot, 0.0f};
+        me->control[0].energy = c.fuel;
+        myCraft->carriedLoad = c.carrying ? 1.0f : 0.0f;
         wander.OpportunisticActions();
         EXPECT_EQ(countType(*me, kCmdAiAimToward), 1) << c.what;
         EXPECT_EQ(countType(*me, kCmdAiSecondaryAttack), c.secondary ? 1 : 0) << c.what;
@@ -1219,7 +1221,7 @@ TEST_F(AIBehaviors, RepeatedFailedDropsMakeTheCraftCircleItsDropPoint) {
     auto& attack = behavior<CBehaviorAttackEnemyFortress>(kAIAttackEnemyFortress);
     COutpost* target = addOutpost(1, {0.0f, 100.0f, 0.0f});
     CUnit* carried = addUnit(0, grunt, kOrderCaptureOutpost, {0.0f, 0.0f, 0.0f});
-    myCraft->carriedUnit = carried;
+    myCraft->carriedHead = carried;
     myCraft->SetPosition({0.0f, 95.0f, 10.0f});   // between the two capture radii
     const float angle = 0.4f * aiSimTime();
     const Vec3 around = {mCos(angle), mSin(angle), 0.0f};
@@ -1238,7 +1240,7 @@ TEST_F(AIBehaviors, RepeatedFailedDropsMakeTheCraftCircleItsDropPoint) {
     for (const Case& c : cases) {
         carried->unitType = c.index == kAICaptureOutpost ? grunt : tank;
         carried->order = c.order;
-        myCraft->unitsHeld = 3;
+        myCraft->carriedCount = 3;
         for (int failed = 1; failed <= 2; ++failed) {
             me->commandQueue.Clear();
             capture.dropTimer = 5.0f;
@@ -1327,7 +1329,7 @@ TEST_F(AIBehaviors, EngageUnitFliesAfterNineWastedShotsAndKeepsMeleeDistance) {
         engage.flyingApproach = false;
         engage.targetUnitId = target->EnsureObjectId();
         me->missCount = c.missed;
-        myCraft->gndMeleeAnimation = c.melee;
+        me->def.GndMeleeAnimation = c.melee;
         ASSERT_TRUE(engage.Act(0.1f)) << c.what;
         EXPECT_EQ(engage.flyingApproach, c.flying) << c.what;
         EXPECT_EQ(me->missCount, c.missedAfter) << c.what;

@@ -50,7 +50,7 @@ protected:
         player = createPlayer();
         player->SetExists(true);
         player->computerPlayer = true;
-        craft = new CVarnTitan(player->index);   // the world's lists own it
+        craft = new CVarnTitan(player);   // the world's lists own it
         player->craft = craft;
         fortress = std::make_unique<CFortress>(player->team);
     }
@@ -190,7 +190,7 @@ TEST_F(AIController, TheEngageFlagIsRerolledFromTheChanceAndItsModifiers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        craft->carryCount = c.carrying ? 1 : 0;
+        craft->carriedLoad = c.carrying ? 1.0f : 0.0f;
         makeController();
         controller->engage = c.engagedBefore;
         // The number the re-roll will draw.
@@ -307,7 +307,7 @@ TEST_F(AIController, TheFailedDropCountLastsOnlyWhileCarryingForOneBehaviour) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        craft->carryCount = c.carrying ? 1 : 0;
+        craft->carriedLoad = c.carrying ? 1.0f : 0.0f;
         makeController();
         CScriptedBehavior* a = addBehavior("A", 2.0f);
         CScriptedBehavior* b = addBehavior("B", 1.0f);

@@ -386,13 +386,13 @@ TEST_F(FogOfWar, CraftsRevealTheirRadarRangeWhileActive) {
     pilot->def.RadarRange = 20.0f;
     pilot->totalStats.RadarRangeBonus = 1.0f;        // m = 2
     pilot->guardianRadarMult = 2.25f;     // two radar guardians of 1.5: radius 90
-    CVarnTitan craft(0);
+    CVarnTitan craft(pilot);
     craft.SetPosition({0.0f, 0.0f, 0.0f});
     pilot->craft = &craft;
 
     CPlayer* enemy = addPlayer(1);
     enemy->def.RadarRange = 200.0f;
-    CVarnTitan enemyCraft(1);
+    CVarnTitan enemyCraft(enemy);
     enemyCraft.SetPosition({-200.0f, 0.0f, 0.0f});
     enemy->craft = &enemyCraft;
 
@@ -401,7 +401,7 @@ TEST_F(FogOfWar, CraftsRevealTheirRadarRangeWhileActive) {
     EXPECT_FALSE(fogIsVisible({94.0f, 0.0f, 0.0f}, 0));
     EXPECT_FALSE(fogIsVisible({-200.0f, 0.0f, 0.0f}, 0)) << "the enemy's craft sees for its own team";
 
-    craft.inactive = true;
+    pilot->dead = true;
     fogRebuildTeam(0);
     EXPECT_FALSE(fogIsVisible({0.0f, 0.0f, 0.0f}, 0));
     pilot->craft = nullptr;
@@ -463,7 +463,7 @@ TEST_F(FogOfWar, EnemyJammersEraseAndCraftsUnjamAroundThemselves) {
     CPlayer* pilot = addPlayer(0);                 // slot 0
     pilot->totalStats.RadarRangeBonus = 1.0f;                 // m = 2
     pilot->def.RadarUnjamRange = 10.0f;           // radius 20
-    CVarnTitan craft(0);
+    CVarnTitan craft(pilot);
     craft.SetPosition({-100.0f, 0.0f, 0.0f});
     pilot->craft = &craft;
     addPlayer(1)->totalStats.RadarRangeBonus = 1.0f;          // slot 1, the enemy
@@ -511,14 +511,14 @@ TEST_F(FogOfWar, Team2IsJammedOnlyByPlayersAndNeverUnjammed) {
     ownJammer->radarJamRange = 10.0f;
     CPlayer* enemy = addPlayer(0);
     enemy->def.RadarUnjamRange = 100.0f;
-    CVarnTitan craft(0);
+    CVarnTitan craft(enemy);
     craft.SetPosition({-30.0f, 0.0f, 0.0f});
     enemy->craft = &craft;
     addUnit(0, {-30.0f, 0.0f, 0.0f}, 0.0f)->radarJamRange = 10.0f;
     CPlayer* creepSide = addPlayer(2);
     creepSide->def.RadarRange = 200.0f;
     creepSide->def.RadarUnjamRange = 100.0f;
-    CVarnTitan creepCraft(1);
+    CVarnTitan creepCraft(creepSide);
     creepCraft.SetPosition({-30.0f, 0.0f, 0.0f});
     creepSide->craft = &creepCraft;
     fogRebuildTeam(2);

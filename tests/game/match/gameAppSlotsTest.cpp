@@ -209,7 +209,7 @@ TEST_F(GameAppSlots, TheCameraFollowsAnExistingWatchedPlayer) {
     EXPECT_FALSE(app.UpdateGameCamera(pose)) << "no players";
 
     players(3);
-    CVarnTitan craft0(0);
+    CVarnTitan craft0(playerAt(0));
     craft0.SetPosition({10.0f, 0.0f, 0.0f});
     playerAt(0)->craft = &craft0;
     watchedPlayer = 7;
@@ -223,8 +223,8 @@ TEST_F(GameAppSlots, TheCameraFollowsAnExistingWatchedPlayer) {
 
 TEST_F(GameAppSlots, SwitchingPlayersBlendsFromThePreviousCamera) {
     players(2);
-    CVarnTitan craft0(0);
-    CVarnTitan craft1(1);
+    CVarnTitan craft0(playerAt(0));
+    CVarnTitan craft1(playerAt(1));
     craft0.SetPosition({0.0f, 0.0f, 0.0f});
     craft1.SetPosition({30.0f, 0.0f, 0.0f});   // under 35 units: a blend, not a cut
     playerAt(0)->craft = &craft0;
@@ -258,8 +258,8 @@ TEST_F(GameAppSlots, TheCraftPositionIsThatOfTheActiveCraft) {
     EXPECT_FALSE(app.GetPlayerCraftPosition(0, position));
     players(2);
     EXPECT_FALSE(app.GetPlayerCraftPosition(1, position)) << "no craft";
-    CVarnTitan primary(1);
-    CVarnTitan second(1, true);
+    CVarnTitan primary(playerAt(1));
+    CVarnTitan second(playerAt(1), true);
     primary.SetPosition({1.0f, 2.0f, 3.0f});
     second.SetPosition({4.0f, 5.0f, 6.0f});
     playerAt(1)->craft = &primary;
@@ -292,10 +292,10 @@ TEST_F(GameAppSlots, HudAnchorsOfBuildTabsAndLocationPins) {
     EXPECT_FALSE(app.ResolveHudAnchor("bt2", x, y));
 
     // A stale pin clears the slot's pin symbols.
-    CVarnTitan craft(1);
-    craft.markerPos[0] = 300.0f;
-    craft.markerPos[1] = 200.0f;
-    craft.markerOnScreen = true;
+    CVarnTitan craft(playerAt(1));
+    craft.markerScreenPos[0] = 300.0f;
+    craft.markerScreenPos[1] = 200.0f;
+    craft.markerVisible = 1;
     playerAt(1)->craft = &craft;
     symSet("P_LocPin1", "1");
     symSet("P_Loc1", "1");
@@ -311,7 +311,7 @@ TEST_F(GameAppSlots, HudAnchorsOfBuildTabsAndLocationPins) {
     EXPECT_EQ(y, 200.0f);
     EXPECT_FALSE(app.ResolveHudAnchor("pn:1", x, y)) << "\"P_LocPin1\" is not true";
     symSet("P_LocPin1", "1");
-    craft.pinOnScreen = true;
+    craft.onScreen = 1;
     EXPECT_TRUE(app.ResolveHudAnchor("pn:1", x, y));
 }
 
@@ -319,7 +319,7 @@ TEST_F(GameAppSlots, HudConditionsLookAtTheLocalPlayer) {
     EXPECT_TRUE(app.HudConditionHolds(6)) << "without a player: no tool-tip";
     EXPECT_FALSE(app.HudConditionHolds(2));
     players(1);
-    CVarnTitan craft(0);
+    CVarnTitan craft(playerAt(0));
     playerAt(0)->craft = &craft;
     struct Case {
         const char*                  what;
@@ -329,8 +329,8 @@ TEST_F(GameAppSlots, HudConditionsLookAtTheLocalPlayer) {
     };
     const Case cases[] = {
         {"carries nothing", [] {}, 3, true},
-        {"carries a unit", [&craft] { craft.carryCount = 1; }, 2, true},
-        {"carries: not empty-handed", [&craft] { craft.carryCount = 1; }, 3, false},
+        {"carries a unit", [&craft] { craft.carriedLoad = 1.0f; }, 2, true},
+        {"carries: not empty-handed", [&craft] { craft.carriedLoad = 1.0f; }, 3, false},
         {"no build tabs", [] {}, 6, true},
         {"first tab building", [] { playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 2.0f)}; }, 7, true},
         {"first tab done", [] { playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 0.0f)}; }, 8, true},
@@ -341,7 +341,7 @@ TEST_F(GameAppSlots, HudConditionsLookAtTheLocalPlayer) {
         {"wait timer", [] { setBackendAsyncWait(true); }, 12, true},
     };
     for (const Case& c : cases) {
-        craft.carryCount = 0;
+        craft.carriedLoad = 0.0f;
         playerAt(0)->buildQueue.clear();
         setInputUsingMouseKeyboard(true);
         setBackendAsyncWait(false);

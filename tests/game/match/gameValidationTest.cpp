@@ -370,7 +370,7 @@ TEST_F(MatchUtilities, SetObjectSubModelFindsItsTargetByLineTargetOrName) {
 
 TEST_F(MatchUtilities, LookupByIdSortsCraftsUnitsAndOthers) {
     CUnit unit(0, 1);
-    CVarnTitan craft(0);
+    CVarnTitan craft(nullptr);
     CFortress fortress(0);
     const uint16_t unitId = unit.EnsureObjectId();
     const uint16_t craftId = craft.EnsureObjectId();

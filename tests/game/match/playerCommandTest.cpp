@@ -544,7 +544,7 @@ TEST_F(PlayerCommands, WatchingClientsSendNoControlEventsOrScoreReports) {
 
 TEST_F(PlayerCommands, SecondCraftGetsDrivingCommandsAtTheNextTick) {
     startMatch(1);
-    CVarnTitan second(0, true);
+    CVarnTitan second(playerAt(0), true);
     playerAt(0)->secondCraft = &second;
     resetClock(true);
     stepCounter = 200;

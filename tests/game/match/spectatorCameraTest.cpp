@@ -74,7 +74,7 @@ protected:
             player->team = specs[slot].team;
             player->SetExists(specs[slot].exists);
             if (specs[slot].craft) {
-                crafts.push_back(std::make_unique<CVarnTitan>(static_cast<int>(slot)));
+                crafts.push_back(std::make_unique<CVarnTitan>(player));
                 crafts.back()->SetPosition(specs[slot].at);
                 player->craft = crafts.back().get();
             }

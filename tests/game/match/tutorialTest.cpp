@@ -296,7 +296,7 @@ TEST_F(Tutorial, TheLocalPlayersCommandsReportEvents) {
     for (const auto& c : cases) {
         ASSERT_TRUE(tutorialLoad("Lesson")) << c.name;   // a fresh event set
         CVarnTitan* craft = giveCraft(c.flying);
-        craft->carryCount = c.carrying ? 1 : 0;
+        craft->carriedLoad = c.carrying ? 1.0f : 0.0f;
         submit(c.type, c.arg);
         EXPECT_EQ(eventsSet(), c.events) << c.name;
         EXPECT_EQ(netLocalMessagesPending(), 1) << c.name << ": sent as well";
@@ -372,7 +372,7 @@ TEST_F(Tutorial, InTheTutorialModeTheActionMaskFiltersCommands) {
         netMessagesResetForTest();
         GameMode = c.mode;
         CVarnTitan* craft = giveCraft(c.flying);
-        craft->abilityActive = c.special;
+        craft->specialActive = c.special ? 1 : 0;
         playerAt(0)->tutorialActionMask = c.mask;
         submit(c.type, c.arg);
         EXPECT_EQ(netLocalMessagesPending(), c.sent ? 1 : 0) << c.name;

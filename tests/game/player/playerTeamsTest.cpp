@@ -50,7 +50,7 @@ protected:
             playerAt(slot)->exists = true;
     }
     CVarnTitan* giveCraft(int slot, const Vec3& at) {
-        crafts.push_back(std::make_unique<CVarnTitan>(slot));
+        crafts.push_back(std::make_unique<CVarnTitan>(playerAt(slot)));
         crafts.back()->SetPosition(at);
         playerAt(slot)->craft = crafts.back().get();
         return crafts.back().get();
