@@ -107,6 +107,10 @@ bool wildcardMatch(const char* name, const char* pattern) {
     return wildcardCompare(name, core) == 0;
 }
 
+bool stringDiffersFrom(const std::string& text, const char* other) {
+    return std::strcmp(text.c_str(), other != nullptr ? other : "") != 0;
+}
+
 bool hasChar(const char* text, char c) {
     return c != '\0' && std::strchr(text, c) != nullptr;
 }

@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // --- Search and comparison -------------------------------------------------
 int         wildcardCompare(const char* text, const char* pattern);   // 0 equal (same length, "?" any, no case), else 1
@@ -101,6 +102,12 @@ void        groupDigitsInPlace(std::string& text);
 void        formatDuration(int64_t seconds, char* buffer, size_t size);
 // "hh.mm:ss", from one day on "d day(s), hh.mm:ss".
 void        formatDurationClock(int64_t seconds, char* buffer, size_t size);
+
+// --- Strings and string lists ---------------------------------------------------
+// The string's text differs from the zero-terminated text (a null text counts
+// as "").
+bool        stringDiffersFrom(const std::string& text, const char* other);
+inline bool isEmptyStringList(const std::vector<std::string>& list)   { return list.empty(); }
 
 // --- Extraction and replacement ------------------------------------------------
 // The results may be written to a string whose text was passed in as text.

@@ -565,6 +565,10 @@ CAnimation* CModelInstance::GetChannelAnim(int channel) const {
     return channel >= 0 && channel < kAnimChannels ? channels[channel].animation : nullptr;
 }
 
+bool CModelInstance::IsChannelFinished(int channel) const {
+    return channel >= 0 && channel < kAnimChannels ? channels[channel].IsFinished() : true;
+}
+
 std::string CModelInstance::GetChannelAnimName(int channel) const {
     const CAnimation* a = GetChannelAnim(channel);
     return a != nullptr ? a->name : std::string();

@@ -181,7 +181,9 @@ struct AnimChannel {
     float       Weight() const            { return weight.value; }
     void        Reset()                   { *this = AnimChannel(); }
     void        ClearFlags()              { keyCursor = 0; }
-    bool        IsFinished() const        { return animation == nullptr || (playMode == kPlayOnce && time >= duration); }
+    // Idle, or playing once and at its end (time 0 when it plays backwards).
+    bool        IsFinished() const        { return animation == nullptr || (playMode == kPlayOnce &&
+                                                   (reverse != 0 ? time <= 0.0f : time >= duration)); }
     void        SetAnimation(CAnimation* next);
     void        Advance(float dt);
     void        RunEvents(float eventWeight, CModelInstance& instance);

@@ -298,6 +298,9 @@ public:
     void             PlayAnimRef(CAnimation* const& animation, int playMode, int channel);
     void             StopChannel(int channel);
     CAnimation*      GetChannelAnim(int channel) const;
+    // `AnimChannel::IsFinished` of the channel (true outside 0..9: nothing
+    // plays there).
+    bool             IsChannelFinished(int channel) const;
     std::string      GetChannelAnimName(int channel) const;
     AnimChannel*     Channel(int channel);                // null outside 0..9
 

@@ -84,6 +84,7 @@ public:
                   ~CParticleEmitter() override;
 
     void          SetEnabled(bool suspend);
+    void          SetPosition(const Vec3& point)   { position = point; }
     bool          SetOffset(const Vec3& direction);
     void          SetOwner(CBaseObject* newOwner);
     void          TranslateParticles(const Vec3& d);

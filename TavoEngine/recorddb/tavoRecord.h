@@ -115,6 +115,7 @@ public:
     // records with the same key hash end the program (fatal error).
     void        BuildQuickRecordLookup(const char* query, const char* keyFieldName);
     CRecord*    QuickLookup(uint32_t keyHash);              // counts the use; null when absent
+    CRecord*    QuickLookupByName(const char* name);        // QuickLookup of the exact name hash
 
     // Runs one record-script line on this root (defined with the record
     // script language, tavoRecordScript.cpp). reader, when given, supplies

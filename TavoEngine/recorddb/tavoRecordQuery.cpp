@@ -135,3 +135,9 @@ CRecord* CRecord::QuickLookup(uint32_t keyHash) {
     ++at->second->useCount;
     return at->second;
 }
+
+CRecord* CRecord::QuickLookupByName(const char* name) {
+    if (name == nullptr)
+        return nullptr;
+    return QuickLookup(nameHash(name));
+}

@@ -33,6 +33,12 @@ void CWorldObject::AddAttachmentsFromRecord(const CRecord* record) {
     for (const std::string& text : lines) AddAttachment(text.c_str());
 }
 
+CModelInstance* CWorldObject::GetPartModel(int n) const {
+    if (n < 0 || n >= static_cast<int>(subModels.size()))
+        return nullptr;
+    return subModels[static_cast<size_t>(n)].instance;
+}
+
 void CWorldObject::ClearSubModels() {
     for (WorldSubModel& part : subModels) delete part.instance;
     subModels.clear();

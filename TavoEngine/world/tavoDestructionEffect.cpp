@@ -305,6 +305,11 @@ void CDestructionEffect::Init() {
     forceCosmetic   = 0;
 }
 
+void CDestructionEffect::FreeStrings() {
+    std::string().swap(effectText);
+    std::string().swap(fxSymbol);
+}
+
 void CDestructionEffect::Spawn(const CDestructionEffect& request, std::vector<CPhysObj*>* spawned) {
     if (request.effectText.empty()) return;
     if (physStepInProgress()) {

@@ -110,6 +110,7 @@ public:
 
                      CDestructionEffect()        { Init(); }
     void             Init();                      // identity, zero, empty, none, (1,1,1), 0, 0, 0, 1, on, off
+    void             FreeStrings();               // releases the two texts
 
     // Parses the text and spawns its pieces, or queues the request while a
     // physics step is in progress. The pieces made now are appended to

@@ -384,7 +384,7 @@ void setWorldObjectRecords(CRecord* root) { records().worldObjectRecords = root;
 const CRecord* findWorldObjectRecord(const char* name) {
     CRecord* root = records().worldObjectRecords;
     if (root == nullptr || name == nullptr || name[0] == '\0') return nullptr;
-    return root->QuickLookup(nameHash(name));
+    return root->QuickLookupByName(name);
 }
 
 std::string recordText(const CRecord* record, const char* key) {

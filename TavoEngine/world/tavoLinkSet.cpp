@@ -18,9 +18,12 @@ void CDestroyNotifier::Unsubscribe(CLinkSet* subscriber) {
     BeginEdit();
     auto it = std::find_if(links_.begin(), links_.end(),
                            [subscriber](const Link& l) { return l.subscriber == subscriber; });
-    if (it != links_.end()) links_.erase(it);
+    const bool found = it != links_.end();
+    if (found) links_.erase(it);
     EndEdit();
-    if (subscriber != nullptr) subscriber->RemoveNotifier(this);
+    // The subscriber forgets this list only when it has no pair left in it:
+    // a second pair must still be removed when the subscriber goes.
+    if (found && subscriber != nullptr && !HasSubscriber(subscriber)) subscriber->RemoveNotifier(this);
 }
 
 void CDestroyNotifier::RemoveLink(CLinkSet* subscriber) {

@@ -39,7 +39,8 @@ public:
     // The in-place subscribing sequence: append the pair and record this
     // list in the subscriber.
     void         Subscribe(CLinkSet* subscriber, LinkCallback callback);
-    // Removes the first pair of the subscriber, and this list from it.
+    // Removes the first pair of the subscriber, and this list from it once
+    // no pair of it is left; nothing when it has none.
     void         Unsubscribe(CLinkSet* subscriber);
     // Removes every pair of the subscriber; its own array is not touched.
     void         RemoveLink(CLinkSet* subscriber);

@@ -147,6 +147,8 @@ public:
     bool                  AddAttachment(const char* line);        // false without a model instance
     void                  AddAttachmentsFromRecord(const CRecord* record);
     void                  ClearSubModels();
+    // The model instance of sub-model n; null past the end of the list.
+    CModelInstance*       GetPartModel(int n) const;
 
     // Configuration lines (tavoObjectCommands.cpp): each line tokenised and
     // offered to `ApplyConfigCommand`, in order; unknown lines are ignored.

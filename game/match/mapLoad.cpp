@@ -111,10 +111,11 @@ void readPlayerStart(const CConsoleArgs& args) {
     if (!playerSlotAllowed(slot) || (isNetGame() && isComputerSlot(slot)))
         return;
     ensurePlayerCount(slot);
-    spawnPlayerCraft(playerStart(slot), slot, false);
+    playerAt(slot)->SetExists(true);   // a start brings its slot into the match
+    spawnPlayerCraft(playerStart(slot).position, slot, false);
     if (slot == netLocalPlayerIndex() && !replayIsPlaying() && !netIsSpectating() &&
         getCommandDelayTicks() > 1 && physWorldExists(kPhysWorldSecondary))
-        spawnPlayerCraft(playerStart(slot), slot, true);
+        spawnPlayerCraft(playerStart(slot).position, slot, true);
 }
 
 // "AISTART" slot x y z [settings] [craft].
@@ -131,7 +132,8 @@ void readComputerStart(const CConsoleArgs& args) {
     ensurePlayerCount(slot);
     playerAt(slot)->SetupAI(start.position, settings.empty() ? nullptr : settings.c_str(),
                             craft.empty() ? nullptr : craft.c_str(), false);
-    spawnPlayerCraft(start, slot, false);
+    playerAt(slot)->SetExists(true);
+    spawnPlayerCraft(start.position, slot, false);
 }
 
 }  // namespace

@@ -71,7 +71,9 @@
 //   pointSegmentDistSq                  pointSegmentDistanceSq         core/tavoMathHelpers.h
 //   matRotationX, matRotationY, matRotationZ, matMultiply, matMultiplyInPlace,
 //     matrixRotateEulerDeg              =                              core/tavoMath.h
-//   matrixRotateEulerXZY                built with the shared utilities of the game's world objects
+//   matrixRotateEulerXZY                =                              core/tavoMath.h
+//   stringDiffersFrom, isEmptyStringList   =                           core/tavoString.h
+//   CRecord::QuickLookupByName, FindPropertyByName   =                 recorddb/tavoRecord.h
 //   sineWave                            =                              core/tavoMathHelpers.h
 //   CFloatRamp::RampTo                  =                              core/tavoMath.h
 //
@@ -104,8 +106,27 @@
 //   CWorldObject::StepReclaim           CPhysObjSimple::StepReclaim    world/tavoDebris.h
 //   releaseStateController              =                              world/tavoStateController.h
 //   findWorldObject                     =                              world/tavoPhysObj.h
-//   CDestructionEffect, spawnDestructionEffect   =                     world/tavoDestructionEffect.h
+//   CDestructionEffect, spawnDestructionEffect, CDestructionEffect::Init,
+//     FreeStrings                       =                              world/tavoDestructionEffect.h
+//   CDestroyWatcher::AddNotifier, RemoveNotifier
+//                                       CLinkSet::AddNotifier, RemoveNotifier   world/tavoLinkSet.h
+//       (a watcher is a CLinkSet; its begin-edit and end-edit are the
+//       link set's BeginEdit and EndEdit)
+//   CDestroyNotifier::Unsubscribe       =                              world/tavoLinkSet.h
+//   CWorldObject::GetTypeName, GetImpactSoundTag, GetSampleHeightOffset,
+//     GetRenderScale, GetRelativeScale, SetRenderScale, GetModelInstance,
+//     GetMaterial, GetPartModel; CPhysObj::IsType   =                  world/tavoWorldObject.h, tavoPhysObj.h
+//   the slot defaults (returnFalse, returnTrue, returnThis,
+//     returnFloatArg, noOp3, returnFalse6, returnMinusOne, returnOneF)
+//                                       the default bodies of the named
+//                                       CPhysObj slots             world/tavoPhysObj.h
+//   CParticleEmitter::SetPosition       =                              gfx/tavoParticleEmitter.h
+//   AnimChannel::IsFinished, Reset; CModelInstance::IsChannelFinished   =   gfx/tavoAnimation.h, tavoModel.h
 //   CPhysBodyDesc, physCreateBodies     =                              world/tavoPhysBody.h
+//       (fields: startVelocity is initialVelocity, collisionGroup group,
+//       physMaterial material, isDynamic simulateWithoutMass,
+//       filterGroupZero noCollision, isKinematic kinematic;
+//       CPhysShapeEntry is CPhysBodyShapeEntry with text and scale)
 //   physDescAddRecordShapes             physAddShapesFromRecord        world/tavoPhysBody.h
 //       (desc, record, "Collision", "PhysMaterial", group, scale; the
 //       object the bodies are for is not needed to list the shapes)
@@ -188,12 +209,13 @@
 //   spectatorCamera, cameraSmoothFollow =                              spectatorCamera.h
 //   lookupCraftOrUnit, transformPlaneHeightAt   =                      gameValidation.h
 //   CVarnTitan::IsCarrying, IsCloaked, flying   =                      game/player/varnTitan.h
+//   CUnitTypeInfo::IsKind0or5, IsKind1or2   =                          game/units/unitTypeInfo.h
 //   the craft definition's AbilityAIUpgradeOrder   CPlayer::abilityAIUpgradeOrder   game/player/player.h
 //   CVarnTitan::ActiveAbilityKind       CVarnTitan::FormAbility        game/player/varnTitan.h
 //   fogIsVisible                        =                              fog.h
 //   tutorialIsRunning                   tutorialIsActive               tutorial.h
 //   tutorialReportAction                tutorialAddEvent               tutorial.h
-//   CStringBuilder::Append              =                              stringBuilder.h
+//   CStringBuilder::Append, RemoveLast  =                              stringBuilder.h
 //   CStringBuilder::AddString (string)  CStringBuilder::Append(text.c_str())   stringBuilder.h
 //
 // ---------------------------------------------------------------------------

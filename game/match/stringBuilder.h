@@ -34,6 +34,8 @@ public:
     CStringBuilder& FormatV(const char* format, va_list args);
     void            Release();                                  // empty, back to the inline buffer
     void            Clear()                      { length_ = 0; Data()[0] = '\0'; }
+    // Drops the last character (nothing for an empty text).
+    void            RemoveLast()                 { if (length_ > 0) Data()[--length_] = '\0'; }
 
     const char*     CStr() const                 { return heap_ ? heap_ : inline_; }
     size_t          Length() const               { return length_; }

@@ -342,6 +342,18 @@ public:
     bool         IsIdle() const;
     // Sets the exists flag and the symbol "P_Player<slot>Exists".
     void         SetExists(bool flag);
+    // The object name of the craft's physics group: "0QV" for an even team,
+    // "1QV" for an odd one.
+    const char*  CraftObjectName() const;
+    // Links the craft as the primary craft (null unlinks) and pairs it as
+    // a lone primary.
+    void         SetPrimaryCraft(CVarnTitan* craft);
+    // Links the craft as the second craft (null unlinks); a second craft is
+    // paired with the primary, which then shows and sounds nothing.
+    void         SetSecondCraft(CVarnTitan* craft);
+    // Puts the craft at its spawn point; `reset` goes on to the respawn
+    // reset.
+    void         RespawnCraft(CVarnTitan* craft, bool reset);
     // Makes the slot a computer player at the position with the named
     // settings file (see above; null or "" for the default one).
     void         SetupAI(const Vec3& position, const char* settings, const char* craft, bool handedOver);

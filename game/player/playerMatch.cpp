@@ -5,6 +5,10 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoLevelRecords.h"
+#include "TavoEngine/world/tavoPhysBody.h"
+#include "TavoEngine/world/tavoPhysicsGroups.h"
+#include "TavoEngine/world/tavoPhysicsMaterials.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/matchHud.h"
 #include "game/match/matchClock.h"
@@ -14,6 +18,8 @@
 #include "game/player/playerHudServices.h"
 
 namespace {
+
+constexpr float kCraftMass = 20.0f;
 
 void destroyCraft(CObjectRef<CVarnTitan>& craft) {
     if (craft != nullptr && craft->IsAlive() && !craft->IsDead())
@@ -27,18 +33,45 @@ bool inPrimaryWorld(const CVarnTitan* craft) {
 
 }  // namespace
 
-void spawnPlayerCraft(const CPlayerStart& start, int slot, bool second) {
-    if (slot < 0 || slot >= kMaxPlayerSlots)
-        return;
-    ensurePlayerCount(slot);
+CVarnTitan* spawnPlayerCraft(const Vec3& position, int slot, bool second) {
+    if (!playerExists(slot))
+        return nullptr;
     CPlayer& player = *playerAt(slot);
-    CObjectRef<CVarnTitan>& craft = second ? player.secondCraft : player.craft;
-    destroyCraft(craft);
-    craft = new CVarnTitan(&player, second);   // owned by the world's object lists
-    craft->SetPosition(start.position);
-    if (!second)
-        player.aiStartPosition = start.position;
-    player.SetExists(true);
+    if ((second ? player.secondCraft : player.craft) != nullptr)
+        return nullptr;
+    const CVarnDef& def = player.def;
+
+    CPhysBodyDesc desc;
+    desc.angularDamping = def.ShipAngularDamping;
+    desc.linearDamping  = def.ShipLinearDamping;
+    desc.mass           = kCraftMass;
+    for (const std::string& shape : def.AirCollisionDef)
+        desc.AddShape(shape.c_str(), def.VehicleScale);
+    desc.group    = physGroupIndexByName(player.CraftObjectName());
+    desc.material = physMaterialByName(def.ShipPhysMaterial.c_str());
+    desc.transform = levelCameraYaw(0) != 0.0f ? levelCameraRotation(0) : matIdentity();
+    desc.transform.m[12] = position.x;
+    desc.transform.m[13] = position.y;
+    desc.transform.m[14] = position.z;
+    desc.noGravity        = 1;
+    desc.neverSleep       = 1;
+    desc.inPrimaryWorld   = second ? 0 : 1;
+    desc.inSecondaryWorld = second ? 1 : 0;
+
+    auto* craft = new CVarnTitan(&player, second);   // owned by the world's object lists
+    craft->ResetTransform(&desc.transform);
+    craft->RegisterPhysicsSync();
+    physCreateBodies(desc, craft);
+    if (!second) {
+        player.SetPrimaryCraft(craft);
+        player.aiStartPosition = position;
+    } else {
+        player.SetSecondCraft(craft);
+        physIgnoreCollisionsWith(craft, player.craft);
+        physIgnoreCollisionsWith(player.craft, craft);
+    }
+    player.RespawnCraft(craft, false);
+    return craft;
 }
 
 void setMatchActive(bool inGameFlag, bool realMatch) {

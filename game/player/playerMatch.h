@@ -3,13 +3,26 @@
 // activation, the per-tick player step and the players' share of the sync
 // checksum.
 //
-//   spawnPlayerCraft        (start, slot, second): creates the slot's craft
-//                           at the start position (the slot's player is
-//                           created first when needed, and marked as
-//                           existing), or with `second` its second craft,
-//                           the local simulation's copy in the secondary
-//                           world. A craft the slot already had is
-//                           destroyed first. Slots outside 0-7: nothing.
+//   spawnPlayerCraft        (position, slot, second) -> the craft or null:
+//                           builds the slot's primary craft, or with
+//                           `second` its second craft (the local
+//                           simulation's copy, in the secondary world
+//                           only). Null, and nothing changes, when the
+//                           slot's player does not exist or already has
+//                           that craft. The body comes from the player's
+//                           craft definition: one shape per
+//                           "AirCollisionDef" string at "VehicleScale",
+//                           mass 20, "ShipAngularDamping",
+//                           "ShipLinearDamping", "ShipPhysMaterial", the
+//                           group `CPlayer::CraftObjectName`, no gravity,
+//                           never sleeping, turned by the level's
+//                           "LEVELCAMERA_ZROT" and placed at the position.
+//                           The craft follows its bodies each frame, is
+//                           linked to the player (`SetPrimaryCraft`, or
+//                           `SetSecondCraft` with the pair ignoring each
+//                           other's bodies) and placed by
+//                           `CPlayer::RespawnCraft`. A primary craft's
+//                           position is also kept as the player's start.
 //   setMatchActive          (in game, real match): when the in-game flag
 //                           changes, the per-match globals go back to their
 //                           start (the match is not over); deactivating
@@ -47,19 +60,21 @@
 //   trimTrailingUMarker     (unit name): in a network game, a trailing "U"
 //                           (the unlock marker of an army unit name) is cut
 //
-// This is the player module's stand-in until players are built: a craft is
-// a plain placed object without bodies, a player's tick runs its computer
-// player (if any) and counts its idle time, and no command runs yet.
+// This is the player module's stand-in until players are built: a player's
+// tick runs its computer player (if any) and counts its idle time, and no
+// command runs yet.
 //
 // Main thread only.
 
 #include <cstdint>
 #include <string>
 
-class CPlayer;
-struct CPlayerStart;
+#include "TavoEngine/core/tavoMath.h"
 
-void spawnPlayerCraft(const CPlayerStart& start, int slot, bool second);
+class CPlayer;
+class CVarnTitan;
+
+CVarnTitan* spawnPlayerCraft(const Vec3& position, int slot, bool second);
 void setMatchActive(bool inGameFlag, bool realMatch);
 void dropPlayersWithoutCraft();
 void playersDestroyCrafts();

@@ -2,69 +2,232 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
-#include "TavoEngine/world/tavoLevelRecords.h"
-#include "TavoEngine/world/tavoWorldObject.h"
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/recorddb/tavoFieldTypes.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
+#include "TavoEngine/world/tavoLevelRecords.h"
+#include "TavoEngine/world/tavoPhysBody.h"
+#include "TavoEngine/world/tavoPhysicsGroups.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "TavoEngine/world/tavoWorldObject.h"
+#include "game/match/matchState.h"
+#include "game/player/player.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
+#include "game/units/unit.h"
+#include "game/units/unitLists.h"
+#include "game/units/unitTypeInfo.h"
 
 namespace {
 
+constexpr int kOwnerSlotsDroppedOnNetMaps = 6;   // owner slots 0..5
+
+// The shared keys with the defaults of the data's template.
+struct SSharedKeys {
+    Vec3        renderScale  = {1.0f, 1.0f, 1.0f};
+    std::string specialType;
+    float       mass         = 10.0f;
+    float       linearDamp   = 0.0f;
+    float       angularDamp  = 0.6f;
+    std::string group        = "World";
+};
+
 float recordFloatOr(const CRecord* record, const char* key, float fallback) {
     const CBaseType* field = record != nullptr ? record->FindPropertyByName(key) : nullptr;
+    if (const auto* value = dynamic_cast<const CFloatType*>(field))
+        return value->value;
     if (field == nullptr)
         return fallback;
     const std::string text = field->ToString();
     return text.empty() ? fallback : std::strtof(text.c_str(), nullptr);
 }
 
-// The game classes the stand-in already has: fortresses and outposts are
-// placed where the level puts them, with the level's team.
-CPhysObj* createGameClass(const std::string& special, const CRecord* record, const Matrix4& transform,
-                          int team) {
-    if (strcasecmp(special.c_str(), "VarnFort") == 0 || strcasecmp(special.c_str(), "VarnFortCTF") == 0) {
-        auto* fortress = new CFortress(team >= 0 ? team : 0);
-        fortress->levelPlaced = true;
-        fortress->ResetTransform(&transform);
-        return fortress;
+SSharedKeys readSharedKeys(const CRecord* record) {
+    SSharedKeys keys;
+    if (const auto* scale = dynamic_cast<const CVector3Type*>(record->FindPropertyByName("RenderScale")))
+        keys.renderScale = scale->value;
+    keys.specialType = recordText(record, "SpecialType");
+    keys.mass        = recordFloatOr(record, "Mass", keys.mass);
+    keys.linearDamp  = recordFloatOr(record, "LinearDamp", keys.linearDamp);
+    keys.angularDamp = recordFloatOr(record, "AngularDamp", keys.angularDamp);
+    if (record->FindPropertyByName("PhysCollisionGroup") != nullptr)
+        keys.group = recordText(record, "PhysCollisionGroup");
+    return keys;
+}
+
+bool hasCoreLine(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (line.find(". core") != std::string::npos)
+            return true;
+    return false;
+}
+
+// Stand-in classes until their modules build the real ones: fortresses and
+// outposts placed with the level's team, units of the record's type.
+CPhysObj* buildFortress(const CWorldObjectSpawn& spawn) {
+    auto* fortress = new CFortress(spawn.ownerSlot >= 0 ? spawn.ownerSlot : 0);
+    fortress->levelPlaced = true;
+    return fortress;
+}
+
+CPhysObj* buildOutpost(const CWorldObjectSpawn& spawn) {
+    auto* outpost = new COutpost(spawn.ownerSlot);
+    outpost->levelPlaced = true;
+    outpost->isoRange = recordFloatOr(spawn.record, "isoRange", 0.0f);
+    return outpost;
+}
+
+CPhysObj* buildUnit(const CWorldObjectSpawn& spawn) {
+    auto* unit = new CUnit(unitTypeIdByName(spawn.recordName), spawn.ownerSlot);
+    // The side of an owner that takes part, else the neutral side 2.
+    unit->alliedTeamID = playerExists(spawn.ownerSlot) ? playerAt(spawn.ownerSlot)->team : 2;
+    if (unit->Category() == kUnitCategoryMine)
+        unit->unitFlags |= kUnitFlagMine;
+    if (spawn.ownerSlot >= 0 && spawn.ownerSlot < kMaxPlayerSlots)
+        unitListAdd(spawn.ownerSlot, unit);
+    return unit;
+}
+
+std::map<uint32_t, WorldObjectBuilder>& classes() {
+    static std::map<uint32_t, WorldObjectBuilder> registry = {
+        {nameHash("VarnFort"), buildFortress},
+        {nameHash("VarnFortCTF"), buildFortress},
+        {nameHash("Outpost"), buildOutpost},
+        {nameHash("Unit"), buildUnit},
+    };
+    return registry;
+}
+
+CPhysObj* buildPlainObject(const CWorldObjectSpawn& spawn) {
+    return new CWorldObject(spawn.record, spawn.scale, spawn.configLines, true, false);
+}
+
+CPhysObj* create(const char* recordName, const Matrix4& transform, const Vec3& scale,
+                 const std::vector<std::string>& configLines, int ownerSlot,
+                 const std::vector<std::string>& animNames, const std::vector<float>& animFirst,
+                 const std::vector<float>& animSecond, bool redirectAllowed) {
+    const CRecord* record = findWorldObjectRecord(recordName);
+    if (record == nullptr)
+        return nullptr;
+    const SSharedKeys keys = readSharedKeys(record);
+    const uint32_t special = nameHash(keys.specialType.c_str());
+
+    // Capture the flag builds the record of the longer name instead, once.
+    if (redirectAllowed && ctfMode && (special == nameHash("Pad") || special == nameHash("VarnFort"))) {
+        const std::string other = std::string(recordName) + (special == nameHash("Pad") ? "Core" : "CTF");
+        return create(other.c_str(), transform, scale, configLines, ownerSlot, animNames, animFirst, animSecond,
+                      false);
     }
-    if (strcasecmp(special.c_str(), "Outpost") == 0) {
-        auto* outpost = new COutpost(team);
-        outpost->levelPlaced = true;
-        outpost->isoRange = recordFloatOr(record, "isoRange", 0.0f);
-        outpost->ResetTransform(&transform);
-        return outpost;
+
+    const bool isUnit = special == nameHash("Unit");
+    if (isUnit) {
+        if (!hasCoreLine(configLines)) {
+            if (loadingMap && isNetGame() && ownerSlot >= 0 && ownerSlot < kOwnerSlotsDroppedOnNetMaps)
+                return nullptr;
+        } else if (!ctfMode) {
+            return nullptr;
+        }
     }
-    return nullptr;
+
+    CWorldObjectSpawn spawn;
+    spawn.record      = record;
+    spawn.recordName  = recordName;
+    spawn.transform   = transform;
+    spawn.scale       = {keys.renderScale.x * scale.x, keys.renderScale.y * scale.y, keys.renderScale.z * scale.z};
+    spawn.configLines = &configLines;
+    spawn.ownerSlot   = ownerSlot;
+    const auto found = classes().find(special);
+    const WorldObjectBuilder builder = found != classes().end() ? found->second : buildPlainObject;
+    CPhysObj* object = builder(spawn);
+    if (object == nullptr)
+        return nullptr;
+
+    int group = physGroupIndexByName(keys.group.c_str());
+    CUnit* unit = isUnit ? dynamic_cast<CUnit*>(object) : nullptr;
+    if (unit != nullptr) {
+        unit->SetLocalMatrix(transform);
+        if (unit->Category() != kUnitCategoryEnvironmental) {
+            char name[16];
+            std::snprintf(name, sizeof name, unit->IsInfantry() ? "%dTUNC" : "%dTU", unit->alliedTeamID);
+            group = physGroupIndexByName(name);
+        }
+    } else {
+        object->ResetTransform(&transform);
+    }
+    if (object->team < 0 && ownerSlot >= 0)
+        object->team = ownerSlot;
+
+    CPhysBodyDesc desc;
+    physAddShapesFromRecord(desc, record, "Collision", "PhysMaterial", group, spawn.scale);
+    desc.group          = group;
+    desc.angularDamping = keys.angularDamp;
+    desc.linearDamping  = keys.linearDamp;
+    desc.transform      = transform;
+    if (unit != nullptr) {
+        const bool staticMine = (unit->unitFlags & kUnitFlagMine) != 0 && keys.mass == 0.0f;
+        desc.simulateWithoutMass = staticMine ? 0 : 1;
+        desc.mass       = keys.mass;
+        desc.noGravity  = 1;
+        desc.neverSleep = 1;
+        if (unit->Category() == kUnitCategoryMine)
+            desc.inSecondaryWorld = 0;
+    }
+    physCreateBodies(desc, object);
+
+    if (auto* worldObject = dynamic_cast<CWorldObject*>(object)) {
+        for (size_t i = 0; i < animNames.size(); ++i) {
+            const float first  = i < animFirst.size() ? animFirst[i] : 1.0f;
+            const float second = i < animSecond.size() ? animSecond[i] : 0.0f;
+            worldObject->PlayAnimScript(animNames[i].c_str(), first, second);
+        }
+    }
+    if (unit != nullptr)
+        unit->PostInit();
+    return object;
 }
 
 }  // namespace
 
-CPhysObj* createWorldObject(const char* recordName, const Matrix4& transform, const Vec3& scale,
-                           const std::vector<std::string>& configLines, int team,
-                           const std::vector<std::string>& animNames, const std::vector<float>& animRates,
-                           const std::vector<float>& animStarts) {
-    const CRecord* record = findWorldObjectRecord(recordName);
-    if (record == nullptr)
-        return nullptr;
-    if (CPhysObj* special = createGameClass(recordText(record, "SpecialType"), record, transform, team))
-        return special;
-    auto* object = new CWorldObject(record, scale, &configLines, true, false);
-    if (team >= 0)
-        object->team = team;
-    object->ResetTransform(&transform);
-    for (size_t i = 0; i < animNames.size(); ++i) {
-        const float rate = i < animRates.size() ? animRates[i] : 1.0f;
-        const float start = i < animStarts.size() ? animStarts[i] : 0.0f;
-        object->PlayAnimScript(animNames[i].c_str(), rate, start);
-    }
-    return object;
+void registerWorldObjectClass(const char* specialType, WorldObjectBuilder builder) {
+    if (specialType == nullptr)
+        return;
+    if (builder == nullptr)
+        classes().erase(nameHash(specialType));
+    else
+        classes()[nameHash(specialType)] = builder;
 }
 
-CPhysObj* createObjectByClassName(const char* /*className*/, const CRecord* record, const Vec3& scale,
+WorldObjectBuilder worldObjectClass(const char* specialType) {
+    if (specialType == nullptr)
+        return nullptr;
+    const auto found = classes().find(nameHash(specialType));
+    return found != classes().end() ? found->second : nullptr;
+}
+
+CPhysObj* createWorldObject(const char* recordName, const Matrix4& transform, const Vec3& scale,
+                            const std::vector<std::string>& configLines, int ownerSlot,
+                            const std::vector<std::string>& animNames, const std::vector<float>& animFirst,
+                            const std::vector<float>& animSecond) {
+    if (recordName == nullptr)
+        return nullptr;
+    return create(recordName, transform, scale, configLines, ownerSlot, animNames, animFirst, animSecond, true);
+}
+
+CPhysObj* createObjectByClassName(const char* className, const CRecord* record, const Vec3& scale,
                                   const std::vector<std::string>& configLines) {
-    return new CWorldObject(record, scale, &configLines, true, false);
+    CWorldObjectSpawn spawn;
+    spawn.record      = record;
+    spawn.recordName  = "";
+    spawn.scale       = scale;
+    spawn.configLines = &configLines;
+    if (className != nullptr && strcasecmp(className, "Scenery") == 0) {
+        if (const WorldObjectBuilder scenery = worldObjectClass("Scenery"))
+            return scenery(spawn);
+    }
+    return buildPlainObject(spawn);
 }

@@ -19,10 +19,16 @@
 // part of the simulated state; a match's end clears them on every listed
 // unit (`resetUnitSelectionMarks`, unitLists.h).
 //
+// Its side (`alliedTeamID`, answered by `GetAlliedTeam`) picks its
+// collision group ("%dTU", "%dTUNC" for infantry and creeps); the object
+// factory (objectFactory.h) places it with `SetLocalMatrix` and lets it
+// finish its set-up with `PostInit` once its bodies exist.
+//
 // This is the units module's stand-in until units are built: a unit is a
-// placed object with its type and the fields above, which the map loader
-// (and tests) fill in; it neither moves nor fights, and nothing draws its
-// marks yet. A unit leaves its list when it is deleted.
+// placed object with its type and the fields above, which the factory, the
+// map loader (and tests) fill in; it neither moves nor fights, `PostInit`
+// has nothing to do yet and nothing draws its marks. A unit leaves its list
+// when it is deleted.
 //
 // Main thread only.
 
@@ -81,13 +87,23 @@ public:
     float       GuardianEnergyDrain = 0.0f;
     float       SupplyRepairRate    = 0.0f;
     Vec3        guardianPos         = {0.0f, 0.0f, 0.0f};
+    int         alliedTeamID  = -1;                  // its side
 
                 CUnit(int type, int unitTeam);
                 ~CUnit() override;
 
     int         GetKind() const override       { return kUnitKind; }
     const char* GetTypeName() const override   { return "Unit"; }
+    int         GetAlliedTeam() override       { return alliedTeamID; }
     // Not killed (the dead flag is clear).
     bool        IsLive() const                 { return !IsDead(); }
     void        ResetSelectionMarks()          { pickupRingFade = 0.0f; linkRingTimer = 0.0f; }
+    // Its type's category (EUnitCategory); -1 without a known type.
+    int         Category() const;
+    // Category Infantry or Creep.
+    bool        IsInfantry() const;
+    // Places it with the matrix (and points its turret straight ahead).
+    void        SetLocalMatrix(const Matrix4& m);
+    // The set-up that needs the unit's bodies; run by the factory last.
+    void        PostInit();
 };

@@ -184,6 +184,10 @@ struct CUnitTypeInfo : CCatalogueItem {
     int   AssaultWeight() const;
     int   SecureWeight() const;
     int   CaptureWeight() const;
+    // Category Infantry (0) or Creep (5).
+    bool  IsKind0or5() const   { return category == kUnitCategoryInfantry || category == kUnitCategoryCreep; }
+    // Ability Supply (1) or SupplyTurret (2).
+    bool  IsKind1or2() const   { return ability == kUnitAbilitySupply || ability == kUnitAbilitySupplyTurret; }
 };
 
 struct CUnitTypeMaxima {

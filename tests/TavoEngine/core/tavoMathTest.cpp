@@ -268,6 +268,39 @@ TEST(MathMatrix, RotateEulerDegOrder) {
     expectVecNear(vec3TransformPoint({0, 0, 0}, moved), {0, 5, 0});
 }
 
+TEST(MathMatrix, RotateEulerXZYAppliesXThenZThenY) {
+    // Zero angles (and angles within 1e-7): untouched, even elements a
+    // multiply would reset.
+    for (const float tiny : {0.0f, 1e-8f, -1e-7f}) {
+        Matrix4 m = matTranslation({1, 2, 3});
+        m.m[3] = 9.0f;
+        matrixRotateEulerXZY(m, tiny, tiny, tiny);
+        EXPECT_EQ(m.m[3], 9.0f) << tiny;
+        EXPECT_EQ(m.m[13], 2.0f) << tiny;
+    }
+    struct Case {
+        const char* name;
+        float       x, y, z;
+        Vec3        from, to;
+    };
+    const Case cases[] = {
+        // Only X: the X axis stays, Y turns the way X alone turns it.
+        {"X alone keeps X", 90, 0, 0, {1, 0, 0}, {1, 0, 0}},
+        {"X alone turns Y", 90, 0, 0, {0, 1, 0}, vec3TransformVector({0, 1, 0}, matRotationX(90))},
+        // X before Z before Y: the product I.X.Z.Y.
+        {"X, Z, Y", 30, 50, 70, {0.3f, -0.4f, 0.8f},
+         vec3TransformVector(vec3TransformVector(vec3TransformVector({0.3f, -0.4f, 0.8f}, matRotationX(30)),
+                                                 matRotationZ(70)),
+                             matRotationY(50))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Matrix4 r = matIdentity();
+        matrixRotateEulerXZY(r, c.x, c.y, c.z);
+        expectVecNear(vec3TransformVector(c.from, r), c.to);
+    }
+}
+
 TEST(MathMatrix, AxisAngle) {
     // A non-unit axis is normalised: a quarter turn about Z.
     expectVecNear(vec3MulMat3({1, 0, 0}, mat3AxisAngle({0, 0, 2}, kHalfPi)), {0, 1, 0});

@@ -568,3 +568,25 @@ TEST(StringHighlight, AllWords) {
 }
 
 }  // namespace
+
+TEST(StringPredicates, StringDiffersFromAndEmptyLists) {
+    struct Case {
+        const char* label;
+        std::string text;
+        const char* other;
+        bool        differs;
+    };
+    const Case cases[] = {
+        {"equal", "abc", "abc", false},
+        {"case counts", "abc", "ABC", true},
+        {"prefix", "abc", "ab", true},
+        {"longer other", "ab", "abc", true},
+        {"both empty", "", "", false},
+        {"null is empty", "", nullptr, false},
+        {"null against text", "a", nullptr, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stringDiffersFrom(c.text, c.other), c.differs) << c.label;
+    EXPECT_TRUE(isEmptyStringList({}));
+    EXPECT_FALSE(isEmptyStringList({""}));
+}

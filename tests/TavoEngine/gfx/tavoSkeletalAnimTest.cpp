@@ -154,6 +154,37 @@ TEST_F(SkeletalAnim, OneChannelPosesExactly) {
     EXPECT_EQ(Node("Root").local.m[12], 0.0f);              // no track: kept
 }
 
+TEST_F(SkeletalAnim, AChannelIsFinishedAtTheEndItPlaysTowards) {
+    instance->PlayAnimByName("swing.aaf", kPlayOnce, 0);
+    AnimChannel& channel = instance->channels[0];
+    ASSERT_GT(channel.duration, 0.0f);
+    struct Case {
+        const char* label;
+        int32_t     mode;
+        uint8_t     reverse;
+        float       time;     // as a share of the duration
+        bool        finished;
+    };
+    const Case cases[] = {
+        {"once, under way", kPlayOnce, 0, 0.5f, false},
+        {"once, at the end", kPlayOnce, 0, 1.0f, true},
+        {"once backwards, at the end", kPlayOnce, 1, 1.0f, false},
+        {"once backwards, at 0", kPlayOnce, 1, 0.0f, true},
+        {"looping never finishes", kPlayLooping, 0, 1.0f, false},
+        {"holding never finishes", kPlayStopAndHold, 0, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        channel.playMode = c.mode;
+        channel.reverse  = c.reverse;
+        channel.time     = c.time * channel.duration;
+        EXPECT_EQ(instance->IsChannelFinished(0), c.finished) << c.label;
+    }
+    EXPECT_TRUE(instance->IsChannelFinished(1)) << "an idle channel";
+    EXPECT_TRUE(instance->IsChannelFinished(10)) << "no such channel";
+    channel.Reset();
+    EXPECT_EQ(channel.animation, nullptr);
+}
+
 TEST_F(SkeletalAnim, TwoHalfChannelsAreRenormalised) {
     instance->PlayAnimByName("ax.aaf", kPlayLooping, 0);
     instance->PlayAnimByName("ay.aaf", kPlayLooping, 1);

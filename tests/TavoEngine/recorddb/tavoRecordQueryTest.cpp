@@ -197,6 +197,10 @@ TEST(RecordLookup, IndexFindsRecordsByKeyHash) {
     EXPECT_EQ(turret->useCount, 2u);
 
     EXPECT_EQ(db.root.QuickLookup(nameHash("turret")), nullptr);   // exact hash
+    EXPECT_EQ(db.root.QuickLookupByName("Turret"), turret);
+    EXPECT_EQ(turret->useCount, 3u);
+    EXPECT_EQ(db.root.QuickLookupByName("turret"), nullptr);
+    EXPECT_EQ(db.root.QuickLookupByName(nullptr), nullptr);
     EXPECT_EQ(db.root.QuickLookup(nameHash("Title")), nullptr);    // other type
     EXPECT_EQ(db.root.QuickLookup(nameHash("Hidden")), nullptr);   // under a template
 

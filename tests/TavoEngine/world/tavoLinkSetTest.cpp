@@ -74,6 +74,42 @@ TEST(LinkSet, UnsubscribeAndRemoveLink) {
     EXPECT_EQ(a.NotifierCount(), 0);
 }
 
+TEST(LinkSet, ANotifierAddedTwiceIsKeptOnceAndRemovedInOrder) {
+    std::vector<std::string> log;
+    Listener watcher("w", &log);
+    CDestroyNotifier first, second, third;
+    watcher.AddNotifier(&first);
+    watcher.AddNotifier(&first);
+    EXPECT_EQ(watcher.NotifierCount(), 1);
+    watcher.AddNotifier(&second);
+    watcher.AddNotifier(&third);
+    watcher.RemoveNotifier(&second);          // the others keep their order
+    EXPECT_EQ(watcher.NotifierCount(), 2);
+    watcher.RemoveNotifier(&second);          // not there: nothing
+    EXPECT_EQ(watcher.NotifierCount(), 2);
+    // Unsubscribing a watcher that has no entry changes nothing.
+    first.Unsubscribe(&watcher);
+    EXPECT_EQ(watcher.NotifierCount(), 2);
+    watcher.UnlinkAll();
+}
+
+TEST(LinkSet, UnsubscribingOneOfTwoPairsKeepsTheListKnown) {
+    std::vector<std::string> log;
+    CDestroyNotifier list;
+    {
+        Listener a("a", &log);
+        list.Subscribe(&a, Listener::OnFire);
+        list.Subscribe(&a, Listener::OnFire);
+        list.Unsubscribe(&a);
+        EXPECT_EQ(list.Count(), 1);
+        EXPECT_EQ(a.NotifierCount(), 1) << "the second pair still needs removing";
+    }                                        // a goes: its last pair with it
+    EXPECT_EQ(list.Count(), 0);
+    char arg[] = "x";
+    list.Fire(arg);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST(LinkSet, CallbackMayTakeALaterSubscriberOff) {
     std::vector<std::string> log;
     Listener a("a", &log), b("b", &log);

@@ -248,8 +248,7 @@ TEST_F(GameTick, PQuarterIsThePartOfTheQuarterBeforeTheClockMoves) {
 }
 
 TEST_F(GameTick, EachDrawnFrameUpdatesTheCrafts) {
-    CPlayerStart start;
-    spawnPlayerCraft(start, 0, false);
+    match_test::spawnTestCraft(0);
     app.UpdateObjects(kStep);
     app.UpdateObjects(0.0f);
     EXPECT_EQ(playerAt(0)->craft->frameUpdates, 2);
@@ -257,8 +256,8 @@ TEST_F(GameTick, EachDrawnFrameUpdatesTheCrafts) {
 
 // A craft freed by anyone leaves its player with no pointer to it.
 TEST_F(GameTick, APlayerForgetsACraftFreedBehindItsBack) {
-    spawnPlayerCraft(CPlayerStart(), 0, false);
-    spawnPlayerCraft(CPlayerStart(), 0, true);
+    match_test::spawnTestCraft(0);
+    match_test::spawnTestCraft(0, true);
     ASSERT_NE(playerAt(0)->craft, nullptr);
     ASSERT_NE(playerAt(0)->secondCraft, nullptr);
     destroyPlacedObject(playerAt(0)->craft);
@@ -329,7 +328,7 @@ TEST_F(GameTick, TheChecksumFoldsInTheSimulatedState) {
         {"a player gains credits", [] { playerAt(0)->credits += 1; }, true},
         {"a player's craft moves", [] { playerAt(0)->craft->SetPosition({0.0f, 0.5f, 0.0f}); }, true},
         {"a player stops existing", [] { playerAt(0)->SetExists(false); }, true},
-        {"the local player gets its second craft", [] { spawnPlayerCraft(CPlayerStart(), 0, true); }, false},
+        {"the local player gets its second craft", [] { match_test::spawnTestCraft(0, true); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,7 +337,7 @@ TEST_F(GameTick, TheChecksumFoldsInTheSimulatedState) {
             delete object;
         objects.clear();
         match_test::resetMatchState();
-        spawnPlayerCraft(CPlayerStart(), 0, false);
+        match_test::spawnTestCraft(0);
         make<CProbeUnit>("u", 7);
         make<CPad>(0);
         make<CFortress>(0);   // what fog team 0 sees

@@ -44,6 +44,15 @@
 
 namespace match_test {
 
+// The slot's player, existing, with a craft (its second craft with
+// `second`) at the origin: what a map start gives a slot.
+inline CVarnTitan* spawnTestCraft(int slot, bool second = false) {
+    ensurePlayerCount(slot);
+    playerAt(slot)->SetExists(true);
+    spawnPlayerCraft({0.0f, 0.0f, 0.0f}, slot, second);
+    return second ? playerAt(slot)->secondCraft : playerAt(slot)->craft;
+}
+
 // Everything a match touches, back to its start.
 inline void resetMatchState() {
     matchStateReset();

@@ -83,3 +83,16 @@ TEST(StringBuilder, ReleaseReturnsToInlineAndStaysUsable) {
     b.Clear();
     EXPECT_STREQ(b.CStr(), "");
 }
+
+TEST(StringBuilder, RemoveLastDropsOneCharacterAndLeavesEmptyTextEmpty) {
+    CStringBuilder b;
+    b.RemoveLast();
+    EXPECT_STREQ(b.CStr(), "");
+    EXPECT_EQ(b.Length(), 0u);
+    b.Append("mat_Hull<");
+    b.RemoveLast();
+    EXPECT_STREQ(b.CStr(), "mat_Hull");
+    EXPECT_EQ(b.Length(), 8u);
+    b.Append("!");
+    EXPECT_STREQ(b.CStr(), "mat_Hull!");
+}

@@ -69,7 +69,7 @@ protected:
     }
 
     static CVarnTitan* giveCraft(bool flying) {
-        spawnPlayerCraft(CPlayerStart(), 0, false);
+        match_test::spawnTestCraft(0);
         playerAt(0)->craft->flying = flying;
         return playerAt(0)->craft;
     }

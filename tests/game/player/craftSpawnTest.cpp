@@ -1,0 +1,131 @@
+// The craft spawn: the player's craft and its body from the craft
+// definition, and the player's links to its crafts.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoObjectLists.h"
+#include "TavoEngine/world/tavoPhysBody.h"
+#include "TavoEngine/world/tavoPhysics.h"
+#include "TavoEngine/world/tavoPhysicsGroups.h"
+#include "TavoEngine/world/tavoPhysicsMaterials.h"
+#include "game/player/player.h"
+#include "game/player/playerMatch.h"
+#include "tests/support/testPacks.h"
+
+namespace {
+
+class CraftSpawn : public testing::Test {
+protected:
+    void SetUp() override {
+        Reset();
+        setVisLatency(true);   // the secondary world exists
+        test_packs::mountMembers(
+            {{kCollisionGroupsFile, test_packs::sourceText("data/gameScripts/Physics/CollisionGroups.txt")},
+             {kMaterialsFile, test_packs::sourceText("data/gameScripts/Physics/Materials.txt")}},
+            "physics");
+        physInit(nullptr, nullptr);
+        ensurePlayerCount(2);
+        for (int slot = 0; slot < 2; ++slot) {
+            playerAt(slot)->team = slot;
+            playerAt(slot)->SetExists(true);
+            CVarnDef& def = playerAt(slot)->def;
+            def.AirCollisionDef = {"Box 1 2 0.5", "at 0 -1 0 Sphere 0.5"};
+            def.VehicleScale = {2.0f, 2.0f, 2.0f};
+            def.ShipAngularDamping = 0.7f;
+            def.ShipLinearDamping = 0.2f;
+        }
+    }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        playersDestroyCrafts();
+        for (int i = 0; i < 8 && pendingDeleteCount() > 0; ++i)
+            deleteAllPending();
+        playersClear();
+        physShutdown();
+        physResetCollisionGroups();
+        physClearMaterials();
+        unmountAllPacks();
+        setVisLatency(false);
+    }
+};
+
+TEST_F(CraftSpawn, TheCraftObjectNameFollowsTheTeamsParity) {
+    const struct {
+        int         team;
+        const char* name;
+    } cases[] = {{0, "0QV"}, {1, "1QV"}, {2, "0QV"}, {5, "1QV"}};
+    for (const auto& c : cases) {
+        playerAt(0)->team = c.team;
+        EXPECT_STREQ(playerAt(0)->CraftObjectName(), c.name) << c.team;
+    }
+}
+
+TEST_F(CraftSpawn, APrimaryCraftGetsItsBodyFromTheDefinition) {
+    CVarnTitan* craft = spawnPlayerCraft({3.0f, 4.0f, 5.0f}, 1, false);
+    ASSERT_NE(craft, nullptr);
+    EXPECT_EQ(playerAt(1)->craft, craft);
+    EXPECT_EQ(craft->bodies[kPhysWorldSecondary], nullptr) << "the primary craft lives in the primary world";
+    const CPhysBody* body = craft->bodies[kPhysWorldPrimary];
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->next, nullptr) << "one dynamic body for both shapes";
+    EXPECT_EQ(body->group, physGroupIndexByName("1QV"));
+    EXPECT_FLOAT_EQ(1.0f / body->getInvMass(), 20.0f);
+    EXPECT_FLOAT_EQ(body->getAngularDamping(), 0.7f);
+    EXPECT_FLOAT_EQ(body->getLinearDamping(), 0.2f);
+    // The box of half extents (1, 2, 0.5) at the definition's scale 2.
+    btVector3 low, high;
+    body->getCollisionShape()->getAabb(btTransform::getIdentity(), low, high);
+    EXPECT_NEAR(high.x() - low.x(), 4.0f, 0.1f);
+    EXPECT_NEAR(high.z() - low.z(), 2.0f, 0.1f);
+    EXPECT_FLOAT_EQ(craft->Position().x, 3.0f);
+    EXPECT_FLOAT_EQ(craft->Position().z, 5.0f);
+    EXPECT_NE(craft->listHandles[kHandlePhysicsSync], kNoListHandle) << "it follows its body";
+}
+
+TEST_F(CraftSpawn, ASecondCraftLivesInTheSecondaryWorldOnly) {
+    CVarnTitan* primary = spawnPlayerCraft({0.0f, 0.0f, 2.0f}, 0, false);
+    CVarnTitan* second = spawnPlayerCraft({0.0f, 0.0f, 2.0f}, 0, true);
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(playerAt(0)->secondCraft, second);
+    EXPECT_EQ(second->bodies[kPhysWorldPrimary], nullptr);
+    ASSERT_NE(second->bodies[kPhysWorldSecondary], nullptr);
+    EXPECT_EQ(second->bodies[kPhysWorldSecondary]->group, physGroupIndexByName("0QV"));
+}
+
+TEST_F(CraftSpawn, NoCraftForAMissingPlayerOrASlotThatHasOne) {
+    CVarnTitan* first = spawnPlayerCraft({1.0f, 0.0f, 2.0f}, 0, false);
+    ASSERT_NE(first, nullptr);
+    const int objects = objectList(kListAllObjects).Count();
+    struct Case {
+        const char* label;
+        int         slot;
+        bool        second;
+    };
+    playerAt(1)->SetExists(false);
+    const Case cases[] = {
+        {"the slot already has its primary craft", 0, false},
+        {"a player that does not take part", 1, false},
+        {"a slot past the players", 2, false},
+        {"a negative slot", -1, false},
+        {"a second craft for a missing player", 1, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(spawnPlayerCraft({9.0f, 9.0f, 9.0f}, c.slot, c.second), nullptr) << c.label;
+    }
+    EXPECT_EQ(objectList(kListAllObjects).Count(), objects) << "nothing was built";
+    EXPECT_EQ(playerAt(0)->craft, first);
+    EXPECT_FLOAT_EQ(first->Position().x, 1.0f) << "the craft it has is left alone";
+
+    ASSERT_NE(spawnPlayerCraft({0.0f, 0.0f, 2.0f}, 0, true), nullptr);
+    const CVarnTitan* second = playerAt(0)->secondCraft;
+    EXPECT_EQ(spawnPlayerCraft({0.0f, 0.0f, 2.0f}, 0, true), nullptr) << "the slot already has its second craft";
+    EXPECT_EQ(playerAt(0)->secondCraft, second);
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// The object factory: records by name, the capture-the-flag redirects, the
+// unit filters, collision groups, scales and bodies.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/recorddb/tavoRecord.h"
+#include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoLevelRecords.h"
+#include "TavoEngine/world/tavoPhysBody.h"
+#include "TavoEngine/world/tavoPhysics.h"
+#include "TavoEngine/world/tavoPhysicsGroups.h"
+#include "TavoEngine/world/tavoPhysicsMaterials.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "TavoEngine/world/tavoWorldObject.h"
+#include "game/match/matchState.h"
+#include "game/player/player.h"
+#include "game/units/fortress.h"
+#include "game/units/objectFactory.h"
+#include "game/units/unit.h"
+#include "game/units/unitLists.h"
+#include "tests/support/testPacks.h"
+#include "tests/support/unitTypeFixtures.h"
+
+namespace {
+
+// A pad name long enough that "%sCore" in 32 characters would lose letters.
+const std::string kLongPad = "PadOfAVeryLongNameForTheTest";   // 28 + "Core" = 32
+
+std::vector<std::string> recordLines() {
+    std::vector<std::string> lines = {
+        "template WorldObject",
+        "property Name type string, flag keyfield",
+        "property SpecialType type string",
+        "property RenderScale type vector3, default 1",
+        "property Mass type float, default 10.0",
+        "property LinearDamp type float, default 0.0",
+        "property AngularDamp type float, default 0.6",
+        "property PhysCollisionGroup type string, default World",
+        "property PhysMaterial type string, default default",
+        "property Collision type string",
+        "add WorldObject", "set Name Pad", "set SpecialType Pad", "set Collision \"Box 1\"",
+        "add WorldObject", "set Name PadCore", "set SpecialType PadCore", "set Collision \"Box 1\"",
+        // A core record that is a "Pad" again: the redirect is not taken twice.
+        "add WorldObject", "set Name LoopPad", "set SpecialType Pad",
+        "add WorldObject", "set Name LoopPadCore", "set SpecialType Pad",
+        "add WorldObject", "set Name " + kLongPad, "set SpecialType Pad",
+        "add WorldObject", "set Name " + kLongPad + "Core", "set SpecialType PadCore",
+        // What a name cut to 31 characters would find instead.
+        "add WorldObject", "set Name " + (kLongPad + "Core").substr(0, 31), "set SpecialType PadCore",
+        "add WorldObject", "set Name VarnFort", "set SpecialType VarnFort", "set Collision \"Box 5\"",
+        "add WorldObject", "set Name LoneFort", "set SpecialType VarnFort",
+        "add WorldObject", "set Name VarnFortCTF", "set SpecialType VarnFortCTF", "set Collision \"Box 5\"",
+        "add WorldObject", "set Name Crate", "set Mass 5", "set Collision \"Box 0.5\"",
+        "set PhysCollisionGroup Scenery",
+        "add WorldObject", "set Name Scaled", "set RenderScale \"0.5 0.5 1\"", "set Collision \"Box 1\"",
+        "add WorldObject", "set Name Tank", "set SpecialType Unit", "set Collision \"Box 1\"",
+        "add WorldObject", "set Name Trooper", "set SpecialType Unit", "set Collision \"Box 0.3\"",
+        "add WorldObject", "set Name Rock", "set SpecialType Unit", "set Collision \"Box 2\"",
+        "set PhysCollisionGroup Scenery",
+        "add WorldObject", "set Name FlatMine", "set SpecialType Unit", "set Mass 0",
+        "set Collision \"Box 0.2\"",
+        "add WorldObject", "set Name HeavyMine", "set SpecialType Unit", "set Mass 3",
+        "set Collision \"Box 0.2\"",
+    };
+    return lines;
+}
+
+class ObjectFactory : public testing::Test {
+protected:
+    void SetUp() override {
+        Reset();
+        std::string types = test_units::typeBlock("Tank", kUnitCategoryCombat) +
+                            test_units::typeBlock("Trooper", kUnitCategoryInfantry) +
+                            test_units::typeBlock("Rock", kUnitCategoryEnvironmental) +
+                            test_units::typeBlock("FlatMine", kUnitCategoryMine) +
+                            test_units::typeBlock("HeavyMine", kUnitCategoryMine);
+        root_ = std::make_unique<CRecord>();
+        for (const std::string& line : recordLines())
+            ASSERT_TRUE(root_->ExecLine(line.c_str())) << line;
+        root_->BuildQuickRecordLookup("WorldObject", "Name");
+        setWorldObjectRecords(root_.get());
+        ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogueText(types));
+        test_packs::mountMembers(
+            {{kCollisionGroupsFile, test_packs::sourceText("data/gameScripts/Physics/CollisionGroups.txt")},
+             {kMaterialsFile, test_packs::sourceText("data/gameScripts/Physics/Materials.txt")}},
+            "physics");
+        physInit(nullptr, nullptr);
+        ensurePlayerCount(1);
+        for (int slot = 0; slot < 2; ++slot) {
+            playerAt(slot)->team = slot;
+            playerAt(slot)->SetExists(true);
+        }
+    }
+    void TearDown() override {
+        Reset();
+        setWorldObjectRecords(nullptr);
+    }
+    static void Reset() {
+        for (CPhysObj* object : made())
+            destroyPlacedObject(object);
+        made().clear();
+        for (int i = 0; i < 8 && pendingDeleteCount() > 0; ++i)
+            deleteAllPending();
+        unitListsClear();
+        playersClear();
+        physShutdown();
+        physResetCollisionGroups();
+        physClearMaterials();
+        unitTypeTableResetForTest();
+        unmountAllPacks();
+        matchStateReset();
+        setSessionFlags(0);
+    }
+    static std::vector<CPhysObj*>& made() {
+        static std::vector<CPhysObj*> objects;
+        return objects;
+    }
+    static CPhysObj* Keep(CPhysObj* object) {
+        if (object != nullptr)
+            made().push_back(object);
+        return object;
+    }
+    static CPhysObj* Create(const char* name, int owner = -1, const std::vector<std::string>& lines = {},
+                            const Vec3& scale = {1.0f, 1.0f, 1.0f}) {
+        return Keep(createWorldObject(name, matTranslation({1.0f, 2.0f, 3.0f}), scale, lines, owner));
+    }
+    static const CPhysBody* Body(CPhysObj* object) {
+        return object != nullptr ? object->bodies[kPhysWorldPrimary] : nullptr;
+    }
+
+    std::unique_ptr<CRecord> root_;
+};
+
+TEST_F(ObjectFactory, CaptureTheFlagBuildsTheLongerNamedRecordOnce) {
+    struct Case {
+        const char* label;
+        bool        ctf;
+        std::string name;
+        const char* typeName;   // null: none built
+    };
+    const Case cases[] = {
+        {"a pad outside the mode", false, "Pad", "Pad"},
+        {"a pad in the mode builds its core", true, "Pad", "PadCore"},
+        {"a core record of kind Pad is built as it is", true, "LoopPad", "LoopPadCore"},
+        {"a long name keeps every letter", true, kLongPad, nullptr},
+        {"a fortress outside the mode", false, "VarnFort", "VarnFort"},
+        {"a fortress in the mode builds the CTF record", true, "VarnFort", "VarnFort"},
+        {"the CTF fortress outside the mode", false, "VarnFortCTF", "VarnFort"},
+        {"the CTF fortress in the mode", true, "VarnFortCTF", "VarnFort"},
+        {"a fortress without a CTF record outside the mode", false, "LoneFort", "VarnFort"},
+        {"a fortress without a CTF record in the mode", true, "LoneFort", nullptr},
+        {"no record", false, "Nothing", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ctfMode = c.ctf;
+        CPhysObj* object = Create(c.name.c_str(), 0);
+        if (c.name == kLongPad) {
+            ASSERT_NE(object, nullptr);
+            EXPECT_STREQ(object->GetTypeName(), (kLongPad + "Core").c_str());
+        } else if (c.typeName == nullptr) {
+            EXPECT_EQ(object, nullptr);
+        } else {
+            ASSERT_NE(object, nullptr);
+            EXPECT_STREQ(object->GetTypeName(), c.typeName);
+        }
+    }
+    // The fortress in the mode came from the CTF record: both fortress
+    // records build the stand-in fortress, owned by the level's team.
+    EXPECT_EQ(fortressCount(), 5);
+}
+
+TEST_F(ObjectFactory, UnitsFollowTheCoreAndNetworkMapRules) {
+    struct Case {
+        const char* label;
+        bool        netMapLoad;
+        bool        ctf;
+        bool        core;
+        int         owner;
+        bool        built;
+    };
+    const Case cases[] = {
+        {"local game", false, false, false, 0, true},
+        {"network map, slot 0", true, false, false, 0, false},
+        {"network map, slot 5", true, false, false, 5, false},
+        {"network map, slot 6", true, false, false, 6, true},
+        {"network map, slot 7", true, false, false, 7, true},
+        {"network map, no owner", true, false, false, -1, true},
+        {"core outside the mode", false, false, true, 0, false},
+        {"core in the mode", false, true, true, 0, true},
+        {"core on a network map in the mode", true, true, true, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        setSessionFlags(c.netMapLoad ? kSessionNetGame : 0);
+        loadingMap = c.netMapLoad;
+        ctfMode = c.ctf;
+        const std::vector<std::string> lines = c.core ? std::vector<std::string>{". core"}
+                                                      : std::vector<std::string>{". order 2"};
+        CPhysObj* unit = Create("Tank", c.owner, lines);
+        EXPECT_EQ(unit != nullptr, c.built);
+        if (unit != nullptr)
+            EXPECT_EQ(unit->GetKind(), kUnitKind);
+    }
+}
+
+TEST_F(ObjectFactory, BodiesAndGroupsByClassAndSide) {
+    struct Case {
+        const char* label;
+        const char* name;
+        int         owner;
+        const char* group;
+        bool        dynamic;
+        float       mass;
+    };
+    const Case cases[] = {
+        {"a vehicle of side 1", "Tank", 1, "1TU", true, 10.0f},
+        {"infantry of side 0", "Trooper", 0, "0TUNC", true, 10.0f},
+        {"an environmental unit keeps its group", "Rock", 1, "Scenery", true, 10.0f},
+        {"a mine of mass 0 stays static", "FlatMine", 0, "0TU", false, 0.0f},
+        {"a mine with mass is dynamic", "HeavyMine", 0, "0TU", true, 3.0f},
+        {"a prop with mass is static", "Crate", 0, "Scenery", false, 0.0f},
+        {"a fortress is static", "VarnFort", 1, "World", false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CPhysObj* object = Create(c.name, c.owner);
+        ASSERT_NE(object, nullptr);
+        const CPhysBody* body = Body(object);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->group, physGroupIndexByName(c.group));
+        EXPECT_EQ(!body->isStaticObject(), c.dynamic);
+        EXPECT_EQ(physIsDynamic(object), c.dynamic);
+        const float inverse = body->getInvMass();
+        EXPECT_FLOAT_EQ(inverse > 0.0f ? 1.0f / inverse : 0.0f, c.mass);
+        EXPECT_FLOAT_EQ(object->Position().z, 3.0f);
+    }
+    EXPECT_EQ(unitListSize(0), 3) << "units join their owner's list";
+}
+
+TEST_F(ObjectFactory, ObjectScaleIsTheRecordScaleTimesTheCallers) {
+    auto* object = dynamic_cast<CWorldObject*>(Create("Scaled", -1, {}, {2.0f, 2.0f, 1.0f}));
+    ASSERT_NE(object, nullptr);
+    Vec3 scale;
+    object->GetRenderScale(&scale);
+    EXPECT_FLOAT_EQ(scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(scale.y, 1.0f);
+    EXPECT_FLOAT_EQ(scale.z, 1.0f);
+    object->GetRelativeScale(&scale);
+    EXPECT_FLOAT_EQ(scale.x, 2.0f);
+    EXPECT_FLOAT_EQ(scale.z, 1.0f);
+    // The shape has the object's scale: a unit box, not the record's half.
+    const CPhysBody* body = Body(object);
+    ASSERT_NE(body, nullptr);
+    btVector3 low, high;
+    body->getCollisionShape()->getAabb(btTransform::getIdentity(), low, high);
+    EXPECT_NEAR(high.x() - low.x(), 2.0f, 0.1f);
+    EXPECT_NEAR(high.y() - low.y(), 2.0f, 0.1f);
+}
+
+TEST_F(ObjectFactory, ARecordAtItsOwnScaleHasRelativeScaleOne) {
+    auto* object = dynamic_cast<CWorldObject*>(Create("Scaled"));
+    ASSERT_NE(object, nullptr);
+    Vec3 relative;
+    object->GetRelativeScale(&relative);
+    EXPECT_FLOAT_EQ(relative.x, 1.0f);
+    EXPECT_FLOAT_EQ(relative.y, 1.0f);
+    EXPECT_FLOAT_EQ(relative.z, 1.0f);
+}
+
+CPhysObj* buildMarked(const CWorldObjectSpawn& spawn) {
+    auto* object = new CWorldObject(spawn.record, spawn.scale, spawn.configLines, true, false);
+    object->team = 77;
+    return object;
+}
+
+TEST_F(ObjectFactory, RegisteredClassesBuildTheirTypeAndByClassNameMakesNoBody) {
+    registerWorldObjectClass("PadCore", buildMarked);
+    CPhysObj* core = Create("PadCore");
+    registerWorldObjectClass("PadCore", nullptr);
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(core->team, 77);
+    EXPECT_NE(Body(core), nullptr);
+    EXPECT_EQ(worldObjectClass("PadCore"), nullptr);
+
+    CPhysObj* plain = Keep(createObjectByClassName("scenery", findWorldObjectRecord("Crate"), {1, 1, 1}, {}));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_STREQ(plain->GetTypeName(), "Crate");
+    EXPECT_EQ(Body(plain), nullptr);
+}
+
+}  // namespace
