@@ -8,6 +8,9 @@
 #   <path>.amfdesc  ->  data/obj/<path>.amf    (amfWrite)
 #   <path>.aafdesc  ->  data/obj/<path>.aaf    (aafWrite)
 #   <path>.txt      ->  data/obj/<path>.txt    (an animation set, copied)
+# except that descriptions under data/modelSrc/meshes/ go to data/meshes/
+# (where models named without a folder are loaded from, such as the craft
+# definitions' meshes).
 # A file is remade when its description or its writer changes; the writers
 # compute the same bytes from the same text on every run.
 #
@@ -21,16 +24,20 @@ function(quorvel_models outVar generatedRoot)
   foreach(description ${descriptions})
     file(RELATIVE_PATH rel ${src} ${description})
     get_filename_component(ext ${rel} LAST_EXT)
+    set(base data/obj)
+    if(rel MATCHES "^meshes/")
+      set(base data)
+    endif()
     string(REGEX REPLACE "\\.[^.]*$" "" stem ${rel})
-    get_filename_component(folder ${generatedRoot}/data/obj/${rel} DIRECTORY)
+    get_filename_component(folder ${generatedRoot}/${base}/${rel} DIRECTORY)
     if(ext STREQUAL ".amfdesc")
-      set(out ${generatedRoot}/data/obj/${stem}.amf)
+      set(out ${generatedRoot}/${base}/${stem}.amf)
       set(tool amfWrite)
     elseif(ext STREQUAL ".aafdesc")
-      set(out ${generatedRoot}/data/obj/${stem}.aaf)
+      set(out ${generatedRoot}/${base}/${stem}.aaf)
       set(tool aafWrite)
     else()
-      set(out ${generatedRoot}/data/obj/${rel})
+      set(out ${generatedRoot}/${base}/${rel})
       set(tool "")
     endif()
     if(tool)

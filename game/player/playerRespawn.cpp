@@ -7,10 +7,10 @@
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "game/player/player.h"
 
-void CPlayer::RespawnCraft(CVarnTitan* craft, bool /*reset*/) {
-    if (craft == nullptr)
+void CPlayer::RespawnCraft(CVarnTitan* target, bool /*reset*/) {
+    if (target == nullptr)
         return;
     const CPlayerStart& start = playerStart(index);
     if (start.set && !computerPlayer)
-        craft->SetPosition(start.position);
+        target->SetPosition(start.position);
 }
