@@ -192,7 +192,10 @@
 //   CVarnAIInfo, Load, AIPilot          =                              game/ai/aiInfo.h
 //   CGameApp::IsMatchRunning, CreateWorldObject,
 //     CreateObjectByClassName           =                              gameApp.h
-//   createWorldObject, createObjectByClassName   =                     game/units/objectFactory.h
+//   createWorldObject, createObjectByClassName, registerWorldObjectClass   =   game/units/objectFactory.h
+//   spawnPlayerCraft                    =                              game/player/playerMatch.h
+//   CPlayer::CraftObjectName, SetPrimaryCraft, SetSecondCraft,
+//     RespawnCraft                      =                              game/player/player.h
 //   readLoadoutJson, writeAllLoadoutsJson   =                          game/player/player.h
 //   GameMode, creepLimit, killPlaneHeight, watchedPlayer   =           matchState.h
 //   isPreGameTimerRunning, currentQuarter   =                          matchClock.h

@@ -7,6 +7,8 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/util/tavoScriptFile.h"
+#include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysBody.h"
@@ -47,6 +49,7 @@ protected:
             deleteAllPending();
         playersClear();
         physShutdown();
+        resetLevelCameraRotation();
         physResetCollisionGroups();
         physClearMaterials();
         unmountAllPacks();
@@ -85,6 +88,25 @@ TEST_F(CraftSpawn, APrimaryCraftGetsItsBodyFromTheDefinition) {
     EXPECT_FLOAT_EQ(craft->Position().x, 3.0f);
     EXPECT_FLOAT_EQ(craft->Position().z, 5.0f);
     EXPECT_NE(craft->listHandles[kHandlePhysicsSync], kNoListHandle) << "it follows its body";
+}
+
+TEST_F(CraftSpawn, TheLevelsCameraAngleTurnsTheCraftAboutTheVerticalAxis) {
+    const std::string text = "LEVELCAMERA_ZROT 90\n";
+    CScriptFile file;
+    file.OpenBuffer(text.data(), static_cast<int>(text.size()));
+    ASSERT_TRUE(file.NextLine());
+    ASSERT_TRUE(readLevelCameraSettings(file));
+    CVarnTitan* craft = spawnPlayerCraft({3.0f, 4.0f, 5.0f}, 0, false);
+    ASSERT_NE(craft, nullptr);
+    const Matrix4& rotation = levelCameraRotation(0);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ(craft->worldMatrix.m[i], rotation.m[i]) << i;
+    EXPECT_NEAR(craft->worldMatrix.m[0], 0.0f, 1e-6f) << "a quarter turn";
+    EXPECT_FLOAT_EQ(craft->Position().y, 4.0f);
+    Matrix4 body;
+    ASSERT_TRUE(physGetBodyTransform(craft, body));
+    EXPECT_NEAR(body.m[0], rotation.m[0], 1e-5f);
+    EXPECT_NEAR(body.m[1], rotation.m[1], 1e-5f);
 }
 
 TEST_F(CraftSpawn, ASecondCraftLivesInTheSecondaryWorldOnly) {
