@@ -158,6 +158,30 @@ protected:
 // ---------------------------------------------------------------------------
 // The text
 
+TEST(DestructionEffectDescription, InitAndFreeStrings) {
+    CDestructionEffect effect;
+    effect.effectText = "/n:piece";
+    effect.fxSymbol = "fx";
+    effect.team = 3;
+    effect.reclaimDuration = 9.0f;
+    effect.FreeStrings();
+    EXPECT_TRUE(effect.effectText.empty());
+    EXPECT_TRUE(effect.fxSymbol.empty());
+    EXPECT_EQ(effect.team, 3) << "only the texts go";
+    effect.Init();
+    EXPECT_EQ(effect.team, 0);
+    EXPECT_EQ(effect.referenceNumber, 0);
+    EXPECT_EQ(effect.modelInstance, nullptr);
+    EXPECT_FLOAT_EQ(effect.scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(effect.scale.z, 1.0f);
+    EXPECT_FLOAT_EQ(effect.reclaimValue, 0.0f);
+    EXPECT_FLOAT_EQ(effect.reclaimDuration, 1.0f);
+    EXPECT_EQ(effect.sourceVisible, 1);
+    EXPECT_EQ(effect.forceCosmetic, 0);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(effect.transform.m[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;
+}
+
 TEST_F(DestructionEffectTest, TextFormsAndTests) {
     ASSERT_NO_FATAL_FAILURE(StartGame());
     struct Case {
