@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/world/tavoBaseObject.h"
@@ -89,6 +90,7 @@ protected:
             {{kCollisionGroupsFile, test_packs::sourceText("data/gameScripts/Physics/CollisionGroups.txt")},
              {kMaterialsFile, test_packs::sourceText("data/gameScripts/Physics/Materials.txt")}},
             "physics");
+        setVisLatency(true);   // the secondary world exists
         physInit(nullptr, nullptr);
         ensurePlayerCount(1);
         for (int slot = 0; slot < 2; ++slot) {
@@ -115,6 +117,7 @@ protected:
         unmountAllPacks();
         matchStateReset();
         setSessionFlags(0);
+        setVisLatency(false);
     }
     static std::vector<CPhysObj*>& made() {
         static std::vector<CPhysObj*> objects;
@@ -217,15 +220,16 @@ TEST_F(ObjectFactory, BodiesAndGroupsByClassAndSide) {
         const char* group;
         bool        dynamic;
         float       mass;
+        bool        inSecondary;
     };
     const Case cases[] = {
-        {"a vehicle of side 1", "Tank", 1, "1TU", true, 10.0f},
-        {"infantry of side 0", "Trooper", 0, "0TUNC", true, 10.0f},
-        {"an environmental unit keeps its group", "Rock", 1, "Scenery", true, 10.0f},
-        {"a mine of mass 0 stays static", "FlatMine", 0, "0TU", false, 0.0f},
-        {"a mine with mass is dynamic", "HeavyMine", 0, "0TU", true, 3.0f},
-        {"a prop with mass is static", "Crate", 0, "Scenery", false, 0.0f},
-        {"a fortress is static", "VarnFort", 1, "World", false, 0.0f},
+        {"a vehicle of side 1", "Tank", 1, "1TU", true, 10.0f, true},
+        {"infantry of side 0", "Trooper", 0, "0TUNC", true, 10.0f, true},
+        {"an environmental unit keeps its group", "Rock", 1, "Scenery", true, 10.0f, true},
+        {"a mine of mass 0 stays static", "FlatMine", 0, "0TU", false, 0.0f, false},
+        {"a mine with mass is dynamic", "HeavyMine", 0, "0TU", true, 3.0f, false},
+        {"a prop with mass is static", "Crate", 0, "Scenery", false, 0.0f, true},
+        {"a fortress is static", "VarnFort", 1, "World", false, 0.0f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -239,6 +243,7 @@ TEST_F(ObjectFactory, BodiesAndGroupsByClassAndSide) {
         const float inverse = body->getInvMass();
         EXPECT_FLOAT_EQ(inverse > 0.0f ? 1.0f / inverse : 0.0f, c.mass);
         EXPECT_FLOAT_EQ(object->Position().z, 3.0f);
+        EXPECT_EQ(object->bodies[kPhysWorldSecondary] != nullptr, c.inSecondary);
     }
     EXPECT_EQ(unitListSize(0), 3) << "units join their owner's list";
 }
