@@ -9,14 +9,17 @@ const char* CPlayer::CraftObjectName() const {
 
 void CPlayer::SetPrimaryCraft(CVarnTitan* primary) {
     craft = primary;
-    if (primary != nullptr)
-        primary->PairAsPrimary();
+    if (primary == nullptr)
+        return;
+    primary->control = &control[0];
+    primary->PairAsPrimary();
 }
 
 void CPlayer::SetSecondCraft(CVarnTitan* second) {
     secondCraft = second;
     if (second == nullptr)
         return;
+    second->control = &control[1];
     control[1].isSecondCraft = 1;
     second->PairAsSecond();
     control[0].hasSecondCraft = 1;

@@ -162,7 +162,7 @@ TEST_F(MapLoad, ALoadedMapSetsUpTheMatchAndPublishesIt) {
         ASSERT_TRUE(playerExists(slot));
         ASSERT_NE(playerAt(slot)->craft, nullptr);
         EXPECT_FLOAT_EQ(playerAt(slot)->craft->Position().x, slot == 0 ? -40.0f : 40.0f);
-        EXPECT_FLOAT_EQ(playerAt(slot)->craft->Position().z, 2.0f);
+        EXPECT_FLOAT_EQ(playerAt(slot)->craft->Position().z, 7.5f) << "the start, lifted by the respawn";
     }
     EXPECT_FALSE(playerExists(3)) << "players without a craft are dropped";
     EXPECT_EQ(sym("P_Player3Exists"), "0");

@@ -86,7 +86,7 @@ TEST_F(CraftSpawn, APrimaryCraftGetsItsBodyFromTheDefinition) {
     EXPECT_NEAR(high.x() - low.x(), 4.0f, 0.1f);
     EXPECT_NEAR(high.z() - low.z(), 2.0f, 0.1f);
     EXPECT_FLOAT_EQ(craft->Position().x, 3.0f);
-    EXPECT_FLOAT_EQ(craft->Position().z, 5.0f);
+    EXPECT_FLOAT_EQ(craft->Position().z, 10.5f) << "the respawn lifts it 5.5 above its spawn point";
     EXPECT_NE(craft->listHandles[kHandlePhysicsSync], kNoListHandle) << "it follows its body";
 }
 
@@ -96,17 +96,36 @@ TEST_F(CraftSpawn, TheLevelsCameraAngleTurnsTheCraftAboutTheVerticalAxis) {
     file.OpenBuffer(text.data(), static_cast<int>(text.size()));
     ASSERT_TRUE(file.NextLine());
     ASSERT_TRUE(readLevelCameraSettings(file));
-    CVarnTitan* craft = spawnPlayerCraft({3.0f, 4.0f, 5.0f}, 0, false);
+    // Near the map's centre the respawn keeps the craft's heading.
+    CVarnTitan* craft = spawnPlayerCraft({1.0f, 2.0f, 0.0f}, 0, false);
     ASSERT_NE(craft, nullptr);
     const Matrix4& rotation = levelCameraRotation(0);
     for (int i = 0; i < 12; ++i)
-        EXPECT_FLOAT_EQ(craft->worldMatrix.m[i], rotation.m[i]) << i;
+        EXPECT_NEAR(craft->worldMatrix.m[i], rotation.m[i], 1e-6f) << i;
     EXPECT_NEAR(craft->worldMatrix.m[0], 0.0f, 1e-6f) << "a quarter turn";
-    EXPECT_FLOAT_EQ(craft->Position().y, 4.0f);
+    EXPECT_FLOAT_EQ(craft->Position().y, 2.0f);
     Matrix4 body;
     ASSERT_TRUE(physGetBodyTransform(craft, body));
     EXPECT_NEAR(body.m[0], rotation.m[0], 1e-5f);
     EXPECT_NEAR(body.m[1], rotation.m[1], 1e-5f);
+}
+
+TEST_F(CraftSpawn, TheSpawnRespawnsTheCraftFacingTheCentreWithHullAndEnergy) {
+    CPlayer& player = *playerAt(1);
+    player.def.Fuel_OnStart = 70.0f;
+    player.dead = true;
+    CVarnTitan* craft = spawnPlayerCraft({30.0f, 40.0f, 2.0f}, 1, false);
+    ASSERT_NE(craft, nullptr);
+    EXPECT_FLOAT_EQ(craft->Position().x, 30.0f);
+    EXPECT_FLOAT_EQ(craft->Position().y, 40.0f);
+    EXPECT_FLOAT_EQ(craft->Position().z, 7.5f);
+    EXPECT_NEAR(craft->worldMatrix.m[4], -0.6f, 1e-6f) << "it faces the map's centre";
+    EXPECT_NEAR(craft->worldMatrix.m[5], -0.8f, 1e-6f);
+    EXPECT_FLOAT_EQ(craft->worldMatrix.m[6], 0.0f);
+    EXPECT_FLOAT_EQ(craft->worldMatrix.m[10], 1.0f) << "upright";
+    EXPECT_FALSE(player.dead);
+    EXPECT_FLOAT_EQ(player.hullPoints, player.MaxHull());
+    EXPECT_FLOAT_EQ(player.control[0].energy, 70.0f);
 }
 
 TEST_F(CraftSpawn, ASecondCraftLivesInTheSecondaryWorldOnly) {
@@ -118,6 +137,11 @@ TEST_F(CraftSpawn, ASecondCraftLivesInTheSecondaryWorldOnly) {
     EXPECT_EQ(second->bodies[kPhysWorldPrimary], nullptr);
     ASSERT_NE(second->bodies[kPhysWorldSecondary], nullptr);
     EXPECT_EQ(second->bodies[kPhysWorldSecondary]->group, physGroupIndexByName("0QV"));
+    // Each craft steers by its own control block of the player.
+    EXPECT_EQ(primary->control, &playerAt(0)->control[0]);
+    EXPECT_EQ(second->control, &playerAt(0)->control[1]);
+    EXPECT_TRUE(second->control->isSecondCraft);
+    EXPECT_TRUE(primary->control->hasSecondCraft);
 }
 
 TEST_F(CraftSpawn, NoCraftForAMissingPlayerOrASlotThatHasOne) {
