@@ -57,6 +57,7 @@ void publishPingAverage() {
 
 // Player and craft.
 void  fortHealAndCreditsEvent(float a, float b, float c) { record("fortHealAndCreditsEvent", {num(a), num(b), num(c)}); }
+void  drawSelectRingDrop(CPlayer&) {}   // no pointer and no ring while nothing is drawn
 void  allXPEvent(int experience)           { record("allXPEvent", {num(experience)}); }
 
 // Units.

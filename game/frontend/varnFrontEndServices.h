@@ -39,6 +39,8 @@
 #include <vector>
 
 // One recorded call: the operation's name and its arguments as texts.
+class CPlayer;
+
 struct SVarnServiceCall {
     std::string              name;
     std::vector<std::string> args;
@@ -50,6 +52,10 @@ struct CVarnServicesLog {
 
 // Player and craft.
 void        fortHealAndCreditsEvent(float a, float b, float c);
+void        fortHealAndCreditsTick(float dt);                    // the event's per-tick share
+// The local pointer and selection-ring step of a player slot; it may submit
+// commands. Nothing headless.
+void        drawSelectRingDrop(CPlayer& player);
 void        allXPEvent(int experience);
 
 // Units.

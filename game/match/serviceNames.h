@@ -180,7 +180,7 @@
 //   countCommandType                    countReplayCommand             playerCommand.h
 //   replayIsPlaying, replayWrite, replayFlush, replaySerialize   =     replayStream.h
 //   computeSyncHash                     computeSyncChecksum            syncChecksum.h
-//   CPlayer::AddToSyncHash              playerAddToSyncHash            game/player/playerMatch.h
+//   CPlayer::AddToSyncHash              =                              game/player/player.h
 //   CPad::AddToSyncHash                 =                              game/units/pad.h
 //   CUnit::AddToSyncChecksum            addUnitToSyncHash              game/units/unitMatchServices.h
 //   projectilesAddToSyncChecksum        =                              game/units/projectiles.h

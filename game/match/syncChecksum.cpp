@@ -31,7 +31,7 @@ uint32_t computeSyncChecksum() {
     bool parity = true;
 
     for (int slot = 0; slot < playerCount(); ++slot)
-        playerAddToSyncHash(*playerAt(slot), state, parity);
+        playerAt(slot)->AddToSyncHash(state, parity);
 
     const uint32_t crafts = static_cast<uint32_t>(primaryWorldCraftCount());
     for (const EObjectList list : {kListAllObjects, kListPhysicsSync, kListUpdate})

@@ -11,6 +11,16 @@
 // A new block has `cameraBlend` 1, `transformProgress` 1 and
 // `viewDirection` (0, 1, 0); everything else is 0.
 //
+// Its part of the sync checksum (`AddToSyncHash`, fed by the player's) is
+// every field in declaration order as 32-bit words (the two 16-bit values
+// widened, `eventValue` with its sign), the two vectors as their twelve
+// bytes each and the flag bytes one byte each, except: the banking pairs,
+// `transformStart`, `transformProgress`, `energyChangeFrame` and the last
+// four bytes stay out, and the end goes `moveActive`, `aimActive`,
+// `blinkEndFrame`, `blinkCooldown` (widened), `autoInjected`, `fireHeld`,
+// `fireHeldPrev`, `recycling`, `selfDestructArmed`, `specialHeld`,
+// `lockOnAim`, `lockHold`, and last `specialHeldNext` widened.
+//
 // Main thread only.
 
 #include <cstdint>
@@ -75,4 +85,5 @@ struct CCraftControl {
     // (`preRespawnDelay`, `respawnCountdown`) and the pairing flags keep
     // theirs.
     void     Reset();
+    void     AddToSyncHash(uint32_t& state, bool& parity) const;
 };

@@ -5,11 +5,13 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMessages.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/ai/aiController.h"
 #include "game/ai/aiInfo.h"
@@ -35,6 +37,10 @@ SPlayersState& state() {
     static SPlayersState s;
     return s;
 }
+
+// An invalid slot in Survival: the horde's side.
+constexpr uint32_t kSurvivalOutsiderMask = ~0x3Fu;   // -64
+constexpr int      kSurvivalOutsiderTeam = 1;
 
 constexpr float kBuildTabRaise = 16.0f;   // an unfinished tab's anchor moves up this much
 
@@ -135,7 +141,7 @@ void CPlayer::AddCreditIncome(int amount) {
     credits += amount;
 }
 
-void CPlayer::AITick(float dt) {
+void CPlayer::UpdateAI(float dt) {
     if (aiController == nullptr)
         return;
     aiController->Update(dt);
@@ -278,15 +284,46 @@ void ensurePlayerCount(int slot) {
         createPlayer();
 }
 
-void playersClear() {
-    for (CPlayer* player : state().players)
+// Kills the craft now and frees it at the end of the frame; the reference
+// forgets it at once.
+static void destroyCraftDeferred(CObjectRef<CVarnTitan>& craft) {
+    if (craft != nullptr && !craft->IsDead())
+        destroyPlacedObject(craft);
+    craft = nullptr;
+}
+
+void destroyAllPlayers() {
+    for (CPlayer* player : state().players) {
+        destroyCraftDeferred(player->craft);
+        destroyCraftDeferred(player->secondCraft);
         delete player;
+    }
     state().players.clear();
     state().selection = SSelectionRingState();
     for (int i = 0; i < kMaxPlayerSlots; ++i) {
         state().creeps[i] = 0;
         state().waveDue[i] = false;
     }
+}
+
+bool playerAllianceInfo(int slot, uint32_t& allianceMask, int& team) {
+    if (slot >= 0 && slot < playerCount()) {
+        allianceMask = playerAt(slot)->allianceMask;
+        team = playerAt(slot)->team;
+        return true;
+    }
+    if (GameMode == kGameModeSurvival) {
+        allianceMask = kSurvivalOutsiderMask;
+        team = kSurvivalOutsiderTeam;
+        return true;
+    }
+    return false;
+}
+
+bool playerIsLocalOrActive(int slot) {
+    if (slot == netLocalPlayerIndex())
+        return true;
+    return playerExists(slot) && (playerAt(slot)->allianceMask & (1u << slot)) != 0;
 }
 
 float playerIdleLimit() {
@@ -302,7 +339,7 @@ void setPlayerIdleLimit(float seconds) {
 
 void resetAllPlayerInputs() {
     for (CPlayer* player : state().players)
-        player->ResetInput();
+        player->input.ClearHeld();
 }
 
 void craftsFrameUpdate(float dt) {

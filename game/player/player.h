@@ -51,7 +51,7 @@
 // "AIPilot") and, without a given craft, its craft from "AIQuorvel" (entry
 // pick modulo count; the pick number goes through the replay stream); last
 // the controller (game/ai/aiController.h) is made when there is none. The
-// player owns both and deletes them. `AITick` is the per-tick step: the
+// player owns both and deletes them. `UpdateAI` is the per-tick step: the
 // controller's update, then every command in the computer player's queue
 // is taken out at once, as its execution would (the stand-in runs none of
 // them; an observer, `setAICommandObserver`, sees each one).
@@ -77,11 +77,31 @@
 // entry of the built-in staff table has `staffName` set at construction.
 // The table is the project's own data and holds no names yet.
 //
-// This is the player module's stand-in until players are built: players
-// are plain records that the map loader (and tests) create and fill in;
-// commands are submitted and queued, but none runs, no input is sampled
-// and no replay record is read, so the per-tick services have nothing to
-// do. Submitted commands pass the tutorial's filter first (in Tutorial
+// The per-tick driver (`updateAllPlayers`, game/player/playerMatch.h) rolls
+// every slot's input and runs each existing player's commands and `Tick`:
+// on frames 0 and 1 and then on frames 8n + index the phase step (unit
+// counts, the outpost multiplier pass over the outposts of its team with
+// "Factories<i>", "HasFactories<i>", "Powerstations<i>" and
+// "HasPowerstations<i>", income, team power, credits); every tick the power
+// published and integrated (0..`powerMax`), `inactiveTime` up and the
+// cooldown and spawn-protection timers down; the recycle charge (at
+// `RecycleTime` the carried units' interest banks are refunded and the
+// units recycled); the self-destruct charge (at `SelfDestructTime` the
+// blast, 100000 hull damage and an event-feed entry; it grows only while
+// the craft has not been steered for two frames, otherwise it drains);
+// the "Stasis" trigger for 210 frames from `stasisFrame`; the respawn
+// ticks of both crafts; guardians, followers, the first-carry notice and
+// the build queue.
+//
+// The sync checksum part (`AddToSyncHash`): nothing for a player that does
+// not exist; else the primary craft's 64-byte world matrix and its own part
+// (only when there is a primary craft), the dead byte, the computer-player
+// byte, the primary control block, the abilities, `hullPoints`, `credits`,
+// `recycleTimer`, `selfDestructTimer` and the `patrolDrawing` byte.
+//
+// Players are still records that the map loader (and tests) create and
+// fill in; commands are submitted and queued, but no human command runs
+// and no replay record is read yet. Submitted commands pass the tutorial's filter first (in Tutorial
 // mode it refuses actions the step script has not enabled, and it raises
 // the tutorial's events; game/match/tutorial.h). It never claims more than it holds: loadout texts are not read (false).
 //
@@ -360,14 +380,13 @@ public:
     // The player's camera: behind and above the active craft, looking at it
     // (the camera offset of the spectator camera added). False without one.
     bool         ComputeCamera(CGameCameraPose& pose) const;
-    void         ResetInput()                    { inactiveTime = 0.0f; }
     // Issues one command for this player (see above).
     void         SubmitCommand(const CPlayerCommand& command);
     // Credits earned by income (bonus credits of computer players included).
     void         AddCreditIncome(int amount);
     // The per-tick computer-player step: the controller's update, then the
     // queue is emptied (see above). Nothing for a human player.
-    void         AITick(float dt);
+    void         UpdateAI(float dt);
     // The slot stops being a computer player: its pad mark is released,
     // controller and tunables are deleted, "P_Player<slot>IsAI" is "0" and
     // "P_Player<slot>Exists" follows the exists flag (the end of a match;
@@ -430,6 +449,32 @@ public:
     // Picks the object up when it is a live unit, the craft's action
     // cooldown is over (when respected) and the craft takes it.
     bool         TryPickUp(CVarnTitan* craft, CPhysObj* object, bool respectCooldown);
+    // --- The per-tick driver (game/player/playerTick.cpp) ----------------
+    // The craft-event step: the primary craft's control events and fortress
+    // leash, then the second craft's; an executed event, a held fire button
+    // or a dead craft resets `inactiveTime`.
+    void         ProcessCraftEvents(float dt);
+    // The player's own tick (see above).
+    void         Tick(float dt);
+    // The player's part of the sync checksum (see above); nothing for a
+    // player that does not exist, no craft bytes without a primary craft.
+    void         AddToSyncHash(uint32_t& state, bool& parity) const;
+
+    // --- Called by the tick, built with their own subsystems --------------
+    void         ExecuteCommands(float dt, CPlayerCommandQueue& queue, CVarnTitan* craft);
+    int          ProcessInputEvents(float dt, CPlayerCommandQueue& queue, CVarnTitan* craft);   // events executed
+    void         LocalInputToCommands(float dt, bool paused);
+    void         PublishUnitCounts();
+    void         PublishIncome(int outpostCount, int outpostCredits);
+    void         UpdateTeamPower();
+    void         PublishCredits();
+    void         PublishPower();
+    void         RefundRecycle(int amount);
+    void         ApplyHullDamage(float amount);
+    void         RespawnTick(float dt, CVarnTitan* craft, bool wasDead);
+    void         UpdateFollowers(float dt);
+    void         UnitCarryNotice(float dt);
+    void         UpdateBuildQueue(float dt);
 };
 
 // Sees every command a computer player's step takes out of its queue, in
@@ -442,8 +487,18 @@ int          playerCount();                      // slots 0 .. count-1
 CPlayer*     playerAt(int slot);                 // no range check
 bool         playerExists(int slot);             // in range and the exists flag set
 CPlayer*     createPlayer();                     // appends a slot
-void         ensurePlayerCount(int slot);        // creates players until the slot exists
-void         playersClear();                     // deletes every player (crafts are the world's)
+void         ensurePlayerCount(int slot);        // creates players until the list is longer than `slot`
+// Every player in slot order: both crafts destroyed through the deferred
+// deletion (killed now, freed at the end of the frame), then the player;
+// the list is empty after it.
+void         destroyAllPlayers();
+// A valid slot's alliance mask and team. An invalid slot in Survival is
+// the horde's side: every bit but 0-5 (-64) and team 1. Otherwise false,
+// the outs untouched.
+bool         playerAllianceInfo(int slot, uint32_t& allianceMask, int& team);
+// The local player's slot, or an existing player with its own bit in its
+// alliance mask.
+bool         playerIsLocalOrActive(int slot);
 float        playerIdleLimit();
 
 // Teams and alliances by slot.
@@ -470,6 +525,8 @@ void         setStaffNameHashesForTest(const uint32_t* hashes, int count);
 void         setPlayerIdleLimit(float seconds);
 
 // Per-tick and per-frame services.
+// Every player's held and changed actions and both sticks cleared (flags
+// and injected actions stay).
 void         resetAllPlayerInputs();
 void         craftsFrameUpdate(float dt);        // every primary and second craft's FrameUpdate
 void         readReplayCommands();               // the game object's pre-tick hook

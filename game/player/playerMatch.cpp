@@ -109,33 +109,6 @@ void playersDestroyCrafts() {
     }
 }
 
-void updateAllPlayers(float dt) {
-    matchStateUpdate(dt);
-    for (int slot = 0; slot < playerCount(); ++slot) {
-        CPlayer& player = *playerAt(slot);
-        if (!player.exists)
-            continue;
-        player.AITick(dt);   // computer players only
-        player.inactiveTime += dt;
-    }
-}
-
-void playerAddToSyncHash(const CPlayer& player, uint32_t& state, bool& parity) {
-    if (!player.exists)
-        return;
-    if (const CVarnTitan* craft = player.craft) {
-        for (const float value : craft->worldMatrix.m) {
-            uint32_t bits = 0;
-            std::memcpy(&bits, &value, sizeof(bits));
-            nameHashAppendU32(bits, state, parity);
-        }
-    }
-    nameHashAppendU8(player.dead ? 1 : 0, state, parity);
-    nameHashAppendU8(player.computerPlayer ? 1 : 0, state, parity);
-    nameHashAppendU32(static_cast<uint32_t>(player.credits), state, parity);
-    player.abilities.AddToChecksum(state, parity);
-}
-
 int primaryWorldCraftCount() {
     int count = 0;
     for (int slot = 0; slot < playerCount(); ++slot) {

@@ -1,7 +1,7 @@
 #pragma once
 // The players' part of a match: crafts at the map's starts, the match
-// activation, the per-tick player step and the players' share of the sync
-// checksum.
+// activation and the per-tick player step (the players' share of the sync
+// checksum is `CPlayer::AddToSyncHash`, game/player/player.h).
 //
 //   spawnPlayerCraft        (position, slot, second) -> the craft or null:
 //                           builds the slot's primary craft, or with
@@ -37,20 +37,28 @@
 //                           existing (their flag and "P_Player<slot>Exists"
 //                           := "0"); the others' symbols are left alone
 //   playersDestroyCrafts    destroys every player's primary and second craft
-//   updateAllPlayers        (dt) once per tick: first the match-state update
-//                           (game/frontend/matchHud.h), then every existing
-//                           player's own tick in slot order: a computer
-//                           player's step (`CPlayer::AITick`: its
-//                           controller, then its queue emptied), then its
-//                           idle time grows by dt
-//   playerAddToSyncHash     (player, state, parity): the player's part of the
-//                           sync checksum: nothing for a player that does not
-//                           exist; else its primary craft's world matrix (16
-//                           floats, when it has one), the dead and
-//                           computer-player flags (one byte each), its
-//                           credits (32 bits) and its ability state (points
-//                           available, then each ability's level and
-//                           maximum: 11 x 32 bits)
+//   updateAllPlayers        (dt) once per tick, after the outposts and the
+//                           world update, in this order: the match-state
+//                           step (game/frontend/matchHud.h) and the fortress
+//                           heal and credits step; the input roll of every
+//                           slot, existing or not (held := injected, the
+//                           sticks rest; the devices of a human slot are
+//                           sampled only while a match runs live: no replay
+//                           playing, not spectating); every existing
+//                           player's commands (a computer player's
+//                           `UpdateAI`, a human's `ExecuteCommands` for each
+//                           craft) followed by its `Tick`; the local input
+//                           turned into commands (`updateLocalPlayerInputs`);
+//                           every existing player's craft events; last the
+//                           team income of the tick cleared. So every
+//                           player's commands run before any player's craft
+//                           events.
+//   updateLocalPlayerInputs (dt): every existing player's
+//                           `LocalInputToCommands`, paused while the slot's
+//                           input is paused (never a computer player's while
+//                           connected)
+//   teamIncomeThisTick      four counts by team that money-making units add
+//                           to during a tick; cleared at the end of it
 //   primaryWorldCraftCount  crafts of the players that stand in the primary
 //                           world. A second craft lives in the secondary
 //                           world and only on its own client, so it never
@@ -60,9 +68,9 @@
 //   trimTrailingUMarker     (unit name): in a network game, a trailing "U"
 //                           (the unlock marker of an army unit name) is cut
 //
-// This is the player module's stand-in until players are built: a player's
-// tick runs its computer player (if any) and counts its idle time, and no
-// command runs yet.
+// The steps that belong to the subsystems not built yet (command
+// execution, economy, respawn, guardians, followers, build queue) do
+// nothing yet (game/player/playerPending.cpp).
 //
 // Main thread only.
 
@@ -79,6 +87,7 @@ void setMatchActive(bool inGameFlag, bool realMatch);
 void dropPlayersWithoutCraft();
 void playersDestroyCrafts();
 void updateAllPlayers(float dt);
-void playerAddToSyncHash(const CPlayer& player, uint32_t& state, bool& parity);
+void updateLocalPlayerInputs(float dt);
+int* teamIncomeThisTick();
 int  primaryWorldCraftCount();
 void trimTrailingUMarker(std::string& unitName);

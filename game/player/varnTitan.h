@@ -337,6 +337,11 @@ public:
 private:
     void                SetInstanceSwitches(bool effects, bool namedEvents);
     CMaterial*          TeamMaterial(const std::string& text) const;
+
+    // Dead units out of the carried chain (false when any was removed); the
+    // owner's self-destruct events.
+    bool                PruneCarried();
+    void                SetSelfDestructEvent(bool on);
 };
 
 // The material named by a definition text: a text ending in "<" without

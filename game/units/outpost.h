@@ -26,6 +26,17 @@ public:
     // Units of each team (0..7) that support it; a stand-in field the
     // capture logic (and tests) write.
     int         supporters[8] = {};
+    // What holding it gives its team (stand-in fields the outpost's data
+    // will fill): the team's power, credits, build-time and experience
+    // multipliers (1: none), the credits it pays each second, and its power
+    // generation with the growth per match quarter.
+    float       powerMult     = 1.0f;
+    float       creditsMult   = 1.0f;
+    float       buildTimeMult = 1.0f;
+    float       xpMult        = 1.0f;
+    int         creditsEarned = 0;
+    float       powerGen      = 0.0f;
+    float       powerGenPerQ  = 0.0f;
 
     // The number of `team`'s units supporting it (0 for a team out of range).
     int         SupportCount(int supportTeam) const;

@@ -71,6 +71,8 @@ public:
     int         unitType      = -1;
     int         listSlot      = -1;                  // the unit list it is in, or -1
     uint32_t    unitFlags     = 0;
+    int         interestBank  = 0;                   // credits a recycle pays back for it
+    CUnit*      carryNext[2]  = {nullptr, nullptr};  // carry chains: a primary craft's, a second craft's
     Vec3        facing        = {0.0f, 1.0f, 0.0f};
     float       radarRange    = 0.0f;                // "RadarRange"
     float       radarJamRange = 0.0f;                // "RadarJamRange"

@@ -68,7 +68,7 @@ bool fuzzReplay(const uint8_t* data, size_t size) {
     for (int tick = 0; tick < 100000 && replayIsPlaying(); ++tick) readReplayCommands();
     replayClose();
     symRestoreJournal();
-    playersClear();
+    destroyAllPlayers();
     symJournalClear();
     fuzz::resetConsole();
     return kept;
@@ -135,7 +135,7 @@ bool fuzzPlayerCommand(const uint8_t* data, size_t size) {
             onNetMarker26(bytes, message.size());
         }
     }
-    playersClear();
+    destroyAllPlayers();
     resetReceivedCommandTick();
     return kept;
 }

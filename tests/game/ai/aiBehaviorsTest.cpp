@@ -104,7 +104,7 @@ protected:
         reset();
     }
     static void reset() {
-        playersClear();
+        destroyAllPlayers();
         unitListsClear();
         unitTypeTableResetForTest();
         unmountAllPacks();

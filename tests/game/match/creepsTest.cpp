@@ -57,7 +57,7 @@ protected:
         ScriptTest::TearDown();
     }
     static void reset() {
-        playersClear();
+        destroyAllPlayers();
         unitListsClear();
         unitMatchResetForTest();
         GameMode = kGameModeFreeForAll;

@@ -62,7 +62,7 @@ protected:
         reset();
     }
     static void reset() {
-        playersClear();
+        destroyAllPlayers();
         unitListsClear();
         fogClearAll();
         stepCounter = 0;

@@ -39,7 +39,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     void reset() {
-        playersClear();
+        destroyAllPlayers();
         matchStateReset();
         setSessionFlags(0);
         setNetLocalPlayerIndex(0);

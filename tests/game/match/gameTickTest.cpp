@@ -265,10 +265,19 @@ TEST_F(GameTick, APlayerForgetsACraftFreedBehindItsBack) {
     deleteAllPending();
     EXPECT_EQ(playerAt(0)->craft, nullptr) << "deferred deletion";
     EXPECT_NE(playerAt(0)->secondCraft, nullptr);
+    // The player's tick and its checksum part run on without the craft.
+    playerAt(0)->control[0].recycling = 1;
+    playerAt(0)->control[0].selfDestructArmed = 1;
+    playerAt(0)->stasisFrame = 1;
+    updateAllPlayers(kStep);
+    app.ComputeSyncChecksum();
     app.ClearMap(false);
     EXPECT_EQ(playerAt(0)->secondCraft, nullptr) << "the map clear";
     app.UpdateObjects(kStep);   // nothing reads a freed craft
-    playersDestroyCrafts();
+    updateAllPlayers(kStep);
+    app.ComputeSyncChecksum();
+    destroyAllPlayers();
+    EXPECT_EQ(playerCount(), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,7 +26,7 @@ namespace {
 
 // Player slots 0 .. count-1 exist; the local and watched slots as given.
 void setUpPlayers(int count, int local, int watched) {
-    playersClear();
+    destroyAllPlayers();
     for (int i = 0; i < count; ++i)
         createPlayer()->SetExists(true);
     setNetLocalPlayerIndex(local);
@@ -38,7 +38,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
-        playersClear();
+        destroyAllPlayers();
         matchStateReset();
         matchTime = 0.0f;
         setSessionFlags(0);

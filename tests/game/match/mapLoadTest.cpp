@@ -239,7 +239,6 @@ TEST_F(MapLoad, EqualTeamColoursAreMadeDifferent) {
 // two runs of a match differ.
 TEST_F(MapLoad, TheSessionStartRestartsTheClockTheInputsAndTheLanes) {
     ensurePlayerCount(0);
-    playerAt(0)->inactiveTime = 9.0f;
     for (int i = 0; i < 5; ++i) {
         clockTick();
         lockstepRandom();
@@ -257,13 +256,16 @@ TEST_F(MapLoad, TheSessionStartRestartsTheClockTheInputsAndTheLanes) {
         char name[kMapNameBufferSize] = "Duel.lvl";
         uint32_t flags = c.flags;
         float prep = 0.0f;
+        playerAt(0)->input.held = 0x81;
+        playerAt(0)->input.SetMoveStick(200, 0);
         startMapSession(name, flags, prep);
         EXPECT_EQ(stepCounter, 0u);
         EXPECT_EQ(isNetworkSession(), c.network);
         EXPECT_EQ(getSessionFlags(), c.flags);
         EXPECT_EQ(lockstepRandomLanes().z, kLockstepSeedZ);
         EXPECT_EQ(lockstepRandomLanes().w, kLockstepSeedW);
-        EXPECT_EQ(playerAt(0)->inactiveTime, 0.0f);
+        EXPECT_EQ(playerAt(0)->input.held, 0u);
+        EXPECT_EQ(playerAt(0)->input.moveStick.x, 0);
         lockstepRandom();
     }
     EXPECT_EQ(sessionRecord().replayNumber, replay + 2);

@@ -60,7 +60,7 @@ inline void resetMatchState() {
     unitListsClear();
     fogClearAll();
     clearLevel(false);
-    playersClear();
+    destroyAllPlayers();
     for (int i = 0; i < 8 && pendingDeleteCount() > 0; ++i)
         deleteAllPending();
     clearObjectIds();

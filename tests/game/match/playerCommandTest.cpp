@@ -116,7 +116,7 @@ protected:
     void TearDown() override { reset(); }
     static void reset() {
         resetClockForTest();
-        playersClear();
+        destroyAllPlayers();
         matchStateReset();
         netMessagesResetForTest();
         netPumpResetForTest();
@@ -670,7 +670,7 @@ TEST_F(PlayerCommands, RecordsForASlotWithoutAPlayerPlayBackWithoutEffect) {
     EXPECT_EQ(playerAt(1)->commandQueue.Count(), 1);
     replayClose();
 
-    playersClear();
+    destroyAllPlayers();
     for (int i = 0; i < 2; ++i)
         createPlayer()->SetExists(true);
     replayOpen("replay999_last__", true, 0);

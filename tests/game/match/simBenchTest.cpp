@@ -154,6 +154,40 @@ TEST_F(SimBench, TheMatchWithItsComputerPlayerAndItsReplaysAgree) {
     fs::remove_all(replayFolder());
 }
 
+// Eight players, six of them placed after the map's two, all computer
+// players: two runs of 600 ticks and both replays agree at every tick.
+TEST_F(SimBench, EightPlayersRunTheSameTwice) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    SSimBenchConfig config;
+    config.ticks = 600;
+    config.computerPlayers = 2;
+    config.afterLoad = [] {
+        for (int slot = 2; slot < kMaxPlayerSlots; ++slot) {
+            CPlayerStart start;
+            start.position = playerStart(slot % 2).position;
+            start.position.x += 6.0f * static_cast<float>(slot);
+            start.set = true;
+            spawnPlayerCraft(start, slot, false);
+            playerAt(slot)->SetupAI(start.position, nullptr, nullptr, false);
+        }
+    };
+    SMatchBenchResult result;
+    std::string error;
+    ASSERT_TRUE(matchBenchRun(app, config, result, error)) << error;
+    ASSERT_EQ(playerCount(), kMaxPlayerSlots);
+    for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
+        EXPECT_TRUE(playerExists(slot)) << slot;
+        EXPECT_NE(playerAt(slot)->craft, nullptr) << slot;
+    }
+    ASSERT_EQ(result.first.size(), 600u);
+    ASSERT_EQ(result.second.size(), 600u);
+    for (size_t tick = 0; tick < result.first.size(); ++tick)
+        ASSERT_EQ(result.second[tick], result.first[tick]) << "the runs part at tick " << tick + 1;
+    EXPECT_TRUE(result.Agree()) << "runs " << result.runsPart << ", file " << result.filePart << ", memory "
+                                << result.memoryPart;
+    fs::remove_all(replayFolder());
+}
+
 TEST(SimBenchCompare, WhereTwoSequencesPart) {
     using Seq = std::vector<uint32_t>;
     struct Case {

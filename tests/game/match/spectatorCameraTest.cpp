@@ -55,7 +55,7 @@ protected:
         crafts.clear();
     }
     void reset() {
-        playersClear();
+        destroyAllPlayers();
         matchStateReset();
         levelRecordsResetForTest();
         setNetLocalPlayerIndex(0);

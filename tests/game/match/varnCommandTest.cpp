@@ -90,7 +90,7 @@ protected:
         script_test::drainPending();
         symTableReset();
         matchStateReset();
-        playersClear();
+        destroyAllPlayers();
         sessionResetForTest();
         setNetLocalPlayerIndex(0);
         varnCommand().Reset();

@@ -56,7 +56,7 @@ TEST_F(PlayerAI, SetupLoadsTheSettingsFileOfTheSlot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        playersClear();
+        destroyAllPlayers();
         CPlayer* player = createPlayer();
         player->SetupAI({1.0f, 2.0f, 3.0f}, c.settings, nullptr, c.handedOver);
         EXPECT_TRUE(player->computerPlayer);
@@ -122,7 +122,7 @@ TEST_F(PlayerAI, InANetworkGameEveryClientPicksTheSameCraft) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        playersClear();
+        destroyAllPlayers();
         setSessionFlags(kSessionNetGame);
         symSet("ai_mask", c.aiMask);
         symSet("P_Name0", "Abc");
@@ -189,7 +189,7 @@ TEST_F(PlayerAI, TheAbilityStateIsPartOfThePlayersChecksum) {
     auto checksum = [&] {
         uint32_t state = 0x12345678u;
         bool parity = false;
-        playerAddToSyncHash(*player, state, parity);
+        player->AddToSyncHash(state, parity);
         return state;
     };
     const uint32_t plain = checksum();

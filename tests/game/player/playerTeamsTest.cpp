@@ -31,7 +31,7 @@ protected:
         fortresses.clear();
     }
     static void reset() {
-        playersClear();
+        destroyAllPlayers();
         matchStateReset();
         symTableReset();
         setNetLocalPlayerIndex(0);
@@ -99,7 +99,7 @@ TEST_F(PlayerTeams, AlliesAndEnemiesOfAPlayer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        playersClear();
+        destroyAllPlayers();
         addPlayers(c.players, c.existing);
         CPlayer* player = playerAt(c.slot);
         player->allianceMask = c.mask;
@@ -189,7 +189,7 @@ TEST_F(PlayerTeams, ActiveInMatch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        playersClear();
+        destroyAllPlayers();
         fortresses.clear();
         addPlayers(2, {0, 1});
         CPlayer* player = playerAt(1);
@@ -272,7 +272,7 @@ TEST_F(PlayerTeams, StaffNameFromTheNameSymbol) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         symTableReset();
-        playersClear();
+        destroyAllPlayers();
         setStaffNameHashesForTest(c.withTable ? staff : nullptr, c.withTable ? 2 : 0);
         if (c.playerName != nullptr)
             symSet("P_Name0", c.playerName);
@@ -355,7 +355,7 @@ TEST_F(PlayerTeams, NearestOwnOutpostAndBase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        playersClear();
+        destroyAllPlayers();
         crafts.clear();
         outposts.clear();
         fortresses.clear();
