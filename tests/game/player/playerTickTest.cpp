@@ -237,6 +237,34 @@ TEST_F(PlayerTick, InjectedActionsAreHeldWhetherOrNotDevicesAreSampled) {
     }
 }
 
+// The craft events count as activity only with the fire button held or a
+// dead craft (no event runs yet); the second craft's never do.
+TEST_F(PlayerTick, CraftEventsResetTheInactiveTimeOnFireOrDeath) {
+    CPlayer* player = addPlayer();
+    struct Case {
+        const char* name;
+        uint8_t     fireHeld;
+        uint8_t     secondFireHeld;
+        bool        dead;
+        float       inactive;
+    };
+    const Case cases[] = {
+        {"idle",                      0, 0, false, 5.0f},
+        {"fire held",                 1, 0, false, 0.0f},
+        {"dead",                      0, 0, true,  0.0f},
+        {"the second craft's fire",   0, 1, false, 5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player->inactiveTime = 5.0f;
+        player->control[0].fireHeld = c.fireHeld;
+        player->control[1].fireHeld = c.secondFireHeld;
+        player->dead = c.dead;
+        player->ProcessCraftEvents(kDt);
+        EXPECT_FLOAT_EQ(player->inactiveTime, c.inactive);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The phase step
 
@@ -344,6 +372,24 @@ TEST_F(PlayerTick, ARecycleHeldForItsTimeWithNothingCarriedPaysNothingAndRestart
     player->control[0].recycling = 0;
     player->Tick(kDt);
     EXPECT_FLOAT_EQ(player->recycleTimer, 0.0f) << "released";
+}
+
+TEST_F(PlayerTick, ARecycleWithUnitsCarriedResetsBothCrafts) {
+    spawnPlayerCraft(CPlayerStart(), 0, false);
+    spawnPlayerCraft(CPlayerStart(), 0, true);
+    CPlayer* player = playerAt(0);
+    player->craft->carryCount = 1;
+    player->secondCraft->carriedLoad = 3.0f;
+    player->secondCraft->reservedPickups = 2;
+    player->patrolDrawing = 1;
+    player->control[0].recycling = 1;
+    player->recycleTimer = player->def.RecycleTime + 0.5f;
+    player->Tick(kDt);
+    EXPECT_FLOAT_EQ(player->recycleTimer, kDt);
+    EXPECT_EQ(player->patrolDrawing, 0);
+    EXPECT_FLOAT_EQ(player->control[0].actionCooldown, 0.1f);
+    EXPECT_FLOAT_EQ(player->secondCraft->carriedLoad, 0.0f);
+    EXPECT_EQ(player->secondCraft->reservedPickups, 0);
 }
 
 TEST_F(PlayerTick, SteeringEveryTickKeepsTheSelfDestructChargeFromTheBlast) {
