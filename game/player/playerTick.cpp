@@ -33,7 +33,6 @@ constexpr int   kSelfDestructFilter   = 15;
 constexpr int   kEventFeedSelfDestruct = 4;
 constexpr float kRecycleActionCooldown = 0.1f;
 constexpr int   kWatchPadButton       = 1;
-constexpr uint32_t kLeftMouseButton   = 1u;
 
 int teamIncome[4] = {};
 
@@ -77,8 +76,7 @@ void rollInput(CPlayer& player, bool live) {
         drawSelectRingDrop(player);
         if (!replayIsPlaying() && !netIsSpectating() && player.index == netLocalPlayerIndex() &&
             deadForGood(player) &&
-            (((mouseButtonMask() & kLeftMouseButton) != 0 && (previousMouseButtonMask() & kLeftMouseButton) != 0) ||
-             padButtonPressed(kWatchPadButton, player.index)))
+            (leftMouseHeld() || padButtonPressed(kWatchPadButton, player.index)))
             consoleQueue("camera watch nearestAlly");
     }
     input.SetChanged(previous);
