@@ -315,6 +315,10 @@ public:
     // Lets go of every carried unit: the carry state is emptied (the
     // carried units themselves come with the carry code).
     void                Recycle();
+    // Dead units out of the carried chain (false when any was removed); the
+    // owner's self-destruct events.
+    bool                PruneCarried();
+    void                SetSelfDestructEvent(bool on);
     // The world matrix turned by the control block's smoothed banking.
     Matrix4             TiltedMatrix(const Matrix4& world) const;
 
@@ -337,11 +341,6 @@ public:
 private:
     void                SetInstanceSwitches(bool effects, bool namedEvents);
     CMaterial*          TeamMaterial(const std::string& text) const;
-
-    // Dead units out of the carried chain (false when any was removed); the
-    // owner's self-destruct events.
-    bool                PruneCarried();
-    void                SetSelfDestructEvent(bool on);
 };
 
 // The material named by a definition text: a text ending in "<" without

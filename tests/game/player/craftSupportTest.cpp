@@ -87,7 +87,7 @@ protected:
         script_test::mountScripts({
             {"data/meshes/gnd.amf", model_test::amf("node Root\nnode Muzzle Root 1 0 2\nbox Root 1 1 1\n")},
         });
-        playersClear();
+        destroyAllPlayers();
         player = createPlayer();
         player->def = CVarnDef();
         player->index = 0;
@@ -99,7 +99,7 @@ protected:
         for (CVarnTitan* craft : crafts)
             destroyPlacedObject(craft);
         deleteAllPending();
-        playersClear();
+        destroyAllPlayers();
         particleSpawnResetForTest();
         modelCacheResetForTest();
         ScriptTest::TearDown();

@@ -378,7 +378,7 @@ TEST_F(PlayerTick, ARecycleWithUnitsCarriedResetsBothCrafts) {
     spawnPlayerCraft(CPlayerStart(), 0, false);
     spawnPlayerCraft(CPlayerStart(), 0, true);
     CPlayer* player = playerAt(0);
-    player->craft->carryCount = 1;
+    player->craft->carriedLoad = 2.0f;
     player->secondCraft->carriedLoad = 3.0f;
     player->secondCraft->reservedPickups = 2;
     player->patrolDrawing = 1;

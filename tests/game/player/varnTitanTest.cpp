@@ -42,7 +42,7 @@ protected:
             {"data/materials/mat_HullRed.mtl", "new $fn\n"},
             {"data/materials/mat_Frame.mtl", "new $fn\n"},
         });
-        playersClear();
+        destroyAllPlayers();
         player = createPlayer();
         player->def = CVarnDef();
         player->index = 0;
@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override {
         deleteAllPending();
-        playersClear();
+        destroyAllPlayers();
         reset();
         ScriptTest::TearDown();
     }
