@@ -163,12 +163,12 @@ TEST_F(SimBench, EightPlayersRunTheSameTwice) {
     config.computerPlayers = 2;
     config.afterLoad = [] {
         for (int slot = 2; slot < kMaxPlayerSlots; ++slot) {
-            CPlayerStart start;
-            start.position = playerStart(slot % 2).position;
-            start.position.x += 6.0f * static_cast<float>(slot);
-            start.set = true;
-            spawnPlayerCraft(start, slot, false);
-            playerAt(slot)->SetupAI(start.position, nullptr, nullptr, false);
+            Vec3 position = playerStart(slot % 2).position;
+            position.x += 6.0f * static_cast<float>(slot);
+            ensurePlayerCount(slot);
+            playerAt(slot)->SetExists(true);
+            spawnPlayerCraft(position, slot, false);
+            playerAt(slot)->SetupAI(position, nullptr, nullptr, false);
         }
     };
     SMatchBenchResult result;

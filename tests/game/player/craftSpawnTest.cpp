@@ -47,7 +47,7 @@ protected:
         playersDestroyCrafts();
         for (int i = 0; i < 8 && pendingDeleteCount() > 0; ++i)
             deleteAllPending();
-        playersClear();
+        destroyAllPlayers();
         physShutdown();
         resetLevelCameraRotation();
         physResetCollisionGroups();

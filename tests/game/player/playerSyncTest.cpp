@@ -14,6 +14,13 @@
 
 namespace {
 
+// Makes the slot's player exist and spawns its craft at the origin.
+CVarnTitan* spawnCraftFor(int slot, bool second) {
+    ensurePlayerCount(slot);
+    playerAt(slot)->SetExists(true);
+    return spawnPlayerCraft({0.0f, 0.0f, 0.0f}, slot, second);
+}
+
 // The expected stream: each piece is one call of a hash feeder (a piece of
 // odd length changes how the next one is fed, so pieces stay apart).
 class CStream {
@@ -203,7 +210,7 @@ TEST_F(PlayerSync, APlayerWithoutACraftFeedsNoCraftBytes) {
 }
 
 TEST_F(PlayerSync, APlayerFeedsItsCraftThenItsOwnFields) {
-    spawnPlayerCraft(CPlayerStart(), 0, false);
+    spawnCraftFor(0, false);
     CPlayer* player = playerAt(0);
     fillPlayer(*player);
     player->SetupAI({}, nullptr, nullptr, false);

@@ -22,6 +22,13 @@
 
 namespace {
 
+// Makes the slot's player exist and spawns its craft at the origin.
+CVarnTitan* spawnCraftFor(int slot, bool second) {
+    ensurePlayerCount(slot);
+    playerAt(slot)->SetExists(true);
+    return spawnPlayerCraft({0.0f, 0.0f, 0.0f}, slot, second);
+}
+
 constexpr float kDt = 1.0f / 60.0f;
 
 std::string sym(const char* format, int index) {
@@ -155,9 +162,9 @@ TEST_F(PlayerTick, ResettingInputsKeepsFlagsAndInjectedActions) {
 // Destroying the players kills both crafts at once and frees them with the
 // deferred deletion; the list is empty and the crafts are gone after it.
 TEST_F(PlayerTick, DestroyingAllPlayersDestroysBothCraftsDeferred) {
-    spawnPlayerCraft(CPlayerStart(), 0, false);
-    spawnPlayerCraft(CPlayerStart(), 0, true);
-    spawnPlayerCraft(CPlayerStart(), 1, false);
+    spawnCraftFor(0, false);
+    spawnCraftFor(0, true);
+    spawnCraftFor(1, false);
     CVarnTitan* primary = playerAt(0)->craft;
     ASSERT_NE(primary, nullptr);
     ASSERT_NE(playerAt(0)->secondCraft, nullptr);
@@ -355,7 +362,7 @@ TEST_F(PlayerTick, PowerIntegratesWithinItsBoundsAndTimersStopAtZero) {
 }
 
 TEST_F(PlayerTick, ARecycleHeldForItsTimeWithNothingCarriedPaysNothingAndRestarts) {
-    spawnPlayerCraft(CPlayerStart(), 0, false);
+    spawnCraftFor(0, false);
     CPlayer* player = playerAt(0);
     player->credits = 100;
     player->patrolDrawing = 1;
@@ -375,8 +382,8 @@ TEST_F(PlayerTick, ARecycleHeldForItsTimeWithNothingCarriedPaysNothingAndRestart
 }
 
 TEST_F(PlayerTick, ARecycleWithUnitsCarriedResetsBothCrafts) {
-    spawnPlayerCraft(CPlayerStart(), 0, false);
-    spawnPlayerCraft(CPlayerStart(), 0, true);
+    spawnCraftFor(0, false);
+    spawnCraftFor(0, true);
     CPlayer* player = playerAt(0);
     player->craft->carriedLoad = 2.0f;
     player->secondCraft->carriedLoad = 3.0f;
@@ -393,7 +400,7 @@ TEST_F(PlayerTick, ARecycleWithUnitsCarriedResetsBothCrafts) {
 }
 
 TEST_F(PlayerTick, SteeringEveryTickKeepsTheSelfDestructChargeFromTheBlast) {
-    spawnPlayerCraft(CPlayerStart(), 0, false);
+    spawnCraftFor(0, false);
     CPlayer* player = playerAt(0);
     player->def.SelfDestructTime = 0.5f;
     player->control[0].selfDestructArmed = 1;

@@ -109,7 +109,7 @@ protected:
         for (int i = 0; i < 8 && pendingDeleteCount() > 0; ++i)
             deleteAllPending();
         unitListsClear();
-        playersClear();
+        destroyAllPlayers();
         physShutdown();
         physResetCollisionGroups();
         physClearMaterials();
