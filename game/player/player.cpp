@@ -125,18 +125,6 @@ void CPlayer::SetExists(bool flag) {
     symSetInt(name, flag ? 1 : 0);
 }
 
-CPlayer::CPlayer() {
-    totalStats = defaultItemStats();
-    record.multipliers = this;
-}
-
-CPlayer::~CPlayer() {
-    if (aiController != nullptr || aiSettings != nullptr)
-        setPadInUse(index, false);
-    delete aiController;   // its behaviours go with it
-    delete aiSettings;
-}
-
 void CPlayer::AddCreditIncome(int amount) {
     credits += amount;
 }
@@ -271,10 +259,8 @@ bool playerExists(int slot) {
 }
 
 CPlayer* createPlayer() {
+    // The player reads its index from the list's length while it is set up.
     auto* player = new CPlayer();
-    player->index = playerCount();
-    player->team = player->index;
-    player->CheckStaffName();
     state().players.push_back(player);
     return player;
 }

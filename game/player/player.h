@@ -132,6 +132,7 @@ class CAIController;
 class CFortress;
 class COutpost;
 class CUnit;
+struct CUnlockInfo;
 class CVarnAIInfo;
 class CUnit;
 struct CGameCameraPose;
@@ -327,6 +328,63 @@ public:
     // whose index is this player's team, when it exists; else its own.
     float*       TeamSharedBlock();
     const float* TeamSharedBlock() const;
+    // Set-up (see above). The colour name of the player's index
+    // (`teamColorFor`).
+    void         TeamColor(std::string& out) const;
+    // The three flair and three pet items: their stat blocks and effect
+    // lines; nothing but the cosmetics reset in a challenge.
+    void         LoadFlairAndPets();
+    // The pilot of "PilotCustom<index>" ("Natasha"): a pilot unlock (kind 0)
+    // for a human, a computer-player pilot (kind 3) for a computer player;
+    // without one of that name the first usable one of the kind; a computer
+    // player's choice is written back to the symbol.
+    void         LoadPilot(bool computer);
+    // The worn item: "ItemCustom<index>" ("NoItem") for a human, "NoItem"
+    // for a computer player; an item unlock (kind 6).
+    void         LoadCustomItem(bool computer);
+    // The eight craft parts from "QVP<part>P<index>" (none for a computer
+    // player).
+    void         LoadParts();
+    // `totalStats` := the sum of the pilot, the worn item, flair and pet 1,
+    // 2 and 3 in turn, the craft item and parts 0..7.
+    void         RecomputeItemStats();
+    // `guardianRadarMult` and `energyUseMult` from the guardians' powers.
+    void         RecomputeGuardianMults();
+    // A human seat becomes a computer player at its start position; false
+    // for a seat that already is one.
+    bool         SwitchToAI(bool humanSwitch);
+    // "Varns/<craft>[.txt]" into `def`, then the ability HUD, the crafts
+    // rebuilt from it, the craft item's stats and "PQVI<index>".
+    void         LoadVarnDef(const char* craftName, bool preview);
+    // One army slot holds a unit type of the Guardian category.
+    bool         HasGuardianInArmy() const;
+    // Applies the item's effect line (flair and pets) to `cosmetics` and the
+    // followers; nothing for no item or an empty line.
+    void         ApplyCosmeticEffect(const CUnlockInfo* item);
+
+    // The ability HUD. Points := `AbilityPointsStart`, every ability at
+    // level 0 with its maximum and name from the definition (a list shorter
+    // than five leaves the other slots nameless with maximum 0), and the
+    // symbols published.
+    void         InitAbilityHud();
+    // "Varn<p>ABUpg<i>", "Varn<p>HasABPoints" and the guardian count.
+    void         PublishAbilityPoints();
+    void         AddAbilityPoint();
+    void         AddAbilityPoints(int n);          // nothing for n 0 or less
+    // Spends a point on ability `ability` (0..4); false and nothing changed
+    // past 4, without points or at the ability's maximum.
+    bool         LevelAbility(unsigned ability);
+    // The respawn countdown for the HUD: seconds from the respawn animation,
+    // its speed, the level table, the item factor and the double-speed
+    // flag; an animation that does not load gives 0 seconds.
+    void         StartRespawnTimer();
+
+    // Operations of neighbouring parts that the set-up calls.
+    void         PublishCredits();
+    void         PublishMaxGuardians();
+    void         BuildReportNameLists();
+    void         AwardStatAtCraft(int id, int score = -1, int xp = -1);
+
     CFortress*   GetFortress() const;            // the fortress of the player's team, or null
     bool         IsFortressStanding() const;     // it has hit points left, or there is none
     // Still in the match (see above): the team's fortress stands above 0
@@ -481,6 +539,15 @@ public:
 // queue order (tests and the simulation bench record them); null: none.
 using AICommandObserver = void (*)(int slot, const CPlayerCommand& command, void* context);
 void         setAICommandObserver(AICommandObserver observer, void* context);
+
+// The ability cooldown symbols of player `index`, ability `ability`:
+// "Varn<p>AB<i>CD" "1" and "Varn<p>AB<i>CDT" the remaining seconds while the
+// tick counter is below start + duration (true), else "0" (false).
+bool         hudSetAbilityCooldown(int index, int ability, uint32_t startTick, int durationTicks);
+
+// The summed item stats of the unit's owner when the owner is an existing
+// player, else `defaultItemStats`.
+const CItemStatBlock& unitOwnerStats(const CUnit& unit);
 
 // The players list.
 int          playerCount();                      // slots 0 .. count-1

@@ -5,11 +5,6 @@
 #include "game/player/varnTitan.h"
 #include "game/units/splashDamage.h"
 
-// The player record's team colour name fills this.
-void CPlayer::TeamColor(std::string& out) const {
-    out.clear();
-}
-
 // The hull of the match record's level table fills this.
 float CPlayer::MaxHull() const {
     return def.HullMaxStrength;
@@ -23,9 +18,6 @@ void CPlayer::RepairHull(CVarnTitan*, float amount) {
 
 // The stat counting fills this.
 void CPlayer::CountUsedFuel(float) {}
-
-// The guardian multipliers of the player record fill this.
-void CPlayer::RecomputeGuardianMults() {}
 
 // The pick-up order fills this.
 void CPlayer::OnUnitPickedUp(CVarnTitan*, CUnit*) {}
@@ -90,3 +82,12 @@ bool CVarnTitan::PruneCarried() {
 
 // "SelfDestructStart" / "SelfDestructStop" for the owner (carry).
 void CVarnTitan::SetSelfDestructEvent(bool) {}
+
+// "R<index>_MaxGuardians" (HUD symbols).
+void CPlayer::PublishMaxGuardians() {}
+
+// The match report's unit and craft name lists.
+void CPlayer::BuildReportNameLists() {}
+
+// A stat counted at the primary craft's position (stat awards).
+void CPlayer::AwardStatAtCraft(int, int, int) {}

@@ -66,6 +66,15 @@ constexpr int kUnitOrderCount = 6;
 // "AttackEnemy", "LinkUnit"; "" outside 0..5.
 const char* unitOrderName(int order);
 
+// Guardian powers ("GuardianPower").
+enum EGuardianPower : int {
+    kGuardianPowerNone   = 0,
+    kGuardianPowerRadar  = 1,
+    kGuardianPowerRepair = 2,
+    kGuardianPowerAttack = 3,
+    kGuardianPowerEnergy = 4,
+};
+
 class CUnit : public CPhysObj {
 public:
     int         unitType      = -1;
@@ -76,6 +85,7 @@ public:
     Vec3        facing        = {0.0f, 1.0f, 0.0f};
     float       radarRange    = 0.0f;                // "RadarRange"
     float       radarJamRange = 0.0f;                // "RadarJamRange"
+    int         guardianPower = 0;                   // "GuardianPower", EGuardianPower
     float       rangeArcCos   = 1.0f;                // cosine of "RangeArc"
     int         unitSpecial   = 0;                   // "UnitSpecial" kind
     int         order         = 0;                   // EUnitOrder, 0..5

@@ -629,7 +629,8 @@ TEST_F(AIBehaviors, OrderByWeightWalksTheWeightsAndEndsWithoutAnOrderableType) {
     typeKey(light, "aiAssaultWeight 1 0");   // offline, online
     typeKey(heavy, "aiAssaultWeight 3 0");
     typeKey(locked, "aiAssaultWeight 100");
-    typeKey(locked, "nplevelreq 5");   // the player is level 1
+    typeKey(locked, "nplevelreq 5");
+    me->record.level = 1;
     info.aiArmy = {"Light", "Heavy", "Locked", "NoSuchUnit"};
     info.attackEnemyBaseUnitOrderDelayTimer = 4.0f;
     makeController();

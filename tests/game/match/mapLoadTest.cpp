@@ -156,7 +156,9 @@ TEST_F(MapLoad, ALoadedMapSetsUpTheMatchAndPublishesIt) {
     EXPECT_EQ(tutorialLog().lastScript, "Lesson1");
     EXPECT_EQ(netMatchResetCount(), 1);
 
-    ASSERT_EQ(playerCount(), 4);
+    // The load's end of the previous game destroyed its players: only the
+    // map's starts made new ones.
+    ASSERT_EQ(playerCount(), 2);
     for (int slot : {0, 1}) {
         SCOPED_TRACE(slot);
         ASSERT_TRUE(playerExists(slot));
@@ -164,7 +166,7 @@ TEST_F(MapLoad, ALoadedMapSetsUpTheMatchAndPublishesIt) {
         EXPECT_FLOAT_EQ(playerAt(slot)->craft->Position().x, slot == 0 ? -40.0f : 40.0f);
         EXPECT_FLOAT_EQ(playerAt(slot)->craft->Position().z, 7.5f) << "the start, lifted by the respawn";
     }
-    EXPECT_FALSE(playerExists(3)) << "players without a craft are dropped";
+    EXPECT_FALSE(playerExists(3));
     EXPECT_EQ(sym("P_Player3Exists"), "0");
 }
 

@@ -52,6 +52,7 @@ protected:
             CPlayer* player = createPlayer();
             player->exists = true;
             player->team = i;
+            player->credits = 0;   // the income is what the cases count
             fortresses.push_back(std::make_unique<CFortress>(i));
         }
     }

@@ -156,6 +156,7 @@ TEST_F(PlayerAI, TheComputerStepRunsTheControllerThenEmptiesTheQueue) {
     computer->SetupAI({}, nullptr, nullptr, false);
     CFortress fortress(computer->team);
     computer->aiSettings->varnBonusCredits = 7.0f;
+    computer->credits = 0;
 
     SSeen seen;
     setAICommandObserver(recordCommand, &seen);
@@ -186,6 +187,7 @@ TEST_F(PlayerAI, TheComputerStepRunsTheControllerThenEmptiesTheQueue) {
 TEST_F(PlayerAI, TheAbilityStateIsPartOfThePlayersChecksum) {
     CPlayer* player = createPlayer();
     player->SetExists(true);
+    player->abilities.Clear();
     auto checksum = [&] {
         uint32_t state = 0x12345678u;
         bool parity = false;

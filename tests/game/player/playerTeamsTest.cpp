@@ -242,8 +242,9 @@ TEST_F(PlayerTeams, SeatSymbolsAndExistence) {
 TEST_F(PlayerTeams, ClearAITurnsAComputerSeatBackToAHumanOne) {
     addPlayers(2, {0, 1});
     CPlayer* player = playerAt(1);
+    symSet("P_Player1IsAI", "human");
     EXPECT_FALSE(player->ClearAI());   // a human seat: nothing to do
-    EXPECT_EQ(symGetPtr("P_Player1IsAI"), nullptr);
+    EXPECT_STREQ(symGetPtr("P_Player1IsAI"), "human");
 
     player->SetupAI({}, nullptr, nullptr, true);
     ASSERT_NE(player->aiController, nullptr);
