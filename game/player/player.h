@@ -9,15 +9,31 @@
 // by the player. A player may also have a second craft, the local
 // simulation's copy.
 //
-// What the rest of the game reads of a player: its slot and team, the
-// alliance mask, its crafts, credits, whether a computer player drives it,
-// its start position, the dead and exists flags, idle seconds (grows
-// every tick without input), the lagging flag (player commands 24 and 25),
-// the tick of its last location pin, the tutorial action mask (all actions
-// at start; bit 0x4000 allows building non-infantry units in the tutorial),
-// the eight army-slot unit types, the unit capacity, the build tabs (the
-// first entry is the one being built; it is finished when its remaining
-// time is 0 or less), the guardian limit and the team's shared block.
+// Set-up. A new player takes the next index of the list and sets itself up
+// from its seat's symbols, in this order: its index, existence (session
+// flag bit 24 + index), team = index and its own alliance bit; the server's
+// "pregamePowerGenMult"; the seat symbols "QVA<i>", "P_Player<i>IsAI" and
+// "P_Player<i>Exists"; the mode (Survival: team 0, mask 63; Tutorial: no
+// tutorial action allowed; two sides, session flag 0x08: odd slots team 1
+// with mask 42, even ones team 0 with mask 21); the craft of "PlayerVarn<i>"
+// (slot 0's from index 8 on; the Tutorial flies "FighterA", a challenge its
+// own craft; a name without a craft unlock falls back to "FighterA"), its
+// stats and "PQVI<i>", its definition "Varns/<craft>.txt" and, when that
+// loads, the ability HUD; pilot, worn item, flair, pets and parts and their
+// sum, with the start points the items give; the army slots ("AS<s>P<i>"
+// while connected, else "ArmySlot<s>Custom0"); the boost symbols and the
+// offset of their icons; the start level (offline slot 0 outside the
+// Tutorial and the challenges: 8 - the account level, 1..15) with one
+// ability point per level above 1, each counted as a level-up; the
+// server's build and power tuning; the starting credits (500 in the
+// Tutorial, the definition's otherwise); the staff check;
+// "R<i>_MaxGuardians", the projectile collide mask of the group "<team>TP"
+// and "Varn<i>HasGuardians".
+//
+// The tutorial action mask allows all actions at start (bit 0x4000 allows
+// building non-infantry units in the tutorial); the first entry of the
+// build queue is the one being built (finished when its remaining time is
+// 0 or less).
 //
 // Player commands: each player keeps a command queue per craft. A computer
 // player's commands go straight into its own queue (every client runs
@@ -99,11 +115,11 @@
 // byte, the primary control block, the abilities, `hullPoints`, `credits`,
 // `recycleTimer`, `selfDestructTimer` and the `patrolDrawing` byte.
 //
-// Players are still records that the map loader (and tests) create and
-// fill in; commands are submitted and queued, but no human command runs
-// and no replay record is read yet. Submitted commands pass the tutorial's filter first (in Tutorial
-// mode it refuses actions the step script has not enabled, and it raises
-// the tutorial's events; game/match/tutorial.h). It never claims more than it holds: loadout texts are not read (false).
+// Still to come: commands are submitted and queued, but no human command
+// runs and no replay record is read yet. Submitted commands pass the
+// tutorial's filter first (in Tutorial mode it refuses actions the step
+// script has not enabled, and it raises the tutorial's events;
+// game/match/tutorial.h). Loadout texts are not read (false).
 //
 // Main thread only.
 
