@@ -465,6 +465,37 @@ TEST_F(PlayerSetup, LoadingADefinitionResetsTheCraftsAndTheCraftItem) {
     EXPECT_EQ(player->def.StartingCredits, 999);
 }
 
+TEST_F(PlayerSetup, TheTeamBlockGuardianLimitAndQueueLimitComeFromTheRecord) {
+    ensurePlayerCount(2);
+    CPlayer& lead = *playerAt(0);
+    CPlayer& member = *playerAt(2);
+    member.team = 0;
+    lead.exists = true;
+    EXPECT_EQ(member.TeamSharedBlock(), &lead.power);
+    lead.exists = false;   // no lead: the player's own block
+    EXPECT_EQ(member.TeamSharedBlock(), &member.power);
+
+    member.def.LvlGuardians = {0, 1, 3};
+    member.def.AbilityGuardianUpgradeSlot = 4;
+    member.abilities.level[4] = 2;
+    const struct { int level; int guardians; } levels[] = {{1, 2}, {2, 3}, {3, 5}, {9, 5}};
+    for (const auto& c : levels) {
+        member.record.level = c.level;
+        EXPECT_EQ(member.MaxGuardians(), c.guardians) << c.level;
+    }
+    member.def.AbilityGuardianUpgradeSlot = 7;   // no such slot: no extra guardians
+    EXPECT_EQ(member.MaxGuardians(), 3);
+
+    member.totalStats.maxBuildQueue = 7;   // never more than five
+    member.buildQueue.resize(4);
+    EXPECT_TRUE(member.CanQueueBuild(0));
+    member.buildQueue.resize(5);
+    EXPECT_FALSE(member.CanQueueBuild(0));
+    member.totalStats.maxBuildQueue = 2;
+    member.buildQueue.resize(2);
+    EXPECT_FALSE(member.CanQueueBuild(0));
+}
+
 // --- abilities ---------------------------------------------------------------
 
 class PlayerAbilities : public PlayerSetup {
