@@ -9,6 +9,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
@@ -17,10 +18,12 @@
 #include "game/match/matchState.h"
 #include "game/online/accountServices.h"
 #include "game/online/presence.h"
+#include "game/player/playerRecord.h"
 #include "game/player/player.h"
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/units/unlockCatalogue.h"
+#include "tests/support/modelFixtures.h"
 #include "tests/support/testPacks.h"
 #include "tests/support/unitTypeFixtures.h"
 
@@ -362,6 +365,12 @@ TEST_F(PlayerSetup, ItemsAreReadFromTheSeatAndSummed) {
     EXPECT_EQ(player->abilities.pointsAvailable, 2 + 2 + 8);
     // The flair's effect line went to the cosmetics.
     EXPECT_EQ(player->cosmetics.contrails.size(), 2u);
+
+    // A challenge is flown without flair and pets.
+    GameMode = kGameModeChallengeCapture;
+    player->LoadFlairAndPets();
+    EXPECT_TRUE(player->cosmetics.contrails.empty());
+    EXPECT_EQ(player->itemStats[kItemFlair0 + 1].kudosBonus, 3.0f);   // the blocks stay as read
 }
 
 TEST_F(PlayerSetup, AComputerPlayerFitsNoPartsAndTakesAComputerPilot) {
@@ -631,6 +640,37 @@ TEST_F(PlayerAbilities, ARespawnAnimationThatDoesNotLoadGivesNoCountdown) {
     watchedPlayer = 1;
     player->StartRespawnTimer();
     EXPECT_EQ(sym("MyRespawnTime"), "-");
+}
+
+TEST_F(PlayerAbilities, TheRespawnCountdownLastsTheAnimationAtItsSpeed) {
+    animationCacheResetForTest();
+    ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(
+        {{"data/animation/rebuild.aaf", model_test::aaf("track Root\nkey 0 0 0 0\nkey 6 1 0 0\n")}}, "respawnAnim"));
+    player->def.RespawnAnimation = "rebuild.aaf";
+    player->def.RespawnAnimSpeed = 1.0f;
+    player->def.LvlRespawnTimeMult = {2.0f};
+    struct Case {
+        const char* name;
+        bool        doubled;
+        float       respawnFactor;   // the summed respawnTimeBonus
+        float       seconds;
+    };
+    const Case cases[] = {
+        {"plain", false, 1.0f, 12.0f},
+        {"double speed", true, 1.0f, 6.0f},
+        {"items halve it", false, 0.5f, 6.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setDoubleRewards(c.doubled);
+        player->totalStats.respawnTimeBonus = c.respawnFactor;
+        stepCounter = 100;
+        player->StartRespawnTimer();
+        EXPECT_FLOAT_EQ(player->respawnSeconds, c.seconds);
+        EXPECT_EQ(player->respawnEndTick, 100u + static_cast<uint32_t>(c.seconds * 60.0f));
+    }
+    setDoubleRewards(false);
+    animationCacheResetForTest();
 }
 
 }  // namespace
