@@ -54,7 +54,7 @@ void endGame(bool resetMapName, bool sendPresence, bool keepJournal) {
     menuEvent("EndGame");
     playersDestroyCrafts();
     setMatchActive(false, false);
-    playersClear();   // the next match sets its players up afresh
+    destroyAllPlayers();   // the next match sets its players up afresh
     matchClockActivate();
 
     symSetFloat("waveProgress", 1.0f);

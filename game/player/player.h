@@ -475,11 +475,9 @@ public:
     // Craft support (craftSupport.cpp).
     bool         HasNoRespawn() const;            // a `hardcore` item stat above 0
     // Owned by others; declared here until they land.
-    void         TeamColor(std::string& out) const;
     float        MaxHull() const;
     void         RepairHull(CVarnTitan* craft, float amount);
     void         CountUsedFuel(float amount);
-    void         RecomputeGuardianMults();
     void         OnUnitPickedUp(CVarnTitan* craft, CUnit* unit);
     // Stasis began at `stasisFrame` (0: none) and lasts 240 ticks; the
     // primary craft counts from the tick less the command delay.
@@ -541,7 +539,6 @@ public:
     void         PublishUnitCounts();
     void         PublishIncome(int outpostCount, int outpostCredits);
     void         UpdateTeamPower();
-    void         PublishCredits();
     void         PublishPower();
     void         RefundRecycle(int amount);
     void         ApplyHullDamage(float amount);

@@ -95,7 +95,7 @@ protected:
         reset();
     }
     static void reset() {
-        playersClear();
+        destroyAllPlayers();
         matchStateReset();
         symTableReset();
         unmountAllPacks();
@@ -127,7 +127,7 @@ protected:
         return text != nullptr ? text : "<none>";
     }
     CVarnTitan* giveCraft(CPlayer& player) {
-        crafts.push_back(std::make_unique<CVarnTitan>(player.index));
+        crafts.push_back(std::make_unique<CVarnTitan>(&player));
         player.craft = crafts.back().get();
         return crafts.back().get();
     }
@@ -194,7 +194,7 @@ TEST_F(PlayerSetup, ModesSetCraftCreditsAndTeams) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        playersClear();
+        destroyAllPlayers();
         GameMode = c.mode;
         ctfMode = c.ctf;
         challengeInfo.craft = c.challengeCraft;
@@ -240,7 +240,7 @@ TEST_F(PlayerSetup, OfflineSlotZeroStartsAtALevelByTheAccountLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        playersClear();
+        destroyAllPlayers();
         symTableReset();
         setLocalPlayerLevel(c.accountLevel);
         setNetConnectionState(c.connected, false);
@@ -271,7 +271,7 @@ TEST_F(PlayerSetup, TheBoostIconOffsetMirrorsBySlotAndLocalSlot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        playersClear();
+        destroyAllPlayers();
         symTableReset();
         setNetLocalPlayerIndex(c.local);
         setBoostsActive(c.kudos, c.xp);
@@ -319,7 +319,7 @@ TEST_F(PlayerSetup, ArmySlotsComeFromTheLoadoutAndAGuardianShowsInTheSymbols) {
     EXPECT_EQ(offline->armySlotTypes[2], -1);
     EXPECT_EQ(sym("Varn0HasGuardians"), "0");
 
-    playersClear();
+    destroyAllPlayers();
     setNetConnectionState(true, false);
     setNetLocalPlayerIndex(1);
     symSet("AS0P1", "Warden");
