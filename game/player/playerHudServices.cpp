@@ -5,6 +5,8 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/sound/tavoSoundDefs.h"
+#include "TavoEngine/sound/tavoSoundPlay.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -49,6 +51,15 @@ void clearBuildTabMenus() {
         std::snprintf(line, sizeof line, "clearmenu hudBuildTab%d.txt", tab);
         consoleExecute(line);
     }
+}
+
+void publishPreGameTimer() {
+    symSetInt("_PreGameTimer", static_cast<int>(preGameSeconds + 0.5f));
+}
+
+void playNamedSoundAt(const char* name, const Vec3& position) {
+    if (const SoundRef* sound = getSound(name))
+        playSound3D(sound, position);
 }
 
 void announceDesync(uint32_t tick) {

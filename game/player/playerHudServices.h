@@ -2,6 +2,9 @@
 // Small services around the player for the HUD, the menus and the input:
 //
 //   clearArmySaleSymbols    "ArmySale0" .. "ArmySale7" = "0"
+//   publishPreGameTimer     "_PreGameTimer" = the pre-game seconds left +
+//                           0.5, truncated
+//   playNamedSoundAt        plays the named sound at a position
 //   clearBuildTabMenus      "clearmenu hudBuildTab<n>.txt" run at once for
 //                           tabs 0 to 5
 //   announceDesync          once per match: queues "net chat (Detected Desync
@@ -29,10 +32,14 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoMath.h"
+
 class CConsoleArgs;
 
 void        clearArmySaleSymbols();
 void        clearBuildTabMenus();
+void        publishPreGameTimer();
+void        playNamedSoundAt(const char* name, const Vec3& position);
 void        announceDesync(uint32_t tick);
 void        resetDesyncAnnounced();
 const char* hudMenuName();

@@ -1,9 +1,12 @@
 #include "game/player/playerMatch.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysBody.h"
@@ -119,7 +122,15 @@ int primaryWorldCraftCount() {
     return count;
 }
 
-void trimTrailingUMarker(std::string& unitName) {
-    if (isNetGame() && !unitName.empty() && unitName.back() == 'U')
-        unitName.pop_back();
+void trimTrailingUMarker(std::string& unitName, const char* symbol) {
+    if (!isNetGame() || unitName.empty() || unitName.back() != 'U')
+        return;
+    const char* netMode = symGetPtr("NetMode");
+    if (netMode != nullptr && (strcasecmp(netMode, "coop") == 0 || strcasecmp(netMode, "pve") == 0))
+        return;
+    if (symIsTrue("u_game"))
+        return;
+    unitName.pop_back();
+    if (symbol != nullptr && symbol[0] != '\0')
+        symSetStr(symbol, unitName);
 }

@@ -65,8 +65,15 @@
 //                           counts: the checksum subtracts this count from
 //                           the object lists and must come out the same on
 //                           every client
-//   trimTrailingUMarker     (unit name): in a network game, a trailing "U"
-//                           (the unlock marker of an army unit name) is cut
+//   trimTrailingUMarker     (unit name, symbol): a trailing "U" (the unlock
+//                           marker of an army unit name) is cut only in a
+//                           network game that is not a "coop" or "pve" one
+//                           (symbol "NetMode") and while "u_game" is off (a
+//                           missing "u_game" counts as on); the shortened
+//                           name is then stored in the symbol when one is
+//                           named. The three come from the session flags
+//                           and journalled symbols, so a replay decides
+//                           alike
 //
 // The steps that belong to the subsystems not built yet (command
 // execution, economy, respawn, guardians, followers, build queue) do
@@ -90,4 +97,4 @@ void updateAllPlayers(float dt);
 void updateLocalPlayerInputs(float dt);
 int* teamIncomeThisTick();
 int  primaryWorldCraftCount();
-void trimTrailingUMarker(std::string& unitName);
+void trimTrailingUMarker(std::string& unitName, const char* symbol = nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/net/tavoNetMessages.h"
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"
@@ -104,4 +105,10 @@ uint32_t highestReceivedCommandTick() {
 
 void resetReceivedCommandTick() {
     g_highestTick = 0;
+}
+
+void onNetGameData(const uint8_t* message, size_t length) {
+    if (message == nullptr || length < 1)
+        return;
+    gameDataFromServerMessage(message + 1, length - 1);
 }

@@ -26,8 +26,12 @@
 // queues nothing. The highest execution tick of the queued commands is
 // kept for the network pump.
 //
-// Messages 19 and 23 (player notices) wait for the player code; their
-// handlers are not registered yet.
+// Message 23 [23][server game data] carries the game server's tuning: the
+// bytes after the type go to the game-data reader
+// (`gameDataFromServerMessage`, net/tavoGameData.h), which refuses what it
+// cannot read whole. `onNetGameData` is its handler; the start-up
+// registrations install it. Message 19 (a player notice) waits for the
+// player code; its handler is not registered yet.
 //
 // Main thread only.
 
@@ -46,6 +50,7 @@ bool     playerNetHandlersRegistered();
 void     onNetPlayerCommand(const uint8_t* message, size_t length);
 void     onNetMarker20(const uint8_t* message, size_t length);
 void     onNetMarker26(const uint8_t* message, size_t length);
+void     onNetGameData(const uint8_t* message, size_t length);
 
 // Queue a type 26 (player dropped) or type 52 (concede) command for the
 // slot at the tick; nothing once the match is over or for a slot without a

@@ -8,5 +8,13 @@ bool isChallengeMode() {
 }
 
 bool leftMouseHeld() {
-    return (mouseButtonMask() & previousMouseButtonMask() & 1u) != 0;
+    return mouseButtonHeld(1u);
+}
+
+bool mouseButtonJustPressed(uint32_t mask) {
+    return mask != 0 && (mouseButtonMask() & mask) == mask && (previousMouseButtonMask() & mask) == 0;
+}
+
+bool mouseButtonHeld(uint32_t mask) {
+    return mask != 0 && (mouseButtonMask() & mask) == mask && (previousMouseButtonMask() & mask) == mask;
 }

@@ -6,10 +6,17 @@
 //   leftMouseHeld    the two mouse-button masks of the input layer (this
 //                    frame's and the one before, input/tavoInputState.h)
 //                    both have bit 0 set: the left button is held
+//   mouseButtonJustPressed  every bit of the mask is set in this frame's
+//                    mask and clear in the one before
+//   mouseButtonHeld  every bit of the mask is set in both
 //
 // This is the player module's stand-in until players are built.
 //
 // Main thread only.
 
+#include <cstdint>
+
 bool isChallengeMode();
 bool leftMouseHeld();
+bool mouseButtonJustPressed(uint32_t mask);
+bool mouseButtonHeld(uint32_t mask);

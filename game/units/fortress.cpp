@@ -22,6 +22,13 @@ CFortress::~CFortress() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
+bool CFortress::TakeDamage(float amount, const Vec3*, const CDamageInfo*, int, CPhysObj*, CPhysObj*) {
+    if (!(amount > 0.0f))
+        return false;
+    hitPoints = std::max(0.0f, hitPoints - amount);
+    return true;
+}
+
 CFortress* fortressOfTeam(int team) {
     for (CFortress* fortress : fortresses()) {
         if (fortress->team == team)

@@ -9,7 +9,10 @@
 //
 // This is the units module's stand-in until fortresses are built: a
 // fortress is a placed object with a team and hit points (1000 at
-// construction); no damage, signal or effect logic runs yet.
+// construction, also its maximum). Damage takes hit points away (not below
+// 0); a heal over time and pending credits are only added up (what the
+// fortress's update will pay out over 60 ticks), and the recharge effect is
+// only counted. No signal or effect logic runs yet.
 //
 // Main thread only.
 
@@ -19,7 +22,13 @@ constexpr float kFortressHitPoints = 1000.0f;
 
 class CFortress : public CPhysObj {
 public:
-    float       hitPoints = kFortressHitPoints;
+    float       hitPoints    = kFortressHitPoints;
+    float       maxHitPoints = kFortressHitPoints;
+    bool        inactive     = false;      // out of play (a map may keep a spare one)
+    float       hitTimer     = 0.0f;       // seconds of the last hit's cool-down left
+    float       pendingHeal    = 0.0f;     // hit points still to be healed over time
+    int         pendingCredits = 0;        // credits still to be paid over time
+    int         rechargeEffects = 0;       // recharge effects played
 
     explicit    CFortress(int fortressTeam);
                 ~CFortress() override;
@@ -30,6 +39,15 @@ public:
     bool        IsModelObject() override       { return levelPlaced; }
 
     const char* GetTypeName() const override   { return "VarnFort"; }
+    bool        IsInactive() override          { return inactive; }
+    bool        TakeDamage(float amount, const Vec3* at, const CDamageInfo* info, int kind,
+                           CPhysObj* source, CPhysObj* secondSource) override;
+
+    // Heals `amount` hit points spread over 60 ticks; pays `credits` to the
+    // team's player over 60 ticks; plays the recharge effect.
+    void        HealOverTime(float amount)     { pendingHeal += amount; }
+    void        AddPendingCredits(int credits) { pendingCredits += credits; }
+    void        PlayRechargeEffect()           { ++rechargeEffects; }
 };
 
 CFortress* fortressOfTeam(int team);       // null when the team has none

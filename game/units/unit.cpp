@@ -1,5 +1,6 @@
 #include "game/units/unit.h"
 
+#include "TavoEngine/world/tavoBaseObject.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitTypeInfo.h"
 
@@ -28,6 +29,31 @@ void CUnit::SetLocalMatrix(const Matrix4& m) {
 void CUnit::PostInit() {
     // Nothing yet: the stand-in unit has no set-up that needs its bodies.
 }
+bool CUnit::TakeDamage(float amount, const Vec3*, const CDamageInfo*, int, CPhysObj*, CPhysObj*) {
+    if (IsDead() || !(amount > 0.0f))
+        return false;
+    hitPoints -= amount;
+    if (hitPoints <= 0.0f) {
+        hitPoints = 0.0f;
+        destroyPlacedObject(this);
+    }
+    return true;
+}
+
+namespace {
+
+void destroyAs(CUnit& unit, int kind) {
+    if (unit.IsDead())
+        return;
+    unit.deathKind = kind;
+    destroyPlacedObject(&unit);
+}
+
+}  // namespace
+
+void CUnit::DetonateMine()     { destroyAs(*this, kUnitDeathMine); }
+void CUnit::DestroyCrushed()   { destroyAs(*this, kUnitDeathCrushed); }
+void CUnit::DetonateKamikaze() { destroyAs(*this, kUnitDeathKamikaze); }
 
 const char* unitOrderName(int order) {
     static const char* const kNames[kUnitOrderCount] = {

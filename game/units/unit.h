@@ -51,6 +51,16 @@ constexpr uint32_t kUnitFlagHiddenB    = 0x80000000u;
 
 constexpr int kUnitSpecialSweep = 2;    // "UnitSpecial" kind of a sweeping radar
 
+constexpr float kUnitDefaultHitPoints = 100.0f;
+
+// How a unit was destroyed other than by damage.
+enum EUnitDeath : int {
+    kUnitDeathNone     = 0,
+    kUnitDeathMine     = 1,
+    kUnitDeathCrushed  = 2,
+    kUnitDeathKamikaze = 3,
+};    // "UnitSpecial" kind of a sweeping radar
+
 // Unit orders, and their names as the "build" command takes them.
 enum EUnitOrder : int {
     kOrderCaptureOutpost = 0,
@@ -100,6 +110,11 @@ public:
     float       SupplyRepairRate    = 0.0f;
     Vec3        guardianPos         = {0.0f, 0.0f, 0.0f};
     int         alliedTeamID  = -1;                  // its side
+    // Hit points and the way the unit went (stand-in fields: damage takes
+    // hit points away and kills the unit at 0; the three special deaths
+    // kill it and note their kind).
+    float       hitPoints      = kUnitDefaultHitPoints;
+    int         deathKind      = kUnitDeathNone;
 
                 CUnit(int type, int unitTeam);
                 ~CUnit() override;
@@ -118,4 +133,10 @@ public:
     void        SetLocalMatrix(const Matrix4& m);
     // The set-up that needs the unit's bodies; run by the factory last.
     void        PostInit();
+
+    bool        TakeDamage(float amount, const Vec3* at, const CDamageInfo* info, int kind,
+                           CPhysObj* source, CPhysObj* secondSource) override;
+    void        DetonateMine();          // gone off as a mine
+    void        DestroyCrushed();        // crushed
+    void        DetonateKamikaze();      // exploded as a kamikaze unit
 };

@@ -533,10 +533,14 @@ TEST_F(MapLoad, TheRoomSymbolsOfTheLocalPlayer) {
     EXPECT_EQ(sym("P_BoostXp2"), "0");
 
     symSet("NetMode", "ctf");
+    symSet("u_game", "0");   // what the game's defaults set
     setSessionFlags(kSessionNetGame);
     setLocalPlayerSyms();
     EXPECT_EQ(sym("Ally1Id") + " " + sym("Ally2Id") + " " + sym("Ally3Id"), "0 4 -1");
     EXPECT_EQ(sym("AS2P2"), "Scout") << "online it is cut";
+    symSet("u_game", "1");
+    setLocalPlayerSyms();
+    EXPECT_EQ(sym("AS2P2"), "ScoutU") << "unless the unlocks are switched on";
     EXPECT_TRUE(ctfMode);
 }
 

@@ -10,7 +10,12 @@
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "game/match/matchState.h"
+#include "game/player/playerMatch.h"
+#include "game/player/playerServices.h"
 
 namespace {
 
@@ -110,6 +115,89 @@ TEST(PlayerHudServices, ChallengeStars) {
         EXPECT_EQ(info.StarsForTime(c.ms), c.stars) << c.ms;
         EXPECT_EQ(info.NextStarTime(c.ms), c.next) << c.ms;
     }
+}
+
+TEST(PlayerHudServices, PreGameTimerRoundsToTheNearestSecond) {
+    const float saved = preGameSeconds;
+    const struct {
+        float seconds;
+        int   shown;
+    } cases[] = {{2.6f, 3}, {2.4f, 2}, {0.0f, 0}, {0.5f, 1}};
+    for (const auto& c : cases) {
+        preGameSeconds = c.seconds;
+        publishPreGameTimer();
+        EXPECT_EQ(symGetInt("_PreGameTimer"), c.shown) << c.seconds;
+    }
+    preGameSeconds = saved;
+}
+
+TEST(PlayerHudServices, UnlockMarkerIsCutOnlyInAPlainNetworkGame) {
+    struct Case {
+        const char* what;
+        uint32_t    sessionFlags;
+        const char* netMode;     // null: no symbol
+        const char* uGame;       // null: no symbol (counts as on)
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"offline", 0, nullptr, "0", "TankU"},
+        {"network game", kSessionNetGame, "pvp", "0", "Tank"},
+        {"coop network game", kSessionNetGame, "coop", "0", "TankU"},
+        {"pve network game", kSessionNetGame, "PVE", "0", "TankU"},
+        {"unlocks switched on", kSessionNetGame, nullptr, "1", "TankU"},
+        {"no u_game symbol", kSessionNetGame, nullptr, nullptr, "TankU"},
+    };
+    for (const Case& c : cases) {
+        symTableReset();
+        setSessionFlags(c.sessionFlags);
+        if (c.netMode != nullptr) symSet("NetMode", c.netMode);
+        if (c.uGame != nullptr) symSet("u_game", c.uGame);
+        std::string name = "TankU";
+        trimTrailingUMarker(name, "_shortName");
+        EXPECT_EQ(name, c.expected) << c.what;
+        const bool stored = std::string(c.expected) == "Tank";
+        EXPECT_EQ(symExists("_shortName"), stored) << c.what;
+        if (stored) EXPECT_STREQ(symGetPtr("_shortName"), "Tank") << c.what;
+    }
+    std::string plain = "Tank";
+    trimTrailingUMarker(plain, "_shortName");
+    EXPECT_EQ(plain, "Tank");
+    setSessionFlags(0);
+    symTableReset();
+}
+
+TEST(PlayerHudServices, MouseButtonTests) {
+    const struct {
+        uint32_t previous;
+        uint32_t current;
+        uint32_t mask;
+        bool     justPressed;
+        bool     held;
+    } cases[] = {
+        {0, 1, 1, true, false},
+        {1, 1, 1, false, true},
+        {1, 0, 1, false, false},
+        {0, 3, 3, true, false},
+        {1, 3, 3, false, false},   // one of the two was down already
+        {4, 5, 1, true, false},    // another button does not matter
+        {0, 0, 0, false, false},   // no button asked
+    };
+    for (const auto& c : cases) {
+        setMouseButtonMasks(c.current, c.previous);
+        EXPECT_EQ(mouseButtonJustPressed(c.mask), c.justPressed) << c.previous << " " << c.current;
+        EXPECT_EQ(mouseButtonHeld(c.mask), c.held) << c.previous << " " << c.current;
+    }
+    setMouseButtonMasks(0, 0);
+}
+
+TEST(PlayerHudServices, NamedSoundPlaysAtThePosition) {
+    soundPlayLogResetForTest();
+    playNamedSoundAt("Ping", {1.0f, 2.0f, 3.0f});
+    playNamedSoundAt("", {1.0f, 2.0f, 3.0f});
+    ASSERT_EQ(soundPlayLog().latest.size(), 1u);
+    EXPECT_EQ(soundPlayLog().latest[0].soundHash, nameHashNoCase("Ping"));
+    EXPECT_EQ(soundPlayLog().latest[0].position.z, 3.0f);
+    soundPlayLogResetForTest();
 }
 
 using PlayerHudServicesDeathTest = testing::Test;
