@@ -29,6 +29,9 @@ public:
     float       pendingHeal    = 0.0f;     // hit points still to be healed over time
     int         pendingCredits = 0;        // credits still to be paid over time
     int         rechargeEffects = 0;       // recharge effects played
+    int         creditsEarned  = 0;        // credits it pays its team each second
+    float       powerGen       = 0.0f;     // power generation, and its growth per match quarter
+    float       powerGenPerQ   = 0.0f;
 
     explicit    CFortress(int fortressTeam);
                 ~CFortress() override;

@@ -52,6 +52,7 @@ constexpr uint32_t kUnitFlagHiddenB    = 0x80000000u;
 constexpr int kUnitSpecialSweep = 2;    // "UnitSpecial" kind of a sweeping radar
 
 constexpr float kUnitDefaultHitPoints = 100.0f;
+constexpr int   kUnitLatchPad         = 2;     // latch mode: sits on a pad
 
 // How a unit was destroyed other than by damage.
 enum EUnitDeath : int {
@@ -115,6 +116,13 @@ public:
     // kill it and note their kind).
     float       hitPoints      = kUnitDefaultHitPoints;
     int         deathKind      = kUnitDeathNone;
+    // Power: what its shots and missiles took since the team's last power
+    // update, and how it sits on a pad (latch mode 2 is a pad; kind 0 a
+    // plain pad; only a unit at the pad point counts as sitting on it).
+    float       powerSpent      = 0.0f;
+    int         latchMode       = 0;
+    bool        latchAtPadPoint = false;
+    int         latchPadKind    = 0;
 
                 CUnit(int type, int unitTeam);
                 ~CUnit() override;
