@@ -13,6 +13,7 @@
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
+#include "game/player/playerHudServices.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 CMatchHudLog g_log;
 
-constexpr int kArmySaleSlots = 8;
 constexpr float kProgressStatsSeconds = 90.0f;
 constexpr uint32_t kTwoSidesFlag = 0x08u;
 
@@ -35,14 +35,10 @@ void countdownStep(float dt) {
     preGameSeconds -= dt;
     if (preGameSeconds < 0.0f) {
         consoleExecute("clearmenu hudPreGame.txt");
-        for (int i = 0; i < kArmySaleSlots; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof(name), "ArmySale%d", i);
-            symSet(name, "0");
-        }
+        clearArmySaleSymbols();
         fireTrigger("GameStart");
     } else {
-        symSetInt("_PreGameTimer", static_cast<int>(preGameSeconds + 0.5f));
+        publishPreGameTimer();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
+#include "game/player/playerHudServices.h"
 #include "game/units/fortress.h"
 #include "game/units/unitTypeInfo.h"
 
@@ -35,7 +36,7 @@ void startPreGame(float seconds) {
     const int local = netLocalPlayerIndex();
     const CPlayer* player = playerExists(local) ? playerAt(local) : nullptr;
     if (seconds > 0.0f) {
-        symSetInt("_PreGameTimer", static_cast<int>(seconds + 0.5f));
+        publishPreGameTimer();
         consoleExecute("loadmenu hudPreGame.txt");
         if (player != nullptr) {
             for (int i = 0; i < kArmySlots; ++i) {
