@@ -96,7 +96,7 @@ void CAIController::ControllerTick(float dt, CBehavior* before) {
     creditTimer -= dt;
     if (creditTimer < 0.0f) {
         creditTimer += 1.0f;
-        player->AddCreditIncome(static_cast<int>(info->varnBonusCredits));
+        player->AddCredits(static_cast<int>(info->varnBonusCredits), false);
     }
 
     // 3 The engage flag is re-rolled now and then.

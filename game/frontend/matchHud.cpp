@@ -214,7 +214,7 @@ void matchStateUpdate(float dt) {
     if (creditsIncomeMod != 0 && stepCounter % 60 == 59) {
         for (int i = 0; i < kMatchPlayerSlots; ++i) {
             if (playerExists(i))
-                playerAt(i)->credits += creditsIncomeMod;
+                playerAt(i)->AddCredits(creditsIncomeMod, true);
         }
     }
     SMatchClockState& clock = matchClockState();

@@ -56,9 +56,7 @@ void publishPingAverage() {
 }  // namespace
 
 // Player and craft.
-void  fortHealAndCreditsEvent(float a, float b, float c) { record("fortHealAndCreditsEvent", {num(a), num(b), num(c)}); }
 void  drawSelectRingDrop(CPlayer&) {}   // no pointer and no ring while nothing is drawn
-void  allXPEvent(int experience)           { record("allXPEvent", {num(experience)}); }
 
 // Units.
 void setUnitFilter(int filter)         { services().unitFilterValue = filter; record("setUnitFilter", {num(filter)}); }

@@ -1,7 +1,7 @@
 #pragma once
 // Services the game command ("varn", game/match/varnCommand.h) hands its
-// work to, for the subsystems that are not built yet: the player's and the
-// units' match events, menu items found by name, the menu tracker, the
+// work to, for the subsystems that are not built yet: the units' match
+// events, menu items found by name, the menu tracker, the
 // backend's log-in reset and host requests, the server ping average, the
 // wallet's diamond offers, the upsell settings, match making, the
 // account-derived state, the HUD's player lists, the event feed, the store
@@ -51,12 +51,9 @@ struct CVarnServicesLog {
 };
 
 // Player and craft.
-void        fortHealAndCreditsEvent(float a, float b, float c);
-void        fortHealAndCreditsTick(float dt);                    // the event's per-tick share
 // The local pointer and selection-ring step of a player slot; it may submit
 // commands. Nothing headless.
 void        drawSelectRingDrop(CPlayer& player);
-void        allXPEvent(int experience);
 
 // Units.
 void        setUnitFilter(int filter);

@@ -22,6 +22,7 @@
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/player/player.h"
+#include "game/player/playerEconomy.h"
 #include "game/units/fortress.h"
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"

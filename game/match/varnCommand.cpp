@@ -30,6 +30,7 @@
 #include "game/match/gameValidation.h"
 #include "game/match/mapLoad.h"
 #include "game/match/matchClock.h"
+#include "game/player/playerEconomy.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/online/accountServices.h"

@@ -114,7 +114,7 @@ void killCommand(CConsoleArgs& args, CBaseObject* target) {
         damageTeamFortress(1, options.hp);
     } else if (args.ArgIs(1, "varn")) {
         if (playerExists(slot)) {
-            if (CVarnTitan* craft = playerAt(slot)->primaryCraft)
+            if (CVarnTitan* craft = playerAt(slot)->craft)
                 damage(craft, options.hp);
         }
     } else if (args.ArgIs(1, "units")) {

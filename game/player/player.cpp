@@ -28,7 +28,6 @@ struct SPlayersState {
     float                 idleLimit = kDefaultIdleLimit;
     SSelectionRingState   selection;
     int                   creeps[kMaxPlayerSlots]   = {};
-    bool                  waveDue[kMaxPlayerSlots]  = {};
     AICommandObserver     aiObserver        = nullptr;
     void*                 aiObserverContext = nullptr;
 };
@@ -123,10 +122,6 @@ void CPlayer::SetExists(bool flag) {
     char name[32];
     std::snprintf(name, sizeof(name), "P_Player%dExists", index);
     symSetInt(name, flag ? 1 : 0);
-}
-
-void CPlayer::AddCreditIncome(int amount) {
-    credits += amount;
 }
 
 void CPlayer::UpdateAI(float dt) {
@@ -288,7 +283,6 @@ void destroyAllPlayers() {
     state().selection = SSelectionRingState();
     for (int i = 0; i < kMaxPlayerSlots; ++i) {
         state().creeps[i] = 0;
-        state().waveDue[i] = false;
     }
 }
 
@@ -366,15 +360,10 @@ int creepCount(int slot) {
     return slot >= 0 && slot < kMaxPlayerSlots ? state().creeps[slot] : 0;
 }
 
-bool creepWaveDue(int slot) {
-    return slot >= 0 && slot < kMaxPlayerSlots && state().waveDue[slot];
-}
-
-void setCreepState(int slot, int count, bool waveDue) {
+void setCreepCount(int slot, int count) {
     if (slot < 0 || slot >= kMaxPlayerSlots)
         return;
     state().creeps[slot] = count;
-    state().waveDue[slot] = waveDue;
 }
 
 bool readLoadoutJson(const char*, int) {

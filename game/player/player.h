@@ -322,6 +322,9 @@ public:
     bool         locPinSet          = false;
     bool         computerPlayer     = false;
     int          aiCommandsTaken    = 0;
+    // The accumulators of the fractional fuel counters.
+    float        fuelRestoreCounter = 0.0f;
+    float        fuelUsedCounter    = 0.0f;
     // The command-point room until the command-point cap is built.
     int          unitCapacity       = 0;
     int          unitCount          = 0;
@@ -456,8 +459,62 @@ public:
     bool         ComputeCamera(CGameCameraPose& pose) const;
     // Issues one command for this player (see above).
     void         SubmitCommand(const CPlayerCommand& command);
-    // Credits earned by income (bonus credits of computer players included).
-    void         AddCreditIncome(int amount);
+
+    // --- Credits, power and command points (playerEconomy.cpp) ---------
+    // Adds to the purse: nothing in the Tutorial unless "earn" is allowed;
+    // counted as `EarnedCredits` in the match proper; doubled while rewards
+    // are doubled when doubleable; capped at CreditsCap x CreditsCapBonus
+    // (a purse above the cap is cut by any addition).
+    void         AddCreditsDirect(int amount, bool doubleable);
+    // Nothing in the pre-game; else scaled by CreditsBonus and the outpost
+    // credits multiplier, or shared: each ally gets its one-member share.
+    void         AddCredits(int amount, bool shared);
+    bool         SpendCredits(int amount);       // false (nothing spent) when the purse holds less
+    void         PublishCredits() const;         // "Credits<slot>"
+    void         UpdateOutpostMultipliers();     // the phase tick's outpost pass (publishes the income)
+    void         PublishIncome(int outpostCount, int outpostCredits) const;   // "Income<slot>"
+    void         UpdateTeamPower();              // the phase tick's team power block
+    void         PublishPower();                 // every tick: smoothing and power symbols
+    void         IntegratePower(float dt);       // every tick: the store fills by the rate
+    int          CommandPointCap() const;
+    int          TeamUnitCount() const;          // command points in use by the allies
+    void         PublishUnitCounts();            // "Units", "MaxUnits", `atCommandCap`, army-slot counts
+    void         RefundRecycle(int amount);
+    void         BuyRespawnSecond();             // player command 53
+
+    // --- Stats and levels (playerStats.cpp) ----------------------------
+    // Counts a stat with its consequences: nothing while no match runs; in
+    // the pre-game only BuiltTanks, BuiltTurrets, BuiltBoosters and TForm;
+    // a level gained refills the crafts and adds an ability point.
+    void         AwardStat(int id, const Vec3& at, int score = -1, int xp = -1);
+    void         AwardStatAtCraft(int id, int score = -1, int xp = -1);
+    void         AddStatCount(int id, int n);    // n events, in the match proper only
+    void         OnUnitLost(const Vec3& at, int unitTypeId, int kind, int armySlot);
+    void         CountRestoredHull(float amount);   // one VarnHPRestore step per 5 points
+    void         CountRestoredFuel(float amount);   // one VarnFuelRestore per 1.0
+    void         CountUsedFuel(float amount);       // one VarnFuelUsed per 1.0
+    // Every existing player of the team with a craft is awarded the stat.
+    static void  AwardTeamStat(int id, int awardTeam);
+    float        ScaleDamage(float base, bool special) const;
+    float        MaxFuel() const;
+    float        MaxHull() const;
+    void         PublishMaxGuardians() const;    // "R<slot>_MaxGuardians"
+    // The player's craft destroyed an enemy craft: the kill streak counts
+    // it and every follower gains a point of its kill counter (up to its
+    // maximum); the loss of the craft ends the streak and takes a point.
+    void         OnCraftKill();
+    void         OnCraftLost();
+
+    // Hull and energy (the craft's hull and energy operations): the gain.
+    float        RepairHull(CVarnTitan* target, float amount);
+    bool         RechargeEnergy(CVarnTitan* target, float amount);
+    void         AddAbilityPoint();              // one more ability upgrade point
+
+    // --- HUD services (playerHudServices.cpp) --------------------------
+    bool         HasGuardianInArmy() const;
+    bool         CanLevelAbility(int slot) const;
+    void         PublishRespawnHud(const CVarnTitan* respawning, bool running);
+    void         UnitCarryNotice();
     // The per-tick computer-player step: the controller's update, then the
     // queue is emptied (see above). Nothing for a human player.
     void         UpdateAI(float dt);
@@ -475,9 +532,6 @@ public:
     // Craft support (craftSupport.cpp).
     bool         HasNoRespawn() const;            // a `hardcore` item stat above 0
     // Owned by others; declared here until they land.
-    float        MaxHull() const;
-    void         RepairHull(CVarnTitan* craft, float amount);
-    void         CountUsedFuel(float amount);
     void         OnUnitPickedUp(CVarnTitan* craft, CUnit* unit);
     // Stasis began at `stasisFrame` (0: none) and lasts 240 ticks; the
     // primary craft counts from the tick less the command delay.
@@ -536,16 +590,14 @@ public:
     void         ExecuteCommands(float dt, CPlayerCommandQueue& queue, CVarnTitan* craft);
     int          ProcessInputEvents(float dt, CPlayerCommandQueue& queue, CVarnTitan* craft);   // events executed
     void         LocalInputToCommands(float dt, bool paused);
-    void         PublishUnitCounts();
-    void         PublishIncome(int outpostCount, int outpostCredits);
-    void         UpdateTeamPower();
-    void         PublishPower();
-    void         RefundRecycle(int amount);
     void         ApplyHullDamage(float amount);
     void         RespawnTick(float dt, CVarnTitan* craft, bool wasDead);
     void         UpdateFollowers(float dt);
-    void         UnitCarryNotice(float dt);
     void         UpdateBuildQueue(float dt);
+private:
+    void         OnLevelGained();
+    void         ClampPower();
+    void         PublishPowerSummary() const;
 };
 
 // Sees every command a computer player's step takes out of its queue, in
@@ -621,10 +673,10 @@ struct SSelectionRingState {
 };
 SSelectionRingState& selectionRingState();
 
-// Creep waves: the creeps a slot has out, and whether its next wave is due.
+// The creeps a slot has out (the creep spawner keeps the count); whether
+// its next wave is due is the economy's (`creepWaveDue`, playerEconomy.h).
 int          creepCount(int slot);
-bool         creepWaveDue(int slot);
-void         setCreepState(int slot, int count, bool waveDue);   // the creep spawner's call
+void         setCreepCount(int slot, int count);   // the creep spawner's call
 
 // Loadouts as JSON (keys Quorvel, Parts, Flair, Pets).
 bool         readLoadoutJson(const char* text, int length);

@@ -18,7 +18,9 @@
 #include "game/match/matchState.h"
 #include "game/player/killStreak.h"
 #include "game/player/player.h"
+#include "game/player/playerEconomy.h"
 #include "game/player/playerHudServices.h"
+#include "game/player/playerRecord.h"
 
 namespace {
 
@@ -80,8 +82,18 @@ CVarnTitan* spawnPlayerCraft(const Vec3& position, int slot, bool second) {
 void setMatchActive(bool inGameFlag, bool realMatch) {
     if (inGameFlag != inGame) {
         matchOver = false;
-        // The match's one-time notices and its first blood start afresh.
+        // The match-wide economy, the match's one-time notices and its
+        // first blood start afresh; every craft has its object id.
+        resetMatchEconomy();
         resetDesyncAnnounced();
+        for (int slot = 0; slot < playerCount(); ++slot) {
+            if (CVarnTitan* craft = playerAt(slot)->craft)
+                craft->EnsureObjectId();
+        }
+        // A missing "h_game" counts as on: the game's defaults set it to 0.
+        setDoubleRewards(inGameFlag && symIsTrue("h_game"));
+        if (!inGameFlag)
+            clearArmySaleSymbols();
         resetFirstBlood();
     }
     if (!inGameFlag) {

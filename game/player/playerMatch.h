@@ -25,7 +25,12 @@
 //                           position is also kept as the player's start.
 //   setMatchActive          (in game, real match): when the in-game flag
 //                           changes, the per-match globals go back to their
-//                           start (the match is not over); deactivating
+//                           start (the match is not over, the match economy
+//                           reset, first blood and the desync notice
+//                           cleared, every craft given its object id;
+//                           double rewards from "h_game" when a match
+//                           starts, off and the army-sale symbols cleared
+//                           when it stops); deactivating
 //                           (in game false: the end of a match) puts every
 //                           player's match state back to a match's start
 //                           and deletes every computer player's controller

@@ -5,25 +5,8 @@
 #include "game/player/varnTitan.h"
 #include "game/units/splashDamage.h"
 
-// The hull of the match record's level table fills this.
-float CPlayer::MaxHull() const {
-    return def.HullMaxStrength;
-}
-
-// The hull and energy code fills this.
-void CPlayer::RepairHull(CVarnTitan*, float amount) {
-    const float most = MaxHull();
-    hullPoints = hullPoints + amount < most ? hullPoints + amount : most;
-}
-
-// The stat counting fills this.
-void CPlayer::CountUsedFuel(float) {}
-
 // The pick-up order fills this.
 void CPlayer::OnUnitPickedUp(CVarnTitan*, CUnit*) {}
-
-// The fortress heal and credits event's per-tick share (economy).
-void fortHealAndCreditsTick(float) {}
 
 // Area damage around a point (splash damage).
 int applySplashDamage(const Vec3&, float, float, float, int, bool, int, CPlayer*, CPhysObj*, float, int) {
@@ -42,24 +25,6 @@ int CPlayer::ProcessInputEvents(float, CPlayerCommandQueue&, CVarnTitan*) {
 // Local input to control events (command intake).
 void CPlayer::LocalInputToCommands(float, bool) {}
 
-// Unit counts of the phase step (economy).
-void CPlayer::PublishUnitCounts() {}
-
-// "Income%d" from the owned outposts (economy).
-void CPlayer::PublishIncome(int, int) {}
-
-// The team power block (economy).
-void CPlayer::UpdateTeamPower() {}
-
-// The credits symbols (economy).
-void CPlayer::PublishCredits() {}
-
-// The power symbols (economy).
-void CPlayer::PublishPower() {}
-
-// The recycle refund (economy).
-void CPlayer::RefundRecycle(int) {}
-
 // Hull damage to the player's craft (hull and craft loss).
 void CPlayer::ApplyHullDamage(float) {}
 
@@ -68,9 +33,6 @@ void CPlayer::RespawnTick(float, CVarnTitan*, bool) {}
 
 // The pet followers' step (followers).
 void CPlayer::UpdateFollowers(float) {}
-
-// The first-carry notice of the local player (HUD services).
-void CPlayer::UnitCarryNotice(float) {}
 
 // The build queue's timer step (build queue).
 void CPlayer::UpdateBuildQueue(float) {}
@@ -83,11 +45,28 @@ bool CVarnTitan::PruneCarried() {
 // "SelfDestructStart" / "SelfDestructStop" for the owner (carry).
 void CVarnTitan::SetSelfDestructEvent(bool) {}
 
-// "R<index>_MaxGuardians" (HUD symbols).
-void CPlayer::PublishMaxGuardians() {}
-
 // The match report's unit and craft name lists.
 void CPlayer::BuildReportNameLists() {}
 
-// A stat counted at the primary craft's position (stat awards).
-void CPlayer::AwardStatAtCraft(int, int, int) {}
+// The hull and energy operations fill this: the hull gains up to its
+// maximum; the gain.
+float CPlayer::RepairHull(CVarnTitan*, float amount) {
+    const float before = hullPoints;
+    const float most = MaxHull();
+    hullPoints = hullPoints + amount < most ? hullPoints + amount : most;
+    return hullPoints - before;
+}
+
+// The hull and energy operations fill this: nothing recharged yet.
+bool CPlayer::RechargeEnergy(CVarnTitan*, float) {
+    return false;
+}
+
+// The craft's animation operations fill this: without a reconstruction
+// animation nothing is playing.
+bool CVarnTitan::IsReconstructionPlaying() const {
+    return false;
+}
+
+// The craft's animation operations fill this.
+void CVarnTitan::AdvanceReconstruction(float) {}

@@ -55,6 +55,8 @@ enum EStatId : int {
     kStatLostUnit0            = 43,   // 43 + army slot 0..7
     kStatBuiltAnyUnit         = 51,
     kStatBuiltUnit0           = 61,   // 61 + army slot 0..7
+    kStatEarnedCredits        = 82,
+    kStatSpentCredits         = 83,
     kStatVarnHPRestore        = 85,
     kStatVarnFuelUsed         = 86,
     kStatVarnFuelRestore      = 87,

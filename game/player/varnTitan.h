@@ -291,6 +291,10 @@ public:
     bool                IsFlying() const               { return flying != 0; }
     // A carried unit, a reserved pick-up or a positive carried load.
     bool                IsCarrying() const;
+    // The reconstruction animation of a respawning craft: still playing,
+    // and moved on by some seconds of its length.
+    bool                IsReconstructionPlaying() const;
+    void                AdvanceReconstruction(float seconds);
     // The ability kind of the form it is in.
     int                 FormAbility() const            { return flying ? airSpecialKind : groundSpecialKind; }
     // Its form's special is on and it is Cloak.

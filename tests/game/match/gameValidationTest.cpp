@@ -17,6 +17,7 @@
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
+#include "game/player/playerEconomy.h"
 #include "game/units/fortress.h"
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
@@ -172,11 +173,16 @@ TEST_F(MatchUtilities, CreepWaveDueNeedsAStandingFortressAndRoomForCreeps) {
         {"fortress down", 3, true, 0.0f, false},
     };
     for (const Case& c : cases) {
-        setCreepState(1, c.creeps, c.due);
+        resetMatchEconomy();
+        stepCounter = c.due ? kCreepWaveTicks : kCreepWaveTicks - 1;   // slot 1's first wave
+        setCreepCount(1, c.creeps);
         fortress.hitPoints = c.fortressHitPoints;
         EXPECT_EQ(checkGameValidation("creepdue_p1"), c.holds) << c.what;
     }
+    EXPECT_FALSE(checkGameValidation("creepdue_p1")) << "the wave just went: the next one is not due yet";
     EXPECT_FALSE(checkGameValidation("creepdue_p3")) << "slot 3 does not exist";
+    stepCounter = 0;
+    resetMatchEconomy();
 }
 
 // ---------------------------------------------------------------------------

@@ -53,6 +53,7 @@ protected:
             player->exists = true;
             player->team = i;
             player->credits = 0;   // the income is what the cases count
+            player->allianceMask = 1u << i;
             fortresses.push_back(std::make_unique<CFortress>(i));
         }
     }

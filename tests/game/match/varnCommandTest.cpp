@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -28,6 +30,7 @@
 #include "game/ai/aiController.h"
 #include "game/ai/aiInfo.h"
 #include "game/frontend/varnFrontEndServices.h"
+#include "game/frontend/matchHud.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/varnCommand.h"
@@ -35,7 +38,9 @@
 #include "game/online/autoLogin.h"
 #include "game/online/onlineServices.h"
 #include "game/player/player.h"
+#include "game/player/playerEconomy.h"
 #include "game/player/playerRecord.h"
+#include "game/units/fortress.h"
 #include "game/units/pad.h"
 #include "game/units/unitCatalogue.h"
 #include "game/units/unitTypeInfo.h"
@@ -798,10 +803,6 @@ TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
         {"varn downTime 300 maintenance", "setDowntime", {"300", "maintenance"}},
         {"varn downTime 300", "setDowntime", {"300", "0"}},
         {"varn addEvent 4 Alpha", "eventFeedAdd", {"4", "0", "Alpha", ""}},
-        {"varn fortHealAndCreditsEvent 1 2", "fortHealAndCreditsEvent", {"1", "2", "0"}},
-        {"varn fortHealAndCreditsEvent 1 2 /over 3", "fortHealAndCreditsEvent", {"1", "2", "3"}},
-        {"varn fortHealAndCreditsEvent 1 2 /over", "fortHealAndCreditsEvent", {"1", "2", "0"}},
-        {"varn allXPEvent 250", "allXPEvent", {"250"}},
         {"varn setUnitFilter 3", "setUnitFilter", {"3"}},
         {"varn buyBoost 2", "BuyBoost", {"2"}},
         {"varn addLaunchHistory ffa Canyon 4", "AddLaunchHistory", {"ffa", "Canyon", "4"}},
@@ -823,6 +824,67 @@ TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
     EXPECT_TRUE(fortressEffectVariant());
     run("varn connected");
     EXPECT_EQ(sym("_Connected_"), "1");
+}
+
+// The economy sub-commands reach the players: the fortress event heals and
+// pays, the experience event awards every player with a craft, and the
+// three modifiers change the team's generation, the command-point cap and
+// the income paid once a second.
+TEST_F(VarnCommandTest, EconomySubCommandsReachThePlayers) {
+    inGame = true;
+    inRealMatch = true;
+    CPlayer* player = createPlayer();
+    player->exists = true;
+    player->allianceMask = 1;
+    player->record.Start(0, 1, player, 0.0f);
+    auto craft = std::make_unique<CVarnTitan>(0);
+    player->craft = craft.get();
+    CFortress fortress(0);
+
+    struct Case {
+        const char* line;
+        float       missing;
+        float       healed;
+        int         credits;
+        float       secondsLeft;
+    };
+    const Case cases[] = {
+        {"varn fortHealAndCreditsEvent 500 1000", 100.0f, 100.0f, 800, 0.0f},
+        {"varn fortHealAndCreditsEvent 500 1000 /over 3", 100.0f, 0.0f, 0, 3.0f},
+        {"varn fortHealAndCreditsEvent 500 1000 /over", 100.0f, 100.0f, 800, 0.0f},
+        {"varn fortHealAndCreditsEvent 500 1000 /over -2", 100.0f, 100.0f, 800, 0.0f},
+    };
+    for (const Case& c : cases) {
+        resetMatchEconomy();
+        fortress.hitPoints = fortress.maxHitPoints - c.missing;
+        fortress.pendingHeal = 0.0f;
+        player->credits = 0;
+        run(c.line);
+        EXPECT_EQ(fortress.pendingHeal, c.healed) << c.line;
+        EXPECT_EQ(player->credits, c.credits) << c.line;
+        EXPECT_EQ(matchEconomy().fortEventSecondsLeft, c.secondsLeft) << c.line;
+    }
+
+    run("varn allXPEvent 250");
+    EXPECT_EQ(player->record.counters[kStatXPAward], 1);
+    EXPECT_EQ(player->record.experience, 250);
+
+    player->def.CommandPoints = 50.0f;
+    run("varn commandPointMod set 4");
+    EXPECT_EQ(player->CommandPointCap(), 54);
+    run("varn powerGenMod set 7.5");
+    player->UpdateTeamPower();
+    EXPECT_EQ(player->powerGen, 7.5f);
+    run("varn creditsIncomeMod set 9");
+    player->credits = 0;
+    stepCounter = 59;
+    matchStateUpdate(1.0f / 60.0f);
+    EXPECT_EQ(player->credits, 9);
+    stepCounter = 0;
+    player->craft = nullptr;
+    resetMatchEconomy();
+    inGame = false;
+    inRealMatch = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -57,7 +57,7 @@ protected:
     CVarnTitan* giveCraft(int slot, const Vec3& at) {
         crafts.push_back(std::make_unique<CVarnTitan>(slot));
         crafts.back()->SetPosition(at);
-        playerAt(slot)->primaryCraft = crafts.back().get();
+        playerAt(slot)->craft = crafts.back().get();
         return crafts.back().get();
     }
     std::vector<CUnit*>                      units;
