@@ -13,6 +13,8 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
+#include "game/player/player.h"
+#include "game/units/unitTypeInfo.h"
 
 namespace {
 
@@ -106,4 +108,75 @@ bool menuFloatAt(float a, float b, float period, double seconds, float& value) {
     const double phase = std::fmod(seconds, static_cast<double>(period)) / period;
     value = static_cast<float>(a + (b - a) * phase);
     return std::isfinite(value);
+}
+
+// ---------------------------------------------------------------------------
+// The player's HUD questions and symbols
+
+namespace {
+
+constexpr float kRespawnBarWidth = 240.0f;
+
+}  // namespace
+
+bool CPlayer::HasGuardianInArmy() const {
+    for (const int typeId : armySlotTypes) {
+        const CUnitTypeInfo* type = unitTypeByIndex(typeId);
+        if (type != nullptr && type->category == kUnitCategoryGuardian)
+            return true;
+    }
+    return false;
+}
+
+bool CPlayer::CanLevelAbility(int slot) const {
+    if (slot < 0 || slot >= AbilityState::kAbilities)
+        return false;
+    if (abilities.level[slot] >= abilities.maxLevel[slot])
+        return false;
+    return slot != def.AbilityGuardianUpgradeSlot || HasGuardianInArmy();
+}
+
+void CPlayer::PublishRespawnHud(const CVarnTitan* respawning, bool running) {
+    if (respawning == nullptr || respawning->IsSecondary() || respawning == secondCraft)
+        return;
+    if (!running) {
+        // The countdown stands still while the match does.
+        ++respawnStartTick;
+        ++respawnEndTick;
+    }
+    if (index != watchedPlayer)
+        return;
+    float progress = 1.0f;
+    if (stepCounter < respawnEndTick) {
+        if (stepCounter < respawnStartTick) {
+            progress = 0.0f;
+        } else {
+            progress = static_cast<float>(stepCounter - respawnStartTick) /
+                       static_cast<float>(respawnEndTick - respawnStartTick);
+            progress = progress < 0.0f ? 0.0f : (progress > 1.0f ? 1.0f : progress);
+        }
+    }
+    symSetInt("MyRespawnBarDX", static_cast<int>(progress * kRespawnBarWidth));
+    char text[32];
+    std::snprintf(text, sizeof text, "%3.1f", (1.0f - progress) * respawnSeconds);
+    symSet("MyRespawnTimer", text);
+    std::snprintf(text, sizeof text, "%5.0f", MaxHull() * progress);
+    symSet("MyRespawnHPC", text);
+}
+
+void CPlayer::UnitCarryNotice() {
+    if (!IsLocal() || craft == nullptr)
+        return;
+    const bool carrying = craft->IsCarrying();
+    if (carryNoticeShown) {
+        if (!carrying)
+            carryNoticeShown = false;
+        return;
+    }
+    if (!carrying)
+        return;
+    char line[48];
+    std::snprintf(line, sizeof line, "menuCmd UnitCarryStart %d", index);
+    consoleQueue(line);
+    carryNoticeShown = true;
 }

@@ -22,6 +22,17 @@
 //   nextInRotation          the entry at the list's rotation index, which
 //                           then advances and wraps after the last entry
 //
+// The player's own (player.h): `HasGuardianInArmy` (an army slot holds a
+// unit type of category Guardian), `CanLevelAbility` (the slot's level is
+// below its maximum, and the guardian-upgrade slot only with a guardian in
+// the army), `PublishRespawnHud` (while a respawn is pending: for the
+// primary craft only, the countdown stands still while the match is not
+// running; for the watched player "MyRespawnBarDX" 0..240, "MyRespawnTimer"
+// the seconds left "%3.1f" and "MyRespawnHPC" the hull "%5.0f" the
+// progress gives), `UnitCarryNotice` (the local player's first carry
+// queues "menuCmd UnitCarryStart <slot>" once until the craft carries
+// nothing again) and `PublishMaxGuardians` ("R<slot>_MaxGuardians").
+//
 // The "genMenuFloat loop a b period" command sets the float symbol
 // "_menufloat" to a + (b - a) x (t mod period) / period, t the real time in
 // seconds; a period of 0 or less, or any other form, does nothing.

@@ -11,11 +11,14 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"
 #include "game/player/follower.h"
 #include "game/player/player.h"
 #include "game/player/playerEconomy.h"
+#include "game/player/playerHudServices.h"
+#include "game/player/playerMatch.h"
 #include "game/player/playerRecord.h"
 #include "game/units/unitTypeInfo.h"
 #include "TavoEngine/files/tavoFile.h"
@@ -223,6 +226,79 @@ TEST_F(PlayerStats, CraftKillsFeedTheStreakAndTheFollowers) {
     p(0).OnCraftLost();
     EXPECT_EQ(pet.boneScoreShown, 0) << "not below 0";
     stepCounter = 0;
+}
+
+TEST_F(PlayerStats, AbilityLevellingNeedsAGuardianForTheGuardianSlot) {
+    ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogueText(test_units::typeBlock("Tank", 1) +
+                                                          test_units::typeBlock("Warden", 8)));
+    CPlayer& player = p(0);
+    player.def.AbilityGuardianUpgradeSlot = 4;
+    for (int slot = 0; slot < AbilityState::kAbilities; ++slot) player.abilities.maxLevel[slot] = 3;
+    player.abilities.level[1] = 3;
+    player.armySlotTypes[0] = test_units::typeId("Tank");
+    EXPECT_FALSE(player.HasGuardianInArmy());
+    EXPECT_TRUE(player.CanLevelAbility(0));
+    EXPECT_FALSE(player.CanLevelAbility(1)) << "at its maximum";
+    EXPECT_FALSE(player.CanLevelAbility(4)) << "no guardian in the army";
+    EXPECT_FALSE(player.CanLevelAbility(5));
+    player.armySlotTypes[7] = test_units::typeId("Warden");
+    EXPECT_TRUE(player.HasGuardianInArmy());
+    EXPECT_TRUE(player.CanLevelAbility(4));
+    unitTypeTableResetForTest();
+    unmountAllPacks();
+}
+
+TEST_F(PlayerStats, RespawnHudAndCarryNotice) {
+    CVarnTitan* craft = giveCraft(1, {0.0f, 0.0f, 0.0f});
+    CPlayer& player = p(1);
+    watchedPlayer = 1;
+    player.respawnStartTick = 100;
+    player.respawnEndTick = 400;
+    player.respawnSeconds = 5.0f;
+    player.def.HullMaxStrength = 200.0f;
+    player.def.LvlHullStrengthMult = {1.0f};
+    stepCounter = 250;
+    player.PublishRespawnHud(craft, true);
+    EXPECT_EQ(symGetInt("MyRespawnBarDX"), 120);
+    EXPECT_STREQ(symGetPtr("MyRespawnTimer"), "2.5");
+    EXPECT_STREQ(symGetPtr("MyRespawnHPC"), "  100");
+    player.PublishRespawnHud(craft, false);
+    EXPECT_EQ(player.respawnEndTick, 401u) << "the countdown stands still";
+    stepCounter = 500;
+    player.PublishRespawnHud(craft, true);
+    EXPECT_EQ(symGetInt("MyRespawnBarDX"), 240);
+    stepCounter = 0;
+
+    setNetLocalPlayerIndex(1);
+    consoleCancelAll();
+    player.UnitCarryNotice();
+    EXPECT_EQ(consolePendingLiveCount(), 0) << "carrying nothing";
+    craft->carryCount = 1;
+    player.UnitCarryNotice();
+    player.UnitCarryNotice();
+    EXPECT_EQ(consolePendingLiveCount(), 1) << "once while it carries";
+    craft->carryCount = 0;
+    player.UnitCarryNotice();
+    craft->carryCount = 2;
+    player.UnitCarryNotice();
+    EXPECT_EQ(consolePendingLiveCount(), 2) << "again after it carried nothing";
+    consoleCancelAll();
+    setNetLocalPlayerIndex(0);
+}
+
+TEST_F(PlayerStats, OneDesyncNoticePerMatch) {
+    inGame = false;
+    consoleCancelAll();
+    setMatchActive(true, true);
+    announceDesync(10);
+    announceDesync(11);
+    EXPECT_EQ(consolePendingLiveCount(), 1);
+    setMatchActive(false, false);
+    setMatchActive(true, true);
+    announceDesync(12);
+    EXPECT_EQ(consolePendingLiveCount(), 2);
+    setMatchActive(false, false);
+    consoleCancelAll();
 }
 
 }  // namespace
