@@ -316,3 +316,21 @@ bool fuzzCosmeticLine(const uint8_t* data, size_t size) {
     fuzz::unmountInput();
     return kept;
 }
+
+bool fuzzGameDataMessage(const uint8_t* data, size_t size) {
+    // A whole game-server message 23: the type byte, then the server's game
+    // data text. Whatever arrives, the tables hold only whole rows and every
+    // lookup answers.
+    gameDataClear();
+    onNetGameData(data, size);
+    bool kept = true;
+    for (int table = 0; table < kGameDataTableCount; ++table) {
+        if (gameDataTableName(table) == nullptr) kept = false;
+        (void)gameDataTable(table).rows.size();
+    }
+    for (const CGameDataPair& pair : gameDataPairs()) (void)pair.value.size();
+    int value = 0;
+    (void)gameDataInt(value, nameHashNoCase("maxPowerMult"));
+    gameDataClear();
+    return kept;
+}

@@ -27,6 +27,7 @@ const CFuzzReader kReaders[] = {
     {"unlockCatalogue", fuzzUnlockCatalogue},
     {"cosmeticLine", fuzzCosmeticLine},
     {"remoteLine", fuzzRemoteLine},
+    {"gameDataMessage", fuzzGameDataMessage},
     {"shaderContainer", fuzzShaderContainer},
     {"textureDesc", fuzzTextureDesc},
 };

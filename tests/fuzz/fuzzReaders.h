@@ -77,5 +77,6 @@ bool fuzzUnitTypeTable(const uint8_t* data, size_t size);
 bool fuzzUnlockCatalogue(const uint8_t* data, size_t size);
 bool fuzzCosmeticLine(const uint8_t* data, size_t size);
 bool fuzzRemoteLine(const uint8_t* data, size_t size);
+bool fuzzGameDataMessage(const uint8_t* data, size_t size);
 bool fuzzShaderContainer(const uint8_t* data, size_t size);
 bool fuzzTextureDesc(const uint8_t* data, size_t size);
