@@ -239,7 +239,9 @@ int creditsCap(const CPlayer& player) {
     return static_cast<int>(cap);
 }
 
-bool unitPaysMaintenance(const CUnit& unit, const CUnitTypeInfo* type, bool onPlainPad) {
+// A unit on a plain pad pays maintenance only for the pad abilities that
+// keep working there; every other unit that draws power pays.
+bool unitPaysMaintenance(const CUnitTypeInfo* type, bool onPlainPad) {
     if (!onPlainPad)
         return true;
     if (type == nullptr)
@@ -255,7 +257,6 @@ bool unitPaysMaintenance(const CUnit& unit, const CUnitTypeInfo* type, bool onPl
         default:
             return false;
     }
-    (void)unit;
 }
 
 }  // namespace
@@ -360,7 +361,9 @@ void CPlayer::PublishIncome(int outpostCount, int outpostCredits) const {
 
 void CPlayer::UpdateTeamPower() {
     if (index != team) {
-        if (playerExists(team) || (team >= 0 && team < playerCount())) {
+        // The block of the team's lead player (the slot of the team's
+        // number), whether or not that player is in the match.
+        if (team >= 0 && team < playerCount()) {
             const CPlayer& leader = *playerAt(team);
             power         = leader.power;
             powerMax      = leader.powerMax;
@@ -406,7 +409,7 @@ void CPlayer::UpdateTeamPower() {
             const bool onPlainPad = unit->latchMode == kUnitLatchPad && unit->latchAtPadPoint && unit->latchPadKind == 0;
             if (p > 0.0f && onPlainPad)
                 gen += p;
-            if (p < 0.0f && unitPaysMaintenance(*unit, type, onPlainPad))
+            if (p < 0.0f && unitPaysMaintenance(type, onPlainPad))
                 maintenance -= p;
         }
         if (ally.craft != nullptr)

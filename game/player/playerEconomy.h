@@ -54,7 +54,6 @@ constexpr int      kCreepWaveSlots          = 4;
 constexpr int      kEconomyTeams            = 8;      // teams 0..7
 constexpr int      kCreepWaveTicks          = 1200;
 constexpr int      kCreepWaveUpgradeTicks   = 30;
-constexpr int      kMaxCredits              = 100000;
 
 struct SMatchEconomy {
     int      winningTeam                              = -1;
