@@ -492,7 +492,9 @@ int CPlayer::CommandPointCap() const {
         if (other.team == team)
             bonus += other.totalStats.armyCommandPointBonus;
     }
-    const float cap = static_cast<float>((1.0f + 0.01f * bonus) * def.CommandPoints);
+    // One percent of the craft's command points per bonus point, the
+    // product in double precision.
+    const float cap = static_cast<float>((1.0 + 0.01 * bonus) * def.CommandPoints);
     return static_cast<int>(static_cast<float>(cap + commandPointMod));
 }
 
