@@ -470,9 +470,9 @@ public:
     // credits multiplier, or shared: each ally gets its one-member share.
     void         AddCredits(int amount, bool shared);
     bool         SpendCredits(int amount);       // false (nothing spent) when the purse holds less
-    void         PublishCredits() const;         // "Credits<slot>"
+    void         PublishCredits();               // "Credits<slot>"
     void         UpdateOutpostMultipliers();     // the phase tick's outpost pass (publishes the income)
-    void         PublishIncome(int outpostCount, int outpostCredits) const;   // "Income<slot>"
+    void         PublishIncome(int outpostCount, int outpostCredits);   // "Income<slot>"
     void         UpdateTeamPower();              // the phase tick's team power block
     void         PublishPower();                 // every tick: smoothing and power symbols
     void         IntegratePower(float dt);       // every tick: the store fills by the rate
@@ -514,7 +514,7 @@ public:
     bool         HasGuardianInArmy() const;
     bool         CanLevelAbility(int slot) const;
     void         PublishRespawnHud(const CVarnTitan* respawning, bool running);
-    void         UnitCarryNotice();
+    void         UnitCarryNotice(float dt);
     // The per-tick computer-player step: the controller's update, then the
     // queue is emptied (see above). Nothing for a human player.
     void         UpdateAI(float dt);

@@ -261,7 +261,7 @@ bool unitPaysMaintenance(const CUnitTypeInfo* type, bool onPlainPad) {
 
 }  // namespace
 
-void CPlayer::PublishCredits() const {
+void CPlayer::PublishCredits() {
     publishFormattedInt("Credits%d", index, credits);
 }
 
@@ -340,7 +340,7 @@ void CPlayer::UpdateOutpostMultipliers() {
     publishFormatted("HasPowerstations%d", index, stations > 0 ? "1" : "0");
 }
 
-void CPlayer::PublishIncome(int outpostCount, int outpostCredits) const {
+void CPlayer::PublishIncome(int outpostCount, int outpostCredits) {
     (void)outpostCount;
     int base = outpostCredits;
     if (const CFortress* fortress = fortressOfTeam(team))

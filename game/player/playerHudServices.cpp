@@ -164,7 +164,7 @@ void CPlayer::PublishRespawnHud(const CVarnTitan* respawning, bool running) {
     symSet("MyRespawnHPC", text);
 }
 
-void CPlayer::UnitCarryNotice() {
+void CPlayer::UnitCarryNotice(float) {
     if (!IsLocal() || craft == nullptr)
         return;
     const bool carrying = craft->IsCarrying();

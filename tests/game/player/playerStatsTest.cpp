@@ -271,16 +271,16 @@ TEST_F(PlayerStats, RespawnHudAndCarryNotice) {
 
     setNetLocalPlayerIndex(1);
     consoleCancelAll();
-    player.UnitCarryNotice();
+    player.UnitCarryNotice(1.0f / 60.0f);
     EXPECT_EQ(consolePendingLiveCount(), 0) << "carrying nothing";
     craft->carryCount = 1;
-    player.UnitCarryNotice();
-    player.UnitCarryNotice();
+    player.UnitCarryNotice(1.0f / 60.0f);
+    player.UnitCarryNotice(1.0f / 60.0f);
     EXPECT_EQ(consolePendingLiveCount(), 1) << "once while it carries";
     craft->carryCount = 0;
-    player.UnitCarryNotice();
+    player.UnitCarryNotice(1.0f / 60.0f);
     craft->carryCount = 2;
-    player.UnitCarryNotice();
+    player.UnitCarryNotice(1.0f / 60.0f);
     EXPECT_EQ(consolePendingLiveCount(), 2) << "again after it carried nothing";
     consoleCancelAll();
     setNetLocalPlayerIndex(0);
