@@ -398,11 +398,8 @@ public:
     // flag; an animation that does not load gives 0 seconds.
     void         StartRespawnTimer();
 
-    // Operations of neighbouring parts that the set-up calls.
-    void         PublishCredits();
-    void         PublishMaxGuardians();
+    // The match report's unit and craft name lists.
     void         BuildReportNameLists();
-    void         AwardStatAtCraft(int id, int score = -1, int xp = -1);
 
     CFortress*   GetFortress() const;            // the fortress of the player's team, or null
     bool         IsFortressStanding() const;     // it has hit points left, or there is none
@@ -508,10 +505,8 @@ public:
     // Hull and energy (the craft's hull and energy operations): the gain.
     float        RepairHull(CVarnTitan* target, float amount);
     bool         RechargeEnergy(CVarnTitan* target, float amount);
-    void         AddAbilityPoint();              // one more ability upgrade point
 
     // --- HUD services (playerHudServices.cpp) --------------------------
-    bool         HasGuardianInArmy() const;
     bool         CanLevelAbility(int slot) const;
     void         PublishRespawnHud(const CVarnTitan* respawning, bool running);
     void         UnitCarryNotice(float dt);

@@ -62,8 +62,6 @@
 //                           `LocalInputToCommands`, paused while the slot's
 //                           input is paused (never a computer player's while
 //                           connected)
-//   teamIncomeThisTick      four counts by team that money-making units add
-//                           to during a tick; cleared at the end of it
 //   primaryWorldCraftCount  crafts of the players that stand in the primary
 //                           world. A second craft lives in the secondary
 //                           world and only on its own client, so it never
@@ -100,6 +98,5 @@ void dropPlayersWithoutCraft();
 void playersDestroyCrafts();
 void updateAllPlayers(float dt);
 void updateLocalPlayerInputs(float dt);
-int* teamIncomeThisTick();
 int  primaryWorldCraftCount();
 void trimTrailingUMarker(std::string& unitName, const char* symbol = nullptr);

@@ -236,15 +236,6 @@ void CPlayer::TeamColor(std::string& out) const {
     teamColorFor(out, index, false);
 }
 
-bool CPlayer::HasGuardianInArmy() const {
-    for (const int type : armySlotTypes) {
-        const CUnitTypeInfo* info = unitTypeByIndex(type);
-        if (info != nullptr && info->category == kUnitCategoryGuardian)
-            return true;
-    }
-    return false;
-}
-
 void CPlayer::RecomputeGuardianMults() {
     guardianRadarMult = 1.0f;
     energyUseMult = 1.0f;

@@ -18,6 +18,7 @@
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/player/player.h"
+#include "game/player/playerEconomy.h"
 #include "game/player/playerMatch.h"
 #include "game/player/playerServices.h"
 #include "game/units/outpost.h"
@@ -34,8 +35,6 @@ constexpr int   kEventFeedSelfDestruct = 4;
 constexpr float kRecycleActionCooldown = 0.1f;
 constexpr int   kWatchPadButton       = 1;
 
-int teamIncome[4] = {};
-
 // The frame of the match: the tick counter.
 int matchFrame() {
     return static_cast<int>(stepCounter);
@@ -44,20 +43,6 @@ int matchFrame() {
 bool liveInputFlag() {
     const CGameAppBase* app = getGameApp();
     return app != nullptr && app->IsMatchRunning() && !replayIsPlaying() && !netIsSpectating();
-}
-
-void setFlagSymbol(const char* format, int index, int count) {
-    char name[32];
-    std::snprintf(name, sizeof(name), format, index);
-    symSet(name, count > 0 ? "1" : "0");
-}
-
-void setCountSymbol(const char* format, int index, int count) {
-    char name[32];
-    char value[16];
-    std::snprintf(name, sizeof(name), format, index);
-    std::snprintf(value, sizeof(value), "x%d", count);
-    symSet(name, value);
 }
 
 // A dead craft that will not come back: a `hardcore` item, or the Tutorial.
@@ -80,30 +65,6 @@ void rollInput(CPlayer& player, bool live) {
             consoleQueue("camera watch nearestAlly");
     }
     input.SetChanged(previous);
-}
-
-// Outposts of the player's team: the four multipliers, and the counts the
-// symbols and the income show.
-void outpostMultiplierPass(CPlayer& player, int& factories, int& powerStations, int& owned, int& income) {
-    player.powerMult = player.creditsMult = player.buildTimeMult = player.xpMult = 1.0f;
-    factories = powerStations = owned = income = 0;
-    for (int i = 0; i < outpostCount(); ++i) {
-        const COutpost* outpost = outpostAt(i);
-        if (outpost == nullptr || outpost->team != player.team)
-            continue;
-        if (outpost->powerMult > 1.0f) {
-            ++powerStations;
-            player.powerMult *= outpost->powerMult;
-        }
-        player.creditsMult *= outpost->creditsMult;
-        if (outpost->buildTimeMult < 1.0f) {
-            ++factories;
-            player.buildTimeMult *= outpost->buildTimeMult;
-        }
-        player.xpMult *= outpost->xpMult;
-        income += outpost->creditsEarned;
-        ++owned;
-    }
 }
 
 // What the carried units hold in their interest banks: the head and every
@@ -148,12 +109,7 @@ void updateAllPlayers(float dt) {
             playerAt(index)->ProcessCraftEvents(dt);
     }
 
-    for (int& income : teamIncome)
-        income = 0;
-}
-
-int* teamIncomeThisTick() {
-    return teamIncome;
+    clearTeamIncomeThisTick();
 }
 
 void updateLocalPlayerInputs(float dt) {
@@ -186,27 +142,14 @@ void CPlayer::Tick(float dt) {
     // tick.
     if (frame < 2 || frame % kPhaseSlots == index) {
         PublishUnitCounts();
-        int factories = 0;
-        int powerStations = 0;
-        int owned = 0;
-        int income = 0;
-        outpostMultiplierPass(*this, factories, powerStations, owned, income);
-        PublishIncome(owned, income);
+        UpdateOutpostMultipliers();   // and the income and outpost symbols
         UpdateTeamPower();
         PublishCredits();
-        setCountSymbol("Factories%d", index, factories);
-        setFlagSymbol("HasFactories%d", index, factories);
-        setCountSymbol("Powerstations%d", index, powerStations);
-        setFlagSymbol("HasPowerstations%d", index, powerStations);
     }
 
     // 2-3. Power.
     PublishPower();
-    power += powerRate * dt;
-    if (power < 0.0f)
-        power = 0.0f;
-    if (power > powerMax)
-        power = powerMax;
+    IntegratePower(dt);
 
     // 4. Timers.
     inactiveTime += dt;

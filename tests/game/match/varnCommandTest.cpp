@@ -837,7 +837,7 @@ TEST_F(VarnCommandTest, EconomySubCommandsReachThePlayers) {
     player->exists = true;
     player->allianceMask = 1;
     player->record.Start(0, 1, player, 0.0f);
-    auto craft = std::make_unique<CVarnTitan>(0);
+    auto craft = std::make_unique<CVarnTitan>(player);
     player->craft = craft.get();
     CFortress fortress(0);
 

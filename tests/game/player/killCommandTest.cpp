@@ -24,7 +24,7 @@ namespace {
 class KillCommand : public testing::Test {
 protected:
     void SetUp() override {
-        playersClear();
+        destroyAllPlayers();
         unitListsClear();
         matchStateReset();
         setNetLocalPlayerIndex(0);
@@ -42,7 +42,7 @@ protected:
         deleteAllPending();
         for (CUnit* unit : units) delete unit;
         units.clear();
-        playersClear();
+        destroyAllPlayers();
         unitListsClear();
     }
     CUnit* addUnit(int slot, const Vec3& at, float hitPoints = 100.0f, uint32_t flags = 0) {
@@ -55,7 +55,7 @@ protected:
         return unit;
     }
     CVarnTitan* giveCraft(int slot, const Vec3& at) {
-        crafts.push_back(std::make_unique<CVarnTitan>(slot));
+        crafts.push_back(std::make_unique<CVarnTitan>(playerAt(slot)));
         crafts.back()->SetPosition(at);
         playerAt(slot)->craft = crafts.back().get();
         return crafts.back().get();

@@ -43,7 +43,7 @@ public:
 class PlayerEconomy : public testing::Test {
 public:
     void SetUp() override {
-        playersClear();
+        destroyAllPlayers();
         unitListsClear();
         matchStateReset();
         symTableReset();
@@ -56,7 +56,7 @@ public:
         preGameSeconds = 0.0f;
     }
     void TearDown() override {
-        playersClear();
+        destroyAllPlayers();
         unitListsClear();
         matchStateReset();
         resetMatchEconomy();
@@ -71,6 +71,8 @@ public:
             CPlayer* player = createPlayer();
             player->team = teams[i];
             player->exists = true;
+            player->credits = 0;   // the cases count from an empty purse
+            player->PublishCredits();
             player->totalStats.CreditsBonus = 1.0f;
             player->totalStats.CreditsCapBonus = 1.0f;
             player->record.Start(static_cast<int>(i), 1, player, 0.0f);

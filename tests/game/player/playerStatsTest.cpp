@@ -29,7 +29,7 @@ namespace {
 class PlayerStats : public testing::Test {
 protected:
     void SetUp() override {
-        playersClear();
+        destroyAllPlayers();
         matchStateReset();
         symTableReset();
         resetMatchEconomy();
@@ -48,14 +48,14 @@ protected:
     }
     void TearDown() override {
         crafts.clear();
-        playersClear();
+        destroyAllPlayers();
         matchStateReset();
         resetMatchEconomy();
         inGame = false;
         preGameSeconds = 0.0f;
     }
     CVarnTitan* giveCraft(int slot, const Vec3& at) {
-        crafts.push_back(std::make_unique<CVarnTitan>(slot));
+        crafts.push_back(std::make_unique<CVarnTitan>(playerAt(slot)));
         crafts.back()->SetPosition(at);
         playerAt(slot)->craft = crafts.back().get();
         return crafts.back().get();
@@ -273,13 +273,13 @@ TEST_F(PlayerStats, RespawnHudAndCarryNotice) {
     consoleCancelAll();
     player.UnitCarryNotice(1.0f / 60.0f);
     EXPECT_EQ(consolePendingLiveCount(), 0) << "carrying nothing";
-    craft->carryCount = 1;
+    craft->reservedPickups = 1;
     player.UnitCarryNotice(1.0f / 60.0f);
     player.UnitCarryNotice(1.0f / 60.0f);
     EXPECT_EQ(consolePendingLiveCount(), 1) << "once while it carries";
-    craft->carryCount = 0;
+    craft->reservedPickups = 0;
     player.UnitCarryNotice(1.0f / 60.0f);
-    craft->carryCount = 2;
+    craft->carriedLoad = 2.0f;
     player.UnitCarryNotice(1.0f / 60.0f);
     EXPECT_EQ(consolePendingLiveCount(), 2) << "again after it carried nothing";
     consoleCancelAll();

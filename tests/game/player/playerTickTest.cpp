@@ -41,6 +41,7 @@ std::string sym(const char* format, int index) {
 class PlayerTick : public match_test::MatchTest {
 protected:
     void TearDown() override {
+        stepCounter = 0;
         for (COutpost* outpost : outposts)
             delete outpost;
         outposts.clear();
@@ -333,6 +334,7 @@ TEST_F(PlayerTick, ThePhaseStepMultipliesTheOwnTeamsOutposts) {
 
 TEST_F(PlayerTick, PowerIntegratesWithinItsBoundsAndTimersStopAtZero) {
     CPlayer* player = addPlayer();
+    stepCounter = 3;   // not this player's phase tick: the team power block stays as set
     struct Case {
         const char* name;
         float       power;
