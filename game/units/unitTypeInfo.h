@@ -177,6 +177,8 @@ struct CUnitTypeInfo : CCatalogueItem {
     // Derives the combat figures from the type's world-object record and
     // the downloaded game data, and raises the catalogue maxima.
     void  ComputeDerived();
+    // The type's second name: its block name without a trial stack's "_".
+    const char* AltNameCStr() const             { return baseName.c_str(); }
     float GetBuildTime() const;                 // build time x its modifier
     int   GetCost() const;                      // cost x its modifier, rounded
     int   GetSaleCost(bool preGame) const;      // halved before the match for a pregame sale
