@@ -21,17 +21,11 @@
 
 namespace renderer {
 
-namespace {
-
-constexpr uint32_t kMaxMemoryBlock   = 256u << 20;
-constexpr int      kMaxUniformName   = 63;
-constexpr size_t   kMaxLayouts       = 256;
-
-const char* const kPredefinedUniforms[] = {
+const char* const kPredefinedUniformNames[kPredefinedCount] = {
     "u_modelViewProj", "u_model", "u_viewProj", "u_view", "u_proj", "u_viewProjX", "u_alphaRef",
 };
 
-int componentsOf(UniformType type) {
+int uniformComponents(UniformType type) {
     switch (type) {
         case UniformType::vec1: return 1;
         case UniformType::vec2: return 2;
@@ -40,6 +34,13 @@ int componentsOf(UniformType type) {
         default:                return 0;
     }
 }
+
+namespace {
+
+constexpr uint32_t kMaxMemoryBlock   = 256u << 20;
+constexpr int      kMaxUniformName   = 63;
+constexpr size_t   kMaxLayouts       = 256;
+
 
 // A table of one kind of resource. Slots are alive, dying (destroyed this
 // frame, released at its end) or free; a freed slot is reused only once
@@ -897,7 +898,7 @@ UniformHandle createUniform(const char* name, UniformType type, uint16_t num) {
     if (!g || name == nullptr || num < 1 || num > kMaxUniformElements || type > UniformType::vec4) return {};
     const size_t length = std::strlen(name);
     if (length == 0 || length > kMaxUniformName) return {};
-    for (const char* p : kPredefinedUniforms)
+    for (const char* p : kPredefinedUniformNames)
         if (std::strcmp(p, name) == 0) return {};
     auto it = g->uniformByName.find(name);
     if (it != g->uniformByName.end()) {
@@ -906,7 +907,7 @@ UniformHandle createUniform(const char* name, UniformType type, uint16_t num) {
         if (num > u.num) {
             u.num = num;
             g->backEnd->CreateUniform(it->second, name, type, num);
-            u.values.resize(static_cast<size_t>(num) * componentsOf(type), 0.0f);
+            u.values.resize(static_cast<size_t>(num) * uniformComponents(type), 0.0f);
             if (u.set) {
                 g->uniformDigest -= u.share;
                 u.share = canonical::uniformShare(u.nameHash, u.type, u.num, u.values.data(), u.values.size());
@@ -923,7 +924,7 @@ UniformHandle createUniform(const char* name, UniformType type, uint16_t num) {
     u.nameHash = hashName(name);
     u.type = type;
     u.num = num;
-    u.values.assign(static_cast<size_t>(num) * componentsOf(type), 0.0f);
+    u.values.assign(static_cast<size_t>(num) * uniformComponents(type), 0.0f);
     g->uniforms.push_back(std::move(u));
     g->uniformByName.emplace(name, idx);
     g->backEnd->CreateUniform(idx, name, type, num);
@@ -934,7 +935,7 @@ void setUniform(UniformHandle handle, const float* values, uint16_t num) {
     if (!g || handle.idx >= g->uniforms.size() || values == nullptr || num == 0) return;
     CUniformRes& u = g->uniforms[handle.idx];
     if (u.type == UniformType::sampler) return;
-    const size_t count = static_cast<size_t>(std::min(num, u.num)) * componentsOf(u.type);
+    const size_t count = static_cast<size_t>(std::min(num, u.num)) * uniformComponents(u.type);
     if (u.set) g->uniformDigest -= u.share;
     std::memcpy(u.values.data(), values, count * sizeof(float));
     g->uniformChanges.push_back({handle.idx, static_cast<uint32_t>(g->uniformPool.size()),

@@ -21,6 +21,15 @@
 
 namespace renderer {
 
+// The uniforms the layer sets itself for every draw, in this order.
+enum PredefinedUniform : int {
+    kModelViewProj, kModel, kViewProj, kView, kProj, kViewProjX, kAlphaRef, kPredefinedCount
+};
+extern const char* const kPredefinedUniformNames[kPredefinedCount];
+
+// Floats per element of a uniform of the type.
+int uniformComponents(UniformType type);
+
 enum class ResourceKind : uint8_t { vertexBuffer, indexBuffer, shader, program, texture, renderTarget };
 
 enum class BufferSource : uint8_t { none, staticBuffer, transient };

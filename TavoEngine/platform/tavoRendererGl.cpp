@@ -79,20 +79,6 @@ const char* const kAttribNames[] = {
 };
 static_assert(sizeof kAttribNames / sizeof kAttribNames[0] == static_cast<size_t>(Attrib::count), "attributes");
 
-enum Predefined { kModelViewProj, kModel, kViewProj, kView, kProj, kViewProjX, kAlphaRef, kPredefinedCount };
-const char* const kPredefinedNames[kPredefinedCount] = {
-    "u_modelViewProj", "u_model", "u_viewProj", "u_view", "u_proj", "u_viewProjX", "u_alphaRef",
-};
-
-int componentsOf(UniformType type) {
-    switch (type) {
-        case UniformType::vec1: return 1;
-        case UniformType::vec2: return 2;
-        case UniformType::vec3: return 3;
-        case UniformType::vec4: return 4;
-        default:                return 0;
-    }
-}
 
 // --- Resources -------------------------------------------------------------------
 
@@ -535,7 +521,7 @@ bool CGlBackEnd::CreateProgram(uint16_t idx, uint16_t vertexShader, uint16_t fra
 }
 
 void CGlBackEnd::Introspect(CGlProgram& p) {
-    for (int i = 0; i < kPredefinedCount; ++i) p.predefined[i] = gl.GetUniformLocation(p.program, kPredefinedNames[i]);
+    for (int i = 0; i < kPredefinedCount; ++i) p.predefined[i] = gl.GetUniformLocation(p.program, kPredefinedUniformNames[i]);
     GLint count = 0;
     gl.GetProgramiv(p.program, GL_ACTIVE_UNIFORMS, &count);
     for (GLint i = 0; i < count; ++i) {
@@ -548,7 +534,7 @@ void CGlBackEnd::Introspect(CGlProgram& p) {
         const size_t bracket = n.find('[');
         if (bracket != std::string::npos) n.resize(bracket);
         bool predefined = false;
-        for (const char* pre : kPredefinedNames) predefined = predefined || n == pre;
+        for (const char* pre : kPredefinedUniformNames) predefined = predefined || n == pre;
         if (predefined) continue;
         CBinding b;
         b.name = n;
@@ -611,7 +597,7 @@ void CGlBackEnd::CreateUniform(uint16_t idx, const char* name, UniformType type,
     u.name = name;
     u.type = type;
     u.num = num;
-    u.values.resize(static_cast<size_t>(num) * componentsOf(type), 0.0f);
+    u.values.resize(static_cast<size_t>(num) * uniformComponents(type), 0.0f);
     u.version = nextVersion_++;
     uniformByName_[u.name] = idx;
 }
