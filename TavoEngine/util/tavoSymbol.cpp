@@ -159,6 +159,32 @@ void symSetFloat(const char* name, float value) {
     symSet(name, buffer);
 }
 
+namespace {
+
+void indexedName(char (&name)[64], const char* format, int index) {
+    std::snprintf(name, sizeof name, format, index);
+}
+
+}  // namespace
+
+void symSetIndexed(const char* format, int index, const char* text) {
+    char name[64];
+    indexedName(name, format, index);
+    symSet(name, text);
+}
+
+void symSetIndexedInt(const char* format, int index, int value) {
+    char name[64];
+    indexedName(name, format, index);
+    symSetInt(name, value);
+}
+
+void symSetIndexedFloat(const char* format, int index, float value) {
+    char name[64];
+    indexedName(name, format, index);
+    symSetFloat(name, value);
+}
+
 void symSetIfAbsent(const char* name, const char* text) {
     if (name && !table().Find(nameHash(name))) symSet(name, text);
 }

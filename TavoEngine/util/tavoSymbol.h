@@ -95,6 +95,12 @@ void        symSetInt(const char* name, int value);
 void        symSetBool(const char* name, bool value);
 void        symSetFloat(const char* name, float value);          // "%f"
 void        symSetIfAbsent(const char* name, const char* text);
+// The symbol named by `format` with one integer (a slot, a player index:
+// "Credits%d"), given as text, a whole number or a float ("%f"). Formats
+// are the code's own constants.
+void        symSetIndexed(const char* format, int index, const char* text);
+void        symSetIndexedInt(const char* format, int index, int value);
+void        symSetIndexedFloat(const char* format, int index, float value);
 bool        symSetHash(uint32_t hash, const char* text);         // existing symbols only
 bool        symSetIntHash(uint32_t hash, int value);
 

@@ -40,12 +40,6 @@ void record(const char* name, std::initializer_list<std::string> args = {}) {
 
 std::string num(int v) { return std::to_string(v); }
 
-std::string num(float v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(v));
-    return buffer;
-}
-
 void publishPingAverage() {
     SVarnServices& s = services();
     symSet("ServerAggrPings", std::to_string(s.pingCount).c_str());

@@ -130,9 +130,7 @@ void CPlayer::SetLastHitSide(float value) {
 
 void CPlayer::SetDead(bool value) {
     dead = value;
-    char name[32];
-    std::snprintf(name, sizeof(name), "QVA%d", index);
-    symSet(name, value ? "0" : "1");
+    symSetIndexed("QVA%d", index, value ? "0" : "1");
 }
 
 // ---------------------------------------------------------------------------

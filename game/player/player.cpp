@@ -119,9 +119,7 @@ bool CPlayer::IsIdle() const {
 
 void CPlayer::SetExists(bool flag) {
     exists = flag;
-    char name[32];
-    std::snprintf(name, sizeof(name), "P_Player%dExists", index);
-    symSetInt(name, flag ? 1 : 0);
+    symSetIndexedInt("P_Player%dExists", index, flag ? 1 : 0);
 }
 
 void CPlayer::UpdateAI(float dt) {

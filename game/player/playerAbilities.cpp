@@ -60,9 +60,7 @@ void CPlayer::PublishAbilityPoints() {
         if (belowMax && (i != def.AbilityGuardianUpgradeSlot || guardianInArmy))
             anyToSpend = true;
     }
-    char name[48];
-    std::snprintf(name, sizeof(name), "Varn%dHasABPoints", index);
-    symSet(name, abilities.pointsAvailable > 0 && anyToSpend ? "1" : "0");
+    symSetIndexed("Varn%dHasABPoints", index, abilities.pointsAvailable > 0 && anyToSpend ? "1" : "0");
     PublishMaxGuardians();
 }
 

@@ -208,30 +208,12 @@ constexpr uint32_t kTutorialEarnBit  = 1u << 14;
 constexpr int      kRespawnSecondPrice = 1000;
 constexpr int      kTicksPerSecond   = 60;
 
-void publishFormatted(const char* pattern, int slot, const char* text) {
-    char name[48];
-    std::snprintf(name, sizeof name, pattern, slot);
-    symSet(name, text);
-}
-
-void publishFormattedInt(const char* pattern, int slot, int value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%d", value);
-    publishFormatted(pattern, slot, text);
-}
-
-void publishFormattedFloat(const char* pattern, int slot, float value) {
-    char name[48];
-    std::snprintf(name, sizeof name, pattern, slot);
-    symSetFloat(name, value);
-}
-
 // "+N" for 0 or more, "-N" below.
 void publishSigned(const char* pattern, int slot, float value) {
     char text[24];
     const int whole = static_cast<int>(value);
     std::snprintf(text, sizeof text, value >= 0.0f ? "+%d" : "%d", whole);
-    publishFormatted(pattern, slot, text);
+    symSetIndexed(pattern, slot, text);
 }
 
 int creditsCap(const CPlayer& player) {
@@ -262,7 +244,7 @@ bool unitPaysMaintenance(const CUnitTypeInfo* type, bool onPlainPad) {
 }  // namespace
 
 void CPlayer::PublishCredits() {
-    publishFormattedInt("Credits%d", index, credits);
+    symSetIndexedInt("Credits%d", index, credits);
 }
 
 void CPlayer::AddCreditsDirect(int amount, bool doubleable) {
@@ -333,11 +315,11 @@ void CPlayer::UpdateOutpostMultipliers() {
     PublishIncome(count, earned);
     char text[16];
     std::snprintf(text, sizeof text, "x%d", factories);
-    publishFormatted("Factories%d", index, text);
-    publishFormatted("HasFactories%d", index, factories > 0 ? "1" : "0");
+    symSetIndexed("Factories%d", index, text);
+    symSetIndexed("HasFactories%d", index, factories > 0 ? "1" : "0");
     std::snprintf(text, sizeof text, "x%d", stations);
-    publishFormatted("Powerstations%d", index, text);
-    publishFormatted("HasPowerstations%d", index, stations > 0 ? "1" : "0");
+    symSetIndexed("Powerstations%d", index, text);
+    symSetIndexed("HasPowerstations%d", index, stations > 0 ? "1" : "0");
 }
 
 void CPlayer::PublishIncome(int outpostCount, int outpostCredits) {
@@ -353,7 +335,7 @@ void CPlayer::PublishIncome(int outpostCount, int outpostCredits) {
     const double shown = static_cast<double>(static_cast<float>(base)) * totalStats.CreditsBonus * creditsMult;
     char text[24];
     std::snprintf(text, sizeof text, "+%d", static_cast<int>(shown));
-    publishFormatted("Income%d", index, text);
+    symSetIndexed("Income%d", index, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -448,8 +430,8 @@ void CPlayer::IntegratePower(float dt) {
 
 void CPlayer::PublishPowerSummary() const {
     publishSigned("PowerGen%d", index, powerRate);
-    publishFormatted("PowerGenNeg%d", index, powerRate < 0.0f ? "1" : "0");
-    publishFormattedInt("PowerMaint%d", index, static_cast<int>(powerMaint));
+    symSetIndexed("PowerGenNeg%d", index, powerRate < 0.0f ? "1" : "0");
+    symSetIndexedInt("PowerMaint%d", index, static_cast<int>(powerMaint));
 }
 
 void CPlayer::PublishPower() {
@@ -457,21 +439,21 @@ void CPlayer::PublishPower() {
     powerOutShown += (powerOut - powerOutShown) * 0.12f;
     powerMaxShown += (powerMax - powerMaxShown) * 0.09f;
     publishSigned("PowerGen%d", index, powerRate);
-    publishFormattedInt("PowerRes%d", index, static_cast<int>(power));
+    symSetIndexedInt("PowerRes%d", index, static_cast<int>(power));
     const float fill = powerMax != 0.0f ? power / powerMax : 0.0f;
-    publishFormattedFloat("pPower%d", index, fill);
+    symSetIndexedFloat("pPower%d", index, fill);
     float m = powerMaxShown / 3000.0f;
     if (m < 0.2f) m = 0.2f;
     if (m > 1.0f) m = 1.0f;
-    publishFormattedFloat("pPowerMax%d", index, m);
-    publishFormattedFloat("pPowerScl%d", index, m * fill);
+    symSetIndexedFloat("pPowerMax%d", index, m);
+    symSetIndexedFloat("pPowerScl%d", index, m * fill);
     publishSigned("PowerIn%d", index, powerGenShown);
     char text[24];
     std::snprintf(text, sizeof text, "/%d", static_cast<int>(powerMax));
-    publishFormatted("PowerMax%d", index, text);
+    symSetIndexed("PowerMax%d", index, text);
     publishSigned("PowerOut%d", index, -powerOutShown);
-    publishFormattedFloat("pPowerIn%d", index, powerMax != 0.0f ? powerGenShown / powerMax : 0.0f);
-    publishFormattedFloat("pPowerOut%d", index, powerMax != 0.0f ? powerOutShown / powerMax : 0.0f);
+    symSetIndexedFloat("pPowerIn%d", index, powerMax != 0.0f ? powerGenShown / powerMax : 0.0f);
+    symSetIndexedFloat("pPowerOut%d", index, powerMax != 0.0f ? powerOutShown / powerMax : 0.0f);
     const char* level = "2";
     if (power <= 0.0f)
         level = "0";
@@ -479,7 +461,7 @@ void CPlayer::PublishPower() {
         level = "1";
     else if (power >= powerMax * 2.0f / 3.0f)
         level = "3";
-    publishFormatted("PowerLvl%d", index, level);
+    symSetIndexed("PowerLvl%d", index, level);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,9 +501,9 @@ int CPlayer::TeamUnitCount() const {
 
 void CPlayer::PublishUnitCounts() {
     const int used = TeamUnitCount();
-    publishFormattedInt("Units%d", index, used);
+    symSetIndexedInt("Units%d", index, used);
     const int cap = CommandPointCap();
-    publishFormattedInt("MaxUnits%d", index, cap);
+    symSetIndexedInt("MaxUnits%d", index, cap);
     atCommandCap = used >= cap;
     if (!netIsSpectating() && !replayIsPlaying())
         return;

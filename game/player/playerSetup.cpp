@@ -37,18 +37,6 @@ constexpr int         kBoostOffset       = -41;     // per inactive boost
 constexpr uint32_t    kTwoSidesFlag      = 0x08;
 constexpr int         kSlotPresentShift  = 24;      // session flag bits 24-31: slot i present
 
-void setIndexedSymbol(const char* format, int index, const char* text) {
-    char name[64];
-    std::snprintf(name, sizeof(name), format, index);
-    symSet(name, text);
-}
-
-void setIndexedSymbolInt(const char* format, int index, int value) {
-    char name[64];
-    std::snprintf(name, sizeof(name), format, index);
-    symSetInt(name, value);
-}
-
 // The symbol's text, or `fallback` when it does not exist.
 std::string symbolOr(const char* name, const char* fallback) {
     const char* text = symGetPtr(name);
@@ -88,10 +76,10 @@ CPlayer::CPlayer() {
     gameDataValue("pregamePowerGenMult", pregamePowerMult);
 
     // 4. Seat symbols.
-    setIndexedSymbol("QVA%d", index, "1");
+    symSetIndexed("QVA%d", index, "1");
     dead = false;
-    setIndexedSymbol("P_Player%dIsAI", index, "0");
-    setIndexedSymbol("P_Player%dExists", index, exists ? "1" : "0");
+    symSetIndexed("P_Player%dIsAI", index, "0");
+    symSetIndexed("P_Player%dExists", index, exists ? "1" : "0");
 
     // 5. Mode rules.
     if (GameMode == kGameModeSurvival) {
@@ -125,7 +113,7 @@ CPlayer::CPlayer() {
     }
     if (craftItem != nullptr) {
         itemStats[kItemCraft].Read(craftItem);
-        setIndexedSymbolInt("PQVI%d", index, craftItem->uiIndex);
+        symSetIndexedInt("PQVI%d", index, craftItem->uiIndex);
     }
     if (def.Load(("Varns/" + craftName + ".txt").c_str()))
         InitAbilityHud();
@@ -175,13 +163,13 @@ CPlayer::CPlayer() {
         symSetInt(boostKd, 0);
         symSetInt(boostXp, 0);
     }
-    setIndexedSymbolInt("P_BoostYC%d", index, connected && totalStats.YummyCake > 0.0f ? 1 : 0);
+    symSetIndexedInt("P_BoostYC%d", index, connected && totalStats.YummyCake > 0.0f ? 1 : 0);
     int offset = (symIsTrue(boostXp) ? 0 : kBoostOffset) + (symIsTrue(boostKd) ? 0 : kBoostOffset);
     if ((index & 1) != 0)
         offset = -offset;
     if ((local & 1) != 0 && !netIsSpectating())
         offset = -offset;
-    setIndexedSymbolInt("P_BoostYCXOffset%d", index, offset);
+    symSetIndexedInt("P_BoostYCXOffset%d", index, offset);
 
     // 13. The start level.
     int startLevel = 1;
@@ -218,11 +206,11 @@ CPlayer::CPlayer() {
         record.CountStat(kStatQuorvelLevelUp);
 
     // 18-20.
-    setIndexedSymbolInt("R%d_MaxGuardians", index, MaxGuardians());
+    symSetIndexedInt("R%d_MaxGuardians", index, MaxGuardians());
     char group[16];
     std::snprintf(group, sizeof(group), "%dTP", team);
     projectileCollideMask = static_cast<int>(physGroupCollideMaskByName(group));
-    setIndexedSymbol("Varn%dHasGuardians", index, HasGuardianInArmy() ? "1" : "0");
+    symSetIndexed("Varn%dHasGuardians", index, HasGuardianInArmy() ? "1" : "0");
 }
 
 CPlayer::~CPlayer() {
@@ -280,5 +268,5 @@ void CPlayer::LoadVarnDef(const char* craftName, bool preview) {
     const CUnlockInfo* item = unlockByNameAndKind(name.c_str(), kUnlockVarn);
     if (item != nullptr)
         itemStats[kItemCraft].Read(item);
-    setIndexedSymbolInt("PQVI%d", index, item != nullptr ? item->uiIndex : 0);
+    symSetIndexedInt("PQVI%d", index, item != nullptr ? item->uiIndex : 0);
 }

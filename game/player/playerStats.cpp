@@ -144,9 +144,7 @@ float CPlayer::MaxHull() const {
 }
 
 void CPlayer::PublishMaxGuardians() const {
-    char name[32];
-    std::snprintf(name, sizeof name, "R%d_MaxGuardians", index);
-    symSetInt(name, MaxGuardians());
+    symSetIndexedInt("R%d_MaxGuardians", index, MaxGuardians());
 }
 
 void CPlayer::OnCraftKill() {

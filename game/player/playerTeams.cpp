@@ -21,12 +21,6 @@ constexpr int      kStaffNameCount    = 0;
 const uint32_t* g_staffHashes = kStaffNameHashes;
 int             g_staffCount  = kStaffNameCount;
 
-void setSlotSymbol(const char* format, int slot, int value) {
-    char name[32];
-    std::snprintf(name, sizeof(name), format, slot);
-    symSetInt(name, value);
-}
-
 // Squared distance in the ground plane.
 float groundDist2(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x;
@@ -114,13 +108,13 @@ bool CPlayer::IsActiveInMatch() const {
 }
 
 void CPlayer::PublishSeatSymbols(bool isAI) {
-    setSlotSymbol("P_Player%dIsAI", index, isAI ? 1 : 0);
-    setSlotSymbol("P_Player%dExists", index, exists ? 1 : 0);
+    symSetIndexedInt("P_Player%dIsAI", index, isAI ? 1 : 0);
+    symSetIndexedInt("P_Player%dExists", index, exists ? 1 : 0);
     if (!isAI)
         return;
-    setSlotSymbol("P_BoostKd%d", index, 0);
-    setSlotSymbol("P_BoostXp%d", index, 0);
-    setSlotSymbol("P_BoostYC%d", index, 0);
+    symSetIndexedInt("P_BoostKd%d", index, 0);
+    symSetIndexedInt("P_BoostXp%d", index, 0);
+    symSetIndexedInt("P_BoostYC%d", index, 0);
 }
 
 void CPlayer::CheckStaffName() {

@@ -157,7 +157,9 @@ TEST(PlayerHudServices, UnlockMarkerIsCutOnlyInAPlainNetworkGame) {
         EXPECT_EQ(name, c.expected) << c.what;
         const bool stored = std::string(c.expected) == "Tank";
         EXPECT_EQ(symExists("_shortName"), stored) << c.what;
-        if (stored) EXPECT_STREQ(symGetPtr("_shortName"), "Tank") << c.what;
+        if (stored) {
+            EXPECT_STREQ(symGetPtr("_shortName"), "Tank") << c.what;
+        }
     }
     std::string plain = "Tank";
     trimTrailingUMarker(plain, "_shortName");
