@@ -556,7 +556,9 @@ TEST_F(RendererGl, ProgramBinariesAreStoredAndUsedAndGarbageIsRefused) {
     ASSERT_TRUE(isValid(program(kVs, kFsColour)));
     EXPECT_EQ(backEndInfo().programsFromCache, 0u);
     EXPECT_EQ(backEndInfo().programsLinked, 1u);
-    if (first.binaryFormats > 0) EXPECT_EQ(backEndInfo().binariesRefused, 1u);
+    if (first.binaryFormats > 0) {
+        EXPECT_EQ(backEndInfo().binariesRefused, 1u);
+    }
     EXPECT_TRUE(g_fatals.empty());
 }
 

@@ -138,8 +138,9 @@ TEST_F(Json, AFullArrayAnswersItsCapacityAndNothingBeyondIsWritten) {
         EXPECT_EQ(jsonParseTokens(text.data(), text.size(), tokens.data(), c.capacity), c.answer);
         for (size_t i = static_cast<size_t>(c.capacity); i < tokens.size(); ++i)
             EXPECT_EQ(tokens[i].type, 99) << "slot " << i << " written";
-        if (c.capacity >= 3)
+        if (c.capacity >= 3) {
             EXPECT_EQ(slice(text, tokens[2]), "b");
+        }
     }
 }
 
@@ -174,8 +175,9 @@ TEST_F(Json, RandomBytesAreReadWithinTheirBounds) {
             ASSERT_LE(static_cast<size_t>(tokens[i].start) + static_cast<size_t>(tokens[i].length), length);
         }
         const int counted = jsonTokenize(text.get(), length, nullptr, 0);
-        if (n >= 0 && n < capacity)
+        if (n >= 0 && n < capacity) {
             EXPECT_EQ(counted, n);
+        }
     }
 }
 

@@ -207,8 +207,9 @@ TEST_F(ObjectFactory, UnitsFollowTheCoreAndNetworkMapRules) {
                                                       : std::vector<std::string>{". order 2"};
         CPhysObj* unit = Create("Tank", c.owner, lines);
         EXPECT_EQ(unit != nullptr, c.built);
-        if (unit != nullptr)
+        if (unit != nullptr) {
             EXPECT_EQ(unit->GetKind(), kUnitKind);
+        }
     }
 }
 
