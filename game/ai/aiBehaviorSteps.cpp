@@ -140,7 +140,7 @@ int aiCountOwnUnits(const CPlayer& player, int order, int filter) {
         if (unit == nullptr || !unit->IsLive() || unit->order != order)
             continue;
         if (filter != kAIAnyUnit) {
-            const bool infantry = aiUnitTypeIsInfantry(unit->unitType);
+            const bool infantry = aiUnitTypeIsInfantry(unit->typeId);
             if (infantry != (filter == kAIInfantryOnly))
                 continue;
         }

@@ -386,14 +386,14 @@ float CBehaviorEngageUnitDirectly::Desire() {
                 q < nearestAntiAir)
                 nearestAntiAir = q;
             if (q < awarenessSq) {
-                if (const CUnitTypeInfo* type = unitTypeByIndex(unit->unitType))
+                if (const CUnitTypeInfo* type = unitTypeByIndex(unit->typeId))
                     sum += info.engageUnitDirectlyUnitFitnessWeightMult * type->aiDirectEngage;
             }
-            if (unit->fortDamage > 0.0f) {
-                sum += info.engageUnitDirectlyDamageToFortFitnessMultiplier * unit->fortDamage;
-                if (worst == nullptr || unit->fortDamage > worstDamage) {
+            if (unit->fortDamageDealt > 0.0f) {
+                sum += info.engageUnitDirectlyDamageToFortFitnessMultiplier * unit->fortDamageDealt;
+                if (worst == nullptr || unit->fortDamageDealt > worstDamage) {
                     worst = unit;
-                    worstDamage = unit->fortDamage;
+                    worstDamage = unit->fortDamageDealt;
                 }
             }
         }
@@ -727,7 +727,7 @@ float CBehaviorSecureOutpost::Desire() {
     const CVarnAIInfo& info = *Info();
     const CUnit* carried = aiCarriedUnit(*Craft());
     const bool carriesSecuring = carried != nullptr && carried->order == kOrderCaptureOutpost &&
-                                 !aiUnitTypeIsInfantry(carried->unitType);
+                                 !aiUnitTypeIsInfantry(carried->typeId);
     if (!carriesSecuring) {
         const CBuildEntry* first = aiFirstBuild(*player);
         if (first == nullptr) {

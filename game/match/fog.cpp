@@ -21,7 +21,7 @@ constexpr uint8_t kVisibleByte = 255;
 constexpr int kHumanSlots     = 6;     // player slots 0-5 may be human
 constexpr int kNeutralListLo  = 6;     // unit lists of no human slot
 constexpr int kNeutralListHi  = 7;
-constexpr uint32_t kUnitNotCounted = kUnitFlagCarried | kUnitFlagHiddenA | kUnitFlagHiddenB;
+constexpr uint32_t kUnitNotCounted = kUnitUnavailableMask;
 
 // Cell coordinates are computed in float and truncated toward zero. Far
 // positions are clamped to +-2^50 first (a multiple of 256, so the wrapped
@@ -148,11 +148,16 @@ bool unitCounts(const CUnit* unit) {
     return unit != nullptr && (unit->unitFlags & kUnitNotCounted) == 0;
 }
 
+// The direction a unit faces: its forward axis (row 1 of its matrix).
+Vec3 unitFacing(const CUnit& unit) {
+    return {unit.worldMatrix.m[4], unit.worldMatrix.m[5], unit.worldMatrix.m[6]};
+}
+
 // A seeing unit: a sweep for a sweeping radar, else a circle.
 void unitSees(SFogGrid& grid, const CUnit& unit, float m) {
-    const float radius = unit.radarRange * m;
-    if (unit.unitSpecial == kUnitSpecialSweep)
-        fogStampSweep(grid, unit.Position(), radius, unit.facing, kFogSweepArcScale * unit.rangeArcCos);
+    const float radius = unit.RadarRange * m;
+    if (unit.UnitSpecial == kUnitSpecialSweep)
+        fogStampSweep(grid, unit.Position(), radius, unitFacing(unit), kFogSweepArcScale * unit.rangeArcCos);
     else
         fogStampCircle(grid, unit.Position(), radius);
 }
@@ -168,8 +173,8 @@ void listSees(SFogGrid& grid, int slot, float m) {
 void listJams(SFogGrid& grid, int slot) {
     for (int i = 0; i < unitListSize(slot); ++i) {
         const CUnit* unit = unitListAt(slot, i);
-        if (unitCounts(unit) && unit->radarJamRange > 0.0f)
-            fogEraseCircle(grid, unit->Position(), unit->radarJamRange);
+        if (unitCounts(unit) && unit->RadarJamRange > 0.0f)
+            fogEraseCircle(grid, unit->Position(), unit->RadarJamRange);
     }
 }
 

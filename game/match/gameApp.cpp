@@ -827,7 +827,7 @@ CPhysObj* CGameApp::FindNamedGameObject(const char* name) {
 bool CGameApp::IsWalkableUnit(CPhysObj* object) {
     if (object == nullptr || object->GetKind() != kUnitKind)
         return false;
-    const CUnitTypeInfo* type = unitTypeByIndex(static_cast<CUnit*>(object)->unitType);
+    const CUnitTypeInfo* type = unitTypeByIndex(static_cast<CUnit*>(object)->typeId);
     return type != nullptr && type->category == kUnitCategoryEnvironmental;
 }
 

@@ -386,9 +386,9 @@ void CPlayer::UpdateTeamPower() {
             unit->powerSpent = 0.0f;
             if (unit->IsDead() || (unit->unitFlags & kUnitFlagCarried) != 0)
                 continue;
-            const CUnitTypeInfo* type = unitTypeByIndex(unit->unitType);
+            const CUnitTypeInfo* type = unitTypeByIndex(unit->typeId);
             const float p = type != nullptr ? type->powerGen : 0.0f;
-            const bool onPlainPad = unit->latchMode == kUnitLatchPad && unit->latchAtPadPoint && unit->latchPadKind == 0;
+            const bool onPlainPad = unit->latchMode == kUnitLatchPad && unit->latchPadKind == 0;
             if (p > 0.0f && onPlainPad)
                 gen += p;
             if (p < 0.0f && unitPaysMaintenance(type, onPlainPad))
@@ -490,7 +490,7 @@ int CPlayer::TeamUnitCount() const {
             const CUnit* unit = unitListAt(ally.index, u);
             if (unit == nullptr)
                 continue;
-            if (const CUnitTypeInfo* type = unitTypeByIndex(unit->unitType))
+            if (const CUnitTypeInfo* type = unitTypeByIndex(unit->typeId))
                 used += type->commandPointValue;
         }
         for (const CBuildEntry& entry : ally.buildQueue)
@@ -512,7 +512,7 @@ void CPlayer::PublishUnitCounts() {
         int built = 0;
         for (int u = 0; u < unitListSize(index); ++u) {
             const CUnit* unit = unitListAt(index, u);
-            if (unit != nullptr && unit->unitType == type)
+            if (unit != nullptr && unit->typeId == type)
                 ++built;
         }
         int queued = 0;

@@ -125,7 +125,7 @@ void CPlayer::ApplyCosmeticEffect(const CUnlockInfo* item) {
 }
 
 const CItemStatBlock& unitOwnerStats(const CUnit& unit) {
-    if (playerExists(unit.listSlot))
-        return playerAt(unit.listSlot)->totalStats;
+    if (playerExists(unit.TeamID))
+        return playerAt(unit.TeamID)->totalStats;
     return defaultItemStats();
 }

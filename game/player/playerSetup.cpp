@@ -230,9 +230,9 @@ void CPlayer::RecomputeGuardianMults() {
     for (const CObjectRef<CUnit>& guardian : guardians) {
         if (guardian == nullptr)
             continue;
-        if (guardian->guardianPower == kGuardianPowerRadar)
+        if (guardian->GuardianPower == kGuardianPowerRadar)
             guardianRadarMult *= def.GuardianRadarBonus;
-        else if (guardian->guardianPower == kGuardianPowerEnergy)
+        else if (guardian->GuardianPower == kGuardianPowerEnergy)
             energyUseMult *= def.GuardianEnergyBonus;
     }
 }

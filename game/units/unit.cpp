@@ -1,65 +1,106 @@
 #include "game/units/unit.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoPhysBody.h"
+#include "TavoEngine/world/tavoPhysicsGroups.h"
+#include "game/units/outpost.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitTypeInfo.h"
 
-CUnit::CUnit(int type, int unitTeam) : CPhysObj(false), unitType(type) {
-    team = unitTeam;
+CUnit::CUnit(int type, int unitTeam)
+    : CWorldObject(nullptr, Vec3{1.0f, 1.0f, 1.0f}, nullptr, false, false), typeId(type) {
+    InitWatches();
+    typeInfo = unitTypeByIndex(type);
+    TeamID   = unitTeam;
+    team     = unitTeam;
+    ChooseCallbacks();
 }
 
 CUnit::~CUnit() {
-    unitListRemove(this);
+    RemoveFromLists();
 }
 
-int CUnit::Category() const {
-    const CUnitTypeInfo* type = unitTypeByIndex(unitType);
-    return type != nullptr ? type->category : kUnitCategoryNone;
+void CUnit::InitWatches() {
+    target.Bind(this, &CUnit::OnTargetDestroyed);
+    linkTarget.Bind(this, &CUnit::OnLinkTargetDestroyed);
 }
 
-bool CUnit::IsInfantry() const {
-    const CUnitTypeInfo* type = unitTypeByIndex(unitType);
-    return type != nullptr && type->IsKind0or5();
+// ---------------------------------------------------------------- slots
+
+void CUnit::RegisterProperties(CPropertyTable& table, CKeywordTable& keywords) {
+    CWorldObject::RegisterProperties(table, keywords);
 }
 
-void CUnit::SetLocalMatrix(const Matrix4& m) {
-    ResetTransform(&m);   // the stand-in has no turret to straighten
+void CUnit::Kill() {
+    CWorldObject::Kill();
+    unitFlags |= kUnitFlagKilled;
 }
 
-void CUnit::PostInit() {
-    // Nothing yet: the stand-in unit has no set-up that needs its bodies.
-}
-bool CUnit::TakeDamage(float amount, const Vec3*, const CDamageInfo*, int, CPhysObj*, CPhysObj*) {
-    if (IsDead() || !(amount > 0.0f))
-        return false;
-    hitPoints -= amount;
-    if (hitPoints <= 0.0f) {
-        hitPoints = 0.0f;
-        destroyPlacedObject(this);
-    }
+bool CUnit::Render(const Matrix4* transform) {
+    if (drawCallback != nullptr)
+        (this->*drawCallback)(transform);
     return true;
 }
 
-namespace {
-
-void destroyAs(CUnit& unit, int kind) {
-    if (unit.IsDead())
-        return;
-    unit.deathKind = kind;
-    destroyPlacedObject(&unit);
+void CUnit::Update(float dt) {
+    CWorldObject::Update(dt);
+    if (updateCallback != nullptr)
+        (this->*updateCallback)(dt);
 }
 
-}  // namespace
+// ---------------------------------------------------------------- kind
 
-void CUnit::DetonateMine()     { destroyAs(*this, kUnitDeathMine); }
-void CUnit::DestroyCrushed()   { destroyAs(*this, kUnitDeathCrushed); }
-void CUnit::DetonateKamikaze() { destroyAs(*this, kUnitDeathKamikaze); }
+int CUnit::Category() const {
+    return typeInfo != nullptr ? typeInfo->category : kUnitCategoryNone;
+}
 
-const char* unitOrderName(int order) {
-    static const char* const kNames[kUnitOrderCount] = {
-        "CaptureOutpost", "PatrolArea", "HoldPosition", "ActiveDefense", "AttackEnemy", "LinkUnit",
-    };
-    if (order < 0 || order >= kUnitOrderCount)
-        return "";
-    return kNames[order];
+int CUnit::Ability() const {
+    return typeInfo != nullptr ? typeInfo->ability : kUnitAbilityNone;
+}
+
+bool CUnit::IsInfantry() const {
+    const int category = Category();
+    return category == kUnitCategoryInfantry || category == kUnitCategoryCreep;
+}
+
+bool CUnit::IsFlier() const    { return Category() == kUnitCategoryFlier; }
+bool CUnit::IsHoldTrap() const { return Ability() == kUnitAbilityHoldTrap; }
+bool CUnit::IsSlowTrap() const { return Ability() == kUnitAbilitySlowTrap; }
+
+void CUnit::SetLocalMatrix(const Matrix4& m) {
+    localMatrix = m;
+    ResetTransform(&m);
+}
+
+void CUnit::PostInit() {
+}
+
+// ---------------------------------------------------------------- owner
+
+void CUnit::AddToLists() {
+    unitListAdd(TeamID, this);
+}
+
+void CUnit::RemoveFromLists() {
+    unitListRemove(this);
+}
+
+void CUnit::SetOwner(int slot, int side) {
+    if (slot == TeamID)
+        return;
+    RemoveFromLists();
+    TeamID       = slot;
+    team         = slot;
+    alliedTeamID = side;
+    AddToLists();
+}
+
+void CUnit::ChangeOwner(int slot, int side) {
+    SetOwner(slot, side);
 }

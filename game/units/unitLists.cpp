@@ -33,23 +33,20 @@ void unitListAdd(int slot, CUnit* unit) {
         return;
     unitListRemove(unit);
     list(slot).push_back(unit);
-    unit->listSlot = slot;
 }
 
 void unitListRemove(CUnit* unit) {
-    if (unit == nullptr || !validSlot(unit->listSlot))
+    if (unit == nullptr)
         return;
-    auto& units = list(unit->listSlot);
-    units.erase(std::remove(units.begin(), units.end(), unit), units.end());
-    unit->listSlot = -1;
+    for (int slot = 0; slot < kUnitListCount; ++slot) {
+        auto& units = list(slot);
+        units.erase(std::remove(units.begin(), units.end(), unit), units.end());
+    }
 }
 
 void unitListsClear() {
-    for (int slot = 0; slot < kUnitListCount; ++slot) {
-        for (CUnit* unit : list(slot))
-            unit->listSlot = -1;
+    for (int slot = 0; slot < kUnitListCount; ++slot)
         list(slot).clear();
-    }
 }
 
 void resetUnitSelectionMarks() {

@@ -15,8 +15,8 @@ void unitPostUpdate(CUnit&) {
 }
 
 void addUnitToSyncHash(const CUnit& unit, uint32_t& state, bool& parity) {
-    nameHashAppendU32(static_cast<uint32_t>(unit.unitType), state, parity);
-    nameHashAppendU32(static_cast<uint32_t>(unit.team), state, parity);
+    nameHashAppendU32(static_cast<uint32_t>(unit.typeId), state, parity);
+    nameHashAppendU32(static_cast<uint32_t>(unit.TeamID), state, parity);
     nameHashAppendU32(unit.unitFlags, state, parity);
 }
 

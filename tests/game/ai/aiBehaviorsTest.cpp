@@ -242,7 +242,7 @@ TEST_F(AIBehaviors, SurvivalRulesOutDuelsFortressAttacksAndSecuringButFavoursUni
 
     // An enemy unit hurting a fortress only adds to it.
     CUnit* raider = addUnit(1, tank, kOrderAttackEnemy, {10.0f, 0.0f, 0.0f});
-    raider->fortDamage = 4.0f;
+    raider->fortDamageDealt = 4.0f;
     info.engageUnitDirectlyDamageToFortFitnessMultiplier = 2.5f;
     EXPECT_FLOAT_EQ(behavior<CAIBehavior>(kAIEngageUnitDirectly).Desire(), (10.0f + 200.0f) * 1.3f);
 }
@@ -1048,7 +1048,7 @@ TEST_F(AIBehaviors, EngageUnitTargetsTheWorstFortressRaiderAndLandsToFight) {
     CUnit* near = addUnit(1, tank, kOrderHoldPosition, {0.0f, 60.0f, 0.0f});
     near->unitFlags = kUnitFlagCanHitAir;
     CUnit* raider = addUnit(6, tank, kOrderAttackEnemy, {0.0f, 200.0f, 0.0f});
-    raider->fortDamage = 10.0f;
+    raider->fortDamageDealt = 10.0f;
     CUnit* mine = addUnit(1, tank, kOrderHoldPosition, {0.0f, 50.0f, 0.0f});
     mine->unitFlags = kUnitFlagMine;
     CUnit* dead = addUnit(7, tank, kOrderHoldPosition, {0.0f, 52.0f, 0.0f});
@@ -1239,7 +1239,7 @@ TEST_F(AIBehaviors, RepeatedFailedDropsMakeTheCraftCircleItsDropPoint) {
         {"attack: around the enemy fortress", kAIAttackEnemyFortress, kOrderAttackEnemy, enemyFort->Position(), 12.0f},
     };
     for (const Case& c : cases) {
-        carried->unitType = c.index == kAICaptureOutpost ? grunt : tank;
+        carried->typeId = c.index == kAICaptureOutpost ? grunt : tank;
         carried->order = c.order;
         myCraft->carriedCount = 3;
         for (int failed = 1; failed <= 2; ++failed) {

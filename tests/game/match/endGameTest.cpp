@@ -87,6 +87,7 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
     ASSERT_TRUE(loadMenuCmdScripts("data/gameScripts/MenuCmdsBase.txt"));
     ensurePlayerCount(1);
     CUnit* unit = new CUnit(0, 1);
+    unit->flags |= kObjKeepOnClear;   // a map clear would destroy it; this test deletes it
     unitListAdd(1, unit);
 
     const Leftover leftovers[] = {

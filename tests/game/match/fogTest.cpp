@@ -82,7 +82,7 @@ protected:
     CUnit* addUnit(int slot, const Vec3& at, float range) {
         CUnit* unit = new CUnit(0, slot);
         unit->SetPosition(at);
-        unit->radarRange = range;
+        unit->RadarRange = range;
         unitListAdd(slot, unit);
         units.push_back(unit);
         return unit;
@@ -415,8 +415,8 @@ TEST_F(FogOfWar, UnitsThatAreCarriedOrHiddenDoNotSee) {
         {"plain", 0u, true},
         {"mine and flag core", kUnitFlagMine | kUnitFlagCore, true},
         {"carried", kUnitFlagCarried, false},
-        {"hidden (bit 30)", kUnitFlagHiddenA, false},
-        {"hidden (bit 31)", kUnitFlagHiddenB, false},
+        {"hidden (bit 30)", kUnitFlagKilled, false},
+        {"hidden (bit 31)", kUnitFlagGuardian, false},
     };
     for (const auto& c : cases) {
         CUnit* unit = addUnit(0, {0.0f, 0.0f, 0.0f}, 20.0f);
@@ -437,8 +437,9 @@ TEST_F(FogOfWar, WhoseUnitsSeeForWhichTeam) {
     addUnit(6, {100.0f, 0.0f, 0.0f}, 10.0f);
     addUnit(7, {200.0f, 0.0f, 0.0f}, 10.0f);
     CUnit* sweeper = addUnit(7, {200.0f, 100.0f, 0.0f}, 20.0f);
-    sweeper->unitSpecial = kUnitSpecialSweep;
-    sweeper->facing = {0.0f, -1.0f, 0.0f};
+    sweeper->UnitSpecial = kUnitSpecialSweep;
+    sweeper->worldMatrix.m[0] = -1.0f;   // turned about z to face -y
+    sweeper->worldMatrix.m[5] = -1.0f;
     sweeper->rangeArcCos = 0.8f;
     for (int team = 0; team < 3; ++team)
         fogRebuildTeam(team);
@@ -476,7 +477,7 @@ TEST_F(FogOfWar, EnemyJammersEraseAndCraftsUnjamAroundThemselves) {
 
     auto jammer = [&](int slot, const Vec3& at, float jam) {
         CUnit* unit = addUnit(slot, at, 0.0f);
-        unit->radarJamRange = jam;
+        unit->RadarJamRange = jam;
         return unit;
     };
     jammer(1, {50.0f, 0.0f, 0.0f}, 10.0f);            // enemy: erases 10, not scaled by m
@@ -508,13 +509,13 @@ TEST_F(FogOfWar, EnemyJammersEraseAndCraftsUnjamAroundThemselves) {
 TEST_F(FogOfWar, Team2IsJammedOnlyByPlayersAndNeverUnjammed) {
     addUnit(6, {0.0f, 0.0f, 0.0f}, 60.0f);
     CUnit* ownJammer = addUnit(7, {30.0f, 0.0f, 0.0f}, 0.0f);
-    ownJammer->radarJamRange = 10.0f;
+    ownJammer->RadarJamRange = 10.0f;
     CPlayer* enemy = addPlayer(0);
     enemy->def.RadarUnjamRange = 100.0f;
     CVarnTitan craft(enemy);
     craft.SetPosition({-30.0f, 0.0f, 0.0f});
     enemy->craft = &craft;
-    addUnit(0, {-30.0f, 0.0f, 0.0f}, 0.0f)->radarJamRange = 10.0f;
+    addUnit(0, {-30.0f, 0.0f, 0.0f}, 0.0f)->RadarJamRange = 10.0f;
     CPlayer* creepSide = addPlayer(2);
     creepSide->def.RadarRange = 200.0f;
     creepSide->def.RadarUnjamRange = 100.0f;
@@ -542,7 +543,7 @@ TEST_F(FogOfWar, GridChecksumIsTheSameForTheSameMatch) {
         addPlayer(0);
         addPlayer(1);
         CUnit* scout = addUnit(0, {0.0f, 0.0f, 0.0f}, 30.0f);
-        addUnit(1, {100.0f, 0.0f, 0.0f}, 30.0f)->radarJamRange = 8.0f;
+        addUnit(1, {100.0f, 0.0f, 0.0f}, 30.0f)->RadarJamRange = 8.0f;
         addUnit(6, {-100.0f, 0.0f, 0.0f}, 25.0f);
         std::vector<uint32_t> sums;
         for (uint32_t tick = 0; tick < 6; ++tick) {

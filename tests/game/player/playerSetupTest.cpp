@@ -398,9 +398,7 @@ TEST_F(PlayerSetup, UnitsReadTheirOwnersStatsOrTheDefaults) {
     CPlayer* owner = createPlayer();
     owner->SetExists(true);
     CUnit owned(0, 0);
-    owned.listSlot = 0;
     CUnit stray(0, 3);
-    stray.listSlot = 3;
     CUnit loose(0, -1);
     EXPECT_EQ(&unitOwnerStats(owned), &owner->totalStats);
     EXPECT_FLOAT_EQ(unitOwnerStats(owned).damageBonus, 1.1f);
@@ -419,7 +417,7 @@ TEST_F(PlayerSetup, GuardianMultipliersComeFromTheGuardiansPowers) {
     std::vector<std::unique_ptr<CUnit>> units;
     for (const int power : {kGuardianPowerRadar, kGuardianPowerRepair, kGuardianPowerRadar, kGuardianPowerEnergy}) {
         units.push_back(std::make_unique<CUnit>(0, 0));
-        units.back()->guardianPower = power;
+        units.back()->GuardianPower = power;
         player->guardians.emplace_back(units.back().get());
     }
     player->RecomputeGuardianMults();
