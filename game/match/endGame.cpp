@@ -25,6 +25,7 @@
 #include "game/player/playerNet.h"
 #include "game/player/playerRecord.h"
 #include "game/units/projectiles.h"
+#include "game/units/unit.h"
 #include "game/units/unitLists.h"
 
 namespace {
@@ -73,6 +74,7 @@ void endGame(bool resetMapName, bool sendPresence, bool keepJournal) {
     consoleExecute("menucmd clearFreecam");
 
     clearLevel(resetMapName);
+    freeAllSharedDefs();   // the level's units are gone with it
 
     globalLight().Reset();
     cameraFollowReset();

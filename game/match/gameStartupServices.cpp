@@ -6,14 +6,14 @@
 #include "TavoEngine/core/loop/tavoStartupServices.h"
 #include "game/online/onlineServices.h"
 #include "game/player/playerNet.h"
-#include "game/units/unitTables.h"
+#include "game/units/unitLists.h"
 
 namespace {
 
 class CGameStartupServices : public IStartupServices {
 public:
     void StartLoginServer() override        { oauthServerStart(); }
-    void PrepareGameTables() override       { initUnitTables(); }
+    void PrepareGameTables() override       { createUnitLists(); }
     void RegisterMessageHandlers() override { registerPlayerNetHandlers(); }
     void RequestVersion() override          { requestVersionFile(); }
 };

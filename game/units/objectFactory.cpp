@@ -83,13 +83,14 @@ CPhysObj* buildOutpost(const CWorldObjectSpawn& spawn) {
 }
 
 CPhysObj* buildUnit(const CWorldObjectSpawn& spawn) {
-    auto* unit = new CUnit(unitTypeIdByName(spawn.recordName), spawn.ownerSlot);
-    // The side of an owner that takes part, else the neutral side 2.
-    unit->alliedTeamID = playerExists(spawn.ownerSlot) ? playerAt(spawn.ownerSlot)->team : 2;
-    if (unit->Category() == kUnitCategoryMine)
-        unit->unitFlags |= kUnitFlagMine;
-    if (spawn.ownerSlot >= 0 && spawn.ownerSlot < kMaxPlayerSlots)
-        unitListAdd(spawn.ownerSlot, unit);
+    auto* unit = new CUnit(spawn.record, spawn.transform, spawn.configLines, spawn.scale);
+    // The caller's owner slot: its player's side, else the slot's side
+    // while the slot is below the player count, else no side.
+    const int slot = spawn.ownerSlot;
+    if (slot >= 0 && slot < kMaxPlayerSlots && slot != unit->TeamID) {
+        const int side = playerExists(slot) ? playerAt(slot)->team : slot < playerCount() ? (slot & 1) : kUnitNoSide;
+        unit->SetOwner(slot, side);
+    }
     return unit;
 }
 
@@ -151,11 +152,8 @@ CPhysObj* create(const char* recordName, const Matrix4& transform, const Vec3& s
     CUnit* unit = isUnit ? dynamic_cast<CUnit*>(object) : nullptr;
     if (unit != nullptr) {
         unit->SetLocalMatrix(transform);
-        if (unit->Category() != kUnitCategoryEnvironmental) {
-            char name[16];
-            std::snprintf(name, sizeof name, unit->IsInfantry() ? "%dTUNC" : "%dTU", unit->alliedTeamID);
-            group = physGroupIndexByName(name);
-        }
+        if (unit->Category() != kUnitCategoryEnvironmental)
+            group = unit->CollisionGroup();
     } else {
         object->ResetTransform(&transform);
     }

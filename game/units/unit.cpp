@@ -2,28 +2,82 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <sstream>
 
-#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoNavAgents.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
+#include "game/player/player.h"
 #include "game/units/outpost.h"
+#include "game/units/pad.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitTypeInfo.h"
+
+namespace {
+
+// "TeamID": reads the owner slot; writing an integer outside 0..7 gives 0,
+// and the side is the value's lowest bit.
+class CTeamIdProperty : public CPropertyListener {
+public:
+    explicit CTeamIdProperty(CUnit* owner) : owner_(owner) {}
+
+    void ValueText(std::string& out) const override {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", owner_->GetTeam());
+        out = text;
+    }
+
+    void ParseText(CPropertyDesc&, const char* text) override {
+        int slot = text != nullptr ? std::atoi(text) : 0;
+        if (slot < 0 || slot >= kUnitListCount)
+            slot = 0;
+        owner_->SetOwner(slot, slot & 1);
+    }
+
+private:
+    CUnit* owner_;
+};
+
+}  // namespace
 
 CUnit::CUnit(int type, int unitTeam)
     : CWorldObject(nullptr, Vec3{1.0f, 1.0f, 1.0f}, nullptr, false, false), typeId(type) {
     InitWatches();
     typeInfo = unitTypeByIndex(type);
+    if (typeInfo == nullptr)
+        typeId = -1;
     TeamID   = unitTeam;
     team     = unitTeam;
+    if (Category() == kUnitCategoryMine)
+        unitFlags |= kUnitFlagMine;
     ChooseCallbacks();
 }
 
 CUnit::~CUnit() {
+    // 1-2. The lists, the core and slow-trap lists, the trap partners.
     RemoveFromLists();
+    eraseUnitFrom(ctfCoreList(), this);
+    eraseUnitFrom(slowTrapList(), this);
+    ClearLinks();
+    // Pads let go of a unit that goes.
+    for (int i = 0; i < padCount(); ++i)
+        if (CPad* pad = padAt(i); pad != nullptr && pad->latchedUnit == this)
+            pad->latchedUnit = nullptr;
+    // 3. Smoke and abduction particles.
+    for (CEmitterList& list : damageEmitters)
+        stopParticleEmitters(list);
+    stopParticleEmitters(abductEmitters);
+    // 4. Standing still, without an agent.
+    speed = 0.0f;
+    navAgentRelease(navAgent);
+    // 5. What the unit holds; the pointers it follows let go with it.
+    stackedUnits.clear();
+    zSpins.clear();
+    waypoints.clear();
+    FireAnimation.clear();
+    FireAnimationAlt.clear();
 }
 
 void CUnit::InitWatches() {
@@ -31,10 +85,23 @@ void CUnit::InitWatches() {
     linkTarget.Bind(this, &CUnit::OnLinkTargetDestroyed);
 }
 
+void CUnit::ClearLinks() {
+    for (CUnit*& partner : links) {
+        if (partner == nullptr)
+            continue;
+        for (CUnit*& back : partner->links)
+            if (back == this)
+                back = nullptr;
+        partner = nullptr;
+    }
+}
+
 // ---------------------------------------------------------------- slots
 
 void CUnit::RegisterProperties(CPropertyTable& table, CKeywordTable& keywords) {
     CWorldObject::RegisterProperties(table, keywords);
+    propertyAdd(table, keywords, kPropCustom, this, "TeamID", new CTeamIdProperty(this));
+    propertyAdd(table, keywords, kPropInt, &alliedTeamID, "alliedTeamID");
 }
 
 void CUnit::Kill() {
@@ -79,6 +146,8 @@ void CUnit::SetLocalMatrix(const Matrix4& m) {
 }
 
 void CUnit::PostInit() {
+    if (navAgent >= 0)
+        navAgentSetTarget(navAgent, Position(), 0.0f);
 }
 
 // ---------------------------------------------------------------- owner
@@ -91,16 +160,33 @@ void CUnit::RemoveFromLists() {
     unitListRemove(this);
 }
 
+int CUnit::CollisionGroup() const {
+    char name[16];
+    std::snprintf(name, sizeof name, IsInfantry() ? "%dTUNC" : "%dTU", alliedTeamID);
+    return physGroupIndexByName(name);
+}
+
 void CUnit::SetOwner(int slot, int side) {
     if (slot == TeamID)
         return;
     RemoveFromLists();
-    TeamID       = slot;
-    team         = slot;
+    TeamID = slot;
+    team   = slot;
+    SetShieldTeamColor(slot);
     alliedTeamID = side;
     AddToLists();
+    if (bodies[0] != nullptr || bodies[1] != nullptr)
+        physSetCollisionGroup(this, CollisionGroup());
+    ClearLinks();
+    target = nullptr;
+    abductTick     = 0;
+    abductProgress = 0.0f;
 }
 
 void CUnit::ChangeOwner(int slot, int side) {
+    CreditCounterSymbol();
     SetOwner(slot, side);
+    for (CUnit* stacked : stackedUnits)
+        if (stacked != nullptr)
+            stacked->ChangeOwner(slot, side);
 }

@@ -101,6 +101,15 @@ constexpr uint32_t kUnitUnavailableMask          = kUnitFlagKilled | kUnitFlagGu
 constexpr uint32_t kUnitFlag2ShotCanDmgFort      = 0x1u;          // "ShotCanDmgFort"
 constexpr uint32_t kUnitFlag2Steamroller         = 0x2u;          // `Name` is "Steamroller" (any case)
 
+// The state-controller data keys a unit reads at construction: an integer
+// for the unit ("stateValue") and the name hash of a node it aims with
+// ("boneStateAim").
+constexpr uint32_t kUnitStateValueKey   = 0x80D82EBBu;
+constexpr uint32_t kUnitBoneStateAimKey = 0x9C43F4A7u;
+
+// The base object's flag of a creep (set while it is listed).
+constexpr uint32_t kObjCreep = 0x800u;
+
 // Sides: 0 and 1; a unit whose owner is not known yet has side 2.
 constexpr int kUnitNoSide = 2;
 
@@ -482,7 +491,8 @@ public:
     // its built-in default), the start transform and the configuration
     // lines (may be null).
                           CUnit(const CRecord* record, const Matrix4& start,
-                                const std::vector<std::string>* configLines);
+                                const std::vector<std::string>* configLines,
+                                const Vec3& scale = Vec3{1.0f, 1.0f, 1.0f});
                           CUnit(int type, int unitTeam);   // stand-in until construction lands
                           ~CUnit() override;
 
@@ -509,6 +519,11 @@ public:
     void                  ChangeOwner(int slot, int side);
     void                  AddToLists();
     void                  RemoveFromLists();
+    // The collision group of its side: "%dTUNC" for infantry and creeps,
+    // else "%dTU".
+    int                   CollisionGroup() const;
+    // Clears `links` on both partners.
+    void                  ClearLinks();
     bool                  IsLive() const                   { return !IsDead(); }
     void                  ResetSelectionMarks()            { pickupRingFade = 0.0f; linkRingTimer = 0.0f; }
     void                  SetLocalMatrix(const Matrix4& m);

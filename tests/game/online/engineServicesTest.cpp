@@ -15,7 +15,7 @@
 #include "game/online/matching.h"
 #include "game/online/onlineServices.h"
 #include "game/player/playerNet.h"
-#include "game/units/unitTables.h"
+#include "game/units/unitLists.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST_F(EngineServices, StartupStepsReachTheirServices) {
     startup.RequestVersion();
     EXPECT_EQ(onlineServicesLog().webServerStarts, 1);
     EXPECT_EQ(onlineServicesLog().versionRequests, 1);
-    EXPECT_TRUE(unitTablesReady());
+    EXPECT_TRUE(unitListsCreated());
     EXPECT_TRUE(playerNetHandlersRegistered());
 }
 
