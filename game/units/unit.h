@@ -106,6 +106,9 @@ constexpr uint32_t kUnitFlag2Steamroller         = 0x2u;          // `Name` is "
 // ("boneStateAim").
 constexpr uint32_t kUnitStateValueKey   = 0x80D82EBBu;
 constexpr uint32_t kUnitBoneStateAimKey = 0x9C43F4A7u;
+// Names the state controllers give those keys.
+constexpr const char* kUnitStateValueName   = "stateValue_abu3xv3u";
+constexpr const char* kUnitBoneStateAimName = "boneStateAim_aay3bcqz";
 
 // The base object's flag of a creep (set while it is listed).
 constexpr uint32_t kObjCreep = 0x800u;
