@@ -14,6 +14,7 @@
 #include "TavoEngine/core/tavoProperty.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
+#include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
@@ -415,6 +416,66 @@ TEST_F(UnitObject, ACallbackSetBeforeTheChoiceStays) {
     EXPECT_EQ(Create("ProxMine")->updateCallback, &CUnit::UpdateMine);
     EXPECT_EQ(Create("Gunship")->updateCallback, &CUnit::UpdateFlier);
     EXPECT_EQ(Create("Tree")->updateCallback, &CUnit::UpdateEnvironmental);
+}
+
+// The shipped records: every type of the shipped catalogue has a unit
+// record that builds through the factory.
+TEST_F(UnitObject, ShippedRecordsBuildEveryCatalogueType) {
+    Reset();
+    ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogueText(test_packs::sourceText("data/gameScripts/varnUnitTypeInfo.txt")));
+    test_packs::Members members = {
+        {"data/gameScripts/rdb_VarnData.txt", test_packs::sourceText("data/gameScripts/rdb_VarnData.txt")},
+        {kCollisionGroupsFile, test_packs::sourceText("data/gameScripts/Physics/CollisionGroups.txt")},
+        {kMaterialsFile, test_packs::sourceText("data/gameScripts/Physics/Materials.txt")},
+    };
+    for (const char* file : {"_templatesWorldObjects.txt", "levelProps.txt", "structures.txt", "units.txt"}) {
+        const std::string path = std::string("data/gameScripts/WorldObjects/") + file;
+        members.push_back({path, test_packs::sourceText(path)});
+    }
+    test_packs::mountMembers(members, "shippedUnits");
+    recordSetBaseFolder("data/gameScripts");
+    root_ = std::make_unique<CRecord>();
+    ASSERT_TRUE(root_->ExecLine("exec rdb_VarnData.txt"));
+    root_->BuildQuickRecordLookup("WorldObject", "Name");
+    setWorldObjectRecords(root_.get());
+    physInit(nullptr, nullptr);
+    ensurePlayerCount(1);
+    for (int slot = 0; slot < 2; ++slot) {
+        playerAt(slot)->team = slot;
+        playerAt(slot)->SetExists(true);
+    }
+
+    ASSERT_GT(unitTypeCount(), 0);
+    for (int id = 0; id < unitTypeCount(); ++id) {
+        const CUnitTypeInfo* type = unitTypeByIndex(id);
+        SCOPED_TRACE(type->name);
+        CUnit* unit = Create(type->name.c_str(), 1);
+        ASSERT_NE(unit, nullptr) << "no unit record for the type";
+        EXPECT_EQ(unit->typeId, id);
+        EXPECT_EQ(unit->Name, type->name);
+        EXPECT_GT(unit->maxHitPoints, 0.0f);
+        EXPECT_FLOAT_EQ(unit->RangeFalloff, type->name == "ProxMine" ? 0.5f : 0.9f) << "the template's value";
+        EXPECT_EQ(unit->TeamID, 1);
+        EXPECT_EQ(unit->alliedTeamID, 1);
+    }
+    bool sawMissileTank = false;
+    for (int i = 0; i < unitListSize(1); ++i) {
+        const CUnit* unit = unitListAt(1, i);
+        if (unit->Name == "MissileTank") {
+            sawMissileTank = true;
+            EXPECT_FLOAT_EQ(unit->hitPoints, 320.0f) << "from the tank it starts from";
+            EXPECT_NE(unit->unitFlags & kUnitFlagMissiles, 0u);
+            EXPECT_EQ(unit->unitFlags & kUnitFlagRegularShot, 0u);
+        }
+        EXPECT_FALSE(unit->IsFlier());
+    }
+    EXPECT_TRUE(sawMissileTank);
+    EXPECT_EQ(flierListSize(1), 1) << "the gunship";
+    EXPECT_EQ(mineListSize(1), 1) << "the proximity mine";
+    CUnit* rock = Create("EnvObj", 1);
+    ASSERT_NE(rock, nullptr);
+    EXPECT_EQ(rock->Category(), kUnitCategoryEnvironmental);
+    EXPECT_EQ(rock->updateCallback, &CUnit::UpdateEnvironmental);
 }
 
 TEST(UnitStateKeys, TheReadableNamesHashToTheKeys) {
