@@ -1,5 +1,5 @@
 // The game's steps of the program's start-up (core/loop/tavoStartupServices.h):
-// the browser log-in's web server, the unit tables, the player's network
+// the browser log-in's web server, the unit lists, the player's network
 // message handlers and the version file request. Installed statically, at
 // start-up, before `engineRun`.
 

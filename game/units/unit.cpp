@@ -56,6 +56,9 @@ CUnit::CUnit(int type, int unitTeam)
 }
 
 CUnit::~CUnit() {
+    // Whoever follows the unit hears of it while all of it still exists.
+    destroyNotifier.Fire(static_cast<CPhysObj*>(this));
+    destroyNotifier.Clear();
     // 1-2. The lists, the core and slow-trap lists, the trap partners.
     RemoveFromLists();
     eraseUnitFrom(ctfCoreList(), this);

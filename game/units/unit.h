@@ -165,8 +165,12 @@ enum EUnitHitZone : int {
 };
 
 // A pointer a unit keeps to another placed object. It subscribes to the
-// object's destroy notifier and becomes null when the object is deleted;
-// the hook (when given) then tells its unit. Setting another object (or
+// object's destroy notifier and becomes null when the object is deleted.
+// The hook (when given) is told first, while the field still points at the
+// dying object: it may compare the pointer and set the field anew. A unit
+// gives its destroy notice at the start of its destructor, so a hook may
+// still read the dying unit's fields; of other objects only the placed
+// object's part is left. Setting another object (or
 // null) unsubscribes from the former one.
 template <class T>
 class CUnitWatch : public CLinkSet {
@@ -496,7 +500,9 @@ public:
                           CUnit(const CRecord* record, const Matrix4& start,
                                 const std::vector<std::string>* configLines,
                                 const Vec3& scale = Vec3{1.0f, 1.0f, 1.0f});
-                          CUnit(int type, int unitTeam);   // stand-in until construction lands
+                          // A unit of a type and owner slot without a record,
+                          // in no list (tests place such units themselves).
+                          CUnit(int type, int unitTeam);
                           ~CUnit() override;
 
     // Slots overridden.
@@ -645,10 +651,11 @@ void CUnitWatch<T>::Set(T* object) {
 template <class T>
 void CUnitWatch<T>::Gone(CLinkSet* subscriber, void* object) {
     auto* watch = static_cast<CUnitWatch*>(subscriber);
-    if (watch->base_ == nullptr || watch->base_ != static_cast<CPhysObj*>(object))
+    CPhysObj* const gone = static_cast<CPhysObj*>(object);
+    if (watch->base_ == nullptr || watch->base_ != gone)
         return;
-    watch->object_ = nullptr;
-    watch->base_   = nullptr;
     if (watch->hook_ != nullptr && watch->owner_ != nullptr)
-        watch->hook_(*watch->owner_, static_cast<CPhysObj*>(object));
+        watch->hook_(*watch->owner_, gone);
+    if (watch->base_ == gone)
+        watch->Release();
 }

@@ -14,7 +14,7 @@
 //   1. the program path goes to the settings store ("Exe"); the browser
 //      command stays the desktop's launcher; the browser log-in's web
 //      server is started;
-//   2. the game's unit tables, the program digest (MD5 of the program
+//   2. the game's unit lists, the program digest (MD5 of the program
 //      file), the crash handler, the settings object (`CGameSettings`,
 //      never destroyed);
 //   3. the application's `ParseCommandLine`: "/version" and the patcher's

@@ -25,6 +25,7 @@
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/units/objectFactory.h"
+#include "game/units/pad.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 #include "tests/support/testPacks.h"
@@ -395,12 +396,36 @@ TEST_F(UnitObject, AUnitDropsWhatIsDeletedAndLetsGoOfWhatItDrops) {
     EXPECT_EQ(hunter->target.Get(), nullptr);
     DeleteNow(friendUnit);
     EXPECT_EQ(hunter->linkTarget.Get(), nullptr);
+    // A pad lets go of the unit latched on it.
+    CUnit* parked = Create("Tank", 0);
+    CPad pad(0);
+    pad.latchedUnit = parked;
+    DeleteNow(parked);
+    EXPECT_EQ(pad.latchedUnit, nullptr);
     // The follower going first leaves nothing behind at the followed.
     CUnit* stalker = Create("Tank", 0);
     CUnit* quarry  = Create("Tank", 1);
     stalker->target = quarry;
     DeleteNow(stalker);
     EXPECT_EQ(quarry->destroyNotifier.Count(), 0);
+}
+
+// The link target's death notice sees the dying unit whole.
+int g_orderSeen = -1;
+
+TEST_F(UnitObject, ALinkTargetsNoticeSeesTheDyingUnit) {
+    CUnit* follower = Create("Tank", 0);
+    CUnit* leader   = Create("Tank", 0);
+    ASSERT_TRUE(follower && leader);
+    leader->order = kOrderPatrolArea;
+    follower->linkTarget.Bind(follower, [](CUnit& owner, CPhysObj* gone) {
+        if (gone == owner.linkTarget.Get())
+            g_orderSeen = owner.linkTarget->order;
+    });
+    follower->linkTarget = leader;
+    DeleteNow(leader);
+    EXPECT_EQ(g_orderSeen, kOrderPatrolArea);
+    EXPECT_EQ(follower->linkTarget.Get(), nullptr);
 }
 
 TEST_F(UnitObject, ACallbackSetBeforeTheChoiceStays) {
