@@ -13,6 +13,7 @@
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/core/tavoProperty.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -57,6 +58,7 @@ std::vector<std::string> recordLines() {
         "property CanHitAir type bool, default 0",
         "property GuardianPower type int, default 0",
         "property ZSpinDefs type string",
+        "property MinRange type float, default 0",
         "add WorldObject", "set Name Tank", "set SpecialType Unit", "set Collision \"Box 1\"",
         "add WorldObject", "set Name Trooper", "set SpecialType Unit", "set Collision \"Box 0.3\"",
         "add WorldObject", "set Name Gunship", "set SpecialType Unit", "set Collision \"Box 1\"",
@@ -85,6 +87,8 @@ std::vector<std::string> recordLines() {
         "set TeamID 6",
         "add WorldObject", "set Name Watcher", "set SpecialType Unit", "set TypeNameOverride Tank",
         "set GuardianPower 1",
+        "add WorldObject", "set Name Variant", "set SpecialType Unit", "set TypeNameOverride Tank",
+        "set VariantOf BigTank",
     };
 }
 
@@ -104,6 +108,7 @@ protected:
     void TearDown() override {
         Reset();
         setWorldObjectRecords(nullptr);
+        gameDataClear();
     }
 
     void LoadRecordsAndTypes(const std::string& types) {
@@ -221,6 +226,34 @@ TEST_F(UnitObject, RecordsBuildTheirFields) {
         EXPECT_EQ(unit->order, kOrderHoldPosition);
         EXPECT_NE(unit->updateCallback, nullptr);
         EXPECT_NE(unit->drawCallback, nullptr);
+    }
+}
+
+// Tuned keys take the server's value of the unit's record, then of its
+// variant record; other keys never do.
+TEST_F(UnitObject, TheServerTunesTheMarkedKeys) {
+    const std::string text = "Units, Range, RangeMod, MinRange, HitPoints\n"
+                             "BigTank, 30, 3, 7,\n"
+                             "Tank, , , 9, 80\n";
+    ASSERT_TRUE(gameDataParseText(text.data(), text.size()));
+    struct Case {
+        const char* name;
+        float       range;
+        float       minRange;
+        float       hitPoints;
+    };
+    const Case cases[] = {
+        {"Tank", 12.0f, 0.0f, 80.0f},
+        {"BigTank", 90.0f, 0.0f, 300.0f},
+        {"Variant", 90.0f, 0.0f, 150.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUnit* unit = Create(c.name);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_FLOAT_EQ(unit->Range, c.range);
+        EXPECT_FLOAT_EQ(unit->MinRange, c.minRange);
+        EXPECT_FLOAT_EQ(unit->maxHitPoints, c.hitPoints);
     }
 }
 
