@@ -23,6 +23,7 @@
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
 #include "TavoEngine/world/tavoPhysicsMaterials.h"
+#include "TavoEngine/world/tavoStateControllerDef.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/units/objectFactory.h"
@@ -59,6 +60,7 @@ std::vector<std::string> recordLines() {
         "property GuardianPower type int, default 0",
         "property ZSpinDefs type string",
         "property MinRange type float, default 0",
+        "property StateController type string",
         "add WorldObject", "set Name Tank", "set SpecialType Unit", "set Collision \"Box 1\"",
         "add WorldObject", "set Name Trooper", "set SpecialType Unit", "set Collision \"Box 0.3\"",
         "add WorldObject", "set Name Gunship", "set SpecialType Unit", "set Collision \"Box 1\"",
@@ -89,6 +91,8 @@ std::vector<std::string> recordLines() {
         "set GuardianPower 1",
         "add WorldObject", "set Name Variant", "set SpecialType Unit", "set TypeNameOverride Tank",
         "set VariantOf BigTank",
+        "add WorldObject", "set Name Probe", "set SpecialType Unit", "set TypeNameOverride Tank",
+        "set StateController UnitProbe",
     };
 }
 
@@ -109,6 +113,7 @@ protected:
         Reset();
         setWorldObjectRecords(nullptr);
         gameDataClear();
+        stateControllerCacheClear();
     }
 
     void LoadRecordsAndTypes(const std::string& types) {
@@ -534,6 +539,21 @@ TEST_F(UnitObject, ShippedRecordsBuildEveryCatalogueType) {
     ASSERT_NE(rock, nullptr);
     EXPECT_EQ(rock->Category(), kUnitCategoryEnvironmental);
     EXPECT_EQ(rock->updateCallback, &CUnit::UpdateEnvironmental);
+}
+
+TEST_F(UnitObject, TheStateControllerGivesItsValue) {
+    test_packs::mountMembers({{"data/stateControllers/UnitProbe.txt",
+                               std::string("StateController UnitProbe {\n") +
+                                   "    Data int " + kUnitStateValueName + " 7\n" +
+                                   "    Data hash " + kUnitBoneStateAimName + " Turret\n" +
+                                   "    State initial {\n    }\n}\n"}},
+                             "controllers");
+    CUnit* probe = Create("Probe");
+    ASSERT_NE(probe, nullptr);
+    ASSERT_NE(probe->stateController, nullptr);
+    EXPECT_EQ(probe->stateValue, 7);
+    EXPECT_EQ(probe->boneStateAim, nullptr) << "no model, no node";
+    EXPECT_EQ(Create("Tank")->stateValue, 0) << "no controller";
 }
 
 TEST(UnitStateKeys, TheReadableNamesHashToTheKeys) {
