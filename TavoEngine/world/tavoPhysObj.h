@@ -50,7 +50,6 @@ class CParticleEmitter;
 class CPhysBody;
 class CRecord;
 class CStateController;
-struct CDamageInfo;
 struct PhysBodyExtra;
 struct PhysContactRecord;
 
@@ -76,6 +75,13 @@ struct SignalLink {
     CPhysObj*   target     = nullptr;    // null until resolved
     uint16_t    targetId   = 0;          // 0 once resolved or when none
     std::string line;
+};
+
+// The hit information handed on with damage (`TakeDamage`): a point or
+// direction of the impact, as the sender gives it (a blast gives the point
+// one unit from the target toward the blast); the zero vector when none.
+struct CDamageInfo {
+    Vec3 vector = {0.0f, 0.0f, 0.0f};
 };
 
 struct PhysObjCooldown {

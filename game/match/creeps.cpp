@@ -18,7 +18,6 @@
 #include "game/units/fortress.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
-#include "game/units/unitMatchServices.h"
 
 namespace {
 
@@ -281,7 +280,7 @@ int survivalBlockCheck(float seconds) {
             CUnit* unit = unitListAt(list, i);
             if (unit == nullptr)
                 continue;
-            unitBlockCheck(*unit, ticks);
+            unit->AgeBoost(ticks);
             ++visited;
         }
     }

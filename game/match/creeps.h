@@ -47,7 +47,7 @@
 // without a controller ignores them.
 //
 // Survival block check: in Survival only, every unit of unit lists 1..7
-// (list 0 is not visited) runs `unitBlockCheck` (unitMatchServices.h)
+// (list 0 is not visited) gets its age boost (`CUnit::AgeBoost`, unit.h)
 // with the time in ticks (seconds x 60, truncated).
 //
 // Main thread only.

@@ -182,7 +182,7 @@
 //   computeSyncHash                     computeSyncChecksum            syncChecksum.h
 //   CPlayer::AddToSyncHash              =                              game/player/player.h
 //   CPad::AddToSyncHash                 =                              game/units/pad.h
-//   CUnit::AddToSyncChecksum            addUnitToSyncHash              game/units/unitMatchServices.h
+//   CUnit::AddToSyncChecksum            =                              game/units/unit.h
 //   projectilesAddToSyncChecksum        =                              game/units/projectiles.h
 //   AbilityState, Clear, AddToChecksum  =                              game/player/player.h
 //   CPlayer::LevelAbility               built with the player's ability services

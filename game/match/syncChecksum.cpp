@@ -14,7 +14,6 @@
 #include "game/units/projectiles.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
-#include "game/units/unitMatchServices.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ uint32_t computeSyncChecksum() {
             appendFloat(position.x, state, parity);
             appendFloat(position.y, state, parity);
             appendFloat(position.z, state, parity);
-            addUnitToSyncHash(*unit, state, parity);
+            unit->AddToSyncChecksum(state, parity);
         }
     }
 

@@ -3,15 +3,9 @@
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/player/player.h"
 #include "game/player/varnTitan.h"
-#include "game/units/splashDamage.h"
 
 // The pick-up order fills this.
 void CPlayer::OnUnitPickedUp(CVarnTitan*, CUnit*) {}
-
-// Area damage around a point (splash damage).
-int applySplashDamage(const Vec3&, float, float, float, int, bool, int, CPlayer*, CPhysObj*, float, int) {
-    return 0;
-}
 
 // Order-level commands of a human player's queue (command execution).
 void CPlayer::ExecuteCommands(float, CPlayerCommandQueue&, CVarnTitan*) {}

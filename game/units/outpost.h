@@ -9,8 +9,8 @@
 // order.
 //
 // What the rest of the game reads of an outpost: its position, its owning
-// team, the "nocap" flag (it can never be captured), "isoRange" and how many
-// units of a team support it.
+// team, the "nocap" flag (it can never be captured), "isoRange", its
+// "PointSize" and how many units of a team support it.
 //
 // This is the units module's stand-in until outposts are built: an outpost
 // is a placed object with those fields; no capture logic runs yet.
@@ -42,6 +42,12 @@ public:
     int         SupportCount(int supportTeam) const;
     // It can be captured (it is not marked "nocap").
     bool        IsCapturable() const       { return !noCapture; }
+    // Its size as blasts see it ("PointSize"): a blast measures from this
+    // far out of its origin.
+    float       PointSize     = 2.0f;
+    // Occupied by the team's units on its markers. The stand-in outpost
+    // has no markers, so it is occupied by no team.
+    bool        IsOccupiedByTeam(int /*occupyingTeam*/) const   { return false; }
 
     explicit    COutpost(int ownerTeam);
                 ~COutpost() override;

@@ -124,15 +124,6 @@ constexpr int kUnitLatchFree     = 0;
 constexpr int kUnitLatchOther    = 1;   // on a pad of another side
 constexpr int kUnitLatchPad      = 2;   // on a pad of its side, at the pad's point
 
-// How a unit was destroyed other than by damage (kept until unit
-// destruction is built).
-enum EUnitDeath : int {
-    kUnitDeathNone     = 0,
-    kUnitDeathMine     = 1,
-    kUnitDeathCrushed  = 2,
-    kUnitDeathKamikaze = 3,
-};
-
 // Unit orders (`order`).
 enum EUnitOrder : int {
     kOrderCaptureOutpost = 0,
@@ -491,8 +482,6 @@ public:
     uint8_t                 beamJitter                  = 0;
     uint8_t                 configByte                  = 0;
     uint8_t                 latchFlag                   = 0;
-    // How it went, when not by damage (until unit destruction is built).
-    int32_t                 deathKind                   = kUnitDeathNone;
 
     // Built by the factory from the record (may be null: every key keeps
     // its built-in default), the start transform and the configuration

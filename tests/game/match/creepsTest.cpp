@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -364,20 +365,33 @@ TEST_F(Creeps, TotalSumsTheSlotsThatHaveBothValues) {
 // ---------------------------------------------------------------------------
 // Survival block check
 
-TEST_F(Creeps, BlockCheckVisitsListsOneToSevenInSurvivalOnly) {
-    addUnit(0, 0);
-    addUnit(1, 1);
-    addUnit(1, 1);
-    addUnit(7, 7);
+TEST_F(Creeps, BlockCheckBoostsOldUnitsOfListsOneToSevenInSurvivalOnly) {
+    CUnit* own = addUnit(0, 0);
+    CUnit* a = addUnit(1, 1);
+    CUnit* b = addUnit(1, 1);
+    CUnit* creep = addUnit(7, 7);
+    for (CUnit* unit : units) {
+        unit->ShotDamage = 498.0f;
+        unit->MissileDamage = 10.0f;
+        unit->spawnTick = 0;
+    }
+    b->spawnTick = 20;                                   // younger than the age asked for
+    stepCounter = 100;
     EXPECT_EQ(survivalBlockCheck(1.5f), 0);              // Free-For-All
-    EXPECT_EQ(unitMatchLog().blockChecks, 0);
+    EXPECT_EQ(a->ShotDamage, 498.0f);
 
     GameMode = kGameModeSurvival;
     EXPECT_EQ(survivalBlockCheck(1.5f), 3);              // list 0 is not visited
-    EXPECT_EQ(unitMatchLog().blockChecks, 3);
-    EXPECT_EQ(unitMatchLog().lastBlockTicks, 90);
-    EXPECT_EQ(survivalBlockCheck(kNaN), 3);
-    EXPECT_EQ(unitMatchLog().lastBlockTicks, 0);
+    EXPECT_EQ(own->ShotDamage, 498.0f);
+    EXPECT_EQ(a->ShotDamage, 500.0f);                    // kept at 500, not 502
+    EXPECT_EQ(a->MissileDamage, 11.0f);
+    EXPECT_EQ(a->AbductRes, 0.0f);
+    EXPECT_EQ(b->ShotDamage, 498.0f);                    // tick 100 is not past 20 + 90
+    EXPECT_EQ(creep->ShotDamage, 500.0f);
+    EXPECT_EQ(survivalBlockCheck(kNaN), 3);              // 0 ticks: every unit is old enough
+    EXPECT_EQ(b->ShotDamage, 500.0f);
+    EXPECT_EQ(a->MissileDamage, 12.0f);
+    stepCounter = 0;
 }
 
 }  // namespace

@@ -331,7 +331,7 @@ TEST_F(GameTick, TheChecksumFoldsInTheSimulatedState) {
         {"an object is placed", [this] { make<CPlacedProbe>(); }, true},
         {"a unit moves", [&] { unitAt(7, 0)->SetPosition({1.0f, 0.0f, 0.0f}); }, true},
         {"a dead unit moves", [&] { unitAt(7, 0)->Kill(); unitAt(7, 0)->SetPosition({0.0f, 0.0f, 1.0f}); }, true},
-        {"a unit changes sides", [&] { unitAt(7, 0)->TeamID = 3; }, true},
+        {"a unit loses hit points", [&] { unitAt(7, 0)->hitPoints -= 1.0f; }, true},
         {"a pad gets an ally", [] { padAt(0)->alliedTeam = 1; }, true},
         {"a fog cell is seen", [] { fogRebuildTeam(0); }, true},
         {"a player gains credits", [] { playerAt(0)->credits += 1; }, true},

@@ -67,18 +67,19 @@ protected:
 TEST_F(KillCommand, TheLinesUnitGoesTheNamedWay) {
     struct Case {
         const char* line;
-        int         death;
+        uint32_t    flags;
+        bool        dies;
     };
     const Case cases[] = {
-        {"kill mine", kUnitDeathMine},
-        {"kill crushed", kUnitDeathCrushed},
-        {"kill kamikazee", kUnitDeathKamikaze},
+        {"kill mine", 0, true},
+        {"kill crushed", 0, true},
+        {"kill kamikazee", 0, false},                    // not charging: nothing
+        {"kill kamikazee", kUnitFlagCharging, true},
     };
     for (const Case& c : cases) {
-        CUnit* unit = addUnit(3, {0.0f, 0.0f, 0.0f});
+        CUnit* unit = addUnit(3, {0.0f, 0.0f, 0.0f}, 100.0f, c.flags);
         EXPECT_TRUE(consoleExecute(c.line, unit)) << c.line;
-        EXPECT_TRUE(unit->IsDead()) << c.line;
-        EXPECT_EQ(unit->deathKind, c.death) << c.line;
+        EXPECT_EQ(unit->IsDead(), c.dies) << c.line;
     }
     // Run on something that is not a unit: nothing happens.
     CFortress fortress(1);
@@ -143,9 +144,12 @@ TEST_F(KillCommand, UnitsWithTheirOptions) {
             if (c.expected[i] < 0.0f) {
                 EXPECT_TRUE(mine[i]->IsDead()) << c.line << " unit " << i;
                 EXPECT_EQ(mine[i]->hitPoints, 80.0f) << c.line << ": removed without damage";
+            } else if (c.expected[i] == 0.0f) {
+                EXPECT_LE(mine[i]->hitPoints, 0.0f) << c.line << " unit " << i;   // killed
+                EXPECT_TRUE(mine[i]->IsDead()) << c.line << " unit " << i;
             } else {
                 EXPECT_EQ(mine[i]->hitPoints, c.expected[i]) << c.line << " unit " << i;
-                EXPECT_EQ(mine[i]->IsDead(), c.expected[i] == 0.0f) << c.line << " unit " << i;
+                EXPECT_FALSE(mine[i]->IsDead()) << c.line << " unit " << i;
             }
         }
         for (CUnit* unit : mine) {
