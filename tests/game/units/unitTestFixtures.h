@@ -17,6 +17,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "game/match/matchState.h"
+#include "game/player/itemStats.h"
 #include "game/player/player.h"
 #include "game/player/playerEconomy.h"
 #include "game/player/varnTitan.h"
@@ -112,6 +113,7 @@ protected:
             }
         }
         player->record.Start(player->index, 1, player, 0.0f);
+        player->totalStats = defaultItemStats();     // no items fitted
         return player;
     }
     // A craft for the slot's player (its primary craft) at the point.
