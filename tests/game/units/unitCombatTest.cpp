@@ -305,19 +305,29 @@ TEST_F(UnitCombat, ShotPowerAndStasis) {
     EXPECT_FLOAT_EQ(unit->StasisFactor(), 1.0f);           // 240 ticks ago: over
 }
 
-// A unit's part of the sync checksum: its hit points' bits, after the
-// position the checksum walk adds.
-TEST_F(UnitCombat, TheChecksumTakesTheHitPointBits) {
-    CUnit* unit = addUnit(1, {0.0f, 0.0f, 0.0f});
+// A unit's bytes in the sync checksum: the walk adds its position, then the
+// unit its hit points' bits. The value is fixed: a change to what a unit
+// adds shows here.
+TEST_F(UnitCombat, TheChecksumTakesPositionThenHitPointBits) {
+    CUnit* unit = addUnit(1, {1.0f, 2.0f, 3.0f});
     unit->hitPoints = 37.5f;
     uint32_t state = kNameHashStart;
     bool parity = true;
+    for (const uint32_t bits : {0x3f800000u, 0x40000000u, 0x40400000u})   // 1, 2, 3
+        nameHashAppendU32(bits, state, parity);
     unit->AddToSyncChecksum(state, parity);
-    uint32_t expected = kNameHashStart;
-    bool expectedParity = true;
-    nameHashAppendU32(0x42160000u, expected, expectedParity);   // 37.5f
-    EXPECT_EQ(state, expected);
-    EXPECT_EQ(parity, expectedParity);
+    EXPECT_EQ(state, 0xf59d8619u);
+
+    // Only the hit points count of the unit's own state.
+    const uint32_t before = state;
+    uint32_t again = kNameHashStart;
+    parity = true;
+    for (const uint32_t bits : {0x3f800000u, 0x40000000u, 0x40400000u})
+        nameHashAppendU32(bits, again, parity);
+    unit->TeamID = 5;
+    unit->unitFlags ^= kUnitFlagPanicking;
+    unit->AddToSyncChecksum(again, parity);
+    EXPECT_EQ(again, before);
 }
 
 TEST_F(UnitCombat, PassThroughRollsOneLockstepNumber) {
