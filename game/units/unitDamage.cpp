@@ -364,9 +364,8 @@ void CUnit::DestroyWithEffects() {
             CDestructionEffect::Spawn(effect);
         }
         if (!sharedDef->UnitSpawnOnDestroy.empty()) {
-            SpawnOnDestroy(sharedDef->UnitSpawnOnDestroyChance, Position());
-            const Vec3 aside = Position() + Vec3{0.25f, 0.25f, 0.0f};
-            SpawnOnDestroy(sharedDef->UnitSpawnOnDestroyChance2, aside);
+            SpawnOnDestroy(sharedDef->UnitSpawnOnDestroyChance, Vec3{0.0f, 0.0f, 0.0f});
+            SpawnOnDestroy(sharedDef->UnitSpawnOnDestroyChance2, Vec3{0.25f, 0.25f, 0.0f});
         }
     }
     DropStackedUnits();

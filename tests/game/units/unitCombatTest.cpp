@@ -226,6 +226,31 @@ TEST_F(UnitCombat, AgeBoostRaisesOldUnitsUpTo500) {
     EXPECT_EQ(guardian->ShotDamage, 10.0f);
 }
 
+// The triggers a unit's controller fired.
+std::vector<std::string> g_fired;
+void firedCommand(CConsoleArgs& args, CBaseObject*) {
+    g_fired.push_back(args.JoinArgs(1));
+}
+CConsoleRegistrar gFiredReg("combatNote", firedCommand, false, "combatNote <word>: notes the word (tests)");
+
+TEST_F(UnitCombat, DisarmingAMineTakesItsResistance) {
+    test_packs::mountMembers({{"data/stateControllers/MineStates.txt",
+                               "StateController MineStates {\n"
+                               "    State Disarming {\n        Do [immediate] \"combatNote Disarming\"\n    }\n"
+                               "    State Disarmed {\n        Do [immediate] \"combatNote Disarmed\"\n    }\n"
+                               "}\n"}},
+                             "mineStates");
+    g_fired.clear();
+    CUnit* mine = addUnit(1, {0.0f, 0.0f, 0.0f}, "Mine");
+    ASSERT_TRUE(mine->InitStateController("MineStates"));
+    mine->mineDisarmFactor = 30.0f;      // half a second of work a tick
+    stepCounter = 50;
+    EXPECT_EQ(mine->DisarmTick(0.75f), 0.0f);
+    EXPECT_EQ(mine->kamikazeTick, 52);   // it cannot go off while worked on
+    EXPECT_EQ(mine->DisarmTick(0.75f), 1.0f);
+    EXPECT_EQ(g_fired, (std::vector<std::string>{"Disarming", "Disarmed"}));
+}
+
 TEST_F(UnitCombat, ShieldsCooldownsAndTheFireLock) {
     CUnit* unit = addUnit(1, {0.0f, 0.0f, 0.0f});
     // One shield charge per full two seconds.
