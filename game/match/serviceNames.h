@@ -87,6 +87,9 @@
 //   CBaseObject::Destroy, Kill, WasVisibleRecently, objectById   =     world/tavoBaseObject.h
 //   deleteObjectDeferred                destroyPlacedObject            world/tavoBaseObject.h
 //   CPhysObj::HitCooldownPass           CPhysObj::CheckCooldown        world/tavoPhysObj.h
+//   TakeDamage's source player          its primary craft as the first source:
+//                                       damageSourceOf, damageSourcePlayer   game/units/damageSource.h
+//   TakeDamage's hit information        CDamageInfo (a vector)         world/tavoPhysObj.h
 //   CWorldObject (constructor, ~CWorldObject, RenderScale, RegisterProperties with
 //     "BoundingSphereMod", "OptBSphereMod", "AcceptAnimScripts",
 //     GetBoundingRadius, Render, ApplyConfigLines, PlayAnimScript,
