@@ -6,8 +6,6 @@
 #include <cstdint>
 
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoFloatingText.h"
@@ -19,7 +17,6 @@
 #include "game/player/itemStats.h"
 #include "game/player/player.h"
 #include "game/player/playerRecord.h"
-#include "game/player/varnTitan.h"
 #include "game/units/damageSource.h"
 #include "game/units/splashDamage.h"
 #include "game/units/unit.h"
@@ -79,15 +76,6 @@ constexpr uint32_t kSignalDestroyed   = 1;
 constexpr int   kDropHoldTicks        = 4;     // a unit set down stands still this long
 // The highlight code of a zone result: critical 1, protected 2, both 1.
 constexpr int kZoneHighlight[4] = {0, 1, 2, 1};
-
-}  // namespace
-
-namespace {
-
-// The owner's summed item stats, neutral for a unit of no player.
-const CItemStatBlock& ownerStats(const CUnit& unit) {
-    return unitOwnerStats(unit);
-}
 
 // The players' share of a kill reward (see unitCombat.h).
 int shareOf(const CUnit& unit, int slot, int amount) {
@@ -276,7 +264,7 @@ bool CUnit::TakeDamage(float amount, const Vec3* at, const CDamageInfo* info, in
         return EnvironmentalDamage(amount, at, info, kind, source, secondSource);
 
     // 10. The owner's resistance.
-    const CItemStatBlock& stats = ownerStats(*this);
+    const CItemStatBlock& stats = unitOwnerStats(*this);   // neutral without a player
     float factor = stats.unitsDamageTakenBonus;
     if (IsInfantry())
         factor -= stats.infantryArmorMod;
