@@ -15,6 +15,7 @@
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 #include "game/units/unit.h"
+#include "game/units/unitOrders.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/units/unitLists.h"
 
@@ -334,7 +335,7 @@ bool CAIBehavior::CollectFromBuildQueue(float dt, float& pickupTimer, float pick
     return true;
 }
 
-bool CAIBehavior::OrderByWeight(int weightKind, const char* orderWord) {
+bool CAIBehavior::OrderByWeight(int weightKind, int order) {
     const CPlayer* player = Player();
     std::vector<int> types;
     int total = 0;
@@ -369,7 +370,7 @@ bool CAIBehavior::OrderByWeight(int weightKind, const char* orderWord) {
     if (type == nullptr)
         return false;
     char line[160];
-    std::snprintf(line, sizeof(line), "build %d %s%s", player->index, type->name.c_str(), orderWord);
+    std::snprintf(line, sizeof(line), "build %d %s %s", player->index, type->name.c_str(), orderName(order));
     consoleQueue(line);
     return true;
 }

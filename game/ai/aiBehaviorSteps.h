@@ -111,9 +111,9 @@ public:
     // Goes to the pickup point and picks up; false without a pickup point.
     bool                CollectFromBuildQueue(float dt, float& pickupTimer, float pickupPeriod);
     // Orders one unit of the army by the weights of `weightKind`
-    // (EAIWeightKind) with the order word `orderWord` (" CaptureOutpost" or
-    // " AttackEnemy"); false when no type can be ordered.
-    bool                OrderByWeight(int weightKind, const char* orderWord);
+    // (EAIWeightKind) with `order` (EUnitOrder, named by `orderName`); false
+    // when no type can be ordered.
+    bool                OrderByWeight(int weightKind, int order);
     // Snap fire, dropping a useless infantry queue, cloak and EMP.
     void                OpportunisticActions();
 };

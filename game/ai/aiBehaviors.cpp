@@ -15,6 +15,7 @@
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 #include "game/units/unit.h"
+#include "game/units/unitOrders.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/units/unitLists.h"
 
@@ -560,7 +561,7 @@ bool CBehaviorCaptureOutpost::Act(float dt) {
         orderTimer -= dt;
         if (orderTimer < 0.0f) {
             for (int i = 0; i < kCaptureOrdersPerTimer; ++i) {
-                if (!OrderByWeight(kAIWeightCapture, " CaptureOutpost"))
+                if (!OrderByWeight(kAIWeightCapture, kOrderCaptureOutpost))
                     return false;
             }
             orderTimer = info.captureOutpostUnitOrderDelayTimer;
@@ -670,7 +671,7 @@ bool CBehaviorAttackEnemyFortress::Act(float dt) {
     } else if (first == nullptr) {
         orderTimer -= dt;
         if (orderTimer < 0.0f) {
-            if (!OrderByWeight(kAIWeightAssault, " AttackEnemy"))
+            if (!OrderByWeight(kAIWeightAssault, kOrderAttackEnemy))
                 return false;
             orderTimer = info.attackEnemyBaseUnitOrderDelayTimer;
         }
@@ -764,7 +765,7 @@ bool CBehaviorSecureOutpost::Act(float dt) {
     } else if (first == nullptr) {
         orderTimer -= dt;
         if (orderTimer < 0.0f) {
-            if (!OrderByWeight(kAIWeightSecure, " CaptureOutpost"))
+            if (!OrderByWeight(kAIWeightSecure, kOrderCaptureOutpost))
                 return false;
             orderTimer = info.secureOutpostUnitOrderDelayTimer;
         }
@@ -870,7 +871,7 @@ bool CBehaviorFortify::Act(float dt) {
                 break;
             char line[160];
             std::snprintf(line, sizeof(line), "build %d %s %s", player->index, type->name.c_str(),
-                          unitOrderName(notice.order));
+                          orderName(notice.order));
             consoleQueue(line);
             orderTimer = info.fortifyUnitOrderDelayTimer;
             placementPoint = notice.position;

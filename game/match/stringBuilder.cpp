@@ -67,6 +67,13 @@ CStringBuilder& CStringBuilder::AddInt(long long value) {
     return *this;
 }
 
+CStringBuilder& CStringBuilder::AppendFloat(float value) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
+    Append(text);
+    return *this;
+}
+
 CStringBuilder& CStringBuilder::Format(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -29,6 +29,8 @@ public:
     CStringBuilder& Add(const char* text)        { Append(text); return *this; }
     CStringBuilder& AddChar(char c);
     CStringBuilder& AddInt(long long value);
+    // The value in "%f" form (fixed, six decimals; at most 63 characters).
+    CStringBuilder& AppendFloat(float value);
     CStringBuilder& Format(const char* format, ...)
         __attribute__((format(printf, 2, 3)));                  // printf-style append
     CStringBuilder& FormatV(const char* format, va_list args);

@@ -2,8 +2,6 @@
 
 #include "game/player/buildCommand.h"
 
-#include <strings.h>
-
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -11,18 +9,10 @@
 #include "game/match/playerCommand.h"
 #include "game/player/player.h"
 #include "game/units/unit.h"
+#include "game/units/unitOrders.h"
 #include "game/units/unitTypeInfo.h"
 
 namespace {
-
-// An order name in any case; -1 when it names none.
-int orderFromName(const char* name) {
-    for (int order = 0; order < kUnitOrderCount; ++order) {
-        if (strcasecmp(name, unitOrderName(order)) == 0)
-            return order;
-    }
-    return -1;
-}
 
 int armySlotOfType(const CPlayer& player, int unitType) {
     for (int slot = 0; slot < kArmySlots; ++slot) {

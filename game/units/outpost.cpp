@@ -1,7 +1,10 @@
 #include "game/units/outpost.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include "game/player/player.h"
 
 namespace {
 
@@ -36,4 +39,56 @@ int COutpost::SupportCount(int supportTeam) const {
     if (supportTeam < 0 || supportTeam >= 8)
         return 0;
     return supporters[supportTeam];
+}
+
+bool COutpost::SupportCount(int, const CPhysObj*, bool& isMember) const {
+    isMember = false;
+    return false;
+}
+
+bool COutpost::IsAlliedWith(int slot) const {
+    uint32_t mask = 0;
+    int side = -1;
+    return team >= 0 && playerAllianceInfo(slot, mask, side) && side == team;
+}
+
+bool COutpost::IsHeldByAlliesOf(int slot) const {
+    return IsAlliedWith(slot);
+}
+
+bool COutpost::IsOwnedAndHeldByAlliesOf(int slot) const {
+    return IsAlliedWith(slot) && IsHeldByAlliesOf(slot);
+}
+
+bool COutpost::IsNeutralOrTeam(int side) const {
+    return (team != 0 && team != 1) || team == side;
+}
+
+bool COutpost::AddCaptureClaim(uint16_t unitId, int slot) {
+    if (slot < 0)
+        return true;
+    if (slot >= 8)
+        return false;
+    for (uint16_t& entry : captureClaims[slot]) {
+        if (entry == 0) {
+            entry = unitId;
+            return true;
+        }
+    }
+    return false;
+}
+
+void COutpost::RemoveCaptureClaim(uint16_t unitId, int slot) {
+    if (slot < 0 || slot >= 8)
+        return;
+    for (uint16_t& entry : captureClaims[slot]) {
+        if (entry == unitId) {
+            entry = 0;
+            return;
+        }
+    }
+}
+
+void COutpost::ResetCaptureClaims() {
+    std::memset(captureClaims, 0, sizeof(captureClaims));
 }

@@ -12,10 +12,21 @@
 // team, the "nocap" flag (it can never be captured), "isoRange", its
 // "PointSize" and how many units of a team support it.
 //
+// Capture claims: per player slot four entries (0 free, else the object id
+// of a unit heading there to capture it) limit how many units of one player
+// set out for the same outpost. Units claim while they choose their outpost;
+// the game tick forgets every claim once per tick (`ResetCaptureClaims`).
+//
 // This is the units module's stand-in until outposts are built: an outpost
-// is a placed object with those fields; no capture logic runs yet.
+// is a placed object with those fields; no capture logic runs yet. It has
+// no marker bulbs, so the owning team holds it whole: "allied with",
+// "held by allies of" and "owned and held by allies of" a player all mean
+// that the outpost's team is the player's team; and it has no support
+// points, so a side's support is never full and no unit is a supporter.
 //
 // Main thread only.
+
+#include <cstdint>
 
 #include "TavoEngine/world/tavoPhysObj.h"
 
@@ -40,6 +51,25 @@ public:
 
     // The number of `team`'s units supporting it (0 for a team out of range).
     int         SupportCount(int supportTeam) const;
+    // Whether every support point of the side is taken, with `isMember`
+    // telling whether `unit` is one of the supporters (see above).
+    bool        SupportCount(int side, const CPhysObj* unit, bool& isMember) const;
+
+    // Ownership as a player slot sees it (see above; a slot that is no
+    // player is allied with nothing).
+    bool        IsAlliedWith(int slot) const;
+    bool        IsHeldByAlliesOf(int slot) const;
+    bool        IsOwnedAndHeldByAlliesOf(int slot) const;
+    // Neutral (its team is neither 0 nor 1), or owned by `side`.
+    bool        IsNeutralOrTeam(int side) const;
+
+    // Claims: true at once for a negative slot; false when the slot's four
+    // entries are taken. Removing clears the first entry holding the id.
+    static constexpr int kClaimsPerSlot = 4;
+    uint16_t    captureClaims[8][kClaimsPerSlot] = {};
+    bool        AddCaptureClaim(uint16_t unitId, int slot);
+    void        RemoveCaptureClaim(uint16_t unitId, int slot);
+    void        ResetCaptureClaims();
     // It can be captured (it is not marked "nocap").
     bool        IsCapturable() const       { return !noCapture; }
     // Its size as blasts see it ("PointSize"): a blast measures from this

@@ -12,8 +12,9 @@ void unitPostUpdate(CUnit&) {
     ++g_log.postUpdates;
 }
 
-void resetOutpostCaptureClaims(COutpost&) {
+void resetOutpostCaptureClaims(COutpost& outpost) {
     ++g_log.claimResets;
+    outpost.ResetCaptureClaims();
 }
 
 void publishArmySlotStatBars() {

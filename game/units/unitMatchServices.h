@@ -12,8 +12,9 @@
 //                             (a map load publishes them for the HUD)
 //
 // This is the units module's stand-in until units are built: units have no
-// post-update work, outposts keep no claims and the catalogue has no stat
-// bars, so those calls are only counted (`unitMatchLog`).
+// post-update work and the catalogue has no stat bars, so those calls are
+// only counted (`unitMatchLog`); the claim reset is counted and clears the
+// outpost's claims (`COutpost::ResetCaptureClaims`).
 //
 // Main thread only.
 

@@ -58,6 +58,25 @@ TEST(StringBuilder, FormattingAndChaining) {
     EXPECT_TRUE(b.OnHeap());
 }
 
+// Floats are appended in "%f" form: six decimals, no exponent, even for the
+// largest float (47 characters, inside the 63 the form allows).
+TEST(StringBuilder, AppendFloatWritesFixedSixDecimals) {
+    struct Case { const char* name; float value; const char* text; };
+    const Case cases[] = {
+        {"whole", 1.0f, "1.000000"},
+        {"fraction", 0.5f, "0.500000"},
+        {"negative", -2.25f, "-2.250000"},
+        {"rounded at six places", 0.1234567f, "0.123457"},
+        {"zero", 0.0f, "0.000000"},
+        {"largest float", 3.40282347e38f, "340282346638528859811704183484516925440.000000"},
+    };
+    for (const Case& c : cases) {
+        CStringBuilder b;
+        b.Add("x=").AppendFloat(c.value).AddChar(';');
+        EXPECT_EQ(std::string(b.CStr()), std::string("x=") + c.text + ";") << c.name;
+    }
+}
+
 TEST(StringBuilder, NullAndEmbeddedTerminators) {
     CStringBuilder b;
     b.Append(nullptr);
