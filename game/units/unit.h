@@ -135,9 +135,7 @@ enum EUnitOrder : int {
 };
 constexpr int kUnitOrderCount = 6;
 
-// "CaptureOutpost", "PatrolArea", "HoldPosition", "ActiveDefense",
-// "AttackEnemy", "LinkUnit"; "" outside 0..5.
-const char* unitOrderName(int order);
+// Their names: orderFromName, orderName (unitOrders.h).
 
 // Guardian powers ("GuardianPower").
 enum EGuardianPower : int {
@@ -544,6 +542,11 @@ public:
     bool                  GetOrderTarget(float& yaw);
     static void           OnLinkTargetDestroyed(CUnit& unit, CPhysObj* gone);
     static void           OnTargetDestroyed(CUnit& unit, CPhysObj* gone);
+
+    // Movement (asked for by the order steps).
+    void                  MoveTo(const Vec3& point, float radius);
+    void                  StopMoving();
+    void                  PlayIdleAnimation();
 
     // Configuration lines and spawning.
     void                  SpawnOnDestroy(int chance, const Vec3& offset);
