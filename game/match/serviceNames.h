@@ -216,6 +216,8 @@
 //   lookupCraftOrUnit, transformPlaneHeightAt   =                      gameValidation.h
 //   CVarnTitan::IsCarrying, IsCloaked, flying   =                      game/player/varnTitan.h
 //   CUnitTypeInfo::IsKind0or5, IsKind1or2   =                          game/units/unitTypeInfo.h
+//   unitTypeIdOf                        unitTypeIdByName               game/units/unitTypeInfo.h
+//   orderFromName, orderName            =                              game/units/unitOrders.h
 //   the craft definition's AbilityAIUpgradeOrder   CPlayer::abilityAIUpgradeOrder   game/player/player.h
 //   CVarnTitan::ActiveAbilityKind       CVarnTitan::FormAbility        game/player/varnTitan.h
 //   fogIsVisible                        =                              fog.h
