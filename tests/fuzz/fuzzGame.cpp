@@ -16,6 +16,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/net/tavoGameData.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/mapLoad.h"
@@ -29,6 +30,8 @@
 #include "game/player/follower.h"
 #include "game/player/playerCosmetics.h"
 #include "game/player/varnDef.h"
+#include "game/match/matchState.h"
+#include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/units/unlockCatalogue.h"
 #include "tests/fuzz/fuzzReaders.h"
@@ -314,6 +317,34 @@ bool fuzzCosmeticLine(const uint8_t* data, size_t size) {
     materialCacheResetForTest();
     fuzz::resetConsole();
     fuzz::unmountInput();
+    return kept;
+}
+
+bool fuzzUnitConfigLine(const uint8_t* data, size_t size) {
+    // The lines a map or a "spawn" command gives a unit, one per input line,
+    // applied in order to a unit built without a record. Whatever they say,
+    // the unit's owner stays one of the eight slots its lists are kept by,
+    // its order is an order or -1, and its counter is credited once.
+    fuzz::resetConsole();
+    bool kept = true;
+    {
+        CUnit unit(nullptr, matIdentity(), nullptr);
+        size_t start = 0;
+        for (size_t i = 0; i <= size; ++i) {
+            if (i < size && data[i] != '\n') continue;
+            CConsoleArgs args(std::string(reinterpret_cast<const char*>(data) + start, i - start));
+            start = i + 1;
+            unit.ApplyConfigCommand(&args);
+            if (unit.TeamID < 0 || unit.TeamID > 7) kept = false;
+            if (unit.order < -1 || unit.order > 5) kept = false;
+        }
+        GameMode = kGameModeSurvival;
+        unit.CreditCounterSymbol();
+        if (unit.counterSymbol != 0) kept = false;
+        GameMode = kGameModeFreeForAll;
+        unit.mount = nullptr;
+    }
+    fuzz::resetConsole();
     return kept;
 }
 

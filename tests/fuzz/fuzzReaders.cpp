@@ -26,6 +26,7 @@ const CFuzzReader kReaders[] = {
     {"unitTypeTable", fuzzUnitTypeTable},
     {"unlockCatalogue", fuzzUnlockCatalogue},
     {"cosmeticLine", fuzzCosmeticLine},
+    {"unitConfigLine", fuzzUnitConfigLine},
     {"remoteLine", fuzzRemoteLine},
     {"gameDataMessage", fuzzGameDataMessage},
     {"shaderContainer", fuzzShaderContainer},
