@@ -16,6 +16,7 @@
 #include "game/player/player.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
+#include "tests/support/testGameApp.h"
 #include "tests/support/unitTypeFixtures.h"
 
 namespace {
@@ -220,6 +221,43 @@ TEST_F(UnitSpawnOnDestroy, TheLineSpawnsTheRecordForTheOwnerToCapture) {
     ASSERT_EQ(args.tokenCount, 12);
     EXPECT_STREQ(args.Arg(9), ". team 3");
     EXPECT_STREQ(args.Arg(11), ". order CaptureOutpost");
+}
+
+// The queued line, run by the console, asks the factory for the record at
+// the point, for the dead unit's owner, with the two lines for the new unit.
+TEST_F(UnitSpawnOnDestroy, TheSpawnCommandHandsTheFactoryWhatTheLineSays) {
+    struct CSpawnWatch : public CTestGameApp {
+        CPhysObj* CreateWorldObject(const char* recordName, const Matrix4& transform, const Vec3&,
+                                    const std::vector<std::string>& configLines, int team,
+                                    const std::vector<std::string>&, const std::vector<float>&,
+                                    const std::vector<float>&) override {
+            ++calls;
+            record = recordName;
+            at = {transform.m[12], transform.m[13], transform.m[14]};
+            lines = configLines;
+            owner = team;
+            return nullptr;
+        }
+        int calls = 0;
+        std::string record;
+        Vec3 at{0.0f, 0.0f, 0.0f};
+        std::vector<std::string> lines;
+        int owner = -1;
+    } app;
+    setGameApp(&app);
+    u->SpawnOnDestroy(100, {0.25f, 0.25f, 0.0f});
+    consoleRunPending(0.1f);
+    EXPECT_EQ(app.calls, 0);      // not before 0.2 s
+    consoleRunPending(0.1f);
+    consoleRunPending(0.1f);
+    setGameApp(nullptr);
+    ASSERT_EQ(app.calls, 1);
+    EXPECT_EQ(app.record, "R");
+    EXPECT_EQ(app.at.x, 1.25f);
+    EXPECT_EQ(app.at.y, 2.25f);
+    EXPECT_EQ(app.at.z, 0.5f);
+    EXPECT_EQ(app.owner, 3);
+    EXPECT_EQ(app.lines, (std::vector<std::string>{". team 3", ". order CaptureOutpost"}));
 }
 
 TEST_F(UnitSpawnOnDestroy, OneLockstepNumberDecidesBelow100) {
