@@ -67,7 +67,10 @@ bool CUnit::ApplyConfigCommand(CConsoleArgs* args) {
         return true;
     }
     if (args->ArgIs(1, "latch") && args->HasArgs(5)) {
-        mount = findWorldObject(args->Arg(2));
+        // A node belongs to its mount: a new mount drops the old node, so
+        // that a mount without the node is never followed by another's.
+        mount     = findWorldObject(args->Arg(2));
+        mountNode = nullptr;
         if (mount != nullptr) {
             if (CModelInstance* instance = mount->GetModelInstance()) {
                 mountNode = findModelNode(instance, args->Arg(3));

@@ -176,6 +176,11 @@ TEST_F(UnitConfig, LatchFollowsANamedObjectsNode) {
         EXPECT_EQ(u->mountTime, c.time) << c.line;
     }
     EXPECT_FALSE(Apply(". latch shelf bone_slot1"));
+    // Latched again to an object without the node: the shelf's node goes.
+    EXPECT_TRUE(Apply(". latch bare bone_slot1 4"));
+    EXPECT_EQ(u->mount.Get(), &bare);
+    EXPECT_EQ(u->mountNode, nullptr);
+    EXPECT_EQ(u->mountTime, 2.5f);
     u->mount = nullptr;
 }
 
