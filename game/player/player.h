@@ -202,11 +202,12 @@ struct AbilityState {
 struct SEchoRecord {
     Vec3     position     = {0.0f, 0.0f, 0.0f};
     float    energy       = 0.0f;
-    uint16_t carriedLoad  = 0;
-    uint16_t firstCarried = 0;             // id of the first carried unit
+    float    carriedLoad  = 0.0f;
+    uint16_t firstCarried = 0;             // id of the first carried unit, 0 none
     uint8_t  flying       = 0;
     uint8_t  carriedCount = 0;
 };
+static_assert(sizeof(SEchoRecord) == 24, "an echo record is 24 bytes");
 
 constexpr int kPlayerItemBlocks = 15;   // 0-2 flair, 3-5 pets, 6 the craft, 7-14 the parts
 constexpr int kItemFlair0       = 0;
@@ -502,6 +503,26 @@ public:
     void         OnCraftKill();
     void         OnCraftLost();
 
+    // --- Steering (playerSteering.cpp) -----------------------------------
+    // The thrust of the craft's form at its speed, before the stick: the
+    // form's curve (thrust at low speed, at high speed, low speed, high
+    // speed) x the item factor x the fire factor (see the .cpp).
+    float        ThrustForSpeed(const CVarnTitan* craft) const;
+    // One stick (x, y in -1..1) for one tick: the turn toward it, the
+    // thrust along it (move stick only), the fuel demand and the body's
+    // tilt targets. Nothing while the player is dead.
+    void         SteerCraft(CVarnTitan* craft, float x, float y, bool isAimStick, bool otherStickActive);
+    // A tick with neither stick: the tilt eases back, the movement gets
+    // 0; `blinkCooldown` after its decrement.
+    uint8_t      SteerIdle(CVarnTitan* craft);
+    // --- Flight (playerFlight.cpp) -----------------------------------------
+    // The craft's height, attitude and upright transform for the tick, and
+    // the second craft's echo correction (see the .cpp).
+    void         UpdateFlight(float dt, CVarnTitan* craft, bool craftDead);
+    // Starts a form change (the transform order); `forced` skips its
+    // checks.
+    void         Transform(CVarnTitan* craft, bool forced);
+
     // Hull and energy (the craft's hull and energy operations): the gain.
     float        RepairHull(CVarnTitan* target, float amount);
     bool         RechargeEnergy(CVarnTitan* target, float amount);
@@ -604,6 +625,11 @@ void         setAICommandObserver(AICommandObserver observer, void* context);
 // "Varn<p>AB<i>CD" "1" and "Varn<p>AB<i>CDT" the remaining seconds while the
 // tick counter is below start + duration (true), else "0" (false).
 bool         hudSetAbilityCooldown(int index, int ability, uint32_t startTick, int durationTicks);
+
+// A thrust curve (thrust at low speed, at high speed, low speed, high
+// speed) at a speed: below the low speed the first thrust, from the high
+// speed on the second, the straight line between them in between.
+float        thrustCurveValue(const Color& curve, float speed);
 
 // The summed item stats of the unit's owner when the owner is an existing
 // player, else `defaultItemStats`.

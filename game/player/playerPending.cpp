@@ -64,3 +64,9 @@ bool CVarnTitan::IsReconstructionPlaying() const {
 
 // The craft's animation operations fill this.
 void CVarnTitan::AdvanceReconstruction(float) {}
+
+// The craft's body animation fills this (walking cycles, body facing).
+void CVarnTitan::MoveAnimation(float) {}
+
+// The transform order fills this.
+void CPlayer::Transform(CVarnTitan*, bool) {}

@@ -89,6 +89,18 @@ enum EAbilityKind : int {
     kAbilityGunSpray   = 12,
 };
 
+// Passive ability kinds ("Lifter" 0 to "GndSpeed" 6); -1 is none.
+enum EPassiveKind : int {
+    kPassiveNone     = -1,
+    kPassiveLifter   = 0,
+    kPassivePhalanx  = 1,
+    kPassiveGuns     = 2,
+    kPassiveArmor    = 3,
+    kPassiveSpinUp   = 4,
+    kPassiveAbduct   = 5,
+    kPassiveGndSpeed = 6,
+};
+
 constexpr int   kCraftAnimCount       = 15;
 constexpr int   kCraftSpinners        = 16;    // ZSpinDef_1..15, then ZSpinDef_Sp
 constexpr int   kCraftWingtipTrails   = 4;
@@ -323,6 +335,9 @@ public:
     // owner's self-destruct events.
     bool                PruneCarried();
     void                SetSelfDestructEvent(bool on);
+    // The walking-cycle blend and body facing for the stick strength
+    // (0..1) of the tick; steering calls it every tick.
+    void                MoveAnimation(float strength);
     // The world matrix turned by the control block's smoothed banking.
     Matrix4             TiltedMatrix(const Matrix4& world) const;
 
