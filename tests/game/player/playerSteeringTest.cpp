@@ -172,6 +172,19 @@ TEST_F(Steering, ADiagonalStickThrustsLikeAFullOne) {
     EXPECT_FLOAT_EQ(control().fuelDemand, 1.5f);
 }
 
+TEST_F(Steering, ThrustGivenDuringAPhysicsStepActsInTheNextStep) {
+    physStep(physFixedStep());
+    ASSERT_TRUE(physStepInProgress());
+    player->SteerCraft(craft, 0.0f, 1.0f, false, false);
+    EXPECT_TRUE(vec3IsZero(appliedForce(craft))) << "held back while the step runs";
+    physSyncTransforms();
+    EXPECT_NEAR(appliedForce(craft).y, 40.0f * kDt * 60.0f * kPhysForceScale, 1e-3f);
+    EXPECT_EQ(physGetLinearVelocity(craft).y, 0.0f);
+    physStep(physFixedStep());
+    physSyncTransforms();
+    EXPECT_GT(physGetLinearVelocity(craft).y, 0.0f) << "the next step moves the craft";
+}
+
 TEST_F(Steering, AZeroStickStoresTheZeroDirectionAndDoesNothingElse) {
     craft->moveDirection = {0.0f, 1.0f, 0.0f};
     craft->aimDirection = {1.0f, 0.0f, 0.0f};
