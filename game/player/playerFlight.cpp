@@ -39,6 +39,7 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/world/tavoPhysBody.h"
+#include "game/player/craftSupport.h"
 #include "game/player/player.h"
 
 namespace {
@@ -58,14 +59,6 @@ constexpr float kQuarterTurn         = 90.0f;
 bool timeRunning() {
     const CGameAppBase* app = getGameApp();
     return app == nullptr || app->speed > 0.0f;
-}
-
-float wrapDegrees(float a) {
-    if (a > 180.0f)
-        return a - 360.0f;
-    if (a < -180.0f)
-        return a + 360.0f;
-    return a;
 }
 
 float absf(float v) {
@@ -96,7 +89,7 @@ float fallFactor(const Color& control, float speed) {
 // The height change dz tilts the body toward the movement.
 void tiltForHeightChange(const CVarnDef& def, const CVarnTitan& craft, CCraftControl& control, float dz) {
     const Vec3 forward = {craft.worldMatrix.m[4], craft.worldMatrix.m[5], craft.worldMatrix.m[6]};
-    const float r = wrapDegrees((vec3Heading(craft.moveDirection) - vec3Heading(forward)) * kRadiansToDegrees);
+    const float r = angleDelta(vec3Heading(craft.moveDirection), vec3Heading(forward), kPi) * kRadiansToDegrees;
     const float m = def.VarnPitchScalar * dz;
     if (r > kQuarterTurn) {
         const float u = (r - kQuarterTurn) / kQuarterTurn * m;

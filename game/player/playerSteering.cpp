@@ -38,6 +38,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysBody.h"
+#include "game/player/craftSupport.h"
 #include "game/player/player.h"
 
 namespace {
@@ -46,23 +47,6 @@ constexpr float kNoFuelFactorFloor = 0.1f;
 constexpr float kRadiansToDegrees  = 57.2957763671875f;
 constexpr float kQuarterTurn       = 90.0f;
 constexpr float kIdleRollDecay     = 0.9f;
-
-// Wraps a heading difference once into -pi..pi.
-float wrapRadians(float a) {
-    if (a > kPi)
-        return a - kTwoPi;
-    if (a < -kPi)
-        return a + kTwoPi;
-    return a;
-}
-
-float wrapDegrees(float a) {
-    if (a > 180.0f)
-        return a - 360.0f;
-    if (a < -180.0f)
-        return a + 360.0f;
-    return a;
-}
 
 Vec3 forwardAxis(const CVarnTitan& craft) {
     const Matrix4& w = craft.worldMatrix;
@@ -166,7 +150,7 @@ void CPlayer::SteerCraft(CVarnTitan* target, float x, float y, bool isAimStick, 
     const bool turns = isAimStick || !(target->flying && otherStickActive);
     const Vec3 forward = forwardAxis(*target);
     if (turns && hasDirection) {
-        const float c = wrapRadians(vec3Heading(d) - vec3Heading(forward)) / kPi;
+        const float c = angleDelta(vec3Heading(d), vec3Heading(forward), kPi) / kPi;
         float k;
         if (target->flying)
             k = def.ShipMaxRotTorque;
@@ -204,7 +188,7 @@ void CPlayer::SteerCraft(CVarnTitan* target, float x, float y, bool isAimStick, 
         easeTilt(def, *target, control);
         return;
     }
-    const float r = wrapDegrees((vec3Heading(target->moveDirection) - vec3Heading(forward)) * kRadiansToDegrees);
+    const float r = angleDelta(vec3Heading(target->moveDirection), vec3Heading(forward), kPi) * kRadiansToDegrees;
     const float s = def.AimMaxTilt;
     float pitch;
     float roll;
