@@ -83,6 +83,10 @@ bool CPlayer::HasNoRespawn() const {
     return totalStats.hardcore > 0.0f;
 }
 
+float CPlayer::RespawnSeconds() const {
+    return def.RespawnTimer * totalStats.respawnTimeBonus;
+}
+
 bool CPlayer::InStasis(const CVarnTitan* craft) const {
     if (stasisFrame == 0)
         return false;

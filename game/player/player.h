@@ -296,6 +296,7 @@ public:
     float        pregamePowerMult   = 5.0f;
     CKillStreak  killStreak;
     float        hpRestoreCounter   = 0.0f;
+    uint32_t     destructionFxTurn  = 0;         // the next cosmetic destruction effect in rotation
     float        inactiveTime       = 0.0f;      // seconds since the last executed input event
     float        buildSpeedStarted  = 1.0f;      // the least build speed of a started entry
     float        powerStorageFactor = 10.0f;
@@ -523,9 +524,32 @@ public:
     // checks.
     void         Transform(CVarnTitan* craft, bool forced);
 
-    // Hull and energy (the craft's hull and energy operations): the gain.
+    // --- Hull and energy (playerHull.cpp) --------------------------------
+    // The hull is the player's, the energy the craft's control block's. A
+    // second craft publishes nothing, repairs no hull and counts no fuel.
+    // "_Me" triggers fire only for this client's local player (the hull
+    // damage ones for the watched player), "_All" ones always.
+    void         PublishFuel(const CVarnTitan* target) const;    // float "pFuel<slot>": 1 - energy / MaxFuel
+    void         PublishArmor(const CVarnTitan* target) const;   // float "pArmor<slot>": 1 - hull / MaxHull
+    // Adds `hullRepairBonus` x amount up to MaxHull; "HealthOk" when the
+    // hull rises across 20 percent. The gain.
     float        RepairHull(CVarnTitan* target, float amount);
+    float        RepairHullPercent(CVarnTitan* target, float time, float flat, float percent);
+    // The recharge at a base: the hull, the carried units of the player's
+    // side and the guardians; false for a second craft.
+    bool         RechargeHull(CVarnTitan* target, float hullRate, float extraHull, float unitRate);
+    // False when the craft's energy is already full.
     bool         RechargeEnergy(CVarnTitan* target, float amount);
+    void         CheckFullyRecharged(CVarnTitan* target);
+    // Energy spent by the energy-use factors, never below 0; TrySpend takes
+    // nothing (false) when the cost is above what is left; Drain takes from
+    // both crafts.
+    void         SpendEnergy(CVarnTitan* target, float amount);
+    void         DrainEnergy(float amount);
+    bool         TrySpendEnergy(CVarnTitan* target, float amount);
+    // The energy warning state of the active craft: 2 out, 0 low (below 10
+    // percent), 1 ok, each change with its triggers.
+    void         UpdateEnergyWarnings(CVarnTitan* target);
 
     // --- HUD services (playerHudServices.cpp) --------------------------
     bool         CanLevelAbility(int slot) const;
@@ -547,6 +571,7 @@ public:
 
     // Craft support (craftSupport.cpp).
     bool         HasNoRespawn() const;            // a `hardcore` item stat above 0
+    float        RespawnSeconds() const;          // `RespawnTimer` x the item stats' `respawnTimeBonus`
     // Owned by others; declared here until they land.
     void         OnUnitPickedUp(CVarnTitan* craft, CUnit* unit);
     // Stasis began at `stasisFrame` (0: none) and lasts 240 ticks; the
@@ -606,12 +631,20 @@ public:
     void         ExecuteCommands(float dt, CPlayerCommandQueue& queue, CVarnTitan* craft);
     int          ProcessInputEvents(float dt, CPlayerCommandQueue& queue, CVarnTitan* craft);   // events executed
     void         LocalInputToCommands(float dt, bool paused);
+    // The only way the hull loses points (playerHull.cpp): nothing while
+    // dead or invincible; a hull left below 0 (0 itself survives) loses
+    // the craft: effects, each craft's loss reset, the respawn timer, the
+    // loss stats and the guardians; otherwise the low-health warning and
+    // each guardian's chance of a share of the damage.
     void         ApplyHullDamage(float amount);
     void         RespawnTick(float dt, CVarnTitan* craft, bool wasDead);
     void         UpdateFollowers(float dt);
     void         UpdateBuildQueue(float dt);
 private:
     void         OnLevelGained();
+    void         DestroyCraft();                  // the hull went below 0 (playerHull.cpp)
+    void         HealthOkCrossing(float before);
+    float        EnergyCost(float amount) const;
     void         ClampPower();
     void         PublishPowerSummary() const;
 };

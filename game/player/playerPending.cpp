@@ -19,9 +19,6 @@ int CPlayer::ProcessInputEvents(float, CPlayerCommandQueue&, CVarnTitan*) {
 // Local input to control events (command intake).
 void CPlayer::LocalInputToCommands(float, bool) {}
 
-// Hull damage to the player's craft (hull and craft loss).
-void CPlayer::ApplyHullDamage(float) {}
-
 // The respawn step of one craft (respawn).
 void CPlayer::RespawnTick(float, CVarnTitan*, bool) {}
 
@@ -42,19 +39,11 @@ void CVarnTitan::SetSelfDestructEvent(bool) {}
 // The match report's unit and craft name lists.
 void CPlayer::BuildReportNameLists() {}
 
-// The hull and energy operations fill this: the hull gains up to its
-// maximum; the gain.
-float CPlayer::RepairHull(CVarnTitan*, float amount) {
-    const float before = hullPoints;
-    const float most = MaxHull();
-    hullPoints = hullPoints + amount < most ? hullPoints + amount : most;
-    return hullPoints - before;
-}
+// The craft's visuals fill this: the boosters ejected.
+void CVarnTitan::RemoveBoosters() {}
 
-// The hull and energy operations fill this: nothing recharged yet.
-bool CPlayer::RechargeEnergy(CVarnTitan*, float) {
-    return false;
-}
+// The craft's update fills this: the firing start and stop events.
+void CVarnTitan::SetFiringEvent(bool) {}
 
 // The craft's animation operations fill this: without a reconstruction
 // animation nothing is playing.

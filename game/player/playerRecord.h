@@ -55,6 +55,9 @@ enum EStatId : int {
     kStatLostUnit0            = 43,   // 43 + army slot 0..7
     kStatBuiltAnyUnit         = 51,
     kStatBuiltUnit0           = 61,   // 61 + army slot 0..7
+    kStatLostVarn             = 73,
+    kStatLostVarnInAir        = 74,
+    kStatLostVarnOnGround     = 75,
     kStatEarnedCredits        = 82,
     kStatSpentCredits         = 83,
     kStatVarnHPRestore        = 85,

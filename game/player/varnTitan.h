@@ -338,6 +338,21 @@ public:
     // The walking-cycle blend and body facing for the stick strength
     // (0..1) of the tick; steering calls it every tick.
     void                MoveAnimation(float strength);
+    // The owner's carry HUD ("CarryO<slot>", "CarryOffset<slot>",
+    // "CarryW<slot>": full or not, and the load's share of the capacity on
+    // a bar of 75); nothing on a hidden primary.
+    void                PublishCarry() const;
+    // The reset when the craft is lost (varnTitanLoss.cpp): the carry
+    // emptied and the boosters ejected, a running firing event ended and
+    // the fire buttons released, the compound body trimmed to one child
+    // shape, the respawn waits set, the special and its timers off and the
+    // walking form's animations and ability emitters stopped.
+    void                OnLost();
+    // Ejects both boosters (the craft's visuals).
+    void                RemoveBoosters();
+    // "AirFiringStart"/"AirFiringStop" or the ground pair when the state
+    // changes; nothing on a hidden primary (the craft's update).
+    void                SetFiringEvent(bool on);
     // The world matrix turned by the control block's smoothed banking.
     Matrix4             TiltedMatrix(const Matrix4& world) const;
 
