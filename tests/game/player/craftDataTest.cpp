@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
+#include "game/match/matchCommands.h"
 #include "game/player/varnDef.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/testPacks.h"
@@ -107,6 +109,48 @@ TEST_F(CraftData, TheFormModelsCarryTheNodesTheDefinitionNames) {
             EXPECT_NE(node, 0u);
             EXPECT_NE(model.FindNode(node), nullptr) << node;
         }
+    }
+}
+
+// A "_Me" trigger fires on one client only (the one whose local or watched
+// player owns the craft), so nothing it runs may change the match: no line
+// of such a state of any craft's state controller runs a match-changing
+// command.
+TEST_F(CraftData, NoMeTriggerOfACraftControllerChangesTheMatch) {
+    namespace fs = std::filesystem;
+    test_packs::Members members;
+    std::vector<std::string> crafts;
+    const fs::path root(QUORVEL_SOURCE_DIR);
+    for (const char* folder : {"data/gameScripts/Varns", "data/stateControllers"}) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".txt")
+                continue;
+            const std::string relative = fs::relative(entry.path(), root).generic_string();
+            members.push_back({relative, test_packs::sourceText(relative)});
+            if (entry.path().parent_path() == root / "data/gameScripts/Varns")
+                crafts.push_back(entry.path().filename().string());
+        }
+    }
+    script_test::mountScripts(members);
+    ASSERT_FALSE(crafts.empty());
+    for (const std::string& craft : crafts) {
+        CVarnDef def;
+        ASSERT_TRUE(def.Load(("Varns/" + craft).c_str())) << craft;
+        const auto controller = getStateControllerDef(def.VarnStateController.c_str());
+        ASSERT_NE(controller, nullptr) << craft;
+        int meStates = 0;
+        for (const auto& entry : controller->states) {
+            const GameStateBlock& state = *entry.second;
+            const std::string& name = state.name;
+            if (name.size() < 3 || name.compare(name.size() - 3, 3, "_Me") != 0)
+                continue;
+            ++meStates;
+            for (const auto* list : {&state.inSequence, &state.outSequence, &state.doList}) {
+                for (const CStateCommand& command : *list)
+                    EXPECT_FALSE(lineMayChangeMatch(command.text.c_str())) << craft << ": " << name << ": " << command.text;
+            }
+        }
+        EXPECT_GT(meStates, 0) << craft << ": the check saw the controller's \"_Me\" states";
     }
 }
 
