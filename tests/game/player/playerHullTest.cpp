@@ -460,4 +460,24 @@ TEST_F(PlayerHull, ALostWalkingCraftCountsItsLossOnTheGround) {
     EXPECT_EQ(player->record.counters[kStatLostVarnOnGround], 1);
 }
 
+// The player's cosmetic destruction effects take turns as the extra
+// description of the craft's destruction effects.
+TEST_F(PlayerHull, TheCosmeticDestructionEffectsTakeTurns) {
+    player->cosmetics.destructionEffects = {"A", "B"};
+    // One simulated piece, only while the extra description is "A".
+    player->def.DestructionEffects = {"1 1 2 2 0 5 0 /if_fxSym==A /simcol"};
+    auto bodies = [] { return physWorld(kPhysWorldPrimary).dynamics->getNumCollisionObjects(); };
+    struct Loss {
+        const char* name;
+        int         pieces;
+    } losses[] = {{"first loss: A", 1}, {"second loss: B", 0}, {"third loss: A again", 1}};
+    for (const Loss& l : losses) {
+        player->dead = false;
+        player->hullPoints = 10.0f;
+        const int before = bodies();
+        player->ApplyHullDamage(20.0f);
+        EXPECT_EQ(bodies(), before + l.pieces) << l.name;
+    }
+}
+
 }  // namespace
