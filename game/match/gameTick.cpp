@@ -111,7 +111,7 @@ void gameTick(float dt) {
 }
 
 void gameUpdateObjects(float dt) {
-    craftsFrameUpdate(dt);
+    craftsFrameFollowUp(dt);
     globalLight().UpdateFunctions(dt);
     if (netIsSpectating() || replayIsPlaying())
         spectatorKeysUpdate();

@@ -45,7 +45,8 @@
 //      and the update of every placed object.
 //
 // Once per drawn frame instead (`gameUpdateObjects`, the frame time, 0
-// while paused): every craft's per-frame update, the light functions of the
+// while paused): every craft's frame follow-up in creation order (emitters,
+// trails and the repair sound; varnTitan.h), the light functions of the
 // global light (world/tavoGlobalLight.h), then the spectator keys
 // while spectating or playing a replay.
 //

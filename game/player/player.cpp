@@ -320,15 +320,6 @@ void resetAllPlayerInputs() {
         player->input.ClearHeld();
 }
 
-void craftsFrameUpdate(float dt) {
-    for (CPlayer* player : state().players) {
-        if (player->craft != nullptr && !player->craft->IsDead())
-            player->craft->FrameUpdate(dt);
-        if (player->secondCraft != nullptr && !player->secondCraft->IsDead())
-            player->secondCraft->FrameUpdate(dt);
-    }
-}
-
 void readReplayCommands() {
     // While a replay plays, the tick's recorded records go to the players'
     // queues; once its last tick has been read (or it turns out damaged)

@@ -714,7 +714,6 @@ void         setPlayerIdleLimit(float seconds);
 // Every player's held and changed actions and both sticks cleared (flags
 // and injected actions stay).
 void         resetAllPlayerInputs();
-void         craftsFrameUpdate(float dt);        // every primary and second craft's FrameUpdate
 void         readReplayCommands();               // the game object's pre-tick hook
 void         replayWriteEnd();                   // while recording: end-of-tick byte 0, flushed
 

@@ -59,3 +59,15 @@ void CVarnTitan::MoveAnimation(float) {}
 
 // The transform order fills this.
 void CPlayer::Transform(CVarnTitan*, bool) {}
+// The ability dispatch fills this: the current form's special, every tick.
+void CVarnTitan::AbilityTick(float) {}
+
+// The EMP behaviour fills this.
+void CVarnTitan::FireEMP() {}
+
+// The charged-shot behaviour fills this ("sfire" releases it).
+void CVarnTitan::ReleaseChargeShot() {}
+
+// The walking body's animation fills this: the head looks toward nearby
+// units.
+void CVarnTitan::HeadLook(float) {}

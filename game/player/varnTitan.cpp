@@ -593,15 +593,3 @@ void CVarnTitan::StopAllEmitters() {
     }
     partEmitters.clear();
 }
-
-// ---------------------------------------------------------------------------
-// Per-frame and per-tick hooks
-
-void CVarnTitan::FrameUpdate(float) {
-    ++frameUpdates;
-}
-
-void CVarnTitan::FrameFollowUp(float) {
-    // The emitter and trail follow-up and the repair sound come with the
-    // craft's visuals.
-}

@@ -36,8 +36,16 @@
 // tick in the world's object walk, `worldUpdateObjects`, never in the
 // per-frame pass: it writes simulated state) and on the global craft list,
 // which keeps creation order; the destructor takes it off again, keeping the
-// order of the others. `craftsFrameFollowUp` walks the craft list once per
-// tick.
+// order of the others. The update list runs the craft's `Update` once per
+// tick (varnTitanUpdate.cpp); `craftsFrameFollowUp` walks the craft list
+// once per drawn frame for what is only seen and heard.
+//
+// Simulated looks. Of the visuals, the special spinner's speed (it gates
+// the gun), `smoothedSpeed`, the throttle decay and the guardians' orbit
+// (`guardianPos`, `guardianState`, which gate guardian fire and place
+// guardian damage) are simulation state: they advance in `Update`, and the
+// orbit is taken from the primary craft only, so every client computes the
+// same one whether or not it flies a second craft.
 //
 // Failure handling. A flying, walking, reconstruction or transport model
 // that is missing or has no meshes leaves its instance null; everything
@@ -67,6 +75,7 @@ class CModel;
 class CModelInstance;
 class CPlayer;
 class CUnit;
+struct CUnitTypeInfo;
 struct ModelNode;
 
 constexpr int kCraftKind = 5;
@@ -245,7 +254,7 @@ public:
     int32_t           lastCarryChangeFrame  = 0;
     int32_t           cloakDecloakTicks     = 0;
     int32_t           empDecloakTicks       = 0;
-    void*             booster               = nullptr;   // the fitted booster part; null: the standard one
+    const CUnitTypeInfo* booster            = nullptr;   // the fitted booster part; null: the standard one
     std::vector<SCraftPartEmitter> partEmitters;
     float             salvageAccum          = 0.0f;
     Vec3              rechargeEnds[4]       = {};
@@ -273,7 +282,7 @@ public:
     uint8_t           abductEventOn         = 0;
     uint8_t           propDisplay           = 0;
     uint8_t           bodyFacingForward     = 1;
-    int               frameUpdates          = 0;         // FrameUpdate calls (the per-frame hook)
+    int               frameFollowUps        = 0;         // FrameFollowUp calls (the per-frame pass)
 
     // Builds the craft for its owner (see above); the owner may be null
     // (then nothing is set up from a definition). A second craft is the
@@ -367,15 +376,85 @@ public:
     // Binds one "AirPfx" or "GndPfx" line to a node of the given instance.
     bool                AddPartEmitter(CModelInstance* instance, const char* line, bool flyingForm);
 
-    // The per-rendered-frame hook (effects, abilities' visuals).
-    void                FrameUpdate(float dt);
-    // The per-tick follow-up of the craft list walk.
+    // --- The per-tick update (varnTitanUpdate.cpp) ----------------------
+    // Slot 45, run by the world's update walk every tick while the craft is
+    // not dead: the named animation events, the visuals and the ability
+    // tick, booster burn-out, falls, the activated ability, the missile-lock
+    // alert, the air sound loops and the preview placement.
+    void                Update(float dt) override;
+    // "AirFiringStart"/"AirFiringStop" (flying) or "GroundFiringStart"/
+    // "GroundFiringStop" (walking) when the state changes; nothing on a
+    // hidden primary.
+    void                SetFiringEvent(bool on);
+    void                TriggerForOwner(const char* triggerName);
+    // The two wait states of a special mode: the leave wait first, then the
+    // enter wait; each fires its event (for the owner, unless this is the
+    // second craft) when it runs out. True when neither is still running.
+    bool                TickSpecialWait(float dt, const char* enterEvent, const char* exitEvent);
+    void                UpdateActivatedCooldown();
+    // Sound slot 3: the loop named by the state controller's repair-sound
+    // data entry.
+    void                SetRepairSound(bool on);
+    void                StartAirLoops(bool on);
+    void                StopAirLoops();
+    // The per-frame pass (in creation order): emitters, trails and the
+    // repair sound. Presentation only.
     void                FrameFollowUp(float dt);
+
+    // --- Visuals and boosters (varnTitanVisuals.cpp) ---------------------
+    // The looks of the tick (spinners, boosters, head, wings, thrusters,
+    // walk speeds, speed smoothing and throttle decay, screen marker) and,
+    // on a primary craft, the guardians' orbit.
+    void                UpdateVisuals(float dt);
+    void                UpdateSpinners(float dt);
+    void                UpdateGuardianOrbit();
+    void                EmitterFollowUp(float dt, const Matrix4& world, const Vec3& position);
+    void                UpdateTrail(SCraftTrail& trail, float dt, const Matrix4& m, float requiredSpeed, bool show);
+    // Fits the booster models at the two mounts (`part` null: the standard
+    // booster); ejected again by `RemoveBoosters`.
+    void                AttachBoosters(const CUnitTypeInfo* part);
+    void                RemoveBoosters();
+    void                EjectBooster(int side);
+    bool                HasBoosters() const            { return boosterAttachments[0] != 0 || boosterAttachments[1] != 0; }
+    void                SetReconstructEffect(bool on, float rate, float percentDone);
+    void                PlayWeaponFireAnim(int gunSide);
+    void                SetEngineEmitterCloak(int engine);
+
+    // Later ability and body work fills these (empty until then).
+    void                AbilityTick(float dt);
+    void                FireEMP();
+    void                ReleaseChargeShot();
+    void                HeadLook(float dt);
 
 private:
     void                SetInstanceSwitches(bool effects, bool namedEvents);
+    void                HandleNamedEvents();
+    void                PlayFootstep(const std::vector<std::string>& sounds);
+    bool                MeleeImpact(uint32_t nodeHash, float push, float strength, float multiplier, int damageKind);
+    bool                ApplyFallDamage();
+    void                UpdateAirLoops();
+    void                UpdateBoosterThrust(int side);
     CMaterial*          TeamMaterial(const std::string& text) const;
 };
+
+// Names known to the craft by their hashes (the state controllers and the
+// generated craft models use the names; the code keeps the numbers).
+constexpr uint32_t kRepairSoundKeyHash  = 0x07D5B8AAu;   // "RepairSound_bik9j6t": the repair loop's sound
+constexpr uint32_t kBoosterMountHashes[2] = {
+    0xFAC1DF7Bu,   // "BoosterL_aa7_v9l0"
+    0xFAC11489u,   // "BoosterR_aa7_v9l0"
+};
+
+// Strength of a melee event from the seventh character of its name: "2"
+// 0.5, "3" 0.33, "4" 0.25, "5" 0.2, "G" -0.3, "g" -0.2, else 1. A negative
+// strength deals full damage with that many seconds of per-target cooldown.
+float meleeStrength(char c);
+// An air loop's level moved toward its input, and its volume and frequency
+// at a level (volume 1 when both volumes are negative; frequency within
+// its range, 0.5..1.5 when the definition gives none).
+float airLoopLevelStep(float level, float input, float slewRate);
+void  airLoopVolumeAndFrequency(int minVol, int maxVol, float minFreq, float maxFreq, float level,
+                                float& volume, float& frequency);
 
 // The material named by a definition text: a text ending in "<" without
 // that character and without colour, any other text followed by the colour.
@@ -383,7 +462,8 @@ std::string craftMaterialName(const std::string& text, const std::string& teamCo
 
 // Every craft alive, in creation order.
 const std::vector<CVarnTitan*>& craftList();
-// The follow-up of every craft of the list, in creation order (once per tick).
+// The follow-up of every craft of the list, in creation order: the game's
+// per-frame pass (presentation only).
 void        craftsFrameFollowUp(float dt);
 // Second crafts alive (raised by PairAsSecond, lowered when one is deleted).
 int         secondCraftCount();

@@ -18,6 +18,11 @@ void shotEffectsFree() {
     ++g_log.effectFrees;
 }
 
+// The shot spawners fill this; until then the pod is only counted.
+void spawnBoosterTrail(CVarnTitan*, const Vec3&, const Vec3&, const Vec3&, CPlayer*, const CUnitTypeInfo*) {
+    ++g_log.boosterTrails;
+}
+
 const CProjectilesLog& projectilesLog() {
     return g_log;
 }

@@ -251,7 +251,7 @@ TEST_F(GameTick, EachDrawnFrameUpdatesTheCrafts) {
     match_test::spawnTestCraft(0);
     app.UpdateObjects(kStep);
     app.UpdateObjects(0.0f);
-    EXPECT_EQ(playerAt(0)->craft->frameUpdates, 2);
+    EXPECT_EQ(playerAt(0)->craft->frameFollowUps, 2);
 }
 
 // A craft freed by anyone leaves its player with no pointer to it.
