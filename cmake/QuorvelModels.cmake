@@ -9,8 +9,9 @@
 #   <path>.aafdesc  ->  data/obj/<path>.aaf    (aafWrite)
 #   <path>.txt      ->  data/obj/<path>.txt    (an animation set, copied)
 # except that descriptions under data/modelSrc/meshes/ go to data/meshes/
-# (where models named without a folder are loaded from, such as the craft
-# definitions' meshes).
+# and those under data/modelSrc/animation/ to data/animation/ (where models
+# and animations named without a folder are loaded from, such as the craft
+# definitions' meshes and animations).
 # A file is remade when its description or its writer changes; the writers
 # compute the same bytes from the same text on every run.
 #
@@ -25,7 +26,7 @@ function(quorvel_models outVar generatedRoot)
     file(RELATIVE_PATH rel ${src} ${description})
     get_filename_component(ext ${rel} LAST_EXT)
     set(base data/obj)
-    if(rel MATCHES "^meshes/")
+    if(rel MATCHES "^(meshes|animation)/")
       set(base data)
     endif()
     string(REGEX REPLACE "\\.[^.]*$" "" stem ${rel})

@@ -113,7 +113,9 @@
 // not exist; else the primary craft's 64-byte world matrix and its own part
 // (only when there is a primary craft), the dead byte, the computer-player
 // byte, the primary control block, the abilities, `hullPoints`, `credits`,
-// `recycleTimer`, `selfDestructTimer` and the `patrolDrawing` byte.
+// `recycleTimer`, `selfDestructTimer`, the `patrolDrawing` byte, and then
+// each live guardian's `guardianPos` (twelve bytes) and `guardianState`
+// byte, in list order.
 //
 // Still to come: commands are submitted and queued, but no human command
 // runs and no replay record is read yet. Submitted commands pass the

@@ -98,4 +98,12 @@ void CPlayer::AddToSyncHash(uint32_t& state, bool& parity) const {
     appendFloat(recycleTimer, state, parity);
     appendFloat(selfDestructTimer, state, parity);
     nameHashAppendU8(patrolDrawing ? 1 : 0, state, parity);
+    // The guardians' orbit (where they stand and whether they are hidden)
+    // gates their fire and places the damage they take.
+    for (const CObjectRef<CUnit>& ref : guardians) {
+        if (const CUnit* guardian = ref.Get()) {
+            appendVec3(guardian->guardianPos, state, parity);
+            nameHashAppendU8(guardian->guardianState, state, parity);
+        }
+    }
 }

@@ -456,6 +456,33 @@ float airLoopLevelStep(float level, float input, float slewRate);
 void  airLoopVolumeAndFrequency(int minVol, int maxVol, float minFreq, float maxFreq, float level,
                                 float& volume, float& frequency);
 
+// One melee blow as the craft hands it to the area damage: the node's
+// point, the damage point, the damage, the two radii, the damage kind and
+// the per-target hit cooldown with its key (the craft's object id).
+struct SMeleeBlow {
+    Vec3  impact   = {0.0f, 0.0f, 0.0f};
+    Vec3  point    = {0.0f, 0.0f, 0.0f};
+    float damage   = 0.0f;
+    float inner    = 0.0f;
+    float outer    = 0.0f;
+    int   kind     = 0;
+    float cooldown = 0.0f;
+    int   key      = 0;
+};
+// Sees every melee blow a craft deals, before the area damage (tests and
+// the simulation bench); null: none.
+using MeleeBlowObserver = void (*)(const SMeleeBlow& blow, void* context);
+void  setMeleeBlowObserver(MeleeBlowObserver observer, void* context);
+
+// The screen marker of a craft projected to (x, y) on a screen of that
+// size: true when it is off screen (beyond -0.1..1.1 of the width or
+// -0.12..1.12 of the height), and then placed at the screen's edge toward
+// it; otherwise the point itself.
+bool  craftMarkerPlacement(float x, float y, float width, float height, float& outX, float& outY);
+// Where guardian k of n orbits a craft at `center` at that game time.
+Vec3  guardianOrbitPoint(const Vec3& center, int k, int n, float gameTime, float period, float radius,
+                         float walkBlend, float groundHeight);
+
 // The material named by a definition text: a text ending in "<" without
 // that character and without colour, any other text followed by the colour.
 std::string craftMaterialName(const std::string& text, const std::string& teamColor);

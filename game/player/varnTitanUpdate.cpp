@@ -73,12 +73,20 @@ bool startsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+MeleeBlowObserver g_meleeObserver = nullptr;
+void*             g_meleeContext  = nullptr;
+
 bool matchRunning() {
     const CGameAppBase* app = getGameApp();
     return app != nullptr && app->IsMatchRunning();
 }
 
 }  // namespace
+
+void setMeleeBlowObserver(MeleeBlowObserver observer, void* context) {
+    g_meleeObserver = observer;
+    g_meleeContext = context;
+}
 
 float meleeStrength(char c) {
     switch (c) {
@@ -285,16 +293,24 @@ bool CVarnTitan::MeleeImpact(uint32_t nodeHash, float push, float strength, floa
     }
     if (control != nullptr && control->lockOnAim != 0)
         damage *= def.AutoTargetDmgMult;
-    const float cooldown = strength < 0.0f ? -strength : 0.0f;
-    const int hits = applySplashDamage(damagePoint, damage, def.GndMeleeDmg.y, def.GndMeleeDmg.z, owner->team,
-                                       false, damageKind, owner, this, cooldown, static_cast<int>(EnsureObjectId()));
+    SMeleeBlow blow;
+    blow.impact = impact;
+    blow.point = damagePoint;
+    blow.damage = damage;
+    blow.inner = def.GndMeleeDmg.y;
+    blow.outer = def.GndMeleeDmg.z;
+    blow.kind = damageKind;
+    blow.cooldown = strength < 0.0f ? -strength : 0.0f;
+    blow.key = static_cast<int>(EnsureObjectId());
+    if (g_meleeObserver != nullptr)
+        g_meleeObserver(blow, g_meleeContext);
+    const int hits = applySplashDamage(blow.point, blow.damage, blow.inner, blow.outer, owner->team, false,
+                                       blow.kind, owner, this, blow.cooldown, blow.key);
     if (hits == 0)
         return false;
-    if (IsShown()) {
-        if (CParticleEmitter* emitter = createParticleEmitterByName(def.GndMeleePfx.c_str()))
-            emitter->SetPosition(impact);
-        playSound3D(getSound("MeleeImpact"), impact);
-    }
+    if (CParticleEmitter* emitter = createParticleEmitterByName(def.GndMeleePfx.c_str()))
+        emitter->SetPosition(impact);
+    playSound3D(getSound("MeleeImpact"), impact);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "TavoEngine/world/tavoStateControllerDef.h"
 #include "game/match/matchCommands.h"
 #include "game/player/varnDef.h"
+#include "game/player/varnTitan.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/testPacks.h"
 
@@ -52,11 +53,16 @@ TEST_F(CraftData, TheFighterStateControllerAnswersTheCraftsTriggers) {
     const char* const triggers[] = {"VarnDestroyed", "VarnRespawn", "VarnDestroyed_Me", "VarnRespawn_Me",
                                     "VarnDmg_Me", "LowHealth_Me", "HealthOk_Me", "LowEnergy_Me",
                                     "OutOfEnergy_Me", "EnergyOk_Me", "FullyRecharged_Me", "LevelUp_Me",
-                                    "FortRepairing_Me", "UnitPickup"};
+                                    "FortRepairing_Me", "UnitPickup", "AirFiringStart", "AirFiringStop",
+                                    "GroundFiringStart", "GroundFiringStop", "AlertMissileLockStart",
+                                    "AlertMissileLockStop", "ReconstructStart", "ReconstructDone"};
     for (const char* trigger : triggers)
         EXPECT_NE(controller->FindState(nameHash(trigger)), nullptr) << trigger;
     EXPECT_TRUE(controller->Trigger("VarnDestroyed_Me", nullptr, nullptr));
     EXPECT_EQ(script_test::sym("craftEvent"), "destroyed");
+    const char* repair = controller->GetDataStringPtr(kRepairSoundKeyHash);
+    ASSERT_NE(repair, nullptr) << "the repair sound's key";
+    EXPECT_STREQ(repair, "Fighter_Repair");
     releaseStateController(controller);
 }
 
@@ -80,7 +86,7 @@ TEST_F(CraftData, TheFormModelsCarryTheNodesTheDefinitionNames) {
          {def.ZFixedBone, def.WingBone1, def.WingBone2, def.WingBone3, def.WingtipPointBone1,
           def.WingtipPointBone2, def.Engine1ThrustPosByBone, def.Engine2ThrustPosByBone,
           def.MissileProjFireBone1, def.MissileProjFireBone2, def.CTFCoreCarryBoneLatch,
-          4207009659u, 4206957705u}},   // the two booster mounts the craft looks up
+          kBoosterMountHashes[0], kBoosterMountHashes[1]}},   // the two booster mounts the craft looks up
         {"QuorvelFighterRobot", def.GndMesh,
          {def.GndProjFireBone1, def.GndProjFireBone2, def.HealBeamPointBone1, def.HealBeamPointBone2,
           def.HatBone, def.HatBoneScaled, def.Bone_lmelee, def.Bone_rmelee, def.Bone_smelee,
@@ -151,6 +157,70 @@ TEST_F(CraftData, NoMeTriggerOfACraftControllerChangesTheMatch) {
             }
         }
         EXPECT_GT(meStates, 0) << craft << ": the check saw the controller's \"_Me\" states";
+    }
+}
+
+// The names the project gave the keys the craft knows only by hash.
+TEST(CraftHashNames, EachNameHashesToItsKey) {
+    const struct {
+        const char* name;
+        uint32_t    hash;
+    } cases[] = {
+        {"RepairSound_bik9j6t", 131446954u},   // the repair sound's state-data key
+        {"BoosterL_aa7_v9l0", 4207009659u},    // the first booster mount
+        {"BoosterR_aa7_v9l0", 4206957705u},    // the second booster mount
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nameHash(c.name), c.hash) << c.name;
+    EXPECT_EQ(kRepairSoundKeyHash, cases[0].hash);
+    EXPECT_EQ(kBoosterMountHashes[0], cases[1].hash);
+    EXPECT_EQ(kBoosterMountHashes[1], cases[2].hash);
+}
+
+// The booster model has what the craft drives on it, and its thrust
+// animations move the nozzle, never the turbine the craft spins.
+TEST(CraftBoosterData, TheBoosterModelAndItsThrustAnimations) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(amfWriteFromText(test_packs::sourceText("data/modelSrc/units/Booster/Booster.amfdesc"), bytes,
+                                 error))
+        << error;
+    CModel model;
+    ASSERT_TRUE(amfRead(bytes.data(), bytes.size(), model, error)) << error;
+    EXPECT_NE(model.FindNode(nameHash("bone_turbine")), nullptr);
+    EXPECT_NE(model.FindNode(nameHash("bone_engine")), nullptr);
+    for (const char* name : {"Thrust", "ThrustIdle"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("data/modelSrc/units/Booster/") + name + ".aafdesc";
+        ASSERT_TRUE(aafWriteFromText(test_packs::sourceText(path), bytes, error)) << error;
+        CAnimation animation;
+        ASSERT_TRUE(aafRead(bytes.data(), bytes.size(), animation, error)) << error;
+        EXPECT_GT(animation.duration, 0.0f);
+        EXPECT_EQ(animation.FindTrack(nameHash("bone_turbine")), nullptr);
+        EXPECT_NE(animation.FindTrack(nameHash("bone_nozzle")), nullptr);
+    }
+}
+
+// Every walk cycle the fighter names exists and steps with both feet as vis
+// events.
+TEST_F(CraftData, TheWalkCyclesStepWithBothFeet) {
+    const CVarnDef def = LoadFighter();
+    const std::string cycles[] = {def.GroundMoveCycleAnim_Fwd,      def.GroundMoveCycleAnim_Back,
+                                  def.GroundMoveCycleAnim_Left,     def.GroundMoveCycleAnim_Right,
+                                  def.GroundMoveCycleAnim_FwdSword, def.GroundMoveCycleAnim_BackSword,
+                                  def.GroundMoveCycleAnim_LeftSword, def.GroundMoveCycleAnim_RightSword};
+    for (const std::string& cycle : cycles) {
+        SCOPED_TRACE(cycle);
+        const std::string stem = "data/modelSrc/animation/" + cycle.substr(0, cycle.size() - 4);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(aafWriteFromText(test_packs::sourceText(stem + ".aafdesc"), bytes, error)) << error;
+        CAnimation animation;
+        ASSERT_TRUE(aafRead(bytes.data(), bytes.size(), animation, error)) << error;
+        const std::string set = test_packs::sourceText(stem + ".txt");
+        EXPECT_NE(set.find("queueCmdVis lfootstep"), std::string::npos);
+        EXPECT_NE(set.find("queueCmdVis rfootstep"), std::string::npos);
+        EXPECT_EQ(set.find("queueCmdSim"), std::string::npos) << "footsteps change nothing in the match";
     }
 }
 

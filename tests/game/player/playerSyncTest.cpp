@@ -237,4 +237,26 @@ TEST_F(PlayerSync, APlayerFeedsItsCraftThenItsOwnFields) {
     EXPECT_EQ(state, expectedState);
 }
 
+TEST_F(PlayerSync, TheGuardiansOrbitFollowsThePlayersFields) {
+    CPlayer* player = createPlayer();
+    fillPlayer(*player);
+    CUnit first(0, 0);
+    CUnit second(0, 0);
+    first.guardianPos = {1.0f, 2.0f, 3.0f};
+    first.guardianState = 1;
+    second.guardianPos = {-4.0f, 0.5f, 8.0f};
+    player->guardians.emplace_back(&first);
+    player->guardians.emplace_back(static_cast<CUnit*>(nullptr));   // freed: nothing fed
+    player->guardians.emplace_back(&second);
+
+    CStream expected;
+    expectPlayerTail(expected, false);
+    expected.Vec(1.0f, 2.0f, 3.0f).Byte(1).Vec(-4.0f, 0.5f, 8.0f).Byte(0);
+    uint32_t state = kNameHashStart;
+    bool parity = true;
+    player->AddToSyncHash(state, parity);
+    EXPECT_EQ(state, expected.Hash(kNameHashStart, true));
+    player->guardians.clear();
+}
+
 }  // namespace
