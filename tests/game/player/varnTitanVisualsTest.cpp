@@ -14,7 +14,9 @@
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "game/player/craftControl.h"
 #include "game/player/player.h"
@@ -220,6 +222,41 @@ TEST(CraftMarker, OffScreenMarkersSitAtTheEdge) {
         EXPECT_FLOAT_EQ(x, c.outX) << c.name;
         EXPECT_FLOAT_EQ(y, c.outY) << c.name;
     }
+}
+
+TEST_F(CraftVisuals, TheMarkerFollowsTheLocationPin) {
+    int width = 0;
+    int height = 0;
+    getScreenSize(width, height);
+    const CViewInfo view = getView();
+    setScreenSize(1000, 500);
+    setViewDefaults(60.0f, 0.1f, 1000.0f);
+    CViewInfo camera;
+    camera.cameraPosition = {0.0f, -20.0f, 0.0f};
+    setView(camera);
+
+    CVarnTitan* craft = MakeCraft();
+    craft->SetPosition({500.0f, 0.0f, 0.0f});
+    craft->SyncRenderTransform();
+    craft->UpdateVisuals(kTick);
+    EXPECT_EQ(craft->offScreen, 1);
+    EXPECT_EQ(craft->onScreen, 0);
+    EXPECT_FLOAT_EQ(craft->screenPos[0], 930.0f) << "at the right edge";
+
+    CPropDesc pin;
+    pin.modelName = "air.amf";
+    pin.materialNames = {"mat_Booster_skin"};
+    pin.lifespan = 10.0f;
+    pin.id = 10900 + player->index;
+    ASSERT_TRUE(spawnPropFromDesc(pin));
+    craft->UpdateVisuals(kTick);
+    EXPECT_EQ(craft->offScreen, 0);
+    EXPECT_EQ(craft->onScreen, 1);
+    EXPECT_NEAR(craft->screenPos[0], 500.0f, 0.5f) << "the pin at the screen's centre";
+
+    clearProps();
+    setView(view);
+    setScreenSize(width, height);
 }
 
 TEST_F(CraftVisuals, ASlowWingtipShowsNoTrail) {
