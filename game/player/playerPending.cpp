@@ -71,3 +71,6 @@ void CVarnTitan::ReleaseChargeShot() {}
 // The walking body's animation fills this: the head looks toward nearby
 // units.
 void CVarnTitan::HeadLook(float) {}
+
+// The carry code fills this: the HUD's carry symbols of the owner.
+void CVarnTitan::PublishCarry() {}

@@ -420,7 +420,8 @@ public:
     void                PlayWeaponFireAnim(int gunSide);
     void                SetEngineEmitterCloak(int engine);
 
-    // Later ability and body work fills these (empty until then).
+    // Later ability, body and carry work fills these (empty until then).
+    void                PublishCarry();
     void                AbilityTick(float dt);
     void                FireEMP();
     void                ReleaseChargeShot();

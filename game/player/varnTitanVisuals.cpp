@@ -530,7 +530,7 @@ void CVarnTitan::RemoveBoosters() {
         boosterTurbineNodes[side] = nullptr;
         stopParticleEmitters(boosterEmitters[side]);
     }
-    StampCarryChange();   // the carry capacity changed
+    PublishCarry();   // the capacity depends on the boosters
 }
 
 // ---------------------------------------------------------------------------
