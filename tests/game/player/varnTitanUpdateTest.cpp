@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
@@ -19,6 +20,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
+#include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/player/craftControl.h"
 #include "game/player/player.h"
@@ -382,6 +384,38 @@ TEST_F(CraftUpdate, AirLoopsStartOnceAndRunOut) {
     craft->control->hasSecondCraft = 1;
     craft->StartAirLoops(true);
     EXPECT_EQ(craft->airLoopsOn, 0) << "a hidden primary stays silent";
+}
+
+TEST_F(CraftUpdate, TheWatchedCraftsLoopsFollowTheThrottle) {
+    player->def.AirAudioLoop1 = "EngineLow";
+    player->def.AirAudioLoop1_Input = "I";
+    player->def.AirAudioLoop1_MinVol = 20;
+    player->def.AirAudioLoop1_MaxVol = 80;
+    player->def.AirAudioLoop1_SlewRate = 1.0f;
+    CGameAppBase* previous = getGameApp();
+    setGameApp(&theGameApp());
+    inRealMatch = true;
+    watchedPlayer = player->index;
+    CVarnTitan* craft = MakeCraft();
+    craft->throttle = 0.625f;   // 0.5 after this tick's decay
+    craft->Update(kTick);
+    ASSERT_NE(craft->airLoopVoices[0], 0);
+    EXPECT_FLOAT_EQ(craft->airLoopLevels[0], 0.5f);
+    EXPECT_FLOAT_EQ(nullVoiceState(craft->airLoopVoices[0]).volume, 0.25f) << "volume 0.5, set at half";
+    theGameApp().soundMute = 1;
+    craft->Update(kTick);
+    EXPECT_EQ(nullVoiceState(craft->airLoopVoices[0]).volume, 0.0f) << "muted";
+    theGameApp().soundMute = 0;
+
+    // Watching another player lets the loops run out.
+    const SoundVoice voice = craft->airLoopVoices[0];
+    watchedPlayer = player->index + 1;
+    craft->Update(kTick);
+    EXPECT_EQ(craft->airLoopsOn, 0);
+    EXPECT_TRUE(nullVoiceState(voice).loopEnded);
+    inRealMatch = false;
+    watchedPlayer = 0;
+    setGameApp(previous);
 }
 
 TEST_F(CraftUpdate, TheRepairSoundLoopsTheControllersSound) {
