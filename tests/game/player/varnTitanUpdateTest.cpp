@@ -418,6 +418,40 @@ TEST_F(CraftUpdate, TheWatchedCraftsLoopsFollowTheThrottle) {
     setGameApp(previous);
 }
 
+TEST_F(CraftUpdate, TheFrameFollowUpSwitchesPartEmittersAndTheRepairSound) {
+    player->def.AirPfx = {"Glow Root 0.5"};
+    player->def.GndPfx = {"Eye Root 0"};
+    CVarnTitan* craft = MakeCraft();
+    ASSERT_EQ(craft->partEmitters.size(), 2u);
+    CParticleEmitter* air = craft->partEmitters[0].emitter;
+    CParticleEmitter* ground = craft->partEmitters[1].emitter;
+    frameCounter = 500;
+    craft->control->energyChangeFrame = 496;   // restored four frames ago
+    craft->FrameFollowUp(kTick);
+    EXPECT_TRUE(air->active);
+    EXPECT_FALSE(ground->active);
+    EXPECT_FLOAT_EQ(air->position.z, 10.0f) << "at its node on the craft";
+    EXPECT_TRUE(craft->HasSoundSlot(3));
+
+    // The craft moves: the flying line's particles are dragged by half.
+    craft->SetPosition({0.0f, 2.0f, 10.0f});
+    craft->flying = 0;
+    frameCounter = 501;
+    craft->FrameFollowUp(kTick);
+    EXPECT_FLOAT_EQ(air->particlesMoved.y, 1.0f);
+    EXPECT_FALSE(air->active);
+    EXPECT_TRUE(ground->active);
+    EXPECT_FALSE(craft->HasSoundSlot(3)) << "five frames after the last recharge";
+
+    // A hidden primary leaves all of it to the shown craft.
+    craft->control->hasSecondCraft = 1;
+    craft->flying = 1;
+    craft->FrameFollowUp(kTick);
+    EXPECT_FALSE(air->active);
+    EXPECT_EQ(craft->frameFollowUps, 3);
+    frameCounter = 0;
+}
+
 TEST_F(CraftUpdate, TheRepairSoundLoopsTheControllersSound) {
     CVarnTitan* craft = MakeCraft();
     craft->SetRepairSound(true);
