@@ -39,12 +39,6 @@ void CVarnTitan::SetSelfDestructEvent(bool) {}
 // The match report's unit and craft name lists.
 void CPlayer::BuildReportNameLists() {}
 
-// The craft's visuals fill this: the boosters ejected.
-void CVarnTitan::RemoveBoosters() {}
-
-// The craft's update fills this: the firing start and stop events.
-void CVarnTitan::SetFiringEvent(bool) {}
-
 // The craft's animation operations fill this: without a reconstruction
 // animation nothing is playing.
 bool CVarnTitan::IsReconstructionPlaying() const {
@@ -59,6 +53,7 @@ void CVarnTitan::MoveAnimation(float) {}
 
 // The transform order fills this.
 void CPlayer::Transform(CVarnTitan*, bool) {}
+
 // The ability dispatch fills this: the current form's special, every tick.
 void CVarnTitan::AbilityTick(float) {}
 
@@ -71,6 +66,3 @@ void CVarnTitan::ReleaseChargeShot() {}
 // The walking body's animation fills this: the head looks toward nearby
 // units.
 void CVarnTitan::HeadLook(float) {}
-
-// The carry code fills this: the HUD's carry symbols of the owner.
-void CVarnTitan::PublishCarry() {}

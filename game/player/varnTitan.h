@@ -357,11 +357,6 @@ public:
     // shape, the respawn waits set, the special and its timers off and the
     // walking form's animations and ability emitters stopped.
     void                OnLost();
-    // Ejects both boosters (the craft's visuals).
-    void                RemoveBoosters();
-    // "AirFiringStart"/"AirFiringStop" or the ground pair when the state
-    // changes; nothing on a hidden primary (the craft's update).
-    void                SetFiringEvent(bool on);
     // The world matrix turned by the control block's smoothed banking.
     Matrix4             TiltedMatrix(const Matrix4& world) const;
 
@@ -420,8 +415,7 @@ public:
     void                PlayWeaponFireAnim(int gunSide);
     void                SetEngineEmitterCloak(int engine);
 
-    // Later ability, body and carry work fills these (empty until then).
-    void                PublishCarry();
+    // Later ability and body work fills these (empty until then).
     void                AbilityTick(float dt);
     void                FireEMP();
     void                ReleaseChargeShot();

@@ -39,7 +39,6 @@ constexpr float kFlameHold            = 0.3f;
 constexpr float kFlameForwardDot      = 0.45f;
 constexpr float kThrottleDecay        = 0.8f;
 constexpr float kSpeedSmoothing       = 0.25f;
-constexpr int   kPassiveSpinUp        = 4;
 constexpr int   kSpecialSpinner       = 15;
 constexpr int   kWalkSpinnerFirst     = 9;         // spinners 9-14 follow the walking form
 constexpr int   kLocationPinKey       = 10900;     // + the owner's slot
