@@ -57,6 +57,7 @@
 enum : uint32_t {
     kEmitterMoveParticles  = 0x00000200u,   // particles move with the emitter's position
     kEmitterNoFollowOwner  = 0x00000400u,   // stays where it is put, not at the owner
+    kEmitterKeepToGround   = 0x00040000u,   // keeps to the ground its owner reports (`groundHeight`)
     kEmitterEffectDraw     = 0x00400000u,
 };
 
@@ -79,6 +80,7 @@ public:
     Vec3          particlesMoved   = {0.0f, 0.0f, 0.0f};   // sum of the translations asked for
     int           translations     = 0;                    // TranslateParticles calls of either form
     float         lastAgeFade      = 0.0f;                 // k of the last TranslateParticlesByAge
+    const float*  groundHeight     = nullptr;              // the owner's height of the ground under it
 
     explicit      CParticleEmitter(CBaseObject* ownerObject = nullptr);
                   ~CParticleEmitter() override;

@@ -19,9 +19,6 @@ int CPlayer::ProcessInputEvents(float, CPlayerCommandQueue&, CVarnTitan*) {
 // Local input to control events (command intake).
 void CPlayer::LocalInputToCommands(float, bool) {}
 
-// The respawn step of one craft (respawn).
-void CPlayer::RespawnTick(float, CVarnTitan*, bool) {}
-
 // The pet followers' step (followers).
 void CPlayer::UpdateFollowers(float) {}
 
@@ -38,15 +35,6 @@ void CVarnTitan::SetSelfDestructEvent(bool) {}
 
 // The match report's unit and craft name lists.
 void CPlayer::BuildReportNameLists() {}
-
-// The craft's animation operations fill this: without a reconstruction
-// animation nothing is playing.
-bool CVarnTitan::IsReconstructionPlaying() const {
-    return false;
-}
-
-// The craft's animation operations fill this.
-void CVarnTitan::AdvanceReconstruction(float) {}
 
 // The craft's body animation fills this (walking cycles, body facing).
 void CVarnTitan::MoveAnimation(float) {}

@@ -135,12 +135,6 @@ int CVarnTitan::GetAlliedTeam() {
     return owner->team;
 }
 
-void CVarnTitan::AttachEmitters(std::vector<CParticleEmitter*>*) {
-    // Emitters that keep to the ground (flag 0x40000) will be handed the
-    // craft's `supportHeight`; the particle system's emitters have no such
-    // link yet.
-}
-
 bool CVarnTitan::IsInactive() {
     return owner != nullptr && owner->dead;
 }

@@ -316,6 +316,24 @@ public:
     // and moved on by some seconds of its length.
     bool                IsReconstructionPlaying() const;
     void                AdvanceReconstruction(float seconds);
+    // No reconstruction to wait for, or it has played to its end.
+    bool                IsReconstructionDone() const;
+    // The reconstruction effect on or off, with its rate and the percent
+    // already done.
+    void                SetReconstructEffect(bool on, float rate, float percentDone);
+
+    // Melee and taunts of the walking form (varnTitanMelee.cpp). A fire
+    // press plays the next attack of the chain (or starts the loop); the
+    // release lets the loop end after its cycle; a taunt plays on channel 3
+    // while the craft stands idle.
+    void                PlayMeleeAttack();
+    void                ReleaseMelee();
+    void                PlayTaunt(int tauntIndex);
+    // A model attached at the walking model's node of that name; the
+    // attachment's 1-based index, 0 when nothing was attached.
+    int                 AttachModelAtBone(const char* modelName, const char* materialName, const char* nodeName,
+                                          const Vec3& offset, const Vec3& scale, const Vec3& rotation,
+                                          float lifespan, int axisMode);
     // The ability kind of the form it is in.
     int                 FormAbility() const            { return flying ? airSpecialKind : groundSpecialKind; }
     // Its form's special is on and it is Cloak.
