@@ -396,7 +396,7 @@ TEST_F(PlayerTick, ARecycleWithUnitsCarriedResetsBothCrafts) {
     player->Tick(kDt);
     EXPECT_FLOAT_EQ(player->recycleTimer, kDt);
     EXPECT_EQ(player->patrolDrawing, 0);
-    EXPECT_FLOAT_EQ(player->control[0].actionCooldown, 0.1f);
+    EXPECT_FLOAT_EQ(player->control[0].actionCooldown, 0.1f - kDt) << "set, then counted down by the respawn tick";
     EXPECT_FLOAT_EQ(player->secondCraft->carriedLoad, 0.0f);
     EXPECT_EQ(player->secondCraft->reservedPickups, 0);
 }
