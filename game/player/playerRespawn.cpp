@@ -76,18 +76,18 @@ bool carriesCore(const CVarnTitan& craft) {
 }
 
 // The flying form's collision bodies, built again from `AirCollisionDef`
-// in both worlds, as a change to the flying form builds them.
+// in both worlds, as a change to the flying form builds them; at the
+// craft's `VehicleScale`, as the craft spawn built them first.
 void rebuildFlyingBodies(CVarnTitan& craft, const CPlayer& player) {
     const CVarnDef& def = player.def;
     if (def.AirCollisionDef.empty())
         return;
     const int group = physGroupIndexByName((player.team & 1) != 0 ? "1AM" : "0AM");
     const int material = physMaterialByName(def.ShipPhysMaterial.c_str());
-    const Vec3 one = {1.0f, 1.0f, 1.0f};
-    physAddCompoundPart(&craft, def.AirCollisionDef[0].c_str(), group, material, one);
+    physAddCompoundPart(&craft, def.AirCollisionDef[0].c_str(), group, material, def.VehicleScale);
     physTrimCompound(&craft);
     for (size_t i = 1; i < def.AirCollisionDef.size(); ++i)
-        physAddCompoundPart(&craft, def.AirCollisionDef[i].c_str(), group, material, one);
+        physAddCompoundPart(&craft, def.AirCollisionDef[i].c_str(), group, material, def.VehicleScale);
     physSetCollisionGroup(&craft, group);
     physReinsertBodies(&craft);
 }

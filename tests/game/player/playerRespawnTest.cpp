@@ -47,7 +47,8 @@ protected:
         player->team = 0;
         player->SetExists(true);
         CVarnDef& def = player->def;
-        def.AirCollisionDef = {"Box 1 2 0.5"};
+        def.AirCollisionDef = {"Box 1 2 0.5", "at 0 -1 0 Sphere 0.5"};
+        def.VehicleScale = {2.0f, 2.0f, 2.0f};
         def.PreRespawnTimer = 2.0f;
         def.RespawnTimer = 5.0f;
         def.RespawnCreditsCost = 100;
@@ -98,6 +99,16 @@ protected:
             c.respawnCountdown = player->def.RespawnTimer * player->totalStats.respawnTimeBonus;
         }
         craft->SetPosition(at);
+        physTrimCompound(craft);   // the loss keeps the compound's last shape
+    }
+    int shapeCount() const {
+        const btCollisionShape* shape = craft->bodies[kPhysWorldPrimary]->getCollisionShape();
+        return shape->isCompound() ? static_cast<const btCompoundShape*>(shape)->getNumChildShapes() : 1;
+    }
+    float bodyWidth() const {
+        btVector3 low, high;
+        craft->bodies[kPhysWorldPrimary]->getCollisionShape()->getAabb(btTransform::getIdentity(), low, high);
+        return high.x() - low.x();
     }
     // One player tick's respawn steps, then the tick's model update.
     void tick(int n = 1) {
@@ -125,7 +136,10 @@ void expectAt(const CVarnTitan* craft, const Vec3& p) {
 
 TEST_F(Respawn, ADestroyedCraftWaitsGlidesPaysAndComesBack) {
     const Vec3 wreck = {-10.0f, 5.0f, 3.0f};
+    const float width = bodyWidth();
+    EXPECT_NEAR(width, 4.0f, 0.1f) << "the box at the definition's scale";
     destroy(wreck);
+    EXPECT_EQ(shapeCount(), 1) << "the loss keeps one shape";
     CCraftControl& c = player->control[0];
     c.fuelDemand = 2.0f;
     tick();
@@ -176,8 +190,10 @@ TEST_F(Respawn, ADestroyedCraftWaitsGlidesPaysAndComesBack) {
     EXPECT_FLOAT_EQ(player->invincibleTime, 3.0f);
     expectAt(craft, spawnAbove());
     EXPECT_EQ(player->credits, 400) << "paid once";
-    EXPECT_EQ(physBodyCount(craft, kPhysWorldPrimary), 1) << "its flying body is back";
+    EXPECT_EQ(physBodyCount(craft, kPhysWorldPrimary), 1);
     EXPECT_EQ(craft->bodies[kPhysWorldPrimary]->group, physGroupIndexByName("0AM"));
+    EXPECT_EQ(shapeCount(), 2) << "its flying shapes are back";
+    EXPECT_FLOAT_EQ(bodyWidth(), width) << "at their scale";
 }
 
 TEST_F(Respawn, TheRespawnWaitsWhileTheTeamsFortressIsDown) {
