@@ -194,7 +194,7 @@ void CVarnTitan::AdvanceReconstruction(float seconds) {
     AnimChannel& c = respawnInstance->channels[kReconstructChannel];
     if (c.animation == nullptr || !(c.duration > 0.0f))
         return;
-    float fraction = (c.time + seconds * c.speed) / c.duration;
+    float fraction = c.time / c.duration + seconds / (c.duration / c.speed);
     fraction = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
     c.time = c.duration * fraction;
     c.previousTime = c.time;
