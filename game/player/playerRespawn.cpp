@@ -122,8 +122,9 @@ void respawnWait(CPlayer& player, float dt, CVarnTitan* target) {
     const float before = c.respawnCountdown;
     c.respawnCountdown = before - step;
     if (c.respawnCountdown >= 0.0f) {
-        // The wreck glides toward its spawn point, slowly at first, then
-        // faster, and eases in at the end.
+        // The wreck glides toward its spawn point: the pull grows over the
+        // first half of the countdown, eases off, and grows again until
+        // the wreck arrives.
         player.PublishRespawnHud(target, false);
         const float total = def.RespawnTimer * player.totalStats.respawnTimeBonus;
         float v = total > 0.0f ? (total - c.respawnCountdown) / total : 1.0f;
