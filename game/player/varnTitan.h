@@ -318,9 +318,6 @@ public:
     void                AdvanceReconstruction(float seconds);
     // No reconstruction to wait for, or it has played to its end.
     bool                IsReconstructionDone() const;
-    // The reconstruction effect on or off, with its rate and the percent
-    // already done.
-    void                SetReconstructEffect(bool on, float rate, float percentDone);
 
     // Melee and taunts of the walking form (varnTitanMelee.cpp). A fire
     // press plays the next attack of the chain (or starts the loop); the

@@ -65,7 +65,7 @@ protected:
     }
 
     // Loads the map (one tick runs), then flies player 0's craft for the
-    // sequence, steering before each tick and settling its flight after it.
+    // sequence, steering before each tick; the tick settles its flight.
     void fly(SFlight& out) {
         SSimBenchConfig config;
         config.ticks = 1;
@@ -92,12 +92,12 @@ protected:
                     player.SteerIdle(craft);
                 if (tick == 200)
                     craft->control->fho = 4.0f;   // the titan command's lift
+                // The tick's respawn step settles the flight.
+                craft->supportProbeHeight = kHoverSupport;
                 const uint32_t before = stepCounter;
                 for (int frames = 0; stepCounter == before && frames < 8; ++frames)
                     app.Frame();
                 ASSERT_EQ(stepCounter, before + 1) << "a frame ran no tick";
-                craft->supportProbeHeight = kHoverSupport;
-                player.UpdateFlight(1.0f / 60.0f, craft, player.dead);
 
                 const Matrix4& w = craft->worldMatrix;
                 const uint8_t* bytes = reinterpret_cast<const uint8_t*>(w.m);
