@@ -353,7 +353,7 @@ TEST_F(Respawn, AutoRepairStartsAfterItsDelayAtTheRateOfTheForm) {
 
 TEST_F(Respawn, FuelAskedForWhileEmptyIsChargedOnceEnergyReturns) {
     CCraftControl& c = player->control[0];
-    craft->flying = 0;   // walking: half the cost
+    craft->flying = 1;   // flying: no ground regeneration, the full cost
     c.energy = 0.0f;
     for (int i = 0; i < 3; ++i) {
         c.fuelDemand += 1.0f;   // the tick's steering
@@ -363,7 +363,7 @@ TEST_F(Respawn, FuelAskedForWhileEmptyIsChargedOnceEnergyReturns) {
     EXPECT_FLOAT_EQ(c.fuelDemand, 3.0f) << "kept while empty";
     c.energy = 50.0f;
     tick();
-    EXPECT_FLOAT_EQ(c.energy, 50.0f - 12.0f * 3.0f * kTick * 0.5f);
+    EXPECT_FLOAT_EQ(c.energy, 50.0f - player->def.FuelConsumption * 3.0f * kTick);
     EXPECT_EQ(c.fuelDemand, 0.0f);
 
     // A cost above what is left empties the craft.

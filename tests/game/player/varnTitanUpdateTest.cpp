@@ -113,7 +113,7 @@ protected:
     std::vector<SMeleeBlow> blows;
 };
 
-TEST(CraftMelee, StrengthFromTheSeventhCharacter) {
+TEST(CraftMeleeBlow, StrengthFromTheSeventhCharacter) {
     const struct {
         char  c;
         float strength;
