@@ -367,21 +367,10 @@ void CPlayer::FortressLeash(CVarnTitan* target) {
 bool CPlayer::GuardianPayEnergy(float dt, const CUnit* guardian) {
     if (craft == nullptr || craft->control == nullptr || guardian == nullptr)
         return false;
-    const float cost = energyUseMult * totalStats.energyCapacityBonus * (guardian->GuardianEnergyDrain * dt);
-    CCraftControl& block = *craft->control;
-    if (cost > block.energy)
+    const float amount = guardian->GuardianEnergyDrain * dt;
+    if (EnergyCost(amount) > craft->control->energy)
         return false;
-    const float before = block.energy;
-    block.energy -= cost;
-    if (block.energy < 0.0f)
-        block.energy = 0.0f;
-    CountUsedFuel(before - block.energy);
-    if (secondCraft != nullptr && secondCraft->control != nullptr) {
-        CCraftControl& echo = *secondCraft->control;
-        echo.energy -= cost;
-        if (echo.energy < 0.0f)
-            echo.energy = 0.0f;
-    }
+    DrainEnergy(amount);
     return true;
 }
 
