@@ -541,6 +541,23 @@ TEST_F(QuorvelProgram, AReplayOnTheCommandLinePlaysHeadlessToItsEnd) {
         << "no partial replay left behind";
 }
 
+// Output whose reader has gone does not cut the run short: the replay is
+// closed whole and plays to the same end.
+TEST_F(QuorvelProgram, AReaderThatLeavesEarlyLeavesTheReplayWhole) {
+    for (const char* name : {"varnBase.tpk", "varn.tpk"})
+        ASSERT_TRUE(fs::exists(fs::path(QUORVEL_BINARY_DIR) / name)) << name << " is missing: build the packs first";
+    const fs::path folder = testFolder();
+    const fs::path program = placeShippedProgram(folder);
+    const std::string command = "cd '" + folder.string() + "' && SDL_VIDEODRIVER=dummy XDG_CONFIG_HOME='" +
+                                (folder / "xdg").string() + "' timeout 60 '" + program.string() +
+                                "' 2>/dev/null | head -c 0";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const RunResult played = runProgram(program, "/replay replay001", folder / "xdg");
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_NE(played.output.find("match stopped after 03:00.00"), std::string::npos) << played.output;
+}
+
 TEST_F(QuorvelProgram, WithoutItsBasePackTheProgramStopsWithAnError) {
     const fs::path folder = testFolder();
     const fs::path program = placeProgram(folder);
