@@ -15,6 +15,7 @@
 #include "TavoEngine/sound/tavoSoundPlay.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysics.h"
@@ -26,6 +27,7 @@
 #include "game/player/playerEconomy.h"
 #include "game/player/playerMatch.h"
 #include "game/player/playerRecord.h"
+#include "game/units/unit.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/testPacks.h"
 
@@ -189,6 +191,41 @@ TEST_F(PlayerHull, TheTwentyPercentCrossingsFireOnce) {
             EXPECT_EQ(Count("LowHealth_All"), c.all) << c.name;
         }
     }
+}
+
+// A hit on the hull passes to each living guardian by the guardian's own
+// chance, one lockstep number per living guardian in list order; a guardian
+// the share kills does not stop the walk.
+TEST_F(PlayerHull, EachLivingGuardianTakesItsShareByItsOwnChance) {
+    struct Guardian {
+        int   chance;
+        float hitPoints;
+        bool  dead;
+    };
+    const Guardian table[] = {{100, 5.0f, false}, {0, 50.0f, false}, {100, 50.0f, true}, {100, 50.0f, false}};
+    std::vector<CUnit*> units;
+    for (const Guardian& g : table) {
+        CUnit* unit = new CUnit(-1, 0);
+        unit->DmgPassThroughChance = g.chance;
+        unit->hitPoints = g.hitPoints;
+        if (g.dead)
+            unit->flags |= kObjDead;
+        player->guardians.emplace_back(unit);
+        units.push_back(unit);
+    }
+    lockstepRandomReseed();
+    LockstepLanes lanes = lockstepRandomLanes();
+    for (int draw = 0; draw < 3; ++draw)
+        lockstepLanesStep(lanes);
+    lockstepRandomReseed();
+
+    player->ApplyHullDamage(10.0f);
+    EXPECT_EQ(lockstepRandomLanes().z, lanes.z) << "three living guardians, three numbers";
+    EXPECT_TRUE(units[0]->IsDead()) << "its share killed it";
+    EXPECT_FLOAT_EQ(units[1]->hitPoints, 50.0f) << "chance 0";
+    EXPECT_FLOAT_EQ(units[2]->hitPoints, 50.0f) << "dead already";
+    EXPECT_LT(units[3]->hitPoints, 50.0f) << "the walk went on past the dead one";
+    EXPECT_FLOAT_EQ(player->hullPoints, 90.0f);
 }
 
 TEST_F(PlayerHull, RepairsStopAtTheMaximumAndCountTheirGain) {
