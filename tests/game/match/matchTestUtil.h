@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/net/tavoNetClient.h"
@@ -33,6 +35,7 @@
 #include "game/match/mapLoad.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
+#include "game/match/simBench.h"
 #include "game/match/tutorial.h"
 #include "game/online/presence.h"
 #include "game/player/player.h"
@@ -127,6 +130,29 @@ protected:
 
     CGameApp    app;       // the application for the test's duration
     std::string scratch;   // this test's folder; the program's is "prog" in it
+};
+
+// The shipped map as the match bench plays it, from the packs of the build
+// folder; the map, physics and game data are let go after each test.
+class ShippedMapTest : public MatchTest {
+protected:
+    void TearDown() override {
+        app.ClearMap(true);
+        physShutdown();
+        gameDataResetForTest();
+        MatchTest::TearDown();
+    }
+
+    void prepareShippedMap() {
+        const std::filesystem::path build = QUORVEL_BINARY_DIR;
+        for (const char* pack : {"varnBase.tpk", "varn.tpk"})
+            ASSERT_TRUE(std::filesystem::exists(build / pack))
+                << pack << " is missing: build the pack_varnBase target first";
+        std::string error;
+        ASSERT_TRUE(simBenchPrepare(app, settings, build.string(), error)) << error;
+    }
+
+    CGameSettings settings;
 };
 
 }  // namespace match_test

@@ -20,24 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBuild = QUORVEL_BINARY_DIR;
 
-class RespawnBench : public match_test::MatchTest {
+class RespawnBench : public match_test::ShippedMapTest {
 protected:
     void TearDown() override {
-        app.ClearMap(true);
-        physShutdown();
-        gameDataResetForTest();
         fs::remove_all(replayFolder());
-        MatchTest::TearDown();
+        ShippedMapTest::TearDown();
     }
 
-    void prepare() {
-        for (const char* pack : {"varnBase.tpk", "varn.tpk"})
-            ASSERT_TRUE(fs::exists(kBuild / pack)) << pack << " is missing: build the pack_varnBase target first";
-        std::string error;
-        ASSERT_TRUE(simBenchPrepare(app, settings, kBuild.string(), error)) << error;
-    }
+    void prepare() { prepareShippedMap(); }
 
     // The map with slot 0's craft destroyed through the hull damage before
     // the first tick.
@@ -57,7 +48,6 @@ protected:
         return checksums;
     }
 
-    CGameSettings settings;
     Vec3          wreck         = {0.0f, 0.0f, 0.0f};
     bool          destroyed     = false;
 };

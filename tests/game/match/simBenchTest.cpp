@@ -23,21 +23,9 @@ namespace fs = std::filesystem;
 
 const fs::path kBuild = QUORVEL_BINARY_DIR;
 
-class SimBench : public match_test::MatchTest {
+class SimBench : public match_test::ShippedMapTest {
 protected:
-    void TearDown() override {
-        app.ClearMap(true);
-        physShutdown();
-        gameDataResetForTest();
-        MatchTest::TearDown();
-    }
-
-    void prepare() {
-        for (const char* pack : {"varnBase.tpk", "varn.tpk"})
-            ASSERT_TRUE(fs::exists(kBuild / pack)) << pack << " is missing: build the pack_varnBase target first";
-        std::string error;
-        ASSERT_TRUE(simBenchPrepare(app, settings, kBuild.string(), error)) << error;
-    }
+    void prepare() { prepareShippedMap(); }
 
     std::vector<uint32_t> run(const SSimBenchConfig& config) {
         std::vector<uint32_t> checksums;
@@ -46,7 +34,6 @@ protected:
         return checksums;
     }
 
-    CGameSettings settings;
 };
 
 std::string hexLines(const std::vector<uint32_t>& values) {

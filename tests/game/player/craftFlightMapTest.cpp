@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBuild = QUORVEL_BINARY_DIR;
 constexpr int   kTicks        = 600;
 constexpr float kHoverSupport = 2.0f;   // what the support probe reports over the slab
 
@@ -48,21 +47,9 @@ const SStickStep kSequence[] = {
     {120, -0.5f, 0.0f, 0.0f, 0.0f},    // half a stick west
 };
 
-class CraftFlightMap : public match_test::MatchTest {
+class CraftFlightMap : public match_test::ShippedMapTest {
 protected:
-    void TearDown() override {
-        app.ClearMap(true);
-        physShutdown();
-        gameDataResetForTest();
-        MatchTest::TearDown();
-    }
-
-    void prepare() {
-        for (const char* pack : {"varnBase.tpk", "varn.tpk"})
-            ASSERT_TRUE(fs::exists(kBuild / pack)) << pack << " is missing: build the pack_varnBase target first";
-        std::string error;
-        ASSERT_TRUE(simBenchPrepare(app, settings, kBuild.string(), error)) << error;
-    }
+    void prepare() { prepareShippedMap(); }
 
     // Loads the map (one tick runs), then flies player 0's craft for the
     // sequence, steering before each tick; the tick settles its flight.
@@ -118,7 +105,6 @@ protected:
         out.finish = craft->Position();
     }
 
-    CGameSettings settings;
 };
 
 TEST_F(CraftFlightMap, AScriptedFlightOverTheShippedMapRepeatsByteForByte) {
