@@ -14,6 +14,12 @@ float vec3LengthSq(const Vec3& v) {
     return v.x * v.x + v.y * v.y + v.z * v.z;
 }
 
+float vec3GroundDistSq(const Vec3& a, const Vec3& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
 float vec3Dot(const Vec3& a, const Vec3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }

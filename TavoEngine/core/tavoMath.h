@@ -77,6 +77,7 @@ inline Vec3& operator*=(Vec3& a, float s)            { a.x *= s; a.y *= s; a.z *
 // Vector operations
 
 float vec3LengthSq(const Vec3& v);                        // x*x + y*y + z*z
+float vec3GroundDistSq(const Vec3& a, const Vec3& b);   // squared distance in the ground plane (x, y)
 float vec3Dot(const Vec3& a, const Vec3& b);
 Vec3  vec3Cross(const Vec3& a, const Vec3& b);            // right-handed a x b
 float vec3Length(const Vec3& v);

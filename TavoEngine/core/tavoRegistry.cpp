@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "TavoEngine/core/tavoLobbyState.h"
+#include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/platform/tavoClipboard.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
@@ -81,14 +82,6 @@ bool hasControlCharacter(const char* text) {
             return true;
     }
     return false;
-}
-
-bool startsWithNoCase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix) {
-        if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix)))
-            return false;
-    }
-    return true;
 }
 
 // Letters, digits and "-._~" stay; every other byte becomes "%XX".

@@ -111,6 +111,18 @@ bool stringDiffersFrom(const std::string& text, const char* other) {
     return std::strcmp(text.c_str(), other != nullptr ? other : "") != 0;
 }
 
+bool startsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool startsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix) {
+        if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix)))
+            return false;
+    }
+    return true;
+}
+
 bool hasChar(const char* text, char c) {
     return c != '\0' && std::strchr(text, c) != nullptr;
 }

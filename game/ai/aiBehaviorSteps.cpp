@@ -32,12 +32,6 @@ constexpr float kEmpDistSq            = 49.0f;
 // ---------------------------------------------------------------------------
 // Helpers
 
-float horizontalDistSq(const Vec3& a, const Vec3& b) {
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
 float aiSineWave(float t, float period, float lo, float hi) {
     const float wave = period > 0.0f ? mSin(kAITwoPi * t / period) : 0.0f;
     return lo + (wave + 1.0f) * (hi - lo) * 0.5f;
@@ -83,7 +77,7 @@ CFortress* aiNearestEnemyFortress(int team, const Vec3& from) {
         CFortress* fortress = fortressAt(i);
         if (fortress->hitPoints <= 0.0f || fortress->team == team)
             continue;
-        const float distSq = horizontalDistSq(from, fortress->Position());
+        const float distSq = vec3GroundDistSq(from, fortress->Position());
         if (best == nullptr || distSq < bestDistSq) {
             best = fortress;
             bestDistSq = distSq;
@@ -244,7 +238,7 @@ bool CAIBehavior::Drop() {
         return false;
     const Vec3 position = craft->Position();
     for (const SNoDropZone& zone : controller->noDropZones) {
-        if (horizontalDistSq(position, zone.position) <= zone.radiusSquared)
+        if (vec3GroundDistSq(position, zone.position) <= zone.radiusSquared)
             return false;
     }
     Issue(kCmdAiTriggerAction);
@@ -287,7 +281,7 @@ void CAIBehavior::ApproachAndDrop(const COutpost& target, float dt, float& dropT
                                   const SAIDropTunables& tunables) {
     const CVarnTitan* craft = Craft();
     const Vec3 targetPos = target.Position();
-    const float e = mSqrt(horizontalDistSq(craft->Position(), targetPos));
+    const float e = mSqrt(vec3GroundDistSq(craft->Position(), targetPos));
     Vec3 circleCentre = targetPos;
     if (e < tunables.minDistance) {
         dropTimer = 0.0f;
@@ -323,7 +317,7 @@ bool CAIBehavior::CollectFromBuildQueue(float dt, float& pickupTimer, float pick
     Vec3 point;
     if (!PickupPoint(point))
         return false;
-    if (horizontalDistSq(Craft()->Position(), point) <= kAIPickupRadius * kAIPickupRadius) {
+    if (vec3GroundDistSq(Craft()->Position(), point) <= kAIPickupRadius * kAIPickupRadius) {
         pickupTimer -= dt;
         if (pickupTimer < 0.0f) {
             Issue(kCmdAiCargoOp);

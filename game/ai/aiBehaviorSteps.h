@@ -119,7 +119,6 @@ public:
 };
 
 // Helpers the behaviours share.
-float               horizontalDistSq(const Vec3& a, const Vec3& b);
 // lo + (sin(2 pi t / period) + 1) x (hi - lo) / 2; the middle value for a
 // period of 0 or less.
 float               aiSineWave(float t, float period, float lo, float hi);

@@ -227,7 +227,7 @@ bool CBehaviorMoveToRandomOutpost::Act(float dt) {
     if (target == nullptr)
         return false;
     const float radius = Info()->moveToRandomOutpostReqRadiusToOutpost;
-    if (horizontalDistSq(Craft()->Position(), target->Position()) < radius * radius) {
+    if (vec3GroundDistSq(Craft()->Position(), target->Position()) < radius * radius) {
         target = nullptr;
         return false;
     }
@@ -380,7 +380,7 @@ float CBehaviorEngageUnitDirectly::Desire() {
             CUnit* unit = unitListAt(slot, i);
             if (unit == nullptr || !aiIsEngageableUnit(*player, slot, *unit))
                 continue;
-            const float q = horizontalDistSq(craftPos, unit->Position());
+            const float q = vec3GroundDistSq(craftPos, unit->Position());
             if (q < nearest)
                 nearest = q;
             if ((unit->unitFlags & (kUnitFlagCanHitAir | kUnitFlagCanHitAny | kUnitFlagMissiles)) != 0 &&
@@ -429,7 +429,7 @@ bool CBehaviorEngageUnitDirectly::Act(float dt) {
                 target = unit;
                 break;
             }
-            if (firstNear == nullptr && horizontalDistSq(craftPos, unit->Position()) < awarenessSq)
+            if (firstNear == nullptr && vec3GroundDistSq(craftPos, unit->Position()) < awarenessSq)
                 firstNear = unit;
         }
     }
@@ -443,7 +443,7 @@ bool CBehaviorEngageUnitDirectly::Act(float dt) {
     const Vec3 targetPos = target->Position();
 
     // 2-3. Fly in from afar (or after too many wasted ground shots).
-    const float q = horizontalDistSq(craftPos, targetPos);
+    const float q = vec3GroundDistSq(craftPos, targetPos);
     if (q >= info.engageUnitDirectlyDoFlightRangeSq || player->missCount > kMissedShotsBeforeFlying)
         flyingApproach = true;
     if (flyingApproach) {
@@ -856,7 +856,7 @@ bool CBehaviorFortify::Act(float dt) {
     const CBuildEntry* first = aiFirstBuild(*player);
     if (craft->IsCarrying()) {
         MoveToward(placementPoint, kFortifyPlaceRadius);
-        if (horizontalDistSq(craft->Position(), placementPoint) <= kFortifyPlaceRadius * kFortifyPlaceRadius)
+        if (vec3GroundDistSq(craft->Position(), placementPoint) <= kFortifyPlaceRadius * kFortifyPlaceRadius)
             Drop();
     } else if (first == nullptr) {
         orderTimer -= dt;

@@ -233,14 +233,6 @@ bool numberAfterLastDot(const char* text, int& out) {
     return true;
 }
 
-bool startsWith(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-bool startsWithNoCase(const char* text, const char* prefix) {
-    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
 // Toggle: no argument flips, an argument sets it as a boolean; the symbol
 // shows the result.
 void applyToggle(const CConsoleArgs& args, bool& flag, const char* symbol) {

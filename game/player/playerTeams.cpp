@@ -21,13 +21,6 @@ constexpr int      kStaffNameCount    = 0;
 const uint32_t* g_staffHashes = kStaffNameHashes;
 int             g_staffCount  = kStaffNameCount;
 
-// Squared distance in the ground plane.
-float groundDist2(const Vec3& a, const Vec3& b) {
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -212,7 +205,7 @@ COutpost* CPlayer::NearestOwnOutpost(float& dist2) const {
         COutpost* outpost = outpostAt(i);
         if (outpost == nullptr || outpost->team != team)
             continue;
-        const float d = groundDist2(outpost->Position(), from);
+        const float d = vec3GroundDistSq(outpost->Position(), from);
         if (d < dist2) {
             dist2 = d;
             best = outpost;
@@ -226,7 +219,7 @@ CPhysObj* CPlayer::NearestOwnBase(float& dist2) const {
     CFortress* fortress = GetFortress();
     if (fortress == nullptr || craft == nullptr)
         return outpost;
-    const float fortressDist2 = groundDist2(fortress->Position(), craft->Position());
+    const float fortressDist2 = vec3GroundDistSq(fortress->Position(), craft->Position());
     if (outpost != nullptr && dist2 <= fortressDist2)
         return outpost;
     dist2 = fortressDist2;

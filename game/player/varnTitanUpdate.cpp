@@ -15,6 +15,7 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/net/tavoNetClient.h"
@@ -67,10 +68,6 @@ SAirLoopDef airLoopDef(const CVarnDef& def, int i) {
         return {&def.AirAudioLoop3, def.AirAudioLoop3_MinVol, def.AirAudioLoop3_MaxVol, def.AirAudioLoop3_MinFreq,
                 def.AirAudioLoop3_MaxFreq, &def.AirAudioLoop3_Input, def.AirAudioLoop3_SlewRate};
     }
-}
-
-bool startsWith(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 MeleeBlowObserver g_meleeObserver = nullptr;

@@ -32,12 +32,6 @@ constexpr uint32_t kCaptureProbeTicks  = 4;     // and in the first ticks after 
 constexpr float    kCaptureNearSq      = 16.0f; // an outpost nearer than 4 is taken at once
 constexpr float    kCaptureRangeFactor = 0.9f;  // an enemy outpost this deep in range too
 
-float horizontalDistSq(const Vec3& a, const Vec3& b) {
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
 bool reached(const Vec3& from, const Vec3& to) {
     return vec3LengthSq(to - from) < kPatrolArrival * kPatrolArrival;
 }
@@ -169,7 +163,7 @@ COutpost* CUnit::ChooseCaptureOutpost(uint16_t currentId, bool reserve) {
         COutpost* outpost = outpostAt(i);
         if (outpost == nullptr || !capturable(*this, *outpost))
             continue;
-        const float d2 = horizontalDistSq(here, outpost->Position());
+        const float d2 = vec3GroundDistSq(here, outpost->Position());
         const bool enemyInRange = d2 <= kCaptureRangeFactor * rangeSq && !outpost->IsNeutralOrTeam(alliedTeamID);
         if (enemyInRange || d2 < kCaptureNearSq)
             return outpost;
@@ -231,7 +225,7 @@ bool CUnit::GetOrderTarget(float& yaw) {
             const CFortress* fortress = fortressAt(i);
             if (fortress == nullptr || fortress->team == alliedTeamID || !(fortress->hitPoints > 0.0f))
                 continue;
-            const float d2 = horizontalDistSq(here, fortress->Position());
+            const float d2 = vec3GroundDistSq(here, fortress->Position());
             if (!(d2 < bestD2))
                 continue;
             bestD2 = d2;
@@ -243,7 +237,7 @@ bool CUnit::GetOrderTarget(float& yaw) {
             const COutpost* outpost = outpostAt(i);
             if (outpost == nullptr || !capturable(*this, *outpost))
                 continue;
-            const float d2 = horizontalDistSq(here, outpost->Position());
+            const float d2 = vec3GroundDistSq(here, outpost->Position());
             if (!(d2 < bestD2))
                 continue;
             bestD2 = d2;
@@ -266,7 +260,7 @@ bool CUnit::GetOrderTarget(float& yaw) {
                 found = true;
                 break;
             }
-            const float d2 = horizontalDistSq(here, outpost->Position());
+            const float d2 = vec3GroundDistSq(here, outpost->Position());
             if (d2 < bestD2) {
                 bestD2 = d2;
                 goal   = outpost->Position();

@@ -72,6 +72,24 @@ TEST(StringSearch, WildcardMatchCutsLongPatternTo127) {
     EXPECT_FALSE(wildcardMatch("b", ("*" + std::string(300, 'a') + "*").c_str()));
 }
 
+TEST(StringPredicates, Prefixes) {
+    struct Case {
+        const char* text;
+        const char* prefix;
+        bool        exact;
+        bool        noCase;
+    };
+    const Case cases[] = {
+        {"lmelee3", "lmelee", true, true}, {"LMelee", "lmelee", false, true}, {"lme", "lmelee", false, false},
+        {"anything", "", true, true},      {"", "x", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.prefix);
+        EXPECT_EQ(startsWith(c.text, c.prefix), c.exact);
+        EXPECT_EQ(startsWithNoCase(c.text, c.prefix), c.noCase);
+    }
+}
+
 TEST(StringPredicates, CharacterClasses) {
     EXPECT_TRUE(hasChar("a,b", ','));
     EXPECT_FALSE(hasChar("ab", ','));
