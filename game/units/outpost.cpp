@@ -35,6 +35,19 @@ COutpost* outpostAt(int index) {
     return outposts()[static_cast<size_t>(index)];
 }
 
+COutpost* nearestOutpost(const Vec3& point) {
+    COutpost* best = nullptr;
+    float bestSq = 0.0f;
+    for (COutpost* outpost : outposts()) {
+        const float d2 = vec3LengthSq(outpost->Position() - point);
+        if (best == nullptr || d2 < bestSq) {
+            best = outpost;
+            bestSq = d2;
+        }
+    }
+    return best;
+}
+
 int COutpost::SupportCount(int supportTeam) const {
     if (supportTeam < 0 || supportTeam >= 8)
         return 0;
@@ -87,6 +100,10 @@ void COutpost::RemoveCaptureClaim(uint16_t unitId, int slot) {
             return;
         }
     }
+}
+
+bool COutpost::ReserveCapture(int, int side) {
+    return side != team;
 }
 
 void COutpost::ResetCaptureClaims() {

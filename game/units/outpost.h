@@ -70,6 +70,10 @@ public:
     bool        AddCaptureClaim(uint16_t unitId, int slot);
     void        RemoveCaptureClaim(uint16_t unitId, int slot);
     void        ResetCaptureClaims();
+    // May a unit of the slot and side set out to capture it: yes when the
+    // side is not the outpost's team. The stand-in has no markers, so none
+    // is missing for its own team and no capture is pending.
+    bool        ReserveCapture(int slot, int side);
     // It can be captured (it is not marked "nocap").
     bool        IsCapturable() const       { return !noCapture; }
     // Its size as blasts see it ("PointSize"): a blast measures from this
@@ -92,3 +96,6 @@ public:
 
 int       outpostCount();
 COutpost* outpostAt(int index);            // list order; null out of range
+// The outpost nearest to the point (squared 3-D distance, the first of
+// equal ones); null when there is none.
+COutpost* nearestOutpost(const Vec3& point);

@@ -112,6 +112,9 @@ constexpr const char* kUnitBoneStateAimName = "boneStateAim_aay3bcqz";
 
 // The base object's flag of a creep (set while it is listed).
 constexpr uint32_t kObjCreep = 0x800u;
+// The base object's flag of a mine that went off or was crushed: it is no
+// longer picked up.
+constexpr uint32_t kObjMineSpent = 0x00200000u;
 
 // Sides: 0 and 1; a unit whose owner is not known yet has side 2.
 constexpr int kUnitNoSide = 2;
@@ -518,8 +521,8 @@ public:
     // The collision group of its side: "%dTUNC" for infantry and creeps,
     // else "%dTU".
     int                   CollisionGroup() const;
-    // Clears `links` on both partners.
-    void                  ClearLinks();
+    // Clears `links` on both partners (the slow trap's links).
+    void                  UnlinkSlowTraps();
     bool                  IsLive() const                   { return !IsDead(); }
     void                  ResetSelectionMarks()            { pickupRingFade = 0.0f; linkRingTimer = 0.0f; }
     void                  SetLocalMatrix(const Matrix4& m);
@@ -575,6 +578,51 @@ public:
     bool                  CanPayShotPower(float cost);
     bool                  RollPassThrough() const;
     void                  AddToSyncChecksum(uint32_t& state, bool& parity) const;
+
+    // Behaviour steps and contacts (unitSteps.cpp, unitContacts.cpp): the
+    // small steps the per-kind updates, movement, the pads and the craft's
+    // carry code call, and the two contact slots.
+    //
+    // The driller's melee remembers whom it struck this tick: at most seven
+    // object ids, forgotten by the driller's update every tick, so an object
+    // is struck at most once a tick and an eighth one not at all.
+    static constexpr int  kMeleeHitSlots = 7;
+    uint16_t              meleeHitIds[kMeleeHitSlots]  = {};
+    uint8_t               meleeHitCount                = 0;
+
+    // Pads: a latched unit holds position; a latched infantry unit on a
+    // friendly pad asks the nearest outpost for a capture every 128 ticks.
+    void                  LatchStep();
+    void                  SetPadLatch(int mode, int padKind);
+    // True while the unit is carried or still settling after a drop (it does
+    // nothing else this tick).
+    bool                  SettleStep(float dt);
+    // True while the unit is carried along by its mount.
+    bool                  FollowMount(float dt);
+    void                  UpdateZSpins(float dt);
+    // Channel 0's speed for moving or panicking (only when forced or while
+    // a stasis hit lasts).
+    void                  RefreshMoveAnimSpeed(bool force);
+    void                  PanicStep(float dt);
+    bool                  EnemyCraftWithin(float distanceSq, bool anyForm) const;
+    void                  ClearSpeed()                     { speed = 0.0f; }
+    void                  SetUnitFlag(uint32_t mask, bool on);
+    // The last stasis hit is less than 240 ticks old.
+    bool                  InStasis() const;
+    // A dropped unit placed on the ground with its normal: mines arm 120
+    // ticks later, slow traps link, mines below are crushed.
+    void                  SetDown(const Vec3& normal);
+    void                  CrushMinesBelow();
+    void                  ShowDropEffect(const CPhysObj* craft, const Vec3& point);
+    // Whether a craft may pick the unit up.
+    bool                  IsSelectable() const;
+    // The unit a hold trap holds (null: none).
+    void                  SetHeldUnit(CUnit* unit);
+    // Mines, hold traps and slow traps touched (or set down on): true when
+    // the mine went off or was crushed.
+    bool                  MineContact(CPhysObj* other, bool setDown);
+    // Turning and aiming fill this.
+    void                  ResetAimBones();
 
     // Damage and destruction.
     bool                  EnvironmentalDamage(float amount, const Vec3* at, const CDamageInfo* info, int kind,

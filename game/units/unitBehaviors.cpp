@@ -1,6 +1,7 @@
 // The per-kind update and draw callbacks of units and the choice between
-// them. Until unit behaviour is built the behaviours do nothing and every
-// kind draws as a plain world object.
+// them. Until the per-kind behaviours are built they do nothing but keep
+// environmental objects in place (unitSteps.cpp) and let a driller strike
+// afresh each tick; every kind draws as a plain world object.
 
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
@@ -54,18 +55,11 @@ void CUnit::ChooseCallbacks() {
         drawCallback = draw;
 }
 
-// Contacts: the behaviour steps take them when they are built.
-bool CUnit::OnContactBegin(CPhysObj*, const PhysBodyExtra*, const PhysContactRecord*) {
-    return false;
-}
-
-bool CUnit::OnContact(CPhysObj*, const PhysBodyExtra*, const PhysContactRecord*, uint32_t) {
-    return false;
-}
+// The contacts are in unitContacts.cpp, the environmental pin in
+// unitSteps.cpp.
 
 void CUnit::UpdateDefault(float)      {}
 void CUnit::UpdateGuardian(float)     {}
-void CUnit::UpdateEnvironmental(float) {}
 void CUnit::UpdateCTFCore(float)      {}
 void CUnit::UpdateFortRepair(float)   {}
 void CUnit::UpdateKamikaze(float)     {}
@@ -74,7 +68,8 @@ void CUnit::UpdateGenerator(float)    {}
 void CUnit::UpdateInterest(float)     {}
 void CUnit::UpdateTurtle(float)       {}
 void CUnit::UpdateAegis(float)        {}
-void CUnit::UpdateDriller(float)      {}
+// The driller strikes each object at most once a tick.
+void CUnit::UpdateDriller(float)      { meleeHitCount = 0; }
 void CUnit::UpdateCreepSpawner(float) {}
 void CUnit::UpdateHoldTrap(float)     {}
 void CUnit::UpdateSlowTrap(float)     {}

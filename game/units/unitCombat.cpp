@@ -65,10 +65,6 @@ float facingOf(const CUnit& unit, const Vec3& attacker) {
     return d.x * m.m[4] + d.y * m.m[5] + d.z * m.m[6];
 }
 
-bool inStasis(const CUnit& unit) {
-    return unit.stasisTick != 0 && static_cast<int64_t>(stepCounter) - unit.stasisTick < kStasisTicks;
-}
-
 float clampBoost(float value) {
     return value < 0.0f ? 0.0f : (value > kAgeBoostCap ? kAgeBoostCap : value);
 }
@@ -207,13 +203,17 @@ bool CUnit::IsBlasterGuardianReady() const {
 
 float CUnit::FireRateFactor(float dt) const {
     float rate = unitOwnerStats(*this).unitsFireSpeedBonus * dt;
-    if (inStasis(*this))
+    if (InStasis())
         rate *= FireDelayStasisMult;
     return rate;
 }
 
+bool CUnit::InStasis() const {
+    return stasisTick != 0 && static_cast<int64_t>(stepCounter) - stasisTick < kStasisTicks;
+}
+
 float CUnit::StasisFactor() const {
-    return inStasis(*this) ? kStasisSlowdown : 1.0f;
+    return InStasis() ? kStasisSlowdown : 1.0f;
 }
 
 bool CUnit::AddSustainLoad(float dt) {

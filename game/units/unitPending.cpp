@@ -12,6 +12,6 @@ void CUnit::MoveTo(const Vec3&, float) {
 void CUnit::StopMoving() {
 }
 
-// Unit behaviour steps fill this.
-void CUnit::PlayIdleAnimation() {
+// Turning and aiming fill this.
+void CUnit::ResetAimBones() {
 }
