@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -21,6 +22,7 @@
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/modelFixtures.h"
 
 namespace {
 
@@ -543,6 +545,63 @@ TEST_F(UnitSteps, PanicComesNearEnemyCraftsAndWaitsForItsCooldown) {
     EXPECT_FALSE(soldier->EnemyCraftWithin(64.0f, true));
     EXPECT_TRUE(soldier->EnemyCraftWithin(64.01f, true));
     EXPECT_FALSE(soldier->EnemyCraftWithin(64.01f, false));   // the craft flies
+}
+
+TEST_F(UnitSteps, IdleMoveAndSpinAnimationsPlayOnTheModel) {
+    test_packs::mountMembers(
+        {{"data/obj/units/stepDrill.amf", model_test::amf("node Root\nnode Drill Root 0 0 1\nbox Root 1 1 1\n")},
+         {"data/animation/stepIdle.aaf", model_test::aaf("track Drill\nkey 0 0 0 1\nkey 2 0 0 2\n")}},
+        "unitAnims");
+    CUnit* unit = addUnit(0, {0.0f, 0.0f, 0.0f});
+    CModel* model = getModel("units/stepDrill.amf");
+    ASSERT_NE(model, nullptr);
+    unit->modelInstance = new CModelInstance(model, 0, unit);
+    unit->IdleAnimation = getAnimation("stepIdle.aaf");
+    ASSERT_NE(unit->IdleAnimation, nullptr);
+    unit->IdleAnimationSpeed = 0.7f;
+    AnimChannel* channel = unit->modelInstance->Channel(0);
+    unit->PlayIdleAnimation();
+    EXPECT_EQ(channel->animation, unit->IdleAnimation);
+    EXPECT_EQ(channel->speed, 0.7f);
+    channel->time  = 1.0f;
+    channel->speed = 3.0f;
+    unit->PlayIdleAnimation();                      // already playing: left as it is
+    EXPECT_EQ(channel->time, 1.0f);
+    EXPECT_EQ(channel->speed, 3.0f);
+
+    unit->MoveAnimationSpeed  = 2.0f;
+    unit->PanicAnimationSpeed = 5.0f;
+    struct Case {
+        const char* name;
+        bool        force;
+        bool        inStasis;
+        uint32_t    flags;
+        float       speed;
+    };
+    const Case cases[] = {
+        {"not forced, no stasis: unchanged", false, false, 0, 3.0f},
+        {"forced", true, false, 0, 2.0f},
+        {"forced, slowed by an outpost", true, false, kUnitFlagSlowedByOutpost, 1.0f},
+        {"forced, panicking and slowed", true, false, kUnitFlagPanicking | kUnitFlagSlowedByOutpost, 2.5f},
+        {"in stasis: refreshed, not slowed by it", false, true, 0, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        channel->speed = 3.0f;
+        unit->stasisTick = c.inStasis ? 990 : 0;
+        unit->unitFlags = (unit->unitFlags & ~(kUnitFlagPanicking | kUnitFlagSlowedByOutpost)) | c.flags;
+        unit->RefreshMoveAnimSpeed(c.force);
+        EXPECT_EQ(channel->speed, c.speed);
+    }
+
+    ModelNode* drill = unit->modelInstance->GetControlledNode("Drill");
+    ASSERT_NE(drill, nullptr);
+    unit->zSpins.push_back(CZSpin{drill, 80.0f, 600.0f, 600.0f});
+    unit->UpdateZSpins(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(unit->zSpins[0].angle, 90.0f);
+    EXPECT_NEAR(drill->local.m[0], 0.0f, 1e-6f);    // turned a quarter about Z
+    EXPECT_NEAR(drill->local.m[1], 1.0f, 1e-6f);
+    EXPECT_EQ(drill->local.m[14], 1.0f);             // on its rest place
 }
 
 }  // namespace
