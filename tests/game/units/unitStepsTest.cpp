@@ -12,6 +12,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoPhysContacts.h"
@@ -602,6 +603,34 @@ TEST_F(UnitSteps, IdleMoveAndSpinAnimationsPlayOnTheModel) {
     EXPECT_NEAR(drill->local.m[0], 0.0f, 1e-6f);    // turned a quarter about Z
     EXPECT_NEAR(drill->local.m[1], 1.0f, 1e-6f);
     EXPECT_EQ(drill->local.m[14], 1.0f);             // on its rest place
+}
+
+TEST_F(UnitSteps, TheDropEffectShowsOnlyUnderACraftSeenOfLate) {
+    CVarnTitan* craft = giveCraft(0, {0.0f, 0.0f, 5.0f});
+    CUnit* unit = addUnit(0, {0.0f, 0.0f, 0.0f});
+    unit->dropParticles = 0x1234u;
+    struct Case {
+        const char* name;
+        uint32_t    framesSinceSeen;
+        int32_t     special;
+        int         emitters;
+    };
+    const Case cases[] = {
+        {"seen this frame", 0, 0, 1},
+        {"seen two frames ago", 2, 0, 1},
+        {"seen three frames ago", 3, 0, 0},
+        {"a special unit", 0, kUnitSpecialSweep, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        particleSpawnResetForTest();
+        frameCounter = 100;
+        craft->lastVisibleFrame = frameCounter - c.framesSinceSeen;
+        unit->UnitSpecial = c.special;
+        unit->ShowDropEffect(craft, {1.0f, 2.0f, 3.0f});
+        EXPECT_EQ(liveSpawnedEmitters(), c.emitters);
+    }
+    particleSpawnResetForTest();
 }
 
 }  // namespace
