@@ -63,7 +63,7 @@ CUnit::~CUnit() {
     RemoveFromLists();
     eraseUnitFrom(ctfCoreList(), this);
     eraseUnitFrom(slowTrapList(), this);
-    UnlinkSlowTraps();
+    ClearLinks();
     // Pads let go of a unit that goes.
     for (int i = 0; i < padCount(); ++i)
         if (CPad* pad = padAt(i); pad != nullptr && pad->latchedUnit == this)
@@ -88,7 +88,7 @@ void CUnit::InitWatches() {
     linkTarget.Bind(this, &CUnit::OnLinkTargetDestroyed);
 }
 
-void CUnit::UnlinkSlowTraps() {
+void CUnit::ClearLinks() {
     for (CUnit*& partner : links) {
         if (partner == nullptr)
             continue;
@@ -180,7 +180,7 @@ void CUnit::SetOwner(int slot, int side) {
     AddToLists();
     if (bodies[0] != nullptr || bodies[1] != nullptr)
         physSetCollisionGroup(this, CollisionGroup());
-    UnlinkSlowTraps();
+    ClearLinks();
     target = nullptr;
     abductTick     = 0;
     abductProgress = 0.0f;

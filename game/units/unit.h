@@ -521,8 +521,8 @@ public:
     // The collision group of its side: "%dTUNC" for infantry and creeps,
     // else "%dTU".
     int                   CollisionGroup() const;
-    // Clears `links` on both partners (the slow trap's links).
-    void                  UnlinkSlowTraps();
+    // Clears `links` on both partners.
+    void                  ClearLinks();
     bool                  IsLive() const                   { return !IsDead(); }
     void                  ResetSelectionMarks()            { pickupRingFade = 0.0f; linkRingTimer = 0.0f; }
     void                  SetLocalMatrix(const Matrix4& m);

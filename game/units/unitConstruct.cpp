@@ -98,11 +98,10 @@ std::string recordName(const CRecord* record) {
     return field != nullptr ? field->ToString() : std::string();
 }
 
-}  // namespace
-
-// The unit's path step: movement steers its agent when it is built. The
-// pad latch gives a new agent the same callback (unitSteps.cpp).
+// The unit's path step: movement steers its agent when it is built.
 void unitPathStep(void*, Vec3&, const Vec3*, int, float) {}
+
+}  // namespace
 
 CUnit::CUnit(const CRecord* record, const Matrix4& start, const std::vector<std::string>* configLines,
              const Vec3& scale)

@@ -27,9 +27,6 @@
 #include "game/units/unitLists.h"
 #include "game/units/unitTypeInfo.h"
 
-// The agents' path callback (unitConstruct.cpp).
-void unitPathStep(void* owner, Vec3& velocity, const Vec3* corners, int cornerCount, float dt);
-
 namespace {
 
 constexpr uint32_t kLatchPhaseMask     = 0x7f;     // a latched unit asks once every 128 ticks
@@ -104,11 +101,14 @@ void CUnit::SetPadLatch(int mode, int padKind) {
             groundProbeTick = tickNow();
         }
     }
-    // A unit without an agent keeps none.
+    // A unit without an agent keeps none. The new agent steers by the same
+    // path callback as the one it replaces.
     if (navAgent != -1) {
+        const CNavAgent* agent = ::navAgent(navAgent);
+        const NavSteerFn steer = agent != nullptr ? agent->steer : nullptr;
         navAgentRelease(navAgent);
         const uint8_t agentFlags = mode == kUnitLatchPad ? kFriendlyPadNavFlags : static_cast<uint8_t>(navFlags);
-        navAgent = navAgentCreate(NavmeshIndex, agentFlags, &unitPathStep, this);
+        navAgent = navAgentCreate(NavmeshIndex, agentFlags, steer, this);
     }
 }
 
@@ -275,7 +275,7 @@ void CUnit::SetDown(const Vec3& normal) {
         SetOrder(kOrderCaptureOutpost);
     } else if (IsSlowTrap()) {
         // Links to the two nearest friendly traps that still have room.
-        UnlinkSlowTraps();
+        ClearLinks();
         const Vec3 at = Position();
         for (int pass = 0; pass < 2; ++pass) {
             CUnit* nearest = nullptr;

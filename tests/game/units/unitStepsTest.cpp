@@ -15,6 +15,7 @@
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/world/tavoNavAgents.h"
 #include "TavoEngine/world/tavoPhysContacts.h"
 #include "game/player/craftControl.h"
 #include "game/player/player.h"
@@ -40,6 +41,8 @@ const char* const kTriggers[] = {"MineTriggered", "MineCrushed", "MeleeDamage", 
                                  "UnitSetDown"};
 
 const Vec3 kUp = {0.0f, 0.0f, 1.0f};
+
+void testSteer(void*, Vec3&, const Vec3*, int, float) {}
 
 class UnitSteps : public UnitWorld {
 protected:
@@ -279,7 +282,7 @@ TEST_F(UnitSteps, SlowTrapsSlowWhatComesNearThemOrTheirLinks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        trap->UnlinkSlowTraps();
+        trap->ClearLinks();
         if (c.linked) {
             trap->links[0] = partner;
             partner->links[0] = trap;
@@ -461,7 +464,16 @@ TEST_F(UnitSteps, ALatchedSoldierAsksForACaptureAndGoesWhenReleased) {
     CUnit* soldier = addUnit(0, {0.0f, 0.0f, 0.0f}, "Soldier");
     soldier->EnsureObjectId();
     soldier->order = kOrderPatrolArea;
+    soldier->navFlags = 5;
+    soldier->navAgent = navAgentCreate(0, 5, &testSteer, soldier);
+    ASSERT_GE(soldier->navAgent, 0);
     soldier->SetPadLatch(kUnitLatchPad, 2);
+    // A new agent for the pad, steered as before.
+    const CNavAgent* agent = navAgent(soldier->navAgent);
+    ASSERT_NE(agent, nullptr);
+    EXPECT_EQ(agent->flags, 3);
+    EXPECT_EQ(agent->steer, &testSteer);
+    EXPECT_EQ(agent->owner, soldier);
 
     // Off its phase tick it only holds position.
     stepCounter = (soldier->objectId & 0x7f) + 129u;
@@ -474,6 +486,7 @@ TEST_F(UnitSteps, ALatchedSoldierAsksForACaptureAndGoesWhenReleased) {
     EXPECT_EQ(soldier->captureOutpostId, static_cast<int16_t>(near.objectId));
 
     soldier->SetPadLatch(kUnitLatchFree, -1);
+    EXPECT_EQ(navAgent(soldier->navAgent)->flags, 5);
     EXPECT_EQ(soldier->latchFlag, 0);
     EXPECT_EQ(soldier->order, kOrderCaptureOutpost);
     EXPECT_EQ(soldier->moveState, 1);
