@@ -165,7 +165,18 @@ dtPolyRef nearestPoly(dtNavMeshQuery* query, const float* point, float halfExten
 
 void planPath(CNavAgent& a) {
     if (a.state == kNavAgentNeedPath) {
-        if (!a.targetRef || a.corridorCount < 1)
+        // A resumed agent has dropped its corridor, its start polygon with
+        // it: it looks for the polygon under its position again, or it
+        // could never plan until it was placed anew.
+        if (a.corridorCount < 1) {
+            dtNavMeshQuery* query = navQueryFor(a.mesh);
+            const dtPolyRef ref = query ? nearestPoly(query, a.pos, kRecoverHalfExtent, nullptr) : 0;
+            if (!ref)
+                return;
+            a.corridor[0] = ref;
+            a.corridorCount = 1;
+        }
+        if (!a.targetRef)
             return;
         const uint8_t id = navRequestQueue().Request(a.mesh, a.flags, a.corridor[0], a.targetRef,
                                                      a.pos, a.target);

@@ -23,7 +23,8 @@
 //   moving    walks its corridor
 //   stopped   walks nowhere until resumed or given a new target
 // Create and resume give idle; a target (or a new start polygon under a
-// corridor) gives needPath; failures go back to needPath (plan again) or to
+// corridor) gives needPath; a needPath agent without a corridor (resumed)
+// takes the polygon under its position as its start; failures go back to needPath (plan again) or to
 // idle (no polygon near the position or the target).
 //
 // Corridor: the first up to 12 polygons of the agent's path, the first the

@@ -39,8 +39,8 @@ void updateUnits(float dt) {
                 break;   // the list shrank
             if (unit->IsDead())
                 continue;
-            unit->Update(dt);
-            unitPostUpdate(*unit);
+            unit->MovementTick(dt);
+            unit->OrientToGround();
         }
     }
 }

@@ -15,11 +15,14 @@
 //    1 navigation (agents, obstacles, path searches)
 //    2 fog of war: one team's grid is rebuilt, the teams taking turns
 //    3 units, only when dt is not 0: unit lists 0 to 7, each in list order;
-//      every unit that is not dead is updated with dt, then post-updated.
-//      The size of a list is taken when its loop starts and each unit is
-//      fetched by position, so a unit added during the loop is first
-//      updated in the next tick, and one that dies in the loop before its
-//      turn is skipped
+//      every unit that is not dead takes its movement step with dt
+//      (`CUnit::MovementTick`: its body follows its navigation agent), then
+//      is oriented to the ground (`CUnit::OrientToGround`). The size of a
+//      list is taken when its loop starts and each unit is fetched by
+//      position, so a unit added during the loop is first moved in the next
+//      tick, and one that dies in the loop before its turn is skipped. A
+//      unit's own update (its behaviour) runs once per tick, with every
+//      placed object's, in step 13
 //    4 outposts in list order: their capture claims are reset
 //    5 the world update (engineWorldTick): deferred deletions, the physics
 //      step, input devices and pads, message routing, animation, props, the

@@ -20,9 +20,9 @@
 // gameTick.h (units in step 3, outposts' claims in 4, the world update in 5,
 // all players in 7, shot effects in 8); the sync checksum is
 // `computeSyncChecksum` (syncChecksum.h), taken before each tick. The unit
-// "update" and "post-update" of step 3 become `CUnit::MovementTick` and
-// `CUnit::OrientToGround` when unit movement is built; until then the tick
-// calls `CPhysObj::Update` and `unitPostUpdate`.
+// "update" and "post-update" of step 3 are `CUnit::MovementTick` and
+// `CUnit::OrientToGround`; a unit's own `Update` (slot 45) runs with the
+// other placed objects' at the end of the tick.
 //
 // ---------------------------------------------------------------------------
 // Engine core and scripting

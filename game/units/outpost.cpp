@@ -109,3 +109,15 @@ bool COutpost::ReserveCapture(int, int side) {
 void COutpost::ResetCaptureClaims() {
     std::memset(captureClaims, 0, sizeof(captureClaims));
 }
+
+Vec3 COutpost::AssignSupportPoint(const CPhysObj*) {
+    return Position();
+}
+
+void COutpost::RemoveSupporter(const CPhysObj*) {
+}
+
+void COutpost::Capture(int captureTeam) {
+    ++captureCount;
+    lastCaptureTeam = captureTeam;
+}

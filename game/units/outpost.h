@@ -79,6 +79,16 @@ public:
     // Its size as blasts see it ("PointSize"): a blast measures from this
     // far out of its origin.
     float       PointSize     = 2.0f;
+    // Support and capture as units ask for them. The stand-in has no
+    // support points: a supporter is sent to the outpost's own position,
+    // and leaving changes nothing. A capture is only recorded (the team
+    // that asked, and how often); the owner stays.
+    int32_t     mSupportedFrame = 0;     // tick its support was last whole
+    int         captureCount    = 0;
+    int         lastCaptureTeam = -1;
+    Vec3        AssignSupportPoint(const CPhysObj* unit);
+    void        RemoveSupporter(const CPhysObj* unit);
+    void        Capture(int captureTeam);
     // Occupied by the team's units on its markers. The stand-in outpost
     // has no markers, so it is occupied by no team.
     bool        IsOccupiedByTeam(int /*occupyingTeam*/) const   { return false; }

@@ -148,9 +148,9 @@ void CUnit::SetLocalMatrix(const Matrix4& m) {
     ResetTransform(&m);
 }
 
+// The agent starts where the unit stands.
 void CUnit::PostInit() {
-    if (navAgent >= 0)
-        navAgentSetTarget(navAgent, Position(), 0.0f);
+    navAgentSetPosition(navAgent, Position());
 }
 
 // ---------------------------------------------------------------- owner

@@ -54,6 +54,7 @@ class CParticleEmitter;
 class CRecord;
 class CUnit;
 struct CUnitTypeInfo;
+class CVarnTitan;
 struct ModelNode;
 
 constexpr int kUnitKind = 4;
@@ -115,6 +116,9 @@ constexpr uint32_t kObjCreep = 0x800u;
 // The base object's flag of a mine that went off or was crushed: it is no
 // longer picked up.
 constexpr uint32_t kObjMineSpent = 0x00200000u;
+
+// Patrol waypoints a unit keeps at most.
+constexpr int kUnitMaxWaypoints = 12;
 
 // Sides: 0 and 1; a unit whose owner is not known yet has side 2.
 constexpr int kUnitNoSide = 2;
@@ -201,6 +205,9 @@ struct CTreadMarkDef {
 
     // "name x y spacing"; fewer than four tokens leave it disabled.
     bool        Parse(const char* text);
+    // The unit covered `distance` (fractions of its full speed times
+    // seconds); lays a decal at the offset through `m` each `spacing`.
+    void        Step(float distance, const Matrix4& m);
 };
 
 // A skeleton node a unit spins ("ZSpinDefs": node name and speed).
@@ -550,6 +557,40 @@ public:
     void                  MoveTo(const Vec3& point, float radius);
     void                  StopMoving();
     void                  PlayIdleAnimation();
+    // Movement on the navigation mesh (unitMovement.cpp). A move lasts as
+    // long as an order step asks for it: `MoveTo` sets the moving bit and
+    // hands goal and arrival radius to the agent, `StopMoving` clears it
+    // and lets the agent drop its path, `HaltNavigation` stops the agent
+    // (a craft picking the unit up). The navigation tick calls the agent's
+    // path callback (`PathCallback`, forwarding to `PathStep`) for the
+    // velocity; the game tick then runs `MovementTick` and
+    // `OrientToGround` for every live unit of the ground lists.
+    void                  HaltNavigation();
+    static void           PathCallback(void* unit, Vec3& velocity, const Vec3* corners, int cornerCount,
+                                       float dt);
+    void                  PathStep(Vec3& velocity, const Vec3* corners, int cornerCount, float dt);
+    void                  MovementTick(float dt);
+    void                  OrientToGround();
+    // Patrol waypoints: at most kUnitMaxWaypoints, none within 1 of the
+    // last; a new one becomes the point the unit heads for.
+    bool                  AddWaypoint(const Vec3& point);
+    void                  ClearWaypoints();
+    // Picked up by (carried true) or set down from a craft.
+    void                  SetPickedUp(CVarnTitan* craft, bool carried);
+    // The order steps: capture (true when the unit was used up capturing;
+    // units that do not capture support outposts instead), attack the
+    // nearest enemy fortress, follow the linked unit.
+    bool                  CaptureStep();
+    void                  SupportStep();
+    void                  AttackStep();
+    void                  LinkFollowStep();
+    // True (the unit stopped and idles) while an order waits after `waitTick`.
+    bool                  OrderWaiting();
+    // Owned by other steps and called from movement; see unitPending.cpp.
+    bool                  TurnToward(float heading, float dt);
+    bool                  StackOn(CUnit* carrier);
+    void                  SetTarget(CPhysObj* object);
+    void                  SetLinkTarget(CUnit* unit);
 
     // Configuration lines and spawning.
     void                  SpawnOnDestroy(int chance, const Vec3& offset);

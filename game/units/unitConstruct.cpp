@@ -98,9 +98,6 @@ std::string recordName(const CRecord* record) {
     return field != nullptr ? field->ToString() : std::string();
 }
 
-// The unit's path step: movement steers its agent when it is built.
-void unitPathStep(void*, Vec3&, const Vec3*, int, float) {}
-
 }  // namespace
 
 CUnit::CUnit(const CRecord* record, const Matrix4& start, const std::vector<std::string>* configLines,
@@ -143,8 +140,8 @@ CUnit::CUnit(const CRecord* record, const Matrix4& start, const std::vector<std:
     // 6-10. Update list, steamroller, CTF core, slow trap, mine.
     const int category = Category();
     const int ability  = Ability();
-    // The update list (early for creeps and money makers) waits for unit
-    // movement: until then the tick's unit step runs every unit's update.
+    // The update list: the early one for creeps and money makers.
+    JoinUpdateList(category == kUnitCategoryCreep || ability == kUnitAbilityGenerateMoney);
     if (strcasecmp(Name.c_str(), "Steamroller") == 0)
         unitFlags2 |= kUnitFlag2Steamroller;
     if (ability == kUnitAbilityCTFCore) {
@@ -394,7 +391,7 @@ CUnit::CUnit(const CRecord* record, const Matrix4& start, const std::vector<std:
         agentFlags |= 4;
     if (obstacle != 0) {
         navFlags = agentFlags;
-        navAgent = navAgentCreate(NavmeshIndex, static_cast<uint8_t>(navFlags), &unitPathStep, this);
+        navAgent = navAgentCreate(NavmeshIndex, static_cast<uint8_t>(navFlags), &CUnit::PathCallback, this);
     }
 
     // 24. The owner's item modifiers.

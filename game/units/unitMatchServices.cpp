@@ -8,10 +8,6 @@ CUnitMatchLog g_log;
 
 }  // namespace
 
-void unitPostUpdate(CUnit&) {
-    ++g_log.postUpdates;
-}
-
 void resetOutpostCaptureClaims(COutpost& outpost) {
     ++g_log.claimResets;
     outpost.ResetCaptureClaims();

@@ -25,7 +25,6 @@ const char* const kOrderNames[kOrderNameCount] = {
 
 constexpr float    kPatrolArrival    = 2.0f;   // a waypoint nearer than this is reached
 constexpr float    kPatrolMoveRadius = 4.0f;   // arrival radius of the move toward it
-constexpr uint32_t kOrderWaitTicks   = 120;    // orders wait this long from `waitTick`
 
 constexpr uint32_t kCaptureScanPhase   = 63;    // a full outpost scan once every 64 ticks
 constexpr uint32_t kCaptureProbeTicks  = 4;     // and in the first ticks after a set-down
@@ -106,11 +105,8 @@ void CUnit::OnLinkTargetDestroyed(CUnit& unit, CPhysObj* gone) {
 // Patrols
 
 void CUnit::PatrolStep() {
-    if (waitTick != 0 && stepCounter < static_cast<uint32_t>(waitTick) + kOrderWaitTicks) {
-        StopMoving();
-        PlayIdleAnimation();
+    if (OrderWaiting())
         return;
-    }
     const Vec3 here = Position();
 
     // Its own waypoints, round and round.

@@ -4,14 +4,26 @@
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "game/units/unit.h"
 
-// Unit movement fills this.
-void CUnit::MoveTo(const Vec3&, float) {
-}
-
-// Unit movement fills this.
-void CUnit::StopMoving() {
-}
-
 // Turning and aiming fill this.
 void CUnit::ResetAimBones() {
+}
+
+// Unit turning fills this.
+bool CUnit::TurnToward(float, float) {
+    return false;
+}
+
+// Per-kind unit behaviours fill this.
+bool CUnit::StackOn(CUnit*) {
+    return false;
+}
+
+// Unit targeting fills this; until then it only keeps the pointer.
+void CUnit::SetTarget(CPhysObj* object) {
+    target = object;
+}
+
+// Unit targeting fills this; until then it only keeps the pointer.
+void CUnit::SetLinkTarget(CUnit* unit) {
+    linkTarget = unit;
 }

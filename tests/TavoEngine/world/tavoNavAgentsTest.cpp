@@ -326,6 +326,14 @@ TEST_F(NavAgents, PlacingAndTargeting) {
     EXPECT_EQ(a.state, kNavAgentNeedPath);
     EXPECT_NEAR(a.target[2], 15.0f, 1e-4f);
 
+    // Resumed (its corridor dropped) and given a target where it stands:
+    // it finds its start polygon again and walks.
+    navAgentResume(w.handle);
+    ASSERT_TRUE(navAgentSetTarget(w.handle, Vec3{-10, 15, 0}, 1.0f));
+    ticks(3);
+    EXPECT_EQ(a.state, kNavAgentMoving);
+    EXPECT_GE(a.corridorCount, 1);
+
     navAgentStop(w.handle);
     EXPECT_EQ(a.state, kNavAgentStopped);
     EXPECT_EQ(a.corridorCount, 0);

@@ -66,16 +66,51 @@ public:
     CPlacedProbe() : CPhysObj(false) {}
 };
 
-// A unit that notes its updates and may act on others when updated.
+// A unit on the update list that notes its updates and may act on others
+// when updated. The movement step of a standing unit stops it: a unit that
+// finds its speed 0 at its update ("moved") had its movement step in the
+// tick's unit step before; the update sets the speed again.
 class CProbeUnit : public CUnit {
 public:
     std::string                 tag;
     std::function<void()>       onUpdate;
-    explicit CProbeUnit(const char* t, int slot = 0) : CUnit(0, slot), tag(t) { unitListAdd(slot, this); }
+    explicit CProbeUnit(const char* t, int slot = 0) : CUnit(0, slot), tag(t) {
+        unitListAdd(slot, this);
+        JoinUpdateList(false);
+        heldTick = -2;   // not held in the first ticks
+        speed = 1.0f;
+    }
     void     Update(float dt) override {
-        note("unit " + tag + " " + std::to_string(dt));
+        note("unit " + tag + (speed == 0.0f ? " moved " : " ") + std::to_string(dt));
+        speed = 1.0f;
         if (onUpdate)
             onUpdate();
+    }
+};
+
+// A unit that counts its updates and, through the wheels a moving unit
+// turns, its movement steps since its last update.
+class CCountingUnit : public CUnit {
+public:
+    static constexpr float kStartPhase = 0.5f;
+    int      updates       = 0;
+    float    phaseAtUpdate = kStartPhase;
+    explicit CCountingUnit(int slot) : CUnit(0, slot) {
+        unitListAdd(slot, this);
+        JoinUpdateList(slot == 1);
+        heldTick = -2;
+        Restart();
+    }
+    void     Restart() {
+        unitFlags |= kUnitFlagOnPath;
+        speed = 1.0f;
+        wheelPhase = kStartPhase;
+    }
+    void     Update(float dt) override {
+        ++updates;
+        phaseAtUpdate = wheelPhase;
+        Restart();
+        CUnit::Update(dt);
     }
 };
 
@@ -112,7 +147,7 @@ protected:
 // ---------------------------------------------------------------------------
 // The steps
 
-TEST_F(GameTick, UnitsComeBeforeTheLevelControllerAndThePlacedObjectsLast) {
+TEST_F(GameTick, UnitsMoveFirstAndUpdateWithThePlacedObjectsLast) {
     mountLevels({}, {{"data/stateControllers/TickOrder.txt",
                       "StateController TickOrder {\n"
                       "    State Tick {\n"
@@ -125,7 +160,7 @@ TEST_F(GameTick, UnitsComeBeforeTheLevelControllerAndThePlacedObjectsLast) {
     make<CProbeUnit>("a");
 
     tick();
-    EXPECT_EQ(g_events, (std::vector<std::string>{"unit a 0.016667", "controller", "object 0.016667"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"controller", "object 0.016667", "unit a moved 0.016667"}));
     EXPECT_EQ(matchHudLog().matchStateUpdates, 1);
     EXPECT_EQ(projectilesLog().effectUpdates, 1);
     EXPECT_EQ(matchHudLog().lobbyUpdates, 1);
@@ -141,11 +176,10 @@ TEST_F(GameTick, AStillTickSkipsOnlyTheUnits) {
     playerAt(0)->inactiveTime = 1.0f;
 
     tick(0.0f);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"object 0.000000"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"object 0.000000", "unit a 0.000000"}));
     EXPECT_EQ(matchHudLog().matchStateUpdates, 1) << "the players' update ran";
     EXPECT_EQ(projectilesLog().effectUpdates, 1);
     EXPECT_EQ(unitMatchLog().claimResets, 0) << "no outposts";
-    EXPECT_EQ(unitMatchLog().postUpdates, 0);
 }
 
 TEST_F(GameTick, AUnitBornInTheLoopWaitsAndOneKilledBeforeItsTurnIsSkipped) {
@@ -160,13 +194,30 @@ TEST_F(GameTick, AUnitBornInTheLoopWaitsAndOneKilledBeforeItsTurnIsSkipped) {
         first->onUpdate = nullptr;
     };
 
+    // The first unit's update kills the second before its turn and makes a
+    // new one, which waits for the next tick; the next tick's unit step
+    // moves the new one and skips the dead one.
     tick();
-    EXPECT_EQ(g_events, (std::vector<std::string>{"unit first 0.016667", "unit other 0.016667"}));
-    EXPECT_EQ(unitMatchLog().postUpdates, 2);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"unit first moved 0.016667", "unit other moved 0.016667"}));
     g_events.clear();
+    doomed->speed = 1.0f;
     tick();
-    EXPECT_EQ(g_events,
-              (std::vector<std::string>{"unit first 0.016667", "unit born 0.016667", "unit other 0.016667"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"unit first moved 0.016667", "unit other moved 0.016667",
+                                                  "unit born moved 0.016667"}));
+    EXPECT_EQ(doomed->speed, 1.0f) << "no movement step for the dead";
+}
+
+// Every live unit of every slot takes one movement step and one update
+// (its behaviour) per tick, early and late update lists alike.
+TEST_F(GameTick, EachLiveUnitMovesAndUpdatesOncePerTick) {
+    CCountingUnit* units[3] = {make<CCountingUnit>(0), make<CCountingUnit>(1), make<CCountingUnit>(7)};
+    for (int i = 0; i < 5; ++i)
+        tick();
+    const float oneStep = CCountingUnit::kStartPhase - kStep * 1.0f * 0.44f;
+    for (const CCountingUnit* unit : units) {
+        EXPECT_EQ(unit->updates, 5);
+        EXPECT_EQ(unit->phaseAtUpdate, oneStep);
+    }
 }
 
 // The countdown runs in the players' update, before the level controller:
