@@ -16,6 +16,7 @@
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/world/tavoNav.h"
+#include "TavoEngine/world/tavoPhysBody.h"
 #include "game/match/simBench.h"
 #include "game/player/varnTitan.h"
 #include "game/units/objectFactory.h"
@@ -191,6 +192,44 @@ TEST_F(UnitWalkMap, UnitsWalkRoundAWallPatrolAndWalkOnAfterASetDownTheSameTwice)
         ASSERT_EQ(std::memcmp(&first.positions[tick * stride], &second.positions[tick * stride], stride), 0)
             << "the runs part at tick " << tick + 1;
         ASSERT_EQ(second.checksums[tick], first.checksums[tick]) << "the checksums part at tick " << tick + 1;
+    }
+}
+
+// A body pushed off its unit is pulled back by the path step, as long as
+// the first corner's and the unit's positions (as vectors from the world's
+// origin) point the same way: the guard compares positions, not
+// directions, so the same push and the same way ahead give no pull for a
+// unit about to cross the origin.
+TEST_F(UnitWalkMap, APushedBodyIsPulledBackWhereTheGuardAllows) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    SSimBenchConfig config;
+    config.ticks = 1;
+    std::vector<uint32_t> checksums;
+    std::string error;
+    ASSERT_TRUE(simBenchRun(app, config, checksums, error)) << error;
+
+    struct SCase {
+        const char* name;
+        Vec3        at;
+        bool        pulled;
+    };
+    const SCase cases[] = {
+        {"north of the origin, heading north", {10.0f, 10.0f, 0.0f}, true},
+        {"heading north across the origin", {0.0f, -2.0f, 0.0f}, false},
+    };
+    const float dt = 1.0f / 60.0f;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUnit* unit = spawn("Infantry", c.at, 0);
+        ASSERT_NE(unit, nullptr);
+        physSetPosition(unit, c.at + Vec3{0.1f, 0.0f, 0.0f});
+        unit->speed = 1.0f;
+        const Vec3 corner = c.at + Vec3{0.0f, 5.0f, 0.0f};
+        Vec3 velocity;
+        unit->PathStep(velocity, &corner, 1, dt);
+        const float expectX = c.pulled ? 0.8f * 0.1f / dt : 0.0f;
+        EXPECT_NEAR(velocity.x, expectX, 1e-3f);
+        EXPECT_GT(velocity.y, 0.0f);
     }
 }
 
