@@ -11,11 +11,14 @@
 #include <memory>
 
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoNavAgents.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/testPacks.h"
 
 namespace {
 
@@ -525,6 +528,72 @@ TEST_F(UnitMovement, OrientingTurnsTheUnitUpright) {
     unit->OrientToGround();
     EXPECT_NEAR(unit->worldMatrix.m[9], -0.6f, 1e-5f);
     EXPECT_NEAR(unit->worldMatrix.m[10], 0.8f, 1e-5f);
+}
+
+// ---------------------------------------------------------------------------
+// Triggers
+
+std::vector<std::string> g_fired;
+void movedNoteCommand(CConsoleArgs& args, CBaseObject*) {
+    g_fired.push_back(args.JoinArgs(1));
+}
+CConsoleRegistrar gMoveNoteReg("moveNote", movedNoteCommand, false, "moveNote <word>: notes the word (tests)");
+
+std::string noteState(const char* name) {
+    return std::string("    State ") + name + " {\n        Do [immediate] \"moveNote " + name + "\"\n    }\n";
+}
+
+// What movement tells a unit's state controller: starting to move (with
+// the order's trigger for the local player's units only), letting a held
+// unit go, and a supported outpost's stasis field.
+TEST_F(UnitMovement, MovementFiresItsTriggers) {
+    test_packs::mountMembers({{"data/stateControllers/MoveStates.txt",
+                               "StateController MoveStates {\n" + noteState("StartMove") +
+                                   noteState("StartMoveCapture") + noteState("StartMovePatrol") +
+                                   noteState("StopHold") + noteState("Stasis") + "}\n"}},
+                             "moveStates");
+    struct SCase {
+        const char* name;
+        int         slot;
+        int         order;
+        float       idleTime;
+        std::vector<std::string> fired;
+    };
+    const SCase cases[] = {
+        {"the local player's capturing unit", 0, kOrderCaptureOutpost, 1.5f, {"StartMove", "StartMoveCapture"}},
+        {"its patrolling unit", 0, kOrderPatrolArea, 1.5f, {"StartMove", "StartMovePatrol"}},
+        {"holding has no order trigger", 0, kOrderHoldPosition, 1.5f, {"StartMove"}},
+        {"another player's unit", 1, kOrderPatrolArea, 1.5f, {"StartMove"}},
+        {"a unit that stood only a second", 0, kOrderPatrolArea, 1.0f, {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_fired.clear();
+        CUnit* unit = walker(c.slot, {0.0f, 0.0f, 0.0f});
+        ASSERT_TRUE(unit->InitStateController("MoveStates"));
+        unit->order = c.order;
+        unit->idleTime = c.idleTime;
+        unit->unitFlags |= kUnitFlagOnPath;
+        unit->MovementTick(kDt);
+        EXPECT_EQ(g_fired, c.fired);
+    }
+
+    g_fired.clear();
+    CUnit* trap = walker(1, {0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(trap->InitStateController("MoveStates"));
+    trap->heldUnit = walker(0, {1.0f, 0.0f, 0.0f}, "Soldier");
+    trap->SetPickedUp(nullptr, true);
+    EXPECT_EQ(g_fired, (std::vector<std::string>{"StopHold"}));
+
+    g_fired.clear();
+    COutpost* target = outpost(1, {0.0f, 0.0f, 0.0f});
+    target->mSupportedFrame = static_cast<int32_t>(stepCounter);
+    CUnit* soldier = walker(0, {10.0f, 0.0f, 0.0f}, "Soldier");
+    ASSERT_TRUE(soldier->InitStateController("MoveStates"));
+    soldier->alliedTeamID = 0;
+    soldier->captureOutpostId = static_cast<int16_t>(target->objectId);
+    soldier->CaptureStep();
+    EXPECT_EQ(g_fired, (std::vector<std::string>{"Stasis"}));
 }
 
 }  // namespace
