@@ -387,11 +387,7 @@ void CUnit::SetPickedUp(CVarnTitan* craft, bool carried) {
         SetSideSymbol("CTFCoreOut", true);
     }
     fortDamageDealt = 0.0f;
-    if (CUnit* held = heldUnit) {
-        navAgentResume(held->navAgent);
-        heldUnit = nullptr;
-        Trigger("StopHold", nullptr);
-    }
+    SetHeldUnit(nullptr);   // a hold trap lets its unit go
     linkTarget = nullptr;
     ClearLinks();
 }
