@@ -700,6 +700,22 @@ public:
     void                  DrawGuardian(const Matrix4* m);
     void                  DrawUnitProp(const Matrix4* m);
 
+    // Turning and aiming (unitAiming.cpp). Angles are degrees. The body
+    // turns at `UnitTurnRate`; a heading within 0.5 degrees counts as faced.
+    // The turret turns its aim bones (or scrubs its vertical-aim animation
+    // on channel 5) at `AimTurnRate`, within `RangeArc` to either side.
+    float                 wanderYaw                   = 0.0f;     // the idle wander's yaw goal
+    bool                  TurnToward(float heading, float dt);
+    void                  AimAngles(const Vec3& direction, float distance, float& yaw, float& pitch) const;
+    bool                  TurretAim(float yaw, float pitch, float rate, bool release);
+    void                  IdleWander(float dt);
+    void                  IdleWanderAegis(float dt);
+    void                  PlayFireAnimation(const std::vector<CAnimation*>& list, const Vec3& direction);
+    void                  FirePoint(Vec3& out, const ModelNode* node) const;
+    void                  ArtilleryDrift(const Vec3& target, Vec3& out) const;
+    bool                  BeamSourcePoint(Vec3& out, int index);
+    void                  ResetAimBones();
+
     // Chooses the callbacks by the unit's kind (construction step 25).
     void                  ChooseCallbacks();
 
