@@ -237,29 +237,34 @@ bool CUnit::TurretAim(float yaw, float pitch, float rate, bool release) {
     return aimed;
 }
 
-void CUnit::IdleWander(float dt) {
-    rotationResetTimer -= dt;
-    if (rotationResetTimer > 0.0f)
+namespace {
+
+// The wander of an idle turret: when its timer has run out and it has
+// reached its goal, the next period and goal come from the lockstep
+// generator; a moving unit that looks ahead keeps its turret forward.
+void wanderStep(CUnit& unit, float dt, bool lookAheadWhenMoving) {
+    unit.rotationResetTimer -= dt;
+    if (unit.rotationResetTimer > 0.0f)
         return;
-    rotationResetTimer = 0.0f;
-    if (!TurretAim(wanderYaw, AimUpDefault, AimWanderSpeed * dt, false))
+    unit.rotationResetTimer = 0.0f;
+    if (!unit.TurretAim(unit.wanderYaw, unit.AimUpDefault, unit.AimWanderSpeed * dt, false))
         return;
-    rotationResetTimer = lockstepRandomRange(RotationWanderPeriod, 0.25f * RotationWanderPeriod);
-    if ((unitFlags & kUnitFlagOnPath) != 0)
-        wanderYaw = 0.0f;
+    unit.rotationResetTimer = lockstepRandomRange(unit.RotationWanderPeriod, 0.25f * unit.RotationWanderPeriod);
+    if (lookAheadWhenMoving && (unit.unitFlags & kUnitFlagOnPath) != 0)
+        unit.wanderYaw = 0.0f;
     else
-        wanderYaw = lockstepRandomRange(-RotationWanderMaxArc, 2.0f * RotationWanderMaxArc);
+        unit.wanderYaw = lockstepRandomRange(-unit.RotationWanderMaxArc, 2.0f * unit.RotationWanderMaxArc);
 }
 
+}  // namespace
+
+void CUnit::IdleWander(float dt) {
+    wanderStep(*this, dt, true);
+}
+
+// The Aegis draws a new goal even while it moves.
 void CUnit::IdleWanderAegis(float dt) {
-    rotationResetTimer -= dt;
-    if (rotationResetTimer > 0.0f)
-        return;
-    rotationResetTimer = 0.0f;
-    if (!TurretAim(wanderYaw, AimUpDefault, AimWanderSpeed * dt, false))
-        return;
-    rotationResetTimer = lockstepRandomRange(RotationWanderPeriod, 0.25f * RotationWanderPeriod);
-    wanderYaw = lockstepRandomRange(-RotationWanderMaxArc, 2.0f * RotationWanderMaxArc);
+    wanderStep(*this, dt, false);
 }
 
 void CUnit::PlayFireAnimation(const std::vector<CAnimation*>& list, const Vec3& direction) {
