@@ -587,7 +587,6 @@ public:
     // True (the unit stopped and idles) while an order waits after `waitTick`.
     bool                  OrderWaiting();
     // Owned by other steps and called from movement; see unitPending.cpp.
-    bool                  TurnToward(float heading, float dt);
     bool                  StackOn(CUnit* carrier);
     void                  SetTarget(CPhysObj* object);
     void                  SetLinkTarget(CUnit* unit);
@@ -662,8 +661,6 @@ public:
     // Mines, hold traps and slow traps touched (or set down on): true when
     // the mine went off or was crushed.
     bool                  MineContact(CPhysObj* other, bool setDown);
-    // Turning and aiming fill this.
-    void                  ResetAimBones();
 
     // Damage and destruction.
     bool                  EnvironmentalDamage(float amount, const Vec3* at, const CDamageInfo* info, int kind,

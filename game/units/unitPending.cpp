@@ -4,15 +4,6 @@
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "game/units/unit.h"
 
-// Turning and aiming fill this.
-void CUnit::ResetAimBones() {
-}
-
-// Unit turning fills this.
-bool CUnit::TurnToward(float, float) {
-    return false;
-}
-
 // Per-kind unit behaviours fill this.
 bool CUnit::StackOn(CUnit*) {
     return false;
