@@ -19,6 +19,7 @@
 #include "TavoEngine/world/tavoPhysObj.h"
 
 constexpr float kFortressHitPoints = 1000.0f;
+constexpr int   kFortressKind      = 3;
 
 class CFortress : public CPhysObj {
 public:
@@ -32,6 +33,7 @@ public:
     int         creditsEarned  = 0;        // credits it pays its team each second
     float       powerGen       = 0.0f;     // power generation, and its growth per match quarter
     float       powerGenPerQ   = 0.0f;
+    uint32_t    mCriticalHitFrame = 0;     // tick of the last hit on a critical (multiplier above 1) shape
 
     explicit    CFortress(int fortressTeam);
                 ~CFortress() override;
@@ -41,6 +43,7 @@ public:
     // clearing the level destroys it; one made by code belongs to its maker.
     bool        IsModelObject() override       { return levelPlaced; }
 
+    int         GetKind() const override       { return kFortressKind; }
     const char* GetTypeName() const override   { return "VarnFort"; }
     bool        IsInactive() override          { return inactive; }
     bool        TakeDamage(float amount, const Vec3* at, const CDamageInfo* info, int kind,

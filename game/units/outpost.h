@@ -30,6 +30,8 @@
 
 #include "TavoEngine/world/tavoPhysObj.h"
 
+constexpr int kOutpostKind = 2;
+
 class COutpost : public CPhysObj {
 public:
     bool        noCapture = false;   // "nocap"
@@ -101,6 +103,7 @@ public:
     // clearing the level destroys it; one made by code belongs to its maker.
     bool        IsModelObject() override       { return levelPlaced; }
 
+    int         GetKind() const override       { return kOutpostKind; }
     const char* GetTypeName() const override   { return "Outpost"; }
 };
 

@@ -6,10 +6,6 @@ CProjectilesLog g_log;
 
 }  // namespace
 
-void projectilesAddToSyncChecksum(uint32_t&, bool&) {
-    ++g_log.checksumParts;
-}
-
 void shotEffectsUpdate(float) {
     ++g_log.effectUpdates;
 }

@@ -2,7 +2,10 @@
 // Projectiles and shot effects: what the match asks of them every tick.
 //
 //   projectilesAddToSyncChecksum  (state, parity) the projectiles' part of
-//                                 the sync checksum, in flight order
+//                                 the sync checksum: the number of
+//                                 simulated projectiles, then each one's
+//                                 position, in pool order (projectile.h);
+//                                 local-only projectiles are left out
 //   shotEffectsUpdate             (dt) once per tick, after the players: the
 //                                 effects of the shots fired (hits, splash,
 //                                 trails)
@@ -12,9 +15,8 @@
 //                                 booster thrown off a shown craft: a
 //                                 local-only falling pod with its trail
 //
-// This is the units module's stand-in until projectiles are built: no
-// projectile flies and no shot has effects, so the checksum part adds no
-// bytes; the calls are counted (`projectilesLog`).
+// The shot effects are the units module's stand-in until the spawners are
+// built: their calls are counted (`projectilesLog`).
 //
 // Main thread only.
 
@@ -33,7 +35,6 @@ void spawnBoosterTrail(CVarnTitan* craft, const Vec3& point, const Vec3& directi
                        CPlayer* owner, const CUnitTypeInfo* part);
 
 struct CProjectilesLog {
-    int checksumParts = 0;
     int effectUpdates = 0;
     int effectFrees   = 0;
     int boosterTrails = 0;
