@@ -403,7 +403,7 @@ bool CProjectile::HandleHit(CPhysObj* other, float shapeMult) {
                 // The craft's own damage rules are not built yet: the hull
                 // takes the hit.
                 CPlayer* owner = static_cast<CVarnTitan*>(other)->owner;
-                if (owner != nullptr) owner->ApplyHullDamage(amount);
+                if (owner != nullptr && amount > 0.0f) owner->ApplyHullDamage(amount);
             } else {
                 CDamageInfo info;
                 info.vector = direction;

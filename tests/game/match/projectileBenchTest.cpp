@@ -1,0 +1,172 @@
+// Projectiles on the shipped map: shots of one unit at another fly in the
+// primary world, strike through the contact callbacks and damage their
+// target the same way in two runs, the checksums hashing the pool as
+// removals reorder it; local-only pods flying in the secondary world into
+// units that hold units change neither the lockstep generator, nor any
+// unit's hit points, nor a single checksum.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/world/tavoPhysBody.h"
+#include "TavoEngine/world/tavoPhysicsGroups.h"
+#include "game/match/simBench.h"
+#include "game/player/player.h"
+#include "game/units/objectFactory.h"
+#include "game/units/projectile.h"
+#include "game/units/unit.h"
+#include "game/units/unitLists.h"
+#include "tests/game/match/matchTestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A shot with a trigger sphere, flying at `velocity` from `at`.
+template <class T>
+T* fire(int team, const Vec3& at, const Vec3& velocity, bool localOnly) {
+    T* shot = new T(20.0f, playerExists(team) ? playerAt(team) : nullptr, nullptr, at, localOnly);
+    shot->teamID = team;
+    shot->alliedTeamID = team;
+    shot->shotKind = kDamageKindUnitMissile;
+    shot->damage = 15.0f;
+    CPhysBodyDesc desc;
+    desc.transform = matTranslation(at);
+    desc.AddShape("Trigger Sphere 0.4", {1.0f, 1.0f, 1.0f});
+    desc.mass = 1.0f;
+    desc.noGravity = 1;
+    desc.neverSleep = 1;
+    desc.initialVelocity = velocity;
+    desc.group = physGroupIndexByName(team == 0 ? "0TP" : "1TP");
+    desc.inPrimaryWorld = localOnly ? 0 : 1;
+    desc.inSecondaryWorld = localOnly ? 1 : 0;
+    physCreateBodies(desc, shot);
+    shot->RegisterPhysicsSync();
+    return shot;
+}
+
+CUnit* placeUnit(const char* record, int slot, const Vec3& at) {
+    CPhysObj* object = createWorldObject(record, matTranslation(at), {1.0f, 1.0f, 1.0f}, {}, slot);
+    return object != nullptr && object->GetKind() == kUnitKind ? static_cast<CUnit*>(object) : nullptr;
+}
+
+// Every unit's hit points, slot by slot in list order.
+std::vector<float> allHitPoints() {
+    std::vector<float> out;
+    for (int slot = 0; slot < kUnitListCount; ++slot)
+        for (int i = 0; i < unitListSize(slot); ++i)
+            out.push_back(unitListAt(slot, i)->hitPoints);
+    return out;
+}
+
+class ProjectileBench : public match_test::ShippedMapTest {
+protected:
+    std::vector<uint32_t> run(const SSimBenchConfig& config) {
+        std::vector<uint32_t> checksums;
+        std::string error;
+        EXPECT_TRUE(simBenchRun(app, config, checksums, error)) << error;
+        return checksums;
+    }
+    // The point between the two starts, on the ground the units stand on.
+    static Vec3 field() {
+        const Vec3 a = playerStart(0).position;
+        const Vec3 b = playerStart(1).position;
+        return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
+    }
+};
+
+TEST_F(ProjectileBench, AUnitShootingAnotherDamagesItTheSameWayTwice) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    CUnit* target = nullptr;
+    float startHitPoints = 0.0f;
+    SSimBenchConfig config;
+    config.ticks = 180;
+    config.afterLoad = [&] {
+        const Vec3 at = field();
+        target = placeUnit("Tank", 1, at);
+        ASSERT_NE(target, nullptr);
+        startHitPoints = target->hitPoints;
+        CUnit* shooter = placeUnit("Infantry", 0, {at.x - 12.0f, at.y, at.z});
+        ASSERT_NE(shooter, nullptr);
+        // The nearest shot is the pool's first and strikes first: the last
+        // one moves into its slot while the middle one still flies.
+        for (const float back : {3.0f, 6.0f, 9.0f}) {
+            CProjectile* shot = fire<CProjectile>(0, {at.x - back, at.y, at.z + 0.6f}, {12.0f, 0.0f, 0.0f}, false);
+            shot->SetShooter(shooter);
+        }
+        ASSERT_EQ(projectileCount(), 3);
+    };
+    const std::vector<uint32_t> first = run(config);
+    ASSERT_NE(target, nullptr);
+    const float firstHitPoints = target->hitPoints;
+    EXPECT_LT(firstHitPoints, startHitPoints) << "the shots struck";
+    EXPECT_EQ(projectileCount(), 0) << "every shot ended";
+
+    const std::vector<uint32_t> second = run(config);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t tick = 0; tick < first.size(); ++tick)
+        ASSERT_EQ(first[tick], second[tick]) << "the runs part at tick " << tick + 1;
+    EXPECT_EQ(target->hitPoints, firstHitPoints);
+
+    // The shots are part of the checksum: without them the run differs.
+    config.afterLoad = [&] {
+        const Vec3 at = field();
+        placeUnit("Tank", 1, at);
+        placeUnit("Infantry", 0, {at.x - 12.0f, at.y, at.z});
+    };
+    EXPECT_NE(simBenchFirstDifference(first, run(config)), 0);
+    fs::remove_all(replayFolder());
+}
+
+TEST_F(ProjectileBench, LocalPodsIntoUnitsHoldingUnitsChangeNothing) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    struct Case {
+        const char* name;
+        bool        secondCraft;
+    };
+    const Case cases[] = {{"one craft", false}, {"with a second craft", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool pods = false;
+        SSimBenchConfig config;
+        config.ticks = 120;
+        config.afterLoad = [&] {
+            if (c.secondCraft) spawnPlayerCraft(playerStart(0).position, 0, true);
+            const Vec3 at = field();
+            CUnit* holder = placeUnit("Tank", 1, at);
+            CUnit* held = placeUnit("Infantry", 1, {at.x, at.y, at.z + 3.0f});
+            ASSERT_NE(holder, nullptr);
+            ASSERT_NE(held, nullptr);
+            holder->heldUnit = held;
+            if (!pods) return;
+            for (const float back : {2.0f, 4.0f}) {
+                CProjectileMissile* pod =
+                    fire<CProjectileMissile>(0, {at.x - back, at.y, at.z + 0.6f}, {10.0f, 0.0f, 0.0f}, true);
+                pod->splashDamage = 200.0f;
+                pod->splashRadius = 10.0f;
+                pod->SetDodgeable(1.0f);
+            }
+        };
+        const std::vector<uint32_t> without = run(config);
+        const std::vector<float> hitPointsWithout = allHitPoints();
+        const LockstepLanes lanesWithout = lockstepRandomLanes();
+
+        pods = true;
+        const std::vector<uint32_t> with = run(config);
+        EXPECT_EQ(localProjectilePool.Count(), 0) << "the pods struck and ended";
+        EXPECT_EQ(simBenchFirstDifference(without, with), 0);
+        EXPECT_EQ(allHitPoints(), hitPointsWithout);
+        const LockstepLanes lanes = lockstepRandomLanes();
+        EXPECT_EQ(lanes.z, lanesWithout.z);
+        EXPECT_EQ(lanes.w, lanesWithout.w);
+    }
+    fs::remove_all(replayFolder());
+}
+
+}  // namespace
