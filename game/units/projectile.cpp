@@ -356,7 +356,7 @@ bool CProjectile::OnContact(CPhysObj* other, const PhysBodyExtra* otherBody, con
 }
 
 bool CProjectile::HandleHit(CPhysObj* other, float shapeMult) {
-    if (other == nullptr || life <= 0.0f || IsDead()) return false;
+    if (other == nullptr || IsDead()) return false;
     const int kind = other->GetKind();
 
     // Dodged, or not a target of an anti-air shot: the shot flies on.

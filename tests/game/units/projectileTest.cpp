@@ -368,6 +368,32 @@ TEST_F(Projectiles, LockOnSearchSkipsMinesAlliesAndFarUnits) {
     }
 }
 
+TEST_F(Projectiles, LobRisesByTheFourthRootOfItsTimeThenEnds) {
+    struct Case {
+        float elapsed;
+        float expectZ;
+        bool  lobbing;
+    };
+    const Case cases[] = {
+        {0.0625f, 5.0f * 0.5f, true},   // (1/16)^(1/4) = 1/2
+        {0.5f,    5.0f * 0.8408964f, true},
+        {1.0f,    5.0f, false},
+        {2.0f,    5.0f, false},         // capped at the top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elapsed);
+        CProjectileMissile* missile = shot<CProjectileMissile>(false, {1.0f, 2.0f, 3.0f});
+        missile->lobTime = 1.0f;
+        missile->lobHeight = 5.0f;
+        missile->trailParticles = {"NoSuchTrail"};
+        missile->Steer(c.elapsed);
+        EXPECT_NEAR(missile->Position().z, 3.0f + c.expectZ, 1e-5f);
+        EXPECT_FLOAT_EQ(missile->Position().x, 1.0f);
+        EXPECT_EQ(missile->lobTime > 0.0f, c.lobbing);
+        EXPECT_EQ(missile->trailParticles.empty(), !c.lobbing);
+    }
+}
+
 TEST_F(Projectiles, ShotDownMissileEndsWithTheEffectOfItsSource) {
     CVarnTitan* craft = giveCraft(1, {5.0f, 0.0f, 0.0f});
     CUnit* unit = addUnit(1, {5.0f, 0.0f, 0.0f});
