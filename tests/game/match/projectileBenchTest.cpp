@@ -124,6 +124,76 @@ TEST_F(ProjectileBench, AUnitShootingAnotherDamagesItTheSameWayTwice) {
     fs::remove_all(replayFolder());
 }
 
+TEST_F(ProjectileBench, SteeringBlendsAndStraightFlightFallsByKind) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    SSimBenchConfig config;
+    config.ticks = 1;
+    config.afterLoad = [&] {
+        const float dt = 1.0f / 60.0f;
+        const Vec3 at = field();
+        const Vec3 ahead = {10.0f, 0.0f, 0.0f};
+
+        // Homing: a third of the way from the flight direction toward the
+        // target's aim point, at the same speed.
+        CUnit* prey = placeUnit("Tank", 1, {at.x, at.y + 10.0f, at.z});
+        ASSERT_NE(prey, nullptr);
+        CProjectileMissile* homing = fire<CProjectileMissile>(0, at, ahead, false);
+        homing->wiggle = 0;
+        homing->SetTarget(prey);
+        homing->Steer(dt);
+        Vec3 aim = prey->Position();
+        aim.z += prey->GetAimHeight();
+        const Vec3 desired = vec3Normalized({aim.x - at.x, aim.y - at.y, aim.z - at.z});
+        const Vec3 heading = vec3Normalized({1.0f + 0.3f * desired.x, 0.3f * desired.y, 0.3f * desired.z});
+        const Vec3 v = physGetLinearVelocity(homing);
+        EXPECT_NEAR(v.x, heading.x * 10.0f, 1e-4f);
+        EXPECT_NEAR(v.y, heading.y * 10.0f, 1e-4f);
+        EXPECT_NEAR(v.z, heading.z * 10.0f, 1e-4f);
+
+        struct Case {
+            const char* name;
+            int         kind;
+            Vec3        acceleration;
+            Vec3        expect;
+        };
+        const Case cases[] = {
+            {"a straight shot keeps its velocity", kDamageKindUnitMissile, {0.0f, 0.0f, 0.0f}, ahead},
+            {"a bomb falls", kDamageKindBomb, {0.0f, 0.0f, 0.0f}, {10.0f, 0.0f, -24.0f * dt}},
+            {"a shell accelerates under gravity", kDamageKindUnitArtillery, {6.0f, 0.0f, 0.0f},
+             {10.0f + 6.0f * dt, 0.0f, -70.0f * dt}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            CProjectileMissile* missile = fire<CProjectileMissile>(0, {at.x, at.y, at.z + 20.0f}, ahead, false);
+            missile->wiggle = 0;
+            missile->shotKind = c.kind;
+            missile->acceleration = c.acceleration;
+            missile->FlyStraight(dt);
+            const Vec3 got = physGetLinearVelocity(missile);
+            EXPECT_NEAR(got.x, c.expect.x, 1e-4f);
+            EXPECT_NEAR(got.y, c.expect.y, 1e-4f);
+            EXPECT_NEAR(got.z, c.expect.z, 1e-4f);
+        }
+
+        // The wiggle is three lockstep draws for a simulated missile and
+        // none for a local-only one.
+        for (const bool localOnly : {false, true}) {
+            CProjectileMissile* missile = fire<CProjectileMissile>(0, {at.x, at.y, at.z + 20.0f}, ahead, localOnly);
+            missile->shotKind = kDamageKindMissile;
+            LockstepLanes expected = lockstepRandomLanes();
+            if (!localOnly)
+                for (int i = 0; i < 3; ++i)
+                    lockstepLanesStep(expected);
+            missile->FlyStraight(dt);
+            const LockstepLanes lanes = lockstepRandomLanes();
+            EXPECT_EQ(lanes.z, expected.z) << localOnly;
+            EXPECT_EQ(lanes.w, expected.w) << localOnly;
+        }
+    };
+    run(config);
+    fs::remove_all(replayFolder());
+}
+
 TEST_F(ProjectileBench, LocalPodsIntoUnitsHoldingUnitsChangeNothing) {
     ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
     struct Case {
