@@ -394,6 +394,39 @@ TEST_F(Projectiles, LobRisesByTheFourthRootOfItsTimeThenEnds) {
     }
 }
 
+TEST_F(Projectiles, MissileOnACraftStampsItsLockTickUnlessHiddenGoneOrLocal) {
+    struct Case {
+        const char* name;
+        bool        cloaked;
+        bool        ownerDead;
+        bool        localOnly;
+        bool        expectStamp;
+        bool        expectTargetKept;
+    };
+    const Case cases[] = {
+        {"a visible craft is locked on",      false, false, false, true,  true},
+        {"a cloaked craft is not",            true,  false, false, false, true},
+        {"a dead owner's craft is let go",    false, true,  false, false, false},
+        {"a local-only missile stamps nothing", false, false, true, false, true},
+    };
+    CVarnTitan* craft = giveCraft(1, {5.0f, 0.0f, 0.0f});
+    craft->flying = 1;
+    craft->airSpecialKind = kAbilityCloak;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        craft->missileLockFrame = 0;
+        craft->specialActive = c.cloaked ? 1 : 0;
+        playerAt(1)->dead = c.ownerDead;
+        stepCounter = 55;
+        CProjectileMissile* missile = shot<CProjectileMissile>(c.localOnly);
+        missile->SetTarget(craft);
+        missile->Steer(1.0f / 60.0f);
+        EXPECT_EQ(craft->missileLockFrame, c.expectStamp ? 55 : 0);
+        EXPECT_EQ(missile->target.Get() != nullptr, c.expectTargetKept);
+    }
+    playerAt(1)->dead = false;
+}
+
 TEST_F(Projectiles, ShotDownMissileEndsWithTheEffectOfItsSource) {
     CVarnTitan* craft = giveCraft(1, {5.0f, 0.0f, 0.0f});
     CUnit* unit = addUnit(1, {5.0f, 0.0f, 0.0f});
