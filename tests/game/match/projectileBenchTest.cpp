@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysBody.h"
@@ -189,6 +192,61 @@ TEST_F(ProjectileBench, SteeringBlendsAndStraightFlightFallsByKind) {
             EXPECT_EQ(lanes.z, expected.z) << localOnly;
             EXPECT_EQ(lanes.w, expected.w) << localOnly;
         }
+    };
+    run(config);
+    fs::remove_all(replayFolder());
+}
+
+TEST_F(ProjectileBench, DrawnAlongItsFlightTurnedByItsSpin) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    SSimBenchConfig config;
+    config.ticks = 1;
+    config.afterLoad = [&] {
+        CModel* model = getModel("units/tank.amf");
+        CMaterial look;   // the shipped data defines no drawing materials yet
+        look.name = "shot";
+        CMaterial* material = &look;
+        ASSERT_NE(model, nullptr);
+        const Vec3 at = {field().x, field().y, field().z + 20.0f};
+        struct Case {
+            const char* name;
+            bool        withMaterial;
+            float       life;
+            float       spin;
+            bool        drawn;
+        };
+        const Case cases[] = {
+            {"along the flight", true, 5.0f, 0.0f, true},
+            {"turned about the flight", true, 5.0f, 90.0f, true},
+            {"without a material", false, 5.0f, 0.0f, false},
+            {"ended", true, 0.0f, 0.0f, false},
+        };
+        modelDrawSetRecording(true);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            CProjectile* shot = fire<CProjectile>(0, at, {0.0f, 10.0f, 0.0f}, false);
+            shot->model = model;
+            shot->material = c.withMaterial ? material : nullptr;
+            shot->life = c.life;
+            shot->spinAngle = c.spin;
+            shot->SyncRenderTransform();
+            modelDrawLogClear();
+            EXPECT_TRUE(shot->Render(nullptr));
+            ASSERT_EQ(modelDrawCount(), c.drawn ? 1 : 0);
+            if (!c.drawn) continue;
+            const Matrix4& m = modelDrawLog()[0].transform;
+            // The second axis is the flight direction; the first lies in the
+            // ground plane without a spin and leaves it with one.
+            EXPECT_NEAR(m.m[4], 0.0f, 1e-5f);
+            EXPECT_NEAR(m.m[5], 1.0f, 1e-5f);
+            EXPECT_NEAR(m.m[6], 0.0f, 1e-5f);
+            EXPECT_NEAR(std::fabs(m.m[0]), c.spin == 0.0f ? 1.0f : 0.0f, 1e-5f);
+            EXPECT_NEAR(std::fabs(m.m[2]), c.spin == 0.0f ? 0.0f : 1.0f, 1e-5f);
+            EXPECT_FLOAT_EQ(m.m[12], at.x);
+            EXPECT_FLOAT_EQ(m.m[13], at.y);
+            EXPECT_FLOAT_EQ(m.m[14], at.z);
+        }
+        modelDrawSetRecording(false);
     };
     run(config);
     fs::remove_all(replayFolder());
