@@ -18,6 +18,7 @@
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysBody.h"
+#include "TavoEngine/world/tavoPhysQueries.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
 #include "game/match/simBench.h"
 #include "game/player/player.h"
@@ -127,7 +128,7 @@ TEST_F(ProjectileBench, AUnitShootingAnotherDamagesItTheSameWayTwice) {
     fs::remove_all(replayFolder());
 }
 
-TEST_F(ProjectileBench, SteeringBlendsAndStraightFlightFallsByKind) {
+TEST_F(ProjectileBench, SteeringStraightFlightAndGroundHugging) {
     ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
     SSimBenchConfig config;
     config.ticks = 1;
@@ -176,6 +177,24 @@ TEST_F(ProjectileBench, SteeringBlendsAndStraightFlightFallsByKind) {
             EXPECT_NEAR(got.x, c.expect.x, 1e-4f);
             EXPECT_NEAR(got.y, c.expect.y, 1e-4f);
             EXPECT_NEAR(got.z, c.expect.z, 1e-4f);
+        }
+
+        // Rockets and shots of no missile kind keep 0.3 above the ground;
+        // missiles, shells and bombs may go below it.
+        float ground = 0.0f;
+        ASSERT_TRUE(probeSupportSeg({at.x, at.y, at.z + 1.0f}, &ground));
+        struct Hug {
+            int  kind;
+            bool hugs;
+        };
+        for (const Hug& h : {Hug{kDamageKindRocket, true}, Hug{kDamageKindUnitRocket, true}, Hug{0, true},
+                             Hug{kDamageKindMissile, false}, Hug{kDamageKindBomb, false}}) {
+            SCOPED_TRACE(h.kind);
+            CProjectileMissile* low = fire<CProjectileMissile>(0, {at.x, at.y, ground - 0.5f}, ahead, false);
+            low->shotKind = h.kind;
+            low->wiggle = 0;
+            low->Update(dt);
+            EXPECT_NEAR(low->Position().z, h.hugs ? ground + 0.3f : ground - 0.5f, 1e-4f);
         }
 
         // The wiggle is three lockstep draws for a simulated missile and
