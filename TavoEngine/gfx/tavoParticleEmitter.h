@@ -40,10 +40,10 @@
 //
 // This is the particle layer's stand-in until particles are built: an
 // emitter keeps what it was told (position, switch, direction, flags,
-// colour, owner and followed node, the sum of the translations asked for)
-// so that tests can read it; no particle is ever emitted or drawn. The
-// emitters made by the particle system (tavoParticleSpawn.h) are freed by
-// it; others by whoever created them.
+// colour, owner and followed node, the sum of the translations asked for,
+// lifetimes and sizes) so that tests can read it; no particle is ever
+// emitted or drawn. The emitters made by the particle system
+// (tavoParticleSpawn.h) are freed by it; others by whoever created them.
 //
 // Main thread only.
 
@@ -81,6 +81,8 @@ public:
     int           translations     = 0;                    // TranslateParticles calls of either form
     float         lastAgeFade      = 0.0f;                 // k of the last TranslateParticlesByAge
     const float*  groundHeight     = nullptr;              // the owner's height of the ground under it
+    float         lifetimes[2]     = {0.0f, 0.0f};         // one-shot lifetime range set by the creator; 0 = the record's
+    float         sizes[2]         = {1.0f, 1.0f};         // the two particle size values, as factors of the record's
 
     explicit      CParticleEmitter(CBaseObject* ownerObject = nullptr);
                   ~CParticleEmitter() override;

@@ -116,6 +116,10 @@ int liveSpawnedEmitters() {
     return static_cast<int>(creationOrder().size());
 }
 
+const std::vector<CParticleEmitter*>& spawnedEmitters() {
+    return creationOrder();
+}
+
 void freeFinishedParticleEmitters() {
     freeWhere(FreeWhich::finished);
 }

@@ -58,6 +58,7 @@ void        spawnParticleEmittersByHash(CEmitterList& list, const std::vector<ui
                                         CBaseObject* owner, int flags);
 std::string particleEmitterName(const CParticleEmitter* emitter);   // "" for one not made here
 int         liveSpawnedEmitters();                                  // made here and not yet freed
+const std::vector<CParticleEmitter*>& spawnedEmitters();            // those, in creation order
 void        freeFinishedParticleEmitters();
 void        deleteFreeStandingParticleEmitters();
 void        particleSpawnResetForTest();                            // frees every emitter made here

@@ -24,7 +24,7 @@
 #include "game/player/playerMatch.h"
 #include "game/player/playerNet.h"
 #include "game/player/playerRecord.h"
-#include "game/units/projectiles.h"
+#include "game/units/shotSpawners.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 

@@ -62,6 +62,7 @@
 #include "game/player/playerNet.h"
 #include "game/units/fortress.h"
 #include "game/units/objectFactory.h"
+#include "game/units/projEffects.h"
 #include "game/units/unit.h"
 #include "game/units/unitCatalogue.h"
 #include "game/units/unlockCatalogue.h"

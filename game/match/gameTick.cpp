@@ -21,7 +21,7 @@
 #include "game/player/player.h"
 #include "game/player/playerMatch.h"
 #include "game/units/outpost.h"
-#include "game/units/projectiles.h"
+#include "game/units/shotSpawners.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitMatchServices.h"

@@ -48,6 +48,7 @@
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/world/tavoObjectRef.h"
 #include "TavoEngine/world/tavoWorldObject.h"
+#include "game/units/projEffects.h"
 
 class CMaterial;
 class CPlayer;
@@ -71,12 +72,6 @@ enum EDamageKind : int {
     kDamageKindSelfDestruct  = 15,
     kDamageKindEMP           = 16,
 };
-
-// Entries of the projectile effect table a missile ends with when shot
-// down: by a player, or by anything else (a unit's defence).
-constexpr int kProjEffectDefault              = 1;
-constexpr int kProjEffectShotDownMissile      = 17;
-constexpr int kProjEffectAegisShotDownMissile = 18;
 
 constexpr float kMissileRetargetSeconds = 0.06f;   // between searches for a target
 constexpr float kMissileLockRangeSq     = 200.0f;  // squared reach of that search

@@ -6,14 +6,6 @@ CProjectilesLog g_log;
 
 }  // namespace
 
-void shotEffectsUpdate(float) {
-    ++g_log.effectUpdates;
-}
-
-void shotEffectsFree() {
-    ++g_log.effectFrees;
-}
-
 // The shot spawners fill this; until then the pod is only counted.
 void spawnBoosterTrail(CVarnTitan*, const Vec3&, const Vec3&, const Vec3&, CPlayer*, const CUnitTypeInfo*) {
     ++g_log.boosterTrails;

@@ -6,17 +6,14 @@
 //                                 simulated projectiles, then each one's
 //                                 position, in pool order (projectile.h);
 //                                 local-only projectiles are left out
-//   shotEffectsUpdate             (dt) once per tick, after the players: the
-//                                 effects of the shots fired (hits, splash,
-//                                 trails)
-//   shotEffectsFree               the end of a game drops every shot effect
 //   spawnBoosterTrail             (craft, point, direction, craft velocity,
 //                                 owner, fitted booster part or null) a spent
 //                                 booster thrown off a shown craft: a
 //                                 local-only falling pod with its trail
 //
-// The shot effects are the units module's stand-in until the spawners are
-// built: their calls are counted (`projectilesLog`).
+// The booster pod is the units module's stand-in until the spawners are
+// built: its calls are counted (`projectilesLog`). The flying shot effects
+// are shotSpawners.h.
 //
 // Main thread only.
 
@@ -29,14 +26,10 @@ class CVarnTitan;
 struct CUnitTypeInfo;
 
 void projectilesAddToSyncChecksum(uint32_t& state, bool& parity);
-void shotEffectsUpdate(float dt);
-void shotEffectsFree();
 void spawnBoosterTrail(CVarnTitan* craft, const Vec3& point, const Vec3& direction, const Vec3& craftVelocity,
                        CPlayer* owner, const CUnitTypeInfo* part);
 
 struct CProjectilesLog {
-    int effectUpdates = 0;
-    int effectFrees   = 0;
     int boosterTrails = 0;
 };
 const CProjectilesLog& projectilesLog();

@@ -1,7 +1,5 @@
 #include "game/units/unitCatalogue.h"
 
-#include "TavoEngine/util/tavoScriptFile.h"
-
 namespace {
 
 CUnitCatalogueLog& catalogueLog() {
@@ -10,21 +8,6 @@ CUnitCatalogueLog& catalogueLog() {
 }
 
 }  // namespace
-
-void loadProjectileEffects() {
-    CUnitCatalogueLog& log = catalogueLog();
-    ++log.projectileEffectLoads;
-    log.projectileBlocks = 0;
-    CScriptFile file;
-    log.projectileFileFound = file.Open(kProjectileEffectsFile, 0);
-    if (!log.projectileFileFound)
-        return;
-    file.args.splitOnEquals = true;
-    while (file.NextLine()) {
-        if (file.args.HasArgs(2) && file.args.EndsWithOpenBrace())
-            ++log.projectileBlocks;
-    }
-}
 
 void craftCatalogueRebuildLoadouts() {
     ++catalogueLog().craftLoadoutRebuilds;

@@ -1,30 +1,21 @@
 #pragma once
-// The game-data catalogues of the units module that are still stand-ins:
-// crafts and projectile effects (the unit types are unitTypeInfo.h, the
-// unlock catalogue is unlockCatalogue.h).
+// The game-data catalogue of the units module that is still a stand-in:
+// crafts (the unit types are unitTypeInfo.h, the unlock catalogue is
+// unlockCatalogue.h, the projectile effects projEffects.h).
 //
-// The game data load loads the projectile effects
-// ("data/gameScripts/ProjectileEffects.txt") every time it runs; after a
-// game-data download every craft entry is derived again, and when prices
-// arrive every craft entry refreshes its modifiers.
+// After a game-data download every craft entry is derived again, and when
+// prices arrive every craft entry refreshes its modifiers.
 //
 // This is the units module's stand-in until crafts are built: the craft
-// steps are counted in `unitCatalogueLog`. The projectile-effect step
-// really reads the file and counts its blocks ("<keyword> <name> {" lines).
+// steps are counted in `unitCatalogueLog`.
 //
 // Main thread only.
 
-constexpr const char* kProjectileEffectsFile = "data/gameScripts/ProjectileEffects.txt";
-
-// The game data load's step, and the refreshes.
-void             loadProjectileEffects();
+// The refreshes.
 void             craftCatalogueRebuildLoadouts();         // after a game-data download
 void             craftCatalogueRefreshModifiers();        // prices arrived
 
 struct CUnitCatalogueLog {
-    int  projectileEffectLoads = 0;
-    bool projectileFileFound   = false;   // the last load found the file
-    int  projectileBlocks      = 0;       // blocks the last load found
     int  craftLoadoutRebuilds  = 0;
     int  craftModifierRefreshes = 0;
 };

@@ -1,7 +1,8 @@
 // The game's readers: replays with their information files, player
 // command records from the network, tutorial step scripts and craft
 // definitions with the server's overrides, the unit type and unlock
-// catalogues, and the flair and pet effect lines of unlock items.
+// catalogues, the projectile effects, and the flair and pet effect lines of
+// unlock items.
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/net/tavoGameData.h"
+#include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
@@ -31,6 +33,7 @@
 #include "game/player/playerCosmetics.h"
 #include "game/player/varnDef.h"
 #include "game/match/matchState.h"
+#include "game/units/projEffects.h"
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/units/unlockCatalogue.h"
@@ -267,6 +270,35 @@ bool fuzzUnlockCatalogue(const uint8_t* data, size_t size) {
         for (int kind = -1; kind < 12; ++kind) collectUnlocksOfKind(kind, list);
     }
     unlockCatalogueResetForTest();
+    fuzz::resetConsole();
+    fuzz::unmountInput();
+    return kept;
+}
+
+bool fuzzProjectileEffects(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    std::vector<CPackSource> members = fuzz::splitMembers(data, size, kProjectileEffectsFile);
+    bool kept = true;
+    if (fuzz::mountMembers(members)) {
+        static const char* const kNames[] = {
+            "None",          "Default",       "TankShell",       "TurretShell",          "ChainGunTurretShell",
+            "FlakTurretShell", "ArmorCarShell", "LightInf",      "Missile",              "Rocket",
+            "InfRocket",     "QuorvelMissle", "QuorvelBomb",     "QuorvelUnitBomb",      "QuorvelUnitBombJuly4th",
+            "QuorvelUnitBombHalloween", "QuorvelSwordProj", "ShotDownMissile", "AegisShotDownMissile", "Artillery"};
+        CValueMap* names = recordGetValueMap(kProjEffectValueMap, true);
+        names->assign(std::begin(kNames), std::end(kNames));
+        loadProjectileEffects();
+        // One entry per name, and any index, in the table or not, answers
+        // an entry.
+        if (projEffectCount() != static_cast<int>(names->size())) kept = false;
+        const CProjEffectDef& fallback = projEffectAt(kProjEffectDefault);
+        for (int index = -2; index < projEffectCount() + 2; ++index) {
+            const bool inTable = index >= 0 && index < projEffectCount();
+            if (!inTable && &projEffectAt(index) != &fallback) kept = false;
+        }
+    }
+    projEffectsResetForTest();
+    recordScriptReset();
     fuzz::resetConsole();
     fuzz::unmountInput();
     return kept;

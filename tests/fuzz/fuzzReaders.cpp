@@ -25,6 +25,7 @@ const CFuzzReader kReaders[] = {
     {"varnDef", fuzzVarnDef},
     {"unitTypeTable", fuzzUnitTypeTable},
     {"unlockCatalogue", fuzzUnlockCatalogue},
+    {"projectileEffects", fuzzProjectileEffects},
     {"cosmeticLine", fuzzCosmeticLine},
     {"unitConfigLine", fuzzUnitConfigLine},
     {"remoteLine", fuzzRemoteLine},

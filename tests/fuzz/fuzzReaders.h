@@ -75,6 +75,7 @@ bool fuzzTutorial(const uint8_t* data, size_t size);
 bool fuzzVarnDef(const uint8_t* data, size_t size);
 bool fuzzUnitTypeTable(const uint8_t* data, size_t size);
 bool fuzzUnlockCatalogue(const uint8_t* data, size_t size);
+bool fuzzProjectileEffects(const uint8_t* data, size_t size);
 bool fuzzCosmeticLine(const uint8_t* data, size_t size);
 bool fuzzUnitConfigLine(const uint8_t* data, size_t size);   // a unit's configuration lines
 bool fuzzRemoteLine(const uint8_t* data, size_t size);

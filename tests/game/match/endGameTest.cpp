@@ -30,6 +30,7 @@
 #include "game/match/playerCommand.h"
 #include "game/player/playerNet.h"
 #include "game/player/playerRecord.h"
+#include "game/units/shotSpawners.h"
 #include "game/units/unit.h"
 #include "tests/game/match/matchTestUtil.h"
 #include "tests/support/modelFixtures.h"
@@ -103,6 +104,14 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
          },
          [] { EXPECT_EQ(highestReceivedCommandTick(), 0u); }},
         {"the event feed", [] {}, [] { EXPECT_EQ(varnServiceCalls("eventFeedClear").size(), 1u); }},
+        {"the flying shot effects",
+         [] {
+             CShotSpec tracer;
+             tracer.life = 5.0f;
+             spawnShotEffect({0.0f, 0.0f, 3.0f}, {0.0f, 1.0f, 0.0f}, 20.0f, tracer);
+             ASSERT_EQ(shotEffects().size(), 1u);
+         },
+         [] { EXPECT_TRUE(shotEffects().empty()); }},
         {"the chat log's layout", [] {}, [] { EXPECT_TRUE(nullMenuLog().chatLogLaidOut); }},
         {"the level experience multiplier", [] { setLevelExpReqMult(2.5f); },
          [] { EXPECT_EQ(levelExpReqMult(), 1.0f); }},

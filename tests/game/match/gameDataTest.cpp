@@ -28,6 +28,7 @@
 #include "game/units/unitCatalogue.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/ai/aiInfo.h"
+#include "game/units/projEffects.h"
 #include "game/units/unlockCatalogue.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
@@ -55,6 +56,7 @@ protected:
         recordScriptReset();
         onlineServicesResetForTest();
         unitCataloguesResetForTest();
+        projEffectsResetForTest();
         unitTypeTableResetForTest();
         unlockCatalogueResetForTest();
         hudServicesResetForTest();
@@ -89,6 +91,7 @@ const Members kGamePack = {
      "sym inc AutoexecRuns\n"
      "sym set MainMenu front.txt\n"},
     {"data/gameScripts/rdb_VarnData.txt",
+     "valueMap ProjEffect = None, Default, Missile\n"
      "template WorldObject\n"
      "property Name type string, flag keyfield\n"
      "property HitPoints type float, default 0\n"
@@ -104,7 +107,7 @@ const Members kGamePack = {
      "unitType Dune {\n"
      "}\n"},
     {"data/gameScripts/MenuCmds.txt", "Script FromGamePack {\n\tcmd \"sym set GamePackScript 1\"\n}\n"},
-    {"data/gameScripts/ProjectileEffects.txt", "ProjEffect Default {\n\tspin 0\n}\n"},
+    {"data/gameScripts/ProjectileEffects.txt", "ProjEffect Default {\n\tspin 15\n}\n"},
     {"data/gameScripts/varnUnlockInfo.txt", "unlockType Natasha {\n\tcategory Pilot\n}\n"},
 };
 
@@ -139,14 +142,12 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
     EXPECT_EQ(script_test::sym("AutoexecRuns"), "2") << "autoexec runs on every load";
 
     // Everything but the records is loaded again.
-    const CUnitCatalogueLog& units = unitCatalogueLog();
     EXPECT_EQ(unitTypeCount(), 2) << "the second load replaced the unit types";
     ASSERT_NE(unitTypeByName("Crate"), nullptr);
     EXPECT_EQ(unitTypeByName("Crate")->hitPoints, 250.0f) << "the unit types load after the records";
     EXPECT_EQ(unlockCatalogueCount(), 1) << "the second load replaced the unlock records";
-    EXPECT_EQ(units.projectileEffectLoads, 2);
-    EXPECT_TRUE(units.projectileFileFound);
-    EXPECT_EQ(units.projectileBlocks, 1);
+    EXPECT_EQ(projEffectCount(), 3) << "the projectile effects load after the records, once per load";
+    EXPECT_EQ(projEffectAt(kProjEffectDefault).spin, 15.0f);
     EXPECT_EQ(hudLog().persistenceInits, 2);
     EXPECT_EQ(hudLog().collectionResets, 2);
     EXPECT_EQ(accountServicesLog().socialRefreshes, 2);
@@ -159,19 +160,19 @@ TEST_F(GameDataLoad, ThePacksAreReadInMountOrder) {
         return std::make_pair(std::string("data/gameScripts/console/autoexec.txt"),
                               std::string("sym set AutoexecFrom ") + from + "\n");
     };
-    const auto effects = [](int blocks) {
-        std::string text;
-        for (int i = 0; i < blocks; ++i)
-            text += "ProjEffect E" + std::to_string(i) + " {\n}\n";
-        return std::make_pair(std::string("data/gameScripts/ProjectileEffects.txt"), text);
+    const auto effects = [](int spin) {
+        return std::make_pair(std::string("data/gameScripts/ProjectileEffects.txt"),
+                              "ProjEffect Default {\n\tspin " + std::to_string(spin) + "\n}\n");
     };
-    preparePacks({autoexec("base")}, {autoexec("game"), effects(2)}, {autoexec("private"), effects(3)});
+    const auto names = std::make_pair(std::string("data/gameScripts/rdb_VarnData.txt"),
+                                      std::string("valueMap ProjEffect = None, Default\n"));
+    preparePacks({autoexec("base")}, {autoexec("game"), names, effects(2)}, {autoexec("private"), effects(3)});
     app_.GetVersionString();
     app_.LoadData();
 
     ASSERT_EQ(mountedPackCount(), 3);
     EXPECT_EQ(script_test::sym("AutoexecFrom"), "base");
-    EXPECT_EQ(unitCatalogueLog().projectileBlocks, 2) << "varn.tpk wins over varnPrivate.tpk";
+    EXPECT_EQ(projEffectAt(kProjEffectDefault).spin, 2.0f) << "varn.tpk wins over varnPrivate.tpk";
 }
 
 // Without the game packs the load still runs its steps; what is missing is
@@ -183,7 +184,7 @@ TEST_F(GameDataLoad, MissingGamePacksAreSkipped) {
     EXPECT_EQ(mountedPackCount(), 1);
     ASSERT_NE(gameDataRoot(), nullptr);
     EXPECT_TRUE(gameDataRoot()->children.empty());
-    EXPECT_FALSE(unitCatalogueLog().projectileFileFound);
+    EXPECT_EQ(projEffectCount(), 0) << "no record scripts: no effect names";
     EXPECT_TRUE(nullMenuLog().calls.empty()) << "no \"MainMenu\": no menu is loaded";
     EXPECT_FALSE(unitTypeTableLoaded()) << "no unit type file: an empty table";
 }
@@ -201,8 +202,8 @@ TEST_F(GameDataLoad, TheShippedPacksLoadTheGameRecordsAndAutoexec) {
     EXPECT_NE(findWorldObjectRecord("SceneryTemplate"), nullptr);
     EXPECT_EQ(script_test::sym("SYS_GameDataLoaded"), "1");
     EXPECT_EQ(script_test::sym("MainMenu"), "mainMenu.txt");
-    EXPECT_TRUE(unitCatalogueLog().projectileFileFound);
-    EXPECT_GT(unitCatalogueLog().projectileBlocks, 0);
+    EXPECT_EQ(projEffectCount(), 20);
+    EXPECT_FALSE(projEffectAt(kProjEffectQuorvelBomb).targetImpactSound.empty());
     EXPECT_NE(unlockByNameAndKind("Natasha", kUnlockPilot), nullptr);
     EXPECT_NE(unlockByNameAndKind("Autopilot", kUnlockAIPilot), nullptr);
     EXPECT_NE(unlockByNameAndKind("FighterA", kUnlockVarn), nullptr);

@@ -21,6 +21,7 @@
 #include "game/player/playerMatch.h"
 #include "game/units/fortress.h"
 #include "game/units/pad.h"
+#include "game/units/shotSpawners.h"
 #include "game/units/unit.h"
 #include "tests/game/match/matchTestUtil.h"
 
@@ -158,11 +159,15 @@ TEST_F(GameTick, UnitsMoveFirstAndUpdateWithThePlacedObjectsLast) {
     ASSERT_NE(levelStateController, nullptr);
     make<CUpdateProbe>();
     make<CProbeUnit>("a");
+    CShotSpec tracer;
+    tracer.life = 1.0f;
+    spawnShotEffect({0.0f, 0.0f, 5.0f}, {1.0f, 0.0f, 0.0f}, 60.0f, tracer);
 
     tick();
     EXPECT_EQ(g_events, (std::vector<std::string>{"controller", "object 0.016667", "unit a moved 0.016667"}));
     EXPECT_EQ(matchHudLog().matchStateUpdates, 1);
-    EXPECT_EQ(projectilesLog().effectUpdates, 1);
+    ASSERT_EQ(shotEffects().size(), 1u);
+    EXPECT_FLOAT_EQ(shotEffects()[0].position.x, 1.0f) << "the shot effects moved one tick";
     EXPECT_EQ(matchHudLog().lobbyUpdates, 1);
     EXPECT_EQ(tutorialLog().ticks, 1);
 }
@@ -175,10 +180,14 @@ TEST_F(GameTick, AStillTickSkipsOnlyTheUnits) {
     playerAt(0)->SetExists(true);
     playerAt(0)->inactiveTime = 1.0f;
 
+    CShotSpec tracer;
+    tracer.life = 0.0f;
+    spawnShotEffect({0.0f, 0.0f, 5.0f}, {1.0f, 0.0f, 0.0f}, 60.0f, tracer);
+
     tick(0.0f);
     EXPECT_EQ(g_events, (std::vector<std::string>{"object 0.000000", "unit a 0.000000"}));
     EXPECT_EQ(matchHudLog().matchStateUpdates, 1) << "the players' update ran";
-    EXPECT_EQ(projectilesLog().effectUpdates, 1);
+    EXPECT_TRUE(shotEffects().empty()) << "the shot-effect step ran: a spent tracer is gone";
     EXPECT_EQ(unitMatchLog().claimResets, 0) << "no outposts";
 }
 

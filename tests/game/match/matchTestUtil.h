@@ -41,6 +41,7 @@
 #include "game/player/player.h"
 #include "game/player/playerMatch.h"
 #include "game/units/projectiles.h"
+#include "game/units/shotSpawners.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitMatchServices.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
@@ -80,6 +81,7 @@ inline void resetMatchState() {
     matchHudResetForTest();
     tutorialResetForTest();
     projectilesResetForTest();
+    shotEffectsFree();
     unitMatchResetForTest();
     netMatchResetForTest();
     hudServicesResetForTest();
