@@ -26,7 +26,7 @@
 #include "game/player/craftControl.h"
 #include "game/player/player.h"
 #include "game/player/varnTitan.h"
-#include "game/units/projectiles.h"
+#include "game/units/shotSpawners.h"
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
 

@@ -10,10 +10,14 @@
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/core/tavoMathLib.h"
+#include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/sound/tavoSoundDefs.h"
+#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/world/tavoDestructionEffect.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysContacts.h"
@@ -24,6 +28,7 @@
 #include "game/units/damageSource.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
+#include "game/units/splashDamage.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitTypeInfo.h"
@@ -450,14 +455,61 @@ bool CProjectile::Render(const Matrix4*) {
 }
 
 // ---------------------------------------------------------------- projectile effects
-// The projectile effects fill these two.
+// The projectile's entry of the effect table (projEffects.h) at a strike and
+// at the end of its life. Destruction effects draw lockstep numbers for
+// their pieces and the blast deals damage: a local-only projectile runs
+// neither.
 
-void CProjectile::ImpactEffects(const Vec3&, int) {}
+void CProjectile::ImpactEffects(const Vec3& at, int struckKind) {
+    const CProjEffectDef& def = projEffectAt(effectIndex);
+    for (const std::string& name : def.impactParticles) {
+        CParticleEmitter* emitter = createParticleEmitterByName(name.c_str());
+        if (emitter != nullptr) emitter->SetPosition(at);
+    }
+    const bool simulated = !IsLocalOnly();
+    if (simulated && !def.impactSpawn.empty()) {
+        CDestructionEffect request;
+        request.transform     = matTranslation(at);
+        request.team          = GetTeam();
+        request.sourceVisible = WasVisibleRecently() ? 1 : 0;
+        for (const std::string& text : def.impactSpawn) {
+            request.effectText = text;
+            CDestructionEffect::Spawn(request);
+        }
+    }
 
-void CProjectile::Terminate(const Vec3&) {}
+    // The sound by what was struck; a bomb on an outpost neither sounds nor
+    // blasts.
+    const char* soundName = nullptr;
+    bool blast = true;
+    if (struckKind == kOutpostKind)
+        blast = shotKind != kDamageKindBomb;
+    else if (struckKind == kUnitKind || struckKind == kCraftKind)
+        soundName = def.targetImpactSound.c_str();
+    else
+        soundName = def.envImpactSound.c_str();
+    if (blast) {
+        if (simulated && splashRadius > 0.0f && splashDamage > 0.0f)
+            applySplashDamage(at, splashDamage, 0.2f * splashRadius, splashRadius, alliedTeamID, false, shotKind,
+                              ownerPlayer, shooter.Get(), 0.0f, 0);
+        const SoundRef* sound = soundName != nullptr ? getSound(soundName) : nullptr;
+        if (sound != nullptr) playSound3D(sound, Position());
+    }
+    addCameraShake(Position(), shakeRadius, shakeMagnitude, shakeDuration);
+}
+
+void CProjectile::Terminate(const Vec3& at) {
+    const CProjEffectDef& def = projEffectAt(effectIndex);
+    CEmitterList emitters;
+    spawnParticleEmitters(emitters, def.terminationParticles.c_str(), nullptr, 0, nullptr);
+    if (!emitters.empty()) setParticleEmittersPos(emitters, at);
+    const SoundRef* sound = getSound(def.targetImpactSound.c_str());
+    if (sound != nullptr) playSound3D(sound, at);
+    addCameraShake(Position(), shakeRadius, shakeMagnitude, shakeDuration);
+}
 
 float CProjectile::SpinRate() const {
-    return 0.0f;
+    return projEffectAt(effectIndex).spin;
 }
 
 // ---------------------------------------------------------------- end of the projectile effects' block

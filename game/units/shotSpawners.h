@@ -93,7 +93,8 @@ CProjectileMissile* spawnChargeShot(CVarnTitan* craft, const Vec3& point, const 
 CProjectileMissile* spawnBomb(const Vec3& point, const Vec3& direction, const Vec3& craftVelocity, CPlayer* owner);
 CProjectileMissile* spawnBigBomb(const Vec3& point, const Vec3& direction, const Vec3& craftVelocity, CPlayer* owner,
                                  CUnit* bomb);
-// BOOSTER_PENDING
+CProjectileMissile* spawnBoosterTrail(CVarnTitan* craft, const Vec3& point, const Vec3& direction,
+                                      const Vec3& craftVelocity, CPlayer* owner, const CUnitTypeInfo* part);
 CProjectile*        spawnUnitShot(CUnit* unit, const Vec3& point, const Vec3& direction, CWorldObject* target,
                                   const char* model, const char* material, bool airTarget);
 CProjectileMissile* spawnArtilleryShell(CUnit* unit, const Vec3& point, float unused, const Vec3& aimPoint,

@@ -40,7 +40,6 @@
 #include "game/online/presence.h"
 #include "game/player/player.h"
 #include "game/player/playerMatch.h"
-#include "game/units/projectiles.h"
 #include "game/units/shotSpawners.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitMatchServices.h"
@@ -80,7 +79,6 @@ inline void resetMatchState() {
     presenceResetForTest();
     matchHudResetForTest();
     tutorialResetForTest();
-    projectilesResetForTest();
     shotEffectsFree();
     unitMatchResetForTest();
     netMatchResetForTest();

@@ -21,7 +21,7 @@
 #include "game/player/craftControl.h"
 #include "game/player/player.h"
 #include "game/player/varnTitan.h"
-#include "game/units/projectiles.h"
+#include "game/units/projectile.h"
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
@@ -59,10 +59,11 @@ protected:
         player->def.RespawnAnimation = "rebuild.aaf";
         player->def.SkinMatExt = "_skin";
         player->def.BoosterParticles = "Flame";
-        projectilesResetForTest();
     }
     void TearDown() override {
         player->guardians.clear();
+        for (int i = 0; i < localProjectilePool.Count(); ++i)
+            static_cast<CProjectile*>(localProjectilePool.At(i))->Destroy();
         deleteAllPending();
         destroyAllPlayers();
         reset();
@@ -106,7 +107,14 @@ TEST_F(CraftVisuals, BoostersMountWithTheSkinOrThePartsMaterial) {
     CUnitTypeInfo gold;
     gold.specialSkin = "Gold";
     craft->AttachBoosters(&gold);
-    EXPECT_EQ(projectilesLog().boosterTrails, 2) << "the old pair is thrown off first";
+    ASSERT_EQ(localProjectilePool.Count(), 2) << "the old pair is thrown off first, as local pods";
+    for (int i = 0; i < 2; ++i) {
+        const auto* pod = static_cast<const CProjectile*>(localProjectilePool.At(i));
+        EXPECT_EQ(pod->model, getModel("units/Booster/Booster.amf")) << "the old pair had no part";
+        EXPECT_EQ(pod->material, getMaterial("mat_Booster_skin"));
+        EXPECT_EQ(pod->damage, 0.0f);
+    }
+    EXPECT_EQ(projectileCount(), 0) << "nothing thrown off enters the match";
     ASSERT_NE(Booster(*craft, 0), nullptr);
     EXPECT_EQ(Booster(*craft, 0)->model, getModel("units/BoosterGold/BoosterGold.amf"));
     EXPECT_EQ(Booster(*craft, 0)->materials.at(0), getMaterial("mat_BoosterGold"));
@@ -116,7 +124,9 @@ TEST_F(CraftVisuals, BoostersMountWithTheSkinOrThePartsMaterial) {
     EXPECT_FALSE(craft->HasBoosters());
     EXPECT_TRUE(craft->airInstance->attachments.empty());
     EXPECT_EQ(craft->boosterTurbineNodes[0], nullptr);
-    EXPECT_EQ(projectilesLog().boosterTrails, 4);
+    ASSERT_EQ(localProjectilePool.Count(), 4);
+    EXPECT_EQ(static_cast<const CProjectile*>(localProjectilePool.At(3))->model,
+              getModel("units/BoosterGold/BoosterGold.amf"));
 }
 
 TEST_F(CraftVisuals, BoostersBurnOutWithTheEnergy) {

@@ -49,8 +49,9 @@ protected:
         CScriptFile file;
         file.OpenBuffer(text.data(), static_cast<int>(text.size()));
         while (file.NextLine()) {
-            if (file.args.ArgIs(0, "valueMap") && file.args.ArgIs(1, kProjEffectValueMap))
+            if (file.args.ArgIs(0, "valueMap") && file.args.ArgIs(1, kProjEffectValueMap)) {
                 ASSERT_TRUE(recordRunCommand(&root, file.args, &file)) << file.args.GetLine();
+            }
         }
     }
 
