@@ -119,6 +119,28 @@ CPhysObj* craftOf(const CPlayer* owner) {
     return owner != nullptr ? owner->craft.Get() : nullptr;
 }
 
+// What a bomb and a big bomb share: no steering, dropped at the bomb speed,
+// no direct damage on a flying craft, a decal on the ground.
+void dropBomb(CProjectileMissile* bomb, const Vec3& point, const Vec3& direction, const Vec3& craftVelocity,
+              CPlayer* owner) {
+    const CVarnDef& def = owner->def;
+    bomb->SetTarget(nullptr);
+    bomb->wiggle          = 0;
+    bomb->interceptable   = 1;
+    bomb->fullDamageSpeed = def.BombVelocity;
+    bomb->slowDamageLoss  = 0.0f;
+    bomb->fortReduced     = 1;
+    bomb->flyingCraftMult = 0.0f;
+    bomb->decalOnGround   = 1;
+    setSides(bomb, slotOf(owner), sideOf(owner));
+
+    CShotBody body;
+    body.shape     = "Trigger Sphere 0.4";
+    body.transform = placedAt(point);
+    body.velocity  = bombVelocity(def, direction, craftVelocity);
+    giveBody(bomb, body, owner->team, craftOf(owner));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the craft's weapons
@@ -215,27 +237,13 @@ CProjectileMissile* spawnBomb(const Vec3& point, const Vec3& direction, const Ve
     auto* bomb = new CProjectileMissile(def.BombLifespan, owner, nullptr, point, false);
     setLooks(bomb, def.BombModel.empty() ? std::string("effects/Bomb.amf") : def.BombModel,
              def.BombMaterial.empty() ? "mat_Booster" + teamColor(owner) : def.BombMaterial);
-    bomb->SetTarget(nullptr);
-    bomb->wiggle          = 0;
-    bomb->interceptable   = 1;
     bomb->effectIndex     = kProjEffectQuorvelBomb;
     bomb->damage          = owner->ScaleDamage(def.BombDamage.x, true);
     bomb->splashDamage    = owner->ScaleDamage(def.BombDamage.y, true);
     bomb->splashRadius    = def.BombDamage.z;
-    bomb->fullDamageSpeed = def.BombVelocity;
-    bomb->slowDamageLoss  = 0.0f;
-    bomb->fortReduced     = 1;
     bomb->shotKind        = kDamageKindBomb;
-    bomb->flyingCraftMult = 0.0f;
-    bomb->decalOnGround   = 1;
     bomb->decalType       = defaultBlastDecalType();
-    setSides(bomb, slotOf(owner), sideOf(owner));
-
-    CShotBody body;
-    body.shape     = "Trigger Sphere 0.4";
-    body.transform = placedAt(point);
-    body.velocity  = bombVelocity(def, direction, craftVelocity);
-    giveBody(bomb, body, owner->team, craftOf(owner));
+    dropBomb(bomb, point, direction, craftVelocity, owner);
     return bomb;
 }
 
@@ -263,27 +271,14 @@ CProjectileMissile* spawnBigBomb(const Vec3& point, const Vec3& direction, const
         setLooks(bomb, "effects/BombBig" + skin + ".amf", "mat_Booster" + skin);
     else
         setLooks(bomb, "effects/BombBig.amf", "mat_Booster" + teamColor(owner));
-    bomb->SetTarget(nullptr);
-    bomb->wiggle          = 0;
-    bomb->interceptable   = 1;
     bomb->effectIndex     = effect;
     bomb->damage          = kBigBombDamage;
     bomb->splashDamage    = unit->GetWeaponDamage(false, false);
     bomb->splashRadius    = unit->RangeBlast;
-    bomb->fullDamageSpeed = def.BombVelocity;
-    bomb->fortReduced     = 1;
     bomb->shotKind        = kDamageKindUnitBomb;
-    bomb->flyingCraftMult = 0.0f;
-    bomb->decalOnGround   = 1;
     const uint32_t decal  = projEffectAt(effect).decal;
     bomb->decalType       = decal != 0 ? decal : defaultBlastDecalType();
-    setSides(bomb, slotOf(owner), sideOf(owner));
-
-    CShotBody body;
-    body.shape     = "Trigger Sphere 0.4";
-    body.transform = placedAt(point);
-    body.velocity  = bombVelocity(def, direction, craftVelocity);
-    giveBody(bomb, body, owner->team, craftOf(owner));
+    dropBomb(bomb, point, direction, craftVelocity, owner);
     return bomb;
 }
 
