@@ -461,6 +461,36 @@ public:
     // Issues one command for this player (see above).
     void         SubmitCommand(const CPlayerCommand& command);
 
+    // --- Command execution (playerCommands.cpp) ------------------------
+    // What the command execution reaches of the fire control, the form and
+    // carry orders, the build queue and the patrol drawing.
+    // The fire control (fire step, guardians' fire, release).
+    void         FireWeapons(CVarnTitan* craft, float dt);
+    void         FireGuardians(CVarnTitan* craft, float dt);
+    void         ReleaseFire(CVarnTitan* craft);
+    // Drops the first carried unit at the point (with the transform of an
+    // outpost pad, else null).
+    void         DropCarriedUnit(CVarnTitan* craft, const Vec3* point, const Matrix4* transform);
+    // The primary craft's first carried unit on a patrol order takes the
+    // craft's ground drop point as its next waypoint (event 35); false when
+    // nothing was added.
+    bool         AddPatrolPoint(CVarnTitan* craft);
+    // Commands 17, 18, 19 and 36 of the build queue.
+    bool         StartBuild(int unitType, int order, int armySlot);
+    void         CancelLastBuild();
+    void         CancelAllBuilds();
+    void         DeliverBuild(CVarnTitan* craft);
+    // Command 22: "P_Loc<slot>" and the pin's frame; a second pin within 60
+    // ticks toggles "P_LocPin<slot>" and, when it turns on, puts the marker
+    // prop (key 10900 + slot) on the ground below the primary craft.
+    void         LocationPin();
+    // Command 26, the player left: "*" after "P_Name<slot>", the seat goes
+    // to a computer player that keeps pilot, items and name, and the craft
+    // is destroyed.
+    void         OnDropped();
+    // One control event (27-50) on the craft and its control block.
+    void         RunInputEvent(const CPlayerCommand& command, CVarnTitan& craft, CCraftControl& ctl);
+
     // --- Credits, power and command points (playerEconomy.cpp) ---------
     // Adds to the purse: nothing in the Tutorial unless "earn" is allowed;
     // counted as `EarnedCredits` in the match proper; doubled while rewards
@@ -630,8 +660,14 @@ public:
     void         AddToSyncHash(uint32_t& state, bool& parity) const;
 
     // --- Called by the tick, built with their own subsystems --------------
+    // The order-level commands (0-26, 51-53) of a human player's queue for
+    // that craft (playerCommands.cpp).
     void         ExecuteCommands(float dt, CPlayerCommandQueue& queue, CVarnTitan* craft);
-    int          ProcessInputEvents(float dt, CPlayerCommandQueue& queue, CVarnTitan* craft);   // events executed
+    // The control events (27-50) of the queue, then the craft's drive for
+    // the tick: aim, steering, fire, the forced transform, the abduct beam.
+    // True (idle) when no record of the queue was due; a computer player's
+    // records count whatever their frame.
+    bool         ProcessInputEvents(float dt, CPlayerCommandQueue& queue, CVarnTitan* craft);
     void         LocalInputToCommands(float dt, bool paused);
     // The only way the hull loses points (playerHull.cpp): nothing while
     // dead or invincible; a hull left below 0 (0 itself survives) loses

@@ -7,15 +7,6 @@
 // The pick-up order fills this.
 void CPlayer::OnUnitPickedUp(CVarnTitan*, CUnit*) {}
 
-// Order-level commands of a human player's queue (command execution).
-void CPlayer::ExecuteCommands(float, CPlayerCommandQueue&, CVarnTitan*) {}
-
-// Control events of a queue and the craft's drive for the tick; the number
-// executed (command execution).
-int CPlayer::ProcessInputEvents(float, CPlayerCommandQueue&, CVarnTitan*) {
-    return 0;
-}
-
 // Local input to control events (command intake).
 void CPlayer::LocalInputToCommands(float, bool) {}
 
@@ -54,3 +45,54 @@ void CVarnTitan::ReleaseChargeShot() {}
 // The walking body's animation fills this: the head looks toward nearby
 // units.
 void CVarnTitan::HeadLook(float) {}
+
+// The weapon fire control fills these three.
+void CPlayer::FireWeapons(CVarnTitan*, float) {}
+
+void CPlayer::FireGuardians(CVarnTitan*, float) {}
+
+void CPlayer::ReleaseFire(CVarnTitan*) {}
+
+// The drop order fills this.
+void CPlayer::DropCarriedUnit(CVarnTitan*, const Vec3*, const Matrix4*) {}
+
+// The build queue fills these four.
+bool CPlayer::StartBuild(int, int, int) {
+    return false;
+}
+
+void CPlayer::CancelLastBuild() {}
+
+void CPlayer::CancelAllBuilds() {}
+
+void CPlayer::DeliverBuild(CVarnTitan*) {}
+
+// The carry code fills this: where the first carried unit would be put down.
+bool CVarnTitan::DropPoint(Vec3&, uint16_t&) {
+    return false;
+}
+
+// The carry code fills this: the pick-up search and the abduct beam.
+bool CVarnTitan::AbductTick(float) {
+    return false;
+}
+
+// The carry code fills this.
+float CVarnTitan::UnitWeight(const CUnit*) const {
+    return 0.0f;
+}
+
+// The craft's aiming fills these three.
+void CVarnTitan::AimFromTarget(uint8_t&, float&, float&) {}
+
+void CVarnTitan::LockOnAim(uint8_t&, float&, float&) {}
+
+void CVarnTitan::AimUpperBody(const Vec3&) {}
+
+// The walking body's animation fills these two.
+void CVarnTitan::SetGroundFiring(bool) {}
+
+void CVarnTitan::UpdateGroundFiring() {}
+
+// The ability dispatch fills this.
+void CVarnTitan::SetAbilityActive(bool) {}

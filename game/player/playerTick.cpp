@@ -125,9 +125,9 @@ void updateLocalPlayerInputs(float dt) {
 }
 
 void CPlayer::ProcessCraftEvents(float dt) {
-    const int executed = ProcessInputEvents(dt, commandQueue, craft);
+    const bool idle = ProcessInputEvents(dt, commandQueue, craft);
     FortressLeash(craft);
-    if (executed > 0 || control[0].fireHeld != 0 || dead)
+    if (!idle || control[0].fireHeld != 0 || dead)
         inactiveTime = 0.0f;
     if (secondCraft != nullptr) {
         ProcessInputEvents(dt, commandQueue2, secondCraft);

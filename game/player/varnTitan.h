@@ -386,6 +386,32 @@ public:
     // Binds one "AirPfx" or "GndPfx" line to a node of the given instance.
     bool                AddPartEmitter(CModelInstance* instance, const char* line, bool flyingForm);
 
+    // --- Reached by the command execution --------------------------------
+    // Carry: the drop point of the first carried unit (a pad's id in
+    // `padId`, else 0; false without one), the per-tick pick-up search and
+    // abduct beam (true while a target is held), a unit's carry weight, and
+    // the "AbductStart"/"AbductStop" and "RecycleStart"/"RecycleStop"
+    // events (none on a second craft or without a change for the abduct).
+    bool                DropPoint(Vec3& point, uint16_t& padId);
+    bool                AbductTick(float dt);
+    float               UnitWeight(const CUnit* unit) const;
+    void                SetAbductEvent(bool on);
+    void                SetRecycleEvent(bool on);
+    // Aim: the lock-on aim and the aim at the hovered target may replace
+    // the aim stick (active flag, x, y); the upper body turns toward an
+    // aim direction.
+    void                AimFromTarget(uint8_t& active, float& x, float& y);
+    void                LockOnAim(uint8_t& active, float& x, float& y);
+    void                AimUpperBody(const Vec3& aim);
+    // The walking form's fire animation: on a change of the fire button,
+    // and every tick while it stays held.
+    void                SetGroundFiring(bool on);
+    void                UpdateGroundFiring();
+    // A walking craft that is not transforming must fly: the transform
+    // plane lies above it, it is below the plane, or its air form is forced.
+    bool                MustTransformToAir() const;
+    void                SetAbilityActive(bool on);
+
     // --- The per-tick update (varnTitanUpdate.cpp) ----------------------
     // Slot 45, run by the world's update walk every tick while the craft is
     // not dead: the named animation events, the visuals and the ability

@@ -21,6 +21,8 @@
 
 class CUnit;
 
+constexpr int kPadKind = 7;
+
 class CPad : public CPhysObj {
 public:
     int         alliedTeam   = -1;
@@ -29,10 +31,17 @@ public:
     explicit    CPad(int padTeam);
                 ~CPad() override;
 
+    int         GetKind() const override       { return kPadKind; }
     const char* GetTypeName() const override   { return "Pad"; }
     int         GetAlliedTeam() override       { return alliedTeam; }
 
     void        AddToSyncHash(uint32_t& state, bool& parity) const;
+
+    // The latch point for the unit (`point`); with `queryOnly` only the
+    // point (true). Otherwise false when the pad is taken, else the unit is
+    // latched for side `side`. `Unlatch` lets the unit go unless `keep`.
+    bool        Latch(CUnit* unit, Vec3& point, int side, bool queryOnly);
+    void        Unlatch(bool keep);
 };
 
 int   padCount();

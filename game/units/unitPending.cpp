@@ -2,6 +2,7 @@
 // then, keeping what the game relies on today.
 
 #include "TavoEngine/world/tavoBaseObject.h"
+#include "game/units/pad.h"
 #include "game/units/unit.h"
 
 // Per-kind unit behaviours fill this.
@@ -17,4 +18,22 @@ void CUnit::SetTarget(CPhysObj* object) {
 // Unit targeting fills this; until then it only keeps the pointer.
 void CUnit::SetLinkTarget(CUnit* unit) {
     linkTarget = unit;
+}
+
+// Unit movement fills this.
+bool CUnit::AddWaypoint(const Vec3&) {
+    return false;
+}
+
+// Unit movement fills this.
+void CUnit::ClearWaypoints() {
+}
+
+// The pads fill this: the latch point for a unit dropped on the pad.
+bool CPad::Latch(CUnit*, Vec3&, int, bool) {
+    return false;
+}
+
+// The pads fill this.
+void CPad::Unlatch(bool) {
 }
