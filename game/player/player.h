@@ -117,8 +117,10 @@
 // each live guardian's `guardianPos` (twelve bytes) and `guardianState`
 // byte, in list order.
 //
-// Still to come: commands are submitted and queued, but no human command
-// runs and no replay record is read yet. Submitted commands pass the
+// Command execution (playerCommands.cpp): a human player's due orders run
+// in the tick for each craft's queue; every player's control events drive
+// its crafts after all players' commands. Still to come: no replay record
+// is read yet. Submitted commands pass the
 // tutorial's filter first (in Tutorial mode it refuses actions the step
 // script has not enabled, and it raises the tutorial's events;
 // game/match/tutorial.h). Loadout texts are not read (false).

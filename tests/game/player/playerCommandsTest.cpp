@@ -143,6 +143,27 @@ TEST_F(Commands, ANewerDueMoveCutsTheOlderOneBeforeTheWalk) {
 // ---------------------------------------------------------------------------
 // Automatic moves and actions
 
+TEST_F(Commands, OnlyTheCraftThatReadsTheInputWritesIt) {
+    CVarnTitan* second = spawnPlayerCraft({0.0f, 0.0f, 0.0f}, 0, true);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(player->secondCraft.Get(), second);
+    // The primary's queue steers and injects into a scratch input.
+    control().energy = 0.0f;
+    craft->carriedLoad = 50.0f;
+    queue({command(kCmdAutoMove, 0, {30.0f, 0.0f, 0.0f})});
+    execute();
+    EXPECT_EQ(craft->autoMoving, 1);
+    EXPECT_EQ(player->input.moveStick.x, 0);
+    EXPECT_EQ(player->input.injected, 0u);
+    EXPECT_EQ(control().autoInjected, 1);
+    // The second craft's queue steers the player's own input.
+    player->commandQueue2.Append(command(kCmdAutoMove, 0, {30.0f, 0.0f, 0.0f}));
+    player->ExecuteCommands(kDt, player->commandQueue2, second);
+    EXPECT_EQ(second->autoMoving, 1);
+    EXPECT_EQ(player->input.moveStick.x, kStickMax);
+}
+
+
 TEST_F(Commands, AutomaticMovesStayUntilTheyArriveOrTheCarryEndsThem) {
     constexpr uint32_t kNone = 0xFFFFFFFFu;
     struct Case {
