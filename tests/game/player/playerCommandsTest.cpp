@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/ai/aiController.h"
 #include "game/units/fortress.h"
+#include "game/units/unit.h"
+#include "game/units/unitTypeInfo.h"
 #include "tests/game/player/craftPhysicsFixture.h"
 
 namespace {
@@ -239,6 +242,68 @@ TEST_F(Commands, OutOfEnergyTheCraftPicksUpOrLandsOnceInTwoTicks) {
             EXPECT_EQ(injected(action), c.action == static_cast<uint32_t>(action)) << playerActionName(action);
         EXPECT_EQ(control().autoInjected, c.action != kPlayerActionCount ? 1 : 0);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Orders for the carried units
+
+TEST_F(Commands, OrdersReachTheCarriedUnitsOfThePlayersSide) {
+    CUnitTypeInfo obeys;
+    obeys.category = kUnitCategoryCombat;
+    obeys.acceptsOrders = true;
+    std::vector<std::unique_ptr<CUnit>> units;
+    for (int side : {0, 1, 0}) {
+        units.emplace_back(new CUnit(-1, 0));
+        units.back()->typeInfo = &obeys;
+        units.back()->alliedTeamID = side;
+        units.back()->order = kOrderHoldPosition;
+    }
+    craft->carriedHead = units[0].get();
+    units[0]->carryNext[0] = units[1].get();
+    units[1]->carryNext[0] = units[2].get();
+    auto* partner = new CUnit(-1, 1);
+    units.emplace_back(partner);
+
+    CPlayerCommand order = command(kCmdGiveOrder);
+    order.arg = kOrderAttackEnemy;
+    queue({order});
+    execute();
+    EXPECT_EQ(units[0]->order, kOrderAttackEnemy);
+    EXPECT_EQ(units[1]->order, kOrderHoldPosition) << "another side's unit keeps its order";
+    EXPECT_EQ(units[2]->order, kOrderAttackEnemy);
+
+    struct Case {
+        const char* name;
+        uint16_t    id;
+        CUnit*      linked;
+    };
+    const Case cases[] = {
+        {"no object", 0, nullptr},
+        {"the craft is no unit", craft->EnsureObjectId(), nullptr},
+        {"a unit", partner->EnsureObjectId(), partner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPlayerCommand link = command(kCmdLinkUnit);
+        link.objectId = static_cast<int16_t>(c.id);
+        queue({link});
+        execute();
+        EXPECT_EQ(units[0]->linkTarget.Get(), c.linked);
+        EXPECT_TRUE(player->commandQueue.Empty());
+    }
+
+    // A waypoint starts the patrol drawing only with a unit on board.
+    queue({command(kCmdAddWaypoint, 0, {5.0f, 5.0f, 0.0f})});
+    execute();
+    EXPECT_TRUE(player->patrolDrawing);
+    player->patrolDrawing = false;
+    craft->carriedHead = nullptr;
+    queue({command(kCmdAddWaypoint, 0, {5.0f, 5.0f, 0.0f})});
+    execute();
+    EXPECT_FALSE(player->patrolDrawing);
+    EXPECT_TRUE(player->commandQueue.Empty());
+    for (auto& unit : units)
+        unit->carryNext[0] = nullptr;
 }
 
 // ---------------------------------------------------------------------------
