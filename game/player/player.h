@@ -652,8 +652,8 @@ public:
     bool         TryPickUp(CVarnTitan* craft, CPhysObj* object, bool respectCooldown);
     // --- The per-tick driver (game/player/playerTick.cpp) ----------------
     // The craft-event step: the primary craft's control events and fortress
-    // leash, then the second craft's; an executed event, a held fire button
-    // or a dead craft resets `inactiveTime`.
+    // leash, then the second craft's; a due record in the primary queue, a
+    // held fire button or a dead craft resets `inactiveTime`.
     void         ProcessCraftEvents(float dt);
     // The player's own tick (see above).
     void         Tick(float dt);
