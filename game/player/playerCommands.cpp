@@ -579,8 +579,8 @@ bool CPlayer::AddPatrolPoint(CVarnTitan* target) {
     if (unit->order != kOrderPatrolArea)
         return false;
     Vec3 point = {0.0f, 0.0f, 0.0f};
-    uint16_t padId = 0;
-    if (!target->DropPoint(point, padId) || padId != 0)
+    CPad* pad = nullptr;
+    if (!target->DropPoint(point, pad) || pad != nullptr)
         return false;
     if (!patrolDrawing)
         unit->ClearWaypoints();

@@ -68,7 +68,7 @@ void CPlayer::CancelAllBuilds() {}
 void CPlayer::DeliverBuild(CVarnTitan*) {}
 
 // The carry code fills this: where the first carried unit would be put down.
-bool CVarnTitan::DropPoint(Vec3&, uint16_t&) {
+bool CVarnTitan::DropPoint(Vec3&, CPad*&) {
     return false;
 }
 

@@ -73,6 +73,7 @@ class CCraftControl;
 class CMaterial;
 class CModel;
 class CModelInstance;
+class CPad;
 class CPlayer;
 class CUnit;
 struct CUnitTypeInfo;
@@ -387,12 +388,12 @@ public:
     bool                AddPartEmitter(CModelInstance* instance, const char* line, bool flyingForm);
 
     // --- Reached by the command execution --------------------------------
-    // Carry: the drop point of the first carried unit (a pad's id in
-    // `padId`, else 0; false without one), the per-tick pick-up search and
+    // Carry: the drop point of the first carried unit (onto `pad`, or the
+    // ground with null; false without one), the per-tick pick-up search and
     // abduct beam (true while a target is held), a unit's carry weight, and
     // the "AbductStart"/"AbductStop" and "RecycleStart"/"RecycleStop"
     // events (none on a second craft or without a change for the abduct).
-    bool                DropPoint(Vec3& point, uint16_t& padId);
+    bool                DropPoint(Vec3& point, CPad*& pad);
     bool                AbductTick(float dt);
     float               UnitWeight(const CUnit* unit) const;
     void                SetAbductEvent(bool on);
