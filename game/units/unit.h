@@ -556,10 +556,6 @@ public:
     // Movement (asked for by the order steps).
     void                  MoveTo(const Vec3& point, float radius);
     void                  StopMoving();
-    // The waypoint list (at most 12; a point within 1 of the last one is
-    // refused); the player's patrol commands fill it.
-    bool                  AddWaypoint(const Vec3& point);
-    void                  ClearWaypoints();
     void                  PlayIdleAnimation();
     // Movement on the navigation mesh (unitMovement.cpp). A move lasts as
     // long as an order step asks for it: `MoveTo` sets the moving bit and

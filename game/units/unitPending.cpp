@@ -20,15 +20,6 @@ void CUnit::SetLinkTarget(CUnit* unit) {
     linkTarget = unit;
 }
 
-// Unit movement fills this.
-bool CUnit::AddWaypoint(const Vec3&) {
-    return false;
-}
-
-// Unit movement fills this.
-void CUnit::ClearWaypoints() {
-}
-
 // The pads fill this: the latch point for a unit dropped on the pad.
 bool CPad::Latch(CUnit*, Vec3&, int, bool) {
     return false;
