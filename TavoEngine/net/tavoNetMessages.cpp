@@ -48,6 +48,13 @@ bool netSendMessage(const uint8_t* message, size_t length) {
     return netPostLocalMessage(message, length);
 }
 
+bool netSendServerMessage(const uint8_t* message, size_t length) {
+    if (!sendable(message, length) || !netIsConnected())
+        return false;
+    state().sent.emplace_back(message, message + length);
+    return true;
+}
+
 bool netPostLocalMessage(const uint8_t* message, size_t length) {
     if (!sendable(message, length))
         return false;

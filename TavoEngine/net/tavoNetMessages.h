@@ -50,6 +50,10 @@ bool              netDispatchMessage(const uint8_t* message, size_t length);
 // Sends a message (see above); false, nothing sent, when it is empty or
 // longer than a packet.
 bool              netSendMessage(const uint8_t* message, size_t length);
+// Puts a message on the game-server connection only, not on the local
+// message loop; false, nothing sent, without a connection or when it is
+// empty or longer than a packet.
+bool              netSendServerMessage(const uint8_t* message, size_t length);
 // Posts a message on the local message loop only.
 bool              netPostLocalMessage(const uint8_t* message, size_t length);
 // Delivers the messages posted so far; answers how many were handed over.

@@ -112,6 +112,10 @@ void hudWidgetReset() {
 
 void hudShowBuildTabs(int, int) {}
 
+void hudSwitchMenu() {
+    ++hud().log.menuSwitches;
+}
+
 bool isConnectionSlow()          { return hud().slow; }
 void setConnectionSlow(bool slow) { hud().slow = slow; }
 

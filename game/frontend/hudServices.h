@@ -22,6 +22,8 @@
 //                          which menu is current
 //   hudSelectForPlayer, hudShowBuildTabs
 //                          the HUD follows another player
+//   hudSwitchMenu          the HUD menu that fits the mode cleared and
+//                          loaded again ("Toggle Game UI")
 //   hudWidgetReset         the HUD widgets back to their start (a match ends)
 //   isConnectionSlow       the connection to the game server is slow
 //   persistenceInit, settingsInit, collectionSymbolsReset
@@ -68,6 +70,7 @@ void setHudMenuState(bool sessionMaster, bool lobbyMatch);
 
 void hudSelectForPlayer(int slot);
 void hudShowBuildTabs(int slot, int previousSlot);
+void hudSwitchMenu();
 void hudWidgetReset();
 
 bool isConnectionSlow();
@@ -89,6 +92,7 @@ struct CHudLog {
     int collectionResets    = 0;
     int storeTileUpdates    = 0;
     int widgetResets        = 0;
+    int menuSwitches        = 0;
 };
 const CHudLog& hudLog();
 void hudServicesResetForTest();

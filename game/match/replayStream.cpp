@@ -10,6 +10,7 @@
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/platform/tavoOsFiles.h"
@@ -531,10 +532,13 @@ bool replayReadTick(const CReplayTickHandler& handler) {
 
 bool replayReadTickToPlayers() {
     CReplayTickHandler handler;
-    handler.command = [](const uint8_t* message, size_t length) { onNetPlayerCommand(message, length); };
+    handler.command = [](const uint8_t* message, size_t length) { queueReplayedCommand(message, length); };
     handler.marker = [](uint8_t kind, int slot, int32_t tick) {
         if (kind == kReplayDropped) queueMarker26(slot, static_cast<uint32_t>(tick));
         else                        queueMarker52(slot, static_cast<uint32_t>(tick));
+    };
+    handler.chat = [](int channel, int32_t value, const char* text) {
+        formatChatLine(text, channel, static_cast<uint32_t>(value));
     };
     return replayReadTick(handler);
 }

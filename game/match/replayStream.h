@@ -139,7 +139,10 @@ struct CReplayTickHandler {
 // it has ended (its last tick was read, or it is damaged): the stream is
 // closed then.
 bool replayReadTick(const CReplayTickHandler& handler);
-// The tick's records to the players' queues (commands, dropped, concede).
+// The tick's records to the players' queues (commands through the checks
+// of received ones, dropped, concede) and the chat lines to the chat
+// window (`formatChatLine`: 250 on its channel, 251 with its byte as the
+// line type and its value as the tick).
 bool replayReadTickToPlayers();
 void replayWriteTickEnd();                             // while recording: 0 byte, flushed
 void replayRecordChat(int channel, int32_t sender, const char* text);

@@ -213,29 +213,6 @@ bool CPlayer::ComputeCamera(CGameCameraPose& pose) const {
     return true;
 }
 
-void CPlayer::SubmitCommand(const CPlayerCommand& command) {
-    if (computerPlayer) {
-        commandQueue.Append(command);
-        return;
-    }
-    if ((replayIsPlaying() || netIsSpectating()) && (command.IsInputEvent() || command.IsType51()))
-        return;
-    if (!tutorialFilterCommand(*this, command))
-        return;   // refused by the tutorial filter
-    uint8_t message[kPlayerCommandMessageMax];
-    message[0] = kNetMsgPlayerCommand;
-    message[1] = static_cast<uint8_t>(index);   // a human submitting is this client's own player
-    const size_t size = encodePlayerCommand(command, message + 2, sizeof(message) - 2);
-    if (size == 0)
-        return;   // a type above 53 has no wire form
-    netSendMessage(message, size + 2);
-    if (secondCraft != nullptr && command.AlsoForSecondCraft()) {
-        CPlayerCommand local = command;
-        local.execTick = stepCounter + 1;
-        commandQueue2.Append(local);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // The players list
 

@@ -38,11 +38,14 @@
 // Player commands: each player keeps a command queue per craft. A computer
 // player's commands go straight into its own queue (every client runs
 // every computer player, so nothing is sent). A human player's command is
-// sent as message 18 ([18][slot][wire form]) on the game-server connection
-// when one is open and through the local message loop, so it reaches every
-// client's queue for that player, this client's included, through the
-// message-18 handler (playerNet.h); when the player has a second craft and
-// the type drives one, it is also queued for that craft at the next tick.
+// sent as message 18 ([18][slot][wire form], the slot always this client's
+// local player) on the game-server connection when one is open and not a
+// spectator's, and posted on the local command connection, so it reaches
+// every client's queue for that player, this client's included, through
+// the message-18 handler (playerNet.h); when the player has a second craft
+// and the type drives one, it is also queued for that craft at the next
+// tick. The intake (playerIntake.cpp) turns each tick's input into such
+// commands.
 // While a replay plays or this client spectates, control events (27..50)
 // and score reports (51) are not sent.
 //
@@ -119,8 +122,9 @@
 //
 // Command execution (playerCommands.cpp): a human player's due orders run
 // in the tick for each craft's queue; every player's control events drive
-// its crafts after all players' commands. Still to come: no replay record
-// is read yet. Submitted commands pass the
+// its crafts after all players' commands. Command intake
+// (playerIntake.cpp): commands are submitted, received, replayed and
+// queued. Submitted commands pass the
 // tutorial's filter first (in Tutorial mode it refuses actions the step
 // script has not enabled, and it raises the tutorial's events;
 // game/match/tutorial.h). Loadout texts are not read (false).
@@ -514,6 +518,25 @@ public:
     void         PublishUnitCounts();            // "Units", "MaxUnits", `atCommandCap`, army-slot counts
     void         RefundRecycle(int amount);
     void         BuyRespawnSecond();             // player command 53
+
+    // --- Command intake (playerIntake.cpp) -----------------------------
+    // Posts [id][slot][record] on the local command connection, through
+    // which this client's own handler of the id queues it; then, when the
+    // player has a second craft and the type drives one, the record is
+    // queued for the second craft at the next tick.
+    void         SendCommand(uint8_t messageId, uint8_t slot, const CPlayerCommandWire& wire);
+    // A replayed record into `commandQueue` (and, with a second craft and
+    // a type that drives one, into `commandQueue2` due now); false, nothing
+    // queued, when it does not decode or fails the received-record checks.
+    bool         QueueReplayCommand(const CPlayerCommandWire& wire);
+    // A click in the world while the primary craft carries a unit: a
+    // patrol waypoint (15) for a patrolling unit, a link (16) to a clicked
+    // unit for a linking one. False, nothing submitted, otherwise.
+    bool         CommandAtPoint(const Vec3& point, CPhysObj* object);
+    // A drop of the carried unit at the craft's drop point (32, or 33 onto
+    // a pad); refused while the input craft's transform lock or action
+    // cooldown or the click cooldown runs, or without a drop point.
+    bool         RequestDrop();
 
     // --- Stats and levels (playerStats.cpp) ----------------------------
     // Counts a stat with its consequences: nothing while no match runs; in

@@ -1,5 +1,6 @@
 #include "game/player/playerNet.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "TavoEngine/net/tavoGameData.h"
@@ -42,26 +43,50 @@ bool readMarker(const uint8_t* message, size_t length, int& slot, uint32_t& tick
 
 void registerPlayerNetHandlers() {
     netRegisterHandler(kNetMsgPlayerCommand, onNetPlayerCommand);
+    netRegisterHandler(kNetMsgPlayerNotice, onNetPlayerNotice);
     netRegisterHandler(kNetMsgPlayerDropped, onNetMarker20);
+    netRegisterHandler(kNetMsgGameData, onNetGameData);
     netRegisterHandler(kNetMsgConcede, onNetMarker26);
     g_handlers = true;
 }
 
 bool playerNetHandlersRegistered() { return g_handlers; }
 
-void onNetPlayerCommand(const uint8_t* message, size_t length) {
+bool receivedCommandIsSound(const CPlayerCommand& command) {
+    const SPlayerCommandDesc* desc = playerCommandDesc(command.type);
+    if (desc == nullptr)
+        return false;
+    if ((desc->flags & kCmdFieldPos) &&
+        !(std::isfinite(command.pos.x) && std::isfinite(command.pos.y) && std::isfinite(command.pos.z)))
+        return false;
+    if ((desc->flags & kCmdFieldValue) && !std::isfinite(command.value))
+        return false;
+    if ((desc->flags & kCmdFieldValue2) && !std::isfinite(command.value2))
+        return false;
+    if (command.type == kCmdBuild && (command.arg >> 24) >= static_cast<uint32_t>(kArmySlots))
+        return false;
+    return true;
+}
+
+bool commandWireFromMessage(const uint8_t* message, size_t length, CPlayerCommandWire& wire) {
     // [18][slot][type][tick x3][fields]: the type byte names the length.
     if (message == nullptr || length < 3)
-        return;
+        return false;
     const size_t size = playerCommandWireSize(message[2]);
     if (size == 0 || length != size + 2)
-        return;
-    CPlayerCommandWire wire;
+        return false;
     if (!CPlayerCommand::InitWire(wire, message[2]))
-        return;
+        return false;
     std::memcpy(wire.bytes + 1, message + 3, size - 1);
+    return true;
+}
+
+void onNetPlayerCommand(const uint8_t* message, size_t length) {
+    CPlayerCommandWire wire;
+    if (!commandWireFromMessage(message, length, wire))
+        return;
     CPlayerCommand command;
-    if (!command.Decode(wire))
+    if (!command.Decode(wire) || !receivedCommandIsSound(command))
         return;
     // Recorded as received; only a slot with a player takes it.
     replayWrite(message, length);
@@ -72,6 +97,18 @@ void onNetPlayerCommand(const uint8_t* message, size_t length) {
     if (command.execTick > g_highestTick)
         g_highestTick = command.execTick;
 }
+
+bool queueReplayedCommand(const uint8_t* message, size_t length) {
+    CPlayerCommandWire wire;
+    if (!commandWireFromMessage(message, length, wire))
+        return false;
+    const int slot = message[1];
+    if (!slotHasPlayer(slot))
+        return false;
+    return playerAt(slot)->QueueReplayCommand(wire);
+}
+
+void onNetPlayerNotice(const uint8_t*, size_t) {}
 
 void onNetMarker20(const uint8_t* message, size_t length) {
     int slot = 0;

@@ -7,8 +7,10 @@
 // The pick-up order fills this.
 void CPlayer::OnUnitPickedUp(CVarnTitan*, CUnit*) {}
 
-// Local input to control events (command intake).
-void CPlayer::LocalInputToCommands(float, bool) {}
+// The craft's base tests fill this (own fortress, allied outposts).
+bool CVarnTitan::IsNearOwnBase() const {
+    return false;
+}
 
 // The pet followers' step (followers).
 void CPlayer::UpdateFollowers(float) {}

@@ -412,6 +412,9 @@ public:
     // plane lies above it, it is below the plane, or its air form is forced.
     bool                MustTransformToAir() const;
     void                SetAbilityActive(bool on);
+    // --- Asked for by the command intake ----------------------------------
+    // An own fortress standing within 7.5 or an allied outpost within 5.
+    bool                IsNearOwnBase() const;
 
     // --- The per-tick update (varnTitanUpdate.cpp) ----------------------
     // Slot 45, run by the world's update walk every tick while the craft is

@@ -53,6 +53,17 @@ bool printable(const std::string& s) {
 
 }  // namespace
 
+// Whatever reached a player's queue from outside is a record every client
+// can run.
+static bool queuedCommandsAreSound() {
+    for (int slot = 0; slot < playerCount(); ++slot) {
+        const CPlayerCommandQueue& queue = playerAt(slot)->commandQueue;
+        for (int i = 0; i < queue.Count(); ++i)
+            if (!receivedCommandIsSound(queue.At(i))) return false;
+    }
+    return true;
+}
+
 bool fuzzReplay(const uint8_t* data, size_t size) {
     fuzz::resetConsole();
     // The replay as a map load finds it: "loadmap replay000" plays
@@ -73,6 +84,7 @@ bool fuzzReplay(const uint8_t* data, size_t size) {
     // replay ends (a damaged one ends early).
     for (int tick = 0; tick < 100000 && replayIsPlaying(); ++tick) readReplayCommands();
     replayClose();
+    if (!queuedCommandsAreSound()) kept = false;
     symRestoreJournal();
     destroyAllPlayers();
     symJournalClear();
@@ -140,7 +152,10 @@ bool fuzzPlayerCommand(const uint8_t* data, size_t size) {
             onNetMarker20(bytes, message.size());
             onNetMarker26(bytes, message.size());
         }
+        message[0] = static_cast<char>(kNetMsgPlayerCommand);
+        queueReplayedCommand(reinterpret_cast<const uint8_t*>(message.data()), message.size());
     }
+    if (!queuedCommandsAreSound()) kept = false;
     destroyAllPlayers();
     resetReceivedCommandTick();
     return kept;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,10 @@ void playerCommands() {
         message.insert(message.end(), record, record + n);
         seed("playerCommand", "message" + std::to_string(type), message);
     }
+    // Records no client may run: a position that is not a number, a build
+    // from army slot 8.
+    seed("playerCommand", "nonFinite", {18, 0, 10, 5, 0, 0, 0, 0, 0xC0, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F});
+    seed("playerCommand", "armySlot8", {18, 1, 17, 5, 0, 0, 3, 0, 1, 8});
     seed("playerCommand", "dropped", {20, 1, 0x2C, 0x01, 0, 0});
     seed("playerCommand", "concede", {26, 0, 0x10, 0, 0, 0});
 }
@@ -194,6 +199,19 @@ void replays() {
         replayWrite(drop, sizeof drop);
         replayRecordChat(1, 0, "gl hf");
         replayRecordChat(2, 7, "gg");
+        replayWriteTickEnd();
+        // An unknown id skipped up to the tick's end, then a record whose
+        // value is not a number.
+        const uint8_t unknown[3] = {99, 5, 77};
+        replayWrite(unknown, sizeof unknown);
+        replayWriteTickEnd();
+        CPlayerCommand bad;
+        bad.type = kCmdAutoMove;
+        bad.execTick = 90;
+        bad.value = std::numeric_limits<float>::infinity();
+        uint8_t message[kPlayerCommandMessageMax] = {18, 0};
+        const size_t n = encodePlayerCommand(bad, message + 2, sizeof message - 2);
+        replayWrite(message, n + 2);
         replayWriteTickEnd();
         const std::string& bytes = replayLastGameBytes();
         seed("replay", "simple.replay", std::vector<uint8_t>(bytes.begin(), bytes.end()));

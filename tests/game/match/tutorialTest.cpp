@@ -363,6 +363,7 @@ TEST_F(Tutorial, InTheTutorialModeTheActionMaskFiltersCommands) {
         {"recycle refused", kGameModeTutorial, kCmdRecycleOn, 0, 0, false, false, false, nullptr},
         {"recycle allowed", kGameModeTutorial, kCmdRecycleOff, 0, kTutActionRecycle, false, false, true, nullptr},
         {"cancel passes", kGameModeTutorial, kCmdCancelLastBuild, 0, 0, false, false, true, nullptr},
+        {"cancel all passes", kGameModeTutorial, kCmdCancelAllBuilds, 0, 0, false, false, true, nullptr},
         {"location pin passes", kGameModeTutorial, kCmdLocationCallout, 0, 0, false, false, true, nullptr},
         {"above the filtered types", kGameModeTutorial, kCmdAutoAttackOff, 0, 0, false, false, true, nullptr},
         {"another mode", kGameModeFreeForAll, kCmdMoveStick, 0, 0, false, false, true, nullptr},
