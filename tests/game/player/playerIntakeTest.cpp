@@ -279,6 +279,109 @@ TEST_F(PlayerIntake, OnlyTheLocalPlayerAndComputerPlayersInARunningMatchGiveComm
     (void)player;
 }
 
+// Keys that become one command each (an odd tick, a walking craft with
+// nothing carried, no cooldown).
+TEST_F(PlayerIntake, KeysBecomeTheirCommands) {
+    const struct {
+        const char*                         name;
+        std::initializer_list<EPlayerAction> held;
+        std::initializer_list<EPlayerAction> pressed;
+        bool                                queuedBuild;
+        std::vector<uint32_t>               sent;
+        uint32_t                            arg;
+    } cases[] = {
+        {"cancel build with a queue", {}, {kActCancelBuild}, true, {kCmdCancelLastBuild}, 0},
+        {"cancel build without one", {}, {kActCancelBuild}, false, {}, 0},
+        {"the second ability", {}, {kActAbility2}, false, {kCmdSpendAbilityPoint}, 1},
+        {"the location pin", {}, {kActCallout}, false, {kCmdLocationCallout}, 0},
+        {"the special order", {}, {kActSpecialOrder}, false, {kCmdPatrolWaypoint}, 0},
+        {"self-destruct needs both keys", {kActSelfDestruct}, {}, false, {}, 0},
+        {"self-destruct", {kActSelfDestruct, kActSelfDestructConfirm}, {}, false, {kCmdSelfDestructOn}, 0},
+        {"lock-on", {kActAutoAttack}, {}, false, {kCmdAutoAttackOn}, 0},
+        {"transform", {}, {kActTransformAndCommand}, false, {kCmdTransform}, 0},
+        {"cargo op walking transforms", {}, {kActCargoOp}, false, {kCmdTransform}, 0},
+        {"trigger action walking transforms", {}, {kActTriggerAction}, false, {kCmdTransform}, 0},
+    };
+    for (const auto& c : cases) {
+        match_test::resetMatchState();
+        netMessagesResetForTest();
+        registerPlayerNetHandlers();
+        inGame = inRealMatch = true;
+        CPlayer* player = localPlayer(false);
+        player->craft->flying = 0;
+        if (c.queuedBuild) player->buildQueue.emplace_back();
+        stepCounter = 501;
+        setKeys(*player, c.held, c.pressed);
+        player->LocalInputToCommands(kDt, false);
+        netDeliverLocalMessages();
+        EXPECT_EQ(typesOf(player->commandQueue), c.sent) << c.name;
+        if (!c.sent.empty() && player->commandQueue.Count() > 0)
+            EXPECT_EQ(player->commandQueue.At(0).arg, c.arg) << c.name;
+    }
+}
+
+// A click in the world with a carried unit: a patrol waypoint, a new route
+// unless one is being drawn, or a link to a clicked unit.
+TEST_F(PlayerIntake, AClickOrdersTheCarriedUnit) {
+    CPlayer* player = localPlayer(false);
+    CUnit carried(0, 0);
+    CUnit other(0, 1);
+    other.flags |= kObjKeepOnClear;
+    carried.flags |= kObjKeepOnClear;
+    const Vec3 point = {4.0f, 5.0f, 0.0f};
+    EXPECT_FALSE(player->CommandAtPoint(point, &other)) << "nothing carried";
+
+    player->craft->carriedHead = &carried;
+    const struct {
+        const char* name;
+        int         order;
+        bool        drawing;
+        bool        clickUnit;
+        bool        submitted;
+        uint32_t    type;
+        uint32_t    arg;
+    } cases[] = {
+        {"patrol: a new route", kOrderPatrolArea, false, false, true, kCmdAddWaypoint, 1},
+        {"patrol: the route goes on", kOrderPatrolArea, true, false, true, kCmdAddWaypoint, 0},
+        {"link to a unit", kOrderLinkUnit, false, true, true, kCmdLinkUnit, 0},
+        {"link to the ground", kOrderLinkUnit, false, false, false, 0, 0},
+        {"another order", kOrderAttackEnemy, false, true, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        player->commandQueue.Clear();
+        carried.order = c.order;
+        player->patrolDrawing = c.drawing;
+        EXPECT_EQ(player->CommandAtPoint(point, c.clickUnit ? &other : nullptr), c.submitted) << c.name;
+        netDeliverLocalMessages();
+        ASSERT_EQ(player->commandQueue.Count(), c.submitted ? 1 : 0) << c.name;
+        if (!c.submitted) continue;
+        const CPlayerCommand& got = player->commandQueue.At(0);
+        EXPECT_EQ(got.type, c.type) << c.name;
+        if (c.type == kCmdAddWaypoint) {
+            EXPECT_EQ(got.arg, c.arg) << c.name;
+            EXPECT_EQ(got.pos.x, 4.0f) << c.name;
+        } else {
+            EXPECT_EQ(got.objectId, static_cast<int16_t>(other.objectId)) << c.name;
+            EXPECT_NE(other.objectId, 0) << c.name;
+        }
+    }
+    player->craft->carriedHead = nullptr;
+}
+
+// A drop is refused while a cooldown runs, and without a drop point.
+TEST_F(PlayerIntake, ADropWaitsForTheCooldownsAndADropPoint) {
+    CPlayer* player = localPlayer(false);
+    player->cooldownTimer = 0.05f;
+    EXPECT_FALSE(player->RequestDrop());
+    player->cooldownTimer = 0.0f;
+    player->control[0].actionCooldown = 0.2f;
+    EXPECT_FALSE(player->RequestDrop());
+    player->control[0].actionCooldown = 0.0f;
+    EXPECT_FALSE(player->RequestDrop()) << "no drop point";
+    EXPECT_EQ(netLocalMessagesPending(), 0);
+    EXPECT_EQ(player->cooldownTimer, 0.0f);
+}
+
 // A paused player lets go of everything that is on, and nothing else.
 TEST_F(PlayerIntake, APausedPlayerReleasesWhatIsOn) {
     CPlayer* player = localPlayer(false);
