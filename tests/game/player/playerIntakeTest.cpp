@@ -382,6 +382,39 @@ TEST_F(PlayerIntake, ADropWaitsForTheCooldownsAndADropPoint) {
     EXPECT_EQ(player->cooldownTimer, 0.0f);
 }
 
+// Message 18 goes to the game server only from a player's connection, not
+// a spectator's, and always names this client's own player.
+TEST_F(PlayerIntake, TheServerHearsOnlyAPlayersOwnCommands) {
+    const struct {
+        const char* name;
+        bool        connected;
+        bool        spectating;
+        int         submitter;
+        size_t      toServer;
+    } cases[] = {
+        {"offline", false, false, 1, 0},
+        {"a player", true, false, 1, 1},
+        {"a spectator", true, true, 1, 0},
+    };
+    for (const auto& c : cases) {
+        match_test::resetMatchState();
+        netMessagesResetForTest();
+        registerPlayerNetHandlers();
+        for (int i = 0; i < 2; ++i) createPlayer()->SetExists(true);
+        setNetLocalPlayerIndex(0);
+        setNetConnectionState(c.connected, c.spectating);
+        CPlayerCommand pin;
+        pin.Init(kCmdLocationCallout);
+        playerAt(c.submitter)->SubmitCommand(pin);
+        ASSERT_EQ(netConnectionSentMessages().size(), c.toServer) << c.name;
+        if (c.toServer > 0) EXPECT_EQ(netConnectionSentMessages()[0], message18(0, pin)) << c.name;
+        EXPECT_EQ(netLocalMessagesPending(), 1) << c.name << ": posted locally in every case";
+        netDeliverLocalMessages();
+        EXPECT_EQ(playerAt(0)->commandQueue.Count(), 1) << c.name;
+        EXPECT_TRUE(playerAt(1)->commandQueue.Empty()) << c.name;
+    }
+}
+
 // A paused player lets go of everything that is on, and nothing else.
 TEST_F(PlayerIntake, APausedPlayerReleasesWhatIsOn) {
     CPlayer* player = localPlayer(false);
