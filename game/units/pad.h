@@ -46,3 +46,9 @@ public:
 
 int   padCount();
 CPad* padAt(int index);                    // list order; null out of range
+
+// The nearest free pad of `kind` (0 pad, 1 core pad, 2 outpost pad) within
+// squared distance 8 of `point` that passes the kind's rule for `side`
+// (`slot`: a player slot or -1; `unit`: the unit to drop, may be null). On
+// success `handle` gets the pad's object id and `point` its latch point.
+bool  findNearestFreePad(uint16_t& handle, Vec3& point, int side, int kind, int slot, const CUnit* unit);

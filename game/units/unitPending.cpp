@@ -28,3 +28,8 @@ bool CPad::Latch(CUnit*, Vec3&, int, bool) {
 // The pads fill this.
 void CPad::Unlatch(bool) {
 }
+
+// The pads fill this: no pad is free until then.
+bool findNearestFreePad(uint16_t&, Vec3&, int, int, int, const CUnit*) {
+    return false;
+}
