@@ -8,7 +8,6 @@
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMessages.h"
-#include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
@@ -28,8 +27,6 @@ struct SPlayersState {
     float                 idleLimit = kDefaultIdleLimit;
     SSelectionRingState   selection;
     int                   creeps[kMaxPlayerSlots]   = {};
-    AICommandObserver     aiObserver        = nullptr;
-    void*                 aiObserverContext = nullptr;
 };
 
 SPlayersState& state() {
@@ -42,9 +39,6 @@ constexpr uint32_t kSurvivalOutsiderMask = ~0x3Fu;   // -64
 constexpr int      kSurvivalOutsiderTeam = 1;
 
 constexpr float kBuildTabRaise = 16.0f;   // an unfinished tab's anchor moves up this much
-
-constexpr const char* kAISettingsCommon      = "AI/aiSettingsCommon.txt";
-constexpr const char* kAISettingsHumanSwitch = "AI/aiSettingsHumanSwitch.txt";
 
 }  // namespace
 
@@ -122,21 +116,6 @@ void CPlayer::SetExists(bool flag) {
     symSetIndexedInt("P_Player%dExists", index, flag ? 1 : 0);
 }
 
-void CPlayer::UpdateAI(float dt) {
-    if (aiController == nullptr)
-        return;
-    aiController->Update(dt);
-    // A computer player's commands all run at once after its update; the
-    // stand-in runs none, it only takes them out.
-    SPlayersState& players = state();
-    aiCommandsTaken += commandQueue.Count();
-    for (int i = 0; i < commandQueue.Count(); ++i) {
-        if (players.aiObserver != nullptr)
-            players.aiObserver(index, commandQueue.At(i), players.aiObserverContext);
-    }
-    commandQueue.Clear();
-}
-
 void CPlayer::ResetMatchState() {
     ClearAI();
     credits = 0;
@@ -165,39 +144,6 @@ bool CPlayer::ClearAI() {
     computerPlayer = false;
     PublishSeatSymbols(false);
     return true;
-}
-
-void CPlayer::SetupAI(const Vec3& position, const char* settings, const char* craft, bool handedOver) {
-    if (settings != nullptr && settings[0] != '\0')
-        aiSettingsFile = std::string("AI/") + settings;
-    else
-        aiSettingsFile = handedOver ? kAISettingsHumanSwitch : kAISettingsCommon;
-    aiStartPosition = position;
-    computerPlayer = true;
-    if (aiSettings == nullptr)
-        aiSettings = new CVarnAIInfo();
-    aiSettings->Load(aiSettingsFile);   // a missing file keeps the start values
-    if (craft != nullptr && craft[0] != '\0')
-        aiCraftName = craft;
-    if (!handedOver) {
-        if (!aiSettings->aiPilot.empty()) {
-            // Pilot items carry no id or display name of their own here:
-            // the text serves as both.
-            char name[32];
-            std::snprintf(name, sizeof(name), "PilotCustom%d", index);
-            symSetStr(name, aiSettings->aiPilot);
-            std::snprintf(name, sizeof(name), "P_Name%d", index);
-            symSetStr(name, aiSettings->aiPilot);
-        }
-        if ((craft == nullptr || craft[0] == '\0') && !aiSettings->aiQuorvel.empty()) {
-            const uint32_t pick = ComputeAISeed();
-            aiCraftName = aiSettings->aiQuorvel[pick % aiSettings->aiQuorvel.size()];
-        }
-    }
-    if (aiController == nullptr) {
-        aiController = new CAIController(this, aiSettings);
-        aiCommandsTaken = 0;
-    }
 }
 
 bool CPlayer::ComputeCamera(CGameCameraPose& pose) const {
@@ -311,11 +257,6 @@ void readReplayCommands() {
 
 void replayWriteEnd() {
     replayWriteTickEnd();
-}
-
-void setAICommandObserver(AICommandObserver observer, void* context) {
-    state().aiObserver = observer;
-    state().aiObserverContext = context;
 }
 
 SSelectionRingState& selectionRingState() {

@@ -61,19 +61,40 @@
 // of "P_Name<slot>" as signed bytes), which passes through the replay
 // stream.
 //
-// Computer players. `SetupAI` makes a slot a computer player: it creates
-// the player's tunables (`CVarnAIInfo`, game/ai/aiInfo.h) once and loads
-// them from "AI/" + the given settings name, else "AI/aiSettingsCommon.txt"
-// (a computer player from the start) or "AI/aiSettingsHumanSwitch.txt" (a
-// slot handed over from a human, command 26); a computer player from the
-// start also takes its pilot ("PilotCustom<slot>", "P_Name<slot>" from
-// "AIPilot") and, without a given craft, its craft from "AIQuorvel" (entry
-// pick modulo count; the pick number goes through the replay stream); last
-// the controller (game/ai/aiController.h) is made when there is none. The
-// player owns both and deletes them. `UpdateAI` is the per-tick step: the
-// controller's update, then every command in the computer player's queue
-// is taken out at once, as its execution would (the stand-in runs none of
-// them; an observer, `setAICommandObserver`, sees each one).
+// Computer players. `SetupAI` makes a slot a computer seat: it claims the
+// slot's pad, creates the seat's tunables (`CVarnAIInfo`, game/ai/aiInfo.h)
+// once and loads them from "AI/" + the given settings name, else
+// "AI/aiSettingsCommon.txt" (a computer player from the start) or
+// "AI/aiSettingsHumanSwitch.txt" (a slot handed over from a human, command
+// 26). A computer player from the start takes its pilot from "AIPilot"
+// ("PilotCustom<slot>" the computer-pilot unlock's name and "P_Name<slot>"
+// its display name, else the pilot name for both) and, without a given
+// craft, its craft from "AIQuorvel" (entry pick modulo count; the pick
+// number goes through the replay stream), whose definition it loads. The
+// controller (game/ai/aiController.h) is made when there is none; the
+// cosmetics are reset and the followers go. A computer player from the
+// start then reloads its items as a computer's (its pilot, no worn item,
+// no parts), its army slots from "AIArmy" ("AS<s>P<slot>"), its record's
+// experience bonus and the server tuning; a handed-over slot keeps the
+// human's pilot, items and name and is marked `switchedToAI`. Last the
+// seat symbols of a computer. The player owns controller and tunables.
+//
+// `UpdateAI` is a computer seat's tick in place of command execution: the
+// controller's update (which queues the seat's commands), then, out of
+// energy, "Pick Up" while carrying or "Transform&Command" when the craft
+// must land (not two ticks running); then every queued command at once,
+// whatever its frame: 1 and 2 set the move and aim sticks toward a point
+// ((0, 0) within `value`; the aim stick at 0.6 of full), 3 keeps the fire
+// button down for the intake, 4-8 inject their actions (6 drops only when
+// carrying and no automatic action ran this tick or last; 8 is the abduct
+// step, "Transform&Command" when it holds no target), 9 and 19 cancel all
+// builds, 17 and 18 start and cancel one, 21 levels an ability, 22 stamps
+// a pin without a marker, 23 taunts, 24 and 25 mark another client's seat
+// lagging, 53 buys respawn time; any other type is dropped. The craft
+// idles its steering, the queue is emptied; an observer,
+// `setAICommandObserver`, sees each command taken, and `aiCommandsTaken`
+// counts them. The sticks and actions become control events through the
+// intake (`LocalInputToCommands`) in the same tick.
 //
 // Teams and alliances. Slots 0-5 are the players proper. Slot 6 is the
 // horde: every player but the horde itself counts it as an enemy, whether
@@ -561,6 +582,15 @@ public:
     void         OnCraftKill();
     void         OnCraftLost();
 
+    // --- Computer seat (playerAI.cpp) ---------------------------------------
+    // A computer player's army slots from its settings' army list: the
+    // names in "AS<s>P<slot>" ("" past the list's end) and their unit
+    // types, then the report name lists.
+    void         PublishArmySlotSymbols();
+    // The server's build and power tuning ("buildSpeedMin",
+    // "buildSpeedHighPower", "maxPowerMult"), where the server gives them.
+    void         ReadServerTuning();
+
     // --- Steering (playerSteering.cpp) -----------------------------------
     // The thrust of the craft's form at its speed, before the stick: the
     // form's curve (thrust at low speed, at high speed, low speed, high
@@ -612,8 +642,8 @@ public:
     bool         CanLevelAbility(int slot) const;
     void         PublishRespawnHud(const CVarnTitan* respawning, bool running);
     void         UnitCarryNotice(float dt);
-    // The per-tick computer-player step: the controller's update, then the
-    // queue is emptied (see above). Nothing for a human player.
+    // The per-tick computer-player step (see above). Nothing for a human
+    // player.
     void         UpdateAI(float dt);
     // The slot stops being a computer player: its pad mark is released,
     // controller and tunables are deleted, "P_Player<slot>IsAI" is "0" and

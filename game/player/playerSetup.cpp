@@ -186,9 +186,7 @@ CPlayer::CPlayer() {
     record.Start(index, startLevel, this, totalStats.matchExpBonus);
 
     // 14. Server tuning.
-    gameDataValue("buildSpeedMin", buildSpeedStarted);
-    gameDataValue("buildSpeedHighPower", buildSpeedHighPower);
-    gameDataValue("maxPowerMult", powerStorageFactor);
+    ReadServerTuning();
 
     // 15. Starting credits.
     if (GameMode == kGameModeTutorial)
@@ -235,6 +233,12 @@ void CPlayer::RecomputeGuardianMults() {
         else if (guardian->GuardianPower == kGuardianPowerEnergy)
             energyUseMult *= def.GuardianEnergyBonus;
     }
+}
+
+void CPlayer::ReadServerTuning() {
+    gameDataValue("buildSpeedMin", buildSpeedStarted);
+    gameDataValue("buildSpeedHighPower", buildSpeedHighPower);
+    gameDataValue("maxPowerMult", powerStorageFactor);
 }
 
 bool CPlayer::SwitchToAI(bool humanSwitch) {

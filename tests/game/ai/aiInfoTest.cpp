@@ -159,11 +159,8 @@ TEST_F(AIInfo, TheShippedSettingsFilesSetEveryProperty) {
         keywords.SetDefaultValue(-1);
         info.RegisterProperties(table, keywords);
         ASSERT_TRUE(loadPropertyFile((std::string("data/gameScripts/AI/") + file).c_str(), table, 2, keywords));
-        for (const CPropertyDesc& desc : table) {
-            if (desc.nameHash == nameHash("AIQuorvel"))
-                continue;   // left empty on purpose: the craft comes from the slot
+        for (const CPropertyDesc& desc : table)
             EXPECT_TRUE(desc.loaded) << "property hash " << desc.nameHash << " is not set";
-        }
         destroyPropertyTable(table);
     }
 
@@ -171,6 +168,7 @@ TEST_F(AIInfo, TheShippedSettingsFilesSetEveryProperty) {
     ASSERT_TRUE(common.Load("AI/aiSettingsCommon.txt"));
     ASSERT_TRUE(handedOver.Load("AI/aiSettingsHumanSwitch.txt"));
     EXPECT_FALSE(common.aiArmy.empty());
+    EXPECT_EQ(common.aiQuorvel, (std::vector<std::string>{"FighterA"}));
     EXPECT_EQ(handedOver.aiArmy, common.aiArmy);
     EXPECT_LT(handedOver.attackEnemyBaseFitnessRatioWeight, common.attackEnemyBaseFitnessRatioWeight);
     EXPECT_GT(handedOver.attackEnemyBaseAdditionalFundsRequirement, common.attackEnemyBaseAdditionalFundsRequirement);

@@ -216,6 +216,10 @@ TEST_F(GameDataLoad, TheShippedPacksLoadTheGameRecordsAndAutoexec) {
     ASSERT_FALSE(ai.aiArmy.empty());
     for (const std::string& name : ai.aiArmy)
         EXPECT_GE(unitTypeIdByName(name.c_str()), 0) << name;
+    // ... and every craft it may fly has its craft unlock.
+    ASSERT_FALSE(ai.aiQuorvel.empty());
+    for (const std::string& name : ai.aiQuorvel)
+        EXPECT_NE(unlockByNameAndKind(name.c_str(), kUnlockVarn), nullptr) << name;
     const char* const required[] = {"Infantry", "Bike", "ArmoredCar", "Tank", "TurretDual", "MissileTank", "EnvObj"};
     for (const char* name : required)
         EXPECT_NE(unitTypeByName(name), nullptr) << name;

@@ -15,6 +15,7 @@
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
+#include "game/ai/aiInfo.h"
 #include "game/match/matchState.h"
 #include "game/online/accountServices.h"
 #include "game/online/presence.h"
@@ -51,7 +52,9 @@ unlockType Natasha {
 }
 unlockType Autopilot {
 	category AI_Pilot
+	aiName Otto
 	property experienceBonus 1
+	property matchExpBonus 20
 }
 unlockType Helmet {
 	category Item
@@ -381,6 +384,7 @@ TEST_F(PlayerSetup, AComputerPlayerFitsNoPartsAndTakesAComputerPilot) {
     ASSERT_NE(player->itemStats[kItemPart0].unlock, nullptr);
     EXPECT_EQ(player->pilotStats.experienceBonus, 0.0f);   // not a pilot a human may fly
     player->SetupAI({}, nullptr, nullptr, false);
+    symSet("PilotCustom0", "Autopilot");   // no settings here name a pilot
     player->LoadParts();
     player->LoadPilot(true);
     player->LoadCustomItem(true);
@@ -437,6 +441,89 @@ TEST_F(PlayerSetup, OnlyAHumanSeatSwitchesToAComputerPlayer) {
     EXPECT_EQ(player->aiSettingsFile, "AI/aiSettingsHumanSwitch.txt");
     EXPECT_EQ(player->aiStartPosition.z, 3.0f);
     EXPECT_FALSE(player->SwitchToAI(true));
+}
+
+// A seat that is a computer from the start takes the pilot, craft and
+// army of its settings and reloads its items as a computer's; a seat
+// handed over from a human (command 26) loads the human-switch settings
+// and keeps the human's pilot, items, craft and name.
+TEST_F(PlayerSetup, AComputerSeatFromTheStartTakesItsSettingsAndAHandedOverOneKeepsTheHumans) {
+    ASSERT_NO_FATAL_FAILURE(load(test_units::typeBlock("Tank", 1) + test_units::typeBlock("Bike", 1)));
+    ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(
+        {{"data/gameScripts/AI/aiSettingsCommon.txt",
+          "AIPilot = Autopilot\nAIQuorvel = Bolt\nAIArmy = Tank, Bike\nVarnEngageEnemyChance = 50\n"},
+         {"data/gameScripts/AI/aiSettingsHumanSwitch.txt",
+          "#include aiSettingsCommon.txt\nVarnEngageEnemyChance = 35\n"},
+         {"data/gameScripts/AI/aiNobody.txt", "AIPilot = Nobody\n"}},
+        "aiSettings"));
+    struct Case {
+        const char* name;
+        bool        handedOver;
+        const char* settings;
+        const char* file;
+        int         engageChance;
+        const char* shownName;      // "P_Name0"
+        const char* pilotSymbol;    // "PilotCustom0"
+        float       pilotXp;        // the pilot's experienceBonus
+        bool        wornItem;
+        bool        part;
+        const char* craftFile;
+        const char* armySlot0;      // "AS0P0"
+        float       expBonusMult;
+        bool        flair;          // the seat's flair applied again
+    };
+    const Case cases[] = {
+        {"from the start", false, nullptr, "AI/aiSettingsCommon.txt", 50, "Otto", "Autopilot", 1.0f, false, false,
+         "Varns/Bolt.txt", "Tank", 1.2f, true},
+        {"handed over", true, nullptr, "AI/aiSettingsHumanSwitch.txt", 35, "Human", "Natasha", 5.0f, true, true,
+         "Varns/Hammer.txt", "human's", 1.0f, false},
+        // No computer-pilot unlock of that name: it is shown as it is (and
+        // no pilot is listed to fall back to in this catalogue).
+        {"a pilot without an unlock", false, "aiNobody.txt", "AI/aiNobody.txt", 45, "Nobody", "Nobody", 0.0f,
+         false, false, "Varns/Hammer.txt", "", 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        destroyAllPlayers();
+        symSet("PlayerVarn0", "Hammer");
+        symSet("PilotCustom0", "Natasha");
+        symSet("ItemCustom0", "Helmet");
+        symSet("QVP0P0", "Gun");
+        symSet("Flair1Custom0", "Stripes");
+        symSet("P_Name0", "Human");
+        symSet("AS0P0", "human's");
+        CPlayer* player = createPlayer();
+        ASSERT_FALSE(player->cosmetics.contrails.empty());
+        ASSERT_EQ(player->pilotStats.experienceBonus, 5.0f);
+        if (c.handedOver)
+            ASSERT_TRUE(player->SwitchToAI(true));
+        else
+            player->SetupAI({}, c.settings, nullptr, false);
+
+        ASSERT_NE(player->aiSettings, nullptr);
+        EXPECT_EQ(player->aiSettings->fileName, c.file);
+        EXPECT_EQ(player->aiSettings->varnEngageEnemyChance, c.engageChance);
+        EXPECT_EQ(sym("P_Name0"), c.shownName);
+        EXPECT_EQ(sym("PilotCustom0"), c.pilotSymbol);
+        EXPECT_EQ(player->pilotStats.experienceBonus, c.pilotXp);
+        EXPECT_EQ(player->customItemStats.unlock != nullptr, c.wornItem);
+        EXPECT_EQ(player->itemStats[kItemPart0].unlock != nullptr, c.part);
+        EXPECT_EQ(player->def.Name(), c.craftFile);
+        EXPECT_EQ(sym("AS0P0"), c.armySlot0);
+        EXPECT_FLOAT_EQ(player->record.expBonusMult, c.expBonusMult);
+        EXPECT_EQ(player->switchedToAI, c.handedOver);
+        EXPECT_EQ(player->cosmetics.contrails.empty(), !c.flair) << "reset, and only reloaded from the start";
+        EXPECT_EQ(sym("P_Player0IsAI"), "1");
+        EXPECT_FALSE(player->staffName);
+    }
+    // The army slots of a seat from the start name its unit types.
+    EXPECT_EQ(playerAt(0)->armySlotTypes[0], -1);   // "a pilot without an unlock" has no army
+    destroyAllPlayers();
+    createPlayer()->SetupAI({}, nullptr, nullptr, false);
+    EXPECT_EQ(playerAt(0)->armySlotTypes[0], test_units::typeId("Tank"));
+    EXPECT_EQ(playerAt(0)->armySlotTypes[1], test_units::typeId("Bike"));
+    EXPECT_EQ(playerAt(0)->armySlotTypes[2], -1);
+    EXPECT_EQ(sym("AS2P0"), "");
 }
 
 TEST_F(PlayerSetup, TheTeamColourIsTheSlotsColour) {
