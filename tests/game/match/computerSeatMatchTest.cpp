@@ -1,0 +1,192 @@
+// The computer seat of the shipped map flies a real craft through its
+// commands: it leaves its start, aims and fires, the same in two runs and
+// in both replays; and a human's input, recorded to a replay, plays back
+// with the checksum of every tick.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/input/tavoInputActions.h"
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "game/match/simBench.h"
+#include "game/player/player.h"
+#include "game/player/playerInput.h"
+#include "tests/game/match/matchTestUtil.h"
+
+// The crafts move only once the intake turns sticks and actions into
+// control events (`LocalInputToCommands`) and the craft's input step runs
+// them (`ProcessInputEvents`); until both are built these tests stay off.
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kComputerSlot = 1;   // the map's computer start
+
+// What the computer seat did, seen whenever its step takes a command.
+struct SSeatWatch {
+    int   moves = 0;
+    int   aims = 0;
+    int   fires = 0;
+    float farthestSq = 0.0f;   // ground distance of its craft from its start, squared
+    bool  aimed = false;       // its craft's aim stick was active
+    bool  fired = false;       // its craft's fire button was down
+};
+
+void watchSeat(int slot, const CPlayerCommand& command, void* context) {
+    if (slot != kComputerSlot)
+        return;
+    auto* watch = static_cast<SSeatWatch*>(context);
+    watch->moves += command.type == kCmdAiMoveToward ? 1 : 0;
+    watch->aims += command.type == kCmdAiAimToward ? 1 : 0;
+    watch->fires += command.type == kCmdAiFire ? 1 : 0;
+    const CPlayer& player = *playerAt(slot);
+    if (const CVarnTitan* craft = player.craft) {
+        const float d = vec3GroundDistSq(craft->Position(), player.aiStartPosition);
+        if (d > watch->farthestSq)
+            watch->farthestSq = d;
+    }
+    watch->aimed = watch->aimed || player.control[0].aimActive != 0;
+    watch->fired = watch->fired || player.control[0].fireHeld != 0;
+}
+
+class ComputerSeatMatch : public match_test::ShippedMapTest {
+protected:
+    void TearDown() override {
+        setAICommandObserver(nullptr, nullptr);
+        setPlayerBindingBitsForTest(0, 0);
+        setPadThumbs(0, 0, 0, 0, 0);
+        std::error_code ec;
+        fs::remove_all(replayFolder(), ec);
+        ShippedMapTest::TearDown();
+    }
+};
+
+// The human of slot 0 waits near the computer's fortress: the computer
+// seat comes to duel it.
+TEST_F(ComputerSeatMatch, DISABLED_TheComputerSeatFliesAimsAndFiresTheSameInEveryRun) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    SSeatWatch watch;
+    setAICommandObserver(watchSeat, &watch);
+    SSimBenchConfig config;   // Simple.lvl with the computer player it places
+    config.ticks = 1800;
+    config.afterLoad = [] {
+        CVarnTitan* human = playerAt(0)->craft;
+        ASSERT_NE(human, nullptr);
+        Matrix4 m = human->worldMatrix;
+        m.m[12] = 30.0f;   // the computer's fortress stands at (52, 0)
+        m.m[13] = 6.0f;
+        human->SetTransform(m);
+    };
+    SMatchBenchResult result;
+    std::string error;
+    ASSERT_TRUE(matchBenchRun(app, config, result, error)) << error;
+    ASSERT_TRUE(playerExists(kComputerSlot));
+    ASSERT_TRUE(playerAt(kComputerSlot)->computerPlayer);
+    EXPECT_TRUE(result.Agree()) << "runs " << result.runsPart << ", file " << result.filePart << ", memory "
+                                << result.memoryPart;
+
+    EXPECT_GT(watch.moves, 0);
+    EXPECT_GT(watch.aims, 0);
+    EXPECT_GT(watch.fires, 0);
+    EXPECT_GT(watch.farthestSq, 10.0f * 10.0f) << "its craft flew away from its start";
+    EXPECT_TRUE(watch.aimed);
+    EXPECT_TRUE(watch.fired);
+}
+
+// The headless match of the shipped data: the computer seat's craft does
+// not stay where the map put it.
+TEST_F(ComputerSeatMatch, DISABLED_InTheShippedMatchTheComputerSeatsCraftMoves) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    SSimBenchConfig config;
+    config.ticks = 10800;   // its three minutes
+    std::vector<uint32_t> checksums;
+    std::string error;
+    ASSERT_TRUE(simBenchRun(app, config, checksums, error)) << error;
+    ASSERT_TRUE(playerExists(kComputerSlot));
+    const CPlayer& computer = *playerAt(kComputerSlot);
+    ASSERT_NE(computer.craft, nullptr);
+    EXPECT_EQ(computer.aiCraftName, "FighterA");
+    EXPECT_GT(vec3GroundDistSq(computer.craft->Position(), computer.aiStartPosition), 2.0f * 2.0f);
+}
+
+// A human's input script: the pad's sticks and the keys of slot 0, tick by
+// tick. Recorded, then played back from the replay: the same checksum at
+// every tick, and the commands the input gave were in the replay.
+TEST_F(ComputerSeatMatch, DISABLED_AHumanInputScriptPlaysBackFromItsReplayWithTheSameChecksums) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    struct Step {
+        int      from;
+        int      to;        // ticks [from, to)
+        int16_t  lx, ly;    // move stick
+        int16_t  rx, ry;    // aim stick (pushed far: fire)
+        uint64_t keys;
+    };
+    const Step script[] = {
+        {20, 200, 0, 32767, 0, 0, 0},
+        {150, 320, 20000, 20000, 32767, 0, 0},
+        {340, 350, 0, 0, 0, 0, playerActionMask(kActTransformAndCommand)},
+        {400, 520, 0, 0, 0, 0, playerActionMask(kActMoveLeft)},
+        {560, 570, 0, 0, 0, 0, playerActionMask(kActTransformAndCommand)},
+    };
+    constexpr int kTicks = 720;
+
+    SSimBenchConfig config;
+    config.ticks = 1;   // the map loaded and its first tick run
+    std::vector<uint32_t> recorded;
+    std::string error;
+    ASSERT_TRUE(simBenchRun(app, config, recorded, error)) << error;
+    const Vec3 start = playerAt(0)->craft->Position();
+    for (int frames = 0; static_cast<int>(recorded.size()) < kTicks && frames < 4 * kTicks; ++frames) {
+        const int tick = static_cast<int>(recorded.size());
+        SStick move, aim;
+        uint64_t keys = 0;
+        for (const Step& s : script) {
+            if (tick < s.from || tick >= s.to)
+                continue;
+            if (s.lx != 0 || s.ly != 0)
+                move = {s.lx, s.ly};
+            if (s.rx != 0 || s.ry != 0)
+                aim = {s.rx, s.ry};
+            keys |= s.keys;
+        }
+        setPadThumbs(0, move.x, move.y, aim.x, aim.y);
+        setPlayerBindingBitsForTest(0, keys);
+        const uint32_t before = stepCounter;
+        app.Frame();
+        if (stepCounter != before)
+            recorded.push_back(frameDriverState().sendValue);
+    }
+    setPadThumbs(0, 0, 0, 0, 0);
+    setPlayerBindingBitsForTest(0, 0);
+    ASSERT_EQ(static_cast<int>(recorded.size()), kTicks);
+    EXPECT_GT(vec3GroundDistSq(playerAt(0)->craft->Position(), start), 4.0f) << "the input flew the craft";
+
+    const std::string replay = replayFilePath();
+    ASSERT_FALSE(replay.empty());
+    clearReplayCommandCounters();
+    consoleExecute(("loadmap " + fs::path(replay).stem().string() + " nowait nodraw").c_str());
+    app.UpdatePendingMapLoad();
+    ASSERT_TRUE(replayIsPlaying());
+    std::vector<uint32_t> played;
+    for (int frames = 0; played.size() < recorded.size() && frames < 4 * kTicks; ++frames) {
+        const uint32_t before = stepCounter;
+        app.Frame();
+        if (stepCounter != before)
+            played.push_back(frameDriverState().sendValue);
+    }
+    ASSERT_EQ(played.size(), recorded.size());
+    for (size_t tick = 0; tick < recorded.size(); ++tick)
+        ASSERT_EQ(played[tick], recorded[tick]) << "playback parts from the recording at tick " << tick + 1;
+    EXPECT_GT(replayCommandCount(kCmdMoveStick), 0u);
+    EXPECT_GT(replayCommandCount(kCmdAimStick), 0u);
+    EXPECT_GT(replayCommandCount(kCmdFireOn), 0u);
+    EXPECT_GT(replayCommandCount(kCmdTransform), 0u);
+}
+
+}  // namespace
