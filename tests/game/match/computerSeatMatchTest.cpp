@@ -142,8 +142,8 @@ TEST_F(ComputerSeatMatch, DISABLED_AHumanInputScriptPlaysBackFromItsReplayWithTh
     std::string error;
     ASSERT_TRUE(simBenchRun(app, config, recorded, error)) << error;
     const Vec3 start = playerAt(0)->craft->Position();
-    for (int frames = 0; static_cast<int>(recorded.size()) < kTicks && frames < 4 * kTicks; ++frames) {
-        const int tick = static_cast<int>(recorded.size());
+    const std::vector<uint32_t> scripted = runFrames(kTicks - 1, [&](size_t ran) {
+        const int tick = static_cast<int>(ran) + 1;
         SStick move, aim;
         uint64_t keys = 0;
         for (const Step& s : script) {
@@ -157,11 +157,8 @@ TEST_F(ComputerSeatMatch, DISABLED_AHumanInputScriptPlaysBackFromItsReplayWithTh
         }
         setPadThumbs(0, move.x, move.y, aim.x, aim.y);
         setPlayerBindingBitsForTest(0, keys);
-        const uint32_t before = stepCounter;
-        app.Frame();
-        if (stepCounter != before)
-            recorded.push_back(frameDriverState().sendValue);
-    }
+    });
+    recorded.insert(recorded.end(), scripted.begin(), scripted.end());
     setPadThumbs(0, 0, 0, 0, 0);
     setPlayerBindingBitsForTest(0, 0);
     ASSERT_EQ(static_cast<int>(recorded.size()), kTicks);
@@ -173,13 +170,7 @@ TEST_F(ComputerSeatMatch, DISABLED_AHumanInputScriptPlaysBackFromItsReplayWithTh
     consoleExecute(("loadmap " + fs::path(replay).stem().string() + " nowait nodraw").c_str());
     app.UpdatePendingMapLoad();
     ASSERT_TRUE(replayIsPlaying());
-    std::vector<uint32_t> played;
-    for (int frames = 0; played.size() < recorded.size() && frames < 4 * kTicks; ++frames) {
-        const uint32_t before = stepCounter;
-        app.Frame();
-        if (stepCounter != before)
-            played.push_back(frameDriverState().sendValue);
-    }
+    const std::vector<uint32_t> played = runFrames(recorded.size());
     ASSERT_EQ(played.size(), recorded.size());
     for (size_t tick = 0; tick < recorded.size(); ++tick)
         ASSERT_EQ(played[tick], recorded[tick]) << "playback parts from the recording at tick " << tick + 1;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,23 @@ protected:
                 << pack << " is missing: build the pack_varnBase target first";
         std::string error;
         ASSERT_TRUE(simBenchPrepare(app, settings, build.string(), error)) << error;
+    }
+
+    // Runs frames until `ticks` more ticks have run (at most four frames a
+    // tick), keeping the checksum the frame driver took before each;
+    // `beforeFrame`, when set, is called with the number of ticks run so
+    // far before every frame.
+    std::vector<uint32_t> runFrames(size_t ticks, const std::function<void(size_t)>& beforeFrame = {}) {
+        std::vector<uint32_t> checksums;
+        for (size_t frames = 0; checksums.size() < ticks && frames < 4 * ticks; ++frames) {
+            if (beforeFrame)
+                beforeFrame(checksums.size());
+            const uint32_t before = stepCounter;
+            app.Frame();
+            if (stepCounter != before)
+                checksums.push_back(frameDriverState().sendValue);
+        }
+        return checksums;
     }
 
     CGameSettings settings;

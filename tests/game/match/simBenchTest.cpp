@@ -105,13 +105,7 @@ TEST_F(SimBench, TheRecordingPlaysBackWithTheSameChecksums) {
     app.UpdatePendingMapLoad();
     ASSERT_TRUE(replayIsPlaying());
     EXPECT_EQ(getCurrentMapName(), "Simple.lvl");
-    std::vector<uint32_t> played;
-    for (int frames = 0; played.size() < recorded.size() && frames < 4 * 1200; ++frames) {
-        const uint32_t before = stepCounter;
-        app.Frame();
-        if (stepCounter != before)
-            played.push_back(frameDriverState().sendValue);
-    }
+    const std::vector<uint32_t> played = runFrames(recorded.size());
     ASSERT_EQ(played.size(), recorded.size());
     for (size_t tick = 0; tick < recorded.size(); ++tick)
         ASSERT_EQ(played[tick], recorded[tick]) << "playback parts from the recording at tick " << tick + 1;

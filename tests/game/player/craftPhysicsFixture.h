@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysBody.h"
@@ -78,6 +81,13 @@ protected:
     // The force the physics layer makes of a force given to it.
     static Vec3 scaled(const Vec3& force) {
         return force * (60.0f * kPhysForceScale);
+    }
+    // The level camera of a level's "LEVELCAMERA_..." line.
+    static void readLevelCamera(const std::string& line) {
+        CScriptFile file;
+        file.OpenBuffer(line.data(), static_cast<int>(line.size()));
+        ASSERT_TRUE(file.NextLine());
+        ASSERT_TRUE(readLevelCameraSettings(file));
     }
     // Moves the craft to a point, keeping it upright facing +y.
     static void place(CVarnTitan* target, const Vec3& p) {

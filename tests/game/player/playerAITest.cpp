@@ -11,7 +11,6 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/ai/aiController.h"
@@ -342,11 +341,7 @@ TEST_F(ComputerSeat, MovesAndAimsPointTheSticksAndRestThemWithinTheValue) {
 }
 
 TEST_F(ComputerSeat, TheAimStickIsInTheViewOfTheLevelCamera) {
-    const std::string text = "LEVELCAMERA_ZROT 90\n";
-    CScriptFile file;
-    file.OpenBuffer(text.data(), static_cast<int>(text.size()));
-    ASSERT_TRUE(file.NextLine());
-    ASSERT_TRUE(readLevelCameraSettings(file));
+    ASSERT_NO_FATAL_FAILURE(readLevelCamera("LEVELCAMERA_ZROT 90\n"));
     queue(kCmdAiAimToward, {10.0f, 0.0f, 0.0f});
     step();
     EXPECT_EQ(player->input.aimStick.x, 0);

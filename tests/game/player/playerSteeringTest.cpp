@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "TavoEngine/util/tavoScriptFile.h"
 #include "tests/game/player/craftPhysicsFixture.h"
 
 namespace {
@@ -373,11 +372,7 @@ TEST_F(Steering, BlinkShieldBoosterAndGroundSpeedScaleTheThrust) {
 }
 
 TEST_F(Steering, TheLevelCameraTurnsTheStick) {
-    const std::string text = "LEVELCAMERA_ZROT 90\n";
-    CScriptFile file;
-    file.OpenBuffer(text.data(), static_cast<int>(text.size()));
-    ASSERT_TRUE(file.NextLine());
-    ASSERT_TRUE(readLevelCameraSettings(file));
+    ASSERT_NO_FATAL_FAILURE(readLevelCamera("LEVELCAMERA_ZROT 90\n"));
     player->SteerCraft(craft, 0.0f, 1.0f, false, false);
     const Vec3 expected = vec3Normalized(vec3TransformVector({0.0f, 1.0f, 0.0f}, levelCameraRotation(0)));
     EXPECT_NEAR(craft->moveDirection.x, expected.x, 1e-6f);
