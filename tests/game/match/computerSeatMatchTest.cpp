@@ -16,6 +16,7 @@
 #include "game/match/simBench.h"
 #include "game/player/player.h"
 #include "game/player/playerInput.h"
+#include "game/player/playerNet.h"
 #include "tests/game/match/matchTestUtil.h"
 
 // The crafts move only once the intake turns sticks and actions into
@@ -69,7 +70,7 @@ protected:
 
 // The human of slot 0 waits near the computer's fortress: the computer
 // seat comes to duel it.
-TEST_F(ComputerSeatMatch, DISABLED_TheComputerSeatFliesAimsAndFiresTheSameInEveryRun) {
+TEST_F(ComputerSeatMatch, TheComputerSeatFliesAimsAndFiresTheSameInEveryRun) {
     ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
     SSeatWatch watch;
     setAICommandObserver(watchSeat, &watch);
@@ -101,7 +102,7 @@ TEST_F(ComputerSeatMatch, DISABLED_TheComputerSeatFliesAimsAndFiresTheSameInEver
 
 // The headless match of the shipped data: the computer seat's craft does
 // not stay where the map put it.
-TEST_F(ComputerSeatMatch, DISABLED_InTheShippedMatchTheComputerSeatsCraftMoves) {
+TEST_F(ComputerSeatMatch, InTheShippedMatchTheComputerSeatsCraftMoves) {
     ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
     SSimBenchConfig config;
     config.ticks = 10800;   // its three minutes
@@ -118,8 +119,11 @@ TEST_F(ComputerSeatMatch, DISABLED_InTheShippedMatchTheComputerSeatsCraftMoves) 
 // A human's input script: the pad's sticks and the keys of slot 0, tick by
 // tick. Recorded, then played back from the replay: the same checksum at
 // every tick, and the commands the input gave were in the replay.
-TEST_F(ComputerSeatMatch, DISABLED_AHumanInputScriptPlaysBackFromItsReplayWithTheSameChecksums) {
+TEST_F(ComputerSeatMatch, AHumanInputScriptPlaysBackFromItsReplayWithTheSameChecksums) {
     ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    // The run's start registers the message handlers; the client's own
+    // commands come back through them.
+    registerPlayerNetHandlers();
     struct Step {
         int      from;
         int      to;        // ticks [from, to)
