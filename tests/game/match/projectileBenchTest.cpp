@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
@@ -273,11 +274,21 @@ TEST_F(ProjectileBench, DrawnAlongItsFlightTurnedByItsSpin) {
 
 TEST_F(ProjectileBench, LocalPodsIntoUnitsHoldingUnitsChangeNothing) {
     ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    // The pods' dodge rolls come from the local generator, whose state
+    // depends on whatever drew from it before (a computer seat draws at
+    // set-up): whatever the rolls, the simulation must not change.
     struct Case {
         const char* name;
         bool        secondCraft;
+        int         localDraws;   // local numbers drawn before the pods fire
     };
-    const Case cases[] = {{"one craft", false}, {"with a second craft", true}};
+    const Case cases[] = {
+        {"one craft", false, 0},
+        {"with a second craft", true, 0},
+        {"one craft, local generator shifted by 1", false, 1},
+        {"with a second craft, shifted by 5", true, 5},
+        {"one craft, shifted by 12", false, 12},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool pods = false;
@@ -292,6 +303,9 @@ TEST_F(ProjectileBench, LocalPodsIntoUnitsHoldingUnitsChangeNothing) {
             ASSERT_NE(held, nullptr);
             holder->heldUnit = held;
             if (!pods) return;
+            resetLocalRandomForTest();
+            for (int i = 0; i < c.localDraws; ++i)
+                mwcRand();
             for (const float back : {2.0f, 4.0f}) {
                 CProjectileMissile* pod =
                     fire<CProjectileMissile>(0, {at.x - back, at.y, at.z + 0.6f}, {10.0f, 0.0f, 0.0f}, true);
@@ -306,7 +320,8 @@ TEST_F(ProjectileBench, LocalPodsIntoUnitsHoldingUnitsChangeNothing) {
 
         pods = true;
         const std::vector<uint32_t> with = run(config);
-        EXPECT_EQ(localProjectilePool.Count(), 0) << "the pods struck and ended";
+        // From the program-start state neither pod is dodged.
+        if (c.localDraws == 0) EXPECT_EQ(localProjectilePool.Count(), 0) << "the pods struck and ended";
         EXPECT_EQ(simBenchFirstDifference(without, with), 0);
         EXPECT_EQ(allHitPoints(), hitPointsWithout);
         const LockstepLanes lanes = lockstepRandomLanes();
