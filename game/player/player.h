@@ -504,6 +504,9 @@ public:
     bool         AddPatrolPoint(CVarnTitan* craft);
     // Commands 17, 18, 19 and 36 of the build queue.
     bool         StartBuild(int unitType, int order, int armySlot);
+    // A build command's argument: type | order << 16 | army slot << 24; an
+    // unknown type starts nothing.
+    bool         StartBuildFromCommand(uint32_t arg);
     void         CancelLastBuild();
     void         CancelAllBuilds();
     void         DeliverBuild(CVarnTitan* craft);

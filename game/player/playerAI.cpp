@@ -211,13 +211,9 @@ void CPlayer::UpdateAI(float dt) {
         case kCmdCancelAllBuilds:
             CancelAllBuilds();
             break;
-        case kCmdBuild: {
-            const int unitType = static_cast<int>(command.arg & 0xFFFFu);
-            if (unitTypeByIndex(unitType) != nullptr)
-                StartBuild(unitType, static_cast<int>((command.arg >> 16) & 0xFFu),
-                           static_cast<int>((command.arg >> 24) & 0xFFu));
+        case kCmdBuild:
+            StartBuildFromCommand(command.arg);
             break;
-        }
         case kCmdCancelLastBuild:
             CancelLastBuild();
             break;

@@ -209,6 +209,13 @@ void CPlayer::OnDropped() {
     ApplyHullDamage(kDroppedCraftDamage);
 }
 
+bool CPlayer::StartBuildFromCommand(uint32_t arg) {
+    const int unitType = static_cast<int>(arg & 0xFFFFu);
+    if (unitTypeByIndex(unitType) == nullptr)
+        return false;
+    return StartBuild(unitType, static_cast<int>((arg >> 16) & 0xFFu), static_cast<int>((arg >> 24) & 0xFFu));
+}
+
 void CPlayer::ExecuteCommands(float, CPlayerCommandQueue& queue, CVarnTitan* target) {
     CPlayerInput scratch;
     const bool inputCraft = target == nullptr || target == GetActiveCraft();
@@ -272,13 +279,9 @@ void CPlayer::ExecuteCommands(float, CPlayerCommandQueue& queue, CVarnTitan* tar
                 }
             }
             break;
-        case kCmdBuild: {
-            const int type = static_cast<int>(command.arg & 0xFFFFu);
-            if (unitTypeByIndex(type) != nullptr)
-                StartBuild(type, static_cast<int>((command.arg >> 16) & 0xFFu),
-                           static_cast<int>((command.arg >> 24) & 0xFFu));
+        case kCmdBuild:
+            StartBuildFromCommand(command.arg);
             break;
-        }
         case kCmdCancelLastBuild:
             CancelLastBuild();
             break;

@@ -315,8 +315,9 @@ TEST_F(PlayerIntake, KeysBecomeTheirCommands) {
         player->LocalInputToCommands(kDt, false);
         netDeliverLocalMessages();
         EXPECT_EQ(typesOf(player->commandQueue), c.sent) << c.name;
-        if (!c.sent.empty() && player->commandQueue.Count() > 0)
+        if (!c.sent.empty() && player->commandQueue.Count() > 0) {
             EXPECT_EQ(player->commandQueue.At(0).arg, c.arg) << c.name;
+        }
     }
 }
 
@@ -407,7 +408,9 @@ TEST_F(PlayerIntake, TheServerHearsOnlyAPlayersOwnCommands) {
         pin.Init(kCmdLocationCallout);
         playerAt(c.submitter)->SubmitCommand(pin);
         ASSERT_EQ(netConnectionSentMessages().size(), c.toServer) << c.name;
-        if (c.toServer > 0) EXPECT_EQ(netConnectionSentMessages()[0], message18(0, pin)) << c.name;
+        if (c.toServer > 0) {
+            EXPECT_EQ(netConnectionSentMessages()[0], message18(0, pin)) << c.name;
+        }
         EXPECT_EQ(netLocalMessagesPending(), 1) << c.name << ": posted locally in every case";
         netDeliverLocalMessages();
         EXPECT_EQ(playerAt(0)->commandQueue.Count(), 1) << c.name;
