@@ -321,7 +321,9 @@ TEST_F(ProjectileBench, LocalPodsIntoUnitsHoldingUnitsChangeNothing) {
         pods = true;
         const std::vector<uint32_t> with = run(config);
         // From the program-start state neither pod is dodged.
-        if (c.localDraws == 0) EXPECT_EQ(localProjectilePool.Count(), 0) << "the pods struck and ended";
+        if (c.localDraws == 0) {
+            EXPECT_EQ(localProjectilePool.Count(), 0) << "the pods struck and ended";
+        }
         EXPECT_EQ(simBenchFirstDifference(without, with), 0);
         EXPECT_EQ(allHitPoints(), hitPointsWithout);
         const LockstepLanes lanes = lockstepRandomLanes();
