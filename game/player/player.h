@@ -174,6 +174,7 @@
 #include "game/units/unit.h"
 
 class CAIController;
+class CProjectileMissile;
 class CFortress;
 class COutpost;
 class CUnit;
@@ -640,6 +641,27 @@ public:
     // The energy warning state of the active craft: 2 out, 0 low (below 10
     // percent), 1 ok, each change with its triggers.
     void         UpdateEnergyWarnings(CVarnTitan* target);
+
+    // --- Weapon fire control (playerFire.cpp) ----------------------------
+    // One shot of the flying or the walking gun; `guardian` null for the
+    // craft's own shot, else the guardian unit that fires through it.
+    // Damage, stats and the lockstep draws only for the primary craft; the
+    // visual shot only for the active craft.
+    void         FireAirWeapon(CVarnTitan* from, CUnit* guardian);
+    void         FireGroundWeapon(CVarnTitan* from, CUnit* guardian);
+    // Damage of one shot of a gun: DPS / rate with the Guns passive, the
+    // item damage factor and the level factor; after the match ten times
+    // for the winning team and 0 for everyone else.
+    float        ShotDamage(const CVarnTitan* from, bool airGun) const;
+    // The damage of one shot at a target of `targetKind` at `targetPos`:
+    // the target-kind factor, GunSpray, the falloff of an own shot (0 at or
+    // beyond the gun's range) and the lock-on factor.
+    float        ShotDamageAt(const CVarnTitan* from, const CUnit* guardian, bool airGun, bool gunSpray,
+                              const Vec3* targetPos, int targetKind) const;
+    // One lockstep draw against the form's shoot-down chance; false without
+    // a draw for a second craft or a chance of 0 or less.
+    bool         RollMissileShootDown(const CVarnTitan* from);
+    void         ShootDownMissile(CVarnTitan* from, CProjectileMissile* missile, const Vec3* dir, CUnit* guardian);
 
     // --- HUD services (playerHudServices.cpp) --------------------------
     bool         CanLevelAbility(int slot) const;

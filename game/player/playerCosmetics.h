@@ -42,6 +42,7 @@ struct CShotColorSlot {
 
 struct CPlayerCosmetics {
     int32_t                  shotColorCount = 0;
+    int32_t                  shotColorNext  = 0;    // the variant the next own shot uses
     CShotColorSlot           shotColors[kShotColorSlots];
     int32_t                  missileEffect[2] = {0, 2};
     std::vector<uint32_t>    contrails;

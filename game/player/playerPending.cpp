@@ -41,19 +41,20 @@ void CVarnTitan::AbilityTick(float) {}
 // The EMP behaviour fills this.
 void CVarnTitan::FireEMP() {}
 
+// The ability dispatch fills this: the form's special fires or is let go.
+void CVarnTitan::AbilityFire(bool) {}
+
+// The walking body's aiming fills this: the aim-assist search.
+bool CVarnTitan::FindAimTarget(Vec3&, const Vec3&, const Vec3&, CPhysObj**, float) {
+    return false;
+}
+
 // The charged-shot behaviour fills this ("sfire" releases it).
 void CVarnTitan::ReleaseChargeShot() {}
 
 // The walking body's animation fills this: the head looks toward nearby
 // units.
 void CVarnTitan::HeadLook(float) {}
-
-// The weapon fire control fills these three.
-void CPlayer::FireWeapons(CVarnTitan*, float) {}
-
-void CPlayer::FireGuardians(CVarnTitan*, float) {}
-
-void CPlayer::ReleaseFire(CVarnTitan*) {}
 
 // The drop order fills this.
 void CPlayer::DropCarriedUnit(CVarnTitan*, const Vec3*, const Matrix4*) {}

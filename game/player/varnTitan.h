@@ -441,6 +441,13 @@ public:
     // repair sound. Presentation only.
     void                FrameFollowUp(float dt);
 
+    // --- Body animation and aiming ----------------------------------------
+    // The aim-assist target from `from` along `direction`: the nearest
+    // enemy craft or unit with at least `minDot` of the direction; its aim
+    // point and (when asked) the object. False without one.
+    bool                FindAimTarget(Vec3& point, const Vec3& from, const Vec3& direction, CPhysObj** target,
+                                      float minDot);
+
     // --- Visuals and boosters (varnTitanVisuals.cpp) ---------------------
     // The looks of the tick (spinners, boosters, head, wings, thrusters,
     // walk speeds, speed smoothing and throttle decay, screen marker) and,
@@ -459,6 +466,10 @@ public:
     void                SetReconstructEffect(bool on, float rate, float percentDone);
     void                PlayWeaponFireAnim(int gunSide);
     void                SetEngineEmitterCloak(int engine);
+
+    // --- Fire control ------------------------------------------------------
+    // The special of the current form fires (pressed) or is let go.
+    void                AbilityFire(bool pressed);
 
     // Later ability and body work fills these (empty until then).
     void                AbilityTick(float dt);
