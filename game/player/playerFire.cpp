@@ -213,6 +213,22 @@ SBurst shotBurst(const CPlayer& player, const CUnit* guardian, const CShotColorS
     return burst;
 }
 
+// The tracer's trail and burst, and off it goes from the start along the
+// direction.
+void launchTracer(const CPlayer& player, CShotSpec& spec, const std::string& trail, uint32_t defBurst,
+                  const CUnit* guardian, const CShotColorSlot* variant, const Vec3& start, const Vec3& direction,
+                  float speed) {
+    if (!trail.empty()) {
+        spec.trailNames = &trail;
+        spec.trailCount = 1;
+    }
+    const SBurst burst = shotBurst(player, guardian, variant, defBurst);
+    spec.burstHashes = &burst.hash;
+    spec.burstCount  = burst.hash != 0 ? 1 : 0;
+    spec.burstScale  = burst.scale;
+    spawnShotEffect(start, direction, speed, spec);
+}
+
 // The current shot-colour variant for an own shot, null for a guardian shot
 // or a player without variants.
 const CShotColorSlot* currentVariant(const CPlayer& player, const CUnit* guardian) {
@@ -555,15 +571,8 @@ void CPlayer::FireAirWeapon(CVarnTitan* from, CUnit* guardian) {
             if (def.AirProjShotsImpactGround)
                 spec.decalType = def.AirProjShotsImpactGroundDecal;
         }
-        if (!def.AirProjParticles.empty()) {
-            spec.trailNames = &def.AirProjParticles;
-            spec.trailCount = 1;
-        }
-        const SBurst burst = shotBurst(*this, guardian, variant, def.AirProjParticlesFAF);
-        spec.burstHashes = &burst.hash;
-        spec.burstCount  = burst.hash != 0 ? 1 : 0;
-        spec.burstScale  = burst.scale;
-        spawnShotEffect(start, d, def.AirProjSpeed, spec);
+        launchTracer(*this, spec, def.AirProjParticles, def.AirProjParticlesFAF, guardian, variant, start, d,
+                     def.AirProjSpeed);
     }
 
     if (own) {
@@ -708,15 +717,8 @@ void CPlayer::FireGroundWeapon(CVarnTitan* from, CUnit* guardian) {
         spec.impactSounds = def.LaserImpactSounds.c_str();
         if (def.GndProjShotsImpactGround)
             spec.decalType = def.GndProjShotsImpactGroundDecal;
-        if (!def.GndProjParticles.empty()) {
-            spec.trailNames = &def.GndProjParticles;
-            spec.trailCount = 1;
-        }
-        const SBurst burst = shotBurst(*this, guardian, variant, def.GndProjParticlesFAF);
-        spec.burstHashes = &burst.hash;
-        spec.burstCount  = burst.hash != 0 ? 1 : 0;
-        spec.burstScale  = burst.scale;
-        spawnShotEffect(start, direction, def.GndProjSpeed, spec);
+        launchTracer(*this, spec, def.GndProjParticles, def.GndProjParticlesFAF, guardian, variant, start, direction,
+                     def.GndProjSpeed);
     }
 
     if (own) {

@@ -25,6 +25,7 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 
 constexpr int kStatAirShot     = 24;
+constexpr int kStatGuardianAirShot = 25;
 constexpr int kStatAirHit      = 26;
 constexpr int kStatKillMissile = 27;
 constexpr int kStatGroundShot  = 28;
@@ -191,6 +192,49 @@ TEST_F(PlayerFire, TheFireStepPicksTheGunOrRefusesAndSetsTheCooldown) {
         if (c.statShot >= 0) {
             EXPECT_FLOAT_EQ(control().energy, c.energy - 1.0f);
         }
+    }
+}
+
+// A ready Blaster guardian pays its drain and fires through the gun of the
+// craft's form on its own timer (one per craft); others stay silent.
+TEST_F(PlayerFire, ReadyBlasterGuardiansPayAndFireOnTheirTimers) {
+    struct Case {
+        const char* name;
+        int         power;
+        int         state;
+        float       timer;       // the primary craft's timer of the guardian
+        float       energy;
+        bool        fires;
+        float       energyLeft;
+    };
+    const Case cases[] = {
+        {"ready, its timer run out", kGuardianPowerBlaster, 0, 0.0f, 100.0f, true, 99.0f},
+        {"ready, its timer still running", kGuardianPowerBlaster, 0, 0.3f, 100.0f, false, 99.0f},
+        {"busy", kGuardianPowerBlaster, 1, 0.0f, 100.0f, false, 100.0f},
+        {"a repair guardian", kGuardianPowerRepair, 0, 0.0f, 100.0f, false, 100.0f},
+        {"the drain not affordable", kGuardianPowerBlaster, 0, 0.0f, 0.5f, false, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUnit guardian(-1, 0);
+        guardian.GuardianPower = c.power;
+        guardian.guardianState = static_cast<uint8_t>(c.state);
+        guardian.GuardianEnergyDrain = 60.0f;   // 1 a tick
+        guardian.FireDelay = 0.5f;
+        guardian.fireCooldown = c.timer;
+        guardian.fireCooldown2 = 0.0f;
+        player->guardians.clear();
+        player->guardians.emplace_back();
+        player->guardians.back() = &guardian;
+        control().energy = c.energy;
+        control().gunSide = 0;
+        const int shots = stat(kStatGuardianAirShot);
+        player->FireGuardians(craft, kDt);
+        EXPECT_EQ(stat(kStatGuardianAirShot) - shots, c.fires ? 1 : 0);
+        EXPECT_FLOAT_EQ(control().energy, c.energyLeft);
+        EXPECT_EQ(guardian.fireCooldown2, 0.0f) << "the second craft's timer is its own";
+        EXPECT_EQ(control().gunSide, 0) << "a guardian's shot leaves the gun side alone";
+        player->guardians.clear();
     }
 }
 
