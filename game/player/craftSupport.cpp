@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMath.h"
@@ -69,6 +70,11 @@ void placePushEffect(const CVarnTitan& craft, const CPlayer& player, const Vec3&
 
 // ---------------------------------------------------------------------------
 // Small tests
+
+bool gameTimeRunning() {
+    const CGameAppBase* app = getGameApp();
+    return app == nullptr || app->speed > 0.0f;
+}
 
 float angleDelta(float a, float b, float half) {
     const float period = 2.0f * half;

@@ -24,6 +24,9 @@
 //                            else away from the point with
 //                            max(0.5, range - d2) x 0.125
 //   carryDamping             the linear damping of a craft carrying a load
+//   gameTimeRunning          the game's time scale is above 0 (or there is
+//                            no game application): the craft's per-tick
+//                            smoothing steps only while it runs
 //
 // Main thread only; everything but `jitterPoint` is simulation code.
 
@@ -44,3 +47,4 @@ bool  stickResponse(float value, const float thresholds[3], float& out);
 bool  fortressLeashForce(const Vec3& craftPos, const Vec3& fortressPos, Vec3& force);
 bool  fortressPushForce(const Vec3& craftPos, const Vec3& point, float rangeSq, Vec3& force);
 float carryDamping(const CVarnDef& def, float carriedLoad);
+bool  gameTimeRunning();

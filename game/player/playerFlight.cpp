@@ -31,7 +31,9 @@
 //  6. The vertical velocity is removed.
 //  7. Bank and pitch ease toward the tilt targets (with the hit roll) and
 //     are clamped.
-//  8. The transform: forward flattened, up +Z, the new position.
+//  8. The transform: forward flattened, up +Z, the new position. A walking
+//     craft steps its body-facing smoother; under the second animation
+//     scheme its forward is the smoothed body direction.
 //
 // While the game's time scale is 0 nothing moves or smooths (the height
 // target is the current height), but the upright transform is written.
@@ -40,6 +42,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "game/player/craftSupport.h"
+#include "game/player/directionSmoother.h"
 #include "game/player/player.h"
 
 namespace {
@@ -55,11 +58,6 @@ constexpr float kTicksPerSecond      = 60.0f;
 constexpr float kHitRollDecay        = 0.62f;
 constexpr float kRadiansToDegrees    = 57.2957763671875f;
 constexpr float kQuarterTurn         = 90.0f;
-
-bool timeRunning() {
-    const CGameAppBase* app = getGameApp();
-    return app == nullptr || app->speed > 0.0f;
-}
 
 float absf(float v) {
     return v < 0.0f ? -v : v;
@@ -110,13 +108,6 @@ void tiltForHeightChange(const CVarnDef& def, const CVarnTitan& craft, CCraftCon
     }
 }
 
-// The walking body's forward under the second animation scheme. The body
-// smoother of the craft's body animation takes its place here; until it
-// exists the body keeps the forward it has.
-Vec3 walkingBodyForward(const CVarnTitan& /*craft*/, const Vec3& forward) {
-    return forward;
-}
-
 SEchoRecord echoState(const CVarnTitan& echo, const Vec3& position) {
     SEchoRecord record;
     record.position = position;
@@ -134,7 +125,7 @@ void CPlayer::UpdateFlight(float dt, CVarnTitan* target, bool craftDead) {
     if (target == nullptr || target->control == nullptr)
         return;
     CCraftControl& control = *target->control;
-    const bool running = timeRunning();
+    const bool running = gameTimeRunning();
     const bool isEcho = target == secondCraft && target != craft;
     Vec3 position = target->Position();
     const float z = position.z;
@@ -251,8 +242,13 @@ void CPlayer::UpdateFlight(float dt, CVarnTitan* target, bool craftDead) {
     // 8. The upright transform.
     const Matrix4& w = target->worldMatrix;
     Vec3 forward = {w.m[4], w.m[5], 0.0f};
-    if (!target->flying && def.QuorvelAnimV == 2)
-        forward = walkingBodyForward(*target, forward);
+    if (!target->flying) {
+        // The walking body turns toward its facing; the second animation
+        // scheme takes its forward from it.
+        const Vec3 body = CDirectionSmoother{target->bodyDirection, target->bodyFacing}.Step();
+        if (def.QuorvelAnimV == 2)
+            forward = body;
+    }
     forward.z = 0.0f;
     vec3Normalize(forward);
     if (vec3IsZero(forward)) {

@@ -7,11 +7,6 @@
 // The pick-up order fills this.
 void CPlayer::OnUnitPickedUp(CVarnTitan*, CUnit*) {}
 
-// The craft's base tests fill this (own fortress, allied outposts).
-bool CVarnTitan::IsNearOwnBase() const {
-    return false;
-}
-
 // The pet followers' step (followers).
 void CPlayer::UpdateFollowers(float) {}
 
@@ -29,14 +24,16 @@ void CVarnTitan::SetSelfDestructEvent(bool) {}
 // The match report's unit and craft name lists.
 void CPlayer::BuildReportNameLists() {}
 
-// The craft's body animation fills this (walking cycles, body facing).
-void CVarnTitan::MoveAnimation(float) {}
-
 // The transform order fills this.
 void CPlayer::Transform(CVarnTitan*, bool) {}
 
 // The ability dispatch fills this: the current form's special, every tick.
 void CVarnTitan::AbilityTick(float) {}
+
+// The craft's automatic target choice (target acquisition) fills this.
+CPhysObj* CVarnTitan::FindAutoTarget() {
+    return nullptr;
+}
 
 // The EMP behaviour fills this.
 void CVarnTitan::FireEMP() {}
@@ -44,17 +41,9 @@ void CVarnTitan::FireEMP() {}
 // The ability dispatch fills this: the form's special fires or is let go.
 void CVarnTitan::AbilityFire(bool) {}
 
-// The walking body's aiming fills this: the aim-assist search.
-bool CVarnTitan::FindAimTarget(Vec3&, const Vec3&, const Vec3&, CPhysObj**, float) {
-    return false;
-}
-
 // The charged-shot behaviour fills this ("sfire" releases it).
 void CVarnTitan::ReleaseChargeShot() {}
 
-// The walking body's animation fills this: the head looks toward nearby
-// units.
-void CVarnTitan::HeadLook(float) {}
 
 // The drop order fills this.
 void CPlayer::DropCarriedUnit(CVarnTitan*, const Vec3*, const Matrix4*) {}
@@ -84,18 +73,6 @@ bool CVarnTitan::AbductTick(float) {
 float CVarnTitan::UnitWeight(const CUnit*) const {
     return 0.0f;
 }
-
-// The craft's aiming fills these three.
-void CVarnTitan::AimFromTarget(uint8_t&, float&, float&) {}
-
-void CVarnTitan::LockOnAim(uint8_t&, float&, float&) {}
-
-void CVarnTitan::AimUpperBody(const Vec3&) {}
-
-// The walking body's animation fills these two.
-void CVarnTitan::SetGroundFiring(bool) {}
-
-void CVarnTitan::UpdateGroundFiring() {}
 
 // The ability dispatch fills this.
 void CVarnTitan::SetAbilityActive(bool) {}

@@ -441,12 +441,43 @@ public:
     // repair sound. Presentation only.
     void                FrameFollowUp(float dt);
 
-    // --- Body animation and aiming ----------------------------------------
-    // The aim-assist target from `from` along `direction`: the nearest
-    // enemy craft or unit with at least `minDot` of the direction; its aim
-    // point and (when asked) the object. False without one.
+    // --- Body animation, aiming and ground contact (varnTitanBody.cpp,
+    // varnTitanAttach.cpp) -------------------------------------------------
+    // Slot 39, run once per tick by the world's attachment walk with the
+    // tick's step (never per drawn frame: it writes simulated state): the
+    // emitters and sounds follow, carried units are parked out of the
+    // field, the idle animation, the support probe (`supportHeight`,
+    // `unsupportedTime`), the blended `supportProbeHeight` with
+    // `belowTransformPlane`, velocity and speed, hover dust and engines.
+    void                UpdateAttachments(const Vec3* position, float dt) override;
+    // Channel 3 of the walking instance fades out over 0.08 s.
+    void                StopFiringAnimation();
+    // The form's special is on and it is the sword.
+    bool                IsSwordActive() const;
+    // Channel 7 of the walking instance plays a melee attack, or one of the
+    // four charge-up animations.
+    bool                IsMeleeAnimPlaying() const;
+    bool                IsChargeAnimPlaying() const;
+    // Aim assist: the nearest enemy walking craft or unit within 23 units
+    // (horizontally) whose direction meets `direction` with at least
+    // `minDot`; the preferred target of the control block's `eventValue`
+    // counts half its squared distance. True with its position raised by
+    // its aim height (and the target when asked for).
     bool                FindAimTarget(Vec3& point, const Vec3& from, const Vec3& direction, CPhysObj** target,
                                       float minDot);
+    // The single-target form: horizontal squared distance at most
+    // `maxDistSq` and the direction test; fills the target's position, the
+    // target and the squared distance.
+    static bool         IsAimCandidate(const Vec3& from, CPhysObj* candidate, Vec3& point, const Vec3& direction,
+                                       CPhysObj** target, float& distSq, float maxDistSq, float minDot);
+    // Lock-on aiming ended: the lock target is forgotten unless kept.
+    void                ClearLockTarget(bool keep);
+    // An own fortress with hit points, or an outpost allied to the owner,
+    // closer (horizontally, squared) than the given distance.
+    bool                IsNearOwnFortress(float distSq) const;
+    bool                IsNearAlliedOutpost(float distSq) const;
+    // The craft's automatic target (a craft, outpost or unit), or null.
+    CPhysObj*           FindAutoTarget();
 
     // --- Visuals and boosters (varnTitanVisuals.cpp) ---------------------
     // The looks of the tick (spinners, boosters, head, wings, thrusters,
