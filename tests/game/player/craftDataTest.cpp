@@ -55,7 +55,9 @@ TEST_F(CraftData, TheFighterStateControllerAnswersTheCraftsTriggers) {
                                     "OutOfEnergy_Me", "EnergyOk_Me", "FullyRecharged_Me", "LevelUp_Me",
                                     "FortRepairing_Me", "UnitPickup", "AirFiringStart", "AirFiringStop",
                                     "GroundFiringStart", "GroundFiringStop", "AlertMissileLockStart",
-                                    "AlertMissileLockStop", "ReconstructStart", "ReconstructDone"};
+                                    "AlertMissileLockStop", "ReconstructStart", "ReconstructDone",
+                                    "RobotBodyTurn90Deg", "RobotBodyTurn150Deg", "RobotBodyTurnOver5Deg",
+                                    "RobotBodyTurnOver15Deg", "RobotBodyTurnOver25Deg"};
     for (const char* trigger : triggers)
         EXPECT_NE(controller->FindState(nameHash(trigger)), nullptr) << trigger;
     EXPECT_TRUE(controller->Trigger("VarnDestroyed_Me", nullptr, nullptr));
