@@ -203,6 +203,40 @@ TEST_F(Flight, BankAndPitchEaseTowardTheTiltAndAreClamped) {
     EXPECT_FLOAT_EQ(craft->lastHitSide, -4.0f * 0.62f);
 }
 
+// While it walks the body facing is smoothed every tick; only the turning
+// scheme turns the craft with it, and nothing turns while time stands still.
+TEST_F(Flight, AWalkingCraftOfTheTurningSchemeFacesItsSmoothedBody) {
+    struct Case {
+        const char* name;
+        int         scheme;
+        bool        flying;
+        bool        timeStopped;
+        bool        bodyTurns;
+        bool        craftTurns;
+    };
+    const Case cases[] = {
+        {"turning scheme, walking", 2, false, false, true, true},
+        {"four-way scheme, walking", 1, false, false, true, false},
+        {"turning scheme, flying", 2, true, false, false, false},
+        {"time stands still", 2, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        place(craft, {0.0f, 0.0f, 10.0f});
+        player->def.QuorvelAnimV = c.scheme;
+        craft->flying = c.flying ? 1 : 0;
+        craft->bodyDirection = {0.0f, 1.0f, 0.0f};
+        craft->bodyFacing = {-1.0f, 0.0f, 0.0f};
+        CTestGameApp app;
+        app.speed = c.timeStopped ? 0.0f : 1.0f;
+        player->UpdateFlight(kDt, craft, false);
+        const Vec3 turned = vec3Normalized({-4.0f * kDt, 1.0f - 4.0f * kDt, 0.0f});
+        EXPECT_NEAR(craft->bodyDirection.x, c.bodyTurns ? turned.x : 0.0f, 1e-6f);
+        EXPECT_NEAR(craft->worldMatrix.m[4], c.craftTurns ? turned.x : 0.0f, 1e-6f);
+        EXPECT_NEAR(craft->worldMatrix.m[5], c.craftTurns ? turned.y : 1.0f, 1e-6f);
+    }
+}
+
 TEST_F(Flight, TheTransformIsWrittenUprightEvenWithTimeStopped) {
     // Tilted: forward (0, 0.6, 0.8).
     Matrix4 m = matIdentity();
