@@ -61,11 +61,6 @@ std::string indexedName(const char* format, int index) {
     return name;
 }
 
-// The carry chain link of a craft: the primary's or the second craft's.
-int carryLink(const CVarnTitan& craft) {
-    return craft.control != nullptr && craft.control->isSecondCraft ? 1 : 0;
-}
-
 CUnit* unitById(uint16_t id) {
     CBaseObject* object = objectById(id);
     return object != nullptr && object->GetKind() == kUnitKind ? static_cast<CUnit*>(object) : nullptr;
@@ -290,7 +285,7 @@ void CPlayer::ExecuteCommands(float, CPlayerCommandQueue& queue, CVarnTitan* tar
             break;
         case kCmdGiveOrder:
             if (target != nullptr) {
-                const int link = carryLink(*target);
+                const int link = target->CarryLink();
                 for (CUnit* unit = target->carriedHead; unit != nullptr; unit = unit->carryNext[link]) {
                     if (unit->alliedTeamID == team)
                         unit->SetOrder(static_cast<int>(command.arg));
@@ -553,20 +548,6 @@ bool CPlayer::ProcessInputEvents(float dt, CPlayerCommandQueue& queue, CVarnTita
 
 // ---------------------------------------------------------------------------
 // Craft services of the command execution
-
-void CVarnTitan::SetAbductEvent(bool on) {
-    if (control != nullptr && control->isSecondCraft)
-        return;
-    const uint8_t value = on ? 1 : 0;
-    if (value == abductEventOn)
-        return;
-    abductEventOn = value;
-    Trigger(on ? "AbductStart" : "AbductStop", nullptr);
-}
-
-void CVarnTitan::SetRecycleEvent(bool on) {
-    TriggerForOwner(on ? "RecycleStart" : "RecycleStop");
-}
 
 bool CVarnTitan::MustTransformToAir() const {
     if (transforming || flying)

@@ -213,8 +213,7 @@ void CPlayer::UpdateFlight(float dt, CVarnTitan* target, bool craftDead) {
                     }
                     if (absf(record.energy - primary->control->energy) > kEchoEnergyTolerance)
                         control.energy = primary->control->energy;
-                    // The carried units are reconciled with the primary's
-                    // by the carry code (not built yet).
+                    target->CopyCarryState(record, primary);
                 }
                 record = echoState(*target, position);
             }

@@ -13,14 +13,6 @@ void CPlayer::UpdateFollowers(float) {}
 // The build queue's timer step (build queue).
 void CPlayer::UpdateBuildQueue(float) {}
 
-// Dead units out of the carried chain; false when any was removed (carry).
-bool CVarnTitan::PruneCarried() {
-    return true;
-}
-
-// "SelfDestructStart" / "SelfDestructStop" for the owner (carry).
-void CVarnTitan::SetSelfDestructEvent(bool) {}
-
 // The match report's unit and craft name lists.
 void CPlayer::BuildReportNameLists() {}
 
@@ -59,20 +51,6 @@ void CPlayer::CancelAllBuilds() {}
 
 void CPlayer::DeliverBuild(CVarnTitan*) {}
 
-// The carry code fills this: where the first carried unit would be put down.
-bool CVarnTitan::DropPoint(Vec3&, CPad*&) {
-    return false;
-}
-
-// The carry code fills this: the pick-up search and the abduct beam.
-bool CVarnTitan::AbductTick(float) {
-    return false;
-}
-
-// The carry code fills this.
-float CVarnTitan::UnitWeight(const CUnit*) const {
-    return 0.0f;
-}
 
 // The ability dispatch fills this.
 void CVarnTitan::SetAbilityActive(bool) {}

@@ -490,26 +490,10 @@ bool CVarnTitan::IsActionChannelFree() const {
     return groundInstance->GetChannelAnim(kCraftActionChannel) == nullptr;
 }
 
-float CVarnTitan::CarryCapacity() const {
-    const bool boosted = boosterAttachments[0] != 0 || boosterAttachments[1] != 0;
-    return boosted ? transportCapacity + boosterCapacityAdd : transportCapacity;
-}
-
 bool CVarnTitan::IsCarryFull(float extra) const {
     if (carriedCount == 0 && carriedHead == nullptr)
         return false;
     return CarryCapacity() <= carriedLoad + extra || carriedCount >= carryMaxCount;
-}
-
-bool CVarnTitan::PickUp(CUnit*) {
-    return false;
-}
-
-void CVarnTitan::Recycle() {
-    carriedHead = nullptr;
-    carriedLoad = 0.0f;
-    carriedCount = 0;
-    reservedPickups = 0;
 }
 
 Matrix4 CVarnTitan::TiltedMatrix(const Matrix4& world) const {

@@ -66,6 +66,7 @@
 
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
+#include "TavoEngine/world/tavoLinkSet.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 
 class CAnimation;
@@ -78,6 +79,7 @@ class CPlayer;
 class CUnit;
 struct CUnitTypeInfo;
 struct ModelNode;
+struct SEchoRecord;
 
 constexpr int kCraftKind = 5;
 
@@ -346,15 +348,18 @@ public:
     // Above 0.6 of `FuelCapacity` while carrying, else above 0.3.
     bool                HasFuelReserve() const;
     bool                IsActionChannelFree() const;
-    // The carry capacity: base, plus the booster's while one is fitted.
+    // The carry capacity: the owner's carry factor x (the level's carry
+    // factor x the base, plus the booster's while one is fitted).
     float               CarryCapacity() const;
     // At least one unit is carried and the capacity or the count is used up.
     bool                IsCarryFull(float extra) const;
-    // Takes the unit into the carried chain; false when it is refused. The
-    // carry code is not built yet: every unit is refused.
+    // Takes the unit into the front of the carried chain; false when it is
+    // already carried (a second craft may share it), held by a trap this
+    // tick or the last, or already in the chain.
     bool                PickUp(CUnit* unit);
-    // Lets go of every carried unit: the carry state is emptied (the
-    // carried units themselves come with the carry code).
+    // Lets go of every carried unit: on a primary craft each is removed
+    // from play (the owner's tick pays the refund), on a second craft the
+    // chain is only cleared; the load and count become 0.
     void                Recycle();
     // Dead units out of the carried chain (false when any was removed); the
     // owner's self-destruct events.
@@ -415,6 +420,45 @@ public:
     // --- Asked for by the command intake ----------------------------------
     // An own fortress standing within 7.5 or an allied outpost within 5.
     bool                IsNearOwnBase() const;
+
+    // --- Carry, abduct, recycle and drops (varnTitanCarry.cpp) ----------
+    // The carried units form a chain through their carry links (`carryNext`
+    // index 0 on a primary craft, 1 on a second craft), newest first. The
+    // craft follows each chained unit's destroy notifier: a unit deleted by
+    // anyone leaves the chain, and the load, the count and the display
+    // follow. Match state (events, ownership, removal from play) changes
+    // only on a craft that is not a second craft.
+    class CCarryWatch : public CLinkSet {
+    public:
+        explicit        CCarryWatch(CVarnTitan* watcher) : craft(watcher) {}
+        CVarnTitan*     craft;
+    };
+    CCarryWatch         carryWatch{this};
+
+    // The carry link this craft's chain runs through (0 or 1).
+    int                 CarryLink() const;
+    // The weight of a type not built yet (0 for a guardian type).
+    float               UnitTypeWeight(const CUnitTypeInfo* type) const;
+    // Puts the first carried unit down at `point` (with the pad's matrix
+    // when dropped on a pad, else null); false with nothing carried.
+    bool                Drop(const Vec3& point, const Matrix4* padMatrix);
+    // A pick-up booked ahead (a build for direct pick-up) and its release.
+    void                ReserveLoad(float weight);
+    void                ReleaseReserve(float weight);
+    // Brings the chain into line with `source`, another craft of the same
+    // player, given this craft's earlier state (the echo correction).
+    void                CopyCarryState(const SEchoRecord& snapshot, CVarnTitan* source);
+    // The first carried capture-the-flag core; null for none.
+    CUnit*              FindCarriedCore() const;
+    // The unit guards the point from now on.
+    static void         SetGuardPoint(CUnit* unit, const Vec3& point);
+    // One bomb from the current side (the sides alternate), and the three
+    // big bombs a bomb unit is released as.
+    void                DropBomb();
+    void                DropBigBombs(CUnit* target);
+    // The carried units let go when the craft is lost: refunds of the units
+    // of other sides, every unit removed from play, the abduct beam ended.
+    void                ReleaseCarriedOnLoss();
 
     // --- The per-tick update (varnTitanUpdate.cpp) ----------------------
     // Slot 45, run by the world's update walk every tick while the craft is

@@ -713,6 +713,10 @@ public:
     bool                  BeamSourcePoint(Vec3& out, int index);
     void                  ResetAimBones();
 
+    // One step of a craft's abduction: the progress grows by the amount at
+    // the rates; true when the unit is won over.
+    bool                  AbductStep(float amount, float rate, float ratePercent);
+
     // Chooses the callbacks by the unit's kind (construction step 25).
     void                  ChooseCallbacks();
 

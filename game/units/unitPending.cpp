@@ -33,3 +33,10 @@ void CPad::Unlatch(bool) {
 bool findNearestFreePad(uint16_t&, Vec3&, int, int, int, const CUnit*) {
     return false;
 }
+
+// --- The craft's abduction --------------------------------------------------
+
+// The unit special abilities fill this: no abduction completes until then.
+bool CUnit::AbductStep(float, float, float) {
+    return false;
+}

@@ -210,6 +210,7 @@ TEST_F(CraftSupportPlayer, TheControlBlockResetKeepsTheRespawnWaitsAndThePairing
 TEST_F(CraftSupportPlayer, SmallTests) {
     player->def.TransportHPCapacity = 1200.0f;
     player->def.TransportMaxUnitCount = 3;
+    player->totalStats.unitsCarryMassBonus = 1.0f;   // no carry items fitted
     CVarnTitan* craft = makeCraft();
     EXPECT_FALSE(player->HasNoRespawn());
     player->totalStats.hardcore = 1.0f;

@@ -32,6 +32,7 @@ protected:
         player->def.PreRespawnTimer = 0.75f;
         player->def.RespawnTimer = 3.0f;
         player->totalStats.respawnTimeBonus = 1.0f;
+        player->totalStats.unitsCarryMassBonus = 1.0f;
         player->index = 2;
         craft = new CVarnTitan(player);   // the world's lists own it
         craft->control = &player->control[0];

@@ -53,6 +53,7 @@ protected:
         destroyAllPlayers();
         player = createPlayer();
         player->def = CVarnDef();
+        player->totalStats.unitsCarryMassBonus = 1.0f;   // no carry items fitted
         player->exists = true;
         player->def.AirMesh = "air.amf";
         player->def.RespawnMesh = "resp.amf";
