@@ -53,6 +53,14 @@ protected:
             out.push_back(unit);
         return out;
     }
+    // Units of 100, 200 and 300 picked up in that order.
+    void carryThree(CUnit*& a, CUnit*& b, CUnit*& c) {
+        a = unitOf(0, 100.0f);
+        b = unitOf(0, 200.0f);
+        c = unitOf(0, 300.0f);
+        for (CUnit* unit : {a, b, c})
+            ASSERT_TRUE(craft->PickUp(unit));
+    }
     // The second craft of the owner, paired with the primary.
     CVarnTitan* echoCraft() {
         crafts.push_back(std::make_unique<CVarnTitan>(owner));
@@ -308,11 +316,8 @@ TEST_F(VarnTitanCarry, ThePickUpSearchWaitsForEnergyAndTakesAHandedInTarget) {
 }
 
 TEST_F(VarnTitanCarry, PruningTakesDeadUnitsOut) {
-    CUnit* a = unitOf(0, 100.0f);
-    CUnit* b = unitOf(0, 200.0f);
-    CUnit* c = unitOf(0, 300.0f);
-    for (CUnit* unit : {a, b, c})
-        ASSERT_TRUE(craft->PickUp(unit));
+    CUnit *a, *b, *c;
+    ASSERT_NO_FATAL_FAILURE(carryThree(a, b, c));
     EXPECT_TRUE(craft->PruneCarried()) << "nothing dead";
     b->Destroy();
     EXPECT_FALSE(craft->PruneCarried());
@@ -322,11 +327,8 @@ TEST_F(VarnTitanCarry, PruningTakesDeadUnitsOut) {
 }
 
 TEST_F(VarnTitanCarry, AUnitDeletedBehindTheCraftsBackLeavesTheChain) {
-    CUnit* a = unitOf(0, 100.0f);
-    CUnit* b = unitOf(0, 200.0f);
-    CUnit* c = unitOf(0, 300.0f);
-    for (CUnit* unit : {a, b, c})
-        ASSERT_TRUE(craft->PickUp(unit));
+    CUnit *a, *b, *c;
+    ASSERT_NO_FATAL_FAILURE(carryThree(a, b, c));
     CVarnTitan* echo = echoCraft();
     ASSERT_TRUE(echo->PickUp(b));
 
