@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/world/tavoBaseObject.h"
@@ -74,13 +73,11 @@ protected:
         return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
     }
 
+    // One more tick, its checksum kept.
     bool tick(SCarryRun& out) {
-        const uint32_t before = stepCounter;
-        app.Frame();
-        if (stepCounter == before)
-            return false;
-        out.checksums.push_back(frameDriverState().sendValue);
-        return true;
+        const std::vector<uint32_t> one = runFrames(1);
+        out.checksums.insert(out.checksums.end(), one.begin(), one.end());
+        return one.size() == 1;
     }
 
     void run(SCarryRun& out) {
