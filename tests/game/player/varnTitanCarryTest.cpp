@@ -286,8 +286,9 @@ TEST_F(VarnTitanCarry, ThePickUpSearchChoosesTheBestUnit) {
 
         EXPECT_EQ(craft->AbductTick(1.0f / 60.0f), want != nullptr) << c.name;
         EXPECT_EQ(craft->abductTargetId, want != nullptr ? want->objectId : 0) << c.name;
-        if (want != nullptr)
+        if (want != nullptr) {
             EXPECT_EQ(want->pickupHoverTick, 1000) << c.name;
+        }
         EXPECT_EQ(craft->abductEventOn, beam != nullptr ? 1 : 0) << c.name;
         for (CUnit* unit : {nearUnit, farUnit}) {
             EXPECT_EQ(unit->abductTick == 1000, unit == beam) << c.name;
