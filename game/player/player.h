@@ -595,6 +595,16 @@ public:
     // "buildSpeedHighPower", "maxPowerMult"), where the server gives them.
     void         ReadServerTuning();
 
+    // --- Form change, pick-up and drop orders (playerTransform.cpp) -------
+    // The craft's compound body rebuilt from a form's shape list
+    // (`RobotCollisionDef` or `AirCollisionDef`) in both worlds, with the
+    // form's material and its group of the team's parity ("0GM"/"1GM",
+    // "0AM"/"1AM"), whatever the compound held before; nothing for an
+    // empty list.
+    void         RebuildFormBodies(CVarnTitan* craft, bool walking, const Vec3& scale) const;
+    // Moves the worn mark on to the next wearable pet.
+    void         CycleActivePet();
+
     // --- Steering (playerSteering.cpp) -----------------------------------
     // The thrust of the craft's form at its speed, before the stick: the
     // form's curve (thrust at low speed, at high speed, low speed, high
@@ -684,7 +694,8 @@ public:
     // Craft support (craftSupport.cpp).
     bool         HasNoRespawn() const;            // a `hardcore` item stat above 0
     float        RespawnSeconds() const;          // `RespawnTimer` x the item stats' `respawnTimeBonus`
-    // Owned by others; declared here until they land.
+    // The follow-up of a pick-up (playerTransform.cpp): carry damping, the
+    // pick-up sound by the unit's type, the action cooldown.
     void         OnUnitPickedUp(CVarnTitan* craft, CUnit* unit);
     // Stasis began at `stasisFrame` (0: none) and lasts 240 ticks; the
     // primary craft counts from the tick less the command delay.

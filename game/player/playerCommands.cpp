@@ -30,7 +30,6 @@
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
-#include "game/match/gameValidation.h"
 #include "game/player/player.h"
 #include "game/player/varnTitan.h"
 #include "game/units/fortress.h"
@@ -548,13 +547,6 @@ bool CPlayer::ProcessInputEvents(float dt, CPlayerCommandQueue& queue, CVarnTita
 
 // ---------------------------------------------------------------------------
 // Craft services of the command execution
-
-bool CVarnTitan::MustTransformToAir() const {
-    if (transforming || flying)
-        return false;
-    const Vec3 at = Position();
-    return transformPlaneHeightAt(at) > at.z || belowTransformPlane != 0 || forceAirForm != 0;
-}
 
 bool CPlayer::AddPatrolPoint(CVarnTitan* target) {
     if (target == nullptr || target != craft.Get() || target->carriedHead == nullptr)

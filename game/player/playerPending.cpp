@@ -4,11 +4,12 @@
 #include "game/player/player.h"
 #include "game/player/varnTitan.h"
 
-// The pick-up order fills this.
-void CPlayer::OnUnitPickedUp(CVarnTitan*, CUnit*) {}
 
 // The pet followers' step (followers).
 void CPlayer::UpdateFollowers(float) {}
+
+// The pet followers fill this (the worn mark).
+void CPlayer::CycleActivePet() {}
 
 // The build queue's timer step (build queue).
 void CPlayer::UpdateBuildQueue(float) {}
@@ -16,8 +17,6 @@ void CPlayer::UpdateBuildQueue(float) {}
 // The match report's unit and craft name lists.
 void CPlayer::BuildReportNameLists() {}
 
-// The transform order fills this.
-void CPlayer::Transform(CVarnTitan*, bool) {}
 
 // The ability dispatch fills this: the current form's special, every tick.
 void CVarnTitan::AbilityTick(float) {}
@@ -36,9 +35,6 @@ void CVarnTitan::AbilityFire(bool) {}
 // The charged-shot behaviour fills this ("sfire" releases it).
 void CVarnTitan::ReleaseChargeShot() {}
 
-
-// The drop order fills this.
-void CPlayer::DropCarriedUnit(CVarnTitan*, const Vec3*, const Matrix4*) {}
 
 // The build queue fills these four.
 bool CPlayer::StartBuild(int, int, int) {

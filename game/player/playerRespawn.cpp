@@ -79,17 +79,7 @@ bool carriesCore(const CVarnTitan& craft) {
 // in both worlds, as a change to the flying form builds them; at the
 // craft's `VehicleScale`, as the craft spawn built them first.
 void rebuildFlyingBodies(CVarnTitan& craft, const CPlayer& player) {
-    const CVarnDef& def = player.def;
-    if (def.AirCollisionDef.empty())
-        return;
-    const int group = physGroupIndexByName((player.team & 1) != 0 ? "1AM" : "0AM");
-    const int material = physMaterialByName(def.ShipPhysMaterial.c_str());
-    physAddCompoundPart(&craft, def.AirCollisionDef[0].c_str(), group, material, def.VehicleScale);
-    physTrimCompound(&craft);
-    for (size_t i = 1; i < def.AirCollisionDef.size(); ++i)
-        physAddCompoundPart(&craft, def.AirCollisionDef[i].c_str(), group, material, def.VehicleScale);
-    physSetCollisionGroup(&craft, group);
-    physReinsertBodies(&craft);
+    player.RebuildFormBodies(&craft, false, player.def.VehicleScale);
 }
 
 // The respawn of a dead player's craft, each tick.

@@ -296,25 +296,10 @@ void CVarnTitan::SetUp() {
     for (const std::string& line : def.GndPfx)
         AddPartEmitter(groundInstance, line.c_str(), false);
 
-    // Spinners: 0-14 from ZSpinDef_1..15, 15 from ZSpinDef_Sp; 0-8 on the
-    // flying instance, 9-15 on the instance of the current form.
-    const std::string* spins[kCraftSpinners] = {
-        &def.ZSpinDef_1, &def.ZSpinDef_2, &def.ZSpinDef_3, &def.ZSpinDef_4, &def.ZSpinDef_5, &def.ZSpinDef_6,
-        &def.ZSpinDef_7, &def.ZSpinDef_8, &def.ZSpinDef_9, &def.ZSpinDef_10, &def.ZSpinDef_11,
-        &def.ZSpinDef_12, &def.ZSpinDef_13, &def.ZSpinDef_14, &def.ZSpinDef_15, &def.ZSpinDef_Sp,
-    };
-    for (int i = 0; i < kCraftSpinners; ++i) {
-        spinNodes[i] = nullptr;
-        const std::vector<std::string> w = words(*spins[i]);
-        if (w.size() != 2)
-            continue;
-        CModelInstance* instance = i < 9 ? airInstance : GetModelInstance();
-        if (instance == nullptr)
-            continue;
-        spinNodes[i] = instance->GetControlledNode(w[0].c_str());
-        spinSpeeds[i] = static_cast<float>(std::atof(w[1].c_str()));
-        spinAngles[i] = 0.0f;
-    }
+    // Spinners: 0-8 on the flying instance, 9-15 on the instance of the
+    // current form.
+    for (int i = 0; i < kCraftSpinners; ++i)
+        BindSpinner(i, i < 9 ? airInstance : GetModelInstance());
 
     zFixedNode = controlledNode(airInstance, def.ZFixedBone);
     for (int i = 0; i < 2; ++i) {
@@ -324,6 +309,27 @@ void CVarnTitan::SetUp() {
     }
 
     InitStateController(def.VarnStateController.c_str());
+}
+
+void CVarnTitan::BindSpinner(int index, CModelInstance* instance) {
+    if (index < 0 || index >= kCraftSpinners)
+        return;
+    spinNodes[index] = nullptr;
+    if (owner == nullptr || instance == nullptr)
+        return;
+    // 0-14 from ZSpinDef_1..15, 15 from ZSpinDef_Sp.
+    const CVarnDef& def = owner->def;
+    const std::string* spins[kCraftSpinners] = {
+        &def.ZSpinDef_1, &def.ZSpinDef_2, &def.ZSpinDef_3, &def.ZSpinDef_4, &def.ZSpinDef_5, &def.ZSpinDef_6,
+        &def.ZSpinDef_7, &def.ZSpinDef_8, &def.ZSpinDef_9, &def.ZSpinDef_10, &def.ZSpinDef_11,
+        &def.ZSpinDef_12, &def.ZSpinDef_13, &def.ZSpinDef_14, &def.ZSpinDef_15, &def.ZSpinDef_Sp,
+    };
+    const std::vector<std::string> w = words(*spins[index]);
+    if (w.size() != 2)
+        return;
+    spinNodes[index] = instance->GetControlledNode(w[0].c_str());
+    spinSpeeds[index] = static_cast<float>(std::atof(w[1].c_str()));
+    spinAngles[index] = 0.0f;
 }
 
 bool CVarnTitan::AddPartEmitter(CModelInstance* instance, const char* line, bool flyingForm) {
@@ -393,8 +399,11 @@ void CVarnTitan::Rebuild() {
 }
 
 void CVarnTitan::ShowAsProp() {
-    // The form's set-up is applied again as a transform there and back
-    // would; the aim of the upper body comes with the body animation.
+    // The current form's set-up applied again at once: a transform from the
+    // other form lands in this one. The aim of the upper body comes with the
+    // body animation.
+    flying = flying != 0 ? 0 : 1;
+    Transform();
     const Vec3 forward = vec3Normalized(Vec3{3.0f, -10.0f, 0.0f});
     SetOrientation(forward, Vec3{0.0f, 0.0f, 1.0f});
     aimVector = forward;

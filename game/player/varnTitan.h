@@ -417,6 +417,22 @@ public:
     // plane lies above it, it is below the plane, or its air form is forced.
     bool                MustTransformToAir() const;
     void                SetAbilityActive(bool on);
+    // --- Form change (varnTitanTransform.cpp) ----------------------------
+    // Flips the form at once: the special off first, `transforming` set,
+    // the transform animation on the walking instance's channel 4 (a
+    // take-off before half of the landing plays the landing backwards),
+    // the weapon attachments, aim, head and level nodes of the new form,
+    // spinners 9-15 bound again and `ticksSinceTransform` 0. A flying craft
+    // loses its boosters and its walking body faces forward; a walking
+    // craft comes up level (turned only about the vertical axis, toward
+    // the control block's view direction). The player's transform order
+    // decides when (CPlayer::Transform).
+    void                Transform();
+    // Spinner `index` (0-15) from its definition line on the instance:
+    // the node cleared, then a line of exactly two words (node, degrees
+    // per second) binds the controlled node, the speed and angle 0.
+    void                BindSpinner(int index, CModelInstance* instance);
+
     // --- Asked for by the command intake ----------------------------------
     // An own fortress standing within 7.5 or an allied outpost within 5.
     bool                IsNearOwnBase() const;
