@@ -1,10 +1,14 @@
-// The craft's data: the state controller its definition names and the
-// generated models of its forms carry every node the definition looks up.
+// The craft's data: the state controller its definition names, the
+// generated models of its forms carry every node the definition looks up,
+// and both forms have collision shapes.
 
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/world/tavoPhysicsMaterials.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
 #include "game/match/matchCommands.h"
@@ -98,7 +103,10 @@ TEST_F(CraftData, TheFormModelsCarryTheNodesTheDefinitionNames) {
         {"QuorvelTransport", def.TransportMesh,
          {def.TransportBoneLatch, def.TransportBoneThrusterLeft, def.TransportBoneThrusterRight}},
     };
+    // The weapons' mounts and their transform poses, which hold them while
+    // the craft takes off.
     for (const uint32_t hash : hashes({def.WeaponAttachmentBone_1, def.WeaponAttachmentBone_2,
+                                       def.WeaponAttachmentBone_1 + "_tf", def.WeaponAttachmentBone_2 + "_tf",
                                        def.SwordAttachBone, def.ShieldAttachBone}))
         cases[1].nodes.push_back(hash);
     for (const uint32_t hash : def.RechargeBones)
@@ -116,6 +124,27 @@ TEST_F(CraftData, TheFormModelsCarryTheNodesTheDefinitionNames) {
         for (const uint32_t node : c.nodes) {
             EXPECT_NE(node, 0u);
             EXPECT_NE(model.FindNode(node), nullptr) << node;
+        }
+    }
+}
+
+// Both forms have collision shapes, and the walking body stands upright.
+TEST_F(CraftData, EachFormHasCollisionShapesAndTheWalkingBodyStands) {
+    const CVarnDef def = LoadFighter();
+    struct Case {
+        const char*                     form;
+        const std::vector<std::string>* shapes;
+    };
+    for (const Case& c : {Case{"flying", &def.AirCollisionDef}, Case{"walking", &def.RobotCollisionDef}}) {
+        SCOPED_TRACE(c.form);
+        EXPECT_FALSE(c.shapes->empty());
+        for (const std::string& text : *c.shapes) {
+            PhysShapeParams params;
+            std::unique_ptr<btCollisionShape> shape(physParseShape(nullptr, text.c_str(), params, {1.0f, 1.0f, 1.0f}));
+            ASSERT_NE(shape, nullptr) << text;
+            if (shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+                EXPECT_EQ(static_cast<const btCapsuleShape&>(*shape).getUpAxis(), 2) << text;
+            }
         }
     }
 }

@@ -44,6 +44,7 @@ protected:
         def.ShipAngularDamping = 0.0f;
         def.FuelCapacity = 100.0f;
         def.Fuel_OnStart = 100.0f;
+        DefineCraft(def);
         craft = spawnPlayerCraft({0.0f, 0.0f, 0.0f}, 0, false);
         ASSERT_NE(craft, nullptr);
         ASSERT_NE(craft->control, nullptr);
@@ -65,6 +66,9 @@ protected:
         setVisLatency(false);
         setSpLatency(false);
     }
+
+    // A fixture's own additions to the definition the craft spawns with.
+    virtual void DefineCraft(CVarnDef& /*def*/) {}
 
     // What has been applied to the body since the last clear (forces as the
     // physics layer scaled them).

@@ -360,8 +360,12 @@ TEST_F(Echo, FormAndEnergyAreReconciled) {
     player->echoFormMismatch = 0.59f;
     player->UpdateFlight(kDt, echo, false);
     EXPECT_EQ(player->echoFormMismatch, 0.0f) << "forced over at 0.6 s";
+    EXPECT_EQ(echo->flying, 0) << "the echo walks like its primary";
+    echo->flying = 1;
+    echo->transforming = 0;
 
     craft->flying = 1;
+    record.flying = 1;
     player->echoFormMismatch = 0.3f;
     player->UpdateFlight(kDt, echo, false);
     EXPECT_EQ(player->echoFormMismatch, 0.0f) << "forms agree";
