@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysics.h"
@@ -54,22 +53,24 @@ protected:
         CVarnTitan* craft = player.craft;
         ASSERT_NE(craft, nullptr);
         ASSERT_EQ(player.def.BaseName, "FighterA");
-        for (int tick = 1; tick < kTicks; ++tick) {
-            if (orders && (tick == kLandOrder || tick == kTakeOffOrder)) {
+        // Tick t runs in the frame after `ran` = t - 1 ticks.
+        size_t queuedAt = 0;
+        const std::vector<uint32_t> more = runFrames(kTicks - 1, [&](size_t ran) {
+            if (out.flying.size() < ran)
+                out.flying.push_back(craft->flying);
+            const int tick = static_cast<int>(ran) + 1;
+            if (tick == kTakeOffOrder)
+                out.walkingShapes = compoundChildren(craft);
+            if (orders && (tick == kLandOrder || tick == kTakeOffOrder) && queuedAt != ran) {
                 CPlayerCommand order;
                 order.type = kCmdTransform;
                 order.execTick = stepCounter;
                 player.commandQueue.Append(order);
+                queuedAt = ran;
             }
-            const uint32_t before = stepCounter;
-            for (int frames = 0; stepCounter == before && frames < 8; ++frames)
-                app.Frame();
-            ASSERT_EQ(stepCounter, before + 1) << "a frame ran no tick";
-            out.checksums.push_back(frameDriverState().sendValue);
-            out.flying.push_back(craft->flying);
-            if (tick == kTakeOffOrder - 1)
-                out.walkingShapes = compoundChildren(craft);
-        }
+        });
+        out.flying.push_back(craft->flying);
+        out.checksums.insert(out.checksums.end(), more.begin(), more.end());
         out.flyingShapes = compoundChildren(craft);
     }
 };
