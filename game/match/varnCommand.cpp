@@ -44,7 +44,6 @@
 
 namespace {
 
-constexpr float kFortifyPadRangeSq = 8.0f;   // a free pad this close covers a fortify location
 constexpr int   kSymbolReadLength  = 31;     // symbol values read into 32-byte buffers
 
 enum EVarnSub : int {
@@ -262,19 +261,12 @@ bool applyModifier(const CConsoleArgs& args, T& value, T x, T max) {
     return false;
 }
 
-// Is there a free pad (no latched unit) of the team within the fortify
-// range of the position? Pads do not carry their kind yet; every pad
-// counts as a unit pad.
+// Is there a free core pad (no latched unit) of the side near the
+// position? A fortify location covered by one needs no unit.
 bool freePadNear(int team, const Vec3& position) {
-    for (int i = 0; i < padCount(); ++i) {
-        CPad* pad = padAt(i);
-        if (pad == nullptr || pad->IsDead() || pad->GetTeam() != team || pad->latchedUnit != nullptr)
-            continue;
-        const Vec3 p = pad->Position();
-        const float dx = p.x - position.x, dy = p.y - position.y, dz = p.z - position.z;
-        if (dx * dx + dy * dy + dz * dz < kFortifyPadRangeSq) return true;
-    }
-    return false;
+    uint16_t handle = 0;
+    Vec3 point = position;
+    return findNearestFreePad(handle, point, team, kPadKindCore, -1, nullptr);
 }
 
 CVarnCommand  theVarnCommand;

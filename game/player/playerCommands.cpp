@@ -369,9 +369,16 @@ void CPlayer::RunInputEvent(const CPlayerCommand& command, CVarnTitan& target, C
         Vec3 point = pad->Position();
         const bool latched = pad->Latch(target.carriedHead, point, team, queryOnly);
         if (vec3GroundDistSq(target.Position(), point) < kDropReachSq) {
-            // The pad stand-in knows no outpost pads: the unit keeps its own
-            // orientation.
-            DropCarriedUnit(&target, &point, nullptr);
+            // On an outpost pad the unit stands as the pad does.
+            if (pad->mPadKind == kPadKindOutpost) {
+                Matrix4 transform = pad->worldMatrix;
+                transform.m[12] = point.x;
+                transform.m[13] = point.y;
+                transform.m[14] = point.z;
+                DropCarriedUnit(&target, &point, &transform);
+            } else {
+                DropCarriedUnit(&target, &point, nullptr);
+            }
         } else if (latched && !queryOnly) {
             pad->Unlatch(false);
         }

@@ -19,6 +19,8 @@
 #include "game/player/player.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
+#include "game/units/pad.h"
+#include "game/units/scenery.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitTypeInfo.h"
@@ -94,12 +96,26 @@ CPhysObj* buildUnit(const CWorldObjectSpawn& spawn) {
     return unit;
 }
 
+// Pads of the three kinds, and props.
+CPhysObj* buildPad(const CWorldObjectSpawn& spawn)        { return new CPad(spawn.record, spawn.scale, spawn.configLines, kPadKindPad); }
+CPhysObj* buildCorePad(const CWorldObjectSpawn& spawn)    { return new CPad(spawn.record, spawn.scale, spawn.configLines, kPadKindCore); }
+CPhysObj* buildOutpostPad(const CWorldObjectSpawn& spawn) { return new CPad(spawn.record, spawn.scale, spawn.configLines, kPadKindOutpost); }
+CPhysObj* buildScenery(const CWorldObjectSpawn& spawn)    { return new CScenery(spawn.record, spawn.scale, spawn.configLines); }
+CPhysObj* buildActiveScenery(const CWorldObjectSpawn& spawn) {
+    return new CSceneryActive(spawn.record, spawn.scale, spawn.configLines);
+}
+
 std::map<uint32_t, WorldObjectBuilder>& classes() {
     static std::map<uint32_t, WorldObjectBuilder> registry = {
         {nameHash("VarnFort"), buildFortress},
         {nameHash("VarnFortCTF"), buildFortress},
         {nameHash("Outpost"), buildOutpost},
         {nameHash("Unit"), buildUnit},
+        {nameHash("Pad"), buildPad},
+        {nameHash("PadCore"), buildCorePad},
+        {nameHash("PadOutpost"), buildOutpostPad},
+        {nameHash("Scenery"), buildScenery},
+        {nameHash("SceneryActive"), buildActiveScenery},
     };
     return registry;
 }

@@ -53,10 +53,12 @@
 // type replaces the earlier one). The builder makes the object from the
 // spawn request and applies the configuration lines; the factory does the
 // placement, the body and the rest. Registered from the start: the
-// fortress for "VarnFort" and "VarnFortCTF", the outpost for "Outpost" and
-// the unit for "Unit". The fortress and outpost are placed with the level's
-// team (a fortress without one belongs to team 0) and, when a level placed
-// them, go with the level.
+// fortress for "VarnFort" and "VarnFortCTF", the outpost for "Outpost",
+// the unit for "Unit", the pads for "Pad", "PadCore" and "PadOutpost"
+// (kinds 0, 1 and 2) and the props for "Scenery" and "SceneryActive".
+// The fortress and outpost are placed with the level's team (a fortress
+// without one belongs to team 0) and, when a level placed them, go with
+// the level.
 //
 // Main thread only.
 

@@ -11,7 +11,6 @@
 #include "TavoEngine/world/tavoPhysicsGroups.h"
 #include "game/player/player.h"
 #include "game/units/outpost.h"
-#include "game/units/pad.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitTypeInfo.h"
 
@@ -64,10 +63,6 @@ CUnit::~CUnit() {
     eraseUnitFrom(ctfCoreList(), this);
     eraseUnitFrom(slowTrapList(), this);
     ClearLinks();
-    // Pads let go of a unit that goes.
-    for (int i = 0; i < padCount(); ++i)
-        if (CPad* pad = padAt(i); pad != nullptr && pad->latchedUnit == this)
-            pad->latchedUnit = nullptr;
     // 3. Smoke and abduction particles.
     for (CEmitterList& list : damageEmitters)
         stopParticleEmitters(list);

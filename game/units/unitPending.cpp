@@ -2,7 +2,6 @@
 // then, keeping what the game relies on today.
 
 #include "TavoEngine/world/tavoBaseObject.h"
-#include "game/units/pad.h"
 #include "game/units/unit.h"
 
 // Per-kind unit behaviours fill this.
@@ -18,20 +17,6 @@ void CUnit::SetTarget(CPhysObj* object) {
 // Unit targeting fills this; until then it only keeps the pointer.
 void CUnit::SetLinkTarget(CUnit* unit) {
     linkTarget = unit;
-}
-
-// The pads fill this: the latch point for a unit dropped on the pad.
-bool CPad::Latch(CUnit*, Vec3&, int, bool) {
-    return false;
-}
-
-// The pads fill this.
-void CPad::Unlatch(bool) {
-}
-
-// The pads fill this: no pad is free until then.
-bool findNearestFreePad(uint16_t&, Vec3&, int, int, int, const CUnit*) {
-    return false;
 }
 
 // --- The craft's abduction --------------------------------------------------

@@ -796,8 +796,9 @@ TEST_F(LevelTest, ShippedMapLoads) {
     EXPECT_EQ(rallyPoints().size(), 2u);
     EXPECT_EQ(locationNames(), (std::vector<std::string>{"Base0", "Base1", "Centre"}));
     EXPECT_GE(findLevelCamera("Overview"), 0);
-    EXPECT_EQ(levelImportNames(), (std::vector<std::string>{"SimpleProps.lvl"}));
-    EXPECT_EQ(app->creations, 11);   // seven props and markers, two fortresses, two outposts
+    EXPECT_EQ(levelImportNames(), (std::vector<std::string>{"SimpleProps.lvl", "SimplePads.lvl"}));
+    // Seven props and markers, two fortresses, two outposts, ten pads.
+    EXPECT_EQ(app->creations, 21);
     for (const char* label : {"Ground", "CentreBeacon", "CentreCrate", "WallSouth", "WallNorth", "Fortress0",
                               "Fortress1", "OutpostNorth", "OutpostSouth"})
         EXPECT_NE(findWorldObject(label), nullptr) << label;

@@ -392,7 +392,7 @@ TEST_F(GameTick, TheChecksumFoldsInTheSimulatedState) {
         {"a unit moves", [&] { unitAt(7, 0)->SetPosition({1.0f, 0.0f, 0.0f}); }, true},
         {"a dead unit moves", [&] { unitAt(7, 0)->Kill(); unitAt(7, 0)->SetPosition({0.0f, 0.0f, 1.0f}); }, true},
         {"a unit loses hit points", [&] { unitAt(7, 0)->hitPoints -= 1.0f; }, true},
-        {"a pad gets an ally", [] { padAt(0)->alliedTeam = 1; }, true},
+        {"a pad gets an ally", [] { padAt(0)->alliedTeamID = 1; }, true},
         {"a fog cell is seen", [] { fogRebuildTeam(0); }, true},
         {"a player gains credits", [] { playerAt(0)->credits += 1; }, true},
         {"a player's craft moves", [] { playerAt(0)->craft->SetPosition({0.0f, 0.5f, 0.0f}); }, true},
@@ -408,7 +408,7 @@ TEST_F(GameTick, TheChecksumFoldsInTheSimulatedState) {
         match_test::resetMatchState();
         match_test::spawnTestCraft(0);
         make<CProbeUnit>("u", 7);
-        make<CPad>(0);
+        make<CPad>(kPadKindPad, 0);
         make<CFortress>(0);   // what fog team 0 sees
         const uint32_t before = computeSyncChecksum();
         c.change();

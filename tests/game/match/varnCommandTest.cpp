@@ -42,6 +42,7 @@
 #include "game/player/playerRecord.h"
 #include "game/units/fortress.h"
 #include "game/units/pad.h"
+#include "game/units/unit.h"
 #include "game/units/unitCatalogue.h"
 #include "game/units/unitTypeInfo.h"
 #include "tests/support/unitTypeFixtures.h"
@@ -1008,15 +1009,25 @@ TEST_F(VarnCommandTest, FortifyLocationsGoToTheTeamsComputerPlayersInTurn) {
                               "gl 1 20 0 0 1 Turret\n"
                               "gl 1 30 0 0 1 Turret\n"  // a free pad of the team covers it
                               "gl 1 40 0 0 1 Wall\n"    // only the other team's pad is near
+                              "gl 1 50 0 0 1 Turret\n"  // only a landing pad of the team is near
+                              "gl 1 60 0 0 1 Wall\n"    // the team's core pad is taken
                               "}\n";
     file.OpenBuffer(level.data(), static_cast<int>(level.size()));
     LevelObjectList signals, children;
     readLevelFile(file, signals, children);
-    ASSERT_EQ(gameLocations().size(), 8u);
-    CPad* ownPad = new CPad(1);
+    ASSERT_EQ(gameLocations().size(), 10u);
+    // Only a free core pad of the team covers a location.
+    CPad* ownPad = new CPad(kPadKindCore, 1);
     ownPad->SetPosition({31.0f, 1.0f, 0.0f});
-    CPad* otherPad = new CPad(0);
+    CPad* otherPad = new CPad(kPadKindCore, 0);
     otherPad->SetPosition({41.0f, 0.0f, 0.0f});
+    CPad* landingPad = new CPad(kPadKindPad, 1);
+    landingPad->SetPosition({51.0f, 0.0f, 0.0f});
+    CPad* takenPad = new CPad(kPadKindCore, 1);
+    takenPad->SetPosition({60.0f, 1.0f, 0.0f});
+    CUnit* parked = new CUnit(turretId, 1);
+    Vec3 latchPoint;
+    ASSERT_TRUE(takenPad->Latch(parked, latchPoint, 1, false));
 
     auto notes = [](int slot) {
         std::vector<std::pair<float, int>> out;
@@ -1034,15 +1045,18 @@ TEST_F(VarnCommandTest, FortifyLocationsGoToTheTeamsComputerPlayersInTurn) {
 
     preGameSeconds = 10.0f;
     run("varn aiFortifySetup 1");
-    EXPECT_EQ(notes(1), (std::vector<std::pair<float, int>>{{0.0f, turretId}, {20.0f, turretId}}));
-    EXPECT_EQ(notes(3), (std::vector<std::pair<float, int>>{{10.0f, wallId}, {40.0f, wallId}}));
+    EXPECT_EQ(notes(1), (std::vector<std::pair<float, int>>{{0.0f, turretId}, {20.0f, turretId}, {50.0f, turretId}}));
+    EXPECT_EQ(notes(3), (std::vector<std::pair<float, int>>{{10.0f, wallId}, {40.0f, wallId}, {60.0f, wallId}}));
     EXPECT_TRUE(notes(2).empty());
 
     run("varn aiFortifySetup 2");   // a team without computer players: nothing
-    EXPECT_EQ(notes(1).size(), 2u);
+    EXPECT_EQ(notes(1).size(), 3u);
 
     delete ownPad;
     delete otherPad;
+    delete landingPad;
+    delete takenPad;
+    delete parked;
 }
 
 }  // namespace

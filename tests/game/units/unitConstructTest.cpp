@@ -436,10 +436,11 @@ TEST_F(UnitObject, AUnitDropsWhatIsDeletedAndLetsGoOfWhatItDrops) {
     EXPECT_EQ(hunter->linkTarget.Get(), nullptr);
     // A pad lets go of the unit latched on it.
     CUnit* parked = Create("Tank", 0);
-    CPad pad(0);
-    pad.latchedUnit = parked;
+    CPad pad(kPadKindPad, 0);
+    Vec3 point;
+    ASSERT_TRUE(pad.Latch(parked, point, 0, false));
     DeleteNow(parked);
-    EXPECT_EQ(pad.latchedUnit, nullptr);
+    EXPECT_EQ(pad.mLatchedUnit, nullptr);
     // The follower going first leaves nothing behind at the followed.
     CUnit* stalker = Create("Tank", 0);
     CUnit* quarry  = Create("Tank", 1);
