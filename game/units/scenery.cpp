@@ -130,23 +130,34 @@ void CScenery::PlayDestruction() {
 
 // ---------------------------------------------------------------- CSceneryActive
 
-CSceneryActive::CSceneryActive(const CRecord* record, const Vec3& scale, const std::vector<std::string>* configLines)
-    : CScenery(record, scale, configLines) {
-    JoinUpdateList(false);
+std::vector<CZSpinDef> readZSpinDefs(const CRecord* record, CModelInstance* instance) {
+    std::vector<CZSpinDef> defs;
     std::vector<std::string> lines;
-    ReadStringListProperty(record, nameHash("ZSpinDefs"), lines);
+    CWorldObject::ReadStringListProperty(record, nameHash("ZSpinDefs"), lines);
     for (const std::string& line : lines) {
         std::istringstream in(line);
         std::vector<std::string> tokens;
         for (std::string token; in >> token;)
             tokens.push_back(token);
-        if (tokens.size() != 2 || modelInstance == nullptr)
+        if (tokens.size() != 2 || instance == nullptr)
             continue;
+        CZSpinDef def;
+        def.node = instance->GetControlledNode(tokens[0].c_str());
+        if (def.node == nullptr)
+            continue;
+        def.speed = std::strtof(tokens[1].c_str(), nullptr);
+        defs.push_back(def);
+    }
+    return defs;
+}
+
+CSceneryActive::CSceneryActive(const CRecord* record, const Vec3& scale, const std::vector<std::string>* configLines)
+    : CScenery(record, scale, configLines) {
+    JoinUpdateList(false);
+    for (const CZSpinDef& def : readZSpinDefs(record, modelInstance)) {
         CScenerySpin spin;
-        spin.node = modelInstance->GetControlledNode(tokens[0].c_str());
-        if (spin.node == nullptr)
-            continue;
-        spin.speed = std::strtof(tokens[1].c_str(), nullptr);
+        spin.node  = def.node;
+        spin.speed = def.speed;
         mZSpins.push_back(spin);
     }
 }

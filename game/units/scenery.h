@@ -31,6 +31,8 @@
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/world/tavoWorldObject.h"
 
+class CModelInstance;
+class CRecord;
 struct ModelNode;
 
 constexpr int   kSceneryKind          = 6;
@@ -64,6 +66,17 @@ public:
 private:
     void        PlayDestruction();
 };
+
+// A spin a record's "ZSpinDefs" value names ("<node> <degrees per second>",
+// for example "bone_spinA 300.0"): the node of the instance, marked
+// code-controlled, and its speed. Values of another shape and nodes the
+// model lacks are skipped; without an instance there are none. Units read
+// their spins the same way.
+struct CZSpinDef {
+    ModelNode*  node  = nullptr;
+    float       speed = 0.0f;
+};
+std::vector<CZSpinDef> readZSpinDefs(const CRecord* record, CModelInstance* instance);
 
 // One spinning node of an active prop.
 struct CScenerySpin {

@@ -21,6 +21,7 @@
 #include "TavoEngine/world/tavoNavAgents.h"
 #include "game/player/itemStats.h"
 #include "game/player/player.h"
+#include "game/units/scenery.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitTypeInfo.h"
@@ -355,20 +356,10 @@ CUnit::CUnit(const CRecord* record, const Matrix4& start, const std::vector<std:
     }
 
     // 20. Spinning nodes.
-    std::vector<std::string> spinLines;
-    ReadStringListProperty(record, nameHash("ZSpinDefs"), spinLines);
-    for (const std::string& line : spinLines) {
-        std::istringstream in(line);
-        std::vector<std::string> tokens;
-        for (std::string token; in >> token;)
-            tokens.push_back(token);
-        if (tokens.size() != 2 || modelInstance == nullptr)
-            continue;
+    for (const CZSpinDef& def : readZSpinDefs(record, modelInstance)) {
         CZSpin spin;
-        spin.node = modelInstance->GetControlledNode(tokens[0].c_str());
-        if (spin.node == nullptr)
-            continue;
-        spin.speed = spin.targetSpeed = std::strtof(tokens[1].c_str(), nullptr);
+        spin.node  = def.node;
+        spin.speed = spin.targetSpeed = def.speed;
         zSpins.push_back(spin);
     }
 

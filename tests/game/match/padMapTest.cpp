@@ -1,6 +1,6 @@
 // The pads of the shipped map: after the first ticks every pad is linked,
 // the landing pads in front of each fortress belong to its owner and the
-// outposts' pads to their outposts.
+// outposts' pads to their outposts; each has its state controller.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@ TEST_F(PadMap, TheShippedMapsPadsLinkToTheirFortressesAndOutposts) {
     for (int i = 0; i < padCount(); ++i) {
         const CPad* pad = padAt(i);
         SCOPED_TRACE(pad->name);
+        EXPECT_NE(pad->stateController, nullptr) << "the record's controller loads";
         if (pad->mPadKind == kPadKindPad) {
             ++landing;
             CFortress* fortress = pad->mLinkedFortress.Get();
