@@ -24,7 +24,6 @@
 #include "game/units/shotSpawners.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
-#include "game/units/unitMatchServices.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ void resetOutpostClaims() {
     const int count = outpostCount();
     for (int i = 0; i < count; ++i) {
         if (COutpost* outpost = outpostAt(i))
-            resetOutpostCaptureClaims(*outpost);
+            outpost->ResetCaptureClaims();
     }
 }
 

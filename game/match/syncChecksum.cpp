@@ -10,6 +10,7 @@
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/player/playerMatch.h"
+#include "game/units/outpost.h"
 #include "game/units/pad.h"
 #include "game/units/projectiles.h"
 #include "game/units/unit.h"
@@ -56,6 +57,7 @@ uint32_t computeSyncChecksum() {
     projectilesAddToSyncChecksum(state, parity);
     fogAddToSyncHash(state, parity);
     matchClockAddToSyncHash(state, parity);
+    outpostsAddToSyncChecksum(state, parity);
 
     if (inGame)
         nameHashAppendU32(static_cast<uint32_t>(lockstepRandom()), state, parity);

@@ -299,17 +299,17 @@ void CPlayer::UpdateOutpostMultipliers() {
         const COutpost* outpost = outpostAt(i);
         if (outpost == nullptr || outpost->team != team)
             continue;
-        if (outpost->powerMult > 1.0f) {
-            powerMult *= outpost->powerMult;
+        if (outpost->mPowerMult > 1.0f) {
+            powerMult *= outpost->mPowerMult;
             ++stations;
         }
-        creditsMult *= outpost->creditsMult;
-        if (outpost->buildTimeMult < 1.0f) {
-            buildTimeMult *= outpost->buildTimeMult;
+        creditsMult *= outpost->mCreditsMult;
+        if (outpost->mBuildTimeMult < 1.0f) {
+            buildTimeMult *= outpost->mBuildTimeMult;
             ++factories;
         }
-        xpMult *= outpost->xpMult;
-        earned += outpost->creditsEarned;
+        xpMult *= outpost->mXpMult;
+        earned += outpost->CreditsEarned;
         ++count;
     }
     PublishIncome(count, earned);
@@ -374,7 +374,7 @@ void CPlayer::UpdateTeamPower() {
     for (int i = 0; i < outpostCount(); ++i) {
         const COutpost* outpost = outpostAt(i);
         if (outpost != nullptr && outpost->team == team)
-            gen += outpost->powerGenPerQ * q + outpost->powerGen;
+            gen += outpost->PowerGenPerQ * q + outpost->PowerGen;
     }
     for (int i = 0; i < allyCount; ++i) {
         CPlayer& ally = *playerAt(allies[i]);

@@ -155,7 +155,7 @@ int countTeamScoringOutposts(int team) {
     int count = 0;
     for (int i = 0; i < outpostCount(); ++i) {
         const COutpost* outpost = outpostAt(i);
-        if (outpost != nullptr && outpost->team == team && !outpost->noCapture)
+        if (outpost != nullptr && outpost->team == team && !outpost->nocap)
             ++count;
     }
     return count;
@@ -165,7 +165,7 @@ int countScoringOutposts() {
     int count = 0;
     for (int i = 0; i < outpostCount(); ++i) {
         const COutpost* outpost = outpostAt(i);
-        if (outpost != nullptr && !outpost->noCapture)
+        if (outpost != nullptr && !outpost->nocap)
             ++count;
     }
     return count;
@@ -180,7 +180,7 @@ int teamOutpostTally(int team, int& tally) {
             continue;
         if (outpost->team == team)
             ++own;
-        else if (!outpost->noCapture)
+        else if (!outpost->nocap)
             ++others;
     }
     tally = own + others;

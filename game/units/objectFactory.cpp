@@ -69,18 +69,18 @@ bool hasCoreLine(const std::vector<std::string>& lines) {
     return false;
 }
 
-// Stand-in classes until their modules build the real ones: fortresses and
-// outposts placed with the level's team, units of the record's type.
+// Stand-in class until its module builds the real one: fortresses placed
+// with the level's team.
 CPhysObj* buildFortress(const CWorldObjectSpawn& spawn) {
     auto* fortress = new CFortress(spawn.ownerSlot >= 0 ? spawn.ownerSlot : 0);
     fortress->levelPlaced = true;
     return fortress;
 }
 
+// An outpost takes its owner from its configuration lines (". team N").
 CPhysObj* buildOutpost(const CWorldObjectSpawn& spawn) {
-    auto* outpost = new COutpost(spawn.ownerSlot);
+    auto* outpost = new COutpost(spawn.record, spawn.scale, spawn.configLines);
     outpost->levelPlaced = true;
-    outpost->isoRange = recordFloatOr(spawn.record, "isoRange", 0.0f);
     return outpost;
 }
 
@@ -173,7 +173,8 @@ CPhysObj* create(const char* recordName, const Matrix4& transform, const Vec3& s
     } else {
         object->ResetTransform(&transform);
     }
-    if (object->team < 0 && ownerSlot >= 0)
+    // An outpost's team is its own (neutral until captured).
+    if (object->team < 0 && ownerSlot >= 0 && object->GetKind() != kOutpostKind)
         object->team = ownerSlot;
 
     CPhysBodyDesc desc;

@@ -75,7 +75,7 @@ int applySplashDamage(const Vec3& point, float amount, float innerRadius, float 
 
     for (int i = 0; i < outpostCount(); ++i) {
         COutpost* outpost = outpostAt(i);
-        if (outpost->noCapture || outpost->team == attackerTeam || outpost->IsOccupiedByTeam(attackerTeam))
+        if (outpost->nocap || outpost->team == attackerTeam || outpost->IsOccupiedByTeam(attackerTeam))
             continue;
         hit(*outpost, amount, outpost->PointSize);
     }

@@ -38,7 +38,7 @@ bool reached(const Vec3& from, const Vec3& to) {
 // An outpost the unit may set out to capture: not "nocap", and not owned
 // and held whole by allies of its owner.
 bool capturable(const CUnit& unit, const COutpost& outpost) {
-    return !outpost.noCapture && !outpost.IsOwnedAndHeldByAlliesOf(unit.TeamID);
+    return !outpost.nocap && !outpost.IsOwnedAndHeldByAlliesOf(unit.TeamID);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "game/units/outpost.h"
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
+#include "tests/support/outpostFixtures.h"
 #include "tests/support/unitTypeFixtures.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "game/units/unitLists.h"
@@ -163,7 +164,7 @@ protected:
         return unit;
     }
     COutpost* addOutpost(int team, const Vec3& at) {
-        outposts.push_back(std::make_unique<COutpost>(team));
+        outposts.push_back(std::make_unique<CTestOutpost>(team));
         outposts.back()->SetPosition(at);
         return outposts.back().get();
     }
@@ -355,7 +356,7 @@ TEST_F(AIBehaviors, CaptureOutpostScoreCountsUnownedOutpostsUnitsAndLosses) {
     preGameSeconds = 0.0f;
     outposts[2]->team = 0;
     outposts[3]->team = 0;
-    outposts[1]->noCapture = true;   // the one left to team 1 cannot be taken
+    outposts[1]->nocap = true;   // the one left to team 1 cannot be taken
     EXPECT_FLOAT_EQ(capture.Desire(), 0.0f) << "every capturable outpost held";
 }
 
@@ -694,7 +695,7 @@ TEST_F(AIBehaviors, CaptureOutpostDeliversToTheBestScoredEnemyOutpost) {
     auto& capture = behavior<CBehaviorCaptureOutpost>(kAICaptureOutpost);
     addOutpost(0, {0.0f, 60.0f, 0.0f});                         // ours
     COutpost* noCap = addOutpost(1, {0.0f, 70.0f, 0.0f});       // nocap
-    noCap->noCapture = true;
+    noCap->nocap = true;
     COutpost* nearWide = addOutpost(1, {0.0f, 80.0f, 0.0f});
     nearWide->isoRange = 20.0f;                                 // 900 + 3200
     COutpost* farther = addOutpost(-1, {0.0f, 110.0f, 0.0f});   // 3600 + 100 + 0
@@ -793,14 +794,21 @@ TEST_F(AIBehaviors, SecureOutpostSkipsOutpostsItsTeamAlreadySupports) {
     auto& secure = behavior<CBehaviorSecureOutpost>(kAISecureOutpost);
     secure.dropTimer = 5.0f;
     COutpost* nearest = addOutpost(1, {0.0f, 80.0f, 0.0f});
-    nearest->supporters[0] = 2;
+    // Supporters of side 0 that are not the player's carried or listed units.
+    auto supporter = [this, tank](COutpost* outpost) {
+        units.push_back(std::make_unique<CUnit>(tank, 0));
+        units.back()->alliedTeamID = 0;
+        outpost->AssignSupportPoint(units.back().get());
+    };
+    supporter(nearest);
+    supporter(nearest);
     COutpost* free = addOutpost(-1, {0.0f, -80.0f, 0.0f});
     myCraft->carriedHead = addUnit(0, tank, kOrderCaptureOutpost, {0.0f, 0.0f, 0.0f});
     ASSERT_TRUE(secure.Act(0.1f));
     const CPlayerCommand& move = me->commandQueue.At(me->commandQueue.Count() - 1);
     EXPECT_EQ(move.type, kCmdAiMoveToward);
     EXPECT_FLOAT_EQ(move.pos.y, free->Position().y);
-    free->supporters[0] = 1;
+    supporter(free);
     EXPECT_FALSE(secure.Act(0.1f)) << "every other team's outpost supported";
 }
 

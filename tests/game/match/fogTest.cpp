@@ -20,6 +20,7 @@
 #include "game/units/outpost.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
+#include "tests/support/outpostFixtures.h"
 
 namespace {
 
@@ -360,11 +361,11 @@ TEST_F(FogOfWar, StructuresRevealScaledByTheTeamsRadarBonus) {
     fortress.SetPosition({-100.0f, 0.0f, 0.0f});
     CFortress enemyFortress(1);
     enemyFortress.SetPosition({100.0f, 100.0f, 0.0f});
-    COutpost owned(0);
+    CTestOutpost owned(0);
     owned.SetPosition({100.0f, -100.0f, 0.0f});
-    COutpost enemyOutpost(1);
+    CTestOutpost enemyOutpost(1);
     enemyOutpost.SetPosition({100.0f, 0.0f, 0.0f});
-    COutpost neutral(-1);
+    CTestOutpost neutral(-1);
     neutral.SetPosition({0.0f, 200.0f, 0.0f});
     fogRebuildTeam(0);
 

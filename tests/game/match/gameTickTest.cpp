@@ -188,7 +188,6 @@ TEST_F(GameTick, AStillTickSkipsOnlyTheUnits) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"object 0.000000", "unit a 0.000000"}));
     EXPECT_EQ(matchHudLog().matchStateUpdates, 1) << "the players' update ran";
     EXPECT_TRUE(shotEffects().empty()) << "the shot-effect step ran: a spent tracer is gone";
-    EXPECT_EQ(unitMatchLog().claimResets, 0) << "no outposts";
 }
 
 TEST_F(GameTick, AUnitBornInTheLoopWaitsAndOneKilledBeforeItsTurnIsSkipped) {

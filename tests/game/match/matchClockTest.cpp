@@ -20,6 +20,7 @@
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 #include "tests/game/match/matchTestUtil.h"
+#include "tests/support/outpostFixtures.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_F(MatchClockTest, ClockTextAndOvertimeRules) {
 TEST_F(MatchClockTest, OvertimeStartsInNetworkGameAndDamagesFortresses) {
     startMatch(kGameModeFreeForAll, 2);
     setNetConnectionState(true, false);
-    COutpost held(0), other1(1), other2(1);
+    CTestOutpost held(0), other1(1), other2(1);
     symSet("ot_dmg", "1");
     matchTime = 1500.0f;
     matchStateUpdate(0.5f);
@@ -156,8 +157,8 @@ TEST_F(MatchClockTest, OvertimeDamageCountsOnlyScoringOutposts) {
         setNetConnectionState(true, false);
         std::vector<std::unique_ptr<COutpost>> outposts;
         for (const Site& site : c.outposts) {
-            outposts.push_back(std::make_unique<COutpost>(site.team));
-            outposts.back()->noCapture = site.nocap;
+            outposts.push_back(std::make_unique<CTestOutpost>(site.team));
+            outposts.back()->nocap = site.nocap;
         }
         symSet("ot_dmg", "1");
         matchTime = 1500.0f;

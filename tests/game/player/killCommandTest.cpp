@@ -42,6 +42,9 @@ protected:
         deleteAllPending();
         for (CUnit* unit : units) delete unit;
         units.clear();
+        // The test owns its crafts: gone before the players, which would
+        // otherwise queue them for a deletion of their own.
+        crafts.clear();
         destroyAllPlayers();
         unitListsClear();
     }

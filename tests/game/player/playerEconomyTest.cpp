@@ -30,6 +30,7 @@
 #include "game/units/outpost.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
+#include "tests/support/outpostFixtures.h"
 #include "tests/support/testGameApp.h"
 
 namespace {
@@ -187,9 +188,9 @@ TEST_F(PlayerEconomy, IncomeShown) {
     addPlayers({0, 1});
     CFortress fortress(0);
     fortress.creditsEarned = 20;
-    COutpost outpost(0);
-    outpost.creditsEarned = 5;
-    outpost.creditsMult   = 2.0f;
+    CTestOutpost outpost(0);
+    outpost.CreditsEarned = 5;
+    outpost.mCreditsMult  = 2.0f;
     addTeamIncomeThisTick(0, 3);
     creditsIncomeMod = 2;
     p(0).UpdateOutpostMultipliers();
@@ -231,8 +232,8 @@ TEST_F(PlayerEconomy, TeamPowerSumsGenerationAndDrain) {
     fortress.powerGen = 10.0f;
     fortress.powerGenPerQ = 1.0f;   // quarter 0 outside mode 0 ... here mode 0, quarter 1: q 0
     p(0).totalStats.PowerGenBonus = 0.5f;
-    COutpost outpost(0);
-    outpost.powerGen = 4.0f;
+    CTestOutpost outpost(0);
+    outpost.PowerGen = 4.0f;
     CUnit spender(0, 0);
     spender.powerSpent = 8.0f;
     unitListAdd(2, &spender);

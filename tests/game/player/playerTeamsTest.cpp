@@ -18,6 +18,7 @@
 #include "game/player/playerMatch.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
+#include "tests/support/outpostFixtures.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ protected:
         return crafts.back().get();
     }
     COutpost* addOutpost(int team, const Vec3& at, bool nocap = false) {
-        outposts.push_back(std::make_unique<COutpost>(team));
+        outposts.push_back(std::make_unique<CTestOutpost>(team));
         outposts.back()->SetPosition(at);
-        outposts.back()->noCapture = nocap;
+        outposts.back()->nocap = nocap;
         return outposts.back().get();
     }
     CFortress* addFortress(int team, const Vec3& at) {

@@ -19,6 +19,7 @@
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 #include "tests/game/match/matchTestUtil.h"
+#include "tests/support/outpostFixtures.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
     }
 
     COutpost* addOutpost(int team) {
-        outposts.push_back(new COutpost(team));
+        outposts.push_back(new CTestOutpost(team));
         return outposts.back();
     }
 
@@ -299,15 +300,15 @@ TEST_F(PlayerTick, ThePhaseStepMultipliesTheOwnTeamsOutposts) {
     CPlayer* player = addPlayer();
     player->team = 2;
     COutpost* station = addOutpost(2);
-    station->powerMult = 1.5f;
-    station->creditsMult = 2.0f;
-    station->xpMult = 1.25f;
+    station->mPowerMult = 1.5f;
+    station->mCreditsMult = 2.0f;
+    station->mXpMult = 1.25f;
     COutpost* factory = addOutpost(2);
-    factory->buildTimeMult = 0.5f;
-    factory->powerMult = 0.5f;     // below 1: multiplies nothing, no station
+    factory->mBuildTimeMult = 0.5f;
+    factory->mPowerMult = 0.5f;     // below 1: multiplies nothing, no station
     COutpost* other = addOutpost(3);
-    other->powerMult = 4.0f;
-    other->buildTimeMult = 0.25f;
+    other->mPowerMult = 4.0f;
+    other->mBuildTimeMult = 0.25f;
 
     stepCounter = 0;
     player->Tick(kDt);

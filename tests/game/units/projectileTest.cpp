@@ -25,6 +25,7 @@
 #include "game/units/projectiles.h"
 #include "game/units/unit.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/outpostFixtures.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ protected:
         return fortresses.back().get();
     }
     COutpost* outpost(int team) {
-        outposts.push_back(std::make_unique<COutpost>(team));
+        outposts.push_back(std::make_unique<CTestOutpost>(team));
         return outposts.back().get();
     }
     static bool hit(CProjectile* projectile, CPhysObj* other, float mult) {
@@ -136,9 +137,9 @@ TEST_F(Projectiles, HitRulesByStruckKind) {
         case kEnemyOutpost:
         case kOwnOutpost: {
             float got = 0.0f;
-            struct CSpy : COutpost {
+            struct CSpy : CTestOutpost {
                 float* got;
-                CSpy(int team, float* g) : COutpost(team), got(g) {}
+                CSpy(int team, float* g) : CTestOutpost(team), got(g) {}
                 bool TakeDamage(float amount, const Vec3*, const CDamageInfo*, int, CPhysObj*, CPhysObj*) override {
                     *got += amount;
                     return true;

@@ -28,6 +28,7 @@
 #include "game/units/projectile.h"
 #include "game/units/shotSpawners.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/outpostFixtures.h"
 #include "tests/support/testPacks.h"
 
 namespace {
@@ -46,10 +47,10 @@ public:
 };
 
 // An outpost that writes its damage down.
-class CSpyOutpost : public COutpost {
+class CSpyOutpost : public CTestOutpost {
 public:
     float taken = 0.0f;
-    explicit CSpyOutpost(int team) : COutpost(team) {}
+    explicit CSpyOutpost(int team) : CTestOutpost(team) {}
     bool TakeDamage(float amount, const Vec3*, const CDamageInfo*, int, CPhysObj*, CPhysObj*) override {
         taken += amount;
         return true;

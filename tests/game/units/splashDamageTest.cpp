@@ -21,6 +21,7 @@
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/outpostFixtures.h"
 
 namespace {
 
@@ -51,10 +52,10 @@ public:
     }
 };
 
-class CRecordingOutpost : public COutpost {
+class CRecordingOutpost : public CTestOutpost {
 public:
     std::string tag;
-    CRecordingOutpost(int owner, std::string t) : COutpost(owner), tag(std::move(t)) {}
+    CRecordingOutpost(int owner, std::string t) : CTestOutpost(owner), tag(std::move(t)) {}
     bool TakeDamage(float amount, const Vec3*, const CDamageInfo*, int kind, CPhysObj* source,
                     CPhysObj* object) override {
         record(tag, amount, kind, source, object);
@@ -192,7 +193,7 @@ TEST_F(SplashDamage, FallsOffLinearlyFromTheInnerToTheOuterRadius) {
 
 TEST_F(SplashDamage, OutpostsAreMeasuredFromTheirSizeAndSpareTheAttacker) {
     outpostAtPoint(1, {6.0f, 0.0f, 0.0f}, 2.0f, "sized");          // 4.0 away: half way from 2 to 6
-    outpostAtPoint(1, {0.0f, 6.0f, 0.0f}, 2.0f, "nocap")->noCapture = true;
+    outpostAtPoint(1, {0.0f, 6.0f, 0.0f}, 2.0f, "nocap")->nocap = true;
     outpostAtPoint(0, {0.0f, 0.0f, 0.0f}, 2.0f, "attacker's");
     outpostAtPoint(-1, {0.0f, 0.0f, 0.0f}, 0.0f, "free");
 

@@ -27,6 +27,7 @@
 #include "game/units/unitCombat.h"
 #include "game/units/unitLists.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/outpostFixtures.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(UnitDamage, ArmourAgainstTheAttackersWeapon) {
         target->ArmorType = c.armor;
         CUnit* attacker = addUnit(0, {5.0f, 0.0f, 0.0f});
         attacker->WeaponType = c.weapon;
-        COutpost plain(-1);
+        CTestOutpost plain(-1);
         hit(*target, 40.0f, c.weapon < 0 ? static_cast<CPhysObj*>(&plain) : attacker);
         EXPECT_FLOAT_EQ(100.0f - target->hitPoints, c.taken);
     }

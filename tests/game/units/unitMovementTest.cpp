@@ -18,6 +18,7 @@
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/outpostFixtures.h"
 #include "tests/support/testPacks.h"
 
 namespace {
@@ -54,7 +55,7 @@ protected:
         return unit;
     }
     COutpost* outpost(int team, const Vec3& at) {
-        outposts.push_back(std::make_unique<COutpost>(team));
+        outposts.push_back(std::make_unique<CTestOutpost>(team));
         outposts.back()->SetPosition(at);
         outposts.back()->EnsureObjectId();
         return outposts.back().get();
@@ -305,9 +306,16 @@ const SCaptureCase kCaptureCases[] = {
 };
 
 TEST_F(UnitMovement, TheCaptureStepTakesStopsOrWalks) {
+    addPlayer(0);
+    addPlayer(1);
     for (const SCaptureCase& c : kCaptureCases) {
         SCOPED_TRACE(c.name);
         COutpost* target = outpost(c.outpostTeam, {0.0f, 0.0f, 0.0f});
+        if (c.outpostTeam == 0) {
+            // One marker short of whole: still worth taking for side 0.
+            target->mMarkerHeld[3]  = false;
+            target->mMarkerOwner[3] = -1;
+        }
         if (c.supported)
             target->mSupportedFrame = static_cast<int32_t>(stepCounter) - 2;
         CUnit* unit = walker(0, {c.distance, 0.0f, 0.0f}, "Soldier");
@@ -320,9 +328,11 @@ TEST_F(UnitMovement, TheCaptureStepTakesStopsOrWalks) {
         const bool usedUp = unit->CaptureStep();
         EXPECT_EQ(usedUp, c.captured);
         EXPECT_EQ(unit->IsDead(), c.captured);
-        EXPECT_EQ(target->captureCount, c.captured ? 1 : 0);
+        EXPECT_EQ(target->mLastCaptureFrame != 0, c.captured);
         if (c.captured) {
-            EXPECT_EQ(target->lastCaptureTeam, 0);
+            EXPECT_EQ(target->mLastCapturer, 0);
+            EXPECT_EQ(target->OccupantCount(), 1) << "one marker of the unit's player";
+            EXPECT_EQ(target->mMarkerOwner[0], 0);
         } else {
             EXPECT_EQ(moving(unit), c.walks);
             EXPECT_EQ((unit->unitFlags & kUnitFlagSlowedByOutpost) != 0, c.slowed);
@@ -339,7 +349,7 @@ TEST_F(UnitMovement, TheCaptureStepWaitsAfterAnOrderAndFallsBackToAttack) {
     outpost(-1, {21.0f, 0.0f, 0.0f});
     EXPECT_FALSE(unit->CaptureStep());
     EXPECT_FALSE(moving(unit)) << "119 ticks after the order it waits";
-    EXPECT_EQ(outposts.back()->captureCount, 0);
+    EXPECT_EQ(outposts.back()->mLastCaptureFrame, 0) << "nothing captured";
 
     // No outpost: the attack step walks to the enemy fortress.
     outposts.clear();
@@ -362,10 +372,12 @@ TEST_F(UnitMovement, ASupportingUnitArrivesWithinAtTargetDistance) {
         {"1.9 from the support point (3.61 <= 4): arrived", 1.9f, true},
         {"2.1 from it (4.41): walks on", 2.1f, false},
     };
+    // The level has no game locations: side 0's first point is the corner
+    // (+6.5, +6.5) of the outpost.
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         COutpost* target = outpost(-1, {0.0f, 0.0f, 0.0f});
-        CUnit* unit = walker(0, {c.distance, 0.0f, 0.0f});
+        CUnit* unit = walker(0, {6.5f + c.distance, 6.5f, 0.0f});
         unit->AtTargetDistance = 4.0f;
         unit->order = kOrderCaptureOutpost;
         unit->CaptureStep();

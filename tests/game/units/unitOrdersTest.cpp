@@ -20,6 +20,7 @@
 #include "game/units/unitLists.h"
 #include "game/units/unitOrders.h"
 #include "tests/TavoEngine/world/navTestUtil.h"
+#include "tests/support/outpostFixtures.h"
 #include "tests/support/unitTypeFixtures.h"
 
 namespace {
@@ -94,7 +95,7 @@ protected:
         return u;
     }
     COutpost* outpost(const Vec3& at, int team = -1) {
-        outposts.push_back(std::make_unique<COutpost>(team));
+        outposts.push_back(std::make_unique<CTestOutpost>(team));
         outposts.back()->SetPosition(at);
         outposts.back()->EnsureObjectId();
         return outposts.back().get();
@@ -265,7 +266,7 @@ TEST_F(UnitOrders, CloseOutpostsAreTakenAtOnceWithoutPathSearches) {
     for (const Case& c : cases) {
         CUnit* u = unit("Grunt");
         COutpost* o = outpost(c.at, c.team);
-        o->noCapture = c.nocap;
+        o->nocap = c.nocap;
         stepCounter = phaseTick(*u);
         EXPECT_EQ(u->ChooseCaptureOutpost(0, false), c.taken ? o : nullptr) << c.name;
         outposts.clear();
@@ -283,12 +284,12 @@ TEST_F(UnitOrders, TheCurrentOutpostIsKeptAndClaimedOutsideThePhase) {
     // With reserve the unit claims it, unless player 0's four claims on it
     // are taken.
     EXPECT_EQ(u->ChooseCaptureOutpost(current->objectId, true), current);
-    EXPECT_EQ(current->captureClaims[0][0], u->objectId);
-    for (int i = 1; i < COutpost::kClaimsPerSlot; ++i)
-        current->captureClaims[0][i] = 999;
-    current->captureClaims[0][0] = 998;
+    EXPECT_EQ(current->mCaptureClaims[0][0], u->objectId);
+    for (int i = 1; i < kOutpostMarkers; ++i)
+        current->mCaptureClaims[0][i] = 999;
+    current->mCaptureClaims[0][0] = 998;
     EXPECT_EQ(u->ChooseCaptureOutpost(current->objectId, true), nullptr);
-    EXPECT_EQ(far->captureClaims[0][0], 0);
+    EXPECT_EQ(far->mCaptureClaims[0][0], 0);
 }
 
 // Path searches on the sample ground (a 40 x 40 square with a wall along
@@ -358,16 +359,16 @@ TEST_F(UnitCaptureNav, TheShortestPathWinsAndHoldsTheOnlyClaim) {
     EXPECT_EQ(u->ChooseCaptureOutpost(0, false), near);
     EXPECT_EQ(u->ChooseCaptureOutpost(0, true), near);
     for (const COutpost* o : {straight, behind, ours})
-        EXPECT_EQ(o->captureClaims[0][0], 0);
-    EXPECT_EQ(near->captureClaims[0][0], u->objectId);
+        EXPECT_EQ(o->mCaptureClaims[0][0], 0);
+    EXPECT_EQ(near->mCaptureClaims[0][0], u->objectId);
 
     // A full claim row sends the unit to the next best.
     near->ResetCaptureClaims();
-    for (uint16_t& claim : near->captureClaims[0])
+    for (uint16_t& claim : near->mCaptureClaims[0])
         claim = 999;
     EXPECT_EQ(u->ChooseCaptureOutpost(0, true), straight);
-    EXPECT_EQ(straight->captureClaims[0][0], u->objectId);
-    EXPECT_EQ(behind->captureClaims[0][0], 0);
+    EXPECT_EQ(straight->mCaptureClaims[0][0], u->objectId);
+    EXPECT_EQ(behind->mCaptureClaims[0][0], 0);
 }
 
 // ---------------------------------------------------------------- the order arrow

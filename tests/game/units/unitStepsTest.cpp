@@ -25,6 +25,7 @@
 #include "game/units/unitLists.h"
 #include "tests/game/units/unitTestFixtures.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/outpostFixtures.h"
 
 namespace {
 
@@ -454,9 +455,9 @@ TEST_F(UnitSteps, WhoACraftMayPickUp) {
 }
 
 TEST_F(UnitSteps, ALatchedSoldierAsksForACaptureAndGoesWhenReleased) {
-    COutpost near(1);
-    COutpost far(1);
-    COutpost own(0);
+    CTestOutpost near(1);
+    CTestOutpost far(1);
+    CTestOutpost own(0);
     near.SetPosition({10.0f, 0.0f, 0.0f});
     far.SetPosition({30.0f, 0.0f, 0.0f});
     own.SetPosition({40.0f, 0.0f, 0.0f});
