@@ -722,15 +722,21 @@ bool COutpost::LocalCraftNear() const {
 
 // ---------------------------------------------------------------- platform
 
-void COutpost::ClosePlatformForCapture() {
+// The platform is closed; a channel 0 that plays something other than the
+// closing animation plays it once.
+void COutpost::StartClosing() {
     mPlatformOpen = false;
-    if (modelInstance != nullptr && mAnimClose != nullptr) {
-        CAnimation* playing = modelInstance->GetChannelAnim(0);
-        if (playing != nullptr && playing != mAnimClose) {
-            modelInstance->PlayAnim(mAnimClose, kPlayOnce, 0);
-            mPlatformClosing = true;
-        }
+    if (modelInstance == nullptr || mAnimClose == nullptr)
+        return;
+    CAnimation* playing = modelInstance->GetChannelAnim(0);
+    if (playing != nullptr && playing != mAnimClose) {
+        modelInstance->PlayAnim(mAnimClose, kPlayOnce, 0);
+        mPlatformClosing = true;
     }
+}
+
+void COutpost::ClosePlatformForCapture() {
+    StartClosing();
     if (modelInstance != nullptr)
         modelInstance->RemoveAttachments("bone_unit");
     mShownUnitName.clear();
@@ -783,14 +789,7 @@ void COutpost::OpenPlatform(const char* unitName, bool show) {
 void COutpost::ClosePlatform(bool force) {
     if (!force && (mPlatformClosing || !mPlatformOpen))
         return;
-    mPlatformOpen = false;
-    if (modelInstance != nullptr && mAnimClose != nullptr) {
-        CAnimation* playing = modelInstance->GetChannelAnim(0);
-        if (playing != nullptr && playing != mAnimClose) {
-            modelInstance->PlayAnim(mAnimClose, kPlayOnce, 0);
-            mPlatformClosing = true;
-        }
-    }
+    StartClosing();
     if (force) {
         if (modelInstance != nullptr)
             modelInstance->RemoveAttachments("bone_unit");

@@ -211,6 +211,7 @@ private:
     void        Neutralize();
     void        RemoveMarkerAttachment(int marker, bool explode);
     void        AttachMarker(int marker, int slot);
+    void        StartClosing();
     void        ClosePlatformForCapture();
     void        UpdateParts();
     static void OnSupporterGone(CLinkSet* subscriber, void* object);
