@@ -659,7 +659,8 @@ void CPlayer::FireGroundWeapon(CVarnTitan* from, CUnit* guardian) {
             else
                 miss = true;
         } else if (kind == kOutpostKind) {
-            const int outpostTeam = hit->GetTeam();
+            // The outpost's side (its owner slot is `GetTeam`).
+            const int outpostTeam = hit->GetAlliedTeam();
             if (outpostTeam == team || (outpostTeam != 0 && outpostTeam != 1)) {
                 ownOutpost = miss = true;
             } else {

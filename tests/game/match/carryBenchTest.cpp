@@ -19,6 +19,7 @@
 #include "game/player/varnTitan.h"
 #include "game/units/objectFactory.h"
 #include "game/units/outpost.h"
+#include "tests/support/outpostFixtures.h"
 #include "game/units/unit.h"
 #include "tests/game/match/matchTestUtil.h"
 
@@ -195,9 +196,9 @@ TEST_F(CarryBench, InfantryIsSetDownOutsideAnOutpostsCircle) {
         {"one marked nocap does not", false, 3.0f},
     };
     for (const Case& c : cases) {
-        COutpost* outpost = new COutpost(2);
+        COutpost* outpost = new CTestOutpost(-1);
         outpost->SetPosition(centre);
-        outpost->noCapture = !c.capturable;
+        outpost->nocap = !c.capturable;
         craft->SetPosition({centre.x + 3.0f, centre.y, centre.z + 5.0f});
         Vec3 point = {0.0f, 0.0f, 0.0f};
         CPad* pad = nullptr;

@@ -16,6 +16,7 @@
 #include "game/player/playerEconomy.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
+#include "tests/support/outpostFixtures.h"
 #include "game/units/projectile.h"
 #include "game/units/shotSpawners.h"
 #include "tests/game/player/craftPhysicsFixture.h"
@@ -459,7 +460,7 @@ TEST_F(PlayerFire, AWalkingShotAtAnOwnStructureCountsAsAMiss) {
         if (c.kind == kFortressKind)
             fortress = structureAt(new CFortress(c.team), ahead({0.0f, 5.0f, 1.0f}));
         else if (c.kind == kOutpostKind)
-            structureAt(new COutpost(c.team), ahead({0.0f, 5.0f, 1.0f}))->team = c.team;
+            structureAt(new CTestOutpost(c.team), ahead({0.0f, 5.0f, 1.0f}));
         player->missCount = 1;
         player->ownOutpostHitCount = 0;
         player->FireGroundWeapon(craft, nullptr);

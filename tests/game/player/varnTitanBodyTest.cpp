@@ -24,6 +24,7 @@
 #include "game/player/varnTitan.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
+#include "tests/support/outpostFixtures.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
@@ -466,7 +467,7 @@ TEST_F(CraftBody, TheOwnBaseIsAnOwnFortressWithin7Point5OrAnAlliedOutpostWithin5
         SCOPED_TRACE(c.name);
         std::unique_ptr<CPhysObj> base;
         if (c.outpost) {
-            base = std::make_unique<COutpost>(c.team);
+            base = std::make_unique<CTestOutpost>(c.team);
         } else {
             auto fortress = std::make_unique<CFortress>(c.team);
             fortress->hitPoints = c.hitPoints;

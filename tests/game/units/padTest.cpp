@@ -18,6 +18,7 @@
 #include "game/player/playerRecord.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
+#include "tests/support/outpostFixtures.h"
 #include "game/units/pad.h"
 #include "tests/game/units/unitTestFixtures.h"
 
@@ -93,7 +94,7 @@ protected:
         return fortresses.back().get();
     }
     COutpost* addOutpost(int slot, const Vec3& at) {
-        outposts.push_back(std::make_unique<COutpost>(slot));
+        outposts.push_back(std::make_unique<CTestOutpost>(slot));
         outposts.back()->SetPosition(at);
         return outposts.back().get();
     }
@@ -151,7 +152,7 @@ TEST_F(Pads, AnOutpostPadFollowsItsOutpostsOwner) {
     CPad* pad = addPad(kPadKindOutpost, {0.0f, 0.0f, 0.0f});
     pad->Update(1.0f / 60.0f);
     ASSERT_EQ(pad->mLinkedOutpost.Get(), outpost);
-    outpost->team = 1;
+    holdOutpostWhole(*outpost, 1);
     pad->Update(1.0f / 60.0f);
     EXPECT_EQ(pad->iTeamID, 1);
     EXPECT_EQ(pad->alliedTeamID, 1);
