@@ -134,7 +134,9 @@ bool overtimeStep(float dt) {
         CFortress* fortress = fortressAt(f);
         if (fortress == nullptr)
             continue;
-        fortress->hitPoints -= overtimeDamageFor(countTeamScoringOutposts(fortress->team), scoring);
+        const float damage = overtimeDamageFor(countTeamScoringOutposts(fortress->team), scoring);
+        if (damage > 0.0f)
+            fortress->TakeDamage(damage, nullptr, nullptr, kDamageKindOvertime, nullptr, nullptr);
     }
     return true;
 }

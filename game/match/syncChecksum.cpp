@@ -11,6 +11,7 @@
 #include "game/player/player.h"
 #include "game/player/playerMatch.h"
 #include "game/units/outpost.h"
+#include "game/units/fortress.h"
 #include "game/units/pad.h"
 #include "game/units/projectiles.h"
 #include "game/units/unit.h"
@@ -54,9 +55,11 @@ uint32_t computeSyncChecksum() {
     for (int i = 0; i < pads; ++i)
         padAt(i)->AddToSyncHash(state, parity);
 
+
     projectilesAddToSyncChecksum(state, parity);
     fogAddToSyncHash(state, parity);
     matchClockAddToSyncHash(state, parity);
+    fortressesAddToSyncChecksum(state, parity);
     outpostsAddToSyncChecksum(state, parity);
 
     if (inGame)

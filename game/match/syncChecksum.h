@@ -20,6 +20,9 @@
 //   3. unit lists 0 to 7, every unit in list order, dead or alive: its
 //      position (three 32-bit floats), then the unit's own part;
 //   4. every pad in list order: its team, allied team and latched unit;
+//      then every fortress in list order: owner, team, hit points, shield,
+//      hit timer, income timer, heal and pending credits
+//      (game/units/fortress.h);
 //   5. the projectiles' part;
 //   6. the fog of war's three grids, then the match clock's state
 //      (game/match/matchClock.h);

@@ -104,7 +104,7 @@ CFortress* CPlayer::GetFortress() const {
 
 bool CPlayer::IsFortressStanding() const {
     const CFortress* fortress = GetFortress();
-    return fortress == nullptr || fortress->hitPoints > 0.0f;
+    return fortress == nullptr || fortress->IsAlive();
 }
 
 bool CPlayer::IsIdle() const {

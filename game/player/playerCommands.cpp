@@ -74,7 +74,7 @@ CPad* padById(uint16_t id) {
 // losing hit points (the match is over, or its armour leaves nothing)
 // ends the repetition.
 void concede(CFortress* fortress) {
-    while (fortress != nullptr && fortress->hitPoints > 0.0f) {
+    while (fortress != nullptr && fortress->IsAlive()) {
         const float before = fortress->hitPoints;
         fortress->TakeDamage(kConcedeDamage, nullptr, nullptr, -1, nullptr, nullptr);
         if (!(fortress->hitPoints < before))

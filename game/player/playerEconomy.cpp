@@ -26,6 +26,7 @@ SMatchEconomy g_economy;
 constexpr float kDefaultPowerMax = 1500.0f;   // capacity without a storage factor
 constexpr float kMinPowerMax     = 50.0f;
 constexpr float kStartPower      = 1000.0f;   // the store on a match's first ticks
+constexpr int   kFortEventTicks  = 60;        // a fortress heals and pays its bonus over a second
 
 // The level of the player's ability in a slot (0 for a slot out of range).
 int abilityLevel(const CPlayer& player, int slot) {
@@ -138,7 +139,7 @@ void fortHealAndCreditsEvent(float heal, float credits, float seconds) {
         float spare  = 0.0f;
         splitHeal(*fortress, heal, healed, spare);
         if (seconds == 0.0f)
-            fortress->HealOverTime(healed);
+            fortress->AddHealOverTime(healed, kFortEventTicks);
         const int slot = fortress->team;
         if (!playerExists(slot))
             continue;
@@ -179,8 +180,8 @@ void fortHealAndCreditsTick(float dt) {
         float healed = 0.0f;
         float spare  = 0.0f;
         splitHeal(*fortress, g_economy.fortEventHealPerSecond, healed, spare);
-        fortress->HealOverTime(healed);
-        fortress->AddPendingCredits(static_cast<int>(spare * g_economy.fortEventCreditsPerSecond));
+        fortress->AddHealOverTime(healed, kFortEventTicks);
+        fortress->AddPendingCredits(static_cast<int>(spare * g_economy.fortEventCreditsPerSecond), kFortEventTicks);
         fortress->PlayRechargeEffect();
     }
 }

@@ -94,7 +94,7 @@ bool CPlayer::IsLocal() const {
 
 bool CPlayer::IsActiveInMatch() const {
     const CFortress* fortress = GetFortress();
-    if (fortress == nullptr || !(fortress->hitPoints > 0.0f))
+    if (fortress == nullptr || !fortress->IsAlive())
         return false;
     const bool noComingBack = totalStats.hardcore > 0.0f || GameMode == kGameModeTutorial;
     return !(dead && noComingBack);

@@ -69,10 +69,9 @@ bool hasCoreLine(const std::vector<std::string>& lines) {
     return false;
 }
 
-// Stand-in class until its module builds the real one: fortresses placed
-// with the level's team.
+// A fortress from its record; its ". team" line names the owner.
 CPhysObj* buildFortress(const CWorldObjectSpawn& spawn) {
-    auto* fortress = new CFortress(spawn.ownerSlot >= 0 ? spawn.ownerSlot : 0);
+    auto* fortress = new CFortress(spawn.record, spawn.scale, spawn.configLines);
     fortress->levelPlaced = true;
     return fortress;
 }

@@ -56,9 +56,9 @@
 // fortress for "VarnFort" and "VarnFortCTF", the outpost for "Outpost",
 // the unit for "Unit", the pads for "Pad", "PadCore" and "PadOutpost"
 // (kinds 0, 1 and 2) and the props for "Scenery" and "SceneryActive".
-// The fortress and outpost are placed with the level's team (a fortress
-// without one belongs to team 0) and, when a level placed them, go with
-// the level.
+// The fortress and the outpost take their owners from their ". team"
+// lines (game/units/fortress.h, outpost.h); both, once built here, go
+// with the level.
 //
 // Main thread only.
 

@@ -858,10 +858,10 @@ TEST_F(VarnCommandTest, EconomySubCommandsReachThePlayers) {
     for (const Case& c : cases) {
         resetMatchEconomy();
         fortress.hitPoints = fortress.maxHitPoints - c.missing;
-        fortress.pendingHeal = 0.0f;
+        fortress.healSteps = 0;
         player->credits = 0;
         run(c.line);
-        EXPECT_EQ(fortress.pendingHeal, c.healed) << c.line;
+        EXPECT_NEAR(fortress.healPerStep * static_cast<float>(fortress.healSteps), c.healed, 1e-3f) << c.line;
         EXPECT_EQ(player->credits, c.credits) << c.line;
         EXPECT_EQ(matchEconomy().fortEventSecondsLeft, c.secondsLeft) << c.line;
     }

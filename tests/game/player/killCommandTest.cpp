@@ -96,22 +96,22 @@ TEST_F(KillCommand, FortressesAndCrafts) {
     CFortress red(1);
     struct Case {
         const char* line;
-        float       blueLeft;
-        float       redLeft;
+        float       blueTaken;
+        float       redTaken;
     };
     const Case cases[] = {
-        {"kill fort 1 hp 100", 1000.0f, 900.0f},
-        {"kill fort 2 hp 50", 950.0f, 1000.0f},          // player 2 is on team 0
-        {"kill fort 5", 1000.0f, 1000.0f},               // no player 5: nothing
-        {"kill allforts 0 hp 10", 990.0f, 990.0f},
-        {"kill fort 0", 0.0f, 1000.0f},                  // default damage 100000
-        {"kill fort", 1000.0f, 1000.0f},                 // no player index
+        {"kill fort 1 hp 100", 0.0f, 100.0f},
+        {"kill fort 2 hp 50", 50.0f, 0.0f},              // player 2 is on team 0
+        {"kill fort 5", 0.0f, 0.0f},                     // no player 5: nothing
+        {"kill allforts 0 hp 10", 10.0f, 10.0f},
+        {"kill fort 0", kFortressHitPoints, 0.0f},       // default damage 100000
+        {"kill fort", 0.0f, 0.0f},                       // no player index
     };
     for (const Case& c : cases) {
         blue.hitPoints = red.hitPoints = kFortressHitPoints;
         consoleExecute(c.line);
-        EXPECT_EQ(blue.hitPoints, c.blueLeft) << c.line;
-        EXPECT_EQ(red.hitPoints, c.redLeft) << c.line;
+        EXPECT_EQ(kFortressHitPoints - blue.hitPoints, c.blueTaken) << c.line;
+        EXPECT_EQ(kFortressHitPoints - red.hitPoints, c.redTaken) << c.line;
     }
     playerAt(1)->exists = false;
     red.hitPoints = kFortressHitPoints;

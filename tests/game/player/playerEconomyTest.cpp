@@ -14,6 +14,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoExec.h"
@@ -35,6 +36,19 @@
 
 namespace {
 
+// What a fortress still has to heal over time.
+float healStillDue(const CFortress& fortress) {
+    return fortress.healPerStep * static_cast<float>(fortress.healSteps);
+}
+
+// Recharge effects a fortress played (their emitters are named after it).
+int rechargeEffects() {
+    int count = 0;
+    for (const CParticleEmitter* emitter : spawnedEmitters())
+        count += particleEmitterName(emitter).rfind("FortressRecharge", 0) == 0 ? 1 : 0;
+    return count;
+}
+
 class TriggerApp : public CTestGameApp {
 public:
     void FireTrigger(const char* trigger) override { fired.emplace_back(trigger); }
@@ -49,6 +63,7 @@ public:
         matchStateReset();
         symTableReset();
         resetMatchEconomy();
+        particleSpawnResetForTest();
         setDoubleRewards(false);
         setNetLocalPlayerIndex(0);
         stepCounter = 100;
@@ -61,6 +76,7 @@ public:
         unitListsClear();
         matchStateReset();
         resetMatchEconomy();
+        particleSpawnResetForTest();
         setDoubleRewards(false);
         inGame = false;
         inRealMatch = false;
@@ -330,7 +346,7 @@ TEST_F(PlayerEconomy, FortressHealAndCredits) {
         fortress.hitPoints = fortress.maxHitPoints - c.missing;
         p(0).credits = 0;
         fortHealAndCreditsEvent(c.heal, c.credits, c.seconds);
-        EXPECT_EQ(fortress.pendingHeal, c.healed) << c.what;
+        EXPECT_NEAR(healStillDue(fortress), c.healed, 1e-3f) << c.what;
         EXPECT_EQ(p(0).credits, c.paid) << c.what;
         EXPECT_EQ(symGetInt("_BonusCredits"), c.shown) << c.what;
         const SMatchEconomy& e = matchEconomy();
@@ -347,17 +363,19 @@ TEST_F(PlayerEconomy, SpreadOutFortressEvent) {
     CFortress hit(1);
     hit.hitTimer = 2.0f;
     fortHealAndCreditsEvent(100.0f, 200.0f, 2.0f);
-    EXPECT_EQ(fortress.pendingHeal, 0.0f);
+    EXPECT_EQ(healStillDue(fortress), 0.0f);
     for (int tick = 0; tick < 59; ++tick) fortHealAndCreditsTick(1.0f / 60.0f);
-    EXPECT_EQ(fortress.rechargeEffects, 0) << "no pulse before a second";
+    EXPECT_EQ(rechargeEffects(), 0) << "no pulse before a second";
     fortHealAndCreditsTick(1.0f / 60.0f + 0.001f);
-    EXPECT_EQ(fortress.rechargeEffects, 1);
-    EXPECT_EQ(fortress.pendingHeal, 10.0f);             // heal 50 a second, 10 missing
+    EXPECT_EQ(rechargeEffects(), 1) << "one fortress pulses; a fortress hit lately is left out";
+    EXPECT_NEAR(healStillDue(fortress), 10.0f, 1e-3f);  // heal 50 a second, 10 missing
+    EXPECT_EQ(fortress.healSteps, 60);
     EXPECT_EQ(fortress.pendingCredits, 80);             // 100 a second x 0.8
-    EXPECT_EQ(hit.rechargeEffects, 0) << "a fortress hit lately is left out";
+    EXPECT_EQ(hit.healSteps, 0) << "a fortress hit lately is left out";
+    EXPECT_EQ(hit.pendingCredits, 0);
     for (int tick = 0; tick < 200; ++tick) fortHealAndCreditsTick(1.0f / 60.0f);
     EXPECT_EQ(matchEconomy().fortEventSecondsLeft, 0.0f);
-    EXPECT_EQ(fortress.rechargeEffects, 2) << "the event ends after its time";
+    EXPECT_EQ(rechargeEffects(), 2) << "the event ends after its time";
 }
 
 TEST_F(PlayerEconomy, MatchActivationResetsTheMatchEconomy) {

@@ -152,10 +152,10 @@ TEST_F(ObjectFactory, CaptureTheFlagBuildsTheLongerNamedRecordOnce) {
         {"a core record of kind Pad is built as it is", true, "LoopPad", "LoopPadCore"},
         {"a long name keeps every letter", true, kLongPad, nullptr},
         {"a fortress outside the mode", false, "VarnFort", "VarnFort"},
-        {"a fortress in the mode builds the CTF record", true, "VarnFort", "VarnFort"},
-        {"the CTF fortress outside the mode", false, "VarnFortCTF", "VarnFort"},
-        {"the CTF fortress in the mode", true, "VarnFortCTF", "VarnFort"},
-        {"a fortress without a CTF record outside the mode", false, "LoneFort", "VarnFort"},
+        {"a fortress in the mode builds the CTF record", true, "VarnFort", "VarnFortCTF"},
+        {"the CTF fortress outside the mode", false, "VarnFortCTF", "VarnFortCTF"},
+        {"the CTF fortress in the mode", true, "VarnFortCTF", "VarnFortCTF"},
+        {"a fortress without a CTF record outside the mode", false, "LoneFort", "LoneFort"},
         {"a fortress without a CTF record in the mode", true, "LoneFort", nullptr},
         {"no record", false, "Nothing", nullptr},
     };
@@ -173,9 +173,11 @@ TEST_F(ObjectFactory, CaptureTheFlagBuildsTheLongerNamedRecordOnce) {
             EXPECT_STREQ(object->GetTypeName(), c.typeName);
         }
     }
-    // The fortress in the mode came from the CTF record: both fortress
-    // records build the stand-in fortress, owned by the level's team.
+    // Every fortress record built a fortress (the one in the mode from the
+    // CTF record).
     EXPECT_EQ(fortressCount(), 5);
+    for (int i = 0; i < fortressCount(); ++i)
+        EXPECT_EQ(fortressAt(i)->GetKind(), kFortressKind);
 }
 
 TEST_F(ObjectFactory, UnitsFollowTheCoreAndNetworkMapRules) {

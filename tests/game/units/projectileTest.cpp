@@ -129,9 +129,20 @@ TEST_F(Projectiles, HitRulesByStruckKind) {
         switch (c.target) {
         case kEnemyFort:
         case kOwnFort: {
-            fort = fortress(c.target == kEnemyFort ? 1 : 0);
+            // What the shot hands the fortress (its own rules, such as
+            // capture the flag's minimum hit, come after).
+            struct CFortSpy : CFortress {
+                float* got;
+                CFortSpy(int team, float* g) : CFortress(team), got(g) {}
+                bool TakeDamage(float amount, const Vec3* at, const CDamageInfo* info, int kind, CPhysObj* source,
+                                CPhysObj* unit) override {
+                    *got += amount;
+                    return CFortress::TakeDamage(amount, at, info, kind, source, unit);
+                }
+            };
+            fortresses.push_back(std::make_unique<CFortSpy>(c.target == kEnemyFort ? 1 : 0, &taken));
+            fort = fortresses.back().get();
             hit(projectile, fort, c.shapeMult);
-            taken = kFortressHitPoints - fort->hitPoints;
             break;
         }
         case kEnemyOutpost:
