@@ -55,7 +55,6 @@ uint32_t computeSyncChecksum() {
     for (int i = 0; i < pads; ++i)
         padAt(i)->AddToSyncHash(state, parity);
 
-
     projectilesAddToSyncChecksum(state, parity);
     fogAddToSyncHash(state, parity);
     matchClockAddToSyncHash(state, parity);
