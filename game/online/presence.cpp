@@ -1,10 +1,13 @@
 #include "game/online/presence.h"
 
+#include <algorithm>
+
 namespace {
 
 CPresenceLog g_log;
 bool         g_kudosBoost = false;
 bool         g_xpBoost    = false;
+std::vector<std::string> g_friends;
 
 }  // namespace
 
@@ -30,12 +33,17 @@ const CPresenceLog& presenceLog() {
     return g_log;
 }
 
-bool friendsListContains(const char* /*name*/) {
-    return false;
+bool friendsListContains(const char* name) {
+    return name != nullptr && std::find(g_friends.begin(), g_friends.end(), name) != g_friends.end();
+}
+
+void setFriendsList(const std::vector<std::string>& names) {
+    g_friends = names;
 }
 
 void presenceResetForTest() {
     g_log = CPresenceLog();
     g_kudosBoost = false;
     g_xpBoost = false;
+    g_friends.clear();
 }

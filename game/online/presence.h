@@ -14,20 +14,25 @@
 // This is the online services' stand-in until presence and boosts are
 // built: the presence state is recorded and not sent (the offline backend
 // drops posts), the friends list is empty (offline there are no friends
-// to ask), and the boosts are flags that `setBoostsActive` sets (what
-// the wallet's answer will set); both off at start.
+// to ask until the friends service fills it through `setFriendsList`), and
+// the boosts are flags that `setBoostsActive` sets (what the wallet's
+// answer will set); both off at start.
 //
 // Main thread only.
+
+#include <string>
+#include <vector>
 
 void sendPresenceState(int state);
 bool isKudosBoostActive();
 bool isXpBoostActive();
 void setBoostsActive(bool kudos, bool experience);
 bool friendsListContains(const char* name);
+void setFriendsList(const std::vector<std::string>& names);
 
 struct CPresenceLog {
     int presenceSends = 0;
     int lastPresence  = 0;   // 0: none sent
 };
 const CPresenceLog& presenceLog();
-void presenceResetForTest();   // log and boosts
+void presenceResetForTest();   // log, boosts and friends

@@ -739,6 +739,31 @@ public:
     // Picks the object up when it is a live unit, the craft's action
     // cooldown is over (when respected) and the craft takes it.
     bool         TryPickUp(CVarnTitan* craft, CPhysObj* object, bool respectCooldown);
+    // --- Online and end-of-match stat rules (playerStatRules.cpp) -------
+    // Each counts into `record` directly (the end-of-match code asks when
+    // no match runs any more). `asked` is the caller's condition: false
+    // counts nothing. Most count only while a game-server connection
+    // exists (`netIsConnected`).
+    // Val3: all six slots 0..5 hold players and every other one is at
+    // least three levels below this one.
+    void         CountVal3Stat(bool asked);
+    // Socialite, once, when any other existing player's "P_Name<slot>" is
+    // on the friends list.
+    void         CountSocialiteStat();
+    // The boost counts of the team's players summed into max_Team*, the
+    // player's own into max_* (a sum of 0 counts nothing).
+    void         CountTeamBoostStats(bool asked);
+    // SkinT (the player's team, slots of its parity, wears three different
+    // skins), SkinA (all six do) and HumanPlayers. A skin counts only when
+    // its name holds "_" (a craft's skin variant).
+    void         CountSkinStats(bool asked);
+    // SvsJ1 / SvsJ2: three pilots of one pair name against three of the
+    // other (unlockCatalogue.h names the pair).
+    void         CountBotNameStats(bool asked);
+    // The craft name the player was set up with; a skin variant is the
+    // base name, "_" and the variant.
+    std::string  skinName;
+
     // --- The per-tick driver (game/player/playerTick.cpp) ----------------
     // The craft-event step: the primary craft's control events and fortress
     // leash, then the second craft's; a due record in the primary queue, a

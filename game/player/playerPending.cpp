@@ -21,11 +21,6 @@ void CPlayer::BuildReportNameLists() {}
 // The ability dispatch fills this: the current form's special, every tick.
 void CVarnTitan::AbilityTick(float) {}
 
-// The craft's automatic target choice (target acquisition) fills this.
-CPhysObj* CVarnTitan::FindAutoTarget() {
-    return nullptr;
-}
-
 // The EMP behaviour fills this.
 void CVarnTitan::FireEMP() {}
 

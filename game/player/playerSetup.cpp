@@ -250,6 +250,7 @@ bool CPlayer::SwitchToAI(bool humanSwitch) {
 
 void CPlayer::LoadVarnDef(const char* craftName, bool preview) {
     std::string name = craftName != nullptr ? craftName : "";
+    skinName = name;
     std::string path = "Varns/" + name;
     if (name.find('.') == std::string::npos)
         path += ".txt";

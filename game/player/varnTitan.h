@@ -536,8 +536,6 @@ public:
     // closer (horizontally, squared) than the given distance.
     bool                IsNearOwnFortress(float distSq) const;
     bool                IsNearAlliedOutpost(float distSq) const;
-    // The craft's automatic target (a craft, outpost or unit), or null.
-    CPhysObj*           FindAutoTarget();
 
     // --- Visuals and boosters (varnTitanVisuals.cpp) ---------------------
     // The looks of the tick (spinners, boosters, head, wings, thrusters,
@@ -567,6 +565,27 @@ public:
     void                FireEMP();
     void                ReleaseChargeShot();
     void                HeadLook(float dt);
+
+    // --- Damage and target choice (varnTitanDamage.cpp, targetQuery.cpp) --
+    // Every hit on the craft (slot 51): `source` names the attacking
+    // player (its craft, damageSource.h), `secondSource` the object that
+    // dealt it, `info` the hit direction. Ignored (false) while the craft
+    // is inactive, on a second craft and, after the match, for the winning
+    // team. Otherwise the armour table, the special's soak (sword from the
+    // front, shield, cloak, charge-up), the power sword and EMP kinds, the
+    // owner's damage-taken factor and the Armor passive scale it; what is
+    // left goes to the owner's hull. True when the hit destroyed the craft:
+    // the kill is attributed then (stats, kill streak, event feed and the
+    // spectator's camera).
+    bool                TakeDamage(float amount, const Vec3* at, const CDamageInfo* info, int kind,
+                                   CPhysObj* source, CPhysObj* secondSource) override;
+    // The sum of the kill values of the carried units' types along the
+    // primary chain.
+    int                 CarriedKillValue() const;
+    // The nearest enemy for the lock-on aim: enemy crafts in the same form,
+    // then (walking) a capturable outpost and ground units or (flying)
+    // fliers, within the form's auto-target range; null while transforming.
+    CPhysObj*           FindAutoTarget() const;
 
 private:
     void                SetInstanceSwitches(bool effects, bool namedEvents);

@@ -33,6 +33,7 @@
 namespace {
 
 constexpr float kFallDamage            = 20.0f;
+constexpr int   kFallDamageKind        = -1;      // the kill plane and long falls
 constexpr float kUnsupportedFallTime   = 1.2f;    // seconds without support before a fall hurts
 constexpr int   kMeleeKindFist         = 12;
 constexpr int   kMeleeKindSword        = 11;
@@ -348,10 +349,12 @@ void CVarnTitan::HandleNamedEvents() {
 bool CVarnTitan::ApplyFallDamage() {
     if (owner == nullptr || owner->dead)
         return false;
-    // The craft's own damage step comes with its kill attribution; until
-    // then a fall goes straight to the hull.
-    owner->ApplyHullDamage(kFallDamage);
-    return owner->dead;
+    // Through the craft's own damage step, as from nobody: the kill plane
+    // and long falls give no feed entry and no stat.
+    const Vec3 at = Position();
+    CDamageInfo info;
+    info.vector = {0.0f, 0.0f, 1.0f};
+    return TakeDamage(kFallDamage, &at, &info, kFallDamageKind, nullptr, nullptr);
 }
 
 void CVarnTitan::Update(float dt) {

@@ -404,16 +404,9 @@ bool CProjectile::HandleHit(CPhysObj* other, float shapeMult) {
         amount *= mult;
 
         if (doDamage) {
-            if (kind == kCraftKind) {
-                // The craft's own damage rules are not built yet: the hull
-                // takes the hit.
-                CPlayer* owner = static_cast<CVarnTitan*>(other)->owner;
-                if (owner != nullptr && amount > 0.0f) owner->ApplyHullDamage(amount);
-            } else {
-                CDamageInfo info;
-                info.vector = direction;
-                other->TakeDamage(amount, &at, &info, shotKind, damageSourceOf(ownerPlayer), shooter.Get());
-            }
+            CDamageInfo info;
+            info.vector = direction;
+            other->TakeDamage(amount, &at, &info, shotKind, damageSourceOf(ownerPlayer), shooter.Get());
         }
 
         if (kind == kCraftKind && amount > 0.0f && (hitSideMin != 0.0f || hitSideMax != 0.0f)) {

@@ -172,6 +172,7 @@ const SUnitKey kUnitKeys[] = {
     {"abilityParamCount", EFit::exact, 2, [](CUnitTypeInfo& t, const CConsoleArgs& a) { t.abilityParamCount = a.ArgInt(1); }},
     {"iconScale", EFit::exact, 2, [](CUnitTypeInfo& t, const CConsoleArgs& a) { t.iconScale = a.ArgFloat(1); }},
     {"commandPointValue", EFit::exact, 2, [](CUnitTypeInfo& t, const CConsoleArgs& a) { t.commandPointValue = a.ArgInt(1); }},
+    {"killValue", EFit::exact, 2, [](CUnitTypeInfo& t, const CConsoleArgs& a) { t.killValue = a.ArgInt(1); }},
     {"scoreValues", EFit::atLeast, 3, [](CUnitTypeInfo& t, const CConsoleArgs& a) { setValues(t.scoreValues, a); }},
     {"expValues", EFit::atLeast, 3, [](CUnitTypeInfo& t, const CConsoleArgs& a) { setValues(t.expValues, a); }},
     {"pregameSale", EFit::any, 0, [](CUnitTypeInfo& t, const CConsoleArgs&) { t.pregameSale = true; }},

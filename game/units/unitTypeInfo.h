@@ -154,6 +154,7 @@ struct CUnitTypeInfo : CCatalogueItem {
     float       carryWeightMod       = 1.0f;     // derived
     float       powerGen             = 0.0f;     // derived
     int32_t     commandPointValue    = 1;
+    int32_t     killValue            = 0;        // counted for the killer of a craft carrying the type
     int32_t     weaponType           = 0;        // derived: Light 0, Medium 1, Heavy 2
     int32_t     armorType            = 0;        // derived: Light 0, Medium 1, Heavy 2, UHeavy 3
     int32_t     scoreValues[4]       = {-1, -1, -1, -1};
