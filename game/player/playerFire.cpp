@@ -180,14 +180,6 @@ void playImpactSound(const std::string& sounds, const Vec3& at) {
 // Hands the damage of one shot to the struck object.
 void dealShotDamage(CPlayer& player, CPhysObj* target, float amount, const Vec3& at, const Vec3& direction,
                     int damageKind, CUnit* guardian) {
-    if (target->GetKind() == kCraftKind) {
-        // Crafts take the hit on their owner's hull until their own damage
-        // rules exist.
-        CPlayer* owner = static_cast<CVarnTitan*>(target)->owner;
-        if (owner != nullptr && amount > 0.0f)
-            owner->ApplyHullDamage(amount);
-        return;
-    }
     CDamageInfo info;
     info.vector = direction;
     target->TakeDamage(amount, &at, &info, damageKind, damageSourceOf(&player), guardian);

@@ -61,7 +61,7 @@ bool isIdleMine(const CUnit& unit, const CUnit* asking) {
 }
 
 bool outpostTakeable(COutpost& outpost, int side) {
-    return outpost.GetTeam() != side && !outpost.IsOccupiedByTeam(side) && !outpost.noCapture &&
+    return outpost.GetAlliedTeam() != side && !outpost.IsOccupiedByTeam(side) && !outpost.nocap &&
            outpost.OccupantCount() > 0;
 }
 

@@ -204,8 +204,9 @@ TEST_F(CraftDamage, KillsWithoutAnAttackerByKind) {
         for (int id : {static_cast<int>(kDiedToUnit), 79, 81})
             counted += victim->record.counters[id];
         EXPECT_EQ(counted, c.stat < 0 ? 0 : 1) << c.name;
-        if (c.stat >= 0)
+        if (c.stat >= 0) {
             EXPECT_EQ(victim->record.counters[c.stat], 1) << c.name;
+        }
     }
 }
 
