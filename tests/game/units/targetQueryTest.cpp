@@ -21,6 +21,7 @@
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/outpostFixtures.h"
 #include "tests/support/testPacks.h"
 
 namespace {
@@ -97,6 +98,31 @@ TEST_F(TargetScan, FortressInRangeUnlessAUnitIsAsNearOrNearer) {
     addUnit(1, {0.0f, 12.0f, 0.0f});
     EXPECT_NE(Scan(), fort) << "a fallen fortress is no target";
     EXPECT_FALSE(result.useMissiles);
+}
+
+// An outpost of the other side competes with units by its squared ground
+// distance times the caller's weight: a unit with a capture order scans with
+// 0.1, which makes the outpost ten times nearer.
+TEST_F(TargetScan, CaptureOrderWeightMakesOutpostsTenTimesNearer) {
+    scanner->rangeArcCos = 0.0f;
+    CTestOutpost outpost(1);
+    outpost.SetPosition({0.0f, 9.0f, 0.0f});   // 81 away, squared
+    CUnit* enemy = addUnit(1, {0.0f, 5.0f, 0.0f});   // 25
+    struct Case {
+        const char* name;
+        float       weight;
+        bool        outpostWins;
+    } cases[] = {{"plain scan", 1.0f, false}, {"capture order", 0.1f, true}, {"just not enough", 0.31f, false}};
+    for (const Case& c : cases) {
+        query.outpostWeight = c.weight;
+        EXPECT_EQ(Scan(), c.outpostWins ? static_cast<CPhysObj*>(&outpost) : enemy) << c.name;
+    }
+    query.outpostWeight = 0.1f;
+    holdOutpostWhole(outpost, 0);
+    EXPECT_EQ(Scan(), enemy) << "an outpost the scanner's side holds is no target";
+    holdOutpostWhole(outpost, 1);
+    outpost.nocap = true;
+    EXPECT_EQ(Scan(), enemy) << "an outpost that cannot be taken is no target";
 }
 
 TEST_F(TargetScan, VisionRangeIsExclusiveAndMinRangeInclusive) {
