@@ -35,13 +35,11 @@ CConsoleRegistrar gPadNoteReg("padNote", padNoteCommand, false, "padNote <word>:
 
 const char* const kPadTriggers[] = {"UnitLatched", "UnitUnlatched", "InfLatched", "InfUnlatched", "Open", "Close"};
 
-// A fortress that reports its side and records the damage it is dealt.
-class CSideFortress : public CFortress {
+// A fortress that records the damage it is dealt.
+class CRecordingFortress : public CFortress {
 public:
-    int                side;
     std::vector<float> hits;
-    CSideFortress(int slot, int fortressSide) : CFortress(slot), side(fortressSide) {}
-    int  GetAlliedTeam() override { return side; }
+    explicit CRecordingFortress(int slot) : CFortress(slot) {}
     bool TakeDamage(float amount, const Vec3*, const CDamageInfo*, int, CPhysObj*, CPhysObj*) override {
         hits.push_back(amount);
         return false;
@@ -88,8 +86,8 @@ protected:
         }
         return pad;
     }
-    CSideFortress* addFortress(int slot, const Vec3& at) {
-        fortresses.push_back(std::make_unique<CSideFortress>(slot, playerAt(slot)->team));
+    CRecordingFortress* addFortress(int slot, const Vec3& at) {
+        fortresses.push_back(std::make_unique<CRecordingFortress>(slot));
         fortresses.back()->SetPosition(at);
         return fortresses.back().get();
     }
@@ -110,7 +108,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<CPad>>          pads;
-    std::vector<std::unique_ptr<CSideFortress>> fortresses;
+    std::vector<std::unique_ptr<CRecordingFortress>> fortresses;
     std::vector<std::unique_ptr<COutpost>>      outposts;
 };
 
@@ -157,6 +155,34 @@ TEST_F(Pads, AnOutpostPadFollowsItsOutpostsOwner) {
     EXPECT_EQ(pad->iTeamID, 1);
     EXPECT_EQ(pad->alliedTeamID, 1);
     EXPECT_EQ(pad->team, 1);
+}
+
+// Infantry may take an outpost pad only while their alliance owns the
+// outpost and holds every marker; other units only need the pad's side.
+TEST_F(Pads, InfantryTakeAnOutpostPadOnlyWhileTheirAllianceHoldsTheOutpostWhole) {
+    COutpost* outpost = addOutpost(0, {3.0f, 0.0f, 0.0f});
+    CPad* pad = addPad(kPadKindOutpost, {0.0f, 0.0f, 0.0f});
+    pad->Update(1.0f / 60.0f);   // links
+    pad->Update(1.0f / 60.0f);   // follows the owner
+    ASSERT_EQ(pad->mLinkedOutpost.Get(), outpost);
+    ASSERT_EQ(pad->alliedTeamID, 0);
+    CUnit* soldier = addUnit(0, {9.0f, 9.0f, 0.0f}, "PadSoldier");
+    CUnit* tank    = addUnit(0, {9.0f, -9.0f, 0.0f}, "PadTank");
+    struct Case {
+        const char* name;
+        int         lostMarkers;   // markers the other side holds
+        bool        infantryFind;
+    } cases[] = {{"held whole", 0, true}, {"one marker lost", 1, false}, {"all but one lost", 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        holdOutpostWhole(*outpost, 0);
+        for (int i = 0; i < c.lostMarkers; ++i)
+            outpost->mMarkerOwner[i] = 1;
+        uint16_t handle = 0;
+        Vec3 point = {0.0f, 0.0f, 0.0f};
+        EXPECT_EQ(findNearestFreePad(handle, point, 0, kPadKindOutpost, 0, soldier), c.infantryFind);
+        EXPECT_TRUE(findNearestFreePad(handle, point, 0, kPadKindOutpost, 0, tank));
+    }
 }
 
 TEST_F(Pads, LinkingToAFortressLatchesTheUnitStandingOnThePad) {
@@ -399,8 +425,8 @@ TEST_F(Pads, ACorePadScoresAnEnemyCoreOnlyWhileItsOwnSidesCoreIsHome) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CSideFortress* fort0 = addFortress(0, {-20.0f, 0.0f, 0.0f});
-        CSideFortress* fort1 = addFortress(1, {20.0f, 0.0f, 0.0f});
+        CRecordingFortress* fort0 = addFortress(0, {-20.0f, 0.0f, 0.0f});
+        CRecordingFortress* fort1 = addFortress(1, {20.0f, 0.0f, 0.0f});
         CUnit* core0 = addCore(0, {-18.0f, 0.0f, 0.0f});
         CUnit* core1 = addCore(1, {18.0f, 0.0f, 0.0f});
         if (!c.ownCoreHome)
