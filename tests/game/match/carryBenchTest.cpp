@@ -38,6 +38,7 @@ CUnit* placeUnit(const char* record, int slot, const Vec3& at) {
 struct SCarryRun {
     std::vector<uint32_t> checksums;
     bool  pickedFirst   = false;   // the first unit rode in the chain
+    bool  secondHeldBack = false;  // a pick-up right after it was refused
     float flown         = 0.0f;    // ground distance flown while carrying it
     bool  dropped       = false;   // set down, no longer carried
     Vec3  dropPoint     = {0.0f, 0.0f, 0.0f};
@@ -106,8 +107,11 @@ protected:
         // Pick up, fly a second and a half, let go of the stick.
         order(player, kCmdPickUpUnit, static_cast<int16_t>(firstId));
         ASSERT_TRUE(tick(out));
+        // A pick-up holds the next one for a tenth of a second.
+        order(player, kCmdPickUpUnit, static_cast<int16_t>(secondId));
         ASSERT_TRUE(tick(out));
         out.pickedFirst = craft->carriedHead == first && (first->unitFlags & kUnitFlagCarried) != 0;
+        out.secondHeldBack = craft->carriedCount == 1 && (second->unitFlags & kUnitFlagCarried) == 0;
         Vec3 last = craft->Position();
         order(player, kCmdMoveStick, 0, 32767, 0);
         for (int i = 0; i < 90; ++i) {
@@ -120,13 +124,13 @@ protected:
         for (int i = 0; i < 30; ++i)
             ASSERT_TRUE(tick(out));
 
-        // The craft drops the unit where its drop point says, between two
-        // ticks as the drop order would.
+        // The drop order names the craft's drop point.
         CPad* pad = nullptr;
         ASSERT_TRUE(craft->DropPoint(out.dropPoint, pad));
-        ASSERT_TRUE(craft->Drop(out.dropPoint, nullptr));
+        order(player, kCmdDropAt, 0, 0, 0, &out.dropPoint);
+        ASSERT_TRUE(tick(out));
         out.landedAt = first->Position();
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 19; ++i)
             ASSERT_TRUE(tick(out));
         out.dropped = craft->carriedHead == nullptr && (first->unitFlags & kUnitFlagCarried) == 0;
 
@@ -153,6 +157,7 @@ TEST_F(CarryBench, ACraftPicksUpFliesDropsAndRecyclesAlikeInTwoRuns) {
     SCarryRun first;
     ASSERT_NO_FATAL_FAILURE(run(first));
     EXPECT_TRUE(first.pickedFirst);
+    EXPECT_TRUE(first.secondHeldBack) << "the second pick-up came inside the cooldown";
     EXPECT_GT(first.flown, 5.0f) << "it flew with the unit";
     EXPECT_TRUE(first.dropped);
     EXPECT_NEAR(first.landedAt.x, first.dropPoint.x, 1e-3f);

@@ -44,6 +44,8 @@ protected:
         def.PickupUnitInfantry = "Fighter_PickupInfantry";
         def.PickupUnitHeavy = "Fighter_PickupHeavy";
         def.DeployUnit = "Fighter_Deploy";
+        def.DeployUnitInfantry = "Fighter_DeployInfantry";
+        def.DeployUnitHeavy = "Fighter_DeployHeavy";
     }
     void SetUp() override {
         CraftPhysicsTest::SetUp();
@@ -325,6 +327,42 @@ TEST_F(TransformOrders, APickUpSoundsByTheUnitsTypeAndHoldsTheNextPickUpAndFormC
         EXPECT_FALSE(player->TryPickUp(craft, unitOf(c.category, c.heavy), true));
         player->Transform(craft, false);
         EXPECT_EQ(craft->flying, 1);
+    }
+}
+
+// The deploy sound follows the unit that leaves the craft, not the one
+// left behind it; the drop holds the next action for the cooldown.
+TEST_F(TransformOrders, ADropSoundsByTheDroppedUnitsType) {
+    struct Case {
+        const char* name;
+        int         category;
+        bool        heavy;
+        const char* sound;
+    };
+    const Case cases[] = {
+        {"infantry", kUnitCategoryInfantry, false, "Fighter_DeployInfantry"},
+        {"a creep", kUnitCategoryCreep, true, "Fighter_DeployInfantry"},
+        {"a heavy unit", kUnitCategoryCombat, true, "Fighter_DeployHeavy"},
+        {"any other", kUnitCategorySupport, false, "Fighter_Deploy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        craft->flying = 1;
+        // Another kind of unit waits behind the one that leaves first.
+        ASSERT_TRUE(craft->PickUp(unitOf(c.heavy ? kUnitCategoryInfantry : kUnitCategoryCombat, !c.heavy)));
+        CUnit* unit = unitOf(c.category, c.heavy);
+        ASSERT_TRUE(craft->PickUp(unit));
+        ASSERT_EQ(craft->carriedHead, unit);
+        control().actionCooldown = 0.0f;
+        const Vec3 point = {2.0f, 0.0f, 0.0f};
+
+        player->DropCarriedUnit(craft, &point, nullptr);
+
+        EXPECT_NE(craft->carriedHead, unit);
+        EXPECT_EQ(lastSound(), nameHashNoCase(c.sound));
+        EXPECT_EQ(control().actionCooldown, 0.1f);
+        player->DropCarriedUnit(craft, &point, nullptr);
+        ASSERT_EQ(craft->carriedHead, nullptr);
     }
 }
 
