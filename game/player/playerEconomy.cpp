@@ -16,6 +16,7 @@
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 #include "game/units/unit.h"
+#include "game/units/unitAbilities.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitTypeInfo.h"
 
@@ -222,26 +223,6 @@ int creditsCap(const CPlayer& player) {
     return static_cast<int>(cap);
 }
 
-// A unit on a plain pad pays maintenance only for the pad abilities that
-// keep working there; every other unit that draws power pays.
-bool unitPaysMaintenance(const CUnitTypeInfo* type, bool onPlainPad) {
-    if (!onPlainPad)
-        return true;
-    if (type == nullptr)
-        return false;
-    switch (type->ability) {
-        case kUnitAbilityFortRepair:
-        case kUnitAbilitySupply:
-        case kUnitAbilitySupplyTurret:
-        case kUnitAbilityGenerateMoney:
-        case kUnitAbilityGenerateXP:
-        case kUnitAbilityCreepSpawn:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 void CPlayer::PublishCredits() {
@@ -392,7 +373,7 @@ void CPlayer::UpdateTeamPower() {
             const bool onPlainPad = unit->latchMode == kUnitLatchPad && unit->latchPadKind == 0;
             if (p > 0.0f && onPlainPad)
                 gen += p;
-            if (p < 0.0f && unitPaysMaintenance(type, onPlainPad))
+            if (p < 0.0f && unit->PaysMaintenance())
                 maintenance -= p;
         }
         if (ally.craft != nullptr)
@@ -487,13 +468,7 @@ int CPlayer::TeamUnitCount() const {
     int used = 0;
     for (int i = 0; i < count; ++i) {
         const CPlayer& ally = *playerAt(allies[i]);
-        for (int u = 0; u < unitListSize(ally.index); ++u) {
-            const CUnit* unit = unitListAt(ally.index, u);
-            if (unit == nullptr)
-                continue;
-            if (const CUnitTypeInfo* type = unitTypeByIndex(unit->typeId))
-                used += type->commandPointValue;
-        }
+        used += commandPointsOfSlot(ally.index);
         for (const CBuildEntry& entry : ally.buildQueue)
             used += entry.commandPoints;
     }

@@ -713,6 +713,25 @@ public:
     bool                  BeamSourcePoint(Vec3& out, int index);
     void                  ResetAimBones();
 
+    // Special abilities (unitAbilities.cpp, unitAbilities.h): the steps the
+    // per-kind updates call. A run (kamikaze, FF2000) starts within 10 of
+    // its target and sets the charging bit; the generators work only on a
+    // pad of their side.
+    void                  KamikazeStep();
+    bool                  KamikazeApproach(const Vec3& point);
+    void                  FF2000Step();
+    bool                  FF2000Approach(CPhysObj* target);
+    void                  MoneyStep();
+    void                  PowerStep();
+    void                  XPStep();
+    void                  CreepSpawnStep(float dt);
+    void                  FortRepairStep(float dt);
+    // Team power: false only for a unit on a plain pad whose ability does
+    // not work there.
+    bool                  PaysMaintenance() const;
+    // A unit shown as a prop on the showcase's slot.
+    bool                  IsUnitPropInSlot(int slot) const;
+
     // One step of a craft's abduction: the progress grows by the amount at
     // the rates; true when the unit is won over.
     bool                  AbductStep(float amount, float rate, float ratePercent);

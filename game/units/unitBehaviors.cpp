@@ -56,11 +56,10 @@ void CUnit::ChooseCallbacks() {
 }
 
 // The contacts are in unitContacts.cpp, the environmental pin in
-// unitSteps.cpp.
+// unitSteps.cpp; the guardian's, the core's and the unit prop's callbacks
+// in unitAbilities.cpp.
 
 void CUnit::UpdateDefault(float)      {}
-void CUnit::UpdateGuardian(float)     {}
-void CUnit::UpdateCTFCore(float)      {}
 void CUnit::UpdateFortRepair(float)   {}
 void CUnit::UpdateKamikaze(float)     {}
 void CUnit::UpdateFF2000(float)       {}
@@ -76,8 +75,5 @@ void CUnit::UpdateSlowTrap(float)     {}
 void CUnit::UpdateMine(float)         {}
 void CUnit::UpdateFlier(float)        {}
 void CUnit::UpdateTurret(float)       {}
-void CUnit::UpdateUnitProp(float)     {}
 
 void CUnit::DrawDefault(const Matrix4* m)  { CWorldObject::Render(m); }
-void CUnit::DrawGuardian(const Matrix4* m) { CWorldObject::Render(m); }
-void CUnit::DrawUnitProp(const Matrix4* m) { CWorldObject::Render(m); }

@@ -18,10 +18,3 @@ void CUnit::SetTarget(CPhysObj* object) {
 void CUnit::SetLinkTarget(CUnit* unit) {
     linkTarget = unit;
 }
-
-// --- The craft's abduction --------------------------------------------------
-
-// The unit special abilities fill this: no abduction completes until then.
-bool CUnit::AbductStep(float, float, float) {
-    return false;
-}
