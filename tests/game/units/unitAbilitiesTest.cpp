@@ -163,6 +163,35 @@ TEST_F(UnitAbilities, KamikazeRunsAtAPointShortOfAnEnemyOutpost) {
     EXPECT_NE(kamikaze->unitFlags & kUnitFlagCharging, 0u);
 }
 
+// The shipped scripts: a mine set off and a kamikaze on its run blow up at
+// the end of the tick, through the lines their triggers queue.
+TEST_F(UnitAbilities, ShippedScriptsDetonateThroughTheQueue) {
+    test_packs::mountMembers(
+        {{"data/stateControllers/UnitMine.txt", test_packs::sourceText("data/stateControllers/UnitMine.txt")},
+         {"data/stateControllers/UnitKamikaze.txt",
+          test_packs::sourceText("data/stateControllers/UnitKamikaze.txt")}},
+        "shippedUnitScripts");
+    CUnit* mine = addUnit(1, {0.0f, 0.0f, 0.0f}, "Mine");
+    ASSERT_TRUE(mine->InitStateController("UnitMine"));
+    EXPECT_TRUE(mine->Trigger("MineTriggered", nullptr));
+    EXPECT_FALSE(mine->IsDead());                     // nothing runs inside the trigger
+    consoleRunPending(kDt);
+    EXPECT_TRUE(mine->IsDead());
+
+    CUnit* kamikaze = addUnit(0, {20.0f, 0.0f, 0.0f}, "Kamikaze");
+    ASSERT_TRUE(kamikaze->InitStateController("UnitKamikaze"));
+    addUnit(1, {25.0f, 0.0f, 0.0f}, "Soldier");
+    kamikaze->kamikazeTick = 50;
+    kamikaze->KamikazeStep();
+    ASSERT_NE(kamikaze->unitFlags & kUnitFlagCharging, 0u);
+    for (int tick = 0; tick < 30 && !kamikaze->IsDead(); ++tick)
+        consoleRunPending(kDt);
+    EXPECT_FALSE(kamikaze->IsDead());                 // the detonation waits a second
+    for (int tick = 0; tick < 60 && !kamikaze->IsDead(); ++tick)
+        consoleRunPending(kDt);
+    EXPECT_TRUE(kamikaze->IsDead());
+}
+
 // ---------------------------------------------------------------- FF2000
 
 TEST_F(UnitAbilities, FF2000HurtsOnlyWithinReach) {
@@ -253,6 +282,21 @@ TEST_F(UnitAbilities, MoneyMakerWithoutEarnPaysAHundred) {
     const int before = playerAt(0)->credits;
     money->MoneyStep();
     EXPECT_EQ(playerAt(0)->credits, before + 100);
+}
+
+// With "GameShowMoneyNumbers" on, the one-member share shows above the unit.
+TEST_F(UnitAbilities, MoneyMakerShowsItsShare) {
+    inGame = true;
+    addPlayer(0);                                     // two allies: two thirds each
+    clearFloatingTexts();
+    symSet("GameShowMoneyNumbers", "1");
+    CUnit* money = noting(addUnit(0, {3.0f, 4.0f, 0.0f}, "Money"));
+    money->latchMode = kUnitLatchPad;
+    money->MoneyStep();
+    ASSERT_EQ(floatingTexts(0).size(), 1u);
+    EXPECT_EQ(floatingTexts(0)[0].text, "+26");
+    EXPECT_EQ(floatingTexts(0)[0].font, 11);
+    clearFloatingTexts();
 }
 
 TEST_F(UnitAbilities, ExperienceMakerAwardsItsShareToEveryAlly) {
