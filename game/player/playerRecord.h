@@ -67,7 +67,10 @@ enum EStatId : int {
     kStatBuiltTurrets         = 99,
     kStatBuiltBoosters        = 100,
     kStatQuorvelLevelUp       = 131,
+    kStatMineDisarmed         = 133,
     kStatTForm                = 135,
+    kStatReclaimU             = 136,
+    kStatReclaimAll           = 138,
     kStatMatchmakingWins      = 141,  // "MMWon"
     kStatXPAward              = 281,
     kStatXPMaker              = 282,

@@ -187,4 +187,6 @@ void CUnit::ChangeOwner(int slot, int side) {
     for (CUnit* stacked : stackedUnits)
         if (stacked != nullptr)
             stacked->ChangeOwner(slot, side);
+    if (!stackedUnits.empty())
+        RefreshOutpostMarkers();
 }

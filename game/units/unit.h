@@ -697,6 +697,38 @@ public:
     void                  DrawGuardian(const Matrix4* m);
     void                  DrawUnitProp(const Matrix4* m);
 
+    // Supply work, links and carrying (unitSupply.cpp).
+    //
+    // A supply unit (ability Supply or SupplyTurret) repairs damaged units
+    // of its alliance, disarms enemy mines and reclaims wrecks within its
+    // working radius; it looks for work every 128 ticks by its object id.
+    // `SupplyStep` answers true while it has work (the unit then neither
+    // scans for targets nor follows its order). Its state script may name
+    // the work animations of channel 1 and the repair loop's sound
+    // ("repairAudio"). A link leader (AttractInfantryLinks) or carrier
+    // (AttractInfantryCarry) recruits infantry every 32 ticks, up to its
+    // type's `abilityParamCount`; infantry reaching a carrier ride on it
+    // (`StackOn`, shown by the outpost markers on its "bone_light1".."4")
+    // and are set down one by one, the last first, in a drop zone: near an
+    // outpost that is not its side's or is held whole by its alliance (12),
+    // or an enemy fortress (17).
+    static constexpr uint32_t    kSupplyStartAnimKey  = 0xFBB869FCu;
+    static constexpr uint32_t    kSupplyLoopAnimKey   = 0xE01B39B5u;
+    static constexpr const char* kSupplyStartAnimName = "supplyStartAnim_5i3_i7";
+    static constexpr const char* kSupplyLoopAnimName  = "supplyLoopAnim_abdqayw9";
+    bool                  SupplyStep(float dt);
+    void                  LinkStep(bool carry);
+    bool                  AddStacked(CUnit* unit);
+    bool                  InDropZone() const;
+    void                  SetRepairAudio(bool on);
+    // Marker 0..3 on "bone_light" index + 1 in the owner's colour, or none;
+    // refreshing repaints the markers shown (a new owner).
+    void                  SetOutpostMarker(int index, bool on);
+    void                  RefreshOutpostMarkers();
+    CPhysObj*             FindSupplyWork();
+    void                  PlaySupplyWorkAnim();
+    void                  DrawSupplyBeams(const Vec3& to, float dt);
+
     // Turning and aiming (unitAiming.cpp). Angles are degrees. The body
     // turns at `UnitTurnRate`; a heading within 0.5 degrees counts as faced.
     // The turret turns its aim bones (or scrubs its vertical-aim animation

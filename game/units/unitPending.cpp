@@ -4,11 +4,6 @@
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "game/units/unit.h"
 
-// Per-kind unit behaviours fill this.
-bool CUnit::StackOn(CUnit*) {
-    return false;
-}
-
 // Unit targeting fills this; until then it only keeps the pointer.
 void CUnit::SetTarget(CPhysObj* object) {
     target = object;
