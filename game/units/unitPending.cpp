@@ -8,13 +8,3 @@
 bool CUnit::StackOn(CUnit*) {
     return false;
 }
-
-// Unit targeting fills this; until then it only keeps the pointer.
-void CUnit::SetTarget(CPhysObj* object) {
-    target = object;
-}
-
-// Unit targeting fills this; until then it only keeps the pointer.
-void CUnit::SetLinkTarget(CUnit* unit) {
-    linkTarget = unit;
-}
