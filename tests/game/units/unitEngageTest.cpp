@@ -12,6 +12,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/sound/tavoSoundPlay.h"
@@ -26,6 +27,7 @@
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/modelFixtures.h"
 #include "tests/support/testPacks.h"
 
 namespace {
@@ -197,6 +199,57 @@ TEST_F(UnitEngage, ScansEvery45TicksAndTheRetargetTimerForcesARescan) {
     gunner->Engage(kDt, true);
     EXPECT_EQ(gunner->target.Get(), enemy);
     EXPECT_EQ(gunner->lastScanTick, 3000);
+}
+
+// A scan that finds a target plays the prepare animation on channel 3 and
+// takes the attack stance; one that finds none plays the relax animation
+// and leaves it. A missing animation leaves the stance as it is.
+TEST_F(UnitEngage, TheStanceFollowsTheScans) {
+    modelCacheResetForTest();
+    animationCacheResetForTest();
+    const char* const kAnim = "track Root\nkey 0 0 0 0\nkey 1 0 0 1\n";
+    ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers({
+        {"data/meshes/gun.amf", model_test::amf("node Root\nbox Root 1 1 1\n")},
+        {"data/animation/prepare.aaf", model_test::aaf(kAnim)},
+        {"data/animation/relax.aaf", model_test::aaf(kAnim)},
+    }, "models"));
+    CUnit* gunner = Gunner();
+    gunner->rangeArcCos = -0.99f;
+    gunner->modelInstance = new CModelInstance(getModel("gun.amf"), 0, gunner);
+    gunner->AttackPrepareAnim = getAnimation("prepare.aaf");
+    gunner->AttackRelaxAnim = getAnimation("relax.aaf");
+    ASSERT_NE(gunner->AttackPrepareAnim, nullptr);
+    ASSERT_NE(gunner->AttackRelaxAnim, nullptr);
+    const AnimChannel* channel = gunner->modelInstance->Channel(3);
+    auto scan = [&] {
+        gunner->SetTarget(nullptr);
+        gunner->lastScanTick = 0;
+        Tick(gunner);
+    };
+
+    scan();
+    EXPECT_EQ(channel->animation, nullptr) << "no target, not in stance: nothing to play";
+    CUnit* enemy = Enemy(0.0f, 5.0f);
+    scan();
+    EXPECT_EQ(channel->animation, gunner->AttackPrepareAnim);
+    EXPECT_EQ(channel->playMode, kPlayStopAndHold);
+    EXPECT_NE(gunner->unitFlags & kUnitFlagAttackStance, 0u);
+    enemy->RemoveFromLists();
+    scan();
+    EXPECT_EQ(channel->animation, gunner->AttackRelaxAnim);
+    EXPECT_EQ(channel->playMode, kPlayOnce);
+    EXPECT_EQ(gunner->unitFlags & kUnitFlagAttackStance, 0u);
+
+    gunner->AttackPrepareAnim = nullptr;
+    enemy->AddToLists();
+    scan();
+    EXPECT_EQ(gunner->target.Get(), enemy);
+    EXPECT_EQ(gunner->unitFlags & kUnitFlagAttackStance, 0u) << "no prepare animation: the stance stays";
+    gunner->SetTarget(nullptr);
+    delete gunner->modelInstance;
+    gunner->modelInstance = nullptr;
+    modelCacheResetForTest();
+    animationCacheResetForTest();
 }
 
 // ---------------------------------------------------------------- range, arc, cooldown
