@@ -189,6 +189,7 @@ public:
     bool                     TakeDamage(float amount, const Vec3* at, const CDamageInfo* info, int kind,
                                         CPhysObj* source, CPhysObj* secondSource) override;              // 51
 
+    bool                     IsInterceptable() const           { return interceptable != 0; }
     void                     SetTarget(CPhysObj* object);
     void                     Steer(float dt);
     void                     FlyStraight(float dt);

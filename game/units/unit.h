@@ -662,6 +662,23 @@ public:
     // the mine went off or was crushed.
     bool                  MineContact(CPhysObj* other, bool setDown);
 
+    // Targeting and engagement (unitEngage.cpp). A fighting unit scans for a
+    // target at most every 45 ticks while it has none (`lastScanTick`),
+    // drops a target that went inactive, was picked up, left its range or
+    // its arc, and fires when aimed, cooled down and not locked by sustained
+    // fire (`sustainLoad` grows while it engages and drains at
+    // `SustainFireTime` / `ReloadTime` per second otherwise; a `ReloadTime`
+    // of 0 or below never locks). The craft of the player that hit it first
+    // is fought at any range. `Fire` answers false when the owner cannot
+    // pay the shot's power.
+    void                  Engage(float dt, bool mayScan);
+    void                  EngageMissiles(float dt);
+    void                  HoldScan(float dt);
+    bool                  Fire(const ModelNode* firePoint, const Vec3& direction);
+    // The retarget timer of default units, turrets and the Aegis: every 2 s
+    // the target is dropped and the next engage step scans at once.
+    void                  RetargetStep(float dt);
+
     // Damage and destruction.
     bool                  EnvironmentalDamage(float amount, const Vec3* at, const CDamageInfo* info, int kind,
                                               CPhysObj* source, CPhysObj* secondSource);

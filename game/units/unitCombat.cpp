@@ -217,7 +217,7 @@ float CUnit::StasisFactor() const {
 }
 
 bool CUnit::AddSustainLoad(float dt) {
-    if (ReloadTime == 0.0f)
+    if (ReloadTime <= 0.0f)
         return true;
     if ((unitFlags & kUnitFlagFireLocked) != 0)
         return false;

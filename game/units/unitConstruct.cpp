@@ -394,6 +394,10 @@ CUnit::CUnit(const CRecord* record, const Matrix4& start, const std::vector<std:
         MoveSpeed *= stats.tankSpeedMod;
     }
     ReloadTime *= stats.unitReloadMod;
+    // The server may tune it below 0, which would make sustained fire load
+    // up while it should cool down: such a unit never locks, as with 0.
+    if (ReloadTime < 0.0f)
+        ReloadTime = 0.0f;
     AimTurnRate *= stats.unitAimTurnMod;
 
     // 25-26. Callbacks, then the co-op scaling.

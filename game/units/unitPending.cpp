@@ -4,12 +4,3 @@
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "game/units/unit.h"
 
-// Unit targeting fills this; until then it only keeps the pointer.
-void CUnit::SetTarget(CPhysObj* object) {
-    target = object;
-}
-
-// Unit targeting fills this; until then it only keeps the pointer.
-void CUnit::SetLinkTarget(CUnit* unit) {
-    linkTarget = unit;
-}

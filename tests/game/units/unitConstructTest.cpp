@@ -262,6 +262,25 @@ TEST_F(UnitObject, TheServerTunesTheMarkedKeys) {
     }
 }
 
+// A reload time tuned below 0 would make sustained fire load up while it
+// should cool down: it is taken as 0, the unit that never locks.
+TEST_F(UnitObject, AReloadTimeTunedBelowZeroIsTakenAsZero) {
+    const std::string text = "Units, ReloadTime\n"
+                             "Tank, -1.5\n"
+                             "BigTank, 1.5\n";
+    ASSERT_TRUE(gameDataParseText(text.data(), text.size()));
+    const struct {
+        const char* name;
+        float       reload;
+    } cases[] = {{"Tank", 0.0f}, {"BigTank", 1.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUnit* unit = Create(c.name);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_FLOAT_EQ(unit->ReloadTime, c.reload);
+    }
+}
+
 TEST_F(UnitObject, FlagsFollowTheKindAndTheRecord) {
     CUnit* roller = Create("STEAMROLLER");
     CUnit* tank   = Create("Tank");
