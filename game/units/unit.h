@@ -662,6 +662,11 @@ public:
     // the mine went off or was crushed.
     bool                  MineContact(CPhysObj* other, bool setDown);
 
+    // Targeting and engagement; see unitPending.cpp.
+    void                  Engage(float dt, bool scan);
+    void                  EngageMissiles(float dt);
+    void                  HoldScan(float dt);
+
     // Damage and destruction.
     bool                  EnvironmentalDamage(float amount, const Vec3* at, const CDamageInfo* info, int kind,
                                               CPhysObj* source, CPhysObj* secondSource);
@@ -671,6 +676,12 @@ public:
     void                  DetonateKamikaze();
     void                  DropStackedUnits();
     void                  RemoveFromPlay();
+
+    // Per-kind behaviours (unitBehaviors.cpp): the damage smoke lists wanted
+    // at 60, 30 and 10 per cent health, and the conversion glow while a
+    // craft or a flier abducts the unit.
+    void                  UpdateDamageSmoke(float dt);
+    void                  UpdateAbductEffect(float dt);
 
     // The update and draw callbacks the constructor chooses from (the
     // behaviours come with unit behaviour).
@@ -696,6 +707,10 @@ public:
     void                  DrawDefault(const Matrix4* m);
     void                  DrawGuardian(const Matrix4* m);
     void                  DrawUnitProp(const Matrix4* m);
+
+    // Supply work and link recruiting; see unitPending.cpp.
+    bool                  SupplyStep(float dt);
+    void                  LinkStep(bool carry);
 
     // Turning and aiming (unitAiming.cpp). Angles are degrees. The body
     // turns at `UnitTurnRate`; a heading within 0.5 degrees counts as faced.

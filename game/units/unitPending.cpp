@@ -18,3 +18,22 @@ void CUnit::SetTarget(CPhysObj* object) {
 void CUnit::SetLinkTarget(CUnit* unit) {
     linkTarget = unit;
 }
+
+// --- Steps the per-kind behaviours run ---------------------------------------
+
+// Unit targeting fills this.
+void CUnit::Engage(float, bool) {}
+
+// Unit targeting fills this.
+void CUnit::EngageMissiles(float) {}
+
+// Unit targeting fills this.
+void CUnit::HoldScan(float) {}
+
+// The supply work fills this: no unit supplies until then.
+bool CUnit::SupplyStep(float) {
+    return false;
+}
+
+// The link recruiting fills this.
+void CUnit::LinkStep(bool) {}
