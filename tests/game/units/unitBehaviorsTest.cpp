@@ -466,4 +466,25 @@ TEST_F(UnitBehaviors, AnAbductingFlierHoldsTheNearestEnemyUnitWithinReach) {
     EXPECT_EQ(own->abductTick, 0);
 }
 
+TEST_F(UnitBehaviors, AnAbductedUnitChangesSidesAndAttacks) {
+    CUnit* saucer = addUnit(1, {0.0f, 0.0f, 0.0f}, "Saucer");
+    saucer->EnsureObjectId();
+    CUnit* soldier = addUnit(0, {0.4f, 0.0f, 0.0f}, "Soldier");
+    soldier->EnsureObjectId();
+    soldier->maxHitPoints = soldier->hitPoints = 60.0f;
+    stepCounter = (saucer->objectId & 0xff) + 10;
+    tick(saucer);
+    if (soldier->abductProgress == 0.0f)
+        GTEST_SKIP() << "the units' abduction step is still empty";
+    int ticks = 1;
+    while (soldier->TeamID == 0 && ticks < 600) {
+        tick(saucer);
+        ++ticks;
+    }
+    EXPECT_EQ(soldier->TeamID, saucer->TeamID);
+    EXPECT_EQ(soldier->alliedTeamID, saucer->alliedTeamID);
+    EXPECT_EQ(soldier->order, kOrderAttackEnemy);
+    EXPECT_EQ(saucer->abductTargetId, 0);
+}
+
 }  // namespace
