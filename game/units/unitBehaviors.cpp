@@ -690,18 +690,26 @@ void CUnit::UpdateDriller(float dt) {
 
 // ---------------------------------------------------------------- working units
 
+namespace {
+
+// The frame of the units that work where they stand (fort repairers,
+// interest makers, creep spawners): true when the tick ends there.
+bool workerFrame(CUnit& unit, float dt, bool alwaysFreeze) {
+    hitFlash(unit);
+    unit.LatchStep();
+    if (unit.SettleStep(dt))
+        return true;
+    unit.UpdateZSpins(dt);
+    unit.UpdateDamageSmoke(dt);
+    unit.UpdateAbductEffect(dt);
+    return fallStep(unit, false) || freezeStep(unit, alwaysFreeze);
+}
+
+}  // namespace
+
 void CUnit::UpdateFortRepair(float dt) {
-    hitFlash(*this);
-    LatchStep();
-    if (SettleStep(dt))
-        return;
-    UpdateZSpins(dt);
-    UpdateDamageSmoke(dt);
-    UpdateAbductEffect(dt);
-    if (fallStep(*this, false))
-        return;
     const int category = Category();
-    if (freezeStep(*this, category == kUnitCategoryEnvironmental || category == kUnitCategoryMine))
+    if (workerFrame(*this, dt, category == kUnitCategoryEnvironmental || category == kUnitCategoryMine))
         return;
     FortRepairStep(dt);
     physClearVelocities(this);
@@ -732,14 +740,7 @@ void CUnit::UpdateGenerator(float dt) {
 }
 
 void CUnit::UpdateInterest(float dt) {
-    hitFlash(*this);
-    LatchStep();
-    if (SettleStep(dt))
-        return;
-    UpdateZSpins(dt);
-    UpdateDamageSmoke(dt);
-    UpdateAbductEffect(dt);
-    if (fallStep(*this, false) || freezeStep(*this, false))
+    if (workerFrame(*this, dt, false))
         return;
     // The state script paces the interest: each "Tick" it accepts adds one
     // per cent of the bank, in whole credits.
@@ -749,14 +750,7 @@ void CUnit::UpdateInterest(float dt) {
 }
 
 void CUnit::UpdateCreepSpawner(float dt) {
-    hitFlash(*this);
-    LatchStep();
-    if (SettleStep(dt))
-        return;
-    UpdateZSpins(dt);
-    UpdateDamageSmoke(dt);
-    UpdateAbductEffect(dt);
-    if (fallStep(*this, false) || freezeStep(*this, false))
+    if (workerFrame(*this, dt, false))
         return;
     CreepSpawnStep(dt);
     physClearVelocities(this);
