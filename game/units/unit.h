@@ -689,6 +689,12 @@ public:
     void                  DropStackedUnits();
     void                  RemoveFromPlay();
 
+    // Per-kind behaviours (unitBehaviors.cpp): the damage smoke lists wanted
+    // at 60, 30 and 10 per cent health, and the conversion glow while a
+    // craft or a flier abducts the unit.
+    void                  UpdateDamageSmoke(float dt);
+    void                  UpdateAbductEffect(float dt);
+
     // The update and draw callbacks the constructor chooses from (the
     // behaviours come with unit behaviour).
     void                  UpdateDefault(float dt);

@@ -110,8 +110,10 @@ public:
     void     Update(float dt) override {
         ++updates;
         phaseAtUpdate = wheelPhase;
-        Restart();
         CUnit::Update(dt);
+        // Its behaviour stops a unit that no order keeps moving: it moves
+        // again in the next tick's unit step.
+        Restart();
     }
 };
 
