@@ -110,8 +110,6 @@ void hudWidgetReset() {
     ++hud().log.widgetResets;
 }
 
-void hudShowBuildTabs(int, int) {}
-
 void hudSwitchMenu() {
     ++hud().log.menuSwitches;
 }

@@ -20,8 +20,20 @@
 //   spectatorKeysUpdate    the spectator's keys, each drawn frame
 //   inSessionMasterMenu, inLobbyMatchMenu
 //                          which menu is current
-//   hudSelectForPlayer, hudShowBuildTabs
-//                          the HUD follows another player
+//   hudSelectForPlayer    the HUD follows another player
+//   hudShowBuildTabs       (slot, previous slot) the build-tab menus
+//                          cleared, then for every queued build of the
+//                          slot's player, in queue order, its tab symbols
+//                          ("_BT_Name<t>", "_BT_Time<t>", "_BT_Prog<t>",
+//                          "_BT_Wait<t>" "1", "TeamColor", "VarnIndex",
+//                          "_BTYPos" 215 (Survival 260) + 90 per earlier
+//                          tab, "_BTXPos" -8, "_BTSlideOut" "0") and its
+//                          menu "hudBuildTab<t>.txt" loaded; then the held
+//                          unit's status ("checkvarn <slot> carryunit",
+//                          "_PTagInd", the "FHeldUnitStatus" child shown
+//                          while the craft carries). Nothing past the
+//                          clearing for a slot without a player. Built
+//                          with the build queue (game/player/playerBuild.cpp)
 //   hudSwitchMenu          the HUD menu that fits the mode cleared and
 //                          loaded again ("Toggle Game UI")
 //   hudWidgetReset         the HUD widgets back to their start (a match ends)
@@ -36,8 +48,8 @@
 // The reference screen is the size HUD positions are authored for; HUD
 // offsets scale with the ratio of the screen to it.
 //
-// This is the front-end's stand-in until the HUD is built: nothing is
-// drawn, the menu and connection states are flags the setters change (what
+// Apart from the build tabs, this is the front-end's stand-in until the
+// HUD is built: nothing is drawn, the menu and connection states are flags the setters change (what
 // the menus and the network will update), the map extents are those the
 // level set (`setMinimapExtents`), and every call is counted in `hudLog`.
 //

@@ -38,8 +38,6 @@ SPlayersState& state() {
 constexpr uint32_t kSurvivalOutsiderMask = ~0x3Fu;   // -64
 constexpr int      kSurvivalOutsiderTeam = 1;
 
-constexpr float kBuildTabRaise = 16.0f;   // an unfinished tab's anchor moves up this much
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -64,21 +62,6 @@ void AbilityState::AddToChecksum(uint32_t& state, bool& parity) const {
 
 // ---------------------------------------------------------------------------
 // CPlayer
-
-bool CPlayer::AdjustBuildTabY(int tab, float&, float& y) const {
-    if (tab < 0 || tab >= BuildTabCount())
-        return false;
-    if (buildQueue[static_cast<size_t>(tab)].remaining > 0.0f)
-        y -= kBuildTabRaise;
-    return true;
-}
-
-bool CPlayer::CanQueueBuild(int) const {
-    // Every entry of the build queue is one queued build; one queue serves
-    // every kind.
-    const int limit = totalStats.maxBuildQueue < kMaxBuildQueue ? totalStats.maxBuildQueue : kMaxBuildQueue;
-    return BuildTabCount() < limit;
-}
 
 int CPlayer::MaxGuardians() const {
     int guardiansAllowed = record.LevelValueInt(def.LvlGuardians);

@@ -139,7 +139,8 @@
 // byte, the primary control block, the abilities, `hullPoints`, `credits`,
 // `recycleTimer`, `selfDestructTimer`, the `patrolDrawing` byte, and then
 // each live guardian's `guardianPos` (twelve bytes) and `guardianState`
-// byte, in list order.
+// byte, in list order, then each queued build's type id and remaining
+// seconds, front first.
 //
 // Command execution (playerCommands.cpp): a human player's due orders run
 // in the tick for each craft's queue; every player's control events drive
@@ -194,7 +195,9 @@ constexpr int      kHordeSlot             = 6;       // every other player's ene
 constexpr int      kMaxEnemies            = 7;       // slots 0-5 and the horde
 constexpr float    kDefaultIdleLimit      = 120.0f;  // the network settings' idle limit, seconds
 
-// One queued unit build with its timer and HUD tab.
+// One queued unit build with its timer and HUD tab. An entry lives from
+// the purchase (`CPlayer::StartBuild`) to its delivery or cancel; the tab
+// symbols it publishes are those of its `tab` slot.
 struct CBuildEntry {
     std::string name;                       // the unit type's name, a trailing "_" removed
     std::string orderName;                  // the order the unit will get
@@ -210,6 +213,13 @@ struct CBuildEntry {
     int         commandPoints = 0;          // command-point value of the type
     uint8_t     echoDelivered = 0;          // the second craft has already taken its copy
     uint8_t     preGame       = 0;          // bought during the pre-game countdown
+    uint8_t     isGuardian    = 0;          // the type is of the Guardian category
+
+    // "_BT_Time<tab>": the remaining seconds ("%3.1f"), empty once
+    // finished; the float "_BT_Prog<tab>": remaining / total.
+    void        PublishTimer() const;
+    void        PublishName() const;        // "_BT_Name<tab>" := name
+    void        PublishWait(bool waiting) const;   // "_BT_Wait<tab>" := "1" or "0"
 };
 
 // The player's abilities: points to spend, and the level and maximum level
@@ -364,11 +374,13 @@ public:
     // The second craft when there is one, else the primary (may be null).
     CVarnTitan*  GetActiveCraft() const          { return secondCraft != nullptr ? secondCraft : craft; }
     int          BuildTabCount() const           { return static_cast<int>(buildQueue.size()); }
-    // The HUD anchor of build tab `index`: moved up 16 units while its entry
-    // is unfinished. False (x, y unchanged) when the tab does not exist.
+    // The HUD anchor of build tab slot `tab`: moved up 16 units while the
+    // entry in that slot waits behind the front one and has not started.
+    // False (x, y unchanged) when no entry holds the slot.
     bool         AdjustBuildTabY(int tab, float& x, float& y) const;
     // The build queue is shorter than min(`maxBuildQueue` of the summed
-    // item stats, 5).
+    // item stats, 5), and, for a type worth command points (above 0), the
+    // team is not at its command-point cap.
     bool         CanQueueBuild(int commandPoints) const;
     int          RemainingCapacity() const       { return unitCapacity - unitCount; }
     // `LvlGuardians` at the player's level plus the level of the ability in
@@ -503,7 +515,13 @@ public:
     // craft's ground drop point as its next waypoint (event 35); false when
     // nothing was added.
     bool         AddPatrolPoint(CVarnTitan* craft);
-    // Commands 17, 18, 19 and 36 of the build queue.
+    // Commands 17, 18, 19 and 36 of the build queue (playerBuild.cpp).
+    // StartBuild checks everything (buildable, queue and command-point
+    // limits, level, quarter, power, price, a free tab) before it takes
+    // the power and the credits together: a refused build leaves both
+    // untouched. Delivery on the primary craft creates the unit (or fits
+    // the boosters) and consumes the front entry; on the second craft it
+    // only reserves the unit's weight, once per entry.
     bool         StartBuild(int unitType, int order, int armySlot);
     // A build command's argument: type | order << 16 | army slot << 24; an
     // unknown type starts nothing.
@@ -543,6 +561,8 @@ public:
     void         PublishUnitCounts();            // "Units", "MaxUnits", `atCommandCap`, army-slot counts
     void         RefundRecycle(int amount);
     void         BuyRespawnSecond();             // player command 53
+
+    void         AddGuardian(CUnit* unit);
 
     // --- Command intake (playerIntake.cpp) -----------------------------
     // Posts [id][slot][record] on the local command connection, through

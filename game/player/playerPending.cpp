@@ -11,9 +11,6 @@ void CPlayer::UpdateFollowers(float) {}
 // The pet followers fill this (the worn mark).
 void CPlayer::CycleActivePet() {}
 
-// The build queue's timer step (build queue).
-void CPlayer::UpdateBuildQueue(float) {}
-
 // The match report's unit and craft name lists.
 void CPlayer::BuildReportNameLists() {}
 
@@ -31,17 +28,11 @@ void CVarnTitan::AbilityFire(bool) {}
 void CVarnTitan::ReleaseChargeShot() {}
 
 
-// The build queue fills these four.
-bool CPlayer::StartBuild(int, int, int) {
-    return false;
-}
-
-void CPlayer::CancelLastBuild() {}
-
-void CPlayer::CancelAllBuilds() {}
-
-void CPlayer::DeliverBuild(CVarnTitan*) {}
-
-
 // The ability dispatch fills this.
 void CVarnTitan::SetAbilityActive(bool) {}
+
+
+// Guardians (the titan command and player-side services).
+
+// The guardian list fills this.
+void CPlayer::AddGuardian(CUnit*) {}

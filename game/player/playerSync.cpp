@@ -106,4 +106,9 @@ void CPlayer::AddToSyncHash(uint32_t& state, bool& parity) const {
             nameHashAppendU8(guardian->guardianState, state, parity);
         }
     }
+    // The build queue: what is bought and how far each build has come.
+    for (const CBuildEntry& entry : buildQueue) {
+        appendInt(entry.typeId, state, parity);
+        appendFloat(entry.remaining, state, parity);
+    }
 }

@@ -284,11 +284,16 @@ TEST_F(GameAppSlots, HudAnchorsOfBuildTabsAndLocationPins) {
     EXPECT_EQ(x, 10.0f);
 
     players(2);
-    playerAt(0)->buildQueue = {test_players::buildEntry(1, 0, 3.0f), test_players::buildEntry(2, 0, 0.0f)};
-    EXPECT_TRUE(app.ResolveHudAnchor("bt0", x, y));
-    EXPECT_EQ(y, 4.0f) << "an unfinished tab moves up 16";
+    CBuildEntry front = test_players::buildEntry(1, 0, 3.0f);
+    front.total = 3.0f;
+    front.tab = 1;
+    CBuildEntry waiting = front;
+    waiting.tab = 0;
+    playerAt(0)->buildQueue = {front, waiting};
     EXPECT_TRUE(app.ResolveHudAnchor("bt1", x, y));
-    EXPECT_EQ(y, 4.0f);
+    EXPECT_EQ(y, 20.0f) << "the front tab stays";
+    EXPECT_TRUE(app.ResolveHudAnchor("bt0", x, y));
+    EXPECT_EQ(y, 4.0f) << "a tab waiting behind the front moves up 16";
     EXPECT_FALSE(app.ResolveHudAnchor("bt2", x, y));
 
     // A stale pin clears the slot's pin symbols.

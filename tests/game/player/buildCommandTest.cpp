@@ -30,6 +30,8 @@ protected:
             player->computerPlayer = true;   // commands land in the queue
         }
         playerAt(1)->armySlotTypes[3] = tank;
+        playerAt(0)->armySlotTypes[2] = infantry;   // the local player's army
+        playerAt(0)->armySlotTypes[5] = tank;
     }
     void TearDown() override {
         unitTypeTableResetForTest();
@@ -49,11 +51,13 @@ TEST_F(BuildCommand, SubmitsABuildForThePlayer) {
         uint32_t    arg;
     };
     const Case cases[] = {
-        {"build 1 Tank HoldPosition", 1, kCmdBuild, playerCommandBuildArg(1, 2, 3)},   // its army slot
-        {"build 1 Tank attackenemy",  1, kCmdBuild, playerCommandBuildArg(1, 4, 3)},   // order names ignore case
-        {"build 1 Infantry",          1, kCmdBuild, playerCommandBuildArg(0, 0, 0)},   // CaptureOutpost
-        {"build 0 Infantry LinkUnit", 0, kCmdBuild, playerCommandBuildArg(0, 5, 0)},
-        {"build me Tank",             0, kCmdBuild, playerCommandBuildArg(1, 0, 0)},   // the local player
+        // Another client's or a computer player: army slot 0.
+        {"build 1 Tank HoldPosition", 1, kCmdBuild, playerCommandBuildArg(1, 2, 0)},
+        {"build 1 Tank attackenemy",  1, kCmdBuild, playerCommandBuildArg(1, 4, 0)},   // order names ignore case
+        {"build 1 Infantry",          1, kCmdBuild, playerCommandBuildArg(0, 2, 0)},   // its default order
+        // The local player: the army slot that holds the type.
+        {"build 0 Infantry LinkUnit", 0, kCmdBuild, playerCommandBuildArg(0, 5, 2)},
+        {"build me Tank",             0, kCmdBuild, playerCommandBuildArg(1, 2, 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -79,6 +83,7 @@ TEST_F(BuildCommand, RefusesWhatItCannotBuildAndSaysSo) {
         {"build 1 Dragon",             true},    // no such unit type
         {"build 1 Tank Dance",         true},    // no such order
         {"build 1",                    true},    // too short
+        {"build 0 Dragon Dance",       true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -88,6 +93,12 @@ TEST_F(BuildCommand, RefusesWhatItCannotBuildAndSaysSo) {
         EXPECT_TRUE(playerAt(0)->commandQueue.Empty());
         EXPECT_TRUE(playerAt(1)->commandQueue.Empty());
     }
+    // The local player builds only what its army holds; nothing to report.
+    playerAt(0)->armySlotTypes[5] = -1;
+    clearConsoleReports();
+    consoleExecute("build 0 Tank");
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+    EXPECT_TRUE(playerAt(0)->commandQueue.Empty());
     matchOver = true;
     consoleExecute("build 1 Tank");
     EXPECT_TRUE(playerAt(1)->commandQueue.Empty()) << "nothing once the match is over";
