@@ -13,18 +13,14 @@
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
-#include "TavoEngine/world/tavoPhysics.h"
-#include "TavoEngine/world/tavoPhysicsGroups.h"
-#include "TavoEngine/world/tavoPhysicsMaterials.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
 #include "game/ai/aiInfo.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
-#include "game/player/playerMatch.h"
 #include "game/player/titanCommand.h"
 #include "game/units/fortress.h"
 #include "game/units/unit.h"
-#include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/game/player/craftPhysicsFixture.h"
 #include "tests/support/outpostFixtures.h"
 #include "tests/support/testPacks.h"
 #include "tests/support/unitTypeFixtures.h"
@@ -38,58 +34,35 @@ const char* const kCraftController =
     "    State FullyRecharged_Me {\n        Do [immediate] \"sym inc t_full\"\n    }\n"
     "}\n";
 
-class TitanCommand : public script_test::ScriptTest {
+class TitanCommand : public craft_physics::CraftPhysicsTest {
 protected:
     void SetUp() override {
-        ScriptTest::SetUp();
-        Reset();
-        script_test::mountScripts(
-            {{kCollisionGroupsFile, test_packs::sourceText("data/gameScripts/Physics/CollisionGroups.txt")},
-             {kMaterialsFile, test_packs::sourceText("data/gameScripts/Physics/Materials.txt")},
-             {"data/stateControllers/Titan.txt", kCraftController}});
-        physInit(nullptr, nullptr);
+        CraftPhysicsTest::SetUp();
         setNetLocalPlayerIndex(0);
         inGame = true;
-        ensurePlayerCount(1);
-        player = playerAt(0);
-        player->team = 0;
-        player->SetExists(true);
         player->record.Start(0, 1, player, 0.0f);
-        CVarnDef& def = player->def;
-        def.AirCollisionDef = {"Box 1 2 0.5"};
-        def.VarnStateController = "Titan.sc";
-        def.HullMaxStrength = 100.0f;
-        def.FuelCapacity = 100.0f;
-        def.RechargeRates = {20.0f, 10.0f, 5.0f};
-        def.RechargeRatesWithCTFCore = {10.0f, 5.0f, 2.0f};
         CItemStatBlock& stats = player->totalStats;
         stats.hullRepairBonus = 1.0f;
         stats.rechargeRateBonus = 1.0f;
         stats.energyCapacityBonus = 1.0f;
-        craft = spawnPlayerCraft({0.0f, 0.0f, 10.0f}, 0, false);
-        ASSERT_NE(craft, nullptr);
+        craft->SetPosition({0.0f, 0.0f, 10.0f});
         player->hullPoints = 50.0f;
         player->control[0].energy = 50.0f;
         symSetInt("t_full", 0);
         stepCounter = 100;
     }
-    void TearDown() override {
-        Reset();
-        ScriptTest::TearDown();
+    void DefineCraft(CVarnDef& def) override {
+        test_packs::mountMembers({{"data/stateControllers/Titan.txt", kCraftController}}, "titan");
+        def.VarnStateController = "Titan.sc";
+        def.HullMaxStrength = 100.0f;
+        def.RechargeRates = {20.0f, 10.0f, 5.0f};
+        def.RechargeRatesWithCTFCore = {10.0f, 5.0f, 2.0f};
     }
-    static void Reset() {
-        playersDestroyCrafts();
-        for (int i = 0; i < 8 && pendingDeleteCount() > 0; ++i)
-            deleteAllPending();
-        destroyAllPlayers();
-        physShutdown();
-        physResetCollisionGroups();
-        physClearMaterials();
+    void TearDown() override {
+        CraftPhysicsTest::TearDown();
         stateControllerCacheClear();
-        setNetLocalPlayerIndex(0);
         matchStateReset();
         inGame = false;
-        stepCounter = 0;
     }
     // A base at ground distance `distance` from the craft (which flies at
     // height 10; height does not count).
@@ -101,9 +74,6 @@ protected:
     }
     CCraftControl& Ctl() { return player->control[0]; }
     bool Run(const char* line) { return consoleExecute(line, craft); }
-
-    CPlayer*    player = nullptr;
-    CVarnTitan* craft  = nullptr;
 };
 
 TEST_F(TitanCommand, ARechargeNearABaseGivesEnergyAndHullOnceATick) {
