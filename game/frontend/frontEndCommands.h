@@ -1,9 +1,12 @@
 #pragma once
-// The front end's console commands "varnMenus", "gamelog" and "social".
+// The front end's console commands "varnMenus", "gamelog", "social",
+// "customize" and "quests".
 //
 //   varnMenus <sub-command> [arguments...]   the account-side screens
 //   gamelog <sub-command> [arguments...]     the game log and news lists
 //   social <sub-command> [arguments...]      the social panel
+//   customize <sub-command> [arguments...]   the pilot and craft customisation screens
+//   quests <sub-command> [arguments...]      the quest screens
 //
 // These are the front end's stand-ins until its screens are built: each
 // command object accepts every line, changes nothing and notes what it was
@@ -12,14 +15,17 @@
 //
 // Main thread only.
 
+#include <functional>
 #include <string>
 
 #include "TavoEngine/util/tavoConsole.h"
 
-// What a stand-in command was asked.
+// What a stand-in command was asked. A test may give it an answer, run on
+// every line after it is noted (what the real screen would do).
 struct CFrontEndCommandLog {
     int         lines = 0;
     std::string lastLine;
+    std::function<void(const CConsoleArgs&)> answer;
 
     void Note(const CConsoleArgs& args);
 };
@@ -42,6 +48,20 @@ public:
     void Execute(CConsoleArgs& args) override;
 };
 
+class CCustomizeCommand : public CCommand {
+public:
+    CFrontEndCommandLog log;
+    void Execute(CConsoleArgs& args) override;
+};
+
+class CQuestsCommand : public CCommand {
+public:
+    CFrontEndCommandLog log;
+    void Execute(CConsoleArgs& args) override;
+};
+
 CVarnMenusCommand& varnMenusCommand();
 CGamelogCommand&   gamelogCommand();
 CSocialCommand&    socialCommand();
+CCustomizeCommand& customizeCommand();
+CQuestsCommand&    questsCommand();

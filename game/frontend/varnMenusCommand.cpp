@@ -21,4 +21,6 @@ void CVarnMenusCommand::Execute(CConsoleArgs& args) {
 void CFrontEndCommandLog::Note(const CConsoleArgs& args) {
     ++lines;
     lastLine = args.JoinArgs(0);
+    if (answer)
+        answer(args);
 }

@@ -175,6 +175,7 @@
 #include "game/units/unit.h"
 
 class CAIController;
+class CConsoleArgs;
 class CProjectileMissile;
 class CFortress;
 class COutpost;
@@ -562,7 +563,16 @@ public:
     void         RefundRecycle(int amount);
     void         BuyRespawnSecond();             // player command 53
 
+    // --- The titan command and player-side services (titanCommand.h) ----
+    // The "titan" command's line on one of the player's crafts.
+    void         TitanCommand(CVarnTitan* craft, CConsoleArgs& args);
+    // The recharge at a base (the "recharge" sub-command, titanCommand.h).
+    void         RechargeAtBase(CVarnTitan* craft);
     void         AddGuardian(CUnit* unit);
+    // The outposts of the outpost list whose team is / is not the player's,
+    // appended in list order.
+    void         CollectOwnOutposts(std::vector<COutpost*>& out) const;
+    void         CollectEnemyOutposts(std::vector<COutpost*>& out) const;
 
     // --- Command intake (playerIntake.cpp) -----------------------------
     // Posts [id][slot][record] on the local command connection, through

@@ -31,8 +31,3 @@ void CVarnTitan::ReleaseChargeShot() {}
 // The ability dispatch fills this.
 void CVarnTitan::SetAbilityActive(bool) {}
 
-
-// Guardians (the titan command and player-side services).
-
-// The guardian list fills this.
-void CPlayer::AddGuardian(CUnit*) {}

@@ -463,6 +463,10 @@ void CFortress::Update(float dt) {
     if (!(hitPoints > 0.0f))
         return;
 
+    // Every tick while standing: its state controller recharges the crafts
+    // nearby from this trigger.
+    Trigger("TickStanding", nullptr);
+
     // a. Heal, one step a tick.
     if (healSteps > 0) {
         hitPoints = std::min(maxHitPoints, hitPoints + healPerStep);

@@ -32,11 +32,13 @@
 // script "baseDestructionTest", counts the enemy players' base kill and
 // fires "Destroyed"; otherwise every damage trigger "D96", "D92" ... "D04"
 // whose threshold (0.96 down to 0.04 in steps of 0.04) the hit point ratio
-// crossed fires, highest first. Triggers only show things: the state
+// crossed fires, highest first. These triggers only show things: the state
 // controller's data gives them sounds and effects.
 //
 // The update (slot 45), while the owner slot exists: the shield effect
-// follows the shield; while standing, one step of a heal over time, one
+// follows the shield; while standing, the trigger "TickStanding" (on every
+// client: the state controller recharges the crafts nearby from it, through
+// their "titan recharge"), one step of a heal over time, one
 // payment of pending credits (a 30th of what is pending, at least 13, at
 // most what is left) to the player whose slot is the team number, the hit
 // timer, the owner's income of `creditsEarned` every second, the platform

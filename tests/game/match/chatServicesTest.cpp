@@ -19,6 +19,7 @@
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/frontend/frontEndCommands.h"
 #include "game/match/chatServices.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
@@ -365,19 +366,17 @@ TEST_F(ChatServices, ReplayLastPlaysTheMemoryCopyWhenItHoldsAGame) {
 // The store's names reach the look-up as one token, unexpanded; entries
 // without a name, or that cannot be one token, are skipped and not numbered.
 TEST_F(ChatServices, PopularListsLookUpEachStoreNameAsOneToken) {
-    // A look-up of the test's own that shows what it was given.
+    // The customisation screens' look-up answered by the test: it shows
+    // what it was given.
     static Lines lookedUp;
-    static bool  registered = false;
-    if (!registered) {
-        if (consoleFindWord("customize") != nullptr)
-            GTEST_SKIP() << "the collection's own customize command is registered";
-        consoleRegisterFn(nameHashNoCase("customize"), [](CConsoleArgs& args, CBaseObject*) {
-            lookedUp.push_back(args.GetArgString(2));
-            symSet(args.Arg(3), ("Shown " + args.GetArgString(2)).c_str());
-        }, false, "customize", "test look-up");
-        registered = true;
-    }
     lookedUp.clear();
+    customizeCommand().log.answer = [](const CConsoleArgs& args) {
+        lookedUp.push_back(args.GetArgString(2));
+        symSet(args.Arg(3), ("Shown " + args.GetArgString(2)).c_str());
+    };
+    struct SForget {
+        ~SForget() { customizeCommand().log.answer = nullptr; }
+    } forget;
 
     walletSetPopularUnlocks({"Striker", "", "Gold Trim", "bad\"name"}, {"$P_Name", "Mole"});
     symSet("P_Name", "expanded");

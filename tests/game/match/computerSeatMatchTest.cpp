@@ -102,11 +102,13 @@ TEST_F(ComputerSeatMatch, TheComputerSeatFliesAimsAndFiresTheSameInEveryRun) {
     EXPECT_GT(watch.fires, 0);
     EXPECT_TRUE(watch.aimed);
     EXPECT_TRUE(watch.fired);
-    // A seat whose finished unit waits at its base stays there until the
-    // base's recharge lets the craft take it.
-    if (watch.farthestSq <= 10.0f * 10.0f && watch.waitedAtBase && !watch.recharged)
-        GTEST_SKIP() << "the seat waits at its base for a unit no recharge lets it take yet";
-    EXPECT_GT(watch.farthestSq, 10.0f * 10.0f) << "its craft flew away from its start";
+    // A seat with finished units collects them at its base, recharging
+    // there; otherwise its craft flies away from its start.
+    if (watch.waitedAtBase) {
+        EXPECT_TRUE(watch.recharged) << "it waited at its base without recharging";
+    } else {
+        EXPECT_GT(watch.farthestSq, 10.0f * 10.0f) << "its craft flew away from its start";
+    }
 }
 
 // The headless match of the shipped data: the computer seat's craft does

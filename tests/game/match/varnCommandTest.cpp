@@ -29,6 +29,7 @@
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/ai/aiController.h"
 #include "game/ai/aiInfo.h"
+#include "game/frontend/frontEndCommands.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/frontend/matchHud.h"
 #include "game/match/gameApp.h"
@@ -53,22 +54,15 @@ namespace {
 using script_test::pendingLines;
 using script_test::sym;
 
-// The lines run through the (not yet built) "customize" command, when no
-// one else registered it: the drag-and-drop rules run it.
+// The lines run through the front end's "customize" command: the
+// drag-and-drop rules run it.
 std::vector<std::string>& customizeLines() {
     static std::vector<std::string> lines;
     return lines;
 }
 
-void customizeProbe(CConsoleArgs& args, CBaseObject*) { customizeLines().push_back(args.JoinArgs(0)); }
-
-bool customizeProbed() {
-    static const bool probed = [] {
-        if (consoleFindWord("customize") != nullptr) return false;
-        consoleRegisterFn(nameHashNoCaseConst("customize"), customizeProbe, false, "customize");
-        return true;
-    }();
-    return probed;
+void listenToCustomize() {
+    customizeCommand().log.answer = [](const CConsoleArgs& args) { customizeLines().push_back(args.JoinArgs(0)); };
 }
 
 std::vector<std::string> pendingTexts() {
@@ -87,10 +81,13 @@ class VarnCommandTest : public testing::Test {
 protected:
     void SetUp() override {
         setGameApp(&theGameApp());
-        customizeProbed();
+        listenToCustomize();
         reset();
     }
-    void TearDown() override { reset(); }
+    void TearDown() override {
+        reset();
+        customizeCommand().log.answer = nullptr;
+    }
 
     static void reset() {
         script_test::drainPending();
@@ -645,12 +642,10 @@ TEST_F(VarnCommandTest, DragDropRules) {
         varnCommand().Execute(args);
         EXPECT_EQ(pendingTexts(), c.queued) << where;
         EXPECT_EQ(sym("_ArmySelSlot"), c.selSlot) << where;
-        if (customizeProbed()) {
-            if (c.customized != nullptr)
-                EXPECT_EQ(customizeLines(), std::vector<std::string>{c.customized}) << where;
-            else
-                EXPECT_TRUE(customizeLines().empty()) << where;
-        }
+        if (c.customized != nullptr)
+            EXPECT_EQ(customizeLines(), std::vector<std::string>{c.customized}) << where;
+        else
+            EXPECT_TRUE(customizeLines().empty()) << where;
         const auto invites = callArgs("socialInviteFriend");
         if (c.invited != nullptr)
             EXPECT_EQ(invites, (std::vector<std::vector<std::string>>{{c.invited}})) << where;

@@ -8,9 +8,11 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
+#include "game/frontend/craftStatusCommands.h"
 #include "game/frontend/frontEndCommands.h"
 #include "game/match/playerBaseCommand.h"
 #include "game/player/loadoutCommand.h"
+#include "game/player/titanCommand.h"
 
 namespace {
 
@@ -27,6 +29,12 @@ const SRegistration kRegistrations[] = {
     {"gamelog", nameHashNoCaseConst("gamelog"), &gamelogCommand()},
     {"social", nameHashNoCaseConst("social"), &socialCommand()},
     {"timer", nameHashNoCaseConst("timer"), nullptr},
+    {"titan", nameHashNoCaseConst("titan"), &titanCommand()},
+    {"customize", nameHashNoCaseConst("customize"), &customizeCommand()},
+    {"quests", nameHashNoCaseConst("quests"), &questsCommand()},
+    {"checkVarn", nameHashNoCaseConst("checkvarn"), nullptr},
+    {"checkCreditsForUnitBuild", nameHashNoCaseConst("checkCreditsForUnitBuild"), nullptr},
+    {"the credits check", kCheckCreditsHash, nullptr},
 };
 
 TEST(StartupRegistrations, EveryCommandIsThereBeforeTheFirstLine) {
@@ -57,6 +65,8 @@ TEST(StartupRegistrations, TheStandInsAcceptTheirLines) {
         {"varnMenus open store", varnMenusCommand().log},
         {"gamelog news", gamelogCommand().log},
         {"social refresh", socialCommand().log},
+        {"customize slotExec units Tank", customizeCommand().log},
+        {"quests refresh", questsCommand().log},
     };
     for (const auto& c : frontEnd) {
         const int before = c.log.lines;
