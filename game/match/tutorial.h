@@ -64,8 +64,10 @@
 //
 // The tutorial filter (also in `tutorialFilterCommand`): in the Tutorial
 // game mode, a human player's commands of types 17-46 need the actions of
-// the player's `tutorialActionMask` (bits below); a refused command is
-// dropped, an accepted one sets its action symbol ("TAMove", ...) to "1".
+// the player's `tutorialActionMask` (bits below; the Tutorial's set-up
+// clears it, and step lines such as "player local enableFn move" allow
+// actions again); a refused command is dropped, an accepted one sets its
+// action symbol ("TAMove", ...) to "1".
 //
 // The lines a step runs are our own data: they run with the local origin.
 // Tutorial state is this client's own (events come from its local player

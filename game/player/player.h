@@ -313,9 +313,9 @@ public:
     std::vector<SEchoRecord> echoHistory;        // recorded states of the local echo craft
     float        echoFormMismatch   = 0.0f;      // seconds the echo's form differed from its record
     int          armySlotTypes[kArmySlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    // Every action is allowed until the player's own command that enables
-    // and disables actions exists; a mask of 0 would freeze a player in
-    // the Tutorial mode.
+    // Every action is allowed at construction; the Tutorial set-up clears
+    // the mask and the lesson's steps allow actions one by one ("player
+    // <slot> enableFn", playerConsoleCommand.h).
     uint32_t     tutorialActionMask = kTutorialAllowAll;
     int          lastLocPinFrame    = 0;         // frame of the last location pin
     std::list<CObjectRef<CUnit>> guardians;      // oldest first

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TavoEngine/net/tavoNetMessages.h"
+#include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "game/match/playerCommand.h"
 #include "game/match/tutorial.h"
@@ -383,8 +384,8 @@ TEST_F(Tutorial, InTheTutorialModeTheActionMaskFiltersCommands) {
     }
 }
 
-// Nothing narrows a player's mask yet, so a player of the Tutorial mode can
-// do everything: a lesson that waits for a move is reached by moving.
+// A player made before the mode is the Tutorial keeps its full mask: a
+// lesson that waits for a move is reached by moving.
 TEST_F(Tutorial, ANewPlayerInTheTutorialModeMayDoEverything) {
     ASSERT_TRUE(load("state S {\n    req !Moved\n}\n"));
     GameMode = kGameModeTutorial;
@@ -397,6 +398,32 @@ TEST_F(Tutorial, ANewPlayerInTheTutorialModeMayDoEverything) {
     }
     EXPECT_TRUE(tutorialHasEvent(kTutEventMoved));
     EXPECT_TRUE(tutorialHasEvent(kTutEventFired));
+}
+
+// The "player" command's mask edits are what the filter obeys.
+TEST_F(Tutorial, AnActionThePlayerCommandEnablesPassesAndADisabledOneIsRefused) {
+    GameMode = kGameModeTutorial;
+    giveCraft(false);
+    const struct {
+        const char* line;     // run first
+        uint32_t    type;
+        bool        sent;
+    } steps[] = {
+        {"player local disableFn all", kCmdMoveStick, false},
+        {"player local enableFn move fire", kCmdMoveStick, true},
+        {"player local enableFn move", kCmdFireOn, false},     // fire also needs the guns
+        {"player local enableFn fireGuns", kCmdFireOn, true},
+        {"player local disableFn move", kCmdMoveStick, false},
+        {"player local enableFn build", kCmdBuild, true},
+        {"player local disableFn all", kCmdBuild, false},
+        {"player local enableFn all", kCmdRecycleOn, true},
+    };
+    for (const auto& s : steps) {
+        netMessagesResetForTest();
+        EXPECT_TRUE(consoleExecute(s.line));
+        submit(s.type);
+        EXPECT_EQ(netLocalMessagesPending(), s.sent ? 1 : 0) << s.line << ", then command " << s.type;
+    }
 }
 
 TEST_F(Tutorial, ARefusedCommandIsNoEvent) {
@@ -594,6 +621,64 @@ TEST_F(ShippedTutorial, FirstFlightLoadsAndLeadsThroughEveryLesson) {
     }
     EXPECT_EQ(sym("TRComplete"), "1");
     EXPECT_EQ(consoleReportCount(), 0) << "every line it ran is a known command: " << lastConsoleReport();
+}
+
+// What a Tutorial-mode player gets: nothing allowed until the lesson's
+// steps allow it, one step at a time.
+TEST_F(ShippedTutorial, FirstFlightAllowsEachActionWhenItsStepShows) {
+    ASSERT_NO_FATAL_FAILURE(mountShipped());
+    ASSERT_TRUE(tutorialLoad("FirstFlight"));
+    GameMode = kGameModeTutorial;
+    playerAt(0)->tutorialActionMask = 0;
+    CVarnTitan* craft = giveCraft(false);
+    consoleRunPending(0.0f);   // the onload lines
+    clearConsoleReports();
+
+    // Played by scripted commands: a command submitted, or a "player" line.
+    const struct {
+        const char* name;
+        uint32_t    command;       // submitted; 0: none
+        const char* line;          // run; null: none
+        bool        flying;        // the craft's form before the action
+        bool        sent;
+        const char* step;          // on screen after two ticks
+    } walk[] = {
+        {"fire before its step", kCmdFireOn, nullptr, false, false, "Move"},
+        {"move", kCmdMoveStick, nullptr, false, true, "Transform"},
+        {"fire before its step", kCmdFireOn, nullptr, false, false, "Transform"},
+        {"pick up before its step", kCmdPickUpUnit, nullptr, true, false, "Transform"},
+        {"transform", 0, "player local do transform", false, true, "Fire"},
+        {"fire", kCmdFireOn, nullptr, true, true, "Pickup"},
+        {"drop before its step", kCmdDropAt, nullptr, true, false, "Pickup"},
+        {"pick up", kCmdPickUpUnit, nullptr, true, true, "Drop"},
+        {"build before its step", kCmdBuild, nullptr, true, false, "Drop"},
+        {"drop", kCmdDropAt, nullptr, true, true, "Drop"},   // building waits for its time
+    };
+    for (const auto& w : walk) {
+        SCOPED_TRACE(w.name);
+        craft->flying = w.flying;
+        netMessagesResetForTest();
+        if (w.command != 0) submit(w.command);
+        if (w.line != nullptr) EXPECT_TRUE(consoleExecute(w.line));
+        EXPECT_EQ(netLocalMessagesPending(), w.sent ? 1 : 0);
+        tick(2);
+        EXPECT_EQ(sym("TutStep"), w.step);
+    }
+    EXPECT_EQ(playerAt(0)->tutorialActionMask, kTutActionMove | kTutActionAim | kTutActionTransform |
+                                                   kTutActionFire | kTutActionFireGuns | kTutActionPickup |
+                                                   kTutActionDropUnit);
+
+    matchTime = 10.0f;
+    tick(2);
+    EXPECT_EQ(sym("TutStep"), "Build");
+    netMessagesResetForTest();
+    submit(kCmdBuild);
+    EXPECT_EQ(netLocalMessagesPending(), 1);
+    tick(2);
+    EXPECT_EQ(sym("TutStep"), "Done");
+    EXPECT_EQ(sym("TRComplete"), "1");
+    EXPECT_EQ(playerAt(0)->tutorialActionMask, kTutorialAllowAll) << "the lesson over, everything is allowed";
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
 }
 
 TEST_F(ShippedTutorial, AMapLoadNamingItReadsIt) {
