@@ -20,6 +20,7 @@
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
 #include "TavoEngine/world/tavoPhysicsMaterials.h"
+#include "game/ai/aiController.h"
 #include "game/match/simBench.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
@@ -218,6 +219,34 @@ TEST_F(ArenaMap, TheArenaLoadsWithEverythingInPlace) {
         EXPECT_FALSE(navNearestPoint(mesh, false, {-36.0f, 12.0f, 3.0f}, {0.2f, 0.2f, 0.2f}, nearest))
             << "no walking over the walls";
     }
+}
+
+// With a pre-game countdown the level's set-up lines hand each side's
+// fortify spots to its computer players: the computer at slot 1 learns its
+// three (no core pad covers them), the human seat nothing.
+TEST_F(ArenaMap, TheComputerPlayerLearnsItsFortifySpotsInThePreGame) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    SSimBenchConfig config;
+    config.mapName = "Arena.lvl";
+    config.loadOptions = "nowait nodraw prep 10";
+    config.ticks = 1;
+    ASSERT_NO_FATAL_FAILURE(run(config));
+    ASSERT_TRUE(playerExists(1));
+    ASSERT_NE(playerAt(1)->aiController, nullptr);
+    std::vector<std::pair<std::string, Vec3>> spots;
+    for (const SAINotice& notice : playerAt(1)->aiController->notices) {
+        EXPECT_EQ(notice.order, 2);
+        const CUnitTypeInfo* type = unitTypeByIndex(notice.unitType);
+        ASSERT_NE(type, nullptr);
+        spots.emplace_back(type->name, notice.position);
+    }
+    ASSERT_EQ(spots.size(), 3u);
+    for (const auto& spot : spots) {
+        SCOPED_TRACE(spot.first);
+        EXPECT_TRUE(spot.first == "TurretDual" || spot.first == "ArmoredCar");
+        EXPECT_GT(spot.second.x, 0.0f) << "on its own side";
+    }
+    EXPECT_EQ(playerAt(0)->aiController, nullptr);
 }
 
 TEST_F(ArenaMap, TheComputerTakesSlotZeroWhileTheVariantIsRead) {
