@@ -1,5 +1,7 @@
-# Building the game's models and animations at build time with the
-# project's own writers (amfWrite, aafWrite; TavoEngine/gfx/tavoModelFile.h).
+# Building the game's models, animations and collision meshes at build time
+# with the project's own writers (amfWrite, aafWrite;
+# TavoEngine/gfx/tavoModelFile.h; colmeshWrite,
+# TavoEngine/world/tavoCollisionMeshTool.h).
 #
 # quorvel_models(<out var> <generated root>)
 #
@@ -7,6 +9,7 @@
 # under <generated root>/data/obj/ with the same relative path:
 #   <path>.amfdesc  ->  data/obj/<path>.amf    (amfWrite)
 #   <path>.aafdesc  ->  data/obj/<path>.aaf    (aafWrite)
+#   <path>.coldesc  ->  data/obj/<path>.col    (colmeshWrite)
 #   <path>.txt      ->  data/obj/<path>.txt    (an animation set, copied)
 # except that descriptions under data/modelSrc/meshes/ go to data/meshes/
 # and those under data/modelSrc/animation/ to data/animation/ (where models
@@ -20,7 +23,7 @@
 function(quorvel_models outVar generatedRoot)
   set(src ${PROJECT_SOURCE_DIR}/data/modelSrc)
   file(GLOB_RECURSE descriptions CONFIGURE_DEPENDS
-       ${src}/*.amfdesc ${src}/*.aafdesc ${src}/*.txt)
+       ${src}/*.amfdesc ${src}/*.aafdesc ${src}/*.coldesc ${src}/*.txt)
   set(outputs)
   foreach(description ${descriptions})
     file(RELATIVE_PATH rel ${src} ${description})
@@ -37,6 +40,9 @@ function(quorvel_models outVar generatedRoot)
     elseif(ext STREQUAL ".aafdesc")
       set(out ${generatedRoot}/${base}/${stem}.aaf)
       set(tool aafWrite)
+    elseif(ext STREQUAL ".coldesc")
+      set(out ${generatedRoot}/${base}/${stem}.col)
+      set(tool colmeshWrite)
     else()
       set(out ${generatedRoot}/${base}/${rel})
       set(tool "")

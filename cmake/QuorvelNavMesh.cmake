@@ -1,11 +1,16 @@
 # Building the maps' navigation meshes at build time with the project's own
 # builder (navmeshBuild, TavoEngine/world/tavoNavBuild.h).
 #
-# quorvel_navmeshes(<out var> <generated root> MAPS <map>... KINDS <n>...)
+# quorvel_navmeshes(<out var> <generated root> MAPS <map>... KINDS <n>...
+#                   [GEOMETRY <stem>])
 #
 # A map (named as it is loaded, "Simple.lvl") has its navigation geometry
-# in data/navData/src/<name without extension>.obj. For every kind n the
-# geometry is built with the settings data/gameScripts/NavMesh<n>.txt into
+# in data/navData/src/<name without extension>.obj; with GEOMETRY every map
+# of the call takes data/navData/src/<stem>.obj instead (a map that imports
+# another whole, such as "ArenaAI.lvl" importing "Arena.lvl", walks the
+# same ground, and the meshes are looked up by the loaded map's name).
+# For every kind n the geometry is built with the settings
+# data/gameScripts/NavMesh<n>.txt into
 # <generated root>/data/navData/<map><n>.nmesh, the path the navigation
 # layer loads the map's mesh n from. A mesh is rebuilt when its geometry,
 # its settings or the builder changes. The builder computes the same bytes
@@ -19,7 +24,7 @@
 #                     MAPS Simple.lvl KINDS 0 1)
 #   quorvel_pack(... GENERATED ${PROJECT_BINARY_DIR}/generated ${nav_meshes})
 function(quorvel_navmeshes outVar generatedRoot)
-  cmake_parse_arguments(Q "" "" "MAPS;KINDS" ${ARGN})
+  cmake_parse_arguments(Q "" "GEOMETRY" "MAPS;KINDS" ${ARGN})
   if(NOT Q_MAPS OR NOT Q_KINDS)
     message(FATAL_ERROR "quorvel_navmeshes: MAPS and KINDS are both needed")
   endif()
@@ -27,6 +32,9 @@ function(quorvel_navmeshes outVar generatedRoot)
   set(folder ${generatedRoot}/data/navData)
   foreach(map ${Q_MAPS})
     get_filename_component(stem ${map} NAME_WLE)
+    if(Q_GEOMETRY)
+      set(stem ${Q_GEOMETRY})
+    endif()
     set(geometry ${PROJECT_SOURCE_DIR}/data/navData/src/${stem}.obj)
     if(NOT EXISTS ${geometry})
       message(FATAL_ERROR "quorvel_navmeshes: ${map} has no navigation geometry ${geometry}")

@@ -36,30 +36,7 @@ std::string fullPath(const std::string& file) {
 }
 
 void printResult() {
-    char clock[32];
-    formatMatchClock(matchTime, clock, sizeof(clock));
-    char line[160];
-    if (matchOver) {
-        const SMatchClockState& result = matchClockState();
-        std::snprintf(line, sizeof(line), "match over: slot %d (team %d) won after %s", result.winnerSlot,
-                      result.winnerTeam, clock);
-    } else {
-        std::snprintf(line, sizeof(line), "match stopped after %s: no winner within the time limit", clock);
-    }
-    g_match.resultLine = line;
-    int computerPlayers = 0;
-    int commands = 0;
-    for (int slot = 0; slot < playerCount(); ++slot) {
-        const CPlayer* player = playerAt(slot);
-        if (player->exists && player->aiController != nullptr) {
-            ++computerPlayers;
-            commands += player->aiCommandsTaken;
-        }
-    }
-    char counts[96];
-    std::snprintf(counts, sizeof(counts), " (%d computer player%s gave %d commands)", computerPlayers,
-                  computerPlayers == 1 ? "" : "s", commands);
-    g_match.resultLine += counts;
+    g_match.resultLine = matchResultText();
     const std::string file = g_match.replay ? g_match.playedFile : replayFilePath();
     g_match.replayLine = "replay: " + (file.empty() ? std::string("none") : fullPath(file));
     g_match.reported = true;
@@ -101,6 +78,33 @@ CConsoleRegistrar g_headlessMatchReg("headlessMatch", headlessMatchCommand, fals
                                      ConsoleGate::localOnly);
 
 }  // namespace
+
+std::string matchResultText() {
+    char clock[32];
+    formatMatchClock(matchTime, clock, sizeof(clock));
+    char line[160];
+    if (matchOver) {
+        const SMatchClockState& result = matchClockState();
+        std::snprintf(line, sizeof(line), "match over: slot %d (team %d) won after %s", result.winnerSlot,
+                      result.winnerTeam, clock);
+    } else {
+        std::snprintf(line, sizeof(line), "match stopped after %s: no winner within the time limit", clock);
+    }
+    std::string text = line;
+    int computerPlayers = 0;
+    int commands = 0;
+    for (int slot = 0; slot < playerCount(); ++slot) {
+        const CPlayer* player = playerAt(slot);
+        if (player->exists && player->aiController != nullptr) {
+            ++computerPlayers;
+            commands += player->aiCommandsTaken;
+        }
+    }
+    char counts[96];
+    std::snprintf(counts, sizeof(counts), " (%d computer player%s gave %d commands)", computerPlayers,
+                  computerPlayers == 1 ? "" : "s", commands);
+    return text + counts;
+}
 
 bool headlessMatchRequest(const char* mapName, float seconds) {
     if (!isPlainMapName(mapName))

@@ -60,6 +60,9 @@ struct SHeadlessMatch {
     std::string failureLine;
 };
 
+// The result line of the match as it stands: "match over: ..." or "match
+// stopped after ...", with the computer players' command count.
+std::string           matchResultText();
 // Starts one (what the command does); false for an unsafe map name.
 bool                  headlessMatchRequest(const char* mapName, float seconds);
 // Starts the playback of a replay; false (and the failure reported) when

@@ -10,6 +10,7 @@
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "game/match/gameApp.h"
+#include "game/match/headlessMatch.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/player/player.h"
@@ -89,6 +90,14 @@ bool simBenchRun(CGameApp& app, const SSimBenchConfig& config, std::vector<uint3
     return runTicks(app, config.ticks, config.untilMatchOver, checksums, error);
 }
 
+SSimBenchConfig arenaBenchConfig(int ticks) {
+    SSimBenchConfig config;
+    config.mapName        = kArenaBenchMap;
+    config.ticks          = ticks > 0 ? ticks : kArenaBenchTickLimit;
+    config.untilMatchOver = true;
+    return config;
+}
+
 int simBenchFirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i)
@@ -102,6 +111,7 @@ bool matchBenchRun(CGameApp& app, const SSimBenchConfig& config, SMatchBenchResu
     if (!simBenchRun(app, config, result.first, error))
         return false;
     result.matchOver  = matchOver;
+    result.resultLine = matchResultText();
     result.replayPath = replayFilePath();
     if (result.replayPath.empty()) {
         error = "the first run recorded no replay file";

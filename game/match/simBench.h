@@ -42,6 +42,12 @@
 // commands, so a replay that agrees shows the whole match is reproduced.
 // The result says where two sequences first part (tick 1 is the first).
 //
+// The arena bench (`arenaBenchConfig`) is the match bench on the game's
+// arena as the program plays it without a display: "ArenaAI.lvl", whose
+// level hands slot 0 to the computer while it is read, so both seats are
+// computer players from the first tick; it runs until the match is decided
+// or the tick limit (by default the headless match's 20 minutes of play).
+//
 // Main thread only.
 
 #include <cstdint>
@@ -61,6 +67,13 @@ struct SSimBenchConfig {
     std::function<void()> afterLoad;          // before the first tick; may be empty
 };
 
+constexpr const char* kArenaBenchMap        = "ArenaAI.lvl";
+constexpr int         kArenaBenchTickLimit  = 20 * 60 * 60;   // 20 minutes of match time
+
+// The arena bench's set-up: `ticks` at most (the limit when 0 or less),
+// stopping after the tick that decides the match.
+SSimBenchConfig arenaBenchConfig(int ticks = 0);
+
 // A sequence compared with the first run's: 0 when they agree, else the
 // first tick (from 1) where they part, or the length of the shorter.
 int simBenchFirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
@@ -72,6 +85,7 @@ struct SMatchBenchResult {
     std::vector<uint32_t> fromMemory;     // the second run's replay, from memory
     std::string           replayPath;     // the first run's recording
     bool                  matchOver  = false;   // the first run ended with the match decided
+    std::string           resultLine;           // the first run's result (headlessMatch.h's matchResultText)
     int                   runsPart   = 0;       // simBenchFirstDifference of each against the first
     int                   filePart   = 0;
     int                   memoryPart = 0;

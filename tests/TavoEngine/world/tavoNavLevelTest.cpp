@@ -187,32 +187,46 @@ TEST_F(NavLevel, MeshKindsLoadWithTheLevel) {
 // The packed meshes are the builder's output for the map's geometry with
 // their own kind's settings: not stale, not built with the other kind's
 // settings, and the same bytes from the build's run of the tool as from a
-// run here.
+// run here. The arena's all-computer variant has the arena's meshes under
+// its own name.
 TEST_F(NavLevel, PackedMeshesAreBuiltFromTheMapsGeometry) {
-    const std::filesystem::path source =
-        std::filesystem::path(QUORVEL_SOURCE_DIR) / "data/navData/src/Simple.obj";
-    std::ifstream in(source, std::ios::binary);
-    ASSERT_TRUE(in) << source;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    CNavGeometry geometry;
-    std::string error;
-    ASSERT_TRUE(navParseObjGeometry(text.data(), text.size(), geometry, error)) << error;
+    struct Case {
+        const char*              geometry;
+        std::vector<std::string> maps;
+    };
+    const Case cases[] = {
+        {"Simple.obj", {"Simple.lvl"}},
+        {"Arena.obj", {"Arena.lvl", "ArenaAI.lvl"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        const std::filesystem::path source =
+            std::filesystem::path(QUORVEL_SOURCE_DIR) / "data/navData/src" / c.geometry;
+        std::ifstream in(source, std::ios::binary);
+        ASSERT_TRUE(in) << source;
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        CNavGeometry geometry;
+        std::string error;
+        ASSERT_TRUE(navParseObjGeometry(text.data(), text.size(), geometry, error)) << error;
 
-    for (int kind = 0; kind < 2; ++kind) {
-        SCOPED_TRACE("mesh " + std::to_string(kind));
-        CNavMeshSettings settings;
-        ASSERT_TRUE(loadNavMeshSettings(kind, settings, error)) << error;
-        CNavMeshFile built;
-        ASSERT_TRUE(navBuildMesh(geometry, settings, built, error)) << error;
-        const std::vector<uint8_t> expected = nav_test::encodeMesh(built);
+        for (int kind = 0; kind < 2; ++kind) {
+            SCOPED_TRACE("mesh " + std::to_string(kind));
+            CNavMeshSettings settings;
+            ASSERT_TRUE(loadNavMeshSettings(kind, settings, error)) << error;
+            CNavMeshFile built;
+            ASSERT_TRUE(navBuildMesh(geometry, settings, built, error)) << error;
+            const std::vector<uint8_t> expected = nav_test::encodeMesh(built);
 
-        const std::string member = "data/navData/Simple.lvl" + std::to_string(kind) + ".nmesh";
-        CMemReader packed;
-        ASSERT_TRUE(fileOpen(member.c_str(), packed, kFileNoCache)) << member;
-        const std::vector<uint8_t> bytes(packed.Data(), packed.Data() + packed.Size());
-        packed.Reset();
-        EXPECT_TRUE(bytes == expected) << member << " differs from a fresh build (" << bytes.size()
-                                       << " against " << expected.size() << " bytes)";
+            for (const std::string& map : c.maps) {
+                const std::string member = "data/navData/" + map + std::to_string(kind) + ".nmesh";
+                CMemReader packed;
+                ASSERT_TRUE(fileOpen(member.c_str(), packed, kFileNoCache)) << member;
+                const std::vector<uint8_t> bytes(packed.Data(), packed.Data() + packed.Size());
+                packed.Reset();
+                EXPECT_TRUE(bytes == expected) << member << " differs from a fresh build (" << bytes.size()
+                                               << " against " << expected.size() << " bytes)";
+            }
+        }
     }
 }
 

@@ -57,6 +57,22 @@ inline CVarnTitan* spawnTestCraft(int slot, bool second = false) {
     return second ? playerAt(slot)->secondCraft : playerAt(slot)->craft;
 }
 
+// The build's bench program linked (or copied) into `<folder>/bin`, so the
+// replays it records land beside that folder, never in the build's; the
+// path to run, or empty when the program has not been built.
+inline std::filesystem::path placeSimBenchProgram(const std::filesystem::path& folder) {
+    const std::filesystem::path tool = std::filesystem::path(QUORVEL_BINARY_DIR) / "simBench";
+    if (!std::filesystem::exists(tool))
+        return {};
+    const std::filesystem::path bin = folder / "bin";
+    std::filesystem::create_directories(bin);
+    std::error_code ec;
+    std::filesystem::create_hard_link(tool, bin / "simBench", ec);
+    if (ec)
+        std::filesystem::copy_file(tool, bin / "simBench");
+    return bin / "simBench";
+}
+
 // Everything a match touches, back to its start.
 inline void resetMatchState() {
     matchStateReset();

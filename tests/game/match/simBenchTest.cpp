@@ -70,18 +70,12 @@ TEST_F(SimBench, TheShippedMapRunsTheSameTwice) {
     // Placed in this test's folder, it records its replay beside that
     // folder and, with no file named, writes the checksums beside the
     // replay (never into the current folder).
-    const fs::path tool = kBuild / "simBench";
-    ASSERT_TRUE(fs::exists(tool)) << tool << " is missing: build the simBench target first";
     const fs::path toolFolder = fs::path(scratch) / "tool";   // apart from this process's replays
-    const fs::path bin = toolFolder / "bin";
-    fs::create_directories(bin);
-    std::error_code ec;
-    fs::create_hard_link(tool, bin / "simBench", ec);
-    if (ec)
-        fs::copy_file(tool, bin / "simBench");
+    const fs::path program = match_test::placeSimBenchProgram(toolFolder);
+    ASSERT_FALSE(program.empty()) << "simBench is missing: build the simBench target first";
     const fs::path current = toolFolder / "current";
     fs::create_directories(current);
-    const std::string command = "cd '" + current.string() + "' && '" + (bin / "simBench").string() +
+    const std::string command = "cd '" + current.string() + "' && '" + program.string() +
                                 "' --data '" + kBuild.string() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const fs::path replays = toolFolder / ".debug" / "replay";
