@@ -52,18 +52,22 @@ void CPlayer::RechargeAtBase(CVarnTitan* target) {
         return;
     CCraftControl& ctl = *target->control;
 
+    // Bases offer the recharge to every craft around them each tick, so
+    // both steps keep to a base's own reach: a craft of another side, or
+    // one walking elsewhere, is never made to take off.
+    const bool nearBase =
+        target->IsNearOwnFortress(kRechargeRangeSq) || target->IsNearAlliedOutpost(kRechargeRangeSq);
+
     // 1. A walking craft takes off first.
     if (target->flying == 0) {
-        if (target->transforming == 0)
+        if (target->transforming == 0 && nearBase)
             target->forceAirForm = 1;
         return;
     }
 
     // 2. Once a tick, near a base.
     const int32_t now = static_cast<int32_t>(stepCounter);
-    if (!(now > ctl.lastRechargeFrame))
-        return;
-    if (!target->IsNearOwnFortress(kRechargeRangeSq) && !target->IsNearAlliedOutpost(kRechargeRangeSq))
+    if (!(now > ctl.lastRechargeFrame) || !nearBase)
         return;
 
     // 3-5.

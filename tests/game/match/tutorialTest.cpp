@@ -658,8 +658,12 @@ TEST_F(ShippedTutorial, FirstFlightAllowsEachActionWhenItsStepShows) {
         SCOPED_TRACE(w.name);
         craft->flying = w.flying;
         netMessagesResetForTest();
-        if (w.command != 0) submit(w.command);
-        if (w.line != nullptr) EXPECT_TRUE(consoleExecute(w.line));
+        if (w.command != 0) {
+            submit(w.command);
+        }
+        if (w.line != nullptr) {
+            EXPECT_TRUE(consoleExecute(w.line));
+        }
         EXPECT_EQ(netLocalMessagesPending(), w.sent ? 1 : 0);
         tick(2);
         EXPECT_EQ(sym("TutStep"), w.step);

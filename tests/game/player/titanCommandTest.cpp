@@ -143,6 +143,14 @@ TEST_F(TitanCommand, AWalkingCraftOnlyTakesOffAndAFullOneStillCountsAsRecharging
     EXPECT_EQ(player->hullPoints, 50.0f);
     EXPECT_EQ(Ctl().rechargeTicks, 0);
 
+    // Walking away from every base of its side: left on the ground.
+    craft->forceAirForm = 0;
+    const Vec3 near = fortress->Position();
+    fortress->SetPosition({40.0f, 0.0f, 0.0f});
+    Run("titan recharge");
+    EXPECT_EQ(craft->forceAirForm, 0);
+    fortress->SetPosition(near);
+
     // Walking while transforming: left alone.
     craft->forceAirForm = 0;
     craft->transforming = 1;

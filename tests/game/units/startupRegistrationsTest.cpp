@@ -30,6 +30,7 @@ const SRegistration kRegistrations[] = {
     {"social", nameHashNoCaseConst("social"), &socialCommand()},
     {"timer", nameHashNoCaseConst("timer"), nullptr},
     {"titan", nameHashNoCaseConst("titan"), &titanCommand()},
+    {"player", nameHashNoCaseConst("player"), nullptr},
     {"customize", nameHashNoCaseConst("customize"), &customizeCommand()},
     {"quests", nameHashNoCaseConst("quests"), &questsCommand()},
     {"checkVarn", nameHashNoCaseConst("checkvarn"), nullptr},
