@@ -798,6 +798,9 @@ private:
     void                  InitWatches();
 };
 
+// One wrap step of an angle in degrees into -180..180 (unitAiming.cpp).
+float wrap180(float a);
+
 // --- CUnitWatch ---------------------------------------------------------------
 
 template <class T>

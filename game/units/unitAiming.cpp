@@ -33,14 +33,6 @@ constexpr int   kDirectionalEntries  = 4;       // forward, left, right, back
 constexpr float kDefaultFireHeight   = 0.85f;
 constexpr float kFirePointLift       = 0.05f;
 
-// One wrap step into -180..180.
-float wrap180(float a) {
-    if (a > 180.0f)
-        return a - 360.0f;
-    if (a < -180.0f)
-        return a + 360.0f;
-    return a;
-}
 
 // One wrap step into 0..360.
 float wrap360(float a) {
@@ -91,6 +83,14 @@ void blendChannelTo(AnimChannel* channel, float target) {
 }
 
 }  // namespace
+
+float wrap180(float a) {
+    if (a > 180.0f)
+        return a - 360.0f;
+    if (a < -180.0f)
+        return a + 360.0f;
+    return a;
+}
 
 bool CUnit::TurnToward(float heading, float dt) {
     if ((unitFlags & kUnitFlagCanAimToward) == 0)

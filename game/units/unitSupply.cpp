@@ -73,14 +73,6 @@ Vec3 forwardOf(const Matrix4& m) {
     return {m.m[4], m.m[5], m.m[6]};
 }
 
-// One wrap step into -180..180.
-float wrap180(float a) {
-    if (a > 180.0f)
-        return a - 360.0f;
-    if (a < -180.0f)
-        return a + 360.0f;
-    return a;
-}
 
 bool available(const CUnit& unit) {
     return (unit.unitFlags & kUnitUnavailableMask) == 0 && !unit.IsDead();
