@@ -791,6 +791,9 @@ public:
     // the rates; true when the unit is won over.
     bool                  AbductStep(float amount, float rate, float ratePercent);
 
+    // The speed of one animation channel; nothing without a model instance.
+    void                  SetChannelSpeed(int channel, float speed);
+
     // Chooses the callbacks by the unit's kind (construction step 25).
     void                  ChooseCallbacks();
 

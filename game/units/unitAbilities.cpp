@@ -53,15 +53,6 @@ bool available(const CUnit& unit) {
     return (unit.unitFlags & kUnitUnavailableMask) == 0;
 }
 
-// Channel 0's speed (the generator's working animation); nothing without
-// an instance.
-void setChannel0Speed(CUnit& unit, float speed) {
-    if (unit.modelInstance == nullptr)
-        return;
-    if (AnimChannel* channel = unit.modelInstance->Channel(0))
-        channel->speed = speed;
-}
-
 // The integer the unit's state script holds under the key, or the default
 // when the script has no such value (or the unit no script).
 int stateDataIntOr(const CUnit& unit, uint32_t key, int fallback) {
@@ -224,7 +215,7 @@ void CUnit::MoneyStep() {
     if (owner == nullptr)
         return;
     if (latchMode != kUnitLatchPad) {
-        setChannel0Speed(*this, 0.0f);
+        SetChannelSpeed(0, 0.0f);
         return;
     }
     int income = stateValue;
@@ -244,11 +235,11 @@ void CUnit::MoneyStep() {
             addFloatingText(11, at, 5.0f, Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 1.5f, -0.25f, text);
         }
     }
-    setChannel0Speed(*this, 1.0f);
+    SetChannelSpeed(0, 1.0f);
 }
 
 void CUnit::PowerStep() {
-    setChannel0Speed(*this, latchMode == kUnitLatchPad ? 1.0f : 0.0f);
+    SetChannelSpeed(0, latchMode == kUnitLatchPad ? 1.0f : 0.0f);
 }
 
 void CUnit::XPStep() {
@@ -256,7 +247,7 @@ void CUnit::XPStep() {
     if (owner == nullptr)
         return;
     if (latchMode != kUnitLatchPad) {
-        setChannel0Speed(*this, 0.0f);
+        SetChannelSpeed(0, 0.0f);
         return;
     }
     if (Trigger("Tick", nullptr)) {
@@ -269,7 +260,7 @@ void CUnit::XPStep() {
                 playerAt(allies[i])->AwardStat(kStatXPMaker, Position(), -1, amount);
         }
     }
-    setChannel0Speed(*this, 1.0f);
+    SetChannelSpeed(0, 1.0f);
 }
 
 // ---------------------------------------------------------------- creep spawner

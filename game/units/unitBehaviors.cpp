@@ -137,11 +137,6 @@ bool channelPlays(CUnit& unit, int channel) {
     return instance != nullptr && instance->GetChannelAnim(channel) != nullptr && !instance->IsChannelFinished(channel);
 }
 
-void setChannelSpeed(CUnit& unit, int channel, float speed) {
-    CModelInstance* instance = unit.GetModelInstance();
-    if (AnimChannel* slot = instance != nullptr ? instance->Channel(channel) : nullptr)
-        slot->speed = speed;
-}
 
 // F1: the heal flash lights the unit for as many ticks.
 void hitFlash(CUnit& unit) {
@@ -620,7 +615,7 @@ void CUnit::UpdateTurtle(float dt) {
     if (damageTaken > kTurtleCurlDamage) {
         if (!channelPlays(*this, kActionChannel) && instance != nullptr && DefendAnim != nullptr) {
             instance->PlayAnim(DefendAnim, kPlayStopAndHold, kActionChannel);
-            setChannelSpeed(*this, kActionChannel, kTurtleDefendSpeed);
+            SetChannelSpeed(kActionChannel, kTurtleDefendSpeed);
         }
         if (instance != nullptr)
             instance->StopChannel(0);
@@ -714,7 +709,7 @@ void CUnit::UpdateGenerator(float dt) {
     if (fallStep(*this, false))
         return;
     if (freezeStep(*this, false)) {
-        setChannelSpeed(*this, 0, 0.0f);
+        SetChannelSpeed(0, 0.0f);
         return;
     }
     if (latchMode == kUnitLatchPad)
@@ -847,4 +842,9 @@ void CUnit::UpdateFlier(float dt) {
     }
     flierMove(*this, heading, dt);
     Engage(dt, true);
+}
+
+void CUnit::SetChannelSpeed(int channel, float speed) {
+    if (AnimChannel* slot = modelInstance != nullptr ? modelInstance->Channel(channel) : nullptr)
+        slot->speed = speed;
 }

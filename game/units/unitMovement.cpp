@@ -107,14 +107,6 @@ Vec3 pathSteerDirection(const Vec3& here, const Vec3* corners, int count) {
     return direction;
 }
 
-float wrapDegrees(float angle) {
-    if (angle > 180.0f)
-        return angle - 360.0f;
-    if (angle < -180.0f)
-        return angle + 360.0f;
-    return angle;
-}
-
 bool isEnemyFortress(const CFortress* fortress, int side) {
     return fortress != nullptr && fortress->team != side && fortress->hitPoints > 0.0f;
 }
@@ -165,7 +157,7 @@ void CUnit::PathStep(Vec3& velocity, const Vec3* corners, int cornerCount, float
     Vec3 direction = pathSteerDirection(here, corners, cornerCount);
     const float heading = vec3HeadingDegrees(direction);
     const Vec3 forward = rowOf(body, 1);
-    const float error = wrapDegrees(vec3HeadingDegrees(forward) - heading);
+    const float error = wrap180(vec3HeadingDegrees(forward) - heading);
     if (unitFlags & kUnitFlagMustMoveInFacing)
         direction = forward;
 
