@@ -15,19 +15,3 @@ void CPlayer::CycleActivePet() {}
 void CPlayer::BuildReportNameLists() {}
 
 
-// The ability dispatch fills this: the current form's special, every tick.
-void CVarnTitan::AbilityTick(float) {}
-
-// The EMP behaviour fills this.
-void CVarnTitan::FireEMP() {}
-
-// The ability dispatch fills this: the form's special fires or is let go.
-void CVarnTitan::AbilityFire(bool) {}
-
-// The charged-shot behaviour fills this ("sfire" releases it).
-void CVarnTitan::ReleaseChargeShot() {}
-
-
-// The ability dispatch fills this.
-void CVarnTitan::SetAbilityActive(bool) {}
-

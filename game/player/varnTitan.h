@@ -566,6 +566,36 @@ public:
     void                ReleaseChargeShot();
     void                HeadLook(float dt);
 
+    // --- Abilities: dispatch (craftAbilities.cpp) ------------------------
+    // The wait-timer countdown alone (kinds with no tick of their own).
+    void                TickWaitTimers(float dt);
+    // --- Abilities: offensive kinds (abilityOffense.cpp) -----------------
+    // The switch operations return false when they refuse.
+    bool                SetSwordActive(bool on);
+    bool                SetWeaponSpecialActive(bool on);
+    bool                SetChargeShotActive(bool on);
+    void                SwordTick(float dt);
+    void                SwordAttack();
+    void                MissilesTick(float dt);
+    void                AirToAirTick(float dt);
+    void                EMPTick(float dt);
+    void                BombTick(float dt);
+    void                ChargeShotTick(float dt);
+    void                GunSprayTick(float dt);
+    void                FireChargeShot();
+    // --- Abilities: supporting kinds (abilitySupport.cpp) ----------------
+    bool                SetCloakActive(bool on);
+    bool                SetShieldActive(bool on);
+    bool                SetHealAreaActive(bool on);
+    bool                SetHealBeamActive(bool on);
+    bool                SetBlinkActive(bool on);
+    void                CloakTick(float dt);
+    void                UpdateCloakHud();
+    void                ShieldTick(float dt);
+    void                HealAreaFire();
+    void                HealBeamFire();
+    void                FireBlink();
+
     // --- Damage and target choice (varnTitanDamage.cpp, targetQuery.cpp) --
     // Every hit on the craft (slot 51): `source` names the attacking
     // player (its craft, damageSource.h), `secondSource` the object that

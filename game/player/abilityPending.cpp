@@ -1,0 +1,39 @@
+// Craft ability operations that the ability work fills; each body stands in
+// until then and does nothing (every switch refuses).
+
+#include "game/player/varnTitan.h"
+
+// Dispatch.
+void CVarnTitan::AbilityTick(float) {}
+void CVarnTitan::AbilityFire(bool) {}
+void CVarnTitan::SetAbilityActive(bool) {}
+void CVarnTitan::TickWaitTimers(float) {}
+
+// Offensive kinds.
+bool CVarnTitan::SetSwordActive(bool) { return false; }
+bool CVarnTitan::SetWeaponSpecialActive(bool) { return false; }
+bool CVarnTitan::SetChargeShotActive(bool) { return false; }
+void CVarnTitan::SwordTick(float) {}
+void CVarnTitan::SwordAttack() {}
+void CVarnTitan::MissilesTick(float) {}
+void CVarnTitan::AirToAirTick(float) {}
+void CVarnTitan::EMPTick(float) {}
+void CVarnTitan::BombTick(float) {}
+void CVarnTitan::ChargeShotTick(float) {}
+void CVarnTitan::GunSprayTick(float) {}
+void CVarnTitan::FireChargeShot() {}
+void CVarnTitan::FireEMP() {}
+void CVarnTitan::ReleaseChargeShot() {}
+
+// Supporting kinds.
+bool CVarnTitan::SetCloakActive(bool) { return false; }
+bool CVarnTitan::SetShieldActive(bool) { return false; }
+bool CVarnTitan::SetHealAreaActive(bool) { return false; }
+bool CVarnTitan::SetHealBeamActive(bool) { return false; }
+bool CVarnTitan::SetBlinkActive(bool) { return false; }
+void CVarnTitan::CloakTick(float) {}
+void CVarnTitan::UpdateCloakHud() {}
+void CVarnTitan::ShieldTick(float) {}
+void CVarnTitan::HealAreaFire() {}
+void CVarnTitan::HealBeamFire() {}
+void CVarnTitan::FireBlink() {}
