@@ -1,6 +1,6 @@
 // The shipped headless match against real time: the built program is run
-// without a display (it plays the first level with a computer player until
-// the match is decided or three minutes of simulated play have passed) and
+// without a display (it plays the arena with computer players on both
+// seats until a fortress falls or twenty minutes of play have passed) and
 // the simulated time it reports is divided by the wall-clock time of the
 // whole run, start-up included. The counter "xRealTime" is that ratio.
 //
@@ -16,8 +16,12 @@
 // map (Simple.lvl) loaded through the match bench (not timed), then 3,600
 // ticks through the real frame driver, no drawing and no pacing.
 //   BM_MatchTicks/1   the map's own computer player (slot 1) against an
-//                     idle slot 0, as the headless program plays it
+//                     idle slot 0
 //   BM_MatchTicks/2   slot 0 played by the computer as well
+// BM_ArenaMatch measures the arena's all-computer match (ArenaAI.lvl), as
+// the headless program plays it, in this process:
+//   BM_ArenaMatch/3600  its first minute
+//   BM_ArenaMatch/0     the whole match, to its fallen fortress
 // Counters: "ticks" simulated ticks per second of wall-clock time, and
 // "xRealTime" the same over the match's own 60 ticks a second.
 
@@ -38,8 +42,10 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "game/match/gameApp.h"
+#include "game/match/matchState.h"
 #include "game/match/simBench.h"
 
 extern char** environ;
@@ -206,5 +212,38 @@ void BM_MatchTicks(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MatchTicks)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The arena's all-computer match: loaded (not timed), then run through the
+// frame driver for the given ticks, or to the end of the match with 0.
+void BM_ArenaMatch(benchmark::State& state) {
+    if (!prepared()) {
+        state.SkipWithError("the game data did not load");
+        return;
+    }
+    SSimBenchConfig config;
+    config.mapName = kArenaBenchMap;
+    config.ticks = 0;   // load only
+    const int limit = state.range(0) > 0 ? static_cast<int>(state.range(0)) : kArenaBenchTickLimit;
+    std::vector<uint32_t> checksums;
+    std::string error;
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool loaded = simBenchRun(theGameApp(), config, checksums, error);
+        state.ResumeTiming();
+        if (!loaded) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const uint32_t first = stepCounter;
+        while (static_cast<int>(stepCounter - first) < limit && !(state.range(0) == 0 && matchOver))
+            theGameApp().Frame();
+        ticks += static_cast<int64_t>(stepCounter - first);
+    }
+    state.counters["ticks"]     = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(ticks) / kTicksPerSecond,
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ArenaMatch)->Arg(3600)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

@@ -273,6 +273,27 @@ bool CAIBehavior::PickupPoint(Vec3& point) const {
     return true;
 }
 
+bool CAIBehavior::RechargePoint(Vec3& point) const {
+    const CPlayer* player = Player();
+    const CFortress* fortress = player->GetFortress();
+    if (fortress == nullptr)
+        return false;
+    const Vec3 craftPos = Craft()->Position();
+    point = fortress->Position();
+    float bestDistSq = vec3LengthSq(point - craftPos);
+    for (int i = 0; i < outpostCount(); ++i) {
+        const COutpost* outpost = outpostAt(i);
+        if (outpost == nullptr || outpost->IsDead() || !outpost->IsAlliedWith(player->index))
+            continue;
+        const float distSq = vec3LengthSq(outpost->Position() - craftPos);
+        if (distSq < bestDistSq) {
+            bestDistSq = distSq;
+            point = outpost->Position();
+        }
+    }
+    return true;
+}
+
 float CAIBehavior::OutpostScore(const COutpost& outpost) const {
     return vec3LengthSq(outpost.Position() - Craft()->Position()) + 8.0f * outpost.isoRange * outpost.isoRange;
 }

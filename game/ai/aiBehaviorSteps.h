@@ -103,6 +103,10 @@ public:
     bool                Drop();
     // The team fortress, or the nearest own unit when nearer to the craft.
     bool                PickupPoint(Vec3& point) const;
+    // Where the craft recharges: its team's fortress, or an outpost allied
+    // with the player when one is nearer (3-D distance to the craft).
+    // False without a fortress.
+    bool                RechargePoint(Vec3& point) const;
     // Squared 3-D distance from the craft plus 8 x "isoRange" squared.
     float               OutpostScore(const COutpost& outpost) const;
     // Moves to the target outpost and drops there (see the behaviours).

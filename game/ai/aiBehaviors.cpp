@@ -155,7 +155,7 @@ float CBehaviorRefuelVarn::Desire() {
     if (!Ready())
         return 0.0f;
     Vec3 point;
-    if (!PickupPoint(point))
+    if (!RechargePoint(point))
         return 0.0f;
     const CVarnTitan* craft = Craft();
     if (craft->control == nullptr || craft->owner == nullptr || !(craft->owner->def.FuelCapacity > 0.0f))
@@ -171,8 +171,10 @@ bool CBehaviorRefuelVarn::Act(float dt) {
     if (!Ready())
         return false;
     EnsureAirForm(dt);
+    // A craft recharges at a base, never at one of its units: it flies to
+    // the nearest of its fortress and its side's outposts.
     Vec3 point;
-    if (!PickupPoint(point))
+    if (!RechargePoint(point))
         return false;
     MoveToward(point, 1.0f);
     Drop();

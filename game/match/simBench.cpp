@@ -6,6 +6,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/files/tavoPackTool.h"
+#include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/platform/tavoOsFiles.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
@@ -14,6 +15,7 @@
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/player/player.h"
+#include "game/player/playerInput.h"
 
 namespace {
 
@@ -74,6 +76,11 @@ bool simBenchPrepare(CGameApp& app, CGameSettings& settings, const std::string& 
     }
     app.options.soundEnabled = false;
     app.GetVersionString();
+    // The action table comes from the base pack and the players' action
+    // bits from it, as at start-up: without them every action would share
+    // one bit, and a computer player's drop would read as a transform too.
+    loadKeyBindings();
+    initPlayerInputActions();
     app.LoadData();
     if (gameDataRoot() == nullptr) {
         error = "the game data did not load";

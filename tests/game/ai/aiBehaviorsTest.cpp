@@ -277,7 +277,47 @@ TEST_F(AIBehaviors, RefuelWantsHomeOnceTheTankIsLowEnough) {
     EXPECT_FLOAT_EQ(behavior<CAIBehavior>(kAIRefuelVarn).Desire(), 0.0f);
 }
 
-TEST_F(AIBehaviors, RefuelFliesToTheNearestOwnUnitOrTheFortress) {
+// A craft recharges at a base: its fortress, or its side's outpost when
+// that is nearer. Its own units are no place to refuel (none recharges a
+// craft), however near they stand.
+TEST_F(AIBehaviors, RefuelFliesToTheNearestBaseNeverToAUnit) {
+    makeController();
+    auto& refuel = behavior<CAIBehavior>(kAIRefuelVarn);
+    struct Case {
+        const char* what;
+        int         outpostSide;   // -2: no outpost
+        Vec3        outpostAt;
+        Vec3        expected;
+    };
+    const Case cases[] = {
+        {"a unit nearer than the fortress, no outpost", -2, {}, {0.0f, 0.0f, 0.0f}},
+        {"own outpost nearer than the fortress", 0, {0.0f, 40.0f, 0.0f}, {0.0f, 40.0f, 0.0f}},
+        {"own outpost farther than the fortress", 0, {0.0f, 120.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        {"enemy outpost nearer than the fortress", 1, {0.0f, 40.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        {"neutral outpost nearer than the fortress", -1, {0.0f, 40.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        units.clear();
+        outposts.clear();
+        me->commandQueue.Clear();
+        addUnit(0, 0, kOrderHoldPosition, {0.0f, 45.0f, 0.0f});
+        if (c.outpostSide != -2)
+            addOutpost(c.outpostSide, c.outpostAt);
+        ASSERT_TRUE(refuel.Act(1.0f / 60.0f)) << c.what;
+        ASSERT_EQ(countType(*me, kCmdAiMoveToward), 1) << c.what;
+        const CPlayerCommand& move = me->commandQueue.At(0);
+        EXPECT_FLOAT_EQ(move.pos.x, c.expected.x) << c.what;
+        EXPECT_FLOAT_EQ(move.pos.y, c.expected.y) << c.what;
+        EXPECT_FLOAT_EQ(move.value, 1.0f) << c.what;
+    }
+    // Without a team fortress there is nowhere to go.
+    myFort->team = 5;
+    EXPECT_FALSE(refuel.Act(1.0f / 60.0f));
+}
+
+// Collecting from the build queue flies to the pickup point: the fortress,
+// or the nearest of the player's own units that is nearer.
+TEST_F(AIBehaviors, ThePickupPointIsTheNearestOwnUnitOrTheFortress) {
     makeController();
     auto& refuel = behavior<CAIBehavior>(kAIRefuelVarn);
     struct Case {
@@ -296,20 +336,17 @@ TEST_F(AIBehaviors, RefuelFliesToTheNearestOwnUnitOrTheFortress) {
     };
     for (const Case& c : cases) {
         units.clear();
-        me->commandQueue.Clear();
         preGameSeconds = c.preGame;
         CUnit* unit = addUnit(0, 0, kOrderHoldPosition, c.unitAt);
         unit->unitFlags = c.unitFlags;
-        ASSERT_TRUE(refuel.Act(1.0f / 60.0f)) << c.what;
-        ASSERT_EQ(countType(*me, kCmdAiMoveToward), 1) << c.what;
-        const CPlayerCommand& move = me->commandQueue.At(0);
-        EXPECT_FLOAT_EQ(move.pos.x, c.expected.x) << c.what;
-        EXPECT_FLOAT_EQ(move.pos.y, c.expected.y) << c.what;
-        EXPECT_FLOAT_EQ(move.value, 1.0f) << c.what;
+        Vec3 point;
+        ASSERT_TRUE(refuel.PickupPoint(point)) << c.what;
+        EXPECT_FLOAT_EQ(point.x, c.expected.x) << c.what;
+        EXPECT_FLOAT_EQ(point.y, c.expected.y) << c.what;
     }
-    // Without a team fortress there is nowhere to go.
     myFort->team = 5;
-    EXPECT_FALSE(refuel.Act(1.0f / 60.0f));
+    Vec3 point;
+    EXPECT_FALSE(refuel.PickupPoint(point));
 }
 
 TEST_F(AIBehaviors, CaptureOutpostScoreCountsUnownedOutpostsUnitsAndLosses) {

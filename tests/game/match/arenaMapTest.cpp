@@ -21,6 +21,8 @@
 #include "TavoEngine/world/tavoPhysQueries.h"
 #include "TavoEngine/world/tavoPhysicsMaterials.h"
 #include "game/ai/aiController.h"
+#include "game/match/matchClock.h"
+#include "game/match/replayStream.h"
 #include "game/match/simBench.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
@@ -275,16 +277,19 @@ TEST_F(ArenaMap, TheComputerTakesSlotZeroWhileTheVariantIsRead) {
     EXPECT_TRUE(navPathLength(1, {-64.0f, 0.0f, 0.0f}, {64.0f, 0.0f, 0.0f}, length)) << navLastError();
 }
 
-// Both seats played by the computer: two runs of the same ticks, then the
-// first run's replay from its file and the second's from memory, alike at
-// every tick (the seats' craft picks are read back ahead of the first tick,
-// or the playback would part at once).
-TEST_F(ArenaMap, TheAllComputerMatchRunsAlikeTwiceAndFromItsReplays) {
+// Both seats played by the computer, to the end of the match: a fortress
+// falls well inside the time limit, and two runs, the first run's replay
+// from its file and the second's from memory are alike at every tick. The
+// playback from the file reads the stream the run wrote: the seats' craft
+// picks ahead of the first tick and nothing but records within a tick, or
+// it would part from the run at once.
+TEST_F(ArenaMap, TheAllComputerMatchEndsWithAFallenFortressAlikeTwiceAndFromItsReplays) {
     ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
     ensureSeatCommand();
-    const SSimBenchConfig config = arenaBenchConfig(3000);
+    const SSimBenchConfig config = arenaBenchConfig(0);
     EXPECT_EQ(config.mapName, "ArenaAI.lvl");
     EXPECT_TRUE(config.untilMatchOver);
+    EXPECT_EQ(config.ticks, kArenaBenchTickLimit);
     SMatchBenchResult result;
     std::string error;
     ASSERT_TRUE(matchBenchRun(app, config, result, error)) << error;
@@ -294,15 +299,27 @@ TEST_F(ArenaMap, TheAllComputerMatchRunsAlikeTwiceAndFromItsReplays) {
         EXPECT_TRUE(playerAt(slot)->computerPlayer);
         EXPECT_GT(playerAt(slot)->aiCommandsTaken, 0) << "it played: the replays had to reproduce it";
     }
-    if (!result.matchOver) {
-        EXPECT_EQ(result.first.size(), 3000u);
-    }
+
+    // Decided by a fallen fortress, well inside the 20 minutes.
+    ASSERT_TRUE(result.matchOver) << result.resultLine;
+    EXPECT_EQ(result.resultLine.rfind("match over: slot ", 0), 0u) << result.resultLine;
+    EXPECT_LT(result.first.size(), static_cast<size_t>(15 * 60 * 60)) << result.resultLine;
+    const int winner = matchClockState().winnerTeam;
+    ASSERT_TRUE(winner == 0 || winner == 1) << winner;
+    const CFortress* lost = fortressOfTeam(1 - winner);
+    const CFortress* won = fortressOfTeam(winner);
+    ASSERT_NE(lost, nullptr);
+    ASSERT_NE(won, nullptr);
+    EXPECT_LE(lost->hitPoints, 0.0f);
+    EXPECT_GT(won->hitPoints, 0.0f);
+
     EXPECT_EQ(result.second.size(), result.first.size());
     EXPECT_EQ(result.fromFile.size(), result.first.size());
     EXPECT_EQ(result.fromMemory.size(), result.first.size());
     EXPECT_EQ(result.runsPart, 0);
     EXPECT_EQ(result.filePart, 0);
     EXPECT_EQ(result.memoryPart, 0);
+    EXPECT_FALSE(replayFailed()) << replayFailure();
     EXPECT_NE(result.resultLine.find("2 computer players gave"), std::string::npos) << result.resultLine;
     fs::remove_all(replayFolder());
 }

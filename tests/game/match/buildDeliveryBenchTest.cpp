@@ -11,6 +11,7 @@
 
 #include "game/match/simBench.h"
 #include "game/player/craftControl.h"
+#include "game/player/playerInput.h"
 #include "game/player/player.h"
 #include "game/player/varnTitan.h"
 #include "game/units/fortress.h"
@@ -110,8 +111,8 @@ TEST_F(BuildDeliveryBench, TheShippedBasesRechargeTheCraftsOfTheirSide) {
     }
 }
 
-// The computer player buys units, recharges at its base, takes delivery
-// and carries them, alike in two runs.
+// The computer player buys units, recharges at its base, takes delivery,
+// carries them and sets them down by an outpost, alike in two runs.
 TEST_F(BuildDeliveryBench, AComputerPlayerBuysCollectsCarriesAndDropsItsUnitsAlikeInTwoRuns) {
     ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
     SArmyRun first;
@@ -122,14 +123,27 @@ TEST_F(BuildDeliveryBench, AComputerPlayerBuysCollectsCarriesAndDropsItsUnitsAli
     EXPECT_TRUE(first.recharged) << "the craft recharged at its base";
     ASSERT_EQ(first.checksums.size(), static_cast<size_t>(kTicks));
     EXPECT_EQ(simBenchFirstDifference(first.checksums, second.checksums), 0);
+    EXPECT_TRUE(first.delivered) << "a unit of its own rode under its craft";
+    EXPECT_TRUE(first.droppedNear) << "one of its units was set down near an outpost";
     EXPECT_EQ(second.delivered, first.delivered);
     EXPECT_EQ(second.droppedNear, first.droppedNear);
-    // The computer player's collecting at its base (it lands by its
-    // fortress, is sent up again and waits on its transform) does not yet
-    // bring a unit aboard and out to an outpost within two minutes: that
-    // is the open part of this run.
-    if (!first.delivered || !first.droppedNear)
-        GTEST_SKIP() << "delivered " << first.delivered << ", set down near an outpost " << first.droppedNear;
+}
+
+// The bench reads the players' action table from the base pack as the
+// program does at start-up: every action has a bit of its own, so a
+// computer player's drop ("Trigger Action") is not also read as a
+// transform or a cargo operation.
+TEST_F(BuildDeliveryBench, TheBenchGivesEveryActionItsOwnBit) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    const EPlayerAction actions[] = {kActTriggerAction, kActTransformAndCommand, kActCargoOp, kActPickUp,
+                                     kActSecondaryAttack, kActSpecialAbilityTrigger};
+    for (const EPlayerAction a : actions) {
+        EXPECT_NE(playerActionBit(a), kMissingActionBit) << playerActionName(a);
+        for (const EPlayerAction b : actions) {
+            if (a != b)
+                EXPECT_NE(playerActionBit(a), playerActionBit(b)) << playerActionName(a) << " / " << playerActionName(b);
+        }
+    }
 }
 
 }  // namespace

@@ -447,8 +447,8 @@ TEST_F(QuorvelProgram, LoadsTheGamePackBesideItOnceTheLogInIsAuthorized) {
     EXPECT_TRUE(storeHolds(store, "ProofGameData", "1")) << store;
 }
 
-// With both shipped packs and no display the program plays the first level
-// with its computer player to the time limit, prints the result and the
+// With both shipped packs and no display the program plays the arena with
+// computer players on both seats until a fortress falls, prints the result and the
 // replay it recorded (with its information file beside it, in the debug
 // folder beside the program's folder, whatever the current folder), and
 // ends.
@@ -461,11 +461,10 @@ TEST_F(QuorvelProgram, TheShippedDataPlaysAHeadlessMatchAndEnds) {
     const RunResult run = runProgram(program, "", folder / "xdg", folder / "run");
     EXPECT_EQ(run.exitCode, 0) << run.output;
 
-    // 180 s of play at 60 ticks a second, then the result.
-    EXPECT_NE(run.output.find("match stopped after 03:00.00: no winner within the time limit (1 computer "
-                              "player gave "),
-              std::string::npos)
-        << run.output;
+    // A decided match, well inside the twenty minutes of the limit.
+    const std::string result = outputLine(run.output, "match ");
+    EXPECT_EQ(result.rfind("over: slot ", 0), 0u) << run.output;
+    EXPECT_NE(result.find("(2 computer players gave "), std::string::npos) << run.output;
     const std::string replay = outputLine(run.output, "replay: ");
     ASSERT_FALSE(replay.empty()) << run.output;
     EXPECT_TRUE(fs::path(replay).is_absolute()) << replay;
@@ -483,7 +482,8 @@ TEST_F(QuorvelProgram, TheShippedDataPlaysAHeadlessMatchAndEnds) {
     ASSERT_NE(at, std::string::npos) << run.output;
     ASSERT_EQ(std::sscanf(run.output.c_str() + at, "ran headless (no display) for %d frames, %u ticks",
                           &frames, &ticks), 2) << run.output;
-    EXPECT_GE(ticks, 10800u);
+    EXPECT_GT(ticks, 600u);
+    EXPECT_LT(ticks, 20u * 60u * 60u) << "the match ended before the time limit";
     EXPECT_GT(frames, 0);
 }
 
@@ -510,11 +510,13 @@ TEST_F(QuorvelProgram, AReplayOnTheCommandLinePlaysHeadlessToItsEnd) {
     EXPECT_EQ(fileNames(replays), (std::vector<std::string>{"replay001.replay", "replay001.replayInfo"}))
         << "playing records nothing";
 
-    // Damaged copies: a header cut short, and a last record cut short.
+    // Damaged copies: a header cut short, and a stream that stops halfway
+    // through the match on a record cut short (the match was decided, so
+    // bytes after its end would never be read).
     const std::vector<uint8_t> bytes = test_packs::readFile(replays / "replay001.replay");
     ASSERT_GT(bytes.size(), 300u);
     test_packs::writeFile(replays / "replay002.replay", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40));
-    std::vector<uint8_t> cut = bytes;
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
     cut.push_back(18);
     cut.push_back(0);
     test_packs::writeFile(replays / "replay003.replay", cut);
@@ -555,7 +557,7 @@ TEST_F(QuorvelProgram, AReaderThatLeavesEarlyLeavesTheReplayWhole) {
 
     const RunResult played = runProgram(program, "/replay replay001", folder / "xdg");
     EXPECT_EQ(played.exitCode, 0) << played.output;
-    EXPECT_NE(played.output.find("match stopped after 03:00.00"), std::string::npos) << played.output;
+    EXPECT_NE(played.output.find("match over: slot "), std::string::npos) << played.output;
 }
 
 TEST_F(QuorvelProgram, WithoutItsBasePackTheProgramStopsWithAnError) {
