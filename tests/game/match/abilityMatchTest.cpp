@@ -63,7 +63,10 @@ void fold(uint32_t& h, const void* data, size_t size) {
 
 uint32_t abilityState(const CPlayer& player, const CVarnTitan* craft) {
     uint32_t h = 2166136261u;
-    fold(h, &player.abilities, sizeof(player.abilities));
+    const AbilityState& a = player.abilities;
+    fold(h, &a.pointsAvailable, sizeof(a.pointsAvailable));
+    fold(h, &a.pointsSpent, sizeof(a.pointsSpent));
+    fold(h, a.level, sizeof(a.level));
     fold(h, &player.hullPoints, sizeof(player.hullPoints));
     if (craft == nullptr)
         return h;
@@ -127,16 +130,18 @@ protected:
             player.commandQueue.Append(command);
         };
         const std::vector<uint32_t> more = runFrames(kTicks - 1, [&](size_t ran) {
+            // `ran` ticks have run since the load's own: the state after
+            // tick ran + 1, then tick ran + 2 runs.
             CVarnTitan* craft = player.craft.Get();
-            if (out.states.size() < ran) {
+            const int tick = static_cast<int>(ran) + 2;
+            if (out.states.size() < ran + 1) {
                 out.states.push_back(abilityState(player, craft));
                 if (craft != nullptr && craft->specialActive != 0) {
                     ++out.onTicks;
-                    if (static_cast<int>(ran) < kSpendTick)
+                    if (tick <= kSpendTick)
                         ++out.onBeforeSpend;
                 }
             }
-            const int tick = static_cast<int>(ran) + 1;
             if (queuedAt != ran) {
                 if (trial.walking && tick == kTransformTick) {
                     queue(kCmdTransform, 0);
@@ -181,8 +186,9 @@ TEST_F(AbilityMatch, EveryKindPlaysItsScriptAlikeTwice) {
         EXPECT_EQ(first.level, 1) << "the point went to the driving slot";
         EXPECT_EQ(first.onBeforeSpend, 0) << "at level 0 the special stays off";
         EXPECT_TRUE(first.formAtFire);
-        if (std::strcmp(trial.kind, "Capture") == 0)
+        if (std::strcmp(trial.kind, "Capture") == 0) {
             EXPECT_EQ(first.onTicks, 0) << "Capture never switches on";
+        }
 
         SRun second;
         ASSERT_NO_FATAL_FAILURE(run(trial, second));
@@ -193,8 +199,9 @@ TEST_F(AbilityMatch, EveryKindPlaysItsScriptAlikeTwice) {
         // Once the kind's switch is built, the script switches it on.
         const int levelled = playerAt(0)->abilities.level[trial.walking ? 1 : 0];
         ASSERT_EQ(levelled, 1);
-        if (switchBuilt(trial))
+        if (switchBuilt(trial)) {
             EXPECT_GT(first.onTicks, 0) << "the special was switched on";
+        }
     }
 }
 
