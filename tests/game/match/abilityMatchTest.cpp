@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/net/tavoNetMessages.h"
 #include "game/match/simBench.h"
 #include "game/player/craftAbilities.h"
 #include "game/player/craftControl.h"
 #include "game/player/player.h"
 #include "game/player/playerInput.h"
+#include "game/player/playerNet.h"
 #include "game/player/varnTitan.h"
 #include "tests/game/match/matchTestUtil.h"
 
@@ -51,6 +54,7 @@ struct SRun {
     std::vector<uint32_t> states;          // the craft's ability state after each tick
     int                   onTicks = 0;     // ticks that ended with the special on
     int                   onBeforeSpend = 0;
+    int                   firedWithSpecial = 0;   // ticks that ended with fire held, the special on and no wait
     bool                  formAtFire = false;   // in the trial's form when fire went down
     int                   level = 0;       // of the driving slot, at the end
 };
@@ -96,6 +100,9 @@ protected:
     }
     void TearDown() override {
         setInputUsingMouseKeyboard(true);
+        inputActionsResetForTest();
+        initPlayerInputActions();
+        netMessagesResetForTest();
         fs::remove_all(replayFolder());
         ShippedMapTest::TearDown();
     }
@@ -140,6 +147,9 @@ protected:
                     ++out.onTicks;
                     if (tick <= kSpendTick)
                         ++out.onBeforeSpend;
+                    if (craft->control->fireHeld != 0 && craft->specialEnterTimer <= 0.0f &&
+                        craft->specialLeaveTimer <= 0.0f)
+                        ++out.firedWithSpecial;
                 }
             }
             if (queuedAt != ran) {
@@ -177,6 +187,11 @@ protected:
 
 TEST_F(AbilityMatch, EveryKindPlaysItsScriptAlikeTwice) {
     ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    // The named actions as the boot resolves them from the key bindings.
+    ASSERT_TRUE(loadInputActions(kBindingsFile));
+    initPlayerInputActions();
+    // The seat's commands reach its queue as the program's start-up has it.
+    registerPlayerNetHandlers();
     for (const STrial& trial : kTrials) {
         SCOPED_TRACE(trial.kind);
         SRun first;
@@ -201,6 +216,7 @@ TEST_F(AbilityMatch, EveryKindPlaysItsScriptAlikeTwice) {
         ASSERT_EQ(levelled, 1);
         if (switchBuilt(trial)) {
             EXPECT_GT(first.onTicks, 0) << "the special was switched on";
+            EXPECT_GT(first.firedWithSpecial, 0) << "and fired with";
         }
     }
 }
