@@ -163,6 +163,7 @@ protected:
             }
             if (tick >= kAskFrom && tick < kAskTo)
                 player.input.Inject(kActSecondaryAttack);
+            // The fire button: the seat's intake keeps it down while this is 1.
             player.aiFireMode = tick >= kFireFrom && tick < kFireTo ? 1 : 0;
             if (tick == kFireFrom && craft != nullptr)
                 out.formAtFire = (craft->flying == 0) == trial.walking;
