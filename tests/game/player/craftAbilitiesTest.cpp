@@ -65,6 +65,8 @@ TEST(CraftAbilityKinds, NamesMatchExactly) {
 
 // ---------------------------------------------------------------------------
 
+struct SSwitchCase;
+
 class CraftAbilities : public script_test::ScriptTest {
 protected:
     void SetUp() override {
@@ -141,6 +143,8 @@ protected:
         return built;
     }
 
+    void RunSwitchCases(const std::vector<SSwitchCase>& cases, std::vector<std::string>& skipped);
+
     CPlayer* player = nullptr;
 };
 
@@ -194,49 +198,27 @@ TEST_F(CraftAbilities, SetUpGivesTheActivatedEMPItsCooldown) {
     EXPECT_EQ(without.activatedCooldownTicks, 0) << "no slot drives it";
 }
 
-// One switch event on a prepared craft.
-TEST_F(CraftAbilities, SwitchEventsFollowTheSharedRules) {
-    enum Wait { kNone, kEnter, kLeave };
-    struct Case {
-        const char* name;
-        const char* air;
-        const char* gnd;
-        bool        flying;
-        int         level;          // of the form's driving slot
-        bool        dead;
-        bool        transforming;
-        uint8_t     active;         // before the event
-        float       enter, leave, cooldown;   // before the event
-        bool        on;             // the event
-        uint8_t     expected;
-        Wait        started;        // the wait the event starts
-        int         needs;          // the kind whose switch must accept; -1 none
-    } cases[] = {
-        {"lower-case missiles: no special", "missiles", "", true, 1, false, false, 0, 0, 0, 0, true, 0, kNone, -1},
-        {"Capture never switches on", "Capture", "", true, 1, false, false, 0, 0, 0, 0, true, 0, kNone, -1},
-        {"Capture on foot too", "", "Capture", false, 1, false, false, 0, 0, 0, 0, true, 0, kNone, -1},
-        {"level 0 leaves it off", "Shield", "", true, 0, false, false, 0, 0, 0, 0, true, 0, kNone, -1},
-        {"level 0 forces it off", "Shield", "", true, 0, false, false, 1, 0, 0, 0, false, 0, kNone, -1},
-        {"the walking slot drives the walking form", "Shield", "Missiles", false, 0, false, false, 0, 0, 0, 0,
-         true, 0, kNone, -1},
-        {"already on", "Shield", "", true, 1, false, false, 1, 0, 0, 0, true, 1, kNone, -1},
-        {"transforming", "Shield", "", true, 1, false, true, 0, 0, 0, 0, true, 0, kNone, -1},
-        {"inside the enter wait", "Shield", "", true, 1, false, false, 1, 0.1f, 0, 0, false, 1, kNone, -1},
-        {"inside the leave wait", "Shield", "", true, 1, false, false, 0, 0, 0.1f, 0, true, 0, kNone, -1},
-        {"inside the ability cooldown", "", "Sword", false, 1, false, false, 1, 0, 0, 0.5f, false, 1, kNone, -1},
-        {"a dead owner's on", "Shield", "", true, 1, true, false, 0, 0, 0, 0, true, 0, kNone, -1},
-        {"the sword in the air", "Sword", "", true, 1, false, false, 0, 0, 0, 0, true, 0, kNone, -1},
-        {"blink on foot", "", "Blink", false, 1, false, false, 0, 0, 0, 0, true, 0, kNone, -1},
-        // Accepted switches.
-        {"shield on", "Shield", "", true, 1, false, false, 0, 0, 0, 0, true, 1, kEnter, kAbilityShield},
-        {"missiles on", "Missiles", "", true, 1, false, false, 0, 0, 0, 0, true, 1, kEnter, kAbilityMissiles},
-        {"missiles off", "Missiles", "", true, 1, false, false, 1, 0, 0, 0, false, 0, kLeave, kAbilityMissiles},
-        {"the sword on foot", "", "Sword", false, 1, false, false, 0, 0, 0, 0, true, 1, kEnter, kAbilitySword},
-        {"blink in the air", "Blink", "", true, 1, false, false, 0, 0, 0, 0, true, 1, kEnter, kAbilityBlink},
-        {"a dead owner's off", "Shield", "", true, 1, true, false, 1, 0, 0, 0, false, 0, kLeave, kAbilityShield},
-    };
-    std::vector<std::string> skipped;
-    for (const Case& c : cases) {
+// One switch event on a prepared craft: the craft's state before, the
+// event, and what it leaves.
+enum EWait { kNoWait, kEnterWait, kLeaveWait };
+struct SSwitchCase {
+    const char* name;
+    const char* air;
+    const char* gnd;
+    bool        flying;
+    int         level;          // of the form's driving slot
+    bool        dead;
+    bool        transforming;
+    uint8_t     active;         // before the event
+    float       enter, leave, cooldown;   // before the event
+    bool        on;             // the event
+    uint8_t     expected;
+    EWait       started;        // the wait the event starts
+    int         needs;          // the kind whose switch must accept; -1 none
+};
+
+void CraftAbilities::RunSwitchCases(const std::vector<SSwitchCase>& cases, std::vector<std::string>& skipped) {
+    for (const SSwitchCase& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needs != kAbilityNone && !SwitchBuilt(c.needs, c.flying)) {
             skipped.push_back(c.name);
@@ -254,14 +236,50 @@ TEST_F(CraftAbilities, SwitchEventsFollowTheSharedRules) {
 
         craft->SetAbilityActive(c.on);
         EXPECT_EQ(craft->specialActive, c.expected);
-        EXPECT_EQ(craft->specialEnterTimer, c.started == kEnter ? 0.3f : c.enter);
-        EXPECT_EQ(craft->specialLeaveTimer, c.started == kLeave ? 0.2f : c.leave);
+        EXPECT_EQ(craft->specialEnterTimer, c.started == kEnterWait ? 0.3f : c.enter);
+        EXPECT_EQ(craft->specialLeaveTimer, c.started == kLeaveWait ? 0.2f : c.leave);
         EXPECT_EQ(craft->abilityCooldown, c.cooldown);
 
         player->dead = false;
         player->SetPrimaryCraft(nullptr);
         delete craft;
     }
+}
+
+TEST_F(CraftAbilities, SwitchEventsAreRefusedByTheSharedRules) {
+    const std::vector<SSwitchCase> cases = {
+        {"lower-case missiles: no special", "missiles", "", true, 1, false, false, 0, 0, 0, 0, true, 0, kNoWait, -1},
+        {"Capture never switches on", "Capture", "", true, 1, false, false, 0, 0, 0, 0, true, 0, kNoWait, -1},
+        {"Capture on foot too", "", "Capture", false, 1, false, false, 0, 0, 0, 0, true, 0, kNoWait, -1},
+        {"level 0 leaves it off", "Shield", "", true, 0, false, false, 0, 0, 0, 0, true, 0, kNoWait, -1},
+        {"level 0 forces it off", "Shield", "", true, 0, false, false, 1, 0, 0, 0, false, 0, kNoWait, -1},
+        {"the walking slot drives the walking form", "Shield", "Missiles", false, 0, false, false, 0, 0, 0, 0,
+         true, 0, kNoWait, -1},
+        {"already on", "Shield", "", true, 1, false, false, 1, 0, 0, 0, true, 1, kNoWait, -1},
+        {"transforming", "Shield", "", true, 1, false, true, 0, 0, 0, 0, true, 0, kNoWait, -1},
+        {"inside the enter wait", "Shield", "", true, 1, false, false, 1, 0.1f, 0, 0, false, 1, kNoWait, -1},
+        {"inside the leave wait", "Shield", "", true, 1, false, false, 0, 0, 0.1f, 0, true, 0, kNoWait, -1},
+        {"inside the ability cooldown", "", "Sword", false, 1, false, false, 1, 0, 0, 0.5f, false, 1, kNoWait, -1},
+        {"a dead owner's on", "Shield", "", true, 1, true, false, 0, 0, 0, 0, true, 0, kNoWait, -1},
+        {"the sword in the air", "Sword", "", true, 1, false, false, 0, 0, 0, 0, true, 0, kNoWait, -1},
+        {"blink on foot", "", "Blink", false, 1, false, false, 0, 0, 0, 0, true, 0, kNoWait, -1},
+    };
+    std::vector<std::string> skipped;
+    RunSwitchCases(cases, skipped);
+    EXPECT_TRUE(skipped.empty());
+}
+
+TEST_F(CraftAbilities, AcceptedSwitchesStartTheKindsWait) {
+    const std::vector<SSwitchCase> cases = {
+        {"shield on", "Shield", "", true, 1, false, false, 0, 0, 0, 0, true, 1, kEnterWait, kAbilityShield},
+        {"missiles on", "Missiles", "", true, 1, false, false, 0, 0, 0, 0, true, 1, kEnterWait, kAbilityMissiles},
+        {"missiles off", "Missiles", "", true, 1, false, false, 1, 0, 0, 0, false, 0, kLeaveWait, kAbilityMissiles},
+        {"the sword on foot", "", "Sword", false, 1, false, false, 0, 0, 0, 0, true, 1, kEnterWait, kAbilitySword},
+        {"blink in the air", "Blink", "", true, 1, false, false, 0, 0, 0, 0, true, 1, kEnterWait, kAbilityBlink},
+        {"a dead owner's off", "Shield", "", true, 1, true, false, 1, 0, 0, 0, false, 0, kLeaveWait, kAbilityShield},
+    };
+    std::vector<std::string> skipped;
+    RunSwitchCases(cases, skipped);
     if (!skipped.empty()) {
         std::string names;
         for (const std::string& name : skipped)
