@@ -18,11 +18,18 @@ constexpr uint32_t kAbilityPhaseMask = 63;   // one ability point per 64 ticks
 
 // The ability a computer player buys next: the craft's own upgrade order
 // while it lasts, else the pairs (2, 3) and then (0, 1), each kept level.
+// An order entry that cannot be bought (no such slot, or the slot at its
+// maximum) is passed over for the pairs: the purchase would be refused,
+// the count of points spent would not move, and the player would ask for
+// the same slot for the rest of the match.
 int nextAbility(const CPlayer& player) {
     const AbilityState& a = player.abilities;
     const std::vector<int>& order = player.def.AbilityAIUpgradeOrder;
-    if (a.pointsSpent >= 0 && a.pointsSpent < static_cast<int>(order.size()))
-        return order[static_cast<size_t>(a.pointsSpent)];
+    if (a.pointsSpent >= 0 && a.pointsSpent < static_cast<int>(order.size())) {
+        const int slot = order[static_cast<size_t>(a.pointsSpent)];
+        if (slot >= 0 && slot < AbilityState::kAbilities && a.level[slot] < a.maxLevel[slot])
+            return slot;
+    }
     if (a.level[2] < a.maxLevel[2] || a.level[3] < a.maxLevel[3])
         return a.level[3] < a.level[2] ? 3 : 2;
     return a.level[1] < a.level[0] ? 1 : 0;

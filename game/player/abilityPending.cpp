@@ -3,11 +3,7 @@
 
 #include "game/player/varnTitan.h"
 
-// Dispatch.
-void CVarnTitan::AbilityTick(float) {}
-void CVarnTitan::AbilityFire(bool) {}
-void CVarnTitan::SetAbilityActive(bool) {}
-void CVarnTitan::TickWaitTimers(float) {}
+// The dispatch is in craftAbilities.cpp.
 
 // Offensive kinds.
 bool CVarnTitan::SetSwordActive(bool) { return false; }

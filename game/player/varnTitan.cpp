@@ -12,6 +12,7 @@
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
+#include "game/player/craftAbilities.h"
 #include "game/player/craftControl.h"
 #include "game/player/player.h"
 
@@ -168,13 +169,14 @@ void CVarnTitan::SetUp() {
 
     supportMask = static_cast<int32_t>(physGroupMaskByName(kSupportGroup));
 
-    // The ability kind tables do not exist yet: no kind is known.
-    airSpecialKind    = kAbilityNone;
-    groundSpecialKind = kAbilityNone;
-    activatedKind     = kAbilityNone;
-    activatedCooldownTicks = 0;
-    passiveKind       = kAbilityNone;
-    passive2Kind      = kAbilityNone;
+    // Ability kinds by name (craftAbilities.h), then the activated
+    // ability's cooldown for the levels the owner has now.
+    airSpecialKind    = abilityKindByName(def.AirSpecialMode.c_str());
+    groundSpecialKind = abilityKindByName(def.GndSpecialMode.c_str());
+    activatedKind     = abilityKindByName(def.ActivatedAbility.c_str());
+    UpdateActivatedCooldown();
+    passiveKind       = passiveKindAtSlot(def.Abilities, def.AbilityPassiveSlot);
+    passive2Kind      = passiveKindAtSlot(def.Abilities, def.AbilityPassive2Slot);
 
     moveDirection = {0.0f, 1.0f, 0.0f};
     aimDirection  = {0.0f, 1.0f, 0.0f};

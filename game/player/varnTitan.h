@@ -55,8 +55,8 @@
 // attachment or part-emitter line with the wrong number of words is
 // ignored.
 //
-// Ability kinds come from the ability kind tables, which do not exist yet:
-// until then every kind is -1.
+// Ability kinds come from the names in the definition through the kind
+// tables of craftAbilities.h; a name they do not hold is -1.
 //
 // Main thread only.
 

@@ -248,6 +248,9 @@ TEST_F(AIController, AbilityPointsAreSpentOnThePhaseTickInTheUpgradeOrder) {
         {"2 and 3 maxed: 0 first",      128, 1, {}, 0, {0, 0, 3, 3, 0}, {3, 3, 3, 3, 3}, 0},
         {"1 catches up with 0",         128, 1, {}, 0, {2, 1, 3, 3, 0}, {3, 3, 3, 3, 3}, 1},
         {"no maxima: 0",                128, 1, {}, 0, {}, {}, 0},
+        {"order names a full slot",     128, 1, {0, 1}, 0, {3, 0, 0, 0, 0}, {3, 3, 3, 3, 3}, 2},
+        {"order names no slot",         128, 1, {7, 1}, 0, {}, {3, 3, 3, 3, 3}, 2},
+        {"order names a negative slot", 128, 1, {-1}, 0, {0, 0, 1, 0, 0}, {3, 3, 3, 3, 3}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

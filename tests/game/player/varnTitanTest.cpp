@@ -104,8 +104,8 @@ TEST_F(VarnTitan, AFreshCraftFliesWithTheBaseCarryValuesAndNoAbilities) {
     EXPECT_EQ(owned.carryMaxCount, 5);
     EXPECT_EQ(owned.transportCapacity, 900.0f);
     EXPECT_EQ(owned.cloakDecloakTicks, 119) << "1.99 s x 60, truncated";
-    EXPECT_EQ(owned.airSpecialKind, kAbilityNone) << "no kind table yet";
-    EXPECT_EQ(owned.passiveKind, kAbilityNone);
+    EXPECT_EQ(owned.airSpecialKind, kAbilityNone) << "the definition names no special";
+    EXPECT_EQ(owned.passiveKind, kPassiveLifter) << "the name at the passive slot (2 by default)";
     EXPECT_EQ(owned.supportMask, -1) << "no \"varnSupportSeg\" group";
     EXPECT_EQ(owned.moveDirection.y, 1.0f);
     EXPECT_EQ(owned.aimDirection.y, 1.0f);
