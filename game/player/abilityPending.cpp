@@ -20,16 +20,3 @@ void CVarnTitan::GunSprayTick(float) {}
 void CVarnTitan::FireChargeShot() {}
 void CVarnTitan::FireEMP() {}
 void CVarnTitan::ReleaseChargeShot() {}
-
-// Supporting kinds.
-bool CVarnTitan::SetCloakActive(bool) { return false; }
-bool CVarnTitan::SetShieldActive(bool) { return false; }
-bool CVarnTitan::SetHealAreaActive(bool) { return false; }
-bool CVarnTitan::SetHealBeamActive(bool) { return false; }
-bool CVarnTitan::SetBlinkActive(bool) { return false; }
-void CVarnTitan::CloakTick(float) {}
-void CVarnTitan::UpdateCloakHud() {}
-void CVarnTitan::ShieldTick(float) {}
-void CVarnTitan::HealAreaFire() {}
-void CVarnTitan::HealBeamFire() {}
-void CVarnTitan::FireBlink() {}

@@ -595,6 +595,17 @@ public:
     void                HealAreaFire();
     void                HealBeamFire();
     void                FireBlink();
+    // Target searches of the two heals. The beam keeps its locked target
+    // (`aimTargetId`) while it stays within range and a wide cone, and
+    // drops the lock when the target is dead or gone; without a lock it
+    // takes the nearest allied craft or unit, enemy mine or wreck in the
+    // cone (the hit point raised to aim at it) and locks on. The area takes
+    // up to `capacity` allied units, enemy mines and wrecks in slot order
+    // whose full direction meets `direction`; it answers how many.
+    bool                FindHealBeamTarget(const Vec3& origin, const Vec3& direction, float range, bool skipFull,
+                                           float minDot, Vec3& hitPoint, CPhysObj*& target);
+    int                 FindHealAreaTargets(const Vec3& origin, const Vec3& direction, int capacity, float range,
+                                            bool skipFull, float minDot, CPhysObj** targets) const;
 
     // --- Damage and target choice (varnTitanDamage.cpp, targetQuery.cpp) --
     // Every hit on the craft (slot 51): `source` names the attacking
