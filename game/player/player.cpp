@@ -255,11 +255,3 @@ void setCreepCount(int slot, int count) {
         return;
     state().creeps[slot] = count;
 }
-
-bool readLoadoutJson(const char*, int) {
-    return false;   // no loadout reader yet: nothing was read
-}
-
-void writeAllLoadoutsJson(std::string&) {
-    // No loadouts are stored yet.
-}

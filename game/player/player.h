@@ -149,7 +149,7 @@
 // queued. Submitted commands pass the
 // tutorial's filter first (in Tutorial mode it refuses actions the step
 // script has not enabled, and it raises the tutorial's events;
-// game/match/tutorial.h). Loadout texts are not read (false).
+// game/match/tutorial.h). Loadouts and their JSON: game/player/loadout.h.
 //
 // Main thread only.
 

@@ -11,7 +11,5 @@ void CPlayer::UpdateFollowers(float) {}
 // The pet followers fill this (the worn mark).
 void CPlayer::CycleActivePet() {}
 
-// The match report's unit and craft name lists.
-void CPlayer::BuildReportNameLists() {}
 
 

@@ -54,11 +54,6 @@ TEST(StartupRegistrations, EveryCommandIsThereBeforeTheFirstLine) {
 }
 
 TEST(StartupRegistrations, TheStandInsAcceptTheirLines) {
-    loadoutCommandResetForTest();
-    EXPECT_TRUE(consoleExecute("loadout save 2"));
-    EXPECT_EQ(loadoutCommandLog().lines, 1);
-    EXPECT_EQ(loadoutCommandLog().lastLine, "loadout save 2");
-
     const struct {
         const char*          line;
         CFrontEndCommandLog& log;
