@@ -43,6 +43,7 @@ protected:
                                                     "node latch Root 0 0 -1\nbox Root 1 1 1\n")},
             {"data/meshes/gnd.amf", model_test::amf("node Root\nnode latch Root 0 0 -1\nbox Root 1 1 1\n")},
             {"data/meshes/trans.amf", model_test::amf("node Root\nbox Root 1 1 1\n")},
+            {"data/meshes/resp.amf", model_test::amf("node Root\nnode fx Root 0 0 3\nbox Root 1 1 1\n")},
             {"data/meshes/charger.amf", model_test::amf("node Root\nnode bone_tip Root 0 0 2\nbox Root 0.2 0.2 0.2\n")},
             {"data/obj/units/core/coretransport.amf", model_test::amf("node Root\nbox Root 1 1 1\n")},
             {"data/materials/mat_Body.mtl", "new $fn\n"},
@@ -54,6 +55,8 @@ protected:
         def.AirMesh = "air.amf";
         def.GndMesh = "gnd.amf";
         def.TransportMesh = "trans.amf";
+        def.RespawnMesh = "resp.amf";
+        def.RespawnFXBones = {nameHash("fx")};
         def.VehicleMaterial = "mat_Body<";
         def.RechargeLineMaterial = "mat_Line";
         def.RechargeBones = {nameHash("rc1"), nameHash("rc2")};
@@ -249,6 +252,37 @@ TEST_F(CraftRender, NoRechargeNodesNoLines) {
         drawFrame(frame);
         EXPECT_TRUE(lines().empty()) << "frame " << frame;
     }
+}
+
+// A lost craft being rebuilt shows only its reconstruction model, and the
+// lines run to the respawn effect node instead of the recharge nodes.
+TEST_F(CraftRender, ReconstructionDrawsItsModelAndLinesToTheRespawnNode) {
+    addFortress(0, kFortressAt);
+    playerAt(0)->dead = true;
+    craft->reconstructing = 1;
+    ASSERT_NE(craft->respawnModel, nullptr);
+    drawFrame(300);
+    EXPECT_NE(drawOf(craft->respawnModel), nullptr);
+    EXPECT_EQ(drawOf(craft->airModel), nullptr);
+    EXPECT_EQ(drawOf(craft->groundModel), nullptr);
+    const std::vector<CBeamRecord>& beams = beamLog().latest;
+    ASSERT_EQ(beams.size(), 4u);
+    const Vec3 node = kCraftAt + Vec3{0.0f, 0.0f, 3.0f};
+    for (const SLine& line : lines()) {
+        Vec3 toNode = node - line.tip;
+        const float full = vec3NormalizeLen(toNode);
+        EXPECT_NEAR(line.length, full * 0.2f, 1e-3f) << "the first frame of the fade-in";
+    }
+    for (const CBeamRecord& beam : beams) {
+        Vec3 along = beam.end - beam.start;
+        vec3Normalize(along);
+        Vec3 tip = beam.start + along * 0.5f;
+        Vec3 toNode = node - tip;
+        vec3Normalize(toNode);
+        EXPECT_GT(vec3Dot(along, toNode), 0.9999f) << "heading for the respawn node";
+    }
+    playerAt(0)->dead = false;
+    craft->reconstructing = 0;
 }
 
 // Cloaked, the craft fades by 0.04 a frame and is gone from 0.9 (the 23rd
