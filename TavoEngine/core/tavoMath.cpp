@@ -319,6 +319,23 @@ Matrix3 mat3AxisAngle(const Vec3& axis, float radians) {
     return mat3AxisAngleUnit({axis.x * inv, axis.y * inv, axis.z * inv}, radians);
 }
 
+void Matrix4::RotateAboutAxis(float degrees, const Vec3& axis) {
+    if (vec3Length(axis) < 0.0001f)
+        return;
+    const Matrix3 r = mat3AxisAngle(axis, degrees * kDegToRad);
+    Matrix4 rotation = matIdentity();
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            rotation.m[4 * row + col] = r.m[3 * row + col];
+    const float tx = m[12];
+    const float ty = m[13];
+    const float tz = m[14];
+    matMultiplyInPlace(*this, rotation);
+    m[12] = tx;
+    m[13] = ty;
+    m[14] = tz;
+}
+
 Matrix4 matLookAt(const Vec3& eye, const Vec3& target, const Vec3& up) {
     Vec3 f = target - eye;
     vec3Normalize(f);

@@ -60,6 +60,12 @@ struct Matrix3 {
 
 struct Matrix4 {
     float m[16];    // row by row: (r, c) at 4r + c
+
+    // Turns the matrix by an angle in degrees about an axis through its
+    // origin: M = M.R with R the right-handed rotation about the normalised
+    // axis, the translation row kept as it was. An axis shorter than 0.0001
+    // leaves the matrix alone.
+    void RotateAboutAxis(float degrees, const Vec3& axis);
 };
 
 constexpr float kNoSphereRadius = -1.0f;

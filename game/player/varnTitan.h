@@ -628,6 +628,27 @@ public:
     // fliers, within the form's auto-target range; null while transforming.
     CPhysObj*           FindAutoTarget() const;
 
+    // --- Drawing: the craft's look and its recharge lines (varnTitanRender.cpp)
+    // Once per drawn frame, never in the tick. `Render` (slot 26) draws the
+    // guardians, the pets, then the craft in one look: hidden (a primary
+    // flown through its echo, unless "/showlocalsim"), cloak fade, dash
+    // ghost, reconstruction, or the body with its shield sphere, carried
+    // load and order indicator; it places the screen marker and queues
+    // `DrawQueued` (slot 13) while recharge lines show. Those run from the
+    // nearest own fortress (four chargers) or outpost (two) to the craft's
+    // recharge nodes, for the recharged frame and four more, then retract
+    // by 0.76 a frame; a definition without recharge nodes draws none.
+    bool                Render(const Matrix4* transform) override;
+    bool                DrawQueued(const Matrix4* transform) override;
+    // The form drawn now: flying (and not transforming) or walking.
+    void                FormModel(CModel*& model, CModelInstance*& instance, CMaterial*& material) const;
+    // The render matrix banked and pitched (and grown as a preview model).
+    Matrix4             DrawTransform(const Matrix4& renderTransform) const;
+    void                DrawGuardians(const Matrix4& renderTransform);
+    void                DrawFollowers();
+    void                DrawShieldSphere(const Matrix4& drawn);
+    void                DrawCarriedLoad(const Matrix4& body, CModelInstance* formInstance);
+
 private:
     void                SetInstanceSwitches(bool effects, bool namedEvents);
     void                HandleNamedEvents();
@@ -696,3 +717,6 @@ const std::vector<CVarnTitan*>& craftList();
 void        craftsFrameFollowUp(float dt);
 // Second crafts alive (raised by PairAsSecond, lowered when one is deleted).
 int         secondCraftCount();
+// Drawing: the shared core-transport model and the kept line looks dropped
+// (tests that empty the model cache).
+void        craftDrawResetForTest();

@@ -165,6 +165,9 @@ public:
     // The fortress's part of the sync checksum.
     void            AddToSyncHash(uint32_t& state, bool& parity) const;
 
+    // Drawing (structureDraw.cpp): the model, then the build-progress square.
+    bool            Render(const Matrix4* transform) override;                                  // 26
+
 private:
     void            Init(const CRecord* record, const std::vector<std::string>* configLines);
     void            FlashSegments(const Vec3* at, int kind, bool shieldMode);

@@ -1,4 +1,5 @@
 #include "game/units/outpost.h"
+#include "game/units/structureDraw.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -688,16 +689,7 @@ void COutpost::SetPartTargetYaw(int part, float worldYaw, float pitch) {
 }
 
 bool COutpost::GetPartTipPosition(int part, Vec3& out) {
-    CModelInstance* instance = part >= 0 && part < kOutpostParts ? GetPartModel(part) : nullptr;
-    if (instance == nullptr)
-        return false;
-    const ModelNode* tip = instance->FindNode(nameHash("bone_tip"));
-    if (tip == nullptr)
-        return false;
-    const Vec3 local = {tip->world.m[12], tip->world.m[13], tip->world.m[14]};
-    const Vec3 inObject = vec3TransformPoint(local, subModels[static_cast<size_t>(part)].placement);
-    out = vec3TransformPoint(inObject, worldMatrix);
-    return true;
+    return part < kOutpostParts && structurePartTip(*this, part, out);
 }
 
 bool COutpost::IsBlinkingUnderAttack(int& slot) const {

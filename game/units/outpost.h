@@ -199,12 +199,17 @@ public:
     void        SetBuildProgress(float progress);
     void        OpenPlatform(const char* unitName, bool show);
     void        ClosePlatform(bool force);
-    // The two aiming parts (the craft's overlays).
+    // The two aiming parts (the craft's overlays). The tip is in the
+    // outpost's own space (structureDraw.h `structurePartTip`).
     void        SetPartTargetYaw(int part, float worldYaw, float pitch);
     bool        GetPartTipPosition(int part, Vec3& out);
 
     // The owner's local craft is within 10.5 units horizontally.
     bool        LocalCraftNear() const;
+
+    // Drawing (structureDraw.cpp): the model, the build-progress square and
+    // the colour-blind bulb marks.
+    bool        Render(const Matrix4* transform) override;                                     // 26
 
 private:
     void        UpdateMarkers();

@@ -46,24 +46,6 @@ CHandlePool& poolOf(const CProjectile& projectile) {
     return projectile.IsLocalOnly() ? localProjectilePool : projectilePool;
 }
 
-// The frame turned about an axis through its origin (matrix x rotation),
-// its translation kept; nothing for an axis shorter than 0.0001.
-void rotateAboutAxis(Matrix4& m, float degrees, const Vec3& axis) {
-    if (vec3Length(axis) < 0.0001f) return;
-    const Matrix3 r = mat3AxisAngle(vec3Normalized(axis), degrees * kDegToRad);
-    Matrix4 rotation = matIdentity();
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            rotation.m[4 * row + col] = r.m[3 * row + col];
-    const Vec3 translation = {m.m[12], m.m[13], m.m[14]};
-    Matrix4 turned;
-    matMultiply(turned, m, rotation);
-    turned.m[12] = translation.x;
-    turned.m[13] = translation.y;
-    turned.m[14] = translation.z;
-    m = turned;
-}
-
 }  // namespace
 
 CHandlePool                      projectilePool(kProjectilePoolSize, kProjectilePoolSize, &projectileHandle);
@@ -442,7 +424,7 @@ bool CProjectile::Render(const Matrix4*) {
     frame.m[12] = renderMatrix.m[12];
     frame.m[13] = renderMatrix.m[13];
     frame.m[14] = renderMatrix.m[14];
-    if (spinAngle != 0.0f) rotateAboutAxis(frame, spinAngle, direction);
+    if (spinAngle != 0.0f) frame.RotateAboutAxis(spinAngle, direction);
     model->Draw(material, frame, nullptr, 0);
     return true;
 }

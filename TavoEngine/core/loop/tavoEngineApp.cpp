@@ -26,6 +26,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysics.h"
+#include "TavoEngine/world/tavoScenePass.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoSessionServices.h"
 #include "TavoEngine/world/tavoWorldObject.h"
@@ -280,6 +281,7 @@ bool CEngineApp::Update() {
     worldTextUpdate(scaled);
     chatLogUpdate(acc);
     postFilterUpdate(scaled);
+    worldDrawObjects();   // the scene pass; its deferred draws run in renderFrame
     renderFrame();
     return false;
 }

@@ -322,6 +322,45 @@ TEST(MathMatrix, AxisAngle) {
         EXPECT_EQ(none.m[i], id.m[i]) << i;
 }
 
+// Turning a placed frame about an axis: the rows turn as v.R, the
+// translation stays, a (nearly) zero axis changes nothing.
+TEST(MathMatrix, RotateAboutAxisKeepsThePosition) {
+    struct Case {
+        const char* name;
+        float       degrees;
+        Vec3        axis;
+        Vec3        row0;   // where the frame's first axis ends up
+        Vec3        row1;
+    };
+    const Case cases[] = {
+        {"quarter turn about z", 90.0f, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},
+        {"axis not of unit length", 90.0f, {0, 0, 5}, {0, 1, 0}, {-1, 0, 0}},
+        {"quarter turn about y", 90.0f, {0, 1, 0}, {0, 0, -1}, {0, 1, 0}},
+        {"negative angle", -90.0f, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+        {"half turn about x", 180.0f, {1, 0, 0}, {1, 0, 0}, {0, -1, 0}},
+        {"axis too short", 90.0f, {0, 0, 0.00005f}, {1, 0, 0}, {0, 1, 0}},
+        {"zero axis", 45.0f, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Matrix4 m = matTranslation({3, -4, 5});
+        m.RotateAboutAxis(c.degrees, c.axis);
+        expectVecNear({m.m[0], m.m[1], m.m[2]}, c.row0);
+        expectVecNear({m.m[4], m.m[5], m.m[6]}, c.row1);
+        EXPECT_FLOAT_EQ(m.m[12], 3.0f);
+        EXPECT_FLOAT_EQ(m.m[13], -4.0f);
+        EXPECT_FLOAT_EQ(m.m[14], 5.0f);
+    }
+    // The turn comes after the matrix's own rotation (M.R): a frame whose
+    // second axis is the turning axis keeps that axis.
+    Matrix4 frame = matRotationZ(30.0f);
+    frame.m[12] = 7.0f;
+    const Vec3 along = {frame.m[4], frame.m[5], frame.m[6]};
+    frame.RotateAboutAxis(50.0f, along);
+    expectVecNear({frame.m[4], frame.m[5], frame.m[6]}, along);
+    EXPECT_FLOAT_EQ(frame.m[12], 7.0f);
+}
+
 TEST(MathMatrix, LookAt) {
     const Matrix4 m = matLookAt({1, 2, 3}, {1, 12, 3}, {0, 0, 1});
     const float expect[16] = {1, 0, 0, 0,
