@@ -35,6 +35,8 @@ struct GfxState {
     int              screenHeight = 720;
     float            resolutionScale = kMaxResolutionScale;
     bool             freeCam = false;
+    Vec3             freeCamPosition  = {0.0f, 0.0f, 0.0f};
+    Vec3             freeCamDirection = {0.0f, 0.0f, 0.0f};
 };
 
 GfxState g_gfx;
@@ -43,10 +45,21 @@ GfxState g_gfx;
 void freeCameraCommand(CConsoleArgs& args, CBaseObject*) {
     if (!args.HasArgs(2))
         return;
-    if (args.ArgIs(1, "toggle"))
+    if (args.ArgIs(1, "toggle")) {
         g_gfx.freeCam = !g_gfx.freeCam;
-    else if (args.ArgIs(1, "off"))
+        // It starts where the view is, looking where the view looks.
+        if (g_gfx.freeCam) {
+            g_gfx.freeCamPosition  = g_gfx.view.cameraPosition;
+            g_gfx.freeCamDirection = g_gfx.view.forward;
+        }
+    } else if (args.ArgIs(1, "off")) {
         g_gfx.freeCam = false;
+    } else if (args.ArgIs(1, "setPos") && args.HasArgs(5)) {
+        g_gfx.freeCamPosition = {args.ArgFloat(2), args.ArgFloat(3), args.ArgFloat(4)};
+    } else if (args.ArgIs(1, "setDir") && args.HasArgs(5)) {
+        // Stored as given, not normalised.
+        g_gfx.freeCamDirection = {args.ArgFloat(2), args.ArgFloat(3), args.ArgFloat(4)};
+    }
 }
 
 CConsoleRegistrar g_freeCameraReg("freecamera", freeCameraCommand, false,
@@ -175,6 +188,8 @@ float renderResolutionScale() {
 
 bool isFreeCam()          { return g_gfx.freeCam; }
 void setFreeCam(bool on)  { g_gfx.freeCam = on; }
+const Vec3& freeCameraPosition()  { return g_gfx.freeCamPosition; }
+const Vec3& freeCameraDirection() { return g_gfx.freeCamDirection; }
 void updateFreeCamera()   { ++g_gfx.log.freeCameraUpdates; }
 
 void gfxClearLevel() {
@@ -199,4 +214,6 @@ void nullRendererResetForTest() {
     g_gfx.screenHeight    = 720;
     g_gfx.resolutionScale = kMaxResolutionScale;
     g_gfx.freeCam         = false;
+    g_gfx.freeCamPosition  = {0.0f, 0.0f, 0.0f};
+    g_gfx.freeCamDirection = {0.0f, 0.0f, 0.0f};
 }

@@ -41,9 +41,11 @@
 // renderer is built: nothing is drawn, and every call is recorded in
 // `nullRendererLog` so that tests and headless runs can see what the
 // program asked for (how many frames it rendered, with which size, which
-// per-frame times it passed on). The free camera is only its switch: the
-// other "freecamera" sub-commands (speeds, position, direction) do nothing
-// yet; the screen-effect list does not exist yet.
+// per-frame times it passed on). The free camera is its switch and its pose:
+// "toggle" on starts it at the current view, "setPos" x y z and "setDir"
+// x y z place it (the direction as given); it does not move by itself yet
+// and the speed sub-commands do nothing; the screen-effect list does not
+// exist yet.
 //
 // Main thread only.
 
@@ -113,6 +115,8 @@ float renderResolutionScale();
 // The free camera.
 bool  isFreeCam();
 void  setFreeCam(bool on);
+const Vec3& freeCameraPosition();                   // the eye the game camera takes while it is on
+const Vec3& freeCameraDirection();                  // its view direction, as set
 void  updateFreeCamera();
 
 // The level clear's rendering step.

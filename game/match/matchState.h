@@ -137,6 +137,8 @@ struct SSpectatorCamera {
     Vec3  smoothedOffset  = {0.0f, 0.0f, 0.0f};   // the player camera's smoothed copy of it
     uint32_t specPosFrame = 0;            // drawn-frame number of the last "specPos"
     bool  specPosSeen     = false;        // a "specPos" ran since the reset
+    // The player camera's close view.
+    bool  closeView       = false;        // the spectator's close view: the follow camera zooms in
 };
 extern SSpectatorCamera    spectatorCamera;
 

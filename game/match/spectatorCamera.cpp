@@ -338,7 +338,7 @@ bool updateGameCamera(CGameCameraPose& pose) {
         publishWatched();
     if (!playerExists(watchedPlayer))
         return false;
-    playerAt(watchedPlayer)->ComputeCamera(pose);
+    playerAt(watchedPlayer)->UpdateCamera(pose);
 
     SSpectatorCamera& camera = spectatorCamera;
     if (camera.previousWatched >= 0) {
@@ -346,7 +346,7 @@ bool updateGameCamera(CGameCameraPose& pose) {
         previous.fov = 45.0f;
         // A previous player that is gone, or has no camera left (its craft
         // is gone), ends the blend: there is no view to come from.
-        if (!playerExists(camera.previousWatched) || !playerAt(camera.previousWatched)->ComputeCamera(previous)) {
+        if (!playerExists(camera.previousWatched) || !playerAt(camera.previousWatched)->UpdateCamera(previous)) {
             camera.previousWatched = -1;
             camera.switchBlend     = 0.0f;
         } else {
@@ -359,13 +359,6 @@ bool updateGameCamera(CGameCameraPose& pose) {
                 camera.switchBlend     = 0.0f;
             }
         }
-    }
-
-    cameraSmoothFollow(pose.lookAt, false);
-    if (camera.manualCamera) {
-        const Vec3 shift = camera.manualPoint - pose.lookAt;
-        pose.position += shift;
-        pose.lookAt    = camera.manualPoint;
     }
 
     applyCameraBlend(gameCameraBlend(), pose);
@@ -384,5 +377,6 @@ void spectatorCameraEndGameReset() {
     camera.manualCamera    = false;
     camera.teamCamera      = false;
     camera.specPosSeen     = false;
+    camera.closeView       = false;
     gameCameraBlend().Reset();
 }

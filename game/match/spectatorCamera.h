@@ -26,10 +26,12 @@
 //      the match is over.
 //
 // The manual camera has a point (where the camera is) and a target (where
-// it is going). While the manual camera is off, both follow the game
-// camera's look-at point every frame; while it is on, the point glides
-// toward the target by at most 160/60 units per frame and then sits on the
-// ground of the height sample maps, and the game camera looks at the point.
+// it is going). While spectating or replaying, the player camera hands its
+// look-at point over every frame (`cameraSmoothFollow`, game/player/
+// player.h `UpdateCamera`): while the manual camera is off, point and
+// target both become it; while it is on, the player camera looks at the
+// point, which glides toward the target by at most 160/60 units per frame
+// and then sits on the ground of the height sample maps.
 // "specPos" jumps the point straight to its new target only when more than
 // 4 frames passed since the previous "specPos" and the jump is 16 units or
 // more; otherwise the glide gets there.
@@ -39,14 +41,13 @@
 //   1. no player slots: false. The watched player is reset to 0 when its slot
 //      has no player, then taken modulo the player count; no player there:
 //      false;
-//   2. the watched player's camera fills the pose;
+//   2. the watched player's camera fills the pose (`CPlayer::UpdateCamera`,
+//      which also follows the manual camera and the team view);
 //   3. while a switch blend runs (angle t from 0, + 0.035 per call, ends at
 //      pi or when the previous player or its craft is gone), the previous
 //      player's pose is mixed in: value + (previous - value) x
 //      (cos t + 1) / 2 for the position and the look-at point;
-//   4. the manual camera's smoothing; with the manual camera on, the pose is
-//      moved to look at the manual point;
-//   5. the level-camera blend (`applyCameraBlend`).
+//   4. the level-camera blend (`applyCameraBlend`).
 //
 // The level-camera blend runs from a "from" level camera to a "to" level
 // camera (either may be missing: the incoming game camera stands in) over a
@@ -113,8 +114,9 @@ void cameraDrag(const Vec3& before, const Vec3& after);
 bool updateGameCamera(CGameCameraPose& pose);
 void applyCameraBlend(CCameraBlend& blend, CGameCameraPose& pose);
 
-// The match reset's part: no switch blend, manual and team camera off, no
-// level-camera blend (phase 0, rate 1). The watched player stays.
+// The match reset's part: no switch blend, manual and team camera and close
+// view off, no level-camera blend (phase 0, rate 1). The watched player
+// stays.
 void spectatorCameraEndGameReset();
 // The player follow camera's six values (the camera offset and its smoothed
 // copy) back to zero: the match reset's step after the level clear.

@@ -129,19 +129,6 @@ bool CPlayer::ClearAI() {
     return true;
 }
 
-bool CPlayer::ComputeCamera(CGameCameraPose& pose) const {
-    const CVarnTitan* craft = GetActiveCraft();
-    if (craft == nullptr)
-        return false;
-    const Vec3 target = craft->Position();
-    const Vec3 behind = {0.0f, -12.0f, 14.0f};
-    pose.lookAt = target;
-    pose.position = target + behind + spectatorCamera.offset;
-    pose.direction = vec3Normalized(pose.lookAt - pose.position);
-    pose.up = {0.0f, 0.0f, 1.0f};
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // The players list
 

@@ -496,9 +496,6 @@ public:
     // Makes the slot a computer player at the position with the named
     // settings file (see above; null or "" for the default one).
     void         SetupAI(const Vec3& position, const char* settings, const char* craft, bool handedOver);
-    // The player's camera: behind and above the active craft, looking at it
-    // (the camera offset of the spectator camera added). False without one.
-    bool         ComputeCamera(CGameCameraPose& pose) const;
     // Issues one command for this player (see above).
     void         SubmitCommand(const CPlayerCommand& command);
 
@@ -824,6 +821,38 @@ public:
     void         RespawnTick(float dt, CVarnTitan* craft, bool wasDead);
     void         UpdateFollowers(float dt);
     void         UpdateBuildQueue(float dt);
+    // --- The follow camera (playerCamera.cpp) ------------------------------
+    // Once per drawn frame for the watched player (and for the previous one
+    // while the view blends over): eye, look-at point, unit forward (kept
+    // when eye and target meet) and up (0, 0, 1). In order:
+    //   free camera on: its position and direction, looking 40 units ahead;
+    //   spectating or replaying with the manual camera on: looking at its
+    //     point, or with the team view on: at `CameraFocusWithAllies`, the
+    //     eye `AirCameraOffset` from it;
+    //   otherwise the follow: P = the active craft's position (the wreck's,
+    //     `deathPosition`, while dead and "Death Cam" is held); the ground
+    //     and air offsets (`CloseZoomOffset` added with `closeZoom` or the
+    //     spectator's close view) smoothed by 0.08 per frame and blended by
+    //     the craft's `cameraBlend`; the "camera offset" (plus
+    //     `CloseZoomTgtOffset` while zoomed) smoothed by 0.01 per frame and
+    //     added to eye and target; the form's position offset smoothed by
+    //     `VarnCameraPosOffsetSlew` and added to both;
+    //   then the bounds (the session's camera extents): without a level
+    //     camera yaw the eye is clamped and the target keeps its offset;
+    //     with one the target is clamped, in the level camera's frame when
+    //     the first force box turns with it, else in world axes, and the
+    //     eye's offset is turned by the slot's level camera;
+    //   spectating or replaying: the spectator's look-at point takes the
+    //     target (`cameraSmoothFollow`), jumping when it is more than
+    //     sqrt(0.5) away.
+    // Writes only the smoothing state (the player's offsets, the spectator
+    // camera's); false, the pose's view untouched, when there is nothing
+    // to follow (no free camera, no spectator view, no active craft).
+    bool         UpdateCamera(CGameCameraPose& pose);
+    // The team view's look-at point: the active craft's position (the death
+    // position without one), pulled toward every ally's active craft closer
+    // than 32 units by (32 - distance) / 96 of the way, at most half.
+    Vec3         CameraFocusWithAllies() const;
 private:
     void         OnLevelGained();
     void         DestroyCraft();                  // the hull went below 0 (playerHull.cpp)

@@ -7,6 +7,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/gfx/tavoFloatingText.h"
+#include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
@@ -515,8 +516,8 @@ void CPlayer::RefundRecycle(int amount) {
     const CVarnTitan* shown = GetActiveCraft();
     if (shown == nullptr)
         return;
-    CGameCameraPose pose;
-    const Vec3 axis = ComputeCamera(pose) ? pose.direction : Vec3{0.0f, 1.0f, 0.0f};
+    // The drawn view's axis: the tick must not run the follow camera.
+    const Vec3 axis = getView().forward;
     Vec3 at = shown->Position() - 2.0f * axis;
     at.z -= 1.0f;
     char text[24];

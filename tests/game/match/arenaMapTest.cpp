@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -322,6 +323,45 @@ TEST_F(ArenaMap, TheAllComputerMatchEndsWithAFallenFortressAlikeTwiceAndFromItsR
     EXPECT_FALSE(replayFailed()) << replayFailure();
     EXPECT_NE(result.resultLine.find("2 computer players gave"), std::string::npos) << result.resultLine;
     fs::remove_all(replayFolder());
+}
+
+// The follow camera runs once per drawn frame and changes nothing the match
+// reads: the all-computer arena with the watched player's game camera and
+// every player's own camera updated before each frame gives the same
+// checksum at every tick as without.
+TEST_F(ArenaMap, TheFollowCameraLeavesTheMatchAlone) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    ensureSeatCommand();
+    SSimBenchConfig config = arenaBenchConfig(1800);
+    config.untilMatchOver = false;
+    std::vector<uint32_t> plain;
+    std::string error;
+    ASSERT_TRUE(simBenchRun(app, config, plain, error)) << error;
+    ASSERT_EQ(plain.size(), 1800u);
+
+    config.ticks = 0;   // the same map load, then frames of our own
+    std::vector<uint32_t> none;
+    ASSERT_TRUE(simBenchRun(app, config, none, error)) << error;
+    int views = 0;
+    Vec3 firstLook = {0.0f, 0.0f, 0.0f};
+    Vec3 lastLook = {0.0f, 0.0f, 0.0f};
+    const std::vector<uint32_t> withCamera = runFrames(plain.size(), [&](size_t) {
+        CGameCameraPose pose;
+        if (app.UpdateGameCamera(pose)) {
+            if (views++ == 0)
+                firstLook = pose.lookAt;
+            lastLook = pose.lookAt;
+        }
+        for (int slot = 0; slot < playerCount(); ++slot) {
+            CGameCameraPose own;
+            if (playerExists(slot))
+                playerAt(slot)->UpdateCamera(own);
+        }
+    });
+    EXPECT_GT(views, 0);
+    EXPECT_GT(vec3Length(lastLook - firstLook), 1.0f) << "the camera followed a craft that moved";
+    EXPECT_EQ(withCamera.size(), plain.size());
+    EXPECT_EQ(simBenchFirstDifference(plain, withCamera), 0);
 }
 
 // The bench program's arena option: the match bench on the variant, with

@@ -233,7 +233,9 @@ TEST_F(GameAppSlots, SwitchingPlayersBlendsFromThePreviousCamera) {
     setWatchedPlayer(1);
     CGameCameraPose pose;
     ASSERT_TRUE(app.UpdateGameCamera(pose));
-    EXPECT_EQ(pose.lookAt.x, 0.0f) << "the blend starts on the previous player";
+    // (The follow camera keeps the eye inside the level's camera bounds,
+    // whose default minimum is the smallest positive float.)
+    EXPECT_NEAR(pose.lookAt.x, 0.0f, 1e-6f) << "the blend starts on the previous player";
     int calls = 1;
     while (spectatorCamera.previousWatched >= 0 && calls < 1000) {
         const float before = pose.lookAt.x;
@@ -250,7 +252,7 @@ TEST_F(GameAppSlots, SwitchingPlayersBlendsFromThePreviousCamera) {
     playerAt(1)->SetExists(false);
     app.UpdateGameCamera(pose);
     EXPECT_EQ(spectatorCamera.previousWatched, -1);
-    EXPECT_EQ(pose.lookAt.x, 0.0f);
+    EXPECT_NEAR(pose.lookAt.x, 0.0f, 1e-6f);
 }
 
 TEST_F(GameAppSlots, TheCraftPositionIsThatOfTheActiveCraft) {

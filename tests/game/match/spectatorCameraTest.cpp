@@ -411,6 +411,7 @@ TEST_F(SpectatorCamera, ScrollingTurnsWithTheLevelCamera) {
 
 TEST_F(SpectatorCamera, TheGameCameraLooksAtTheManualPoint) {
     playersInARow(1);
+    spectate();   // the manual camera is a spectator's view
     CGameCameraPose pose;
     ASSERT_TRUE(updateGameCamera(pose));
     EXPECT_VEC3_NEAR(spectatorCamera.manualPoint, 0.0f, 0.0f, 0.0f) << "off: the point rides with the craft";
