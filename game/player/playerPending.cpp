@@ -5,12 +5,6 @@
 #include "game/player/varnTitan.h"
 
 
-// The pet followers' step (followers).
-void CPlayer::UpdateFollowers(float) {}
-
-// The pet followers fill this (the worn mark).
-void CPlayer::CycleActivePet() {}
-
 // The match report's unit and craft name lists.
 void CPlayer::BuildReportNameLists() {}
 
