@@ -23,6 +23,14 @@ void playOn(CModelInstance* instance, const char* name, int channel, const char*
     }
 }
 
+// A pet's instance is seen only: its animations collect no events that
+// the simulation reads.
+CModelInstance* newPetInstance(CModel* model, int slot) {
+    auto* instance = new CModelInstance(model, slot, nullptr);
+    instance->simEvents = false;
+    return instance;
+}
+
 }  // namespace
 
 CFollower::CFollower(int slot) : ownerSlot(slot) {}
@@ -37,11 +45,15 @@ void CFollower::Reset() {
     delete altInstance;
     altInstance = nullptr;
     altModel = nullptr;
-    for (CFollowerEmitter& e : emitters)
-        if (e.emitter != nullptr) e.emitter->finishing = true;
-    emitters.clear();
+    for (CFollowerEmitter& e : pfx) {
+        if (e.emitter == nullptr) continue;
+        e.emitter->ownerNotifier.Unsubscribe(this);
+        e.emitter->finishing = true;
+    }
+    pfx.clear();
     materials.clear();
-    spins.clear();
+    spinNodes.clear();
+    idleChannel = moveChannel = headChannel = -1;
     model    = nullptr;
     scale    = {1.0f, 1.0f, 1.0f};
     position = {0.0f, 0.0f, 0.0f};
@@ -69,7 +81,7 @@ bool CFollower::Parse(const CConsoleArgs& args) {
         materials.clear();
         return false;
     }
-    instance = new CModelInstance(model, ownerSlot, nullptr);
+    instance = newPetInstance(model, ownerSlot);
 
     const int count = args.tokenCount;
     int i = 3;
@@ -96,12 +108,12 @@ bool CFollower::Parse(const CConsoleArgs& args) {
             delete altInstance;
             altInstance = nullptr;
             altModel = getModel(args.Arg(i + 1));
-            if (altModel != nullptr) altInstance = new CModelInstance(altModel, ownerSlot, nullptr);
+            if (altModel != nullptr) altInstance = newPetInstance(altModel, ownerSlot);
             i += 2;
         } else if (is("/altToggle", 1)) {
             if (args.ArgIs(i + 1, "miser") && i + 2 < count) {
-                altToggle  = kFollowerAltMiser;
-                miserCount = args.ArgInt(i + 2);
+                altToggle        = kFollowerAltMiser;
+                altToggleSeconds = args.ArgInt(i + 2);
                 i += 3;
             } else {
                 altToggle = args.ArgIs(i + 1, "cycle") ? kFollowerAltCycle : kFollowerAltNone;
@@ -111,9 +123,12 @@ bool CFollower::Parse(const CConsoleArgs& args) {
             const int channel = args.ArgInt(i + 2);
             playOn(instance, args.Arg(i + 1), channel, args.Arg(i + 3), args.ArgFloat(i + 4), 1.0f);
             playOn(altInstance, args.Arg(i + 1), channel, args.Arg(i + 3), args.ArgFloat(i + 4), 1.0f);
+            idleChannel = channel;
             i += 5;
         } else if (is("/moveAnim", 4) || is("/headAnim", 4)) {
-            playOn(instance, args.Arg(i + 1), args.ArgInt(i + 2), args.Arg(i + 3), args.ArgFloat(i + 4), 0.01f);
+            const int channel = args.ArgInt(i + 2);
+            playOn(instance, args.Arg(i + 1), channel, args.Arg(i + 3), args.ArgFloat(i + 4), 0.01f);
+            (args.ArgIs(i, "/moveAnim") ? moveChannel : headChannel) = channel;
             i += 5;
         } else if (is("/animEaseTime", 1)) {
             animEaseTime = args.ArgFloat(i + 1);
@@ -137,7 +152,7 @@ bool CFollower::Parse(const CConsoleArgs& args) {
                 spin.node    = node;
                 spin.altNode = altInstance != nullptr ? altInstance->GetControlledNode(args.Arg(i + 1)) : nullptr;
                 spin.speed   = args.ArgFloat(i + 2);
-                spins.push_back(spin);
+                spinNodes.push_back(spin);
             }
             i += 3;
         } else if (is("/followDist", 1)) {
@@ -179,16 +194,18 @@ bool CFollower::Parse(const CConsoleArgs& args) {
                     CFollowerEmitter e;
                     e.node    = node;
                     e.emitter = emitter;
-                    e.value   = args.ArgFloat(i + 3);
+                    e.scale   = args.ArgFloat(i + 3);
                     e.onAlt   = onAlt ? 1 : 0;
-                    emitters.push_back(e);
+                    emitter->ownerNotifier.Subscribe(this, &CFollower::OnEmitterReleased);
+                    pfx.push_back(e);
                 }
             }
             i += 4;
         } else if (is("/boneScoreTracker", 2)) {
-            boneScoreBone  = args.GetArgString(i + 1);
-            boneScoreCount = args.ArgInt(i + 2);
-            boneScoreShown = boneScoreCount / 2;
+            boneScoreTracker.prefix = args.GetArgString(i + 1);
+            boneScoreTracker.count  = args.ArgInt(i + 2);
+            boneScoreTracker.shown  = boneScoreTracker.count / 2;
+            boneScoreTracker.fade.clear();
             i += 3;
         } else {
             args.UnknownArg(i, "pet cfg parse");
@@ -197,4 +214,10 @@ bool CFollower::Parse(const CConsoleArgs& args) {
     }
     scale = {scale.x * scaleMult, scale.y * scaleMult, scale.z * scaleMult};
     return true;
+}
+
+void CFollower::OnEmitterReleased(CLinkSet* subscriber, void* emitter) {
+    auto* pet = static_cast<CFollower*>(subscriber);
+    for (CFollowerEmitter& e : pet->pfx)
+        if (static_cast<void*>(static_cast<CBaseObject*>(e.emitter)) == emitter) e.emitter = nullptr;
 }

@@ -150,15 +150,15 @@ void CPlayer::PublishMaxGuardians() const {
 void CPlayer::OnCraftKill() {
     killStreak.OnKill(stepCounter);
     for (auto& follower : followers) {
-        if (follower->boneScoreShown < follower->boneScoreCount)
-            ++follower->boneScoreShown;
+        if (follower->boneScoreTracker.shown < follower->boneScoreTracker.count)
+            ++follower->boneScoreTracker.shown;
     }
 }
 
 void CPlayer::OnCraftLost() {
     killStreak.OnCraftLost();
     for (auto& follower : followers) {
-        if (follower->boneScoreShown > 0)
-            --follower->boneScoreShown;
+        if (follower->boneScoreTracker.shown > 0)
+            --follower->boneScoreTracker.shown;
     }
 }

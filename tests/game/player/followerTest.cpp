@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
@@ -76,27 +78,67 @@ TEST_F(Follower, ReadsItsOptions) {
     EXPECT_EQ(pet.scale.x, 3.0f) << "the scale is multiplied by scaleMult at the end";
     EXPECT_EQ(pet.hat, 1);
     EXPECT_EQ(pet.reverseRot, 1) << "options ignore case";
-    EXPECT_EQ(pet.boneScoreBone, "bone_score");
-    EXPECT_EQ(pet.boneScoreShown, 3);
+    EXPECT_EQ(pet.boneScoreTracker.prefix, "bone_score");
+    EXPECT_EQ(pet.boneScoreTracker.shown, 3);
     EXPECT_EQ(pet.turnVelThresh, 0.5f) << "the turn threshold follows the move threshold while it is 0";
     ASSERT_NE(pet.altInstance, nullptr);
-    ASSERT_EQ(pet.spins.size(), 1u) << "a spin on a missing node is dropped";
-    EXPECT_NE(pet.spins[0].altNode, nullptr);
-    EXPECT_EQ(pet.spins[0].speed, 90.0f);
+    ASSERT_EQ(pet.spinNodes.size(), 1u) << "a spin on a missing node is dropped";
+    EXPECT_NE(pet.spinNodes[0].altNode, nullptr);
+    EXPECT_EQ(pet.spinNodes[0].speed, 90.0f);
     EXPECT_EQ(pet.altToggle, kFollowerAltMiser);
-    EXPECT_EQ(pet.miserCount, 4);
+    EXPECT_EQ(pet.altToggleSeconds, 4);
     ASSERT_EQ(pet.pfxToAlt.size(), 1u);
     EXPECT_EQ(pet.pfxToAlt[0], nameHash("Poof"));
-    ASSERT_EQ(pet.emitters.size(), 1u);
-    EXPECT_EQ(pet.emitters[0].value, 0.5f);
+    ASSERT_EQ(pet.pfx.size(), 1u);
+    EXPECT_EQ(pet.pfx[0].scale, 0.5f);
     EXPECT_EQ(pet.followDist, 2.0f) << "an option without its value is not read";
     EXPECT_EQ(consoleReportCount(), 2) << "/bogus and the unfinished /followDist are reported";
 
-    CParticleEmitter* smoke = pet.emitters[0].emitter;
+    CParticleEmitter* smoke = pet.pfx[0].emitter;
     pet.Reset();
     EXPECT_TRUE(smoke->finishing);
     EXPECT_EQ(pet.instance, nullptr);
     EXPECT_EQ(pet.scale.z, 1.0f);
+}
+
+// One row per option: the options after the model and material, and what
+// they must leave in the pet.
+TEST_F(Follower, EachOptionSetsItsOwnValue) {
+    struct Case {
+        const char*                            options;
+        std::function<bool(const CFollower&)>  holds;
+        int                                    reports;
+    };
+    const Case cases[] = {
+        {"/followDist 5 /moveSlew 0.2", [](const CFollower& p) { return p.followDist == 5.0f && p.moveSlew == 0.2f; }, 0},
+        {"/rotX 10 /rotY 20", [](const CFollower& p) { return p.rotX == 10.0f && p.rotY == 20.0f; }, 0},
+        {"/turnToMove 45 /zOffRobot 3 /animEaseTime 0.25",
+         [](const CFollower& p) { return p.turnToMove == 45.0f && p.zOffRobot == 3.0f && p.animEaseTime == 0.25f; }, 0},
+        {"/movieCam", [](const CFollower& p) { return p.movieCam == 1 && p.hat == 0 && p.reverseRot == 0; }, 0},
+        {"/moveVelThresh 2 /turnVelThresh 7",
+         [](const CFollower& p) { return p.moveVelThresh == 2.0f && p.turnVelThresh == 7.0f; }, 0},
+        {"/turnVelThresh 7 /moveVelThresh 2",
+         [](const CFollower& p) { return p.moveVelThresh == 2.0f && p.turnVelThresh == 7.0f; }, 0},
+        {"/altToggle cycle", [](const CFollower& p) { return p.altToggle == kFollowerAltCycle; }, 0},
+        {"/altToggle sometimes /hat", [](const CFollower& p) { return p.altToggle == kFollowerAltNone && p.hat == 1; }, 0},
+        {"/pfxFromAlt Poof /pfxToAlt Coins",
+         [](const CFollower& p) {
+             return p.pfxFromAlt == std::vector<uint32_t>{nameHash("Poof")} &&
+                    p.pfxToAlt == std::vector<uint32_t>{nameHash("Coins")};
+         }, 0},
+        {"/scaleMult 2 /scale 1.5", [](const CFollower& p) { return p.scale.y == 3.0f; }, 0},
+        {"/pfx Smoke NoSuchNode 1 /pfxAlt Smoke Fan 1", [](const CFollower& p) { return p.pfx.empty(); }, 0},
+        {"/rotx 5 /ROTY 6", [](const CFollower& p) { return p.rotX == 5.0f && p.rotY == 6.0f; }, 0},
+        {"/rot 5 /hat", [](const CFollower& p) { return p.hat == 1; }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        clearConsoleReports();
+        CFollower pet(0);
+        ASSERT_TRUE(parse(pet, std::string("pet pets/drone.amf mat_Drone< ") + c.options));
+        EXPECT_TRUE(c.holds(pet));
+        EXPECT_EQ(consoleReportCount(), c.reports);
+    }
 }
 
 TEST_F(Follower, AnimationsTakeTheirChannelModeSpeedAndBlend) {

@@ -59,6 +59,38 @@ TEST_F(Cosmetics, ShotColoursFillThreeVariants) {
     EXPECT_FALSE(cosmetics.AddSlot(1, 2));
 }
 
+// Each line's options go to the variant that line takes; once the three are
+// taken, a further line stores neither its pair nor its effects anywhere.
+TEST_F(Cosmetics, ShotColourOptionsFollowTheirOwnVariant) {
+    const char* lines[] = {
+        "shotColor K1 Red /bothImp BoomA",
+        "shotColor K2 Green /bothImp BoomB /mzlAir MzlB",
+        "shotColor K3 Blue /gndImp BoomC",
+        "shotColor K4 Gold /bothImp Lost /mzlAir Lost /mzlGnd Lost /gndImp Lost /airImp Lost",
+    };
+    for (const char* line : lines) apply(line);
+    struct Expected {
+        const char*           key;
+        std::vector<uint32_t> ground, air, muzzleAir;
+    };
+    const Expected expected[] = {
+        {"K1", {nameHash("BoomA")}, {nameHash("BoomA")}, {}},
+        {"K2", {nameHash("BoomB")}, {nameHash("BoomB")}, {nameHash("MzlB")}},
+        {"K3", {nameHash("BoomC")}, {}, {}},
+    };
+    EXPECT_EQ(cosmetics.shotColorCount, 3);
+    for (int s = 0; s < kShotColorSlots; ++s) {
+        SCOPED_TRACE(s);
+        const CShotColorSlot& slot = cosmetics.shotColors[s];
+        EXPECT_EQ(slot.key, nameHash(expected[s].key));
+        EXPECT_EQ(slot.impactGround, expected[s].ground);
+        EXPECT_EQ(slot.impactAir, expected[s].air);
+        EXPECT_EQ(slot.muzzleAir, expected[s].muzzleAir);
+        EXPECT_TRUE(slot.muzzleGround.empty());
+    }
+    EXPECT_EQ(consoleReportCount(), 0) << "the fourth line's options are known words, dropped quietly";
+}
+
 TEST_F(Cosmetics, OtherLines) {
     apply("missilePfx 4 7");
     apply("missilePfx 9");

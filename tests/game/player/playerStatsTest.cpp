@@ -211,20 +211,20 @@ TEST_F(PlayerStats, PerLevelValuesAndTheAfterMatchRule) {
 TEST_F(PlayerStats, CraftKillsFeedTheStreakAndTheFollowers) {
     p(0).followers.push_back(std::make_unique<CFollower>(0));
     CFollower& pet = *p(0).followers.back();
-    pet.boneScoreCount = 2;
-    pet.boneScoreShown = 1;
+    pet.boneScoreTracker.count = 2;
+    pet.boneScoreTracker.shown = 1;
     stepCounter = 500;
     p(0).OnCraftKill();
     p(0).OnCraftKill();
     EXPECT_EQ(p(0).killStreak.lifeKills, 2);
-    EXPECT_EQ(pet.boneScoreShown, 2) << "up to the follower's maximum";
+    EXPECT_EQ(pet.boneScoreTracker.shown, 2) << "up to the follower's maximum";
     p(0).OnCraftLost();
     EXPECT_EQ(p(0).killStreak.lifeKills, 0);
     EXPECT_EQ(p(0).killStreak.multiKills, 0);
-    EXPECT_EQ(pet.boneScoreShown, 1);
-    pet.boneScoreShown = 0;
+    EXPECT_EQ(pet.boneScoreTracker.shown, 1);
+    pet.boneScoreTracker.shown = 0;
     p(0).OnCraftLost();
-    EXPECT_EQ(pet.boneScoreShown, 0) << "not below 0";
+    EXPECT_EQ(pet.boneScoreTracker.shown, 0) << "not below 0";
     stepCounter = 0;
 }
 
