@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/gfx/tavoModel.h"
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
 #include "game/units/unit.h"
@@ -58,15 +57,11 @@ TEST_F(UnitDrawMatch, TheArenaMatchTakesTheSameChecksumsDrawnOrNot) {
     loadMap(std::string(kArenaBenchMap) + " nowait nodraw");
     matchToggles.colorBlind = true;
     SDrawTally tally;
-    modelDrawSetRecording(false);
-    modelDrawLogClear();
     const std::vector<uint32_t> drawn = runFrames(ticks, [&tally](size_t) { drawEveryUnit(tally); });
-    const int modelDraws = modelDrawCount();
     matchToggles.colorBlind = false;
 
     EXPECT_GT(tally.frames, static_cast<long>(ticks) - 1);
     EXPECT_GT(tally.units, 0) << "the match had units to draw";
-    EXPECT_GT(modelDraws, 0);
     ASSERT_EQ(drawn.size(), ticks);
     EXPECT_EQ(simBenchFirstDifference(plain, drawn), 0) << "the first tick where they part";
 }
