@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoProperty.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/world/tavoBaseObject.h"
@@ -107,7 +108,9 @@ void CUnit::Kill() {
     unitFlags |= kUnitFlagKilled;
 }
 
+// The scene asks only for objects in view: the unit was on screen this frame.
 bool CUnit::Render(const Matrix4* transform) {
+    lastVisibleFrame = frameCounter;
     if (drawCallback != nullptr)
         (this->*drawCallback)(transform);
     return true;

@@ -797,6 +797,21 @@ public:
     // Chooses the callbacks by the unit's kind (construction step 25).
     void                  ChooseCallbacks();
 
+    // Unit drawing and markers (unitDraw.cpp). Once per drawn frame, never
+    // in the tick: the default draw shows the model (at its mount's node
+    // when it rides one) and over it the abduct, heal, pick-up and link
+    // rings, the beams of linked slow traps and the colour-blind "v"; a
+    // carried unit shows nothing. It writes only presentation fields
+    // (`pickupRingFade`, `linkRingTimer`, `beamJitter`). The craft's draw
+    // asks the first unit it carries for its patrol marks: one-frame props
+    // at its waypoints while its order is PatrolArea.
+    bool                  MountedMatrix(Matrix4& out) const;   // the mount node's x the mount's world matrix
+    void                  DrawSlowTrapBeams();
+    void                  DrawColorBlindMarker() const;
+    void                  DrawPatrolMarks() const;
+    static float          PickupRingAngle();                  // degrees, shared by every pick-up ring
+    static void           ResetDrawCaches();                  // models and materials found again (tests)
+
 private:
     void                  InitWatches();
 };

@@ -109,15 +109,6 @@ bool takenEnemyCraft(int side, Attempt&& attempt) {
     return false;
 }
 
-// The product of the mount node's current matrix and the mount's world
-// matrix; false when either is missing.
-bool mountedMatrix(const CUnit& unit, Matrix4& out) {
-    if (unit.mount == nullptr || unit.mountNode == nullptr)
-        return false;
-    matMultiply(out, unit.mountNode->world, unit.mount->worldMatrix);
-    return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- kamikaze
@@ -449,12 +440,12 @@ void CUnit::UpdateUnitProp(float dt) {
         }
     }
     Matrix4 placed;
-    SetTransform(mountedMatrix(*this, placed) ? placed : localMatrix);
+    SetTransform(MountedMatrix(placed) ? placed : localMatrix);
 }
 
 void CUnit::DrawUnitProp(const Matrix4* m) {
     Matrix4 shown;
-    if (!mountedMatrix(*this, shown)) {
+    if (!MountedMatrix(shown)) {
         if (m == nullptr)
             return;
         shown = *m;

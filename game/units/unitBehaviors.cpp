@@ -89,9 +89,7 @@ void CUnit::ChooseCallbacks() {
 
 // The contacts are in unitContacts.cpp, the environmental pin in
 // unitSteps.cpp; the guardian's, the core's and the unit prop's callbacks
-// in unitAbilities.cpp.
-
-void CUnit::DrawDefault(const Matrix4* m)  { CWorldObject::Render(m); }
+// in unitAbilities.cpp; the default draw in unitDraw.cpp.
 
 // ---------------------------------------------------------------- the frame
 
