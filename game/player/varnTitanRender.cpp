@@ -27,6 +27,7 @@
 #include "game/frontend/hudServices.h"
 #include "game/match/replayStream.h"
 #include "game/player/craftControl.h"
+#include "game/player/follower.h"
 #include "game/player/player.h"
 #include "game/player/varnTitan.h"
 #include "game/units/fortress.h"
@@ -306,9 +307,14 @@ void CVarnTitan::DrawGuardians(const Matrix4& renderTransform) {
 }
 
 void CVarnTitan::DrawFollowers() {
-    // Pets: each of the owner's followers (`owner->followers`) draws itself
-    // here, after the guardians and before the craft, once followers can
-    // draw (CFollower::Draw).
+    // Pets: each of the owner's followers draws itself, after the guardians
+    // and before the craft.
+    if (owner == nullptr)
+        return;
+    for (const std::unique_ptr<CFollower>& follower : owner->followers) {
+        if (follower != nullptr)
+            follower->Draw();
+    }
 }
 
 void CVarnTitan::DrawShieldSphere(const Matrix4& drawn) {
@@ -354,8 +360,9 @@ void CVarnTitan::DrawCarriedLoad(const Matrix4& body, CModelInstance* formInstan
         setTranslation(m, translationOf(body));
         indicatorModel->Draw(indicatorMaterial, m, nullptr, kEffectDraw);
     }
-    // The local player also sees the carried unit's patrol marks here
-    // (CUnit::DrawPatrolMarks, with the unit's drawing).
+    // The local player also sees the carried unit's patrol marks.
+    if (owner->IsLocal())
+        unit->DrawPatrolMarks();
 
     if ((unit->unitFlags & kUnitFlagCore) != 0) {
         SCoreTransport& core = coreTransport();

@@ -140,8 +140,9 @@ TEST_F(BuildDeliveryBench, TheBenchGivesEveryActionItsOwnBit) {
     for (const EPlayerAction a : actions) {
         EXPECT_NE(playerActionBit(a), kMissingActionBit) << playerActionName(a);
         for (const EPlayerAction b : actions) {
-            if (a != b)
+            if (a != b) {
                 EXPECT_NE(playerActionBit(a), playerActionBit(b)) << playerActionName(a) << " / " << playerActionName(b);
+            }
         }
     }
 }
