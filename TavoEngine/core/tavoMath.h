@@ -126,6 +126,17 @@ Matrix4 matIdentity();
 Matrix3 mat3Identity();
 Matrix4 matTranslation(const Vec3& t);
 
+// A row of a matrix as a vector (rows 0-2 the axes, row 3 the translation),
+// and a row written from one; column 3 is left alone.
+inline Vec3 matRow(const Matrix4& m, int r) { return {m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2]}; }
+inline void matSetRow(Matrix4& m, int r, const Vec3& v) {
+    m.m[4 * r]     = v.x;
+    m.m[4 * r + 1] = v.y;
+    m.m[4 * r + 2] = v.z;
+}
+inline Vec3 matTranslationOf(const Matrix4& m) { return matRow(m, 3); }
+inline void matSetTranslation(Matrix4& m, const Vec3& t) { matSetRow(m, 3, t); }
+
 // dst = A.B with both treated as affine: column 3 of the operands is ignored
 // and dst gets 0, 0, 0, 1 there. dst may be one of the operands.
 void    matMultiply(Matrix4& dst, const Matrix4& a, const Matrix4& b);

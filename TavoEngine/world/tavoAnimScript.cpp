@@ -38,32 +38,22 @@ bool differsBy(const Vec3& v, float amount) {
     return mAbs(v.x) > amount || mAbs(v.y) > amount || mAbs(v.z) > amount;
 }
 
-Vec3 row(const Matrix4& m, int r) {
-    return {m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2]};
-}
-
-void setRow(Matrix4& m, int r, const Vec3& v) {
-    m.m[4 * r]     = v.x;
-    m.m[4 * r + 1] = v.y;
-    m.m[4 * r + 2] = v.z;
-}
-
 // Turns the matrix (its position set aside) by the angles, X then Z then Y,
 // and makes its axes orthonormal again.
 void rotateInPlace(Matrix4& m, const Vec3& degrees) {
-    const Vec3 position = row(m, 3);
-    setRow(m, 3, {0.0f, 0.0f, 0.0f});
+    const Vec3 position = matRow(m, 3);
+    matSetRow(m, 3, {0.0f, 0.0f, 0.0f});
     if (mAbs(degrees.x) > kAngleEpsilon) matMultiplyInPlace(m, matRotationX(degrees.x));
     if (mAbs(degrees.z) > kAngleEpsilon) matMultiplyInPlace(m, matRotationZ(degrees.z));
     if (mAbs(degrees.y) > kAngleEpsilon) matMultiplyInPlace(m, matRotationY(degrees.y));
-    const Vec3 z = vec3Normalized(row(m, 2));
-    Vec3       x = vec3Normalized(row(m, 0));
+    const Vec3 z = vec3Normalized(matRow(m, 2));
+    Vec3       x = vec3Normalized(matRow(m, 0));
     const Vec3 y = vec3Normalized(vec3Cross(z, x));
     x = vec3Normalized(vec3Cross(y, z));
-    setRow(m, 0, x);
-    setRow(m, 1, y);
-    setRow(m, 2, z);
-    setRow(m, 3, position);
+    matSetRow(m, 0, x);
+    matSetRow(m, 1, y);
+    matSetRow(m, 2, z);
+    matSetRow(m, 3, position);
 }
 
 }  // namespace
@@ -122,8 +112,8 @@ void physObjUpdateAnimScripts(CPhysObj& object, float dt) {
 
     bool moved = false;
     if (differsBy(offsetSum, kOffsetEpsilon)) {
-        const Vec3 rotated = row(work, 0) * offsetSum.x + row(work, 1) * offsetSum.y + row(work, 2) * offsetSum.z;
-        setRow(work, 3, row(work, 3) + (rotated - object.scriptOffset));
+        const Vec3 rotated = matRow(work, 0) * offsetSum.x + matRow(work, 1) * offsetSum.y + matRow(work, 2) * offsetSum.z;
+        matSetRow(work, 3, matRow(work, 3) + (rotated - object.scriptOffset));
         object.scriptOffset = rotated;
         moved = true;
     }

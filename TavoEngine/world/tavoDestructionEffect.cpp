@@ -127,16 +127,6 @@ Matrix4 scaledAxes(const Matrix4& m, const Vec3& s) {
     return out;
 }
 
-Vec3 row(const Matrix4& m, int r) {
-    return {m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2]};
-}
-
-void setRow(Matrix4& m, int r, const Vec3& v) {
-    m.m[4 * r]     = v.x;
-    m.m[4 * r + 1] = v.y;
-    m.m[4 * r + 2] = v.z;
-}
-
 // "/bne:": the effect at a bone of the request's model instance.
 void placeAtBone(DebrisPieceParams& params, const CDestructionEffect& request, const char* bone,
                  const Vec3& offset) {
@@ -153,8 +143,8 @@ void placeAtBone(DebrisPieceParams& params, const CDestructionEffect& request, c
     const float along[3] = {offset.x, offset.y, offset.z};
     for (int axis = 0; axis < 3; ++axis) {
         if (along[axis] == 0.0f) continue;
-        const Vec3 moved = row(boneMatrix, 3) + row(boneMatrix, axis) * along[axis];
-        setRow(boneMatrix, 3, moved);
+        const Vec3 moved = matRow(boneMatrix, 3) + matRow(boneMatrix, axis) * along[axis];
+        matSetRow(boneMatrix, 3, moved);
     }
     matMultiply(params.transform, boneMatrix, scaled);
 }
@@ -256,7 +246,7 @@ bool applyTag(const CConsoleArgs& args, int& i, DebrisPieceParams& params, Effec
     else if (tagValue(token, "/skd:", value)) params.sinkDistance = textToFloat(value);
     else if (tagValue(token, "/lte:", value)) tags.litePercent = textToInt(value);
     else if (tagIs(token, "/nrm")) {
-        for (int r = 0; r < 3; ++r) setRow(params.transform, r, vec3Normalized(row(params.transform, r)));
+        for (int r = 0; r < 3; ++r) matSetRow(params.transform, r, vec3Normalized(matRow(params.transform, r)));
     }
     else if (tagIs(token, "/nocol"))          params.noCollision = true;
     else if (tagIs(token, "/simcol"))         params.cosmetic = false;
@@ -400,9 +390,9 @@ CPhysObj* spawnDebrisPiece(const DebrisPieceParams& p) {
         a = vec3Cross(d, {0.0f, 0.0f, 1.0f});
         break;
     }
-    case kEmitAxisX: d = row(p.transform, 0); a = row(p.transform, 1); break;
-    case kEmitAxisY: d = row(p.transform, 1); a = row(p.transform, 0); break;
-    case kEmitAxisZ: d = row(p.transform, 2); a = row(p.transform, 0); break;
+    case kEmitAxisX: d = matRow(p.transform, 0); a = matRow(p.transform, 1); break;
+    case kEmitAxisY: d = matRow(p.transform, 1); a = matRow(p.transform, 0); break;
+    case kEmitAxisZ: d = matRow(p.transform, 2); a = matRow(p.transform, 0); break;
     default: break;
     }
     vec3Normalize(d);
@@ -476,7 +466,7 @@ CPhysObj* spawnDebrisPiece(const DebrisPieceParams& p) {
     physApplyTorque(object, a * debrisSpinValue(p.spin2, p.cosmetic));
 
     // 12. Particle effects riding on the piece.
-    const Vec3 origin = row(p.transform, 3);
+    const Vec3 origin = matRow(p.transform, 3);
     for (const std::string& name : p.particles) {
         if (CParticleEmitter* emitter = createDebrisEmitter(name)) {
             emitter->offset = origin;

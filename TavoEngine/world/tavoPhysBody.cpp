@@ -64,10 +64,6 @@ bool hasTranslation(const Matrix4& m) {
     return m.m[12] != 0.0f || m.m[13] != 0.0f || m.m[14] != 0.0f;
 }
 
-Vec3 translationOf(const Matrix4& m) {
-    return {m.m[12], m.m[13], m.m[14]};
-}
-
 Matrix3 rotationOf(const Matrix4& m) {
     Matrix3 r;
     for (int row = 0; row < 3; ++row)
@@ -480,7 +476,7 @@ void physSetRotation(CPhysObj* object, const Matrix4& rotation) {
     const Matrix4 parentInverse = inverseByCofactors(parent);
     const Matrix3 inverse3 = rotationOf(parentInverse);
     const Matrix3 rotation3 = rotationOf(rotation);
-    const Vec3 parentPos = translationOf(parent);
+    const Vec3 parentPos = matTranslationOf(parent);
     // A child's placement may change its own children, never this list.
     const std::vector<CBaseObject*> children = object->children;
     for (CBaseObject* base : children) {
@@ -496,7 +492,7 @@ void physSetRotation(CPhysObj* object, const Matrix4& rotation) {
             c.m[13] = p.y;
             c.m[14] = p.z;
         }
-        const Vec3 offset = vec3MulMat3(translationOf(c) - parentPos, inverse3);
+        const Vec3 offset = vec3MulMat3(matTranslationOf(c) - parentPos, inverse3);
         const Vec3 newPos = parentPos + vec3MulMat3(offset, rotation3);
 
         Matrix4 turned;

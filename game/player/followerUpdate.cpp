@@ -32,16 +32,6 @@ constexpr uint32_t kCycleBit      = 0x80u;   // "cycle" shows the alternative wh
 constexpr float kSideBack  = 0.406f;
 constexpr float kSideRight = 0.913f;
 
-Vec3 row(const Matrix4& m, int r) {
-    return {m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2]};
-}
-
-void setRow(Matrix4& m, int r, const Vec3& v) {
-    m.m[4 * r] = v.x;
-    m.m[4 * r + 1] = v.y;
-    m.m[4 * r + 2] = v.z;
-}
-
 // Ramps a channel's blend toward `target` over `seconds`, unless it is
 // already there or on its way.
 void blendChannel(CModelInstance* instance, int channel, float target, float seconds) {
@@ -129,7 +119,7 @@ void CFollower::MountTransform(Matrix4& m, CVarnTitan* c) const {
     m = matIdentity();
     if (selected && c != nullptr && !c->flying && !c->transforming && !c->IsCloaked()) {
         for (int r = 0; r < 3; ++r)
-            setRow(m, r, {perchRotation.m[3 * r], perchRotation.m[3 * r + 1], perchRotation.m[3 * r + 2]});
+            matSetRow(m, r, {perchRotation.m[3 * r], perchRotation.m[3 * r + 1], perchRotation.m[3 * r + 2]});
     } else if (rotX != 0.0f || rotY != 0.0f || heading != 0.0f) {
         const float z = heading != 0.0f ? heading : levelCameraYaw(ownerSlot);
         if (reverseRot)
@@ -137,9 +127,9 @@ void CFollower::MountTransform(Matrix4& m, CVarnTitan* c) const {
         else
             matrixRotateEulerDeg(m, rotX, rotY, z);
     }
-    setRow(m, 0, row(m, 0) * scale.x);
-    setRow(m, 1, row(m, 1) * scale.y);
-    setRow(m, 2, row(m, 2) * scale.z);
+    matSetRow(m, 0, matRow(m, 0) * scale.x);
+    matSetRow(m, 1, matRow(m, 1) * scale.y);
+    matSetRow(m, 2, matRow(m, 2) * scale.z);
     m.m[12] = position.x;
     m.m[13] = position.y;
     m.m[14] = position.z;
@@ -195,8 +185,8 @@ void CPlayer::UpdateFollowers(float dt) {
     if (c == nullptr || followers.empty())
         return;
     const Matrix4& world = c->worldMatrix;
-    const Vec3 right   = row(world, 0);
-    const Vec3 forward = row(world, 1);
+    const Vec3 right   = matRow(world, 0);
+    const Vec3 forward = matRow(world, 1);
     const Vec3 craftAt = c->Position();
     const float walkBlend = c->control != nullptr ? c->control->walkBlend : 0.0f;
     const bool cloaked  = c->IsCloaked();
@@ -244,8 +234,8 @@ void CPlayer::UpdateFollowers(float dt) {
             q.hatBlend += dt * kPerchRate;
             if (q.hatBlend >= kPerchSnap)
                 q.hatBlend = 1.0f;
-            const Vec3 point = row(perch, 3) + row(perch, 0) * def.HatOffset.x + row(perch, 1) * def.HatOffset.y +
-                               row(perch, 2) * def.HatOffset.z;
+            const Vec3 point = matRow(perch, 3) + matRow(perch, 0) * def.HatOffset.x + matRow(perch, 1) * def.HatOffset.y +
+                               matRow(perch, 2) * def.HatOffset.z;
             q.position += (point - q.position) * q.hatBlend;
             setBoneScale(c->groundInstance, scaledHat, 1.0f - q.hatBlend);
         }

@@ -66,14 +66,7 @@ constexpr float kShieldSphereRows[3][3] = {
     {-0.592038f, 0.699212f, 0.400735f},
 };
 
-Vec3 translationOf(const Matrix4& m) { return {m.m[12], m.m[13], m.m[14]}; }
 Vec3 forwardOf(const Matrix4& m)     { return {m.m[4], m.m[5], m.m[6]}; }
-
-void setTranslation(Matrix4& m, const Vec3& p) {
-    m.m[12] = p.x;
-    m.m[13] = p.y;
-    m.m[14] = p.z;
-}
 
 // Axis rows 0-2 multiplied by the components of the scale.
 Matrix4 scaledRows(const Matrix4& m, const Vec3& scale) {
@@ -100,7 +93,7 @@ Matrix4 frameAlong(const Vec3& forward, const Vec3& at) {
         m.m[4] = f.x;      m.m[5] = f.y;      m.m[6] = f.z;
         m.m[8] = up.x;     m.m[9] = up.y;     m.m[10] = up.z;
     }
-    setTranslation(m, at);
+    matSetTranslation(m, at);
     return m;
 }
 
@@ -192,7 +185,7 @@ bool CVarnTitan::Render(const Matrix4* transform) {
     const Matrix4 body = scaledRows(drawn, def.VehicleScale);
 
     // 3. The screen marker.
-    Vec3 marked = translationOf(worldMatrix);
+    Vec3 marked = matTranslationOf(worldMatrix);
     marked.z += ((control != nullptr ? control->walkBlend : 0.0f) - 0.25f) * kMarkerRaise;
     float x = markerScreenPos[0];
     float y = markerScreenPos[1];
@@ -281,7 +274,7 @@ bool CVarnTitan::Render(const Matrix4* transform) {
 }
 
 void CVarnTitan::DrawGuardians(const Matrix4& renderTransform) {
-    const Vec3 at = translationOf(renderTransform);
+    const Vec3 at = matTranslationOf(renderTransform);
     for (const CObjectRef<CUnit>& ref : owner->guardians) {
         CUnit* unit = ref.Get();
         if (unit == nullptr || unit->IsDead())
@@ -329,9 +322,9 @@ void CVarnTitan::DrawShieldSphere(const Matrix4& drawn) {
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
             m.m[4 * row + col] = kShieldSphereRows[row][col] * size.x;
-    Vec3 at = translationOf(drawn);
+    Vec3 at = matTranslationOf(drawn);
     at.z += size.y;
-    setTranslation(m, at);
+    matSetTranslation(m, at);
     sphere->Draw(material, m, nullptr, kEffectDraw);
 }
 
@@ -357,7 +350,7 @@ void CVarnTitan::DrawCarriedLoad(const Matrix4& body, CModelInstance* formInstan
     float heading = 0.0f;
     if (indicatorModel != nullptr && playerIsLocalOrActive(owner->index) && unit->GetOrderTarget(heading)) {
         Matrix4 m = matRotationZ(heading * 180.0f / kPi);
-        setTranslation(m, translationOf(body));
+        matSetTranslation(m, matTranslationOf(body));
         indicatorModel->Draw(indicatorMaterial, m, nullptr, kEffectDraw);
     }
     // The local player also sees the carried unit's patrol marks.
@@ -426,7 +419,7 @@ bool CVarnTitan::DrawQueued(const Matrix4* /*transform*/) {
             if (instance == nullptr || pointCount >= kRechargeMaxPoints)
                 break;
             if (const ModelNode* node = instance->FindNode(name))
-                points[pointCount++] = vec3TransformPoint(translationOf(node->world), placed);
+                points[pointCount++] = vec3TransformPoint(matTranslationOf(node->world), placed);
         }
     }
 

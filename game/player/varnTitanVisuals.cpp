@@ -54,10 +54,6 @@ float wrapDegrees(float angle) {
     return angle < 0.0f ? angle + 360.0f : angle;
 }
 
-Vec3 translationOf(const Matrix4& m) {
-    return {m.m[12], m.m[13], m.m[14]};
-}
-
 Vec3 forwardOf(const Matrix4& m) {
     return {m.m[4], m.m[5], m.m[6]};
 }
@@ -304,7 +300,7 @@ void CVarnTitan::UpdateVisuals(float dt) {
     throttle = throttle * kThrottleDecay * r;
 
     // 8. Screen marker (the location pin's, while the owner has one).
-    Vec3 marked = translationOf(renderMatrix);
+    Vec3 marked = matTranslationOf(renderMatrix);
     Vec3 pin;
     if (findPropPosition(kLocationPinKey + owner->index, pin))
         marked = pin;
@@ -329,13 +325,13 @@ void CVarnTitan::UpdateVisuals(float dt) {
 
 void CVarnTitan::UpdateTrail(SCraftTrail& trail, float dt, const Matrix4& m, float requiredSpeed, bool show) {
     if (trail.node != nullptr)
-        trail.offset = translationOf(trail.node->world);
+        trail.offset = matTranslationOf(trail.node->world);
     const Vec3 point = vec3TransformPoint(trail.offset, m);
     Vec3 direction = {0.0f, 0.0f, 0.0f};
     const bool spread = trail.emitters.size() >= 2;
     if (spread && owner != nullptr) {
         const Vec3& cfg = owner->def.ContrailMultipleCfg;
-        direction = forwardOf(m) * cfg.x + (point - translationOf(m));
+        direction = forwardOf(m) * cfg.x + (point - matTranslationOf(m));
         vec3Normalize(direction);
         direction *= cfg.y;
     }
@@ -365,7 +361,7 @@ void CVarnTitan::EmitterFollowUp(float dt, const Matrix4& world, const Vec3& pos
             enableParticleEmitters(transportThrusterEmitters[i], !cloaked);
             if (bones[i] != nullptr)
                 setParticleEmittersPos(transportThrusterEmitters[i],
-                                       vec3TransformPoint(translationOf(bones[i]->world), m));
+                                       vec3TransformPoint(matTranslationOf(bones[i]->world), m));
         }
     }
 
@@ -376,7 +372,7 @@ void CVarnTitan::EmitterFollowUp(float dt, const Matrix4& world, const Vec3& pos
     for (int e = 0; e < (hasSecondEngine ? 2 : 1); ++e) {
         const ModelNode* node = airInstance != nullptr && engineBones[e] != 0 ? airInstance->FindNode(engineBones[e])
                                                                              : nullptr;
-        const Vec3 point = node != nullptr ? vec3TransformPoint(translationOf(node->world), m)
+        const Vec3 point = node != nullptr ? vec3TransformPoint(matTranslationOf(node->world), m)
                                            : vec3TransformVector(engineOffsets[e], m) + position;
         setParticleEmittersPos(engineEmitters[e], point);
         setParticleEmittersOffset(engineEmitters[e], vec3Normalized(vec3TransformVector(engineDirections[e], m)));
@@ -425,7 +421,7 @@ void CVarnTitan::EmitterFollowUp(float dt, const Matrix4& world, const Vec3& pos
                                             : nullptr;
                 if (node != nullptr && throttle >= kThrustThrottle && holdRanOut && forwardDot > kFlameForwardDot) {
                     const Matrix4 placed = attachment->ComputeTransform(*airInstance, m);
-                    setParticleEmittersPos(boosterEmitters[side], vec3TransformPoint(translationOf(node->world),
+                    setParticleEmittersPos(boosterEmitters[side], vec3TransformPoint(matTranslationOf(node->world),
                                                                                      placed));
                     lit = true;
                 } else {
@@ -442,7 +438,7 @@ void CVarnTitan::EmitterFollowUp(float dt, const Matrix4& world, const Vec3& pos
             continue;
         Matrix4 placed;
         matMultiply(placed, entry.node->world, m);
-        const Vec3 point = translationOf(placed);
+        const Vec3 point = matTranslationOf(placed);
         entry.emitter->SetPosition(point);
         if (entry.drag > 0.0f && entry.lastSet) {
             const Vec3 moved = (point - entry.lastPosition) * entry.drag;
@@ -512,7 +508,7 @@ void CVarnTitan::EjectBooster(int side) {
     if (airInstance != nullptr) {
         if (IsShown() && owner != nullptr) {
             CSIAttachment* attachment = airInstance->attachments[static_cast<size_t>(index - 1)];
-            const Vec3 point = translationOf(attachment->ComputeTransform(*airInstance, worldMatrix));
+            const Vec3 point = matTranslationOf(attachment->ComputeTransform(*airInstance, worldMatrix));
             const Vec3 direction = vec3Normalized(forwardOf(worldMatrix) + Vec3{0.0f, 0.0f, 0.4f});
             spawnBoosterTrail(this, point, direction, velocity, owner, booster);
         }

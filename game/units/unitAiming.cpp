@@ -51,10 +51,6 @@ float clampf(float v, float lo, float hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-Vec3 rowOf(const Matrix4& m, int row) {
-    return {m.m[4 * row], m.m[4 * row + 1], m.m[4 * row + 2]};
-}
-
 // The rotation applied to the node's rest matrix, written as a
 // code-controlled node.
 void poseNode(CModelInstance* instance, ModelNode* node, const Matrix4& rotation) {
@@ -95,7 +91,7 @@ float wrap180(float a) {
 bool CUnit::TurnToward(float heading, float dt) {
     if ((unitFlags & kUnitFlagCanAimToward) == 0)
         return false;
-    const float diff = wrap180(heading - vec3HeadingDegrees(rowOf(worldMatrix, 1)));
+    const float diff = wrap180(heading - vec3HeadingDegrees(matRow(worldMatrix, 1)));
     if (absf(diff) < kFacingTolerance)
         return true;
 
@@ -152,7 +148,7 @@ bool CUnit::TurnToward(float heading, float dt) {
 }
 
 void CUnit::AimAngles(const Vec3& direction, float distance, float& yaw, float& pitch) const {
-    const Vec3 forward = rowOf(worldMatrix, 1);
+    const Vec3 forward = matRow(worldMatrix, 1);
     const float own = wrap360(vec3HeadingDegrees(forward));
     const float toward = wrap360(vec3HeadingDegrees(direction));
     yaw = wrap180(toward - own);
@@ -279,7 +275,7 @@ void CUnit::PlayFireAnimation(const std::vector<CAnimation*>& list, const Vec3& 
     }
 
     // Entries: 0 forward, 1 left, 2 right, 3 back.
-    const float c = wrap180(vec3HeadingDegrees(direction) - vec3HeadingDegrees(rowOf(worldMatrix, 1)));
+    const float c = wrap180(vec3HeadingDegrees(direction) - vec3HeadingDegrees(matRow(worldMatrix, 1)));
     int   side;
     int   rest;
     float weight;
@@ -304,9 +300,9 @@ void CUnit::PlayFireAnimation(const std::vector<CAnimation*>& list, const Vec3& 
 
 void CUnit::FirePoint(Vec3& out, const ModelNode* node) const {
     const ModelNode* from = node != nullptr ? node : boneFirePoint;
-    const Vec3 offset = from != nullptr ? rowOf(from->world, 3) : Vec3{0.0f, 0.0f, kDefaultFireHeight};
-    out = rowOf(worldMatrix, 3) + offset.x * rowOf(worldMatrix, 0) + offset.y * rowOf(worldMatrix, 1) +
-          offset.z * rowOf(worldMatrix, 2);
+    const Vec3 offset = from != nullptr ? matRow(from->world, 3) : Vec3{0.0f, 0.0f, kDefaultFireHeight};
+    out = matRow(worldMatrix, 3) + offset.x * matRow(worldMatrix, 0) + offset.y * matRow(worldMatrix, 1) +
+          offset.z * matRow(worldMatrix, 2);
     out.z += kFirePointLift;
 }
 
@@ -314,7 +310,7 @@ void CUnit::ArtilleryDrift(const Vec3& target, Vec3& out) const {
     out = {0.0f, 0.0f, 0.0f};
     if (fogIsVisible(target, alliedTeamID))
         return;
-    const Vec3 v = target - rowOf(worldMatrix, 3);
+    const Vec3 v = target - matRow(worldMatrix, 3);
     const float length = vec3Length(v);
     Vec3 side = vec3Cross(v, Vec3{0.0f, 0.0f, 1.0f}) * lockstepRandomRange(0.5f, 1.0f);
     if ((stepCounter & 1u) != 0)
@@ -327,7 +323,7 @@ void CUnit::ArtilleryDrift(const Vec3& target, Vec3& out) const {
 
 bool CUnit::BeamSourcePoint(Vec3& out, int index) {
     static const uint32_t kSupplyBoneKeys[2] = {nameHash("supplyBone0"), nameHash("supplyBone1")};
-    const Vec3 position = rowOf(worldMatrix, 3);
+    const Vec3 position = matRow(worldMatrix, 3);
     if (modelInstance != nullptr && modelInstance->skeleton.NodeCount() > 0) {
         const uint32_t bone = GetStateDataHash(kSupplyBoneKeys[index != 0 ? 1 : 0]);
         if (bone == 0)
@@ -341,11 +337,11 @@ bool CUnit::BeamSourcePoint(Vec3& out, int index) {
                 world.m[4 + c] *= scale.y;
                 world.m[8 + c] *= scale.z;
             }
-            out = vec3TransformPoint(rowOf(node->world, 3), world);
+            out = vec3TransformPoint(matRow(node->world, 3), world);
             return true;
         }
     }
-    out = position + 0.3f * rowOf(worldMatrix, 0) + rowOf(worldMatrix, 1) + 1.1f * rowOf(worldMatrix, 2);
+    out = position + 0.3f * matRow(worldMatrix, 0) + matRow(worldMatrix, 1) + 1.1f * matRow(worldMatrix, 2);
     return true;
 }
 

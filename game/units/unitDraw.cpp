@@ -135,16 +135,6 @@ float clamp01(float value) {
     return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
 
-Vec3 translationOf(const Matrix4& m) {
-    return {m.m[12], m.m[13], m.m[14]};
-}
-
-void setTranslation(Matrix4& m, const Vec3& at) {
-    m.m[12] = at.x;
-    m.m[13] = at.y;
-    m.m[14] = at.z;
-}
-
 // M's three axes scaled by s.
 void scaleAxes(Matrix4& m, float s) {
     for (int row = 0; row < 3; ++row)
@@ -153,7 +143,7 @@ void scaleAxes(Matrix4& m, float s) {
 }
 
 Vec3 ringPoint(const Matrix4& m) {
-    Vec3 at = translationOf(m);
+    Vec3 at = matTranslationOf(m);
     at.z += kRingLift;
     return at;
 }
@@ -168,7 +158,7 @@ void drawProgressRing(CCachedModel& model, CRingMaterial& material, const CUnit&
         return;
     Matrix4 placed = levelCameraRotation(unit.TeamID);
     scaleAxes(placed, unit.PickupIndicatorScale * kProgressRingScale);
-    setTranslation(placed, ringPoint(m));
+    matSetTranslation(placed, ringPoint(m));
     look->SetAlphaRef(clamp01(alphaRef));
     ring->Draw(look, placed, nullptr, kRingDrawFlags);
 }
@@ -224,7 +214,7 @@ void CUnit::DrawDefault(const Matrix4* d) {
                 Matrix4 placed;
                 matMultiply(placed, matRotationZ(c.ringAngle), m);
                 scaleAxes(placed, scale);
-                setTranslation(placed, ringPoint(m));
+                matSetTranslation(placed, ringPoint(m));
                 ring->Draw(look, placed, nullptr, kRingDrawFlags);
             }
         }
@@ -238,7 +228,7 @@ void CUnit::DrawDefault(const Matrix4* d) {
             if (scale != 0.0f && ring != nullptr) {
                 Matrix4 placed = m;
                 scaleAxes(placed, scale);
-                setTranslation(placed, ringPoint(m));
+                matSetTranslation(placed, ringPoint(m));
                 ring->Draw(look, placed, nullptr, kRingDrawFlags);
             }
         }
@@ -281,7 +271,7 @@ void CUnit::DrawColorBlindMarker() const {
         return;
     float x = 0.0f;
     float y = 0.0f;
-    if (!worldToScreen(translationOf(renderMatrix), x, y))
+    if (!worldToScreen(matTranslationOf(renderMatrix), x, y))
         return;
     int width = 0;
     int height = 0;
@@ -309,7 +299,7 @@ void CUnit::DrawPatrolMarks() const {
     for (const Vec3& point : waypoints) {
         Matrix4 placed = matIdentity();
         scaleAxes(placed, kPatrolMarkScale);
-        setTranslation(placed, {point.x, point.y, point.z + kPatrolMarkLift});
+        matSetTranslation(placed, {point.x, point.y, point.z + kPatrolMarkLift});
         spawnProp(kRingModel, material, placed, kPropOneFrame);
     }
 }

@@ -47,10 +47,6 @@ constexpr float kBeamLift              = 0.1f;
 constexpr float kBeamPull              = 0.4f;   // each end moves this far toward the other
 constexpr int16_t kBeamFrames          = 3;
 
-Vec3 rowOf(const Matrix4& m, int row) {
-    return {m.m[4 * row], m.m[4 * row + 1], m.m[4 * row + 2]};
-}
-
 bool isCarriedUnit(CPhysObj* object) {
     return object->GetKind() == kUnitKind && (static_cast<CUnit*>(object)->unitFlags & kUnitFlagCarried) != 0;
 }
@@ -112,7 +108,7 @@ SAim aimToward(const CUnit& unit, const CPhysObj& target) {
     vec3Normalize(aim.direction);
     aim.flat = {there.x - here.x, there.y - here.y, 0.0f};
     aim.distance = vec3NormalizeLen(aim.flat);
-    Vec3 forward = rowOf(unit.worldMatrix, 1);
+    Vec3 forward = matRow(unit.worldMatrix, 1);
     forward.z = 0.0f;
     vec3Normalize(forward);
     aim.cosine = vec3Dot(aim.flat, forward);
@@ -404,7 +400,7 @@ bool CUnit::Fire(const ModelNode* firePoint, const Vec3& aimDirection) {
         static const uint32_t kRocketBone = nameHash("bone_rocket");
         const ModelNode* bone = modelInstance != nullptr ? modelInstance->FindNode(kRocketBone) : nullptr;
         if (bone != nullptr) {
-            point = vec3TransformPoint(rowOf(bone->world, 3), worldMatrix);
+            point = vec3TransformPoint(matRow(bone->world, 3), worldMatrix);
         } else {
             point = Position();
             point.z += kLobLaunchLift;

@@ -88,10 +88,6 @@ Vec3 horizontal(const Vec3& v) {
     return {v.x, v.y, 0.0f};
 }
 
-Vec3 rowOf(const Matrix4& m, int row) {
-    return {m.m[row * 4], m.m[row * 4 + 1], m.m[row * 4 + 2]};
-}
-
 // The direction toward the path's first corner, bent toward the second
 // so that the unit cuts the corner: a - 0.5 |a| b^, with a and b the
 // horizontal offsets to corners 0 and 1 (b normalised). With one corner
@@ -156,7 +152,7 @@ void CUnit::PathStep(Vec3& velocity, const Vec3* corners, int cornerCount, float
     // 2-4. Direction and heading error.
     Vec3 direction = pathSteerDirection(here, corners, cornerCount);
     const float heading = vec3HeadingDegrees(direction);
-    const Vec3 forward = rowOf(body, 1);
+    const Vec3 forward = matRow(body, 1);
     const float error = wrap180(vec3HeadingDegrees(forward) - heading);
     if (unitFlags & kUnitFlagMustMoveInFacing)
         direction = forward;
@@ -194,7 +190,7 @@ void CUnit::PathStep(Vec3& velocity, const Vec3* corners, int cornerCount, float
     if (hasBody && dt > 0.0f) {
         const float guard = corners[0].x * here.x + corners[0].y * here.y;
         if (guard > kBodyPullGuard)
-            velocity = velocity + (rowOf(body, 3) - here) * (kBodyPull / dt);
+            velocity = velocity + (matRow(body, 3) - here) * (kBodyPull / dt);
     }
 }
 
@@ -217,7 +213,7 @@ void CUnit::MovementTick(float dt) {
             PlayIdleAnimation();
         Matrix4 transform = worldMatrix;
         physGetBodyTransform(this, transform);
-        Vec3 p = rowOf(transform, 3);
+        Vec3 p = matRow(transform, 3);
         float h = p.z;
         if (((objectId ^ stepCounter) & kProbePhaseMask) == 0 || tickAtMost(groundProbeTick, kProbeTicksAfterMove)) {
             float hit = h;
@@ -315,8 +311,8 @@ void CUnit::MovementTick(float dt) {
 }
 
 void CUnit::OrientToGround() {
-    const Vec3 forward = rowOf(worldMatrix, 1);
-    const Vec3 up = rowOf(worldMatrix, 2);
+    const Vec3 forward = matRow(worldMatrix, 1);
+    const Vec3 up = matRow(worldMatrix, 2);
     if (unitFlags & kUnitFlagAlignToTerrain) {
         if (vec3NotEqual(up, groundNormal))
             SetOrientation(forward, groundNormal);
@@ -333,7 +329,7 @@ void CTreadMarkDef::Step(float distance, const Matrix4& m) {
         return;
     distanceLeft += spacing;
     const Vec3 at = vec3TransformPoint(Vec3{offsetX, offsetY, offsetZ}, m);
-    spawnDecalTimed(at, decal, vec3HeadingDegrees(rowOf(m, 1)));
+    spawnDecalTimed(at, decal, vec3HeadingDegrees(matRow(m, 1)));
 }
 
 // ---------------------------------------------------------------- waypoints

@@ -39,10 +39,6 @@ constexpr float    kDropEffectRaise    = 0.3f;
 constexpr float    kPinTolerance       = 0.01f;
 constexpr uint32_t kNotSelectable      = kUnitFlagCharging | kUnitFlagKilled | kUnitFlagGuardian;
 
-Vec3 translationOf(const Matrix4& m) {
-    return {m.m[12], m.m[13], m.m[14]};
-}
-
 int32_t tickNow() {
     return static_cast<int32_t>(stepCounter);
 }
@@ -157,7 +153,7 @@ bool CUnit::FollowMount(float dt) {
 // where they were placed.
 void CUnit::UpdateEnvironmental(float) {
     physClearVelocities(this);
-    const Vec3 placed = translationOf(localMatrix);
+    const Vec3 placed = matTranslationOf(localMatrix);
     const Vec3 at     = Position();
     if (mAbs(at.x - placed.x) > kPinTolerance || mAbs(at.y - placed.y) > kPinTolerance ||
         mAbs(at.z - placed.z) > kPinTolerance)
