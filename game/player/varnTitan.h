@@ -583,6 +583,29 @@ public:
     void                ChargeShotTick(float dt);
     void                GunSprayTick(float dt);
     void                FireChargeShot();
+    // Targets and launches of the offensive kinds. The nearest primary
+    // craft of an existing player of another team, alive (walking ones
+    // skipped with `flyingOnly`), closer than `range` and within the cone
+    // of cosine `minCos` about the forward axis; null for none.
+    CVarnTitan*         FindEnemyCraftTarget(float range, float minCos, bool flyingOnly) const;
+    // One special missile (from fire point 1 with `secondPoint`, else 0),
+    // and the air-to-air pair; nothing on a second craft.
+    void                FireSpecialMissile(bool secondPoint);
+    void                FireAirToAirVolley();
+    // Ends a running firing event ("AirFiringStop"/"GroundFiringStop")
+    // unless this primary has a second craft that shows it.
+    void                FiringStop();
+    // The sword attack for d = heading of the move minus heading of the
+    // facing, in degrees within -180..180: 0 forward, 1 back, 2 left,
+    // 3 right.
+    enum ESwordAttack : int { kSwordForward = 0, kSwordBack = 1, kSwordLeft = 2, kSwordRight = 3 };
+    static int          SwordAttackDirection(float degrees);
+    // Ticks between two blasts of the EMP special: the activated EMP's
+    // cooldown when the craft has it, else the special level's own.
+    int32_t             EMPSpecialCooldownTicks() const;
+    // The weapon attachments (1 and 2, never the sword's or the shield's
+    // place) play the animation stop-and-hold; an empty name plays nothing.
+    void                PlayWeaponAttachmentsAnim(const std::string& name);
     // --- Abilities: supporting kinds (abilitySupport.cpp) ----------------
     bool                SetCloakActive(bool on);
     bool                SetShieldActive(bool on);

@@ -336,7 +336,7 @@ void CVarnTitan::HandleNamedEvents() {
                 if (tutorialIsActive())
                     symSet("TATrySword", "1");
             } else if (std::strcmp(name, "sfire") == 0) {
-                ReleaseChargeShot();
+                FireChargeShot();
             }
         }
     }

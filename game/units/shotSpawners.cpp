@@ -146,7 +146,7 @@ void dropBomb(CProjectileMissile* bomb, const Vec3& point, const Vec3& direction
 // ---------------------------------------------------------------- the craft's weapons
 
 CProjectileMissile* spawnMiniRocket(CVarnTitan* craft, const Vec3& point, const Vec3& aim, const Vec3& craftVelocity,
-                                    CPlayer* owner, CWorldObject* target, int damageKind) {
+                                    CPlayer* owner, CPhysObj* target, int damageKind) {
     if (craft == nullptr || owner == nullptr)
         return nullptr;
     const CVarnDef& def = owner->def;
@@ -193,7 +193,7 @@ CProjectileMissile* spawnMiniRocket(CVarnTitan* craft, const Vec3& point, const 
 }
 
 CProjectileMissile* spawnChargeShot(CVarnTitan* craft, const Vec3& point, const Vec3& aim, const Vec3& craftVelocity,
-                                    CPlayer* owner, CWorldObject* target) {
+                                    CPlayer* owner, CPhysObj* target) {
     if (craft == nullptr || owner == nullptr)
         return nullptr;
     const CVarnDef& def = owner->def;

@@ -49,6 +49,7 @@
 #include "TavoEngine/core/tavoMath.h"
 
 class CParticleEmitter;
+class CPhysObj;
 class CPlayer;
 class CProjectile;
 class CProjectileMissile;
@@ -87,9 +88,9 @@ struct CShotEffect {
 
 // The projectiles.
 CProjectileMissile* spawnMiniRocket(CVarnTitan* craft, const Vec3& point, const Vec3& aim, const Vec3& craftVelocity,
-                                    CPlayer* owner, CWorldObject* target, int damageKind);
+                                    CPlayer* owner, CPhysObj* target, int damageKind);
 CProjectileMissile* spawnChargeShot(CVarnTitan* craft, const Vec3& point, const Vec3& aim, const Vec3& craftVelocity,
-                                    CPlayer* owner, CWorldObject* target);
+                                    CPlayer* owner, CPhysObj* target);
 CProjectileMissile* spawnBomb(const Vec3& point, const Vec3& direction, const Vec3& craftVelocity, CPlayer* owner);
 CProjectileMissile* spawnBigBomb(const Vec3& point, const Vec3& direction, const Vec3& craftVelocity, CPlayer* owner,
                                  CUnit* bomb);
