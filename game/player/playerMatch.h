@@ -78,10 +78,6 @@
 //                           and journalled symbols, so a replay decides
 //                           alike
 //
-// The steps that belong to the subsystems not built yet (command
-// execution, economy, respawn, guardians, followers, build queue) do
-// nothing yet (game/player/playerPending.cpp).
-//
 // Main thread only.
 
 #include <cstdint>

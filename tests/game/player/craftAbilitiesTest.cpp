@@ -405,10 +405,10 @@ TEST_F(CraftAbilities, TheTickCountsTheWaitsDownForKindsWithoutATickOfTheirOwn) 
 }
 
 TEST_F(CraftAbilities, ADeadOwnersCraftLosesItsAbilityCooldown) {
-    CVarnTitan* craft = MakeCraft("", "Sword", false);
+    CVarnTitan* craft = MakeCraft("", "Shield", false);
     craft->abilityCooldown = 0.5f;
     craft->AbilityTick(kTick);
-    EXPECT_EQ(craft->abilityCooldown, 0.5f) << "the sword's own tick counts it, not the dispatch";
+    EXPECT_EQ(craft->abilityCooldown, 0.5f) << "the kinds' own ticks count it, not the dispatch";
     player->dead = true;
     craft->AbilityTick(kTick);
     EXPECT_EQ(craft->abilityCooldown, 0.0f);
