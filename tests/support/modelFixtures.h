@@ -10,10 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/gfx/tavoAnimation.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoModelFile.h"
+#include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "tests/support/testPacks.h"
 
 namespace model_test {
+
+// Lets go of every loaded model, animation and material and of the
+// particle spawns a test made, so the next test loads afresh.
+inline void resetModelCaches() {
+    particleSpawnResetForTest();
+    modelCacheResetForTest();
+    animationCacheResetForTest();
+    materialCacheResetForTest();
+}
 
 // A model file of one object and one mesh whose chunks the caller writes
 // (the closing "END" is added). `skeletonNodes` 0 gives no skeleton, 1 a

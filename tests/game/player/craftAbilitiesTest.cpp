@@ -105,10 +105,7 @@ protected:
         ScriptTest::TearDown();
     }
     static void reset() {
-        particleSpawnResetForTest();
-        modelCacheResetForTest();
-        animationCacheResetForTest();
-        materialCacheResetForTest();
+        model_test::resetModelCaches();
     }
 
     // A craft of the player in the given form, with the two specials named

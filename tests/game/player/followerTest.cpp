@@ -40,10 +40,7 @@ protected:
         ScriptTest::TearDown();
     }
     static void reset() {
-        particleSpawnResetForTest();
-        modelCacheResetForTest();
-        animationCacheResetForTest();
-        materialCacheResetForTest();
+        model_test::resetModelCaches();
     }
     static bool parse(CFollower& pet, const std::string& line) { return pet.Parse(CConsoleArgs(line)); }
 };

@@ -82,10 +82,7 @@ protected:
         ScriptTest::TearDown();
     }
     static void reset() {
-        particleSpawnResetForTest();
-        modelCacheResetForTest();
-        animationCacheResetForTest();
-        materialCacheResetForTest();
+        model_test::resetModelCaches();
     }
     AnimChannel& channel(int c) { return *craft->groundInstance->Channel(c); }
     std::string playing(int c) { return craft->groundInstance->GetChannelAnimName(c); }

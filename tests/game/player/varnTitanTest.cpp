@@ -55,10 +55,7 @@ protected:
         ScriptTest::TearDown();
     }
     static void reset() {
-        particleSpawnResetForTest();
-        modelCacheResetForTest();
-        animationCacheResetForTest();
-        materialCacheResetForTest();
+        model_test::resetModelCaches();
     }
     void useModels() {
         CVarnDef& def = player->def;

@@ -83,10 +83,7 @@ protected:
         ScriptTest::TearDown();
     }
     static void reset() {
-        particleSpawnResetForTest();
-        modelCacheResetForTest();
-        animationCacheResetForTest();
-        materialCacheResetForTest();
+        model_test::resetModelCaches();
     }
     AnimChannel& action() { return *craft->groundInstance->Channel(kAction); }
     std::string playing() { return craft->groundInstance->GetChannelAnimName(kAction); }

@@ -71,10 +71,7 @@ protected:
         ScriptTest::TearDown();
     }
     static void reset() {
-        particleSpawnResetForTest();
-        modelCacheResetForTest();
-        animationCacheResetForTest();
-        materialCacheResetForTest();
+        model_test::resetModelCaches();
     }
     CVarnTitan* MakeCraft() {
         CVarnTitan* craft = new CVarnTitan(player);
