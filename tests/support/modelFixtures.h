@@ -19,6 +19,20 @@
 
 namespace model_test {
 
+// The shipped animations `names` (from data/modelSrc/animation/) as members
+// to generate: each description, and its animation set when it has one.
+template <typename Names>
+inline void addShippedAnimations(test_packs::Members& members, const Names& names) {
+    for (const char* name : names) {
+        const std::string source = std::string("data/modelSrc/animation/") + name;
+        members.push_back({std::string("data/animation/") + name + ".aafdesc",
+                           test_packs::sourceText(source + ".aafdesc")});
+        const std::string set = test_packs::sourceText(source + ".txt");
+        if (!set.empty())
+            members.push_back({std::string("data/animation/") + name + ".txt", set});
+    }
+}
+
 // Lets go of every loaded model, animation and material and of the
 // particle spawns a test made, so the next test loads afresh.
 inline void resetModelCaches() {

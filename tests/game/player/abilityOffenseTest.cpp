@@ -95,14 +95,7 @@ protected:
             {"data/animation/MovingRight.aafdesc", "track ShoulderR\nkey 0 0 0 0 1 0 0 0 1 0\nkey 0.5 0 0 0 1 0 0 0 1 0\n"},
             {"data/stateControllers/Test.txt", kController},
         };
-        for (const char* name : kAnimations) {
-            const std::string source = std::string("data/modelSrc/animation/") + name;
-            members.push_back({std::string("data/animation/") + name + ".aafdesc",
-                               test_packs::sourceText(source + ".aafdesc")});
-            const std::string set = test_packs::sourceText(source + ".txt");
-            if (!set.empty())
-                members.push_back({std::string("data/animation/") + name + ".txt", set});
-        }
+        model_test::addShippedAnimations(members, kAnimations);
         model_test::generate(members);
         test_packs::mountMembers(members, "craft");
 

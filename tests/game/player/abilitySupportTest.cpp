@@ -27,6 +27,7 @@
 #include "game/units/unit.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/craftControllerChecks.h"
 #include "tests/support/testPacks.h"
 
 namespace {
@@ -578,40 +579,12 @@ TEST_F(SupportAbilities, ABlinkCostsEnergyOnlyWhenNoBoostOrCooldownRuns) {
 class SupportAbilityData : public script_test::ScriptTest {};
 
 TEST_F(SupportAbilityData, SwitchEventsOfTheCraftControllersChangeNothingInTheMatch) {
-    namespace fs = std::filesystem;
-    test_packs::Members members;
-    std::vector<std::string> crafts;
-    const fs::path root(QUORVEL_SOURCE_DIR);
-    for (const char* folder : {"data/gameScripts/Varns", "data/stateControllers"}) {
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
-            if (!entry.is_regular_file() || entry.path().extension() != ".txt")
-                continue;
-            const std::string relative = fs::relative(entry.path(), root).generic_string();
-            members.push_back({relative, test_packs::sourceText(relative)});
-            if (entry.path().parent_path() == root / "data/gameScripts/Varns")
-                crafts.push_back(entry.path().filename().string());
-        }
-    }
-    script_test::mountScripts(members);
+    const std::vector<std::string> crafts = craft_test::mountCraftScripts();
     ASSERT_FALSE(crafts.empty());
     for (const std::string& craft : crafts) {
-        CVarnDef def;
-        ASSERT_TRUE(def.Load(("Varns/" + craft).c_str())) << craft;
-        const auto controller = getStateControllerDef(def.VarnStateController.c_str());
-        ASSERT_NE(controller, nullptr) << craft;
-        int handlers = 0;
-        for (const auto& entry : controller->states) {
-            const GameStateBlock& state = *entry.second;
-            const std::string& name = state.name;
-            if (name != "StealthOn" && name != "StealthOff" && name != "ShieldOn" && name != "ShieldOff")
-                continue;
-            ++handlers;
-            for (const auto* list : {&state.inSequence, &state.outSequence, &state.doList}) {
-                for (const CStateCommand& command : *list)
-                    EXPECT_FALSE(lineMayChangeMatch(command.text.c_str())) << craft << ": " << name << ": "
-                                                                            << command.text;
-            }
-        }
+        const int handlers = craft_test::checkPickedStatesChangeNothing(craft, [](const std::string& name) {
+            return name == "StealthOn" || name == "StealthOff" || name == "ShieldOn" || name == "ShieldOff";
+        });
         EXPECT_EQ(handlers, 4) << craft << ": the check saw the four switch events' handlers";
     }
 }

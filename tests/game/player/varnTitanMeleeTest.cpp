@@ -45,14 +45,7 @@ protected:
             {"data/meshes/blade.amf", model_test::amf("node Root\nbox Root 0.1 1 0.1\n")},
             {"data/materials/mat_Blade.mtl", "new $fn\n"},
         };
-        for (const char* name : kAnimations) {
-            const std::string source = std::string("data/modelSrc/animation/") + name;
-            members.push_back({std::string("data/animation/") + name + ".aafdesc",
-                               test_packs::sourceText(source + ".aafdesc")});
-            const std::string set = test_packs::sourceText(source + ".txt");
-            if (!set.empty())
-                members.push_back({std::string("data/animation/") + name + ".txt", set});
-        }
+        model_test::addShippedAnimations(members, kAnimations);
         model_test::generate(members);
         script_test::mountScripts(members);
         destroyAllPlayers();
