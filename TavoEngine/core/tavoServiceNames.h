@@ -45,5 +45,95 @@
 // ---------------------------------------------------------------------------
 // Stand-ins of the presentation layers
 //
+// Graphics (gfx/tavoGfxServices.h unless named; its null renderer, the view
+// record and the per-frame effect calls stand in for the graphics layer):
+//   startRenderer                       resetGraphics
+//   CNullRendererLog, nullRendererLog   the render layer's frame log (platform/tavoRenderer.h)
+//   setViewDefaults                     setViewParameters
+//   setRenderResolutionScale, renderResolutionScale   setRenderScale, the render scale getter
+//   the "/gfx" preset lookup (kDetailPresetNames, core/tavoCommandLine.cpp)   findGraphicsQuality
+//   the screen's aspect (setScreenSize's ratio)   getAspectRatio
+//   gameWindowGraphicsFlags (core/loop/tavoGameWindow.h)   getResetFlags
+//   gfxDetailLevel, setGfxDetailLevel (gfx/tavoMapDetails.h)   getGraphicsQuality
+//   viewSphereInFrustum (gfx/tavoMapDetails.h)   the current view's CFrustum::TestSphere
+//   pickRay (game/match/gameApp.cpp)    screenToWorldRay
+//   CViewInfo (position, forward, up)   the per-frame view record of getView (eye, look
+//                                       point, camera, aim and ground bases, frustum, fov)
+//   preloadCoreMaterials                runPreloadList (gfx/tavoCoreMaterial.h)
+//   loadMaterial                        loadMaterialFile (gfx/tavoMaterial.h)
+//   loadParticleRecords                 loadParticleDefinitions
+//   particlesUpdate                     updateParticleEmitters
+//   particlesPausedPass                 drawPausedParticleEmitters
+//   the tick's model animation          updateModelInstances   = (gfx/tavoModel.h)
+//   the tick's props                    updateProps            = (gfx/tavoProps.h)
+//   decalsUpdate                        updateDecals
+//   worldTextUpdate                     updateFloatingTexts (gfx/tavoFloatingText.h)
+//   worldTextReset                      clearFloatingTexts (gfx/tavoFloatingText.h)
+//   cameraEffectsUpdate                 updateCameraShake
+//   postFilterUpdate                    updatePostEffects
+//   shaderUniformHandle, setShaderUniform (gfx/tavoShaderUniform.h)
+//                                       the uniforms of the shader module (gfx/tavoShaders.h)
+//
+// Sound (sound/tavoSoundServices.h, sound/tavoSoundVoice.h: the null sound
+// back end and its voices):
+//   startSound                          soundStart
+//   registerSilentSoundCommands         soundStartDisabled
+//   loadAudioWrappers                   loadSoundDefs
+//   setListener                         setSoundListener
+//   setSoundPosition                    setSoundLoopPosition
+//   stopSound (voice, fade seconds)     fadeOutSoundLoop
+//   getSoundVolume                      getSoundLoopVolume
+//   stopSoundLoop, setSoundLoopVolume, setSoundLoopPitch   =
+//
+// Input (input/tavoInputServices.h, tavoInputState.h, tavoKeyStates.h):
+//   keyEvent, charEvent                 onKeyEvent, onCharEvent
+//   inputDeviceUpdate                   inputFrameUpdate
+//   startLighting, lightingFrame, releaseLighting
+//                                       lightingStart, lightingFrameUpdate, lightingRelease
+//   inputUsingMouseKeyboard, setInputUsingMouseKeyboard
+//                                       the input mode of the pad layer (setInputMode)
+//   isBindingEnabled, setBindingEnabled the key bindings' list of disabled names
+//   padButtonPressed (button, pad 0..31 of four-pad words)   the pad layer's 32 slots
+//   getCurrentBinding, setCurrentBinding, clearKeyStates, padButtonFromName,
+//     updatePads, loadPadLibrary, loadKeyBindings   =
+//
+// Menus (menus/tavoMenuServices.h, tavoMenuFocus.h):
+//   menusUpdate                         updateMenus
+//   chatLogUpdate                       drainDelayedChatLines, then updateFloatingNotices
+//   CMenuItem (the focus module's stand-in class)   the menu item class of the item tree
+//   addFloatingNotice (kind)            the floating notices' addFloatingNotice
+//   setMousePosition, mouseButtonChange, mouseFrameChangeMask, mouseMoveChangeMask,
+//     clearMouseButtonMask, clearMouseMoveButtonMask
+//                                       setMenuMouseX, setMenuMouseY, setMenuMouseButton,
+//                                       clearMenuMouseEdges
+//   chatRoutingUpdate                   =  (the network layer's)
+//
+// Names the players' and units' code first knew (already renamed; see
+// game/match/serviceNames.h):
+//   CParticleEmitter::SetEmissionOff    CParticleEmitter::SetEnabled   gfx/tavoParticleEmitter.h
+//   setParticleEmittersOff              enableParticleEmitters         gfx/tavoParticleEmitter.h
+//   attachEmittersToNode                attachParticleEmittersToNode   (renamed by the particle module)
+//   removeParticleEffectsByName         detachParticleEmittersMatching (renamed by the particle module)
+//   removePropsByKey                    removePropsById                gfx/tavoProps.h
+//   propPositionByKey                   findPropPosition               gfx/tavoProps.h
+//   playSoundLoop                       playSoundLoop2D                sound/tavoSoundPlay.h
+//   setSoundLoopFrequency               setSoundLoopPitch              sound/tavoSoundVoice.h
+//   bindingIndexByHash                  actionIndexByHash              input/tavoInputActions.h
+//   addFloatingNumber (kind, value, position)
+//                                       addFloatingNumber (font, channel, position, value)
+//                                       gfx/tavoFloatingText.h; damage numbers pass font 11,
+//                                       channel 1
+//   stopParticleEmitters (dying at once) finishParticleEmitters; stopParticleEmitters
+//                                       lets each emitter finish   gfx/tavoParticleEmitter.h
+//
+// Names the online and front-end code uses (no caller yet; the module that
+// builds each uses the owner's name):
+//   addRotatedQuad                      addQuadTransformed
+//   drawText2D, drawText2DW             printText2D, printText2DW (the front queue, gfx/tavoText2D.h)
+//   applyVolumes                        updateSoundVolumes
+//   inputBindingsReadJson, inputBindingsWriteJson   loadBindingsJson, writeBindingsJson
+//   textShadowOffset                    the HUD text scale of the graphics module
+//   fogImageResolution                  getOverlayGridSize
+//
 //
 // ---------------------------------------------------------------------------
