@@ -8,8 +8,4 @@ renderer::ShaderHandle getFragmentShader(const char*) { return {}; }
 void buildProgram(renderer::ProgramHandle&, const char*, const char*) {}
 void reloadShaders() {}
 
-CCoreMaterial* getCoreMaterial(const char*) { return nullptr; }
-CCoreMaterial* loadCoreMaterial(const char*) { return nullptr; }
-void setDefaultCoreMaterial() {}
-void runPreloadList(const char*) {}
-void rebuildCorePrograms() {}
+

@@ -131,7 +131,6 @@ bool loadMaterial(const char* fileName, int /*flags*/) {
     return fileExistsInPacks(path.c_str());
 }
 
-void preloadCoreMaterials(const char* /*listFile*/) { g_gfx.log.coreMaterialsPreloaded = true; }
 void loadParticleRecords()                          { g_gfx.log.particleRecordsLoaded = true; }
 void loadDecalTypes()                               { g_gfx.log.decalTypesLoaded = true; }
 void clearTextureCache()                            { ++g_gfx.log.texturesCleared; }

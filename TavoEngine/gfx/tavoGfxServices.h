@@ -93,7 +93,6 @@ void  createFrameVertexRing();
 void  initGroundProbes();
 void  createTextPools();
 bool  loadMaterial(const char* fileName, int flags);   // "data/materials/" + name; false when absent
-void  preloadCoreMaterials(const char* listFile);
 void  loadParticleRecords();
 void  loadDecalTypes();
 void  clearTextureCache();

@@ -11,6 +11,7 @@
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/core/tavoStressTest.h"
 #include "TavoEngine/core/tavoString.h"
+#include "TavoEngine/gfx/tavoCoreMaterial.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoProps.h"
@@ -142,7 +143,7 @@ void CEngineApp::LoadData() {
         return;
     dataLoaded_ = true;
 
-    preloadCoreMaterials("data/materials/core/CorePreload.txt");
+    runPreloadList(kCorePreloadList);
     loadParticleRecords();
     loadDecalTypes();
     chatLogUpdateLayout();
