@@ -7,10 +7,12 @@ namespace {
 constexpr uint32_t kLehmerStart = 1337u;
 constexpr uint32_t kMwcStartZ   = 12345u;
 constexpr uint32_t kMwcStartW   = 65435u;
+constexpr uint32_t kLocalStart  = 1u;
 
 uint32_t gLehmerState = kLehmerStart;
 uint32_t gMwcZ        = kMwcStartZ;
 uint32_t gMwcW        = kMwcStartW;
+uint32_t gLocalState  = kLocalStart;
 
 uint32_t lehmerStep() {
     gLehmerState = (gLehmerState * 16807u) & 0x7FFFFFFFu;
@@ -44,7 +46,17 @@ float mwcRandRange(float base, float span) {
     return base + span * fraction;
 }
 
+int localRand() {
+    gLocalState = gLocalState * 214013u + 2531011u;
+    return static_cast<int>((gLocalState >> 16) & 0x7FFFu);
+}
+
+void localRandSeed(uint32_t seed) {
+    gLocalState = seed;
+}
+
 void resetLocalRandomForTest() {
+    gLocalState  = kLocalStart;
     gLehmerState = kLehmerStart;
     gMwcZ        = kMwcStartZ;
     gMwcW        = kMwcStartW;

@@ -156,9 +156,9 @@ void vec3JitterSynced(Vec3& v, int32_t n) {
 void vec3JitterLocal(Vec3& v, int32_t n) {
     if (n <= 0)
         return;
-    v.x += jitterOffset(mwcRand(), n);
-    v.y += jitterOffset(mwcRand(), n);
-    v.z += jitterOffset(mwcRand(), n);
+    v.x += jitterOffset(localRand(), n);
+    v.y += jitterOffset(localRand(), n);
+    v.z += jitterOffset(localRand(), n);
 }
 
 // ---------------------------------------------------------------------------

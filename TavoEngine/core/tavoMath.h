@@ -22,8 +22,8 @@
 // and every square root, sine, cosine, tangent, arc tangent and remainder
 // comes from the engine maths library (tavoMathLib.h). `vec3JitterSynced`
 // draws from the lockstep generator and may run inside the simulation;
-// `vec3JitterLocal` draws from the local multiply-with-carry generator and
-// is for effects that never touch game state.
+// `vec3JitterLocal` draws from the cosmetic generator `localRand`
+// (tavoLocalRandom.h) and is for effects that never touch game state.
 //
 // The types are plain records; the free functions are the operations.
 
@@ -108,7 +108,7 @@ Vec3  vec3RotateAxis(const Vec3& v, const Vec3& axis, float radians);
 // (r mod n - n/2) / 1024 is added (integer arithmetic, then the float product
 // with 1/1024). Three draws whenever n > 0, none otherwise.
 void  vec3JitterSynced(Vec3& v, int32_t n);               // lockstep generator
-void  vec3JitterLocal(Vec3& v, int32_t n);                // local generator (cosmetic only)
+void  vec3JitterLocal(Vec3& v, int32_t n);                // localRand, 0..32767 (cosmetic only)
 
 // Reads one, two or three numbers from a text, split by the console
 // tokenizer (CConsoleArgs) with commas and '=' as separators besides blanks:

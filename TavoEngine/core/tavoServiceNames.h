@@ -25,6 +25,117 @@
 // ---------------------------------------------------------------------------
 // Engine core and scripting
 //
+// Console and commands
+//   CCommand (Execute, IsLevelBound, the context word `context`; a destroyed
+//     command object leaves the command map)   =                    util/tavoConsole.h
+//   consoleRegister, consoleRegisterFn, consoleExecute   =             util/tavoConsole.h
+//   consoleQueue                        =                              util/tavoPendingCmd.h
+//   consoleQueueText                    = (with the lines' origin)     util/tavoExec.h
+//   consoleTypeChar                     =                              core/tavoChatLine.h
+//   submitChat (key code)               chatLineKey                    core/tavoChatLine.h
+//   getConsoleInputLine                 chatLineIsOpen (the open flag) and
+//                                       chatLineDisplayText (the line, "%" doubled)
+//                                                                      core/tavoChatLine.h
+//   runMenuCmdScriptByHash              runMenuCmdScriptHash           util/tavoMenuCmd.h
+//   the "loadmenu" and "clearmenu" commands   =                        world/tavoMenuCommands.cpp
+//   loadMenu, setFocusId, unloadAllMenus, fadeOutMenu, unloadMenu   =  menus/tavoMenuServices.h
+//   focusMenuItemByName                 setFocusByName                 menus/tavoMenuServices.h
+//
+// Symbols
+//   symSet, symSetInt, symSetFloat, symSetHash, symGet, symGetBuf,
+//     symGetBufHash, symGetPtr, symGetInt, symIsTrue, symIsTrueHash,
+//     symExpand, symExpandWide, regSyncSettings   =                   util/tavoSymbol.h
+//   textToBool                          =                              core/tavoString.h
+//   getAccessLevel                      =                              core/tavoChatLine.h
+//
+// Tokenised lines
+//   CConsoleArgs: ArgIs, HasArgs, NumArgsIs, ArgInt, ArgFloat, ArgBool,
+//     ArgIsNumber, GetArgString, EndsWithOpenBrace, EndsWithCloseBrace,
+//     GetRestFrom, JoinArgs, TokenizeString, ValidArg, UnknownArg   = util/tavoConsoleArgs.h
+//   CConsoleArgs::ArgIsInt (index)      CConsoleArgs::ArgIsInt (index, 0)   util/tavoConsoleArgs.h
+//   CConsoleArgs::InitFromString        CConsoleArgs::TokenizeStr, or the
+//                                       constructor from a text        util/tavoConsoleArgs.h
+//   CConsoleArgs::UnknownArgNoClose     CConsoleArgs::UnknownArg       util/tavoConsoleArgs.h
+//   the tokenizer options               splitOnComma, splitOnSlash, splitOnEquals,
+//                                       hashComments (fields)          util/tavoConsoleArgs.h
+//   parserError                         =                              util/tavoConsoleArgs.h
+//   debugPrintf                         =  (cut at 511 characters, discarded)   util/tavoConsole.h
+//
+// Script files and records
+//   CScriptFile: Open, NextLine, Close  =                              util/tavoScriptFile.h
+//   CRecord: CRecord, ExecLine, BuildQuickRecordLookup, QuickLookup   = recorddb/tavoRecord.h
+//   CRecord::FindProperty (record, hash)   record->FindProperty (hash) recorddb/tavoRecord.h
+//   CKeywordTable: Reserve, Add, Find, FindName   =                    core/tavoKeywordTable.h
+//       (the default: SetDefaultValue)
+//
+// Files and memory
+//   fileOpen (path, buffer record, flags)   fileOpen (path, CMemReader, flags)   files/tavoFile.h
+//   fileOpenWrite, fileWrite, fileOpenRead, fileSize, fileRead, fileClose   =   files/tavoFileHandles.h
+//       (written files close with fileCloseWrite)
+//   getTempDirectory                    getTempFolder                  files/tavoFileHandles.h
+//   CMemReader: ReadString, ReadBytes, ReadShorts, ReadInts, ReadInt   = core/tavoMemReader.h
+//   the named free-list pools           CObjectPool                    core/tavoObjectPool.h
+//   CStringBuilder::Append              =                              core/tavoStringBuilder.h
+//
+// Name hash and text helpers
+//   nameHash, nameHashNoCase            =                              core/tavoHash.h
+//   stristrWild, wildcardCompare, wildcardMatch, cutAtLastChar,
+//     afterLastChar, extractBetween, boundedStrcat, hasPathSlash, hasChar,
+//     textToFloat, textToInt, stringToFloat, stringToInt, isIntText,
+//     groupDigitsInPlace                =                              core/tavoString.h
+//   stringFromInt                       =                              core/tavoRegistry.h
+//   vec3FromText (text) -> 3 floats     vec3FromTextZeroed (one number
+//                                       fills all three)               core/tavoMathHelpers.h
+//
+// Maths
+//   matMultiply, matMultiplyInPlace, matOrtho, matPerspective   =      core/tavoMath.h
+//   matRotationZ (matrix, degrees)      matRotationZ (degrees) -> matrix    core/tavoMath.h
+//   matCameraLookAt                     matLookAt                      core/tavoMath.h
+//   vec3Length, vec3Normalize, vec3HeadingDegrees, vec3RotateAxis   =  core/tavoMath.h
+//   rotationAboutAxis (axis, out, radians)   mat3AxisAngle (axis, radians)   core/tavoMath.h
+//   sineWave                            =                              core/tavoMathHelpers.h
+//   colorFromPackedRGBA, colorToPackedRGBA, colorToPackedABGR   =      core/tavoColor.h
+//   colorLerp                           colorBlend                     core/tavoColor.h
+//   colorLerpHsv                        colorBlendHSV                  core/tavoColor.h
+//   CFloatRamp::Start, CFloatRamp::RampTo   =  (the fading-out flag is
+//                                       `frozen`)                      core/tavoMath.h
+//
+// Cosmetic generators (never the lockstep generator)
+//   lehmerRand, lehmerRandRange, mwcRand, mwcRandRange   =             core/tavoLocalRandom.h
+//   the run-time library's rand         localRand (0..32767; seeded from the
+//                                       time of day at start-up, localRandSeed)
+//                                                                      core/tavoLocalRandom.h
+//   vec3JitterLocal                     =  (draws localRand)           core/tavoMath.h
+//
+// Clocks and counters
+//   clockTick, perfTicks, perfFrequency =                              core/tavoClock.h
+//   the tick counter                    stepCounter                    core/tavoClock.h
+//   gameClock                           clockGameTime                  core/tavoClock.h
+//   renderFrameCounter                  frameCounter                   core/tavoClock.h
+//   the engine clock in seconds         perfSeconds                    core/tavoClock.h
+//   getGameApp                          =                              core/loop/tavoEngineApp.h
+//   the pause counter, the time scale   CEngineApp::pauseLevel, speed  core/loop/tavoEngineApp.h
+//   the sound, lighting and chat switches   SEngineAppOptions::soundEnabled,
+//                                       lightingEnabled, chatEnabled   core/tavoCommandLine.h
+//   Gfx_FOV, Gfx_NearPlane, Gfx_FarPlane   CEngineSettings::gfxFOV, gfxNearPlane,
+//                                       gfxFarPlane                    core/tavoSettings.h
+//
+// Window and input events
+//   gameWindowProc, applyMouseLock      =                              core/loop/tavoGameWindow.h
+//   drainGameLoopEvents                 =                              core/loop/tavoEventQueue.h
+//   clearKeyStates                      =                              input/tavoKeyStates.h
+//   addInputModeActivity                =                              input/tavoInputServices.h
+//   onKeyEvent, onCharEvent             keyEvent, charEvent (stand-ins) input/tavoInputServices.h
+//   leftMouseHeld                       bit 0 of mouseButtonMask and of
+//                                       previousMouseButtonMask        input/tavoInputState.h
+//       (the game's leftMouseHeld, game/player/playerServices.h, reads the same)
+//
+// Reports and the browser
+//   fatalError                          =  (help page by number)       core/tavoFatal.h
+//   reportToHelpPage                    openHelpPage                   core/tavoFatal.h
+//   openUrl                             =                              core/tavoRegistry.h
+//   quitNow                             =                              util/tavoExec.h
+//   lightingRelease                     releaseLighting (stand-in)     input/tavoInputServices.h
 //
 // ---------------------------------------------------------------------------
 // World, levels and physics

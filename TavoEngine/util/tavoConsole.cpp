@@ -16,11 +16,13 @@
 namespace {
 
 // Created on first use: the first registration happens during static
-// initialisation, in whatever order the libraries' initialisers run. Only
-// looked up, never walked, so its order never matters.
+// initialisation, in whatever order the libraries' initialisers run. Never
+// destroyed, so static command objects may still take themselves out of it
+// at exit, whatever the order of destruction. Looked up by hash; walked
+// only when a command object goes away, so its order never matters.
 std::unordered_map<uint32_t, CConsoleEntry>& consoleMap() {
-    static std::unordered_map<uint32_t, CConsoleEntry> map;
-    return map;
+    static auto* map = new std::unordered_map<uint32_t, CConsoleEntry>();
+    return *map;
 }
 
 // A line may run commands that run lines in turn (scripts, conditions,
@@ -148,6 +150,16 @@ bool executeLine(const char* line, size_t length, CBaseObject* target, ConsoleOr
 }
 
 }  // namespace
+
+CCommand::~CCommand() {
+    auto& map = consoleMap();
+    for (auto iter = map.begin(); iter != map.end();) {
+        if (iter->second.command == this)
+            iter = map.erase(iter);
+        else
+            ++iter;
+    }
+}
 
 void consoleRegister(CCommand* command, uint32_t nameHash, const char* name, const char* usage,
                      ConsoleGate gate) {

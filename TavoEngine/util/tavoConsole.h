@@ -19,9 +19,11 @@
 //     static CConsoleRegistrar fooReg("foo", fooCommand, false, "foo <x>: ...");
 //
 // Registering a name twice is a fatal error ("console command registered
-// twice"). Entries are never removed. Command objects (`CCommand`) and plain
-// functions (`ConsoleFn`) are both commands; command objects are static
-// objects that live for the whole run.
+// twice"). Command objects (`CCommand`) and plain functions (`ConsoleFn`)
+// are both commands. Command objects are mostly static objects that live
+// for the whole run; one that is destroyed takes its entries out of the map
+// (so a line naming it later finds no command instead of a dead object).
+// Function entries are never removed.
 //
 // Properties of a registration:
 //   levelBound  pending lines of the command are dropped when a level is
@@ -69,7 +71,7 @@ class CBaseObject;
 // run for during `Execute`, null otherwise.
 class CCommand {
 public:
-    virtual      ~CCommand() = default;
+    virtual      ~CCommand();                 // removes its entries from the command map
     virtual void Execute(CConsoleArgs& args) = 0;
     virtual bool IsLevelBound() const        { return false; }
 

@@ -9,7 +9,7 @@
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/match/stringBuilder.h"
+#include "TavoEngine/core/tavoStringBuilder.h"
 
 // ---------------------------------------------------------------------------
 // Unit rename table

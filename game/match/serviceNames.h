@@ -223,8 +223,8 @@
 //   fogIsVisible                        =                              fog.h
 //   tutorialIsRunning                   tutorialIsActive               tutorial.h
 //   tutorialReportAction                tutorialAddEvent               tutorial.h
-//   CStringBuilder::Append, RemoveLast  =                              stringBuilder.h
-//   CStringBuilder::AddString (string)  CStringBuilder::Append(text.c_str())   stringBuilder.h
+//   CStringBuilder::Append, RemoveLast  =                              TavoEngine/core/tavoStringBuilder.h
+//   CStringBuilder::AddString (string)  CStringBuilder::Append(text.c_str())   TavoEngine/core/tavoStringBuilder.h
 //
 // ---------------------------------------------------------------------------
 // Menus, networking and online services
@@ -372,6 +372,6 @@
 #include "game/match/playerCommand.h"
 #include "game/match/replayStream.h"
 #include "game/match/spectatorCamera.h"
-#include "game/match/stringBuilder.h"
+#include "TavoEngine/core/tavoStringBuilder.h"
 #include "game/match/syncChecksum.h"
 #include "game/match/tutorial.h"

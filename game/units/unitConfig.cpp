@@ -11,7 +11,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
-#include "game/match/stringBuilder.h"
+#include "TavoEngine/core/tavoStringBuilder.h"
 #include "game/player/player.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"

@@ -10,6 +10,7 @@
 #include "TavoEngine/platform/tavoCrashHandler.h"
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoInstallation.h"
+#include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/core/tavoStressTest.h"
@@ -100,7 +101,7 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
     loadPadLibrary();
     clockInit();
     loadKeyBindings();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    localRandSeed(static_cast<uint32_t>(std::time(nullptr)));   // cosmetic variation only
 
     ParseCommandLine(argc, argv);
 

@@ -45,7 +45,10 @@ TEST(MathHeading, KnownDirections) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(vec3Heading(c.v), c.heading, kTol);
-        EXPECT_NEAR(vec3HeadingDegrees(c.v), c.heading * kRadToDeg, 1e-3f);
+        const float degrees = vec3HeadingDegrees(c.v);
+        EXPECT_NEAR(degrees, c.heading * kRadToDeg, 1e-3f);
+        EXPECT_GE(degrees, 0.0f);
+        EXPECT_LT(degrees, 360.0f);
     }
 }
 
@@ -457,22 +460,30 @@ TEST(MathJitter, SyncedOffsets) {
     EXPECT_EQ(w.z, 10.0f + 1.0f / 1024.0f);
 }
 
-// The local form draws the cosmetic multiply-with-carry numbers
-// (496321136, 339454260, 945039999 from its start) and never touches the
-// lockstep lanes.
+// The local form draws the cosmetic generator localRand (41, 18467, 6334
+// from its start, then 26500) and never touches the lockstep lanes; a seed
+// makes it repeat.
 TEST(MathJitter, LocalUsesTheCosmeticGenerator) {
     resetLocalRandomForTest();
     lockstepRandomReseed();
     Vec3 v = {0, 0, 0};
     vec3JitterLocal(v, 1000);
-    EXPECT_EQ(v.x, -364.0f / 1024.0f);
-    EXPECT_EQ(v.y, -240.0f / 1024.0f);
-    EXPECT_EQ(v.z, 499.0f / 1024.0f);
+    EXPECT_EQ(v.x, -459.0f / 1024.0f);
+    EXPECT_EQ(v.y, -33.0f / 1024.0f);
+    EXPECT_EQ(v.z, -166.0f / 1024.0f);
     EXPECT_EQ(lockstepRandomLanes().z, kLockstepSeedZ);
     EXPECT_EQ(lockstepRandomLanes().w, kLockstepSeedW);
 
     vec3JitterLocal(v, 0);   // n <= 0: no draw
-    EXPECT_EQ(mwcRand(), 1201549353);
+    EXPECT_EQ(localRand(), 26500);
+
+    localRandSeed(777);
+    Vec3 a = {1, 2, 3};
+    vec3JitterLocal(a, 64);
+    localRandSeed(777);
+    Vec3 b = {1, 2, 3};
+    vec3JitterLocal(b, 64);
+    expectVecNear(a, b, 0.0f);
 }
 
 // ---------------------------------------------------------------------------

@@ -377,6 +377,7 @@ TEST(StringNumbers, GroupDigitsInPlace) {
     struct Case { const char* text; const char* expected; };
     const Case cases[] = {
         {"12345", "12,345"}, {"-1000", "-1,000"}, {"999", "999"}, {"-999", "-999"},
+        {"1000", "1,000"}, {"-12345", "-12,345"}, {"12a", "12a"},
         {"12a45", "12a45"}, {"", ""}, {"1-000", "1-000"},
         {"99999999999", "99999999999"},   // does not fit an int: left alone
     };

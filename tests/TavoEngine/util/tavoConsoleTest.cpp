@@ -367,6 +367,35 @@ TEST_F(ConsoleTest, TargetReachesFunctionsAndObjectContext) {
     EXPECT_EQ(recordedLines()[2].origin, ConsoleOrigin::local);
 }
 
+// A command object that goes away takes its names with it: a later line
+// finds no command (rather than calling a dead object), and the name can be
+// registered afresh.
+TEST_F(ConsoleTest, DestroyedCommandObjectLeavesTheMap) {
+    struct CCountingCommand : CCommand {
+        int runs = 0;
+        void Execute(CConsoleArgs&) override { ++runs; }
+    };
+    const uint32_t first  = nameHashNoCaseConst("tc_scoped");
+    const uint32_t second = nameHashNoCaseConst("tc_scoped_alias");
+    {
+        CCountingCommand command;
+        consoleRegister(&command, first);
+        consoleRegister(&command, second);
+        EXPECT_TRUE(consoleExecute("tc_scoped"));
+        EXPECT_TRUE(consoleExecute("TC_SCOPED_ALIAS"));
+        EXPECT_EQ(command.runs, 2);
+    }
+    EXPECT_EQ(consoleFind(first), nullptr);
+    EXPECT_EQ(consoleFind(second), nullptr);
+    EXPECT_FALSE(consoleExecute("tc_scoped"));
+    EXPECT_NE(consoleFindWord("tc_rec"), nullptr);   // other commands stay
+
+    CCountingCommand again;
+    consoleRegister(&again, first);   // not "registered twice"
+    EXPECT_TRUE(consoleExecute("tc_scoped"));
+    EXPECT_EQ(again.runs, 1);
+}
+
 TEST_F(ConsoleTest, RegistryKeepsLevelBoundAndGate) {
     const CConsoleEntry* lvl = consoleFindWord("|TC_LVL");
     ASSERT_NE(lvl, nullptr);

@@ -7,7 +7,7 @@
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/replayInfo.h"
-#include "game/match/stringBuilder.h"
+#include "TavoEngine/core/tavoStringBuilder.h"
 
 namespace {
 

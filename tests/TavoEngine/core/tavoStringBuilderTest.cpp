@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "game/match/stringBuilder.h"
+#include "TavoEngine/core/tavoStringBuilder.h"
 
 // Grows one character at a time and checks where the buffer moves: inline up
 // to 125 characters, a 512 block up to 509, then doubling at each limit.

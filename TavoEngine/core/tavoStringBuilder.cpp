@@ -1,4 +1,4 @@
-#include "game/match/stringBuilder.h"
+#include "TavoEngine/core/tavoStringBuilder.h"
 
 #include <cstdio>
 #include <cstdlib>
