@@ -20,10 +20,6 @@ void registerSilentSoundCommands() {
     g_sound.log.silentCommands = true;
 }
 
-void loadAudioWrappers() {
-    g_sound.log.wrappersLoaded = true;
-}
-
 void setListener(const Vec3& position, const Vec3& /*forward*/, const Vec3& /*up*/) {
     ++g_sound.log.listenerUpdates;
     g_sound.listener = position;

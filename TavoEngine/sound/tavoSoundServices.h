@@ -3,9 +3,10 @@
 //
 // The game data step starts sound output (`startSound`) when sound is
 // enabled, or registers the sound console commands as silent no-ops when it
-// is not ("/silent", "/nosound"), and loads the audio wrappers; the end of
-// every tick places the listener (`setListener`: only the position is kept,
-// the two orientation vectors are passed along and not used).
+// is not ("/silent", "/nosound"), and then loads the sound definitions
+// (`loadSoundDefs`, tavoSoundDefs.h); the end of every tick places the
+// listener (`setListener`: only the position is kept, the two orientation
+// vectors are passed along and not used).
 //
 // This is the null sound back end, the sound layer's stand-in until the
 // mixer and its output are built: nothing is heard, and every call is
@@ -17,14 +18,12 @@
 
 bool startSound();                      // true: output started
 void registerSilentSoundCommands();
-void loadAudioWrappers();               // "data/sounds/audioWrappers.txt"
 void setListener(const Vec3& position, const Vec3& forward, const Vec3& up);
 Vec3 listenerPosition();
 
 struct CNullSoundLog {
     int  outputStarts      = 0;
     bool silentCommands    = false;
-    bool wrappersLoaded    = false;
     int  listenerUpdates   = 0;
 };
 const CNullSoundLog& nullSoundLog();

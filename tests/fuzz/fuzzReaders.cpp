@@ -32,6 +32,8 @@ const CFuzzReader kReaders[] = {
     {"gameDataMessage", fuzzGameDataMessage},
     {"shaderContainer", fuzzShaderContainer},
     {"textureDesc", fuzzTextureDesc},
+    {"soundSample", fuzzSoundSample},
+    {"soundDefs", fuzzSoundDefs},
 };
 
 }  // namespace

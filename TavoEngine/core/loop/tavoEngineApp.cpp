@@ -19,6 +19,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetPump.h"
+#include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/sound/tavoSoundServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -154,7 +155,7 @@ void CEngineApp::LoadData() {
     if (options.lightingEnabled)
         startLighting();
     symSetInt("_NoChat_", options.chatEnabled ? 0 : 1);
-    loadAudioWrappers();
+    loadSoundDefs();
     RegisterContactCallbacks();
 }
 

@@ -16,6 +16,7 @@ protected:
     void TearDown() override { reset(); }
     static void reset() {
         soundDefsResetForTest();
+        setSoundDefaultsForTest(CSoundParams());   // as the shipped "default" entry gives them
         soundPlayLogResetForTest();
         nullVoiceResetForTest();
         nullSoundResetForTest();

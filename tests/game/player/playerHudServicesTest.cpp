@@ -193,6 +193,7 @@ TEST(PlayerHudServices, MouseButtonTests) {
 }
 
 TEST(PlayerHudServices, NamedSoundPlaysAtThePosition) {
+    setSoundDefForTest("Ping", CSoundParams());
     soundPlayLogResetForTest();
     playNamedSoundAt("Ping", {1.0f, 2.0f, 3.0f});
     playNamedSoundAt("", {1.0f, 2.0f, 3.0f});

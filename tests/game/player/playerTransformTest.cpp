@@ -51,6 +51,7 @@ protected:
         CraftPhysicsTest::SetUp();
         if (HasFatalFailure())
             return;
+        setSoundDefaultsForTest(CSoundParams());   // undefined sounds as a "default" entry gives them
         soundPlayLogResetForTest();
         matchStateReset();
         inGame = true;

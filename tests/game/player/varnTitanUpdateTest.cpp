@@ -39,6 +39,7 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         reset();
+        setSoundDefaultsForTest(CSoundParams());   // undefined sounds as a "default" entry gives them
         script_test::mountScripts({
             {"data/meshes/air.amf", model_test::amf("node Root\nbox Root 1 1 1\n")},
             {"data/meshes/gnd.amf", model_test::amf("node Root\nnode HandL Root -1 0 1\nnode HandR Root 1 0 1\n"

@@ -27,6 +27,7 @@ protected:
     void SetUp() override {
         PhysicsTest::SetUp();
         reset();
+        setSoundDefaultsForTest(CSoundParams());   // undefined sounds as a "default" entry gives them
         Start(kGroups);
         Build({"Group Ground Box 50 50 1"}, 0.0f, {0.0f, 0.0f, -1.0f});
     }

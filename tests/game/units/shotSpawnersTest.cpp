@@ -62,6 +62,7 @@ protected:
     void SetUp() override {
         UnitWorld::SetUp();
         lockstepRandomReseed();
+        setSoundDefaultsForTest(CSoundParams());   // undefined sounds as a "default" entry gives them
         inGame = true;   // damage counts while a match runs
         test_packs::mountMembers(
             {{kCollisionGroupsFile, test_packs::sourceText("data/gameScripts/Physics/CollisionGroups.txt")},
