@@ -32,6 +32,7 @@ const CFuzzReader kReaders[] = {
     {"gameDataMessage", fuzzGameDataMessage},
     {"shaderContainer", fuzzShaderContainer},
     {"textureDesc", fuzzTextureDesc},
+    {"mixerSettings", fuzzMixerSettings},
 };
 
 }  // namespace

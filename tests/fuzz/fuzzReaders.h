@@ -82,3 +82,5 @@ bool fuzzRemoteLine(const uint8_t* data, size_t size);
 bool fuzzGameDataMessage(const uint8_t* data, size_t size);
 bool fuzzShaderContainer(const uint8_t* data, size_t size);
 bool fuzzTextureDesc(const uint8_t* data, size_t size);
+// Sound.
+bool fuzzMixerSettings(const uint8_t* data, size_t size);   // the mixer's settings file
