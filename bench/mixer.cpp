@@ -1,7 +1,7 @@
 // The cost of one mixer block: 2048 frames with all 32 voices busy, every
 // voice placed in 3-D and half of them pitched, as the output back end pulls
-// it. "blockShare" is the time of one block as a fraction of the 46.4 ms of
-// sound it makes. Beside it, the obvious alternative: the same 32 voices
+// it. "blockShare" is the CPU time of one block as a fraction of the 46.4 ms
+// of sound it makes (printed with SI prefixes: "5.6m" is 0.56 %). Beside it, the obvious alternative: the same 32 voices
 // mixed unpitched in single-precision floats with per-voice gains.
 
 #include <benchmark/benchmark.h>
