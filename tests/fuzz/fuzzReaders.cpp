@@ -34,6 +34,7 @@ const CFuzzReader kReaders[] = {
     {"textureDesc", fuzzTextureDesc},
     {"soundSample", fuzzSoundSample},
     {"soundDefs", fuzzSoundDefs},
+    {"mixerSettings", fuzzMixerSettings},
 };
 
 }  // namespace
