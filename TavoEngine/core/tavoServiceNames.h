@@ -144,6 +144,61 @@
 // ---------------------------------------------------------------------------
 // The game object, the match and the replay stream
 //
+// The game object is `getGameApp()` (a `CGameAppBase*`, null before the game
+// registers); its queries are slots of core/loop/tavoEngineApp.h, named as
+// the game interface names them (the number is the slot).
+//
+//   getGameApp                          =                              core/loop/tavoEngineApp.h
+//   CGameApp::InMatch                   IsInMatch (82)                 core/loop/tavoEngineApp.h
+//   CGameApp::InMatchPlay               IsMatchRunning (83)            core/loop/tavoEngineApp.h
+//   CGameApp::ShowsChatNotices          ChatShowsInGame (96)           core/loop/tavoEngineApp.h
+//       (a match is being played and neither the session-master nor the
+//       lobby-match menu is up)
+//   CGameApp::ShowsSpectatorChat        ShowSpectatorChat (100)        core/loop/tavoEngineApp.h
+//       ("varn toggleSpecChat" flips or sets it)
+//   CGameApp::ToolTipsAllowed           ShowGameToolTips (84)          core/loop/tavoEngineApp.h
+//       (true outside a match, else the game's tool-tip setting)
+//   CGameApp::CheckGameValidation       = (70)                         core/loop/tavoEngineApp.h
+//   CGameApp::PlayerStateCheck, CGameApp::CheckPlayerState
+//                                       HudConditionHolds (93) with the value of an
+//                                       `EPlayerCheck`                 menus/tavoPlayerCheck.h
+//       (the "VarnPlayerCheck" value map: names, numbers and tests in one
+//       table; "ToolTipVisible" reads `activeToolTipText`,
+//       "ModeActiveRegion" `mouseOverClickable`, menus/tavoMenuFocus.h)
+//   CGameApp::OpenNamedLink (CRichTextLink)   = (101)                  core/loop/tavoEngineApp.h,
+//                                                                      menus/tavoRichTextLink.h
+//   CGameApp::DecorateChatLine          DecorateChatText (102)         core/loop/tavoEngineApp.h
+//   CGameApp::IsChatIgnored             IsIgnoredSender (104)          core/loop/tavoEngineApp.h
+//   CGameApp::IsChannelChatIgnored      IsChatFromIgnored (105)        core/loop/tavoEngineApp.h
+//   CGameApp::IsAllyAway                IsIdleTeammate (57)            core/loop/tavoEngineApp.h
+//   CGameApp::IsPlayerSlow              IsPlayerLagging (58)           core/loop/tavoEngineApp.h
+//   CGameApp::StatLabel, StatSymbol     GetStatKey (40), GetStatSymbol (41)
+//                                       ("" for a row outside the table)   core/loop/tavoEngineApp.h
+//   CGameApp::GetPlayerCraftPosition    = (61)                         core/loop/tavoEngineApp.h
+//   CGameApp::UpdateCamera (camera record)
+//                                       UpdateGameCamera (67) with a `CGameCameraPose`
+//                                                                      core/loop/tavoEngineApp.h
+//   CGameApp::ShadowFollowsDistance     = (32; true while a match runs, over or not)
+//                                                                      core/loop/tavoEngineApp.h
+//   CGameApp::BeginRender, EndRender    BeginSceneDraw (36), EndSceneDraw (37)
+//                                                                      core/loop/tavoEngineApp.h
+//   CPlayerBaseCommand::Execute         = (name hash kPlayerBaseCommandHash)
+//                                                                      game/match/playerBaseCommand.h
+//   the match time                      matchTime                      world/tavoSession.h
+//   the paused state                    CEngineApp::PauseLevel() > 0   core/loop/tavoEngineApp.h
+//   currentQuarter                      =                              game/match/matchClock.h
+//   the newest tick of received player commands
+//                                       highestReceivedCommandTick     game/player/playerNet.h
+//   replayIsRecording, replayWrite, replayIsPlayingNetGame
+//                                       =                              game/match/replayStream.h
+//       Engine code reaches the recording stream through the symbol
+//       journal the game installs (util/tavoSymbolJournal.h):
+//       `symbolJournal().IsRecording()`, then `Serialize` (which reads
+//       instead while a replay plays, so test IsRecording first).
+//       `currentQuarter`, the newest received command tick and
+//       `replayIsPlayingNetGame` have no engine route yet: the engine code
+//       that needs one declares an installed query (core/tavoInstalled.h)
+//       that the game answers with these.
 //
 // ---------------------------------------------------------------------------
 // Player, craft and units
@@ -152,6 +207,44 @@
 // ---------------------------------------------------------------------------
 // Networking, the store and the account; the front end
 //
+// The game-server client and its connection are the network layer's
+// stand-ins (net/), offline until the client is built; the store, the
+// inventory and the account are the online services' stand-ins (game side,
+// read by the game's catalogues).
+//
+//   netIsConnected, netIsSpectating     =                              net/tavoNetConnection.h
+//   netLocalPlayerIndex                 =                              net/tavoNetClient.h
+//   netLocalPlayerCount                 =  (1; netSetLocalPlayerCount while spectating)
+//                                                                      net/tavoNetClient.h
+//   netCurrentPing                      netPingMs (0 without a connection)   net/tavoNetConnection.h
+//   isMatchmakingConnecting             =                              net/tavoNetConnection.h
+//   serverTuning: window start, end     badConnectionStart, badConnectionEnd
+//     red, orange, yellow ping          pingRed, pingOrange, pingYellow
+//     counter thresholds 1-4            counterThreshold1 .. counterThreshold4
+//     counter limit, decay              counterLimit, counterDecay
+//     vote-kick switches                voteKickMatchmade, voteKickOther
+//                                       (`serverTuning()` fields)      net/tavoNetPump.h
+//   backendAsyncWait                    isAsyncWaitActive              core/tavoClock.h
+//   getStoreItemPrices, isStoreItemAvailable, isStoreItemNew,
+//     isStoreItemTimeLimited, isStoreItemOnSale, isItemUnlockedByName,
+//     isItemOwnedOrBuyable, inventoryCount, findOwnedStoreItem,
+//     findDisabledBundle, findActiveBundle (BundleView), lastDropItem
+//                                       =                              game/online/wallet.h
+//   getStoreItemCount                   storeItemCount                 game/online/wallet.h
+//   isStoreItemFree                     isFreeCatalogueItemByName      game/online/wallet.h
+//   isStoreItemTrial                    hasTrial                       game/online/wallet.h
+//   playerElo                           =                              game/online/accountServices.h
+//   localPlayerLevel                    =  (-1 until the account data) game/online/accountServices.h
+//   gameDataRecordFloat, gameDataRecordInt, gameDataRecordScale
+//                                       =                              net/tavoGameData.h
+//   jsonParseTokens                     =                              net/tavoJson.h
+//   clearClassFilter                    =                              game/units/catalogueItem.h
+//   contentLookupEx                     =  (stand-in: a name resolves to itself)
+//                                                                      game/frontend/contentLookup.h
+//   statsFirstRow                       =  (setStatsFirstRow)          menus/tavoMenuFocus.h
+//   CVarnMenusCommand::Execute, CGamelogCommand::Execute,
+//     CSocialCommand::Execute ("varnMenus", "gamelog", "social")
+//                                       =                              game/frontend/frontEndCommands.h
 //
 // ---------------------------------------------------------------------------
 // Stand-ins of the presentation layers

@@ -8,6 +8,9 @@ namespace {
 struct MenuFocusState {
     CMenuItem*       focused = nullptr;
     std::vector<int> notices;   // the kind of each notice on screen, oldest first
+    std::string      toolTipText;
+    bool             overClickable = false;
+    int              statsRow      = 0;
 };
 
 MenuFocusState& state() {
@@ -37,6 +40,30 @@ void removeNoticesOfKind(int kind) {
 int floatingNoticeCount(int kind) {
     const std::vector<int>& notices = state().notices;
     return static_cast<int>(std::count(notices.begin(), notices.end(), kind));
+}
+
+const std::string& activeToolTipText() {
+    return state().toolTipText;
+}
+
+void setActiveToolTipText(const char* text) {
+    state().toolTipText = text != nullptr ? text : "";
+}
+
+bool mouseOverClickable() {
+    return state().overClickable;
+}
+
+void setMouseOverClickable(bool clickable) {
+    state().overClickable = clickable;
+}
+
+int statsFirstRow() {
+    return state().statsRow;
+}
+
+void setStatsFirstRow(int row) {
+    state().statsRow = row;
 }
 
 void menuFocusReset() {

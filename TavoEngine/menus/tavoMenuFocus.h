@@ -11,7 +11,16 @@
 // This is the menu layer's stand-in until menus are built. A menu item here
 // is only its name. The setters are what the real layer will update: the
 // focus moves (`setFocusedMenuItem`, null = no focus) and notices are
-// raised (`addFloatingNotice`). `menuFocusReset` forgets both.
+// raised (`addFloatingNotice`). `menuFocusReset` forgets all of it.
+//
+//   tool-tip    the text of the tool-tip on screen: the mouse update empties
+//               it at its start and sets it while a tool-tip is up, so it is
+//               non-empty exactly in frames that show one
+//   hover       whether the item under the mouse has press or press-alt
+//               lines (the mouse is over something clickable); cleared at
+//               the start of every mouse update
+//   stats row   the first row the stats list shows, set by the stats
+//               screen's scrolling and read by the stat readouts
 //
 // Main thread only.
 
@@ -30,5 +39,13 @@ void       setFocusedMenuItem(CMenuItem* item);
 void       addFloatingNotice(int kind);
 void       removeNoticesOfKind(int kind);
 int        floatingNoticeCount(int kind);
+
+// Tool-tip text, hover flag and the stats list's first row.
+const std::string& activeToolTipText();
+void       setActiveToolTipText(const char* text);   // null empties it
+bool       mouseOverClickable();
+void       setMouseOverClickable(bool clickable);
+int        statsFirstRow();
+void       setStatsFirstRow(int row);
 
 void       menuFocusReset();

@@ -1,7 +1,10 @@
 #include "TavoEngine/net/tavoNetClient.h"
 
+#include "TavoEngine/net/tavoNetConnection.h"
+
 namespace {
 int gLocalPlayerIndex = 0;
+int gLocalPlayerCount = 1;
 }  // namespace
 
 int netCommandDelay() {
@@ -14,4 +17,13 @@ int netLocalPlayerIndex() {
 
 void setNetLocalPlayerIndex(int slot) {
     gLocalPlayerIndex = slot;
+}
+
+int netLocalPlayerCount() {
+    return gLocalPlayerCount;
+}
+
+void netSetLocalPlayerCount(int count) {
+    if (netIsSpectating())
+        gLocalPlayerCount = count;
 }

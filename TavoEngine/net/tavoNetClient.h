@@ -11,6 +11,10 @@
 // networked match. Menus, menu command scripts, bindings and the
 // state-controller runtime ask it when a line runs "for the local player".
 //
+// The local player count is how many players play on this client: 1,
+// except that a spectator's client may be told to show more (the count is
+// only changed while spectating).
+//
 // This is the client's stand-in until the game-server client is built: it
 // answers with the client's fixed values, and the local player slot is a
 // plain value that the client (and tests) set.
@@ -22,3 +26,5 @@ constexpr int kNetCommandLead = 20;
 int  netCommandDelay();                 // the command lead in ticks
 int  netLocalPlayerIndex();             // this client's local player slot (0 by default)
 void setNetLocalPlayerIndex(int slot);  // the player-slot message; tests
+int  netLocalPlayerCount();             // 1 unless a spectator's count was set
+void netSetLocalPlayerCount(int count); // only while spectating

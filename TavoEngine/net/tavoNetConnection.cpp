@@ -3,6 +3,8 @@
 namespace {
 bool gConnected = false;
 bool gSpectator = false;
+float gPingMs = 0.0f;
+bool gMatchmakingConnecting = false;
 }  // namespace
 
 bool netIsConnected() {
@@ -16,4 +18,23 @@ bool netIsSpectating() {
 void setNetConnectionState(bool connected, bool spectator) {
     gConnected = connected;
     gSpectator = connected && spectator;
+    if (!connected)
+        gPingMs = 0.0f;
+}
+
+float netPingMs() {
+    return gConnected ? gPingMs : 0.0f;
+}
+
+void setNetPingMs(float ms) {
+    if (gConnected)
+        gPingMs = ms;
+}
+
+bool isMatchmakingConnecting() {
+    return gMatchmakingConnecting;
+}
+
+void setMatchmakingConnecting(bool connecting) {
+    gMatchmakingConnecting = connecting;
 }

@@ -6,15 +6,25 @@
 // console conditions and the match code ask:
 //   netIsConnected   a game-server connection exists
 //   netIsSpectating  it exists and was opened as a spectator
+//   netPingMs        its measured ping in milliseconds; 0 without one
+//   isMatchmakingConnecting   the current game was joined through
+//                    match-making (the match-making service sets the flag
+//                    when it sends the client to a game server and clears
+//                    it when the group is joined, left or disconnected)
 //
 // This is the client's stand-in until the game-server client is built: the
 // connection is two plain flags. `setNetConnectionState` is what the client
 // will update when it opens a connection (connected, as a spectator or not)
 // and when it closes it; a spectator flag without a connection is dropped,
-// so spectating always implies a connection.
+// so spectating always implies a connection. The ping is what the client's
+// ping timer measured (`setNetPingMs`); closing the connection forgets it.
 //
 // Main thread only.
 
 bool netIsConnected();
 bool netIsSpectating();
 void setNetConnectionState(bool connected, bool spectator);
+float netPingMs();
+void setNetPingMs(float ms);                  // ignored without a connection
+bool isMatchmakingConnecting();
+void setMatchmakingConnecting(bool connecting);

@@ -545,7 +545,7 @@ void openChatReference(const CRichTextLink& link) {
 bool replayStartAllowed() {
     const CGameAppBase* app = getGameApp();
     return !netIsConnected() && !(app != nullptr && app->IsInMatch()) && !matchingIsQueued() &&
-           !matchingIsConnecting();
+           !isMatchmakingConnecting();
 }
 
 void handleChatCommand(const char* line, const std::vector<std::string>& maskWords) {

@@ -17,7 +17,9 @@
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoPlayerCheck.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
@@ -224,6 +226,14 @@ std::string chatSender(const char* text) {
     const size_t first = name.find_first_not_of(' ');
     const size_t last = name.find_last_not_of(' ');
     return first == std::string::npos ? "" : name.substr(first, last - first + 1);
+}
+
+// The player name in a chat speaker text: the text after its first blank
+// (a team or channel tag comes first), or the whole text.
+std::string speakerName(const char* text) {
+    const std::string sender = chatSender(text);
+    const size_t blank = sender.find(' ');
+    return blank == std::string::npos ? sender : sender.substr(blank + 1);
 }
 
 // The focus point of the minimap anchor.
@@ -537,7 +547,7 @@ bool CGameApp::IsInGame() const         { return inGame; }
 bool CGameApp::IsTutorial() const       { return GameMode == kGameModeTutorial; }
 bool CGameApp::IsInMatch() const        { return inGame && inRealMatch; }
 bool CGameApp::IsMatchRunning() const   { return inGame && inRealMatch && !matchOver; }
-bool CGameApp::ShowGameToolTips() const { return inGame ? matchToggles.gameToolTips : true; }
+bool CGameApp::ShowGameToolTips() const { return IsInMatch() ? matchToggles.gameToolTips : true; }
 
 // ---------------------------------------------------------------------------
 // Editing settings (slots 28-30)
@@ -869,52 +879,64 @@ bool CGameApp::CheckGameValidation(const char* condition) {
 }
 
 bool CGameApp::HudConditionHolds(int kind) {
+    // The checks of the "VarnPlayerCheck" value map (TavoEngine/menus/tavoPlayerCheck.h).
+    if (kind <= 0 || kind >= kPlayerCheckCount)
+        return false;
+    const EPlayerCheck check = static_cast<EPlayerCheck>(kind);
     const int local = netLocalPlayerIndex();
-    switch (kind) {
-    case 10:
+    switch (check) {
+    case EPlayerCheck::ModeAsyncWait:
+        return isAsyncWaitActive();
+    case EPlayerCheck::BadPing:
         return isConnectionSlow();
-    case 11: {
+    case EPlayerCheck::LobbyReady: {
         if (!playerExists(local))
             return false;
         char name[32];
         std::snprintf(name, sizeof(name), "P_Rdy%d", local);
         return symExists(name) && symIsTrue(name);
     }
-    case 12:
-        return backendAsyncWaitRunning();
     default:
         break;
     }
-    if (kind < 1 || kind > 9 || !inputUsingMouseKeyboard())
+    if (!inputUsingMouseKeyboard())
         return false;
 
-    // No tool-tip text and no item lists exist until the menus show them.
-    const bool toolTipActive = false;
-    const bool itemHasLists = false;
+    const bool toolTipShown = !activeToolTipText().empty();
     const int slot = spectatingOrReplaying() ? watchedPlayer : local;
     const CPlayer* player = playerExists(slot) ? playerAt(slot) : nullptr;
-    if (player == nullptr) {
-        switch (kind) {
-        case 1:  return toolTipActive;
-        case 6:  return !toolTipActive;
-        case 9:  return itemHasLists;
-        default: return false;
-        }
+    switch (check) {
+    case EPlayerCheck::ToolTipVisible:
+        return toolTipShown;
+    case EPlayerCheck::ModeActiveRegion:
+        return mouseOverClickable();
+    case EPlayerCheck::ModeDefault:
+        if (player == nullptr)
+            return !toolTipShown;
+        return player->BuildTabCount() == 0;
+    default:
+        break;
     }
+    if (player == nullptr)
+        return false;
     const CVarnTitan* craft = player->craft;
     const bool carries = craft != nullptr && craft->IsCarrying();
-    switch (kind) {
-    case 1: return toolTipActive;
-    case 2: return carries;
-    case 3: return craft != nullptr && !craft->IsCarrying();
-    case 4: return inputFlagSet(4u) && mouseHitObject != nullptr && mouseHitObject->GetKind() == kUnitKind &&
-                   mouseHitObject->team == player->index;
-    case 5: return inputFlagSet(4u) && carries;
-    case 6: return player->BuildTabCount() == 0;
-    case 7: return player->BuildTabCount() > 0 && player->buildQueue[0].remaining > 0.0f;
-    case 8: return player->BuildTabCount() > 0 && player->buildQueue[0].remaining <= 0.0f;
-    case 9: return itemHasLists;
-    default: return false;
+    switch (check) {
+    case EPlayerCheck::CarryingUnit:
+        return carries;
+    case EPlayerCheck::NotCarryingUnit:
+        return craft != nullptr && !craft->IsCarrying();
+    case EPlayerCheck::ReadyToPickupUnit:
+        return inputFlagSet(4u) && mouseHitObject != nullptr && mouseHitObject->GetKind() == kUnitKind &&
+               mouseHitObject->team == player->index;
+    case EPlayerCheck::ReadyToDropUnit:
+        return inputFlagSet(4u) && carries;
+    case EPlayerCheck::ModeUnitBuilding:
+        return player->BuildTabCount() > 0 && player->buildQueue[0].remaining > 0.0f;
+    case EPlayerCheck::ModeUnitReady:
+        return player->BuildTabCount() > 0 && player->buildQueue[0].remaining <= 0.0f;
+    default:
+        return false;
     }
 }
 
@@ -935,7 +957,7 @@ bool CGameApp::InSessionMasterMenu() const {
 }
 
 bool CGameApp::ChatShowsInGame() const {
-    return !inSessionMasterMenu() && !matchOver && !inLobbyMatchMenu();
+    return IsMatchRunning() && !inSessionMasterMenu() && !inLobbyMatchMenu();
 }
 
 bool CGameApp::ShowSpectatorChat() const {
@@ -1010,19 +1032,19 @@ void CGameApp::HandleChatCommand(const char* line) {
 }
 
 bool CGameApp::IsIgnoredSender(const char* text) {
-    return isIgnoredName(chatSender(text).c_str());
+    return isIgnoredName(speakerName(text).c_str());
 }
 
 bool CGameApp::IsChatFromIgnored(const char* text) {
-    return isIgnoredName(chatSender(text).c_str());
+    return ignoredNameOccursIn(chatSender(text).c_str());
 }
 
 // ---------------------------------------------------------------------------
 // Rooms and loadouts (slots 111, 113, 114)
 
 bool CGameApp::CheckRoomRestrictions() {
-    const int level = accountLevel();
-    const int rating = accountRating();
+    const int level = localPlayerLevel();
+    const int rating = playerElo();
     symSetInt("_mylvl_", level);
     symSetInt("_myelo_", rating);
 
@@ -1056,4 +1078,11 @@ void CGameApp::RunPendingDestructionEffects() {
 
 bool CGameApp::WriteReplayInfo(const char* path, const char* mapName) {
     return writeReplayInfo(path, mapName);
+}
+
+// ---------------------------------------------------------------------------
+// Shadows (slot 32)
+
+bool CGameApp::ShadowFollowsDistance() const {
+    return IsInMatch();
 }

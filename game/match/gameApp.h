@@ -237,6 +237,11 @@ public:
     // Queues "steam joinlobby <id>" for the lobby the command line named
     // (the last step of the game data load).
     void         JoinLobbyFromCommandLine();
+
+    // Shadows.
+    // True while a match runs (on a real level, over or not): the shadow
+    // extent then follows the eye-to-aim distance of the game camera.
+    bool         ShadowFollowsDistance() const override;                         // 32
 };
 
 // The one instance.

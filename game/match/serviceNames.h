@@ -237,7 +237,7 @@
 //   netIsConnected, netIsSpectating     =                              TavoEngine/net/tavoNetConnection.h
 //   netLocalPlayerIndex                 =                              TavoEngine/net/tavoNetClient.h
 //   serverTuning (slowLimit)            =                              TavoEngine/net/tavoNetPump.h
-//   isMatchmakingConnecting             matchingIsConnecting           game/online/matching.h
+//   isMatchmakingConnecting             =                              TavoEngine/net/tavoNetConnection.h
 //   gameDataParse (text, length)        gameDataParseText              TavoEngine/net/tavoGameData.h
 //   gameDataParse (script reader), gameDataClear, gameDataFromServerMessage,
 //     gameDataFloat, gameDataInt, gameDataRecordFloat, gameDataRecordInt,
@@ -246,10 +246,14 @@
 //       (units read table 3, fortresses, outposts and pads table 4; the
 //       craft definition reads table 0 by the exact hash of its BaseName)
 //   inventoryItemValue                  =                              game/online/wallet.h
-//   the store's answers: getStoreItemPrices, getStoreItemCount,
-//     isStoreItem*, isItemOwnedOrBuyable, inventoryCount,
-//     findOwnedStoreItem, lastDropItem  =                              game/online/wallet.h
-//   playerElo                           accountRating                  game/online/accountServices.h
+//   the store's answers: getStoreItemPrices, isStoreItemAvailable,
+//     isStoreItemNew, isStoreItemTimeLimited, isStoreItemOnSale,
+//     isItemOwnedOrBuyable, inventoryCount, findOwnedStoreItem,
+//     findActiveBundle, findDisabledBundle, lastDropItem   =           game/online/wallet.h
+//   getStoreItemCount                   storeItemCount                 game/online/wallet.h
+//   isStoreItemFree                     isFreeCatalogueItemByName      game/online/wallet.h
+//   isStoreItemTrial                    hasTrial                       game/online/wallet.h
+//   playerElo                           =                              game/online/accountServices.h
 //   localPlayerLevel                    =  (-1 until account data)     game/online/accountServices.h
 //   statCounterName                     =                              game/player/playerRecord.h
 //   unlockPropertyText                  CUnlockInfo::GetProperty       game/units/unlockCatalogue.h

@@ -757,7 +757,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         break;
     }
     case kReqUpsellState: {
-        const bool show = accountLevel() >= upsellMinLevel() && mwcRand() % 100 <= upsellChance();
+        const bool show = localPlayerLevel() >= upsellMinLevel() && mwcRand() % 100 <= upsellChance();
         symSet(a2, show ? "1" : "0");
         break;
     }

@@ -1,14 +1,13 @@
 #include "game/online/accountServices.h"
 
+#include <string.h>
 #include <strings.h>
 
 namespace {
 
 struct SAccountState {
-    int                      level     = 0;
-    int                      rating    = 0;
     int                      playerLevel = -1;   // no account data yet
-    bool                     asyncWait = false;
+    int                      elo         = 0;
     std::vector<std::string> ignored;
     CAccountServicesLog      log;
 };
@@ -20,25 +19,26 @@ SAccountState& account() {
 
 }  // namespace
 
-int  accountLevel()  { return account().level; }
-int  accountRating() { return account().rating; }
-
-void setAccountStanding(int level, int rating) {
-    account().level = level;
-    account().rating = rating;
-}
-
 int  localPlayerLevel()                  { return account().playerLevel; }
 void setLocalPlayerLevel(int level)      { account().playerLevel = level; }
-
-bool backendAsyncWaitRunning()           { return account().asyncWait; }
-void setBackendAsyncWait(bool running)   { account().asyncWait = running; }
+int  playerElo()                         { return account().elo; }
+void setPlayerElo(int rating)            { account().elo = rating; }
 
 bool isIgnoredName(const char* name) {
     if (name == nullptr || name[0] == '\0')
         return false;
     for (const std::string& ignored : account().ignored) {
         if (strcasecmp(ignored.c_str(), name) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool ignoredNameOccursIn(const char* text) {
+    if (text == nullptr || text[0] == '\0')
+        return false;
+    for (const std::string& ignored : account().ignored) {
+        if (!ignored.empty() && strcasestr(text, ignored.c_str()) != nullptr)
             return true;
     }
     return false;

@@ -1,14 +1,16 @@
 #pragma once
 // The account-side state that the game object asks the online services.
 //
-//   accountLevel, accountRating   the local account's level and rating
-//   localPlayerLevel              the local player's account level as the
-//                                 item rules see it: -1 until the account
-//                                 data has arrived (offline it never does)
-//   backendAsyncWaitRunning       the backend's asynchronous-wait timer runs
-//                                 (the HUD shows a wait marker)
+//   localPlayerLevel              the local player's account level: -1
+//                                 until the account data has arrived
+//                                 (offline it never does)
+//   playerElo                     the player's rating, the highest the
+//                                 backend reported (0 until then)
 //   isIgnoredName                 the name is on the account's ignore list
 //                                 (case-insensitive)
+//   ignoredNameOccursIn           an entry of the ignore list occurs in the
+//                                 text (case-insensitive; empty entries
+//                                 match nothing)
 //   refreshSocialLists            asks again for the friends, recently-met
 //                                 and ignore lists
 //   registerBackendErrorHandlers  installs the handlers of the backend's
@@ -26,16 +28,13 @@
 #include <string>
 #include <vector>
 
-int  accountLevel();
-int  accountRating();
-void setAccountStanding(int level, int rating);
 int  localPlayerLevel();
 void setLocalPlayerLevel(int level);
-
-bool backendAsyncWaitRunning();
-void setBackendAsyncWait(bool running);
+int  playerElo();
+void setPlayerElo(int rating);
 
 bool isIgnoredName(const char* name);
+bool ignoredNameOccursIn(const char* text);
 void setIgnoreList(const std::vector<std::string>& names);
 
 void refreshSocialLists();

@@ -3,7 +3,6 @@
 namespace {
 bool gInGroup = false;
 bool gQueued = false;
-bool gConnecting = false;
 }  // namespace
 
 bool inMatchmakingGroup() {
@@ -18,14 +17,6 @@ bool matchingIsQueued() {
     return gQueued;
 }
 
-bool matchingIsConnecting() {
-    return gConnecting;
-}
-
 void matchingSetQueued(bool queued) {
     gQueued = queued;
-}
-
-void matchingSetConnecting(bool connecting) {
-    gConnecting = connecting;
 }

@@ -5,12 +5,13 @@
 // "leaveGroup" and "disconnect"; conditions, the "console" command and the
 // game's chat handling read it (`isInMatchmakingGroup`, core/tavoRegistry.h).
 //
-// The match-making queue: whether the player is queued for a match and
-// whether a connection to the match-making service is being set up (the
-// game's chat commands refuse to start a replay meanwhile).
+// The match-making queue: whether the player is queued for a match (the
+// game's chat commands refuse to start a replay meanwhile, as they do while
+// the game was joined through match-making: `isMatchmakingConnecting`,
+// TavoEngine/net/tavoNetConnection.h, where the engine's HUD reads it too).
 //
 // Stand-in for the match-making service until it is built: it keeps the
-// three flags, which start cleared (the queue flags were added for the chat
+// two flags, which start cleared (the queue flag was added for the chat
 // commands; the setters are what the service will update).
 //
 // Main thread only.
@@ -19,6 +20,4 @@ bool inMatchmakingGroup();
 void setInMatchmakingGroup(bool joined);
 
 bool matchingIsQueued();
-bool matchingIsConnecting();
 void matchingSetQueued(bool queued);
-void matchingSetConnecting(bool connecting);

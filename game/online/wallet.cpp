@@ -20,6 +20,8 @@ struct Wallet {
     std::map<uint32_t, int>        inventory;
     std::map<uint32_t, int>        owned;
     std::string                    lastDrop;
+    std::vector<BundleView>        activeBundles;
+    std::vector<BundleView>        disabledBundles;
 };
 
 Wallet& wallet() {
@@ -56,11 +58,14 @@ bool isItemUnlockedByName(const char* itemName) {
     if (itemName == nullptr) return false;
     if (has(wallet().items, itemName)) return true;
     const int held = inventoryCount(itemName);
-    return held > 0 || held == -1 || isStoreItemFree(itemName);
+    if (held > 0 || held == -1) return true;
+    // A disabled catalogue item unlocks nothing, free or not.
+    const SStoreItem* item = enabledStoreItem(itemName);
+    return item != nullptr && item->kudos == 0 && item->diamonds == 0 && item->cash == 0;
 }
 
 bool isItemOwnedOrBuyable(const char* itemName) {
-    if (isItemUnlockedByName(itemName)) return true;
+    if (isItemUnlockedByName(itemName) || isBundleUnlockedByName(itemName)) return true;
     const SStoreItem* item = storeItem(itemName);
     if (item == nullptr) return false;
     if (!item->bundle.empty() && isBundleUnlockedByName(item->bundle.c_str())) return true;
@@ -77,7 +82,7 @@ bool getStoreItemPrices(const char* itemName, int& kudos, int& diamonds, int& ca
     return true;
 }
 
-bool getStoreItemCount(const char* itemName, int& count) {
+bool storeItemCount(const char* itemName, int& count) {
     const SStoreItem* item = storeItem(itemName);
     if (item == nullptr) return false;
     count = item->count;
@@ -101,12 +106,12 @@ bool isStoreItemOnSale(const char* itemName) {
     return item != nullptr && item->saleValue > 0;
 }
 
-bool isStoreItemFree(const char* itemName) {
+bool isFreeCatalogueItemByName(const char* itemName) {
     const SStoreItem* item = storeItem(itemName);
     return item != nullptr && item->kudos == 0 && item->diamonds == 0 && item->cash == 0;
 }
 
-bool isStoreItemTrial(const char* itemName) {
+bool hasTrial(const char* itemName) {
     const SStoreItem* item = storeItem(itemName);
     return item != nullptr && item->trial;
 }
@@ -187,4 +192,34 @@ void walletSetPopularUnlocks(const std::vector<std::string>& diamond,
                              const std::vector<std::string>& kudos) {
     wallet().popularDiamond = diamond;
     wallet().popularKudos   = kudos;
+}
+
+bool findActiveBundle(const char* name, BundleView& view, int& index) {
+    index = -1;
+    if (name == nullptr) return false;
+    const std::vector<BundleView>& bundles = wallet().activeBundles;
+    for (size_t i = 0; i < bundles.size(); ++i) {
+        if (bundles[i].name == name) {
+            view  = bundles[i];
+            index = static_cast<int>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool findDisabledBundle(const char* name, BundleView& view) {
+    if (name == nullptr) return false;
+    for (const BundleView& bundle : wallet().disabledBundles) {
+        if (bundle.name == name) {
+            view = bundle;
+            return true;
+        }
+    }
+    return false;
+}
+
+void walletSetBundleLists(const std::vector<BundleView>& active, const std::vector<BundleView>& disabled) {
+    wallet().activeBundles   = active;
+    wallet().disabledBundles = disabled;
 }

@@ -23,8 +23,11 @@
 //   store     the store catalogue: per item name (folding hash) its kudos,
 //             diamond and cash prices, its sale value, its count, whether it
 //             is enabled, its state (1 new, 2 time-limited), whether it is
-//             offered as a trial and the bundle it comes in. An item free in
-//             the catalogue (three prices 0) counts as unlocked
+//             offered as a trial and the bundle it comes in. An enabled item
+//             free in the catalogue (three prices 0) counts as unlocked; a
+//             disabled one is still free, but unlocks nothing
+//   bundles   the store's active and disabled bundles, each a list in the
+//             store's order, found by their exact name (case matters)
 //   held      the inventory counts (0 none, -1 unlimited; a count above 0 or
 //             -1 counts as unlocked), the account's owned-value map (also
 //             the stat counters such as "MMWon") and the name of the last
@@ -39,8 +42,9 @@
 #include <string>
 #include <vector>
 
-bool isItemUnlockedByName(const char* itemName);      // listed, held or free; false for null
-// Unlocked, or its bundle is, or an enabled store catalogue item.
+bool isItemUnlockedByName(const char* itemName);      // listed, held or free and enabled; false for null
+// Unlocked, or its bundle is (the bundle it comes in, or a bundle of the
+// same name), or an enabled store catalogue item.
 bool isItemOwnedOrBuyable(const char* itemName);
 bool isBundleUnlockedByName(const char* bundleName);  // direct or rebuyable
 bool isBundleUnlockedDirect(const char* bundleName);
@@ -70,13 +74,13 @@ struct SStoreItem {
     std::string bundle;              // "" when the item comes in no bundle
 };
 bool getStoreItemPrices(const char* itemName, int& kudos, int& diamonds, int& cash, int& saleValue);
-bool getStoreItemCount(const char* itemName, int& count);
+bool storeItemCount(const char* itemName, int& count);
 bool isStoreItemAvailable(const char* itemName);     // found and enabled
 bool isStoreItemNew(const char* itemName);           // ... and in state 1
 bool isStoreItemTimeLimited(const char* itemName);   // ... and in state 2
 bool isStoreItemOnSale(const char* itemName);        // ... with a sale value above 0
-bool isStoreItemFree(const char* itemName);          // found with the three prices 0
-bool isStoreItemTrial(const char* itemName);         // found and offered as a trial
+bool isFreeCatalogueItemByName(const char* itemName);   // found with the three prices 0, enabled or not
+bool hasTrial(const char* itemName);                 // found and offered as a trial
 void walletSetStoreItem(const char* itemName, const SStoreItem& item);
 
 int  inventoryCount(const char* itemName);           // 0 none, -1 unlimited
@@ -90,3 +94,18 @@ const std::vector<std::string>& walletPopularDiamondUnlocks();
 const std::vector<std::string>& walletPopularKudosUnlocks();
 void walletSetPopularUnlocks(const std::vector<std::string>& diamond,
                              const std::vector<std::string>& kudos);
+
+// The store's bundles. A view is a copy of the bundle's record.
+struct BundleView {
+    std::string name;
+    std::string prerequisite;
+    std::string rewards;
+    int         price = 0;       // cash price in the player's currency
+    int         sale  = 0;
+};
+// The first active bundle named exactly so: true with its view and position;
+// false and index -1 when there is none.
+bool findActiveBundle(const char* name, BundleView& view, int& index);
+// The first disabled bundle named exactly so: true with its view.
+bool findDisabledBundle(const char* name, BundleView& view);
+void walletSetBundleLists(const std::vector<BundleView>& active, const std::vector<BundleView>& disabled);

@@ -16,7 +16,6 @@
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/online/matching.h"
 #include "game/online/presence.h"
 #include "game/player/player.h"
 #include "game/player/playerStatRules.h"
@@ -199,7 +198,7 @@ void CPlayer::CountBotNameStats(bool asked) {
 }
 
 void countAllDeadStats() {
-    if (!matchingIsConnecting())
+    if (!isMatchmakingConnecting())
         return;
     int count = 0;
     int deadByTeam[2] = {0, 0};

@@ -196,7 +196,7 @@ bool unlockIsOffered(const CCatalogueItem& item) {
     if (item.platformText.empty())
         return true;
     const char* name = item.name.c_str();
-    if (isStoreItemFree(name) && item.IsOtherPlatform())
+    if (isFreeCatalogueItemByName(name) && item.IsOtherPlatform())
         return false;
     if (!isItemUnlockedByName(name)) {
         if (item.IsOtherPlatform())
@@ -227,11 +227,11 @@ int unlockShopState(const CCatalogueItem* item) {
         if (wins < item->matchedWinsRequired)
             return 3;
     }
-    if (item->ratingRequired > 0 && accountRating() < item->ratingRequired)
+    if (item->ratingRequired > 0 && playerElo() < item->ratingRequired)
         return 3;
     if (!item->requiredItem.empty() && !isItemUnlockedByName(item->requiredItem.c_str()))
         return 3;
-    if (isStoreItemTrial(name))
+    if (hasTrial(name))
         return 2;
     return 1;
 }

@@ -267,7 +267,7 @@ std::string CUnlockInfo::GetProperty(uint32_t hash, const char* defaultText) con
 }
 
 bool CUnlockInfo::GetStoreCount(int& count) const {
-    return getStoreItemCount(name.c_str(), count);
+    return storeItemCount(name.c_str(), count);
 }
 
 int CUnlockInfo::InventoryCount() const {

@@ -186,7 +186,7 @@ public:
     virtual const Vec3* GetEditScaleScalar();                                 // 30 a zero vector by default
     virtual void DrawMinimap(CMenuItem* /*item*/, float /*x*/, float /*y*/,   // 31
                              CMenuDrawContext* /*context*/)              {}
-    virtual bool SpareBool32()                           { return false; }    // 32
+    virtual bool ShadowFollowsDistance() const           { return false; }    // 32 shadow extent follows eye-to-aim
     virtual bool SpareBool33()                           { return false; }    // 33
     virtual bool OnMouseMoveRaw(int /*x*/, int /*flippedY*/, int /*dx*/, int /*dy*/)   // 34
                      { return false; }

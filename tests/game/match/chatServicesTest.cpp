@@ -57,7 +57,7 @@ protected:
         onlineServicesResetForTest();
         walletReset();
         matchingSetQueued(false);
-        matchingSetConnecting(false);
+        setMatchmakingConnecting(false);
         setNetConnectionState(false, false);
         processSetRecording(true, true);
         processClearStartLog();
@@ -332,7 +332,7 @@ TEST_F(ChatServices, SlashCommands) {
         {"replay in a match", [] { inGame = inRealMatch = true; }, "/replay x", {kNoReplayLine}},
         {"replay on the menu map", [] { inGame = true; }, "/replay x", {"loadmap x"}},
         {"replay while queued", [] { matchingSetQueued(true); }, "/replay x", {kNoReplayLine}},
-        {"replay while connecting", [] { matchingSetConnecting(true); }, "/replay x", {kNoReplayLine}},
+        {"replay while connecting", [] { setMatchmakingConnecting(true); }, "/replay x", {kNoReplayLine}},
         {"replay without a name", none, "/replay", {"gamemsg log Inner Dialog: /replay"}},
         {"go spectate", none, "/gospectate", {"menucmd OnSpectatorModeGo"}},
         {"help", none, "/Help", help},

@@ -11,6 +11,9 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoPlayerCheck.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -19,6 +22,7 @@
 #include "TavoEngine/world/tavoPhysContacts.h"
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoSession.h"
+#include "game/frontend/hudServices.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/online/accountServices.h"
@@ -47,6 +51,8 @@ protected:
         unitTypeTableResetForTest();
         accountServicesResetForTest();
         walletReset();
+        hudServicesResetForTest();
+        menuFocusReset();
         setInputUsingMouseKeyboard(true);
         script_test::drainPending();
         symTableReset();
@@ -322,39 +328,206 @@ TEST_F(GameAppSlots, HudAnchorsOfBuildTabsAndLocationPins) {
     EXPECT_TRUE(app.ResolveHudAnchor("pn:1", x, y));
 }
 
-TEST_F(GameAppSlots, HudConditionsLookAtTheLocalPlayer) {
-    EXPECT_TRUE(app.HudConditionHolds(6)) << "without a player: no tool-tip";
-    EXPECT_FALSE(app.HudConditionHolds(2));
+// The right mouse button (mask 4) held or released.
+void holdSelectButton(bool held) {
+    mouseButtonChange(2, !held);
+    clearMouseButtonMask();
+    clearMouseMoveButtonMask();
+}
+
+// Each name of the "VarnPlayerCheck" value map reaches its own test: the
+// arrangement makes that check true; from the plain state (a craft carrying
+// nothing, no build tabs, nothing under the mouse) the check is false, or,
+// for the two that hold there, false once the craft carries a unit and a
+// unit is building.
+TEST_F(GameAppSlots, PlayerChecksAnswerByTheirValueMapNames) {
     players(1);
     CVarnTitan craft(playerAt(0));
     playerAt(0)->craft = &craft;
+    CUnit ownUnit(99, 0);
+    CUnit otherUnit(99, 1);
     struct Case {
-        const char*                  what;
-        std::function<void()>        arrange;
-        int                          kind;
-        bool                         holds;
+        const char*           name;
+        std::function<void()> arrange;
+        bool                  holdsInPlainState;
     };
     const Case cases[] = {
-        {"carries nothing", [] {}, 3, true},
-        {"carries a unit", [&craft] { craft.carriedLoad = 1.0f; }, 2, true},
-        {"carries: not empty-handed", [&craft] { craft.carriedLoad = 1.0f; }, 3, false},
-        {"no build tabs", [] {}, 6, true},
-        {"first tab building", [] { playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 2.0f)}; }, 7, true},
-        {"first tab done", [] { playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 0.0f)}; }, 8, true},
-        {"first tab done: not building", [] { playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 0.0f)}; }, 7, false},
-        {"pad input", [] { setInputUsingMouseKeyboard(false); }, 6, false},
-        {"ready symbol", [] { symSet("P_Rdy0", "1"); }, 11, true},
-        {"ready symbol missing", [] {}, 11, false},
-        {"wait timer", [] { setBackendAsyncWait(true); }, 12, true},
+        {"ModeAsyncWait",     [] { consoleExecute("timer setAsyncWait 1"); netStateWatch(clockStep()); }, false},
+        {"CarryingUnit",      [&craft] { craft.carriedLoad = 1.0f; }, false},
+        {"NotCarryingUnit",   [] {}, true},
+        {"ReadyToPickupUnit", [this, &ownUnit] { holdSelectButton(true); app.mouseHitObject = &ownUnit; }, false},
+        {"ReadyToDropUnit",   [&craft] { holdSelectButton(true); craft.carriedLoad = 1.0f; }, false},
+        {"ModeDefault",       [] {}, true},
+        {"ModeUnitBuilding",  [] { playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 2.0f)}; }, false},
+        {"ModeUnitReady",     [] { playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 0.0f)}; }, false},
+        {"ToolTipVisible",    [] { setActiveToolTipText("Drop the unit here"); }, false},
+        {"BadPing",           [] { setConnectionSlow(true); }, false},
+        {"LobbyReady",        [] { symSet("P_Rdy0", "1"); }, false},
+        {"ModeActiveRegion",  [] { setMouseOverClickable(true); }, false},
     };
-    for (const Case& c : cases) {
+    const auto plain = [this, &craft] {
         craft.carriedLoad = 0.0f;
         playerAt(0)->buildQueue.clear();
-        setInputUsingMouseKeyboard(true);
-        setBackendAsyncWait(false);
+        app.mouseHitObject = nullptr;
+        holdSelectButton(false);
+        setActiveToolTipText(nullptr);
+        setMouseOverClickable(false);
+        setConnectionSlow(false);
+        resetClockForTest();
         symTableReset();
+    };
+    for (const Case& c : cases) {
+        EPlayerCheck check = EPlayerCheck::None;
+        ASSERT_TRUE(playerCheckFromName(c.name, check)) << c.name;
+        const int value = static_cast<int>(check);
+        EXPECT_STREQ(playerCheckName(value), c.name);
+
+        plain();
         c.arrange();
-        EXPECT_EQ(app.HudConditionHolds(c.kind), c.holds) << c.what;
+        EXPECT_TRUE(app.HudConditionHolds(value)) << c.name;
+
+        plain();
+        if (c.holdsInPlainState) {
+            craft.carriedLoad = 1.0f;
+            playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 2.0f)};
+        }
+        EXPECT_FALSE(app.HudConditionHolds(value)) << c.name << " without its state";
+    }
+
+    // Another team's unit under the mouse is not one to pick up.
+    plain();
+    holdSelectButton(true);
+    app.mouseHitObject = &otherUnit;
+    EXPECT_FALSE(app.HudConditionHolds(static_cast<int>(EPlayerCheck::ReadyToPickupUnit)));
+    plain();
+}
+
+// "ToolTipVisible" and "ModeActiveRegion" follow the menu layer's tool-tip
+// text and hover flag from frame to frame, with or without a player; with
+// pad input neither answers, while the wait, slow-connection and lobby
+// checks do not depend on the input mode.
+TEST_F(GameAppSlots, ToolTipAndHoverChecksFollowTheMenuState) {
+    const int toolTip = static_cast<int>(EPlayerCheck::ToolTipVisible);
+    const int hover = static_cast<int>(EPlayerCheck::ModeActiveRegion);
+    const int modeDefault = static_cast<int>(EPlayerCheck::ModeDefault);
+    for (int withPlayer = 0; withPlayer < 2; ++withPlayer) {
+        if (withPlayer == 1)
+            players(1);
+        setActiveToolTipText("Build a tank");
+        EXPECT_TRUE(app.HudConditionHolds(toolTip)) << withPlayer;
+        setActiveToolTipText("");
+        EXPECT_FALSE(app.HudConditionHolds(toolTip)) << "emptied by the next mouse update " << withPlayer;
+        setMouseOverClickable(true);
+        EXPECT_TRUE(app.HudConditionHolds(hover)) << withPlayer;
+        setMouseOverClickable(false);
+        EXPECT_FALSE(app.HudConditionHolds(hover)) << withPlayer;
+    }
+    destroyAllPlayers();
+    setActiveToolTipText("Build a tank");
+    EXPECT_FALSE(app.HudConditionHolds(modeDefault)) << "without a player: a tool-tip is showing";
+    setActiveToolTipText(nullptr);
+    EXPECT_TRUE(app.HudConditionHolds(modeDefault));
+
+    players(1);
+    setActiveToolTipText("Build a tank");
+    setMouseOverClickable(true);
+    setConnectionSlow(true);
+    setInputUsingMouseKeyboard(false);
+    EXPECT_FALSE(app.HudConditionHolds(toolTip));
+    EXPECT_FALSE(app.HudConditionHolds(hover));
+    EXPECT_TRUE(app.HudConditionHolds(static_cast<int>(EPlayerCheck::BadPing)));
+    setActiveToolTipText(nullptr);
+    setMouseOverClickable(false);
+    setConnectionSlow(false);
+
+    for (int outside : {-1, 0, 13, 99})
+        EXPECT_FALSE(app.HudConditionHolds(outside)) << outside;
+}
+
+// The chat notices show only while a match is being played and neither the
+// session-master nor the lobby-match menu is up; the game's tool-tip toggle
+// counts only in a match (the menu backdrop level keeps the tool-tips).
+TEST_F(GameAppSlots, ChatNoticesAndToolTipsFollowTheMatch) {
+    struct Case {
+        const char* what;
+        bool        game, realMatch, over, sessionMaster, lobbyMatch;
+        bool        notices, toolTips;
+    };
+    const Case cases[] = {
+        {"front end", false, false, false, false, false, false, true},
+        {"menu backdrop level", true, false, false, false, false, false, true},
+        {"match running", true, true, false, false, false, true, false},
+        {"match over", true, true, true, false, false, false, false},
+        {"session-master menu up", true, true, false, true, false, false, false},
+        {"lobby-match menu up", true, true, false, false, true, false, false},
+    };
+    matchToggles.gameToolTips = false;
+    for (const Case& c : cases) {
+        inGame = c.game;
+        inRealMatch = c.realMatch;
+        matchOver = c.over;
+        setHudMenuState(c.sessionMaster, c.lobbyMatch);
+        EXPECT_EQ(app.ChatShowsInGame(), c.notices) << c.what;
+        EXPECT_EQ(app.ShowGameToolTips(), c.toolTips) << c.what;
+    }
+    inGame = inRealMatch = true;
+    matchOver = false;
+    matchToggles.gameToolTips = true;
+    EXPECT_TRUE(app.ShowGameToolTips()) << "toggle on";
+    setHudMenuState(false, false);
+}
+
+// A speaker is ignored when the name after its tag (or the whole text) is
+// on the ignore list; global and faction chat is ignored when an entry
+// occurs anywhere in the speaker text.
+TEST_F(GameAppSlots, IgnoredSpeakers) {
+    setIgnoreList({"Griefer", ""});
+    struct Case {
+        const char* speaker;
+        bool        ignored;
+        bool        channelIgnored;
+    };
+    const Case cases[] = {
+        {"Griefer", true, true},
+        {"griefer", true, true},
+        {"[Blue] Griefer", true, true},
+        {"[Blue] Friend", false, false},
+        {"Griefer2", false, true},
+        {"[Red] TheGRIEFERclan", false, true},
+        {"Griefer: hello", true, true},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(app.IsIgnoredSender(c.speaker), c.ignored) << c.speaker;
+        EXPECT_EQ(app.IsChatFromIgnored(c.speaker), c.channelIgnored) << c.speaker;
+    }
+    EXPECT_FALSE(app.IsIgnoredSender(nullptr));
+    EXPECT_FALSE(app.IsChatFromIgnored(nullptr));
+    setIgnoreList({""});
+    EXPECT_FALSE(app.IsChatFromIgnored("Anyone")) << "an empty entry ignores nobody";
+}
+
+// The shadow extent follows the eye-to-aim distance in a match, to its end
+// screen, and never on the menu backdrop level or outside a map session.
+TEST_F(GameAppSlots, ShadowsFollowTheAimDistanceOnlyInAMatch) {
+    struct Case {
+        const char* what;
+        bool        game, realMatch, over;
+        bool        follows;
+    };
+    const Case cases[] = {
+        {"no map session", false, false, false, false},
+        {"menu backdrop level", true, false, false, false},
+        {"match running", true, true, false, true},
+        {"match won or lost", true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        inGame = c.game;
+        inRealMatch = c.realMatch;
+        matchOver = c.over;
+        EXPECT_EQ(app.ShadowFollowsDistance(), c.follows) << c.what;
+        const CGameAppBase& base = app;
+        EXPECT_EQ(base.ShadowFollowsDistance(), c.follows) << c.what << " through the slot";
     }
 }
 
@@ -382,7 +555,8 @@ TEST_F(GameAppSlots, RoomLimitsCheckLevelAndRating) {
         {"rating bounds reversed", "0", 0, 0, "1", 2000, 1000, false},
         {"both within", "1", 10, 10, "1", 1500, 1500, true},
     };
-    setAccountStanding(10, 1500);
+    setLocalPlayerLevel(10);
+    setPlayerElo(1500);
     for (const Case& c : cases) {
         symTableReset();
         script_test::drainPending();

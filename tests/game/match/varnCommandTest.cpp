@@ -101,7 +101,8 @@ protected:
         netChatResetForTest();
         autoLoginForget();
         onlineServicesResetForTest();
-        setAccountStanding(0, 0);
+        setLocalPlayerLevel(0);
+        setPlayerElo(0);
         unitCataloguesResetForTest();
         unitTypeTableResetForTest();
         physClearForceBoxes();
@@ -568,7 +569,7 @@ TEST_F(VarnCommandTest, UpsellStateNeedsTheLevelAndTheChance) {
         {9, 5, -1, "0"},    // no draw is at most -1
     };
     for (const Case& c : cases) {
-        setAccountStanding(c.level, 0);
+        setLocalPlayerLevel(c.level);
         setUpsellSettings(c.minLevel, c.chance);
         run("varn reqUpsellState _Upsell");
         EXPECT_EQ(sym("_Upsell"), c.shown) << c.level << " " << c.minLevel << " " << c.chance;

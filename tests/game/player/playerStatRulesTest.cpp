@@ -16,7 +16,6 @@
 #include "game/ai/aiController.h"
 #include "game/ai/aiInfo.h"
 #include "game/match/matchState.h"
-#include "game/online/matching.h"
 #include "game/online/presence.h"
 #include "game/player/player.h"
 #include "game/player/playerEconomy.h"
@@ -47,7 +46,7 @@ protected:
         resetMatchEconomy();
         consoleCancelAll();
         setNetConnectionState(false, false);
-        matchingSetConnecting(false);
+        setMatchmakingConnecting(false);
         presenceResetForTest();
         setNetLocalPlayerIndex(0);
         inGame = false;
@@ -250,7 +249,7 @@ TEST_F(StatRules, AllDeadStatsOnlyInMatchMadeGamesOfHumans) {
             MakeComputer(c.computer);
         for (int slot : c.dead)
             playerAt(slot)->dead = true;
-        matchingSetConnecting(c.matchMade);
+        setMatchmakingConnecting(c.matchMade);
         countAllDeadStats();
         for (int i = 0; i < c.players; ++i) {
             bool expected = false;

@@ -513,7 +513,7 @@ TEST_F(UnlockCatalogue, ShopState) {
         {"too few wins", " mmWinreq 3\n", [] { setLocalPlayerLevel(1); walletSetOwnedValue("MMWon", 2); }, 3},
         {"no wins counted", " mmWinreq 3\n", [] { setLocalPlayerLevel(1); }, 3},
         {"enough wins", " mmWinreq 3\n", [] { setLocalPlayerLevel(1); walletSetOwnedValue("MMWon", 3); }, 1},
-        {"rating too low", " eloReq 1200\n", [] { setLocalPlayerLevel(1); setAccountStanding(0, 1100); }, 3},
+        {"rating too low", " eloReq 1200\n", [] { setLocalPlayerLevel(1); setPlayerElo(1100); }, 3},
         {"required item locked", " needToUnlock Key\n", [] { setLocalPlayerLevel(1); }, 3},
         {"required item unlocked", " needToUnlock Key\n",
          [] { setLocalPlayerLevel(1); walletSetItemUnlocked("Key", true); }, 1},
