@@ -84,5 +84,4 @@ bool fuzzShaderContainer(const uint8_t* data, size_t size);
 bool fuzzTextureDesc(const uint8_t* data, size_t size);
 bool fuzzSoundSample(const uint8_t* data, size_t size);   // RIFF WAVE and Ogg Vorbis sample files
 bool fuzzSoundDefs(const uint8_t* data, size_t size);     // the sound definition file and its samples
-// Sound.
 bool fuzzMixerSettings(const uint8_t* data, size_t size);   // the mixer's settings file
