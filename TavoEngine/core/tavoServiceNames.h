@@ -140,6 +140,67 @@
 // ---------------------------------------------------------------------------
 // World, levels and physics
 //
+//   CBaseObject (flags word, releaseNotifier / ownerNotifier / linkNotifier,
+//     lastVisibleFrame, ~CBaseObject releasing the id and the child lists),
+//     AsPhysObj, GetTypeName, WasVisibleRecently   =                   world/tavoBaseObject.h
+//   the flag bits: 0x80 dead, 0x4000, 0x40000, 0x80000, 0x100000,
+//     0x2000000                         kObjDead, kObjKeepOnClear, kObjAlwaysVisible,
+//                                       kObjHidden, kObjEditorOnly, kObjTunedSphere   world/tavoBaseObject.h
+//       (the scene pass, worldDrawObjects, skips 0x80, 0x4000 (the level's
+//       detail templates), 0x80000, 0x100000 and detail objects 0x2000;
+//       culling by 0x40000 and 0x2000000 is the frame renderer's)
+//   the flag 0x400000 (an owned model instance skips its pose update)
+//                                       kOwnerNoAnimation              gfx/tavoModel.h
+//   the object's destroy-notification list   CPhysObj::destroyNotifier world/tavoPhysObj.h
+//   CDestroyNotifier (Subscribe, Fire, Clear: notify and unlink)   =   world/tavoLinkSet.h
+//   CHandlePool::Remove (pool, handle field, object)
+//                                       CHandlePool::Remove (handle field, object)   core/tavoHandlePool.h
+//   the render and world transforms     CPhysObj::renderMatrix, worldMatrix (row 1 forward,
+//                                       row 3 the position)            world/tavoPhysObj.h
+//   the child object list               CBaseObject::children          world/tavoBaseObject.h
+//   the travel reference point of the "anim" command's directional blend
+//                                       not kept by placed objects; the command's
+//                                       owner decides the point (position +
+//                                       CPhysObj::GetVelocity is at hand)   world/tavoPhysObj.h
+//   WorldObject::GetPosition            CPhysObj::Position()           world/tavoPhysObj.h
+//   CWorldObject::GetVelocity           CPhysObj::GetVelocity          world/tavoPhysObj.h
+//   CPhysObj::SyncRenderTransform, GetWorldBoundingSphere,
+//     GetBoundingRadius, Render; CDrawableObject::DrawQueued   =       world/tavoPhysObj.h, tavoBaseObject.h
+//   CPhysObj::GetModelInstance, IsModelObject, AttachEmitters,
+//     DetachEmitter                     =                              world/tavoPhysObj.h
+//   CPhysObj::TestAnimCondition (text)  =  slot 35; false for every class   world/tavoPhysObj.h
+//   OnEmitterDestroyed (emitter)        CBaseObject::OnEmitterDestroyed; a world object
+//                                       drops the emitter (CWorldObject) world/tavoWorldObject.h
+//   CWorldObject::PlayAnimScript        =                              world/tavoWorldObject.h
+//   CWorldObject::StopAnimScript (name) CPhysObj::StopAnimScripts      world/tavoAnimScript.cpp, tavoPhysObj.h
+//   CWorldObject::SetSoundSlot, StopSoundSlot, HasSoundSlot
+//                                       CPhysObj::SetSoundSlot, StopSoundSlot, HasSoundSlot
+//                                       (four slots; the per-frame move, pause and
+//                                       stop: CPhysObj::UpdateSoundSlots)   world/tavoPhysObj.h
+//   the two render lists                objectList(kListAllObjects), objectList(kListAllObjects2)
+//                                                                      world/tavoObjectLists.h
+//   CGlobalLight (direction, diffuse, ambient), read per frame through
+//     globalLightForFrame               =                              world/tavoGlobalLight.h
+//   the level's fog colour, fog arguments and clear colour
+//                                       levelViewSettings() (fogColor, fogArgs, canvasColor)
+//                                                                      world/tavoLevelRecords.h
+//   levelCameraRotation (slot), levelCameraYaw (slot)   =              world/tavoLevelRecords.h
+//   getSessionFlags (0x04 window moved or sized, 0x20 frames skipped)
+//                                       = (kSessionNoDraw, set by setSessionWindowMoving;
+//                                       kSessionSkipping, by setSessionSkipping)   world/tavoSession.h
+//   drawMapDetails                      drawLevelDetails (run by the scene pass,
+//                                       worldDrawObjects; cells through CMapDetails)
+//                                                                      world/tavoLevelObjects.h, gfx/tavoMapDetails.h
+//   CNavDebugDraw (the scene pass's navigation debug drawing; draws nothing)
+//                                       CNavDebugDraw::Draw (view)     world/tavoNavDebugDraw.h
+//   physGroupMaskByName ("decalSeg")    =                              world/tavoPhysicsGroups.h
+//   physRayTest (from, to, mask, hit point, part, normal, object, surface kind)
+//                                       physRayTest (from, to, mask, point, fraction,
+//                                       normal, object, archetype: kArchetypeConcrete 0,
+//                                       Grass 1, Dirt 2, OffLimits 3; left as it was
+//                                       without a material)            world/tavoPhysQueries.h, tavoPhysicsMaterials.h
+//   the anim-script operations: startAnimScript, CAnimScript::Update,
+//     getAnimation                      =                              gfx/tavoAnimation.h
 //
 // ---------------------------------------------------------------------------
 // The game object, the match and the replay stream
@@ -203,6 +264,48 @@
 // ---------------------------------------------------------------------------
 // Player, craft and units
 //
+//   the loadout symbols "VarnLocal", "Part1Local".."Part8Local" ("PriNone",
+//     "StrNone", "SpeNone", "CorNone", "EngNone" empty), "Flair1Local"..
+//     "Flair3Local" ("NoFlair"), "Pet1Local".."Pet3Local" ("NoPet")
+//                                       CLoadout::PublishToSymbols, LoadFromSymbols   game/player/loadout.h
+//   the army symbols "ArmySlot%dCustom%d" (slot 0..7, custom army 0..5;
+//     "NoUnit" empty)                   written by the "varn" command's army
+//                                       sub-commands and the wallet update   game/match/varnCommand.cpp, gameApp.cpp
+//   loadoutCommand ("loadout")          =                              game/player/loadoutCommand.h
+//   CVarnDef (defaults), CVarnDef::Load (name under "data/gameScripts/"),
+//     its fields HullMaxStrength .. RadarRange   =                     game/player/varnDef.h, varnDefFields.inc
+//   CItemStatBlock::Read (item; CUnlockInfo::GetProperty by lower-case
+//     name hashes)                      =                              game/player/itemStats.h
+//   statCounterName (0..282; 141 "MMWon"; else none)   =               game/player/playerRecord.h
+//   trimTrailingUMarker (text, symbol or none)   =                     game/player/playerMatch.h
+//   trimTrailingUnderscore              =                              game/player/playerHudServices.h
+//   CValueRamp::Set (channel, {start, target, seconds, fade-out}; fading out
+//     is the weight ramp's frozen flag) =                              gfx/tavoAnimation.h
+//   CModelInstance::ClearQueuedCommands =                              gfx/tavoModel.h
+//   CVarnTitan::AttachEmitters          =  (an emitter flagged kEmitterKeepToGround
+//                                       and owned by the craft reads the craft's
+//                                       support height through its groundHeight)   game/player/varnTitan.h
+//   CParticleEmitter::SetGroundHeightSource   CParticleEmitter::groundHeight (set directly)
+//                                                                      gfx/tavoParticleEmitter.h
+//   CVarnTitan::Render, DrawQueued      =  (the pan value setMeshPan "u_pan",
+//                                       kUniformEyePos, kUniformStealthArgs,
+//                                       queueDeferredDraw)             game/player/varnTitan.h, gfx/tavoShaderUniform.h
+//   leftMouseHeld                       =                              game/player/playerServices.h
+//   CUnit's type record                 CUnit::typeInfo (const CUnitTypeInfo*)   game/units/unit.h
+//   unitCategoryByName                  unitCategoryFromName ("Infantry" 0 .. "None" 10,
+//                                       ignoring case; else -1)        game/units/unitTypeInfo.h
+//   CWorldObject::GetPartModel (n)      =                              world/tavoWorldObject.h
+//   CDestroyWatcher::AddNotifier, RemoveNotifier
+//                                       CLinkSet::AddNotifier, RemoveNotifier; the whole
+//                                       subscription is CDestroyNotifier::Subscribe
+//                                       (watcher, callback)            world/tavoLinkSet.h
+//   CDestroyNotifier::Unsubscribe (watcher)   =                        world/tavoLinkSet.h
+//   CHandlePool::Add (handle field, object; refused when the handle is set)
+//                                       =                              core/tavoHandlePool.h
+//   AnimChannel::Reset                  =  (the whole channel to its defaults,
+//                                       the animation none)            gfx/tavoAnimation.h
+//   matrixRotateEulerXZY                =                              core/tavoMath.h
+//   stringsDiffer (a, b)                stringDiffersFrom (string, text)   core/tavoString.h
 //
 // ---------------------------------------------------------------------------
 // Networking, the store and the account; the front end

@@ -156,7 +156,7 @@ public:
     virtual float         GetBoundingRadius()                                    { return 3.0f; }   // 32
     virtual float         ReservedFloat33(float value, void* /*argument*/)       { return value; }  // 33
     virtual float         GetAimHeight()                                         { return 1.0f; }   // 34
-    virtual bool          Reserved35(void* /*argument*/)                         { return false; }  // 35
+    virtual bool          TestAnimCondition(const char* /*condition*/)           { return false; }  // 35 no class answers true
     virtual void          GetRenderScale(Vec3* out, void* ignored = nullptr);                     // 36
     virtual void          GetRelativeScale(Vec3* out)                            { GetRenderScale(out); }   // 37
     virtual void          SetRenderScale(const Vec3* /*scale*/)                  {}              // 38

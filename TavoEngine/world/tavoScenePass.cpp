@@ -1,6 +1,9 @@
 #include "TavoEngine/world/tavoScenePass.h"
 
+#include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoLevelObjects.h"
+#include "TavoEngine/world/tavoNavDebugDraw.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 
@@ -8,7 +11,9 @@ namespace {
 
 int g_passes = 0;
 
-constexpr uint32_t kNotDrawn = kObjDead | kObjHidden | kObjDetail;
+// Detail templates (kept on clear) draw only through the detail pass;
+// editor-only objects never draw in the game.
+constexpr uint32_t kNotDrawn = kObjDead | kObjHidden | kObjDetail | kObjKeepOnClear | kObjEditorOnly;
 
 int drawList(CObjectList& list) {
     int drawn = 0;
@@ -26,7 +31,10 @@ int drawList(CObjectList& list) {
 
 int worldDrawObjects() {
     ++g_passes;
-    return drawList(objectList(kListAllObjects)) + drawList(objectList(kListAllObjects2));
+    const int drawn = drawList(objectList(kListAllObjects)) + drawList(objectList(kListAllObjects2));
+    drawLevelDetails();
+    CNavDebugDraw::Draw(getView());
+    return drawn;
 }
 
 int scenePassCount() {

@@ -20,6 +20,7 @@
 #include "TavoEngine/world/tavoLevelObjects.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysBody.h"
+#include "TavoEngine/world/tavoScenePass.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/support/testPacks.h"
 #include "worldTestObjects.h"
@@ -469,6 +470,18 @@ TEST_F(LevelObjectsTest, DetailPassDrawsByQualityWithoutShadowWhereAsked) {
         drawLevelDetails();
         EXPECT_EQ(drawLog(), c.drawn);
     }
+}
+
+TEST_F(LevelObjectsTest, TheScenePassDrawsTheDetailsOnce) {
+    // The templates are left out of the object walk (detail flag) and drawn
+    // per instance by the level's detail pass within the same scene pass.
+    CDetailApp app;
+    ASSERT_NO_FATAL_FAILURE(readFixtureLevel());
+    setGfxDetailLevel(0);
+    drawLog().clear();
+    worldDrawObjects();
+    const std::vector<DrawCall> expected = {{10.0f, false}, {20.0f, true}, {30.0f, false}};
+    EXPECT_EQ(drawLog(), expected);
 }
 
 // ---------------------------------------------------------------- area masks

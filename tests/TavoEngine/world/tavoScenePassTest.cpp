@@ -1,5 +1,6 @@
 // The scene pass: every live, shown placed object of both worlds draws once
-// with its render matrix; dead, hidden and detail objects do not.
+// with its render matrix; dead, hidden, editor-only and detail objects and
+// the detail templates do not.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ TEST(ScenePass, DrawsTheShownObjectsOfBothWorlds) {
         {"dead", false, kObjDead, false},
         {"hidden", false, kObjHidden, false},
         {"level detail", false, kObjDetail, false},
+        {"detail template (kept on clear)", false, kObjKeepOnClear, false},
+        {"editor only", false, kObjEditorOnly, false},
     };
     std::vector<std::unique_ptr<CCountingObject>> objects;
     for (const Case& c : cases) {

@@ -1,0 +1,3 @@
+#include "TavoEngine/world/tavoNavDebugDraw.h"
+
+void CNavDebugDraw::Draw(const CViewInfo& /*view*/) {}
