@@ -94,6 +94,7 @@ void initGraphics() {
     g_gfx.renderScale = renderScale;
     g_gfx.maxRenderScale = maxRenderScale;
     forgetShaders();
+    forgetCorePrograms();
 
     // A layer started for another kind of window (the null one before a
     // desktop window opened) makes way.
@@ -372,4 +373,5 @@ const Vec3* getLightDirection() {
 void resetGraphicsForTest() {
     g_gfx = GraphicsContext();
     forgetShaders();
+    forgetCorePrograms();
 }
