@@ -13,6 +13,7 @@
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoVersion.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
 
 namespace {
 
@@ -58,12 +59,10 @@ const Option kOptions[] = {
      }},
     {"/silent", 0, false, [](Scan& s, const char*, const char* const*) { s.app.soundEnabled = false; }},
     {"/gfx", 1, false, [](Scan& s, const char*, const char* const* a) {
-         for (int i = 0; i < static_cast<int>(std::size(kDetailPresetNames)); ++i) {
-             if (wildcardCompare(a[0], kDetailPresetNames[i]) == 0) {
-                 s.app.detailPresetGiven = true;
-                 s.app.detailPreset = i;
-                 return;
-             }
+         int index = 0;
+         if (findGraphicsQuality(a[0], index)) {
+             s.app.detailPresetGiven = true;
+             s.app.detailPreset = index;
          }
      }},
     {"/nosound", 0, false, [](Scan& s, const char*, const char* const*) { s.app.soundEnabled = false; }},

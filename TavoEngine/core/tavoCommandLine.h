@@ -22,8 +22,9 @@
 //                                 h == width * 10 / 16, otherwise width * 9 / 16
 //   "+connect_lobby"  id          the lobby to join, 64-bit decimal (tavoAccountHandover.h)
 //   "/silent"                     sound off
-//   "/gfx"            preset      "High", "Medium", "Low", "Unused" (0-3, wildcard
-//                                 compare): preset given; any other word: nothing
+//   "/gfx"            preset      a quality row's name (gfx/tavoGraphics.h
+//                                 `findGraphicsQuality`): preset given; any other
+//                                 word: nothing
 //   "/nosound"                    sound off
 //   "/nolightfx"                  lighting off
 //   "/lightfx"                    lighting on
@@ -80,9 +81,6 @@
 class CEngineSettings;
 
 constexpr int kMinRequestedWidth = 640;
-
-// The graphics detail presets "/gfx" names, by index.
-constexpr const char* kDetailPresetNames[] = {"High", "Medium", "Low", "Unused"};
 
 // The engine application's switches that the command line sets (initial
 // values are the application's defaults).

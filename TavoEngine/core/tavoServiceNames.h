@@ -354,13 +354,16 @@
 //
 // Graphics (gfx/tavoGfxServices.h unless named; its null renderer, the view
 // record and the per-frame effect calls stand in for the graphics layer):
-//   startRenderer                       resetGraphics
-//   CNullRendererLog, nullRendererLog   the render layer's frame log (platform/tavoRenderer.h)
+//   startRenderer                       resetGraphics (gfx/tavoGraphics.h; built)
+//   CNullRendererLog, nullRendererLog   the render layer's frame log (platform/tavoRenderer.h);
+//                                       built: what remains is CGfxStandInLog, gfxStandInLog,
+//                                       the record of the per-frame stand-ins below
 //   setViewDefaults                     setViewParameters
-//   setRenderResolutionScale, renderResolutionScale   setRenderScale, the render scale getter
-//   the "/gfx" preset lookup (kDetailPresetNames, core/tavoCommandLine.cpp)   findGraphicsQuality
+//   setRenderResolutionScale, renderResolutionScale   setRenderScale, getRenderScale (built)
+//   the "/gfx" preset lookup (kDetailPresetNames, core/tavoCommandLine.cpp)   findGraphicsQuality (built)
 //   the screen's aspect (setScreenSize's ratio)   getAspectRatio
-//   gameWindowGraphicsFlags (core/loop/tavoGameWindow.h)   getResetFlags
+//   gameWindowGraphicsFlags, gameWindowToggleFullscreen (core/loop/tavoGameWindow.h)
+//                                       getResetFlags, toggleFullscreen (built)
 //   gfxDetailLevel, setGfxDetailLevel (gfx/tavoMapDetails.h)   getGraphicsQuality
 //   viewSphereInFrustum (gfx/tavoMapDetails.h)   the current view's CFrustum::TestSphere
 //   pickRay (game/match/gameApp.cpp)    screenToWorldRay
@@ -379,7 +382,10 @@
 //   cameraEffectsUpdate                 updateCameraShake
 //   postFilterUpdate                    updatePostEffects
 //   shaderUniformHandle, setShaderUniform (gfx/tavoShaderUniform.h)
-//                                       the uniforms of the shader module (gfx/tavoShaders.h)
+//                                       the uniforms of the shader module (gfx/tavoShaders.h;
+//                                       built: setShaderUniform by ShaderUniform); the shield
+//                                       pulse, which no shader uniform carries, is
+//                                       setShieldPulse (gfx/tavoShaderUniform.h)
 //
 // Sound (sound/tavoSoundServices.h, sound/tavoSoundVoice.h: the null sound
 // back end and its voices):

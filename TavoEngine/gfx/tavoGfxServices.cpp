@@ -8,6 +8,7 @@
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoFloatingText.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/gfx/tavoText2D.h"
@@ -27,13 +28,12 @@ struct DeferredDraw {
 };
 
 struct GfxState {
-    CNullRendererLog log;
+    CGfxStandInLog   log;
     CViewInfo        view;
     CViewProjection  projection;
     std::vector<std::unique_ptr<DeferredDraw>> deferred;
     int              screenWidth  = 1280;
     int              screenHeight = 720;
-    float            resolutionScale = kMaxResolutionScale;
     bool             freeCam = false;
     Vec3             freeCamPosition  = {0.0f, 0.0f, 0.0f};
     Vec3             freeCamDirection = {0.0f, 0.0f, 0.0f};
@@ -112,15 +112,6 @@ int deferredDrawCount() {
     return static_cast<int>(g_gfx.deferred.size());
 }
 
-int startRenderer(int width, int height, int detailPreset, uint32_t flags) {
-    ++g_gfx.log.rendererStarts;
-    g_gfx.log.width = std::max(width, kMinRenderWidth);
-    g_gfx.log.height = std::max(height, kMinRenderHeight);
-    g_gfx.log.detailPreset = detailPreset;
-    g_gfx.log.flags = flags;
-    return 0;
-}
-
 void createFrameVertexRing() { ++g_gfx.log.resourceSetups; }
 void initGroundProbes()      { ++g_gfx.log.resourceSetups; }
 void createTextPools()       { ++g_gfx.log.resourceSetups; }
@@ -174,14 +165,11 @@ void renderFrame() {
         ++g_gfx.log.deferredDraws;
     }
     screenTextsEndFrame();
-}
-
-void setRenderResolutionScale(float scale) {
-    g_gfx.resolutionScale = std::min(std::max(scale, kMinResolutionScale), kMaxResolutionScale);
-}
-
-float renderResolutionScale() {
-    return g_gfx.resolutionScale;
+    if (graphicsStarted()) {
+        renderer::submit(kViewClear);
+        renderer::submit(kViewScreen);
+        renderer::frame();
+    }
 }
 
 
@@ -200,18 +188,17 @@ void gfxClearLevel() {
     clearPlayerInputPause();
 }
 
-const CNullRendererLog& nullRendererLog() {
+const CGfxStandInLog& gfxStandInLog() {
     return g_gfx.log;
 }
 
-void nullRendererResetForTest() {
+void gfxStandInResetForTest() {
     g_gfx.deferred.clear();
-    g_gfx.log        = CNullRendererLog();
+    g_gfx.log        = CGfxStandInLog();
     g_gfx.view       = CViewInfo();
     g_gfx.projection = CViewProjection();
     g_gfx.screenWidth     = 1280;
     g_gfx.screenHeight    = 720;
-    g_gfx.resolutionScale = kMaxResolutionScale;
     g_gfx.freeCam         = false;
     g_gfx.freeCamPosition  = {0.0f, 0.0f, 0.0f};
     g_gfx.freeCamDirection = {0.0f, 0.0f, 0.0f};

@@ -37,10 +37,11 @@
 // (tavoText2D.h). The frame's world-text step ages the floating texts
 // (tavoFloatingText.h) and the end of a match empties them.
 //
-// This is the null renderer, the graphics layer's stand-in until the
-// renderer is built: nothing is drawn, and every call is recorded in
-// `nullRendererLog` so that tests and headless runs can see what the
-// program asked for (how many frames it rendered, with which size, which
+// These are the graphics layer's stand-ins until the frame renderer and the
+// effect modules are built: a drawn frame touches view 0 (cleared to grey)
+// and view 31 and closes the render layer's frame (gfx/tavoGraphics.h
+// starts it), and every call is recorded in `gfxStandInLog` so that tests
+// can see what the program asked for (how many frames it rendered, which
 // per-frame times it passed on). The free camera is its switch and its pose:
 // "toggle" on starts it at the current view, "setPos" x y z and "setDir"
 // x y z place it (the direction as given); it does not move by itself yet
@@ -53,11 +54,6 @@
 #include <string>
 
 #include "TavoEngine/core/tavoMath.h"
-
-constexpr int   kMinRenderWidth          = 320;
-constexpr int   kMinRenderHeight         = 180;
-constexpr float kMinResolutionScale      = 0.1f;
-constexpr float kMaxResolutionScale      = 1.0f;   // the configured maximum
 
 // The current view: camera position and two orientation vectors.
 struct CViewInfo {
@@ -86,9 +82,7 @@ const CViewProjection& getViewProjection();
 void  queueDeferredDraw(CDrawableObject* object, const Matrix4& transform);
 int   deferredDrawCount();                          // queued and not yet drawn
 
-// Renderer start-up and resources. `startRenderer` clamps the size to at
-// least 320 x 180; 0 means started.
-int   startRenderer(int width, int height, int detailPreset, uint32_t flags);
+// Drawing resources.
 void  createFrameVertexRing();
 void  initGroundProbes();
 void  createTextPools();
@@ -106,8 +100,6 @@ void  worldTextUpdate(float dt);
 void  worldTextReset();                             // floating and world texts gone (end of a match)
 void  postFilterUpdate(float dt);
 void  renderFrame();
-void  setRenderResolutionScale(float scale);        // kept within 0.1 .. the configured maximum
-float renderResolutionScale();
 
 // Per tick: the model instances' update is updateModelInstances (tavoModel.h).
 
@@ -121,13 +113,8 @@ void  updateFreeCamera();
 // The level clear's rendering step.
 void  gfxClearLevel();
 
-// What the null renderer was asked.
-struct CNullRendererLog {
-    int      rendererStarts    = 0;
-    int      width             = 0;    // as started (after clamping)
-    int      height            = 0;
-    int      detailPreset      = 0;
-    uint32_t flags             = 0;
+// What the stand-ins were asked.
+struct CGfxStandInLog {
     int      screenWidth       = 0;    // setScreenSize
     int      screenHeight      = 0;
     float    fieldOfView       = 0.0f; // setViewDefaults
@@ -148,5 +135,5 @@ struct CNullRendererLog {
     bool     particleRecordsLoaded  = false;
     bool     decalTypesLoaded       = false;
 };
-const CNullRendererLog& nullRendererLog();
-void  nullRendererResetForTest();
+const CGfxStandInLog& gfxStandInLog();
+void  gfxStandInResetForTest();

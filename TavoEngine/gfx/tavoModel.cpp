@@ -59,7 +59,7 @@ int      g_updateTicks   = 0;
 struct DrawLog {
     bool                         recording = false;
     int                          count     = 0;
-    int                          watched   = -1;
+    float                      (*watched)() = nullptr;
     std::vector<ModelDrawRecord> records;
 };
 
@@ -258,7 +258,7 @@ void CModel::DrawInstance(const CMaterialList& materials, const Matrix4& transfo
     if (log.recording) {
         ModelDrawRecord record{this, {}, transform, instance, drawFlags, 0.0f};
         record.materials.assign(materials.begin(), materials.end());
-        if (log.watched >= 0) record.watchedUniform = shaderUniformValues(static_cast<uint16_t>(log.watched))[0];
+        if (log.watched != nullptr) record.watchedUniform = log.watched();
         log.records.push_back(std::move(record));
     }
     // Attachments are drawn after the instance's meshes.
@@ -678,8 +678,8 @@ void modelDrawSetRecording(bool on) {
     drawLog().recording = on;
 }
 
-void modelDrawWatchUniform(uint16_t handle) {
-    drawLog().watched = handle;
+void modelDrawWatchUniform(float (*read)()) {
+    drawLog().watched = read;
 }
 
 const std::vector<ModelDrawRecord>& modelDrawLog() {

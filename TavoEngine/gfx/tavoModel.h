@@ -353,10 +353,10 @@ struct ModelDrawRecord {
     Matrix4                       transform;
     const CModelInstance*         instance;
     uint32_t                      drawFlags;
-    float                         watchedUniform;   // first value of the watched uniform at the draw
+    float                         watchedUniform;   // the watched value at the draw
 };
 void             modelDrawSetRecording(bool on);
-void             modelDrawWatchUniform(uint16_t handle);   // the uniform each record notes
+void             modelDrawWatchUniform(float (*read)());   // the value each record notes (null: none)
 const std::vector<ModelDrawRecord>& modelDrawLog();
 int              modelDrawCount();                  // draws since the last clear
 void             modelDrawLogClear();

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr const char* kShieldMaterialPrefix = "mat_PowerShield";
-constexpr const char* kShieldPulseUniform   = "u_shieldPulse";
 
 // ---------------------------------------------------------------- record fields
 
@@ -411,14 +410,12 @@ bool CWorldObject::Render(const Matrix4* transform) {
     flags &= ~kObjRenderMark;
 
     if ((configFlags & kObjCfgPowerShield) != 0) {
-        const uint16_t handle = shaderUniformHandle(kShieldPulseUniform);
-        float saved[kShaderUniformMaxValues];
-        std::memcpy(saved, shaderUniformValues(handle), sizeof(saved));
+        const float saved = shieldPulse();
         const float t     = clockGameTime();
         const float pulse = (mCos(3.1f * t) + mSin(7.0f * t) + 2.0f) * 0.25f * 0.75f + 0.25f;
-        setShaderUniform(handle, &pulse, 1);
+        setShieldPulse(pulse);
         if (shieldMaterial != nullptr) model->Draw(shieldMaterial, scaled, modelInstance, drawFlags);
-        setShaderUniform(handle, saved, kShaderUniformMaxValues);
+        setShieldPulse(saved);
     }
 
     drawFlags &= ~(kDrawFlash | (1u << kDrawFlashShift));

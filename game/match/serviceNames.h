@@ -295,7 +295,7 @@
 //   freeCameraOn                        isFreeCam                      TavoEngine/gfx/tavoGfxServices.h
 //   addCameraShake                      =                              TavoEngine/gfx/tavoCameraShake.h
 //   "u_eyePos", "u_stealthArgs"         kUniformEyePos, kUniformStealthArgs with
-//                                       shaderUniformHandle, setShaderUniform    TavoEngine/gfx/tavoShaderUniform.h
+//                                       setShaderUniform, shaderUniformValues    TavoEngine/gfx/tavoShaders.h
 //   the tread-scroll value              setMeshPan ("u_pan")           TavoEngine/gfx/tavoShaderUniform.h
 //   getMaterial, CMaterial::SetAlphaRef, the shadow flag
 //                                       =, castsShadows                TavoEngine/gfx/tavoMaterial.h

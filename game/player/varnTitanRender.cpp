@@ -22,6 +22,7 @@
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
+#include "TavoEngine/gfx/tavoShaders.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/hudServices.h"
@@ -208,7 +209,7 @@ bool CVarnTitan::Render(const Matrix4* transform) {
     // 8. The eye position for the craft's shaders.
     const Vec3 eye = getView().cameraPosition;
     const float eyeValues[3] = {eye.x, eye.y, eye.z};
-    setShaderUniform(shaderUniformHandle(kUniformEyePos), eyeValues, 3);
+    setShaderUniform(kUniformEyePos, eyeValues, 3);
 
     CModel* model = nullptr;
     CModelInstance* instance = nullptr;
@@ -226,7 +227,7 @@ bool CVarnTitan::Render(const Matrix4* transform) {
         if (cloakFade >= kCloakHiddenFade)
             return true;
         if (model != nullptr) {
-            const uint16_t stealth = shaderUniformHandle(kUniformStealthArgs);
+            const ShaderUniform stealth = kUniformStealthArgs;
             float saved[kShaderUniformMaxValues];
             for (int i = 0; i < kShaderUniformMaxValues; ++i)
                 saved[i] = shaderUniformValues(stealth)[i];

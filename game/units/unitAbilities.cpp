@@ -15,6 +15,7 @@
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
+#include "TavoEngine/gfx/tavoShaders.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoPhysBody.h"
@@ -336,7 +337,7 @@ void CUnit::DrawGuardian(const Matrix4* m) {
     }
     if (model == nullptr || m == nullptr)
         return;
-    const uint16_t handle = shaderUniformHandle(kUniformStealthArgs);
+    const ShaderUniform handle = kUniformStealthArgs;
     float saved[kShaderUniformMaxValues];
     const float* current = shaderUniformValues(handle);
     for (int i = 0; i < kShaderUniformMaxValues; ++i)

@@ -13,6 +13,7 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/input/tavoInputServices.h"
@@ -353,7 +354,7 @@ void CEngineApp::PaceFrame(bool skipped) {
     s.measuredFrames += 1;
     if (s.measuredTime > s.frequency) {
         const int v = std::min(std::max(s.measuredFrames + 4, 10), 60);
-        setRenderResolutionScale(static_cast<float>(v - 10) / 50.0f * 0.4f + 0.6f);
+        setRenderScale(static_cast<float>(v - 10) / 50.0f * 0.4f + 0.6f);
         s.measuredTime = 0;
         s.measuredFrames = 0;
     }

@@ -16,7 +16,7 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
-#include "TavoEngine/gfx/tavoShaderCache.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/menus/tavoUiReplay.h"
 #include "TavoEngine/platform/tavoRenderer.h"
@@ -57,7 +57,6 @@ struct WindowState {
     std::unique_ptr<COsWindow> window;
     CNullWindow*               nullWindow  = nullptr;   // window, when it is the null one
     CEngineApp*                app         = nullptr;
-    uint32_t                   flags       = 0;         // graphics flags (0x02 fullscreen)
     bool                       forceNull   = false;
     bool                       quitPosted  = false;
     int                        clientWidth = 0;         // the client size last seen
@@ -189,7 +188,7 @@ void postMouse(const OsWindowEvent& ev, bool button) {
 }
 
 bool isFullscreen() {
-    return (g_win.flags & kGfxFlagFullscreen) != 0;
+    return (getResetFlags() & kGfxFlagFullscreen) != 0;
 }
 
 // The client area follows the screen's aspect ratio while it is dragged.
@@ -237,28 +236,6 @@ void windowClosed() {
 }
 
 void steamCommand(CConsoleArgs&, CBaseObject*) {}
-
-// A failure the render layer cannot go on from ends the run with its code;
-// a texture that cannot be made (code 5) stays invalid and the run goes on.
-void renderLayerFatal(int code, const char* message) {
-    if (code == renderer::kFatalTexture) {
-        std::fprintf(stderr, "renderer: %s\n", message != nullptr ? message : "texture refused");
-        return;
-    }
-    fatalError("renderer", "tavoGameWindow", __LINE__, kHelpConsole, "Renderer error %d: %s", code,
-               message != nullptr ? message : "");
-}
-
-// The render-submission layer runs from the first window on, on the back
-// end the window selects; the models' static buffers live in it. The frame
-// driver does not submit through it yet.
-void startRenderLayer() {
-    if (renderer::isInitialized())
-        return;
-    if (!renderer::init(renderer::backEndForWindow(gameWindowIsNull()), renderLayerFatal, renderShaderCache,
-                        g_win.window.get()))
-        std::fprintf(stderr, "game window: the render layer did not start\n");
-}
 
 int32_t readLe32(const uint8_t* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -502,9 +479,8 @@ int createGameWindow(CEngineApp& app) {
 
     destroyGameWindow();
     g_win.app = &app;
-    g_win.flags = setup.flags;
     g_win.quitPosted = false;
-    const bool fullscreen = isFullscreen();
+    const bool fullscreen = (setup.flags & kGfxFlagFullscreen) != 0;
 
     if (g_win.forceNull || !osDisplayAvailable()) {
         auto window = std::make_unique<CNullWindow>(kGameWindowTitle, setup.rect, fullscreen);
@@ -528,9 +504,10 @@ int createGameWindow(CEngineApp& app) {
     symSet(kHeadlessSymbol, gameWindowIsNull() ? "1" : "0");
     applyMouseLock();
 
+    // The first reset starts the render layer on this window.
     setScreenSize(setup.width, setup.height);
-    startRenderLayer();
-    return startRenderer(setup.width, setup.height, setup.detail, setup.flags);
+    resetGraphics(setup.width, setup.height, setup.detail, setup.flags);
+    return 0;
 }
 
 void destroyGameWindow() {
@@ -556,25 +533,11 @@ bool gameWindowIsNull() {
     return g_win.nullWindow != nullptr;
 }
 
-uint32_t gameWindowGraphicsFlags() {
-    return g_win.flags;
-}
-
 void applyMouseLock() {
     if (!g_win.window)
         return;
     const bool lock = isFullscreen() && g_win.window->HasKeyboardFocus() && symGetInt(kMouseLockSymbol) != 0;
     g_win.window->ClipCursor(lock);
-}
-
-void gameWindowToggleFullscreen() {
-    g_win.flags ^= kGfxFlagFullscreen;
-    const bool fullscreen = isFullscreen();
-    symSet("GameWindowed", fullscreen ? "false" : "true");
-    regSyncSettings(true, "GameWindowed");
-    if (g_win.window)
-        g_win.window->SetFullscreen(fullscreen);
-    applyMouseLock();
 }
 
 void gameWindowProc(const OsWindowEvent& ev) {
@@ -585,7 +548,7 @@ void gameWindowProc(const OsWindowEvent& ev) {
         translateKeyMessage(ev.scancode, ev.mods, down);
         if (down && !ev.repeat && (ev.mods & kOsModAlt) != 0 &&
             (ev.scancode == kScanReturn || ev.scancode == kScanKpEnter))
-            gameWindowToggleFullscreen();
+            toggleFullscreen();
         break;
     }
     case OsEventKind::text:

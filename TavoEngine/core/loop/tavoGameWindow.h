@@ -34,8 +34,9 @@
 //     display is available (platform/tavoSdlWindow.h) or the null window
 //     was asked for; a desktop window that cannot be opened is a fatal
 //     error ("Failed to create window %d.");
-//   - sets the screen size and starts the renderer with size, detail and
-//     flags, and returns the renderer's result (0: started).
+//   - sets the screen size and resets the graphics (gfx/tavoGraphics.h
+//     `resetGraphics`; the first reset starts the renderer on this window)
+//     with size, detail and flags, and returns 0.
 // The null window means a headless run: the symbol "SYS_Headless" is "1"
 // ("0" with a desktop window), which data scripts read to decide what to do
 // when nobody can see the game, and the run prints one line on standard
@@ -55,7 +56,7 @@
 //   key down / up      `translateKeyMessage`: posts a key event with the
 //                      engine key code (below; code 0 posts nothing) and
 //                      released = the key went up. Alt+Enter also toggles
-//                      fullscreen (`gameWindowToggleFullscreen`).
+//                      fullscreen (`toggleFullscreen`, gfx/tavoGraphics.h).
 //   text               each typed character that is printable ASCII, or
 //                      Latin-1 161..255 except the soft hyphen 173, posts a
 //                      character event; others are dropped
@@ -169,7 +170,6 @@ void        setGameWindowForceNull(bool on);           // open the null window e
 COsWindow*  gameWindow();                              // null when none is open
 CNullWindow* gameNullWindow();                         // the open window when it is the null one
 bool        gameWindowIsNull();                        // the open window is the null one
-uint32_t    gameWindowGraphicsFlags();
 
 // The message loop, the window procedure and the pump.
 bool        runMessageLoop(CEngineApp& app);           // returns true after the window's quit
@@ -177,7 +177,6 @@ void        gameWindowProc(const OsWindowEvent& event);
 bool        pumpGameWindowMessages();                  // handles every waiting message; true once the quit is posted
 bool        gameWindowQuitPosted();
 void        applyMouseLock();
-void        gameWindowToggleFullscreen();
 
 // Registers "steam" (does nothing) unless a command of that name exists.
 void        registerSteamStub();

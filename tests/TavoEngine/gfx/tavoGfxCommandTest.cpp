@@ -19,11 +19,11 @@ class GfxCommand : public testing::Test {
 protected:
     void SetUp() override {
         gfxCommandResetForTest();
-        nullRendererResetForTest();
+        gfxStandInResetForTest();
     }
     void TearDown() override {
         gfxCommandResetForTest();
-        nullRendererResetForTest();
+        gfxStandInResetForTest();
     }
 };
 

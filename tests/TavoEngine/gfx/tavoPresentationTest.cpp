@@ -19,6 +19,7 @@
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
+#include "TavoEngine/gfx/tavoShaders.h"
 #include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/input/tavoInputActions.h"
@@ -54,7 +55,7 @@ protected:
         clearFloatingTexts();
         beamLogResetForTest();
         screenTextsResetForTest();
-        nullRendererResetForTest();
+        gfxStandInResetForTest();
         clearCameraShakes();
         setCameraEffectsEnabled(true);
         setSessionFlags(0);
@@ -323,7 +324,7 @@ TEST_F(Presentation, BeamsScreenTextsAndDeferredDraws) {
     renderFrame();
     EXPECT_EQ(seen, (std::vector<float>{1.0f, 3.0f})) << "queue order; the object that went away is dropped";
     EXPECT_EQ(deferredDrawCount(), 0);
-    EXPECT_EQ(nullRendererLog().deferredDraws, 2);
+    EXPECT_EQ(gfxStandInLog().deferredDraws, 2);
     EXPECT_TRUE(screenTexts().empty());
     EXPECT_EQ(lastFrameScreenTexts().size(), 2u);
     renderFrame();
@@ -359,10 +360,9 @@ TEST_F(Presentation, MaterialSettingsAndMeshPan) {
     setMeshPan(0.75f);
     EXPECT_EQ(meshPan(), 0.75f);
     setMeshPan(0.0f);
-    const uint16_t eye = shaderUniformHandle(kUniformEyePos);
     const float values[3] = {1.0f, 2.0f, 3.0f};
-    setShaderUniform(eye, values, 3);
-    EXPECT_EQ(shaderUniformValues(shaderUniformHandle("U_EYEPOS"))[2], 3.0f);
+    setShaderUniform(kUniformEyePos, values, 3);
+    EXPECT_EQ(shaderUniformValues(kUniformEyePos)[2], 3.0f);
 }
 
 // Every presentation service, called as game code calls them, leaves the

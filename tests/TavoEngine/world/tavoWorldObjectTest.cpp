@@ -225,7 +225,7 @@ protected:
     void SetUp() override {
         WorldObjectTest::SetUp();
         modelDrawSetRecording(true);
-        modelDrawWatchUniform(shaderUniformHandle("u_shieldPulse"));
+        modelDrawWatchUniform(shieldPulse);
     }
 };
 
@@ -278,9 +278,7 @@ TEST_F(WorldObjectRender, PowerShieldPass) {
     auto crate = Make("Crate");
     crate->SetShieldTeamColor(1);
     crate->configFlags |= kObjCfgPowerShield;
-    const uint16_t pulse = shaderUniformHandle("u_shieldPulse");
-    const float before[4] = {0.125f, 0.0f, 0.0f, 0.0f};
-    setShaderUniform(pulse, before, 4);
+    setShieldPulse(0.125f);
 
     const Matrix4 at = matIdentity();
     crate->Render(&at);
@@ -290,7 +288,7 @@ TEST_F(WorldObjectRender, PowerShieldPass) {
     EXPECT_EQ(draws[1].drawFlags, draws[0].drawFlags);
     const float t = clockGameTime();
     EXPECT_FLOAT_EQ(draws[1].watchedUniform, (mCos(3.1f * t) + mSin(7.0f * t) + 2.0f) * 0.25f * 0.75f + 0.25f);
-    EXPECT_EQ(shaderUniformValues(pulse)[0], 0.125f);              // put back after the pass
+    EXPECT_EQ(shieldPulse(), 0.125f);              // put back after the pass
 }
 
 TEST_F(WorldObjectRender, NothingWithoutAModel) {

@@ -37,16 +37,16 @@ TEST_F(ArenaDraw, DrawnAndUndrawnRunsTickAlike) {
     scenePassResetForTest();
     beamLogResetForTest();
     const int modelDrawsBefore = modelDrawCount();
-    const int framesBefore = nullRendererLog().framesRendered;
+    const int framesBefore = gfxStandInLog().framesRendered;
     std::vector<uint32_t> drawn;
     ASSERT_TRUE(simBenchRun(app, config, drawn, error)) << error;
     ASSERT_EQ(drawn.size(), undrawn.size());
 
     // Every tick's frame was drawn, and the crafts asked for their lines.
     EXPECT_GE(scenePassCount(), config.ticks);
-    EXPECT_GE(nullRendererLog().framesRendered - framesBefore, config.ticks);
+    EXPECT_GE(gfxStandInLog().framesRendered - framesBefore, config.ticks);
     EXPECT_GT(modelDrawCount(), modelDrawsBefore);
-    EXPECT_GT(nullRendererLog().deferredDraws, 0) << "no craft recharged at its base";
+    EXPECT_GT(gfxStandInLog().deferredDraws, 0) << "no craft recharged at its base";
     EXPECT_GT(beamLog().drawn, 0);
 
     EXPECT_EQ(simBenchFirstDifference(undrawn, drawn), 0) << "the drawn run parts from the undrawn one";

@@ -52,7 +52,7 @@ protected:
         varnServicesResetForTest();
         nullMenuResetForTest();
         nullInputResetForTest();
-        nullRendererResetForTest();
+        gfxStandInResetForTest();
         gfxCommandResetForTest();
     }
     void TearDown() override {
@@ -62,7 +62,7 @@ protected:
         varnServicesResetForTest();
         nullMenuResetForTest();
         nullInputResetForTest();
-        nullRendererResetForTest();
+        gfxStandInResetForTest();
         gfxCommandResetForTest();
         decalLogResetForTest();
         clearProps();
@@ -160,7 +160,7 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
                  EXPECT_EQ(v.z, 0.0f);
              }
          }},
-        {"the world texts", [] {}, [] { EXPECT_EQ(nullRendererLog().worldTextResets, 1); }},
+        {"the world texts", [] {}, [] { EXPECT_EQ(gfxStandInLog().worldTextResets, 1); }},
         {"the units' selection marks",
          [unit] {
              unit->pickupRingFade = 0.5f;

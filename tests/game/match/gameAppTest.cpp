@@ -26,6 +26,7 @@
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPackTool.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
@@ -243,7 +244,7 @@ TEST(StartupFailure, AnUnreadableProgramFileStopsStartUpWithACorruptReport) {
             const int code = engineRun(1, argv);
             // Nothing after the failed step ran: no pack, no settings file,
             // no window.
-            if (mountedPackCount() != 0 || nullRendererLog().rendererStarts != 0)
+            if (mountedPackCount() != 0 || graphicsStarted())
                 std::_Exit(99);
             std::string exe;
             if (!registryReadString(kRegistryKey, "Exe", exe) || exe.empty())

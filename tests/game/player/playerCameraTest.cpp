@@ -65,7 +65,7 @@ protected:
         clearForceBoxLines();
         setNetConnectionState(false, false);
         replayClose();
-        nullRendererResetForTest();
+        gfxStandInResetForTest();
         script_test::drainPending();
         watchedPlayer = 0;
     }

@@ -18,6 +18,7 @@
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
+#include "TavoEngine/gfx/tavoShaders.h"
 #include "game/player/craftControl.h"
 #include "game/player/player.h"
 #include "game/player/varnTitan.h"
@@ -82,7 +83,7 @@ protected:
         craftDrawResetForTest();
         modelDrawLogClear();
         beamLogResetForTest();
-        nullRendererResetForTest();
+        gfxStandInResetForTest();
         modelCacheResetForTest();
         animationCacheResetForTest();
         materialCacheResetForTest();
@@ -291,7 +292,7 @@ TEST_F(CraftRender, ReconstructionDrawsItsModelAndLinesToTheRespawnNode) {
 TEST_F(CraftRender, CloakFadesOutAndAHitShowsItAgain) {
     craft->specialActive = 1;
     craft->airSpecialKind = kAbilityCloak;
-    const uint16_t stealth = shaderUniformHandle(kUniformStealthArgs);
+    const ShaderUniform stealth = kUniformStealthArgs;
     const float look[4] = {0.2f, 0.3f, 0.4f, 1.0f};
     setShaderUniform(stealth, look, 4);
     ASSERT_NE(craft->vehicleMaterial, nullptr);

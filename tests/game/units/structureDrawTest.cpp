@@ -51,7 +51,7 @@ protected:
     }
     static void resetDrawing() {
         modelDrawLogClear();
-        nullRendererResetForTest();
+        gfxStandInResetForTest();
         screenTextsResetForTest();
         modelCacheResetForTest();
         animationCacheResetForTest();

@@ -11,6 +11,7 @@
 #include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
+#include "TavoEngine/gfx/tavoShaders.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -493,7 +494,7 @@ TEST_F(UnitAbilities, GuardianFadesIntoItsStealthLookAndBack) {
     CModel model;
     CUnit guardian(typeId("Guardian"), 0);
     guardian.model = &model;
-    const uint16_t stealth = shaderUniformHandle(kUniformStealthArgs);
+    const ShaderUniform stealth = kUniformStealthArgs;
     const float args[4] = {1.0f, 1.0f, 1.0f, 0.8f};
     setShaderUniform(stealth, args, 4);
     modelDrawSetRecording(true);

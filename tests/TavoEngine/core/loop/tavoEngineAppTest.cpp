@@ -126,7 +126,7 @@ protected:
         resetFrameDriverForTest();
         setFrameYield(advanceOneTick);
         netPumpResetForTest();
-        nullRendererResetForTest();
+        gfxStandInResetForTest();
         nullMenuResetForTest();
         nullInputResetForTest();
         nullSoundResetForTest();
@@ -147,7 +147,7 @@ protected:
         g_source = nullptr;
     }
 
-    int rendered() const { return nullRendererLog().framesRendered; }
+    int rendered() const { return gfxStandInLog().framesRendered; }
 
     // Runs frames until the driver paces steadily: nothing left to skip
     // and past the first drawn frames of the session.
@@ -279,7 +279,7 @@ TEST_F(FrameDriver, PausedFramesTickNothingButStillDrawAndPace) {
     EXPECT_EQ(app.paused, 3);
     EXPECT_EQ(rendered(), drawn + 3);
     EXPECT_EQ(app.objectDts.back(), 0.0f) << "objects get no time while paused";
-    EXPECT_EQ(nullRendererLog().pausedParticlePasses, 3);
+    EXPECT_EQ(gfxStandInLog().pausedParticlePasses, 3);
     EXPECT_FALSE(symExists("PausedLine")) << "game-time lines wait while paused";
     EXPECT_TRUE(symExists("MenuLine"));
     app.pauseLevel = 0;
@@ -502,7 +502,7 @@ TEST_F(FrameDriver, LeftOutFramesHandTheirTimeToTheNextDrawnFrame) {
     app.Frame();
     const float step = 1.0f / 60.0f;
     EXPECT_FLOAT_EQ(nullMenuLog().lastMenuDt, 3 * step);
-    EXPECT_FLOAT_EQ(nullRendererLog().lastParticleDt, 3 * step);
+    EXPECT_FLOAT_EQ(gfxStandInLog().lastParticleDt, 3 * step);
 }
 
 TEST_F(FrameDriver, TheNetworkPumpGetsTheTicksChecksumAndWhetherItIsDue) {

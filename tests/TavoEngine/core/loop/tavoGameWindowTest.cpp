@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -18,18 +20,26 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/loop/tavoEventQueue.h"
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoCommandLine.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/menus/tavoUiReplay.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
+#include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/privateDisplay.h"
 #include "tests/support/quitGuard.h"
 #include "tests/support/testEngineServices.h"
 #include "tests/support/testGameApp.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
 
 namespace {
 
@@ -204,7 +214,7 @@ protected:
         setGameWindowForceNull(true);
         resetGameLoopEventsForTest();
         setGameLoopEventHandler(&capture);
-        nullRendererResetForTest();
+        gfxStandInResetForTest();
         keyStatesResetForTest();
         uiReplayResetForTest();
         quit_guard::install();
@@ -408,7 +418,7 @@ TEST_F(GameWindow, AltEnterTogglesFullscreenAndStoresIt) {
     w.PushEvent(keyEv(OsEventKind::keyDown, kScanReturn, kOsModAlt));
     EXPECT_EQ(pumpAndDrain(), std::vector<std::string>{"key 3 down"});
     EXPECT_TRUE(w.IsFullscreen());
-    EXPECT_EQ(gameWindowGraphicsFlags() & kGfxFlagFullscreen, kGfxFlagFullscreen);
+    EXPECT_EQ(getResetFlags() & kGfxFlagFullscreen, kGfxFlagFullscreen);
     EXPECT_TRUE(w.CursorClipped());
     EXPECT_EQ(sym("GameWindowed"), "false");
     std::string stored;
@@ -476,12 +486,13 @@ TEST_P(GameWindowSetup, ComesFromTheSettings) {
     app.options.detailPreset = c.preset >= 0 ? c.preset : 0;
 
     EXPECT_EQ(createGameWindow(app), 0);
-    const CNullRendererLog& r = nullRendererLog();
-    EXPECT_EQ(r.rendererStarts, 1);
-    EXPECT_EQ(r.width, c.width);
-    EXPECT_EQ(r.height, c.height);
-    EXPECT_EQ(r.detailPreset, c.detail);
-    EXPECT_EQ(r.flags, c.flags);
+    // The first reset starts the graphics with what the settings gave.
+    EXPECT_TRUE(graphicsStarted());
+    EXPECT_EQ(getScreenWidth(), static_cast<float>(c.width));
+    EXPECT_EQ(getScreenHeight(), static_cast<float>(c.height));
+    EXPECT_EQ(getGraphicsQualityIndex(), c.detail);
+    EXPECT_EQ(getResetFlags(), c.flags | kGraphicsVsync);
+    const CGfxStandInLog& r = gfxStandInLog();
     EXPECT_EQ(r.screenWidth, c.width);
     EXPECT_EQ(r.screenHeight, c.height);
     ASSERT_NE(gameNullWindow(), nullptr);
@@ -690,6 +701,81 @@ TEST_F(MessageLoop, ReleasingTabEndsTheRecordingAndTheReplay) {
         EXPECT_EQ(app.replayEnds, c.replayEnds);
         EXPECT_EQ(drained.size(), 1u);
     }
+}
+
+// "/gfx" on the command line and "GfxDetail" in the store pick the same
+// quality row: both end in one table.
+TEST_F(GameWindow, CommandLineAndStoredQualityChooseTheSameRow) {
+    const struct {
+        const char* word;
+        const char* stored;
+        int         row;
+    } cases[] = {{"low", "2", 2}, {"Medium", "1", 1}, {"HIGH", "0", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        resetGameWindowForTest();
+        setGameWindowForceNull(true);
+        symTableReset();
+        app.options = SEngineAppOptions();
+        const char* argv[] = {"quorvel", "/gfx", c.word};
+        parseCommandLine(3, argv, app.options, nullptr);
+        ASSERT_TRUE(app.options.detailPresetGiven);
+        open();
+        const int fromCommandLine = getGraphicsQualityIndex();
+
+        resetGameWindowForTest();
+        setGameWindowForceNull(true);
+        symTableReset();
+        app.options = SEngineAppOptions();
+        storeSetting("GfxDetail", c.stored);
+        open();
+        EXPECT_EQ(getGraphicsQualityIndex(), fromCommandLine);
+        EXPECT_EQ(fromCommandLine, c.row);
+    }
+}
+
+// With a display the window opens at the stored size and quality on the
+// OpenGL back end, and each drawn frame shows view 0's grey.
+TEST_F(GameWindow, ADesktopWindowPresentsGreyFramesAtTheStoredSize) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string savedDriver = driver != nullptr ? driver : "";
+    if (privateDisplay()) unsetenv("SDL_VIDEODRIVER");
+    ASSERT_TRUE(gameWindowDisplayAvailable()) << "no display (install xvfb)";
+    const std::string scratch = storeFolder + "/shots";
+    std::filesystem::create_directories(scratch);
+    setenv("MESA_SHADER_CACHE_DIR", (scratch + "/mesa").c_str(), 1);
+
+    storeSetting("Resolution", "640x360");
+    storeSetting("GfxDetail", "1");
+    setGameWindowForceNull(false);
+    ASSERT_EQ(createGameWindow(app), 0);
+    ASSERT_NE(gameWindow(), nullptr);
+    EXPECT_FALSE(gameWindowIsNull());
+    EXPECT_EQ(renderer::getBackEnd(), renderer::BackEnd::openGl);
+    EXPECT_EQ(getGraphicsQualityIndex(), 1);
+    const OsRect client = gameWindow()->ClientRect();
+    EXPECT_EQ(client.Width(), 640);
+    EXPECT_EQ(client.Height(), 360);
+
+    renderFrame();
+    const std::string shot = scratch + "/frame.png";
+    renderer::saveScreenShot(shot.c_str());
+    renderFrame();
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(pixels, nullptr) << shot;
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 360);
+    for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {320, 180}, {639, 359}}) {
+        const unsigned char* p = pixels + (static_cast<size_t>(y) * w + x) * 4;
+        EXPECT_NEAR(p[0], 128, 2) << x << "," << y;
+        EXPECT_NEAR(p[1], 128, 2) << x << "," << y;
+        EXPECT_NEAR(p[2], 128, 2) << x << "," << y;
+    }
+    stbi_image_free(pixels);
+
+    resetGameWindowForTest();
+    if (!savedDriver.empty()) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
 }
 
 }  // namespace
