@@ -58,3 +58,8 @@ add_library(dep::detour ALIAS dep_detour)
 add_library(dep::gtest ALIAS GTest::gtest)
 add_library(dep::gtest_main ALIAS GTest::gtest_main)
 add_library(dep::benchmark ALIAS benchmark::benchmark)
+
+# The Vorbis encoder and Ogg container, for the sound generator only
+# (tools/sndGen); the game itself decodes Ogg Vorbis with stb_vorbis.
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+add_library(dep::vorbisenc ALIAS PkgConfig::VORBISENC)

@@ -1,0 +1,265 @@
+// The game's sound data: the console lines the sound definitions run are
+// presentation commands only, every sound the game's code and data ask for
+// has its sample among the generated files, and the mixer settings use the
+// keys the mixer reads.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/util/tavoScriptFile.h"
+#include "tests/support/testPacks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The commands a sound may run when it plays: what changes only what is
+// seen and heard (camera shake and rumble, post effects, particles,
+// decals, props, animations, sounds, lighting, log lines). Anything that
+// changes the match, the menus, bindings or files is not among them.
+const std::set<std::string>& presentationCommands() {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> s;
+        for (const char* n : {"camShake", "rumble", "gfx", "pfx", "decals", "mdlProp", "anim", "addAnim",
+                              "addUIAnim", "stopAnim", "playSound", "playSoundForPlayer", "announce", "music",
+                              "alienfx", "echo", "log"})
+            s.insert(lower(n));
+        return s;
+    }();
+    return names;
+}
+
+struct TriggerLine {
+    std::string where;     // file:line
+    std::string command;   // the console line the sound runs
+};
+
+// Every "TriggerCmd" of a definition text, read as the game reads it.
+std::vector<TriggerLine> triggerLines(const std::string& text, const std::string& file) {
+    std::vector<TriggerLine> out;
+    CScriptFile script;
+    script.OpenBuffer(text.data(), static_cast<int>(text.size()));
+    while (script.NextLine()) {
+        if (script.args.ArgIs(0, "TriggerCmd") && script.args.HasArgs(2))
+            out.push_back({file + ":" + std::to_string(script.lineNumber), script.args.Arg(1)});
+    }
+    return out;
+}
+
+// "" when the line runs a presentation command, else why not.
+std::string refusal(const std::string& line) {
+    CConsoleArgs args(line);
+    if (!args.HasArgs(1)) return "empty command";
+    const std::string word = lower(args.Arg(0));
+    if (presentationCommands().count(word) == 0) return "\"" + std::string(args.Arg(0)) + "\" is not a presentation command";
+    return "";
+}
+
+fs::path generatedSounds() {
+    return fs::path(QUORVEL_BINARY_DIR) / "generated" / "data" / "sounds";
+}
+
+// What the definition file gives a name: the sample files it may play.
+struct Definitions {
+    std::map<std::string, std::vector<std::string>> waves;   // by lower-case name
+
+    explicit Definitions(const std::string& text) {
+        CScriptFile script;
+        script.OpenBuffer(text.data(), static_cast<int>(text.size()));
+        while (script.NextLine()) {
+            if (!script.args.ArgIs(0, "audio") || !script.args.HasArgs(3)) continue;
+            const std::string name = script.args.Arg(1);
+            std::vector<std::string> files = {name};
+            bool inAssets = false;
+            while (script.NextLine() && !(script.args.EndsWithCloseBrace() && !inAssets)) {
+                if (script.args.ArgIs(0, "assets")) {
+                    inAssets = true;
+                    files.clear();
+                } else if (inAssets && script.args.EndsWithCloseBrace()) {
+                    inAssets = false;
+                } else if (inAssets && script.args.ArgIs(0, "wave") && script.args.HasArgs(2)) {
+                    files.push_back(script.args.Arg(1));
+                }
+            }
+            waves[lower(name)] = files;
+        }
+    }
+
+    // The files a play of the name may load: its definition's, else the
+    // name itself.
+    std::vector<std::string> FilesOf(const std::string& name) const {
+        const auto it = waves.find(lower(name));
+        return it != waves.end() ? it->second : std::vector<std::string>{name};
+    }
+};
+
+// A sample loads when the file exists, or for a ".wav" name the ".ogg"
+// beside it.
+bool sampleExists(const std::string& file) {
+    const fs::path dir = generatedSounds() / "WAV";
+    if (fs::exists(dir / file)) return true;
+    if (file.size() > 4 && lower(file.substr(file.size() - 4)) == ".wav")
+        return fs::exists(dir / (file.substr(0, file.size() - 3) + "ogg"));
+    return false;
+}
+
+// The values of "key = value" lines whose key is one of `keys` (or ends in
+// "Sounds"), split at commas and blanks.
+std::vector<std::string> soundValues(const std::string& text, const std::set<std::string>& keys) {
+    std::vector<std::string> out;
+    CScriptFile script;
+    script.OpenBuffer(text.data(), static_cast<int>(text.size()));
+    while (script.NextLine()) {
+        const CConsoleArgs& a = script.args;
+        if (!a.HasArgs(3) || std::string(a.Arg(1)) != "=") continue;
+        const std::string key = a.Arg(0);
+        const bool named = keys.count(key) != 0 ||
+                           (key.size() > 6 && key.compare(key.size() - 6, 6, "Sounds") == 0) ||
+                           key.find("Sounds_") != std::string::npos;
+        if (!named) continue;
+        for (int i = 2; i < a.tokenCount; ++i)
+            out.push_back(a.Arg(i));
+    }
+    return out;
+}
+
+// The second token of every line whose first token is one of `keys`.
+std::vector<std::string> secondTokens(const std::string& text, const std::set<std::string>& keys, int at = 1) {
+    std::vector<std::string> out;
+    CScriptFile script;
+    script.OpenBuffer(text.data(), static_cast<int>(text.size()));
+    while (script.NextLine()) {
+        for (const std::string& key : keys) {
+            if (script.args.ArgIs(at - 1, key.c_str()) && script.args.HasArgs(at + 1)) {
+                CConsoleArgs list(script.args.Arg(at));
+                for (int i = 0; i < list.tokenCount; ++i)
+                    out.push_back(list.Arg(i));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SoundData, TheCommandCheckRefusesWhatIsNotPresentation) {
+    struct Case { const char* line; bool allowed; };
+    const Case cases[] = {
+        {"camShake 40 0.3 0.5", true},
+        {"CAMSHAKE 1 1 1", true},
+        {"gfx lerp blur 0.6 0 1.5", true},
+        {"pfx worldspawn Sparks", true},
+        {"exec cheats.txt", false},
+        {"loadmap Arena.lvl", false},
+        {"sym set C_BINDING 3", false},
+        {"inputBinding clear", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(c.line).empty(), c.allowed) << c.line;
+
+    const std::string fixture =
+        "audio Boom {\n"
+        "    TriggerCmd \"camShake 10 1 1\"   // shakes\n"
+        "    // TriggerCmd \"exec hidden.txt\"\n"
+        "    triggercmd \"exec cheats.txt\"\n"
+        "}\n";
+    const std::vector<TriggerLine> lines = triggerLines(fixture, "fixture");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].where, "fixture:2");
+    EXPECT_TRUE(refusal(lines[0].command).empty());
+    EXPECT_EQ(lines[1].where, "fixture:4");
+    EXPECT_FALSE(refusal(lines[1].command).empty());
+}
+
+TEST(SoundData, EveryTriggerCommandOfTheGameDataIsAPresentationCommand) {
+    const fs::path data = fs::path(QUORVEL_SOURCE_DIR) / "data";
+    std::vector<TriggerLine> all;
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
+        const std::string text = test_packs::readTextFile(entry.path());
+        if (lower(text).find("triggercmd") == std::string::npos) continue;
+        const std::vector<TriggerLine> lines =
+            triggerLines(text, fs::relative(entry.path(), QUORVEL_SOURCE_DIR).generic_string());
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    ASSERT_FALSE(all.empty()) << "the game's sound definitions run no command at all: the scan found nothing";
+    for (const TriggerLine& line : all)
+        EXPECT_EQ(refusal(line.command), "") << line.where << ": " << line.command;
+}
+
+TEST(SoundData, EverySoundTheGameAsksForHasItsSample) {
+    const Definitions defs(test_packs::sourceText("data/sounds/audioWrappers.txt"));
+    ASSERT_TRUE(defs.waves.count("default")) << "the definitions need a \"default\" entry";
+
+    std::map<std::string, std::string> asked;   // name -> who asks
+    auto ask = [&](const std::vector<std::string>& names, const std::string& who) {
+        for (const std::string& n : names)
+            asked[n] = who;
+    };
+    // Named by the game's code.
+    ask({"UIBadSelection.wav", "UIOrderFailCredits.wav", "UIOrderFailSlots.wav", "AmbientFortBuilding.wav",
+         "DestroyDefault.wav", "MeleeImpact", "UIBuildComplete", "FirstBlood", "DoubleKill", "TripleKill",
+         "Rampage", "Dominating", "Godlike", "Unstoppable"},
+        "the game's code");
+    // Named by the game's data.
+    const std::string fighter = "data/gameScripts/Varns/Shared/FighterSounds.txt";
+    ask(soundValues(test_packs::sourceText(fighter),
+                    {"AirAudioLoop1", "AirAudioLoop2", "AirAudioLoop3", "AirAudioHardTurn", "PickupUnit", "DeployUnit",
+                     "PickupUnitInfantry", "DeployUnitInfantry", "PickupUnitHeavy", "DeployUnitHeavy"}),
+        fighter);
+    const std::string effects = "data/gameScripts/ProjectileEffects.txt";
+    ask(secondTokens(test_packs::sourceText(effects), {"targetImpactSound", "envImpactSound"}), effects);
+    const std::string forts = "data/gameScripts/WorldObjects/fortresses.txt";
+    ask(secondTokens(test_packs::sourceText(forts), {"DestroySounds"}, 2), forts);
+    const std::string craftStates = "data/stateControllers/Fighter.txt";
+    ask(secondTokens(test_packs::sourceText(craftStates), {"RepairSound_bik9j6t"}, 3), craftStates);
+
+    for (const char* expected : {"Fighter_EngineLow", "Fighter_StepR2", "Proj_BlastSpooky", "FortDestroyed2.wav",
+                                 "Fighter_Repair"})
+        EXPECT_TRUE(asked.count(expected)) << expected << " was not found where the game names it";
+    for (const auto& [name, who] : asked) {
+        for (const std::string& file : defs.FilesOf(name))
+            EXPECT_TRUE(sampleExists(file)) << name << " (asked for by " << who << ") plays " << file
+                                            << ", which the build does not generate";
+    }
+    EXPECT_TRUE(fs::exists(generatedSounds() / "music" / "MatchTheme.ogg"));
+}
+
+TEST(SoundData, MixerSettingsUseTheKeysTheMixerReads) {
+    // The keys as the mixer spells them ("Mutliplier" included); a key spelt
+    // any other way would be skipped without a word.
+    struct Key { const char* name; int lo, hi; };
+    const Key keys[] = {
+        {"sfxGainPremultiplier", 0, 100}, {"compressorThreshold1", 0, 100}, {"compressorThreshold2", 0, 100},
+        {"compressorMutliplier1", 0, 100}, {"compressorMutliplier2", 0, 100}, {"compressorAttack", 0, 10000},
+        {"compressorRelease", 0, 10000},
+    };
+    const std::string text = test_packs::sourceText("data/sounds/effects.txt");
+    ASSERT_FALSE(text.empty());
+    CScriptFile script;
+    script.OpenBuffer(text.data(), static_cast<int>(text.size()));
+    while (script.NextLine()) {
+        const CConsoleArgs& a = script.args;
+        const Key* known = nullptr;
+        for (const Key& k : keys)
+            if (a.ArgIs(0, k.name)) known = &k;
+        ASSERT_NE(known, nullptr) << "line " << script.lineNumber << ": \"" << a.Arg(0) << "\" is not a mixer key";
+        ASSERT_TRUE(a.NumArgsIs(2) && a.ArgIsInt(1, 0)) << "line " << script.lineNumber << " needs one integer";
+        EXPECT_GE(a.ArgInt(1), known->lo) << known->name;
+        EXPECT_LE(a.ArgInt(1), known->hi) << known->name;
+    }
+}
