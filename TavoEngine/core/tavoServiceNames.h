@@ -369,7 +369,7 @@
 //   pickRay (game/match/gameApp.cpp)    screenToWorldRay
 //   CViewInfo (position, forward, up)   the per-frame view record of getView (eye, look
 //                                       point, camera, aim and ground bases, frustum, fov)
-//   preloadCoreMaterials                runPreloadList (gfx/tavoCoreMaterial.h)
+//   preloadCoreMaterials                runPreloadList (gfx/tavoCoreMaterial.h; built)
 //   loadMaterial                        loadMaterialFile (gfx/tavoMaterial.h)
 //   loadParticleRecords                 loadParticleDefinitions
 //   particlesUpdate                     updateParticleEmitters
@@ -391,7 +391,7 @@
 // back end and its voices):
 //   startSound                          soundStart
 //   registerSilentSoundCommands         soundStartDisabled
-//   loadAudioWrappers                   loadSoundDefs
+//   loadAudioWrappers                   loadSoundDefs (sound/tavoSoundDefs.h; built)
 //   setListener                         setSoundListener
 //   setSoundPosition                    setSoundLoopPosition
 //   stopSound (voice, fade seconds)     fadeOutSoundLoop

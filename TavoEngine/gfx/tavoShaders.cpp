@@ -111,8 +111,10 @@ ShaderHandle loadShader(const char* name, bool vertex) {
         // Not even the default: the data is broken. Nothing to hand the
         // render layer; every program made from it stays invalid. Said
         // once per kind, not for every name that follows.
+        // Before the first reset no shader folder is chosen yet (runs that
+        // never draw load the core materials all the same): nothing to say.
         bool& said = vertex ? g_noDefaultVertex : g_noDefaultFragment;
-        if (!said)
+        if (!said && getShaderDirectory()[0] != '\0')
             std::fprintf(stderr, "shaders: neither %s nor %s found in %s\n", name, defaultName, getShaderDirectory());
         said = true;
         return ShaderHandle{};

@@ -7,11 +7,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "TavoEngine/sound/tavoSoundSample.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "tests/support/testPacks.h"
@@ -262,4 +265,29 @@ TEST(SoundData, MixerSettingsUseTheKeysTheMixerReads) {
         EXPECT_GE(a.ArgInt(1), known->lo) << known->name;
         EXPECT_LE(a.ArgInt(1), known->hi) << known->name;
     }
+}
+
+// Every generated sample and the music track decode through the game's own
+// readers: one or two channels and at least one frame.
+TEST(SoundData, EveryGeneratedSoundDecodesThroughTheSampleReaders) {
+    int files = 0;
+    for (const char* folder : {"WAV", "music"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(generatedSounds() / folder)) {
+            if (!entry.is_regular_file()) continue;
+            const fs::path& path = entry.path();
+            SCOPED_TRACE(path.string());
+            std::ifstream in(path, std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            CDecodedSound sound;
+            std::string   error;
+            const bool ogg = lower(path.extension().string()) == ".ogg";
+            const bool ok  = ogg ? decodeOggSample(bytes.data(), bytes.size(), sound, error)
+                                 : readWaveSample(bytes.data(), bytes.size(), sound, error);
+            EXPECT_TRUE(ok) << error;
+            EXPECT_TRUE(sound.channels == 1 || sound.channels == 2);
+            EXPECT_GT(sound.frameCount, 0);
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 0) << "no generated sounds under " << generatedSounds();
 }

@@ -4,6 +4,7 @@
 // program that links. Without a display the cases skip.
 
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,6 @@
 #include "TavoEngine/platform/tavoSdlWindow.h"
 #include "tests/support/privateDisplay.h"
 
-#if __has_include("TavoEngine/gfx/tavoGraphics.h")
-#include "TavoEngine/gfx/tavoGraphics.h"
-#define QUORVEL_HAS_GRAPHICS_FRONT 1
-#endif
 
 namespace {
 
@@ -70,9 +67,7 @@ protected:
     void TearDown() override {
         coreMaterialCacheResetForTest();
         materialCacheResetForTest();
-#ifdef QUORVEL_HAS_GRAPHICS_FRONT
         resetGraphicsForTest();
-#endif
         shutdown();
         window_.reset();
         unmountAllPacks();
@@ -120,9 +115,6 @@ TEST_F(CoreMaterialsGl, EveryGameCoreMaterialNamesAPairThatLinks) {
 // The programs the core materials build for themselves at start-up, and
 // again after two shader reloads.
 TEST_F(CoreMaterialsGl, EveryGameCoreMaterialBuildsAValidProgram) {
-#ifndef QUORVEL_HAS_GRAPHICS_FRONT
-    GTEST_SKIP() << "the shader loader (buildProgram of tavoShaders.h) is still a stand-in";
-#else
     initGraphics();   // the shader directory, the default and the base list
     ASSERT_TRUE(runPreloadList(kCorePreloadList));
     for (int reload = 0; reload < 3; ++reload) {
@@ -134,7 +126,6 @@ TEST_F(CoreMaterialsGl, EveryGameCoreMaterialBuildsAValidProgram) {
         EXPECT_TRUE(g_fatals.empty()) << g_fatals.front().second;
         reloadShaders();
     }
-#endif
 }
 
 }  // namespace
