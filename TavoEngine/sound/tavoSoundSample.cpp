@@ -233,26 +233,16 @@ bool endsWithWav(const std::string& path)
     return tail[0] == '.' && (tail[1] | 0x20) == 'w' && (tail[2] | 0x20) == 'a' && (tail[3] | 0x20) == 'v';
 }
 
-CSoundSample* loadOgg(const std::string& path)
+// One sample file through its reader (WAVE or Ogg Vorbis); none when the
+// file is missing or the reader refuses it.
+CSoundSample* loadWith(const std::string& path,
+                       bool (*read)(const uint8_t*, size_t, CDecodedSound&, std::string&))
 {
     CMemReader file;
     if (!fileOpen(path.c_str(), file, kFileNoCache)) return nullptr;
     CDecodedSound sound;
     std::string   error;
-    if (!decodeOggSample(file.Data(), file.Size(), sound, error)) {
-        debugPrintf("Sound sample %s refused: %s", path.c_str(), error.c_str());
-        return nullptr;
-    }
-    return makeSample(sound);
-}
-
-CSoundSample* loadWave(const std::string& path)
-{
-    CMemReader file;
-    if (!fileOpen(path.c_str(), file, kFileNoCache)) return nullptr;
-    CDecodedSound sound;
-    std::string   error;
-    if (!readWaveSample(file.Data(), file.Size(), sound, error)) {
+    if (!read(file.Data(), file.Size(), sound, error)) {
         debugPrintf("Sound sample %s refused: %s", path.c_str(), error.c_str());
         return nullptr;
     }
@@ -268,7 +258,7 @@ CSoundSample* loadSampleFile(const char* fileName)
     if (endsWithWav(path)) {
         std::string ogg = path;
         ogg.replace(ogg.size() - 3, 3, "ogg");
-        if (CSoundSample* sample = loadOgg(ogg)) return sample;
+        if (CSoundSample* sample = loadWith(ogg, decodeOggSample)) return sample;
     }
-    return loadWave(path);
+    return loadWith(path, readWaveSample);
 }
