@@ -112,7 +112,6 @@ int deferredDrawCount() {
     return static_cast<int>(g_gfx.deferred.size());
 }
 
-void createFrameVertexRing() { ++g_gfx.log.resourceSetups; }
 void initGroundProbes()      { ++g_gfx.log.resourceSetups; }
 void createTextPools()       { ++g_gfx.log.resourceSetups; }
 

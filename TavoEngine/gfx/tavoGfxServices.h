@@ -83,7 +83,7 @@ void  queueDeferredDraw(CDrawableObject* object, const Matrix4& transform);
 int   deferredDrawCount();                          // queued and not yet drawn
 
 // Drawing resources.
-void  createFrameVertexRing();
+void  createFrameVertexRing();                      // tavoVertexRing.h
 void  initGroundProbes();
 void  createTextPools();
 bool  loadMaterial(const char* fileName, int flags);   // "data/materials/" + name; false when absent
@@ -129,7 +129,7 @@ struct CGfxStandInLog {
     int      freeCameraUpdates = 0;
     int      texturesCleared   = 0;
     int      worldTextResets   = 0;
-    int      resourceSetups    = 0;    // vertex ring, ground probes, text pools
+    int      resourceSetups    = 0;    // ground probes, text pools
     std::string lastMaterial;          // loadMaterial's name
     bool     coreMaterialsPreloaded = false;
     bool     particleRecordsLoaded  = false;
