@@ -32,6 +32,7 @@ const CFuzzReader kReaders[] = {
     {"gameDataMessage", fuzzGameDataMessage},
     {"shaderContainer", fuzzShaderContainer},
     {"textureDesc", fuzzTextureDesc},
+    {"dds", fuzzDds},
     {"soundSample", fuzzSoundSample},
     {"soundDefs", fuzzSoundDefs},
     {"mixerSettings", fuzzMixerSettings},

@@ -82,6 +82,7 @@ bool fuzzRemoteLine(const uint8_t* data, size_t size);
 bool fuzzGameDataMessage(const uint8_t* data, size_t size);
 bool fuzzShaderContainer(const uint8_t* data, size_t size);
 bool fuzzTextureDesc(const uint8_t* data, size_t size);
+bool fuzzDds(const uint8_t* data, size_t size);          // DDS texture files
 bool fuzzSoundSample(const uint8_t* data, size_t size);   // RIFF WAVE and Ogg Vorbis sample files
 bool fuzzSoundDefs(const uint8_t* data, size_t size);     // the sound definition file and its samples
 bool fuzzMixerSettings(const uint8_t* data, size_t size);   // the mixer's settings file

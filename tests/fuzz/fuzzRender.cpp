@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/gfx/tavoDds.h"
 #include "TavoEngine/platform/tavoDxt.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
@@ -95,6 +96,34 @@ bool fuzzTextureDesc(const uint8_t* data, size_t size) {
     const bool expected = valid && (flags & ~renderer::kTextureFlagsMask) == 0;
     bool ok = renderer::isValid(texture) == expected;
     if (ok && expected) ok = info.width == desc.width && info.height == desc.height;
+    renderer::destroyTexture(texture);
+    renderer::frame();
+    return ok;
+}
+
+// A DDS file as the texture loader will hand it over: refused with a
+// message and nothing kept, or a description the layer takes, which the
+// writer writes back into a file that reads to the same texture.
+bool fuzzDds(const uint8_t* data, size_t size) {
+    renderer::CTextureDesc desc;
+    std::string error;
+    const bool read = readDds(data, size, desc, error);
+    if (read != error.empty()) return false;
+    if (!read) return desc.surfaces.empty() && desc.width == 0;
+    if (!renderer::validateTextureDesc(desc, error)) return false;
+    std::vector<uint8_t> file;
+    renderer::CTextureDesc again;
+    if (!encodeDds(desc, file, error) || !readDds(file.data(), file.size(), again, error)) return false;
+    if (again.format != desc.format || again.width != desc.width || again.height != desc.height ||
+        again.mipCount != desc.mipCount || again.cube != desc.cube || again.surfaces.size() != desc.surfaces.size())
+        return false;
+    for (size_t i = 0; i < desc.surfaces.size(); ++i) {
+        const renderer::CTextureSurface &a = desc.surfaces[i], &b = again.surfaces[i];
+        if (a.size != b.size || std::memcmp(a.data, b.data, a.size) != 0) return false;
+    }
+    startRenderer();
+    const renderer::TextureHandle texture = renderer::createTexture(desc, 0);
+    const bool ok = renderer::isValid(texture);
     renderer::destroyTexture(texture);
     renderer::frame();
     return ok;

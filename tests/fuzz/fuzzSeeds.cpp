@@ -23,6 +23,7 @@
 #include "TavoEngine/platform/tavoShaderContainer.h"
 #include "TavoEngine/platform/tavoSymbolFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/gfx/tavoDds.h"
 #include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/world/tavoCollisionMesh.h"
 #include "TavoEngine/world/tavoNavMeshFile.h"
@@ -249,7 +250,7 @@ void remoteLines() {
 
 // Shader containers as the loader hands them over (with its terminator)
 // and as the tool writes them; texture descriptions in the input form of
-// the textureDesc entry (tests/fuzz/fuzzRender.cpp).
+// the textureDesc entry (tests/fuzz/fuzzRender.cpp); DDS files.
 void renderInputs() {
     const char* source = "#version 330 core\nin vec3 a_position;\nuniform mat4 u_modelViewProj;\n"
                          "void main() { gl_Position = u_modelViewProj * vec4(a_position, 1.0); }\n";
@@ -294,6 +295,31 @@ void renderInputs() {
             }
         for (uint32_t i = 0; i < total; ++i) out.push_back(static_cast<uint8_t>(i * 13));
         seed("textureDesc", t.name, out);
+    }
+    // DDS files from the writer, one of each kind it makes.
+    struct Dds {
+        const char*             name;
+        renderer::TextureFormat format;
+        bool                    cube, mips;
+        uint32_t                width, height;
+    };
+    const Dds files[] = {
+        {"rgba8.dds", renderer::TextureFormat::rgba8, false, false, 4, 2},
+        {"dxt1mips.dds", renderer::TextureFormat::dxt1, false, true, 16, 8},
+        {"dxt5mips.dds", renderer::TextureFormat::dxt5, false, true, 8, 8},
+        {"cube.dds", renderer::TextureFormat::dxt1, true, true, 4, 4},
+    };
+    for (const Dds& d : files) {
+        CDdsSource source;
+        source.width = d.width;
+        source.height = d.height;
+        source.cube = d.cube;
+        std::vector<uint8_t> pixels(static_cast<size_t>(d.width) * d.height * 4);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 29);
+        source.faces.assign(d.cube ? 6 : 1, pixels);
+        std::vector<uint8_t> out;
+        std::string error;
+        if (writeDds(source, d.format, d.mips, out, error)) seed("dds", d.name, out);
     }
 }
 
