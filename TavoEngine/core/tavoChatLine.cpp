@@ -1,3 +1,4 @@
+#include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoChatLine.h"
 
 #include <cctype>
@@ -19,21 +20,6 @@ std::string g_text;
 // The commands that need an access level.
 const char* const kPrivilegedCommands[] = {"/votekick", "/afkkick", "/kick", "/start"};
 
-// Case-insensitive search that tries every starting position, so a doubled
-// or repeated first character ("//kick", "//start") cannot hide a command.
-bool containsNoCase(const char* text, const char* word) {
-    const size_t n = std::strlen(word);
-    for (const char* s = text; *s != '\0'; ++s) {
-        size_t i = 0;
-        while (i < n && s[i] != '\0' &&
-               std::tolower(static_cast<unsigned char>(s[i])) ==
-                   std::tolower(static_cast<unsigned char>(word[i])))
-            ++i;
-        if (i == n)
-            return true;
-    }
-    return false;
-}
 
 void openLine() {
     g_text.clear();

@@ -549,3 +549,16 @@ bool highlightAllWords(const char* text, int offset, const char* word, char colo
     out = std::move(work);
     return found;
 }
+
+bool containsNoCase(const char* text, const char* part) {
+    text = orEmpty(text);
+    part = orEmpty(part);
+    const size_t n = std::strlen(text);
+    const size_t m = std::strlen(part);
+    for (size_t i = 0; i + m <= n; ++i) {
+        size_t k = 0;
+        while (k < m && lowerChar(text[i + k]) == lowerChar(part[k])) ++k;
+        if (k == m) return true;
+    }
+    return false;
+}

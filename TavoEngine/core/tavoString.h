@@ -39,6 +39,7 @@ char*       stristrWild(char* text, const char* pattern);
 bool        wildcardMatch(const char* name, const char* pattern);     // "*" at start and/or end; null, "" or "*" match all
 bool        startsWith(const char* text, const char* prefix);         // "" prefix -> true
 bool        startsWithNoCase(const char* text, const char* prefix);   // as above, ASCII case ignored
+bool        containsNoCase(const char* text, const char* part);       // part occurs, ASCII case ignored; "" -> true
 bool        hasChar(const char* text, char c);                        // c == 0 -> false
 bool        hasBlank(const char* text);                               // space, tab or newline
 bool        hasPathSlash(const char* text);                           // "/" or "\"

@@ -24,20 +24,6 @@
 
 namespace {
 
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// word is lower case.
-bool containsNoCase(const char* text, const char* word) {
-    for (; *text != '\0'; ++text) {
-        size_t i = 0;
-        while (word[i] != '\0' && lowerAscii(text[i]) == word[i]) ++i;
-        if (word[i] == '\0') return true;
-    }
-    return false;
-}
-
 std::map<uint32_t, std::unique_ptr<CAnimation>>& animationCache() {
     static std::map<uint32_t, std::unique_ptr<CAnimation>> animations;
     return animations;

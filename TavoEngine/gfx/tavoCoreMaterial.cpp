@@ -1,4 +1,5 @@
-#include "TavoEngine/gfx/tavoCoreMaterial.h"
+#include "TavoEngine/core/tavoString.h"
+#include "TavoEngine//gfx/tavoCoreMaterial.h"
 
 #include <algorithm>
 #include <cctype>
@@ -122,13 +123,6 @@ void dropSlashComment(CConsoleArgs& args) {
     }
 }
 
-// Case-insensitive (ASCII) "part occurs in text".
-bool containsNoCase(const std::string& text, const char* part) {
-    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-    const std::string p = part;
-    return std::search(text.begin(), text.end(), p.begin(), p.end(),
-                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
-}
 
 void setStateField(uint64_t& state, uint64_t mask, uint64_t value) {
     state = (state & ~mask) | (value & mask);

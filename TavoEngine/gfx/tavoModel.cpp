@@ -1,4 +1,5 @@
-#include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/core/tavoString.h"
+#include "TavoEngine//gfx/tavoModel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,19 +69,6 @@ DrawLog& drawLog() {
     return log;
 }
 
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// word is lower case.
-bool containsNoCase(const char* text, const char* word) {
-    for (; *text != '\0'; ++text) {
-        size_t i = 0;
-        while (word[i] != '\0' && lowerAscii(text[i]) == word[i]) ++i;
-        if (word[i] == '\0') return true;
-    }
-    return false;
-}
 
 float rowLength(const Matrix4& m, int row) {
     const float* r = m.m + 4 * row;

@@ -1,3 +1,4 @@
+#include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoShaders.h"
 
 #include <algorithm>
@@ -91,9 +92,7 @@ bool openShaderFile(const std::string& path, CMemReader& file) {
 
 // The binary of a shader: the quality variants, the plain file, the default.
 bool loadShaderBinary(const char* name, const char* defaultName, CMemReader& file) {
-    std::string lower(name, std::min(std::strlen(name), kMaxShaderName));
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    const std::string lower = toLowerString(std::string(name, std::min(std::strlen(name), kMaxShaderName)));
     const std::string base = std::string(getShaderDirectory()) + lower;
     for (int v = getGraphicsQualityRow().shaderVariant; v >= 1; --v) {
         char suffix[16];

@@ -1,4 +1,5 @@
-#include "TavoEngine/world/tavoCollisionMesh.h"
+#include "TavoEngine/core/tavoString.h"
+#include "TavoEngine//world/tavoCollisionMesh.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -76,22 +77,6 @@ bool equalsNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-bool containsNoCase(const char* text, const char* part) {
-    const size_t n = std::strlen(text);
-    const size_t m = std::strlen(part);
-    for (size_t i = 0; i + m <= n; ++i) {
-        size_t k = 0;
-        for (; k < m; ++k) {
-            char x = text[i + k];
-            if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-            if (x != part[k])
-                break;
-        }
-        if (k == m)
-            return true;
-    }
-    return false;
-}
 
 // --- Writing -------------------------------------------------------------
 
