@@ -37,6 +37,9 @@ void drawBeam(CMaterial* material, const Vec3& start, const Vec3& end, int segme
               float halfWidth, float u0, float u1);
 bool worldToScreen(const Vec3& point, float& x, float& y);   // false behind the camera
 
+// Draws the UI quads batched so far (a material change flushes first).
+void flushQuads();
+
 struct CBeamRecord {
     const CMaterial* material  = nullptr;
     Vec3             start     = {0.0f, 0.0f, 0.0f};

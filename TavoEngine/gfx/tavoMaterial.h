@@ -38,6 +38,12 @@
 
 #include "TavoEngine/core/tavoMath.h"
 
+class CTexture;
+struct CCoreMaterial;
+
+// Texture slots of a material and the render stage each binds to.
+enum MaterialSlot { kSlotColor = 0, kSlotTile = 1, kSlotRemap = 2, kSlotSpecular = 3, kSlotCube = 4, kMaterialSlots = 5 };
+
 class CMaterial {
 public:
     std::string name;
@@ -48,6 +54,16 @@ public:
     bool        castsShadows = true;
 
     void        SetAlphaRef(float value);
+
+    // Textures, core and the bind.
+    CCoreMaterial* core          = nullptr;
+    CTexture*      textures[kMaterialSlots] = {};
+    bool           shadowAlphaTest = false;
+    bool           wiggle          = false;
+
+    virtual ~CMaterial() = default;
+    CMaterial*  Clone(const char* newName) const;     // not cached; the caller owns it
+    void        Bind();                               // current for the next submit
 };
 
 CMaterial* getMaterial(const char* name);              // null for null, "" or undefined names
@@ -55,3 +71,7 @@ CMaterial* findMaterial(const char* name);             // cache only
 bool       loadMaterialFile(const char* name, bool reload);
 int        materialCacheCount();
 void       materialCacheResetForTest();                // frees every cached material
+
+// The named engine materials, fetched once and remembered.
+CMaterial* getMenuMaterial(int index);                 // 0..6; null outside
+CMaterial* getNamedMaterial(const char* name);         // one of the named set
