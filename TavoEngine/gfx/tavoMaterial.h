@@ -75,3 +75,5 @@ void       materialCacheResetForTest();                // frees every cached mat
 // The named engine materials, fetched once and remembered.
 CMaterial* getMenuMaterial(int index);                 // 0..6; null outside
 CMaterial* getNamedMaterial(const char* name);         // one of the named set
+// The material the last Bind made current (the quad batch draws with it).
+CMaterial* currentImmediateMaterial();
