@@ -358,17 +358,23 @@
 //   CNullRendererLog, nullRendererLog   the render layer's frame log (platform/tavoRenderer.h);
 //                                       built: what remains is CGfxStandInLog, gfxStandInLog,
 //                                       the record of the per-frame stand-ins below
-//   setViewDefaults                     setViewParameters
+//   setViewDefaults                     setViewParameters (gfx/tavoView.h; built)
 //   setRenderResolutionScale, renderResolutionScale   setRenderScale, getRenderScale (built)
 //   the "/gfx" preset lookup (kDetailPresetNames, core/tavoCommandLine.cpp)   findGraphicsQuality (built)
-//   the screen's aspect (setScreenSize's ratio)   getAspectRatio
+//   the screen's aspect (setScreenSize's ratio)   getAspectRatio (gfx/tavoView.h; built)
 //   gameWindowGraphicsFlags, gameWindowToggleFullscreen (core/loop/tavoGameWindow.h)
 //                                       getResetFlags, toggleFullscreen (built)
-//   gfxDetailLevel, setGfxDetailLevel (gfx/tavoMapDetails.h)   getGraphicsQuality
-//   viewSphereInFrustum (gfx/tavoMapDetails.h)   the current view's CFrustum::TestSphere
-//   pickRay (game/match/gameApp.cpp)    screenToWorldRay
+//   gfxDetailLevel, setGfxDetailLevel (gfx/tavoMapDetails.h)   getGraphicsQuality (built)
+//   viewSphereInFrustum (gfx/tavoMapDetails.h)   the current view's CFrustum::TestSphere (built)
+//   pickRay (game/match/gameApp.cpp)    screenToWorldRay (gfx/tavoView.h; built)
 //   CViewInfo (position, forward, up)   the per-frame view record of getView (eye, look
-//                                       point, camera, aim and ground bases, frustum, fov)
+//                                       point, camera, aim and ground bases, frustum, fov;
+//                                       gfx/tavoView.h; built)
+//   the free camera's switch and pose (isFreeCam, setFreeCam, freeCameraPosition,
+//     freeCameraDirection, updateFreeCamera, "freecamera")
+//                                       = (gfx/tavoFreeCamera.h; built: keys through
+//                                       freeCameraKey, sticks through freeCameraSticks,
+//                                       mouse motion through freeCameraMouseMotion)
 //   preloadCoreMaterials                runPreloadList (gfx/tavoCoreMaterial.h; built)
 //   loadMaterial                        loadMaterialFile (gfx/tavoMaterial.h)
 //   loadParticleRecords                 loadParticleDefinitions

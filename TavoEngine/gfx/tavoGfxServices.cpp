@@ -13,8 +13,6 @@
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/input/tavoInputState.h"
-#include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoLevel.h"
 #include "TavoEngine/world/tavoObjectRef.h"
@@ -29,76 +27,14 @@ struct DeferredDraw {
 
 struct GfxState {
     CGfxStandInLog   log;
-    CViewInfo        view;
-    CViewProjection  projection;
     std::vector<std::unique_ptr<DeferredDraw>> deferred;
-    int              screenWidth  = 1280;
-    int              screenHeight = 720;
-    bool             freeCam = false;
-    Vec3             freeCamPosition  = {0.0f, 0.0f, 0.0f};
-    Vec3             freeCamDirection = {0.0f, 0.0f, 0.0f};
 };
 
 GfxState g_gfx;
 
-// "freecamera" <sub-command> ...
-void freeCameraCommand(CConsoleArgs& args, CBaseObject*) {
-    if (!args.HasArgs(2))
-        return;
-    if (args.ArgIs(1, "toggle")) {
-        g_gfx.freeCam = !g_gfx.freeCam;
-        // It starts where the view is, looking where the view looks.
-        if (g_gfx.freeCam) {
-            g_gfx.freeCamPosition  = g_gfx.view.cameraPosition;
-            g_gfx.freeCamDirection = g_gfx.view.forward;
-        }
-    } else if (args.ArgIs(1, "off")) {
-        g_gfx.freeCam = false;
-    } else if (args.ArgIs(1, "setPos") && args.HasArgs(5)) {
-        g_gfx.freeCamPosition = {args.ArgFloat(2), args.ArgFloat(3), args.ArgFloat(4)};
-    } else if (args.ArgIs(1, "setDir") && args.HasArgs(5)) {
-        // Stored as given, not normalised.
-        g_gfx.freeCamDirection = {args.ArgFloat(2), args.ArgFloat(3), args.ArgFloat(4)};
-    }
-}
-
-CConsoleRegistrar g_freeCameraReg("freecamera", freeCameraCommand, false,
-                                  "freecamera toggle|off|setMoveSpeed s|setRotSpeed s|setPos x y z|setDir x y z");
-
 CLevelClearRegistrar g_clearRendering(kLevelClearRendering, gfxClearLevel);
 
 }  // namespace
-
-void setScreenSize(int width, int height) {
-    g_gfx.screenWidth = width;
-    g_gfx.screenHeight = height;
-    g_gfx.log.screenWidth = width;
-    g_gfx.log.screenHeight = height;
-}
-
-void getScreenSize(int& width, int& height) {
-    width = g_gfx.screenWidth;
-    height = g_gfx.screenHeight;
-}
-
-void setViewDefaults(float fieldOfView, float nearPlane, float farPlane) {
-    g_gfx.log.fieldOfView = fieldOfView;
-    g_gfx.log.nearPlane = nearPlane;
-    g_gfx.log.farPlane = farPlane;
-    g_gfx.projection = {fieldOfView, nearPlane, farPlane};
-}
-
-const CViewInfo& getView() {
-    return g_gfx.view;
-}
-
-void setView(const CViewInfo& view) {
-    g_gfx.view = view;
-}
-
-const CViewProjection& getViewProjection() {
-    return g_gfx.projection;
-}
 
 void queueDeferredDraw(CDrawableObject* object, const Matrix4& transform) {
     if (object == nullptr) return;
@@ -171,13 +107,6 @@ void renderFrame() {
     }
 }
 
-
-bool isFreeCam()          { return g_gfx.freeCam; }
-void setFreeCam(bool on)  { g_gfx.freeCam = on; }
-const Vec3& freeCameraPosition()  { return g_gfx.freeCamPosition; }
-const Vec3& freeCameraDirection() { return g_gfx.freeCamDirection; }
-void updateFreeCamera()   { ++g_gfx.log.freeCameraUpdates; }
-
 void gfxClearLevel() {
     deleteFreeStandingParticleEmitters();
     clearDecals();
@@ -194,11 +123,4 @@ const CGfxStandInLog& gfxStandInLog() {
 void gfxStandInResetForTest() {
     g_gfx.deferred.clear();
     g_gfx.log        = CGfxStandInLog();
-    g_gfx.view       = CViewInfo();
-    g_gfx.projection = CViewProjection();
-    g_gfx.screenWidth     = 1280;
-    g_gfx.screenHeight    = 720;
-    g_gfx.freeCam         = false;
-    g_gfx.freeCamPosition  = {0.0f, 0.0f, 0.0f};
-    g_gfx.freeCamDirection = {0.0f, 0.0f, 0.0f};
 }

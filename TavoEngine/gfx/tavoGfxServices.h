@@ -17,14 +17,9 @@
 // (input/tavoInputState.h). The end of a match resets the world texts
 // (`worldTextReset`).
 //
-// The free camera is switched by the console command "freecamera":
-// "toggle" flips it, "off" switches it off (the data's "clearFreecam"
-// menucmd script runs "freecamera off" when a match ends).
-//
-// The view: `getView` answers the camera the scene is drawn from (position
-// and axes), which the camera sets with `setView`; `getViewProjection` the
-// perspective of `setViewDefaults` (vertical field of view in degrees, near
-// and far planes).
+// The view, the screen size and the free camera have their own modules
+// (tavoView.h, tavoFreeCamera.h), included here for the callers of these
+// services.
 //
 // Deferred draws: an object that must draw after the scene (the craft's
 // overlays) queues itself during its own draw (`queueDeferredDraw`, with a
@@ -42,11 +37,8 @@
 // and view 31 and closes the render layer's frame (gfx/tavoGraphics.h
 // starts it), and every call is recorded in `gfxStandInLog` so that tests
 // can see what the program asked for (how many frames it rendered, which
-// per-frame times it passed on). The free camera is its switch and its pose:
-// "toggle" on starts it at the current view, "setPos" x y z and "setDir"
-// x y z place it (the direction as given); it does not move by itself yet
-// and the speed sub-commands do nothing; the screen-effect list does not
-// exist yet.
+// per-frame times it passed on). The screen-effect list does not exist
+// yet.
 //
 // Main thread only.
 
@@ -54,29 +46,10 @@
 #include <string>
 
 #include "TavoEngine/core/tavoMath.h"
-
-// The current view: camera position and two orientation vectors.
-struct CViewInfo {
-    Vec3 cameraPosition = {0.0f, 0.0f, 0.0f};
-    Vec3 forward        = {0.0f, 1.0f, 0.0f};
-    Vec3 up             = {0.0f, 0.0f, 1.0f};
-};
-
-struct CViewProjection {
-    float fieldOfView = 35.0f;      // vertical, degrees
-    float nearPlane   = 0.0f;
-    float farPlane    = 0.0f;
-};
+#include "TavoEngine/gfx/tavoFreeCamera.h"
+#include "TavoEngine/gfx/tavoView.h"
 
 class CDrawableObject;
-
-// Screen and view.
-void  setScreenSize(int width, int height);          // size, aspect ratio, 2-D half extents
-void  getScreenSize(int& width, int& height);
-void  setViewDefaults(float fieldOfView, float nearPlane, float farPlane);
-const CViewInfo& getView();
-void  setView(const CViewInfo& view);
-const CViewProjection& getViewProjection();
 
 // Deferred draws (see above).
 void  queueDeferredDraw(CDrawableObject* object, const Matrix4& transform);
@@ -103,30 +76,17 @@ void  renderFrame();
 
 // Per tick: the model instances' update is updateModelInstances (tavoModel.h).
 
-// The free camera.
-bool  isFreeCam();
-void  setFreeCam(bool on);
-const Vec3& freeCameraPosition();                   // the eye the game camera takes while it is on
-const Vec3& freeCameraDirection();                  // its view direction, as set
-void  updateFreeCamera();
-
 // The level clear's rendering step.
 void  gfxClearLevel();
 
 // What the stand-ins were asked.
 struct CGfxStandInLog {
-    int      screenWidth       = 0;    // setScreenSize
-    int      screenHeight      = 0;
-    float    fieldOfView       = 0.0f; // setViewDefaults
-    float    nearPlane         = 0.0f;
-    float    farPlane          = 0.0f;
     int      framesRendered    = 0;    // renderFrame calls
     int      deferredDraws     = 0;    // DrawQueued calls made by frames
     int      particleUpdates   = 0;
     int      pausedParticlePasses = 0;
     float    lastParticleDt    = 0.0f;
     float    lastDecalDt       = 0.0f;
-    int      freeCameraUpdates = 0;
     int      texturesCleared   = 0;
     int      worldTextResets   = 0;
     int      resourceSetups    = 0;    // ground probes, text pools

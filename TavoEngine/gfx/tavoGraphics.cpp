@@ -288,7 +288,6 @@ int getGraphicsQualityIndex() {
 const CGraphicsQuality& getGraphicsQualityRow() { return *g_gfx.row; }
 uint32_t getResetFlags()        { return g_gfx.resetFlags; }
 uint32_t getRendererDebug()     { return g_gfx.debug; }
-float    getAspectRatio()       { return g_gfx.width / g_gfx.height; }
 float    getScreenWidth()       { return g_gfx.width; }
 float    getScreenHeight()      { return g_gfx.height; }
 float    getHudTextScale()      { return g_gfx.hudTextScale; }

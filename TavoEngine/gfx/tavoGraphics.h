@@ -120,7 +120,6 @@ int      getGraphicsQualityIndex();                  // 0..3
 const CGraphicsQuality& getGraphicsQualityRow();
 uint32_t getResetFlags();
 uint32_t getRendererDebug();
-float    getAspectRatio();                           // width / height
 float    getScreenWidth();
 float    getScreenHeight();
 float    getHudTextScale();

@@ -1,27 +1,17 @@
 #pragma once
-// Immediate drawing: beams between two world points and the screen
-// position of a world point.
+// Immediate drawing: beams between two world points. (The screen position
+// of a world point, `worldToScreen`, belongs to the view, tavoView.h.)
 //
 //   drawBeam(material, start, end, segments, colour, half width, u0, u1)
 //       a camera-facing strip of `segments` pieces (2 x segments + 2
 //       vertices) from start to end, u0 along one edge and u1 along the
 //       other (weapon beams, tethers, heal beams)
-//   worldToScreen(point, x out, y out) -> visible
-//       the point through the current view (tavoGfxServices.h `getView`)
-//       and its perspective (the vertical field of view, near and far
-//       planes of `setViewDefaults`, the screen size): in pixels from the
-//       top-left, y downwards. As the renderer does it, the perspective
-//       division is by the projected depth (z after the projection, not the
-//       distance along the view). A point whose projected depth is not
-//       above 0 (behind the camera, or on its near plane) gives false and
-//       leaves x and y alone; a point beside the screen still gives true
 //
 // Beams are presentation only and change nothing in the simulation.
 //
 // This is the immediate-drawing stand-in until the renderer is built:
 // nothing is drawn; each beam asked for is kept in `beamLog` (at most
-// `kBeamLogLimit`, the oldest gives way). `worldToScreen` is computed in
-// full.
+// `kBeamLogLimit`, the oldest gives way).
 //
 // Main thread only.
 
@@ -35,7 +25,6 @@ constexpr int kBeamLogLimit = 1024;
 
 void drawBeam(CMaterial* material, const Vec3& start, const Vec3& end, int segments, const Vec4& colour,
               float halfWidth, float u0, float u1);
-bool worldToScreen(const Vec3& point, float& x, float& y);   // false behind the camera
 
 // Draws the UI quads batched so far (a material change flushes first).
 void flushQuads();

@@ -1,50 +1,58 @@
 #pragma once
-// The detail visibility set and the graphics detail level.
+// Map details: the grid of bounding spheres that the level's detail
+// instances (world/tavoLevelObjects.h) are sorted into, so that the detail
+// pass tests a few hundred cells against the view instead of every
+// instance.
 //
-// Level details (world/tavoLevelObjects.h) are drawn in great numbers, so
-// the renderer sorts their bounding spheres into cells once per level
-// (`CMapDetails::Build`, which gives each sphere its cell) and, for each
-// view, marks the cells that can be seen (at most 256). The detail pass then
-// draws only instances whose cell is marked and whose sphere lies in the
-// view's frustum (`viewSphereInFrustum`), and only groups whose quality is
-// at least the graphics detail level (0 to 2; other values count as 0).
-// The level clear releases the set.
+// `Build` (instance spheres, columns, rows, out cell per instance):
+//   1. the old cells go; with no instance the set stays empty;
+//   2. the box of all instance centres, widened by 0.01 on every side;
+//   3. columns x rows cells (each count held to 1..16, so a cell index
+//      fits its byte), each spanning its column and row and the box's
+//      whole height, its sphere centred on that cell box, radius -1;
+//   4. each instance in order: column = integer part of (x - min x) / cell
+//      width, row likewise with y and the cell depth (both held to the
+//      grid, so an instance on the far edge belongs to the last row or
+//      column); its cell = row x columns + column; the cell's radius grows
+//      to cover the instance's sphere (distance between the centres + the
+//      instance's radius).
+// Cells that hold no instance keep radius -1 and are never visible.
 //
-// This is the renderer's stand-in until drawing is built: the set has one
-// cell holding every sphere, marked visible for any view, and every sphere
-// is in the frustum. Builds and releases are counted so tests see them.
+// `MarkVisible` (frustum, bits): sets bit i (byte i / 8, bit i mod 8) of
+// the caller's array for each cell i whose sphere the frustum's
+// `TestSphere` accepts; bits are only set, never cleared.
+//
+// The level's one set (`mapDetails`) lives with the level: the details
+// block builds it 16 x 16, the detail pass marks it each frame, the level
+// clear releases it.
 //
 // Main thread only.
 
+#include <cstdint>
 #include <vector>
 
 #include "TavoEngine/core/tavoMath.h"
 
-struct CViewInfo;
+class CFrustum;
 
-constexpr int kMapDetailMaxCells = 256;
+constexpr int kMapDetailMaxSide  = 16;
+constexpr int kMapDetailMaxCells = kMapDetailMaxSide * kMapDetailMaxSide;
+constexpr int kMapDetailBitBytes = kMapDetailMaxCells / 8;
 
 class CMapDetails {
 public:
-    // Sorts the spheres into cells; cells[i] is the cell of spheres[i].
-    void Build(const std::vector<Vec4>& spheres, std::vector<int>& cells);
-    void MarkVisible(const CViewInfo& view);
-    bool IsCellVisible(int cell) const;
+    void Build(const std::vector<Vec4>& instances, int columns, int rows, std::vector<uint8_t>& cellOfInstance);
+    void MarkVisible(const CFrustum& frustum, uint8_t* bits) const;
     void Release();
 
-    int  cellCount    = 0;
-    int  sphereCount  = 0;
-    int  builds       = 0;
-    int  releases     = 0;
-
-private:
-    bool visible_     = false;
+    int               cellCount = 0;
+    std::vector<Vec4> cells;          // centre x, y, z and radius (-1: empty)
 };
 
+// Bit i of a MarkVisible array.
+inline bool mapDetailCellMarked(const uint8_t* bits, int cell) {
+    return cell >= 0 && cell < kMapDetailMaxCells && (bits[cell / 8] & (1u << (cell % 8))) != 0;
+}
+
 CMapDetails& mapDetails();
-
-int  gfxDetailLevel();                        // 0..2
-void setGfxDetailLevel(int level);            // values outside 0..2 are kept and read as 0
-bool viewSphereInFrustum(const Vec4& sphere);
-
-void mapDetailsResetForTest();
+void         mapDetailsResetForTest();

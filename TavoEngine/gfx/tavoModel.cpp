@@ -478,7 +478,7 @@ Matrix4 CSIAttachment::ComputeTransform(const CModelInstance& parent, const Matr
     } else {
         matMultiply(x, nodeWorld, t);
         const CViewInfo& view = getView();
-        Vec3 forward = view.forward, up = view.up;
+        Vec3 forward = view.forward[kCameraBasis], up = view.up[kCameraBasis];
         if (axisMode == 2) {
             forward.z = 0.0f;
             vec3Normalize(forward);

@@ -8,7 +8,9 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMapDetails.h"
+#include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -126,8 +128,8 @@ void rebuildDetailVisibility() {
     std::vector<Vec4> spheres;
     for (const CLevelDetail& group : objects().details)
         for (const CLevelDetailInstance& instance : group.instances) spheres.push_back(instance.sphere);
-    std::vector<int> cells;
-    mapDetails().Build(spheres, cells);
+    std::vector<uint8_t> cells;
+    mapDetails().Build(spheres, kMapDetailMaxSide, kMapDetailMaxSide, cells);
     size_t i = 0;
     for (CLevelDetail& group : objects().details)
         for (CLevelDetailInstance& instance : group.instances) instance.cell = cells[i++];
@@ -431,14 +433,17 @@ const std::vector<CLevelDetail>& levelDetails() {
 }
 
 void drawLevelDetails() {
-    CMapDetails& visibility = mapDetails();
-    visibility.MarkVisible(getView());
-    const int level = gfxDetailLevel();
+    const CFrustum& frustum = getView().frustum;
+    uint8_t visible[kMapDetailBitBytes] = {};
+    mapDetails().MarkVisible(frustum, visible);
+    const int level = getGraphicsQuality();
     for (const CLevelDetail& group : objects().details) {
         CPhysObj* object = group.object;
         if (object == nullptr || group.quality < level || (object->flags & kObjDead) != 0) continue;
         for (const CLevelDetailInstance& instance : group.instances) {
-            if (!visibility.IsCellVisible(instance.cell) || !viewSphereInFrustum(instance.sphere)) continue;
+            if (!mapDetailCellMarked(visible, instance.cell) ||
+                !frustum.TestSphere({instance.sphere.x, instance.sphere.y, instance.sphere.z}, instance.sphere.w))
+                continue;
             if (instance.shadow)
                 object->configFlags &= ~kObjCfgNoShadowCast;
             else

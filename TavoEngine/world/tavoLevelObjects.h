@@ -56,10 +56,12 @@
 // draws nothing. An instance's transform is the twelve numbers as rows (the
 // three rotation rows, then the position); its bounding sphere is the
 // group's centre placed by the transform, with the radius times the longest
-// rotation row. When the block closes, the renderer's detail visibility set
-// is rebuilt from every instance sphere. The per-frame pass
-// (`drawLevelDetails`) draws each visible instance of each group whose
-// quality is at least the graphics detail level with the template's
+// rotation row. When the block closes, the level's map details (a 16 x 16
+// grid of cells, gfx/tavoMapDetails.h) are rebuilt from every instance
+// sphere. The per-frame pass (`drawLevelDetails`) marks the cells the view
+// can see and draws each instance in a marked cell whose sphere the view's
+// frustum accepts, of each group whose quality is at least the graphics
+// quality (gfx/tavoGraphics.h `getGraphicsQuality`), with the template's
 // `Render` and the instance's transform, without shadow ("nsc") when the
 // instance says "/nsc".
 //
@@ -154,7 +156,7 @@ struct CLevelDetailInstance {
     Matrix4 transform;
     Vec4    sphere = {0.0f, 0.0f, 0.0f, 0.0f};   // world centre, radius
     uint8_t shadow = 1;
-    int     cell   = 0;                          // in the renderer's visibility set
+    int     cell   = 0;                          // in the level's map details
 };
 
 struct CLevelDetail {

@@ -16,6 +16,7 @@
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
@@ -169,31 +170,6 @@ bool spectatingOrReplaying() {
     return netIsSpectating() || replayIsPlaying();
 }
 
-// The pick ray through a screen point, from the current view.
-void pickRay(int x, int y, Vec3& origin, Vec3& direction) {
-    const CViewInfo& view = getView();
-    int width = 0;
-    int height = 0;
-    getScreenSize(width, height);
-    if (width <= 0 || height <= 0) {
-        origin = view.cameraPosition;
-        direction = vec3Normalized(view.forward);
-        return;
-    }
-    const CEngineSettings* settings = getEngineSettings();
-    const float fov = settings != nullptr ? settings->gfxFOV : CEngineSettings::kDefaultFOV;
-    const float tanHalf = mTan(fov * kPi / 360.0f);
-    const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    const float ndcX = 2.0f * static_cast<float>(x) / static_cast<float>(width) - 1.0f;
-    const float ndcY = 1.0f - 2.0f * static_cast<float>(y) / static_cast<float>(height);
-
-    const Vec3 forward = vec3Normalized(view.forward);
-    const Vec3 right = vec3Normalized(vec3Cross(forward, view.up));
-    const Vec3 up = vec3Cross(right, forward);
-    origin = view.cameraPosition;
-    direction = vec3Normalized(forward + right * (ndcX * tanHalf * aspect) + up * (ndcY * tanHalf));
-}
-
 // Where a ray meets the plane z = 0; a ray parallel to it keeps its origin.
 Vec3 groundPoint(const Vec3& origin, const Vec3& direction) {
     if (direction.z == 0.0f)
@@ -239,7 +215,8 @@ std::string speakerName(const char* text) {
 // The focus point of the minimap anchor.
 Vec3 minimapFocus() {
     const CViewInfo& view = getView();
-    Vec3 focus = view.forward.z < 0.0f ? groundPoint(view.cameraPosition, view.forward) : view.cameraPosition;
+    const Vec3& forward = view.forward[kCameraBasis];
+    Vec3 focus = forward.z < 0.0f ? groundPoint(view.eye, forward) : view.eye;
     if (spectatingOrReplaying() && spectatorCamera.manualCamera) {
         focus = spectatorCamera.manualPoint;
     } else if (playerExists(watchedPlayer)) {
@@ -588,9 +565,9 @@ void CGameApp::OnMouseMove(int x, int y) {
     getMousePosition(oldX, oldY);   // the menus still hold the previous position
     Vec3 origin;
     Vec3 direction;
-    pickRay(oldX, oldY, origin, direction);
+    screenToWorldRay(static_cast<float>(oldX), static_cast<float>(oldY), origin, direction);
     const Vec3 before = groundPoint(origin, direction);
-    pickRay(x, y, origin, direction);
+    screenToWorldRay(static_cast<float>(x), static_cast<float>(y), origin, direction);
     const Vec3 after = groundPoint(origin, direction);
 
     cameraDrag(before, after);
@@ -609,7 +586,7 @@ void CGameApp::UpdateMousePick(float) {
     getMousePosition(x, y);
     Vec3 origin;
     Vec3 direction;
-    pickRay(x, y, origin, direction);
+    screenToWorldRay(static_cast<float>(x), static_cast<float>(y), origin, direction);
     const Vec3 end = origin + direction * kMousePickLength;
 
     Vec3 point = {0.0f, 0.0f, 0.0f};

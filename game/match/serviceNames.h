@@ -289,10 +289,12 @@
 //                                       addFloatingNumber (font, channel, position, value)
 //                                                                      TavoEngine/gfx/tavoFloatingText.h
 //   addFloatingText                     =                              TavoEngine/gfx/tavoFloatingText.h
-//   drawBeam, worldToScreen             =                              TavoEngine/gfx/tavoImmediateDraw.h
+//   drawBeam                            =                              TavoEngine/gfx/tavoImmediateDraw.h
+//   worldToScreen                       =                              TavoEngine/gfx/tavoView.h
 //   printText2D                         =                              TavoEngine/gfx/tavoText2D.h
-//   getView, queueDeferredDraw          =                              TavoEngine/gfx/tavoGfxServices.h
-//   freeCameraOn                        isFreeCam                      TavoEngine/gfx/tavoGfxServices.h
+//   getView                             =                              TavoEngine/gfx/tavoView.h
+//   queueDeferredDraw                   =                              TavoEngine/gfx/tavoGfxServices.h
+//   freeCameraOn                        isFreeCam                      TavoEngine/gfx/tavoFreeCamera.h
 //   addCameraShake                      =                              TavoEngine/gfx/tavoCameraShake.h
 //   "u_eyePos", "u_stealthArgs"         kUniformEyePos, kUniformStealthArgs with
 //                                       setShaderUniform, shaderUniformValues    TavoEngine/gfx/tavoShaders.h

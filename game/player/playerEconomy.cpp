@@ -517,7 +517,7 @@ void CPlayer::RefundRecycle(int amount) {
     if (shown == nullptr)
         return;
     // The drawn view's axis: the tick must not run the follow camera.
-    const Vec3 axis = getView().forward;
+    const Vec3 axis = getView().forward[kCameraBasis];
     Vec3 at = shown->Position() - 2.0f * axis;
     at.z -= 1.0f;
     char text[24];

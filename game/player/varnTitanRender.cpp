@@ -190,10 +190,11 @@ bool CVarnTitan::Render(const Matrix4* transform) {
     marked.z += ((control != nullptr ? control->walkBlend : 0.0f) - 0.25f) * kMarkerRaise;
     float x = markerScreenPos[0];
     float y = markerScreenPos[1];
-    if (worldToScreen(marked, x, y)) {
-        markerScreenPos[0] = roundHalfDown(x);
-        markerScreenPos[1] = roundHalfDown(y);
-    }
+    // Off the screen, or behind the eye, the position still lies in the
+    // point's direction, so the marker points the right way.
+    worldToScreen(marked, x, y);
+    markerScreenPos[0] = roundHalfDown(x);
+    markerScreenPos[1] = roundHalfDown(y);
     markerVisible = 1;
 
     // 4. The walking form's texture pan.
@@ -207,7 +208,7 @@ bool CVarnTitan::Render(const Matrix4* transform) {
     DrawFollowers();
 
     // 8. The eye position for the craft's shaders.
-    const Vec3 eye = getView().cameraPosition;
+    const Vec3 eye = getView().eye;
     const float eyeValues[3] = {eye.x, eye.y, eye.z};
     setShaderUniform(kUniformEyePos, eyeValues, 3);
 

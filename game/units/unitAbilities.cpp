@@ -222,7 +222,7 @@ void CUnit::MoneyStep() {
         if (symIsTrue("GameShowMoneyNumbers")) {
             char text[64];
             std::snprintf(text, sizeof(text), "+%d", amount);
-            Vec3 at = Position() - 2.0f * getView().forward;
+            Vec3 at = Position() - 2.0f * getView().forward[kCameraBasis];
             at.z += 1.0f;
             addFloatingText(11, at, 5.0f, Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 1.5f, -0.25f, text);
         }

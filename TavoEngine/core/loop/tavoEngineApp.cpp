@@ -284,6 +284,7 @@ bool CEngineApp::Update() {
     worldTextUpdate(scaled);
     chatLogUpdate(acc);
     postFilterUpdate(scaled);
+    setupCamera();        // the view the scene pass culls and draws with
     worldDrawObjects();   // the scene pass; its deferred draws run in renderFrame
     renderFrame();
     return false;
@@ -448,13 +449,13 @@ void engineWorldTick(float dt) {
 void engineTickEnd(float dt) {
     CGameAppBase* app = getGameApp();
     const CViewInfo& view = getView();
-    Vec3 listener = view.cameraPosition;
+    Vec3 listener = view.eye;
     if (app != nullptr && app->CameraFollowsGame()) {
         Vec3 craft = listener;
         if (app->GetPlayerCraftPosition(-1, craft))
             listener = craft;
     }
-    setListener(listener, view.forward, view.up);
+    setListener(listener, view.forward[kCameraBasis], view.up[kCameraBasis]);
 
     consoleRunPending(dt);
     gameEventTick(dt);
@@ -505,6 +506,7 @@ void mouseMoved(int x, int y) {
     if (app != nullptr)
         app->OnMouseMoveRaw(x, height - y, x - oldX, oldY - y);
     addInputModeActivity(1.0f);
+    freeCameraMouseMotion(static_cast<float>(x - oldX), static_cast<float>(oldY - y));
     if (app != nullptr)
         app->OnMouseMove(x, y);
     clearMouseMoveButtonMask();

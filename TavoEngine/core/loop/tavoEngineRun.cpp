@@ -107,10 +107,10 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
 
     setScreenSize(screenWidth, screenHeight);
     if (settings != nullptr)
-        setViewDefaults(settings->gfxFOV, settings->gfxNearPlane, settings->gfxFarPlane);
+        setViewParameters(settings->gfxFOV, settings->gfxNearPlane, settings->gfxFarPlane);
     else
-        setViewDefaults(CEngineSettings::kDefaultFOV, CEngineSettings::kDefaultNearPlane,
-                        CEngineSettings::kDefaultFarPlane);
+        setViewParameters(CEngineSettings::kDefaultFOV, CEngineSettings::kDefaultNearPlane,
+                          CEngineSettings::kDefaultFarPlane);
 
     const int windowResult = CreateGameWindow();
     if (windowResult != 0) {

@@ -1,6 +1,6 @@
 // The graphics layer's console commands: "gfx set uniform" keeps the scene
 // and post-filter values the renderer reads, the other "gfx" sub-commands
-// are noted; "freecamera" switches and places the free camera.
+// are noted.
 
 #include "TavoEngine/gfx/tavoGfxCommand.h"
 
@@ -72,56 +72,6 @@ TEST_F(GfxCommand, SetUniformTakesItsValuesOnlyWhenAllAreThere) {
     // Sub-commands not built yet change nothing and are noted.
     ASSERT_TRUE(consoleExecute("gfx toggle wireframeMode"));
     EXPECT_EQ(gfxCommandLog(), std::vector<std::string>{"gfx toggle wireframeMode"});
-}
-
-TEST_F(GfxCommand, FreeCameraToggleAndOff) {
-    struct Step {
-        const char* line;
-        bool        on;
-    };
-    const Step steps[] = {
-        {"freecamera toggle", true},  {"freecamera setMoveSpeed 50", true}, {"freecamera", true},
-        {"freecamera TOGGLE", false}, {"freecamera toggle", true},          {"freecamera off", false},
-        {"freecamera off", false},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.line);
-        consoleExecute(s.line);
-        EXPECT_EQ(isFreeCam(), s.on);
-    }
-}
-
-// Switched on, the free camera starts at the current view; "setPos" and
-// "setDir" place it (the direction as given, not normalised); lines short
-// of three numbers change nothing.
-TEST_F(GfxCommand, FreeCameraStartsAtTheViewAndIsPlacedByItsSubCommands) {
-    CViewInfo view;
-    view.cameraPosition = {1.0f, 2.0f, 3.0f};
-    view.forward        = {0.0f, 0.6f, -0.8f};
-    setView(view);
-    consoleExecute("freecamera toggle");
-    EXPECT_EQ(freeCameraPosition().y, 2.0f);
-    EXPECT_EQ(freeCameraDirection().z, -0.8f);
-
-    struct Step {
-        const char* line;
-        Vec3        position;
-        Vec3        direction;
-    };
-    const Step steps[] = {
-        {"freecamera setPos 10 20 30", {10.0f, 20.0f, 30.0f}, {0.0f, 0.6f, -0.8f}},
-        {"freecamera setDir 0 0 2", {10.0f, 20.0f, 30.0f}, {0.0f, 0.0f, 2.0f}},
-        {"freecamera setPos 5 5", {10.0f, 20.0f, 30.0f}, {0.0f, 0.0f, 2.0f}},
-        {"freecamera setDir 1", {10.0f, 20.0f, 30.0f}, {0.0f, 0.0f, 2.0f}},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.line);
-        consoleExecute(s.line);
-        const Vec3& p = freeCameraPosition();
-        const Vec3& d = freeCameraDirection();
-        EXPECT_TRUE(p.x == s.position.x && p.y == s.position.y && p.z == s.position.z);
-        EXPECT_TRUE(d.x == s.direction.x && d.y == s.direction.y && d.z == s.direction.z);
-    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The presentation services game code calls: props, floating texts and
-// numbers, beams, screen texts, the screen position of a world point,
-// deferred draws, camera shakes, material settings and the mesh pan.
+// numbers, beams, screen texts, deferred draws, camera shakes, material
+// settings and the mesh pan.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -240,52 +240,6 @@ TEST_F(Presentation, FloatingNumbersMergeAgeAndFade) {
     EXPECT_EQ(floatingTexts(1)[0].text, "-3") << "the rest keep their order";
     worldTextReset();
     EXPECT_TRUE(floatingTexts(1).empty());
-}
-
-TEST_F(Presentation, WorldToScreen) {
-    setScreenSize(1280, 720);
-    setViewDefaults(90.0f, 0.0f, 1.0e6f);
-    CViewInfo view;
-    view.cameraPosition = at(0.0f, -10.0f, 0.0f);
-    view.forward        = at(0.0f, 1.0f, 0.0f);
-    view.up             = at(0.0f, 0.0f, 1.0f);
-    setView(view);
-    struct Case {
-        const char* what;
-        Vec3        point;
-        float       x;
-        float       y;
-    };
-    const Case cases[] = {
-        {"straight ahead", at(0.0f, 10.0f, 0.0f), 640.0f, 360.0f},
-        {"top edge", at(0.0f, 10.0f, 20.0f), 640.0f, 0.0f},
-        {"right edge", at(20.0f * 1280.0f / 720.0f, 10.0f, 0.0f), 1280.0f, 360.0f},
-        {"below", at(0.0f, 10.0f, -10.0f), 640.0f, 540.0f},
-    };
-    for (const Case& c : cases) {
-        float x = -1.0f, y = -1.0f;
-        EXPECT_TRUE(worldToScreen(c.point, x, y)) << c.what;
-        EXPECT_NEAR(x, c.x, 0.05f) << c.what;
-        EXPECT_NEAR(y, c.y, 0.05f) << c.what;
-    }
-    // The division is by the projected depth: with a near plane of 1 a point
-    // 20 ahead divides by 19.000019, not 20.
-    setViewDefaults(90.0f, 1.0f, 1.0e6f);
-    float x = 0.0f, y = 0.0f;
-    worldToScreen(at(0.0f, 10.0f, 20.0f), x, y);
-    EXPECT_NEAR(x, 640.0f, 0.01f);
-    EXPECT_NEAR(y, (0.5f - 20.0f / 19.000019f * 0.5f) * 720.0f, 0.01f);
-
-    // Behind the camera and on the near plane: not on the screen.
-    for (const Vec3& p : {at(0.0f, -20.0f, 0.0f), at(5.0f, -9.0f, 0.0f)}) {
-        x = y = -7.0f;
-        EXPECT_FALSE(worldToScreen(p, x, y)) << p.y;
-        EXPECT_EQ(x, -7.0f);
-        EXPECT_EQ(y, -7.0f);
-    }
-    float bx = 0.0f, by = 0.0f;
-    EXPECT_TRUE(worldToScreen(at(500.0f, 10.0f, 0.0f), bx, by)) << "beside the screen, in front";
-    EXPECT_GT(bx, 1280.0f);
 }
 
 TEST_F(Presentation, BeamsScreenTextsAndDeferredDraws) {

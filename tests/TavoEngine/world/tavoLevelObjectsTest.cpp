@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMapDetails.h"
+#include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
@@ -181,7 +183,7 @@ TEST_F(LevelObjectsTest, LevelClearEmptiesTheLevelObjects) {
     EXPECT_TRUE(levelDetails().empty());
     EXPECT_TRUE(areaMasks().empty());
     EXPECT_TRUE(areaMaskLines().empty());
-    EXPECT_EQ(mapDetails().releases, 1);
+    EXPECT_EQ(mapDetails().cellCount, 0) << "the map details go with the level";
     EXPECT_STREQ(editorLayerName(1), "Roads");       // layers outlive the level
 }
 
@@ -415,9 +417,15 @@ TEST_F(LevelObjectsTest, DetailsGroupInstancesByTeamAndRecord) {
     EXPECT_EQ(scaled.transform.m[12], 20.0f);
     EXPECT_EQ(scaled.transform.m[15], 1.0f);
 
-    // The visibility set was built once from every instance sphere.
-    EXPECT_EQ(mapDetails().builds, 1);
-    EXPECT_EQ(mapDetails().sphereCount, 4);
+    // The map details were built 16 x 16 from every instance sphere: the
+    // four instances lie in occupied cells.
+    EXPECT_EQ(mapDetails().cellCount, 256);
+    for (const CLevelDetail& group : groups)
+        for (const CLevelDetailInstance& instance : group.instances) {
+            ASSERT_GE(instance.cell, 0);
+            ASSERT_LT(instance.cell, 256);
+            EXPECT_GE(mapDetails().cells[static_cast<size_t>(instance.cell)].w, instance.sphere.w);
+        }
 }
 
 TEST_F(LevelObjectsTest, DetailReports) {
@@ -461,15 +469,36 @@ TEST_F(LevelObjectsTest, DetailPassDrawsByQualityWithoutShadowWhereAsked) {
         {"level 0 draws every template's instances", 0, {{10.0f, false}, {20.0f, true}, {30.0f, false}}},
         {"level 1 still draws quality 1", 1, {{10.0f, false}, {20.0f, true}, {30.0f, false}}},
         {"level 2 is above the groups' quality", 2, {}},
-        {"a level outside 0..2 counts as 0", 7, {{10.0f, false}, {20.0f, true}, {30.0f, false}}},
+        {"the unused quality row counts as 0", 3, {{10.0f, false}, {20.0f, true}, {30.0f, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         drawLog().clear();
-        setGfxDetailLevel(c.level);
+        resetGraphics(1280, 720, c.level, 0);
         drawLevelDetails();
         EXPECT_EQ(drawLog(), c.drawn);
     }
+    resetGraphicsForTest();
+    renderer::shutdown();
+}
+
+// Only instances in the view's frustum are drawn: the view looks along +x
+// from x = 15, so the instance at x = 10 is behind it.
+TEST_F(LevelObjectsTest, TheDetailPassDrawsWhatTheViewSees) {
+    CDetailApp app;
+    ASSERT_NO_FATAL_FAILURE(readFixtureLevel());
+    CGameCameraPose camera;
+    camera.position  = {15.0f, 0.0f, 0.0f};
+    camera.lookAt    = {16.0f, 0.0f, 0.0f};
+    camera.direction = {1.0f, 0.0f, 0.0f};
+    camera.fov       = 60.0f;
+    setViewParameters(60.0f, 0.2f, 1000.0f);
+    setupCameraFromRecord(camera);
+    drawLog().clear();
+    drawLevelDetails();
+    viewResetForTest();
+    const std::vector<DrawCall> expected = {{20.0f, true}, {30.0f, false}};
+    EXPECT_EQ(drawLog(), expected);
 }
 
 TEST_F(LevelObjectsTest, TheScenePassDrawsTheDetailsOnce) {
@@ -477,7 +506,6 @@ TEST_F(LevelObjectsTest, TheScenePassDrawsTheDetailsOnce) {
     // per instance by the level's detail pass within the same scene pass.
     CDetailApp app;
     ASSERT_NO_FATAL_FAILURE(readFixtureLevel());
-    setGfxDetailLevel(0);
     drawLog().clear();
     worldDrawObjects();
     const std::vector<DrawCall> expected = {{10.0f, false}, {20.0f, true}, {30.0f, false}};

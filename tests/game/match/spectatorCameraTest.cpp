@@ -11,6 +11,8 @@
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/gfx/tavoView.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -19,6 +21,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/frontend/hudServices.h"
+#include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/match/spectatorCamera.h"
@@ -578,6 +581,42 @@ TEST_F(SpectatorCamera, TheEndOfGameResetKeepsTheWatchedPlayer) {
     EXPECT_EQ(gameCameraBlend().to, -1);
     EXPECT_EQ(gameCameraBlend().phase, 0.0f);
     EXPECT_EQ(gameCameraBlend().rate, 1.0f);
+}
+
+// The spectator drags the manual camera over the ground with the pick ray:
+// dragging from the screen centre (the ray hits the look point) to where
+// the point (5, 0, 0) shows moves the manual camera by (-5, 0).
+TEST_F(SpectatorCamera, DraggingMovesTheManualCameraAlongTheGround) {
+    spectate();
+    setScreenSize(1280, 720);
+    setViewParameters(35.0f, 0.2f, 1000.0f);
+    CGameCameraPose pose;
+    pose.position  = {0.0f, -30.0f, 40.0f};
+    pose.lookAt    = {0.0f, 0.0f, 0.0f};
+    pose.direction = {0.0f, 0.6f, -0.8f};
+    pose.fov       = 35.0f;
+    setupCameraFromRecord(pose);
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(worldToScreen({5.0f, 0.0f, 0.0f}, x, y));
+
+    const Vec3 before = spectatorCamera.manualPoint;
+    setMousePosition(640, 360);
+    mouseButtonChange(0, false);
+    selectionRingState().pressOnWorld = true;
+    theGameApp().OnMouseMove(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    EXPECT_TRUE(spectatorCamera.manualCamera);
+    EXPECT_NEAR(spectatorCamera.manualPoint.x - before.x, -5.0f, 0.1f);
+    EXPECT_NEAR(spectatorCamera.manualPoint.y - before.y, 0.0f, 0.1f);
+
+    // Without the button held the view stays.
+    mouseButtonChange(0, true);
+    clearMouseButtonMask();
+    const Vec3 held = spectatorCamera.manualPoint;
+    theGameApp().OnMouseMove(0, 0);
+    EXPECT_VEC3_NEAR(spectatorCamera.manualPoint, held.x, held.y, held.z);
+
+    selectionRingState() = SSelectionRingState();
+    viewResetForTest();
 }
 
 }  // namespace

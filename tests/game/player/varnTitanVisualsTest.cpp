@@ -14,6 +14,7 @@
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/gfx/tavoProps.h"
@@ -236,12 +237,14 @@ TEST_F(CraftVisuals, TheMarkerFollowsTheLocationPin) {
     int width = 0;
     int height = 0;
     getScreenSize(width, height);
-    const CViewInfo view = getView();
     setScreenSize(1000, 500);
-    setViewDefaults(60.0f, 0.1f, 1000.0f);
-    CViewInfo camera;
-    camera.cameraPosition = {0.0f, -20.0f, 0.0f};
-    setView(camera);
+    setViewParameters(60.0f, 0.1f, 1000.0f);
+    CGameCameraPose camera;
+    camera.position  = {0.0f, -20.0f, 0.0f};
+    camera.lookAt    = {0.0f, -19.0f, 0.0f};
+    camera.direction = {0.0f, 1.0f, 0.0f};
+    camera.fov       = 60.0f;
+    setupCameraFromRecord(camera);
 
     CVarnTitan* craft = MakeCraft();
     craft->SetPosition({500.0f, 0.0f, 0.0f});
@@ -263,7 +266,7 @@ TEST_F(CraftVisuals, TheMarkerFollowsTheLocationPin) {
     EXPECT_NEAR(craft->screenPos[0], 500.0f, 0.5f) << "the pin at the screen's centre";
 
     clearProps();
-    setView(view);
+    viewResetForTest();
     setScreenSize(width, height);
 }
 

@@ -12,6 +12,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoImmediateDraw.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
@@ -391,12 +392,14 @@ TEST_F(UnitDraw, TheColourBlindMarkShowsOverTheViewedSideOnly) {
     int width = 0;
     int height = 0;
     getScreenSize(width, height);
-    const CViewInfo view = getView();
     setScreenSize(1000, 540);
-    setViewDefaults(60.0f, 0.1f, 1000.0f);
-    CViewInfo camera;
-    camera.cameraPosition = {0.0f, -20.0f, 0.0f};
-    setView(camera);
+    setViewParameters(60.0f, 0.1f, 1000.0f);
+    CGameCameraPose camera;
+    camera.position  = {0.0f, -20.0f, 0.0f};
+    camera.lookAt    = {0.0f, -19.0f, 0.0f};
+    camera.direction = {0.0f, 1.0f, 0.0f};
+    camera.fov       = 60.0f;
+    setupCameraFromRecord(camera);
 
     const struct {
         const char* name;
@@ -432,7 +435,7 @@ TEST_F(UnitDraw, TheColourBlindMarkShowsOverTheViewedSideOnly) {
         EXPECT_NEAR(mark.position.y, 270.0f + 37.5f, 1e-3f) << "above the unit, y upwards";
         EXPECT_FLOAT_EQ(mark.scale, 0.375f);
     }
-    setView(view);
+    viewResetForTest();
     setScreenSize(width, height);
 }
 

@@ -564,8 +564,8 @@ TEST_F(FrameDriver, TheListenerFollowsTheCraftWhenTheCameraFollowsTheGame) {
         Vec3 expected;
     };
     const Case cases[] = {
-        {false, true,  getView().cameraPosition},
-        {true,  false, getView().cameraPosition},
+        {false, true,  getView().eye},
+        {true,  false, getView().eye},
         {true,  true,  {1.0f, 2.0f, 3.0f}},
     };
     for (const Case& c : cases) {

@@ -492,9 +492,11 @@ TEST_P(GameWindowSetup, ComesFromTheSettings) {
     EXPECT_EQ(getScreenHeight(), static_cast<float>(c.height));
     EXPECT_EQ(getGraphicsQualityIndex(), c.detail);
     EXPECT_EQ(getResetFlags(), c.flags | kGraphicsVsync);
-    const CGfxStandInLog& r = gfxStandInLog();
-    EXPECT_EQ(r.screenWidth, c.width);
-    EXPECT_EQ(r.screenHeight, c.height);
+    int width = 0;
+    int height = 0;
+    getScreenSize(width, height);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
     ASSERT_NE(gameNullWindow(), nullptr);
     EXPECT_EQ(gameNullWindow()->Log().createdFullscreen, (c.flags & 0x02) != 0);
     for (const auto& [name, value] : c.symbols)
