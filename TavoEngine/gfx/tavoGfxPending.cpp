@@ -19,10 +19,5 @@ renderer::TextureHandle createTexture(const void*, size_t, uint32_t, int* width,
 void resetTextureRef(CTexture*& ref) { ref = nullptr; }
 int textureCacheCount() { return static_cast<int>(pendingTextures().size()); }
 
-CMaterial* CMaterial::Clone(const char* newName) const { auto* m = new CMaterial(*this); m->name = newName ? newName : ""; return m; }
-void CMaterial::Bind() {}
-CMaterial* currentImmediateMaterial() { return nullptr; }
-CMaterial* getMenuMaterial(int index) { static const char* const names[] = {"menu2D", "menu2DBlendStd", "menu2DBlendStdAlphaTest", "menu2DBlendAdd", "menu2DBlendColorAdd", "menu2DBlendDestColor", "menu2DBlendNoneAlphaTest"}; return index >= 0 && index < 7 ? getMaterial(names[index]) : nullptr; }
-CMaterial* getNamedMaterial(const char* name) { return getMaterial(name); }
 
 void flushQuads() {}

@@ -51,12 +51,6 @@ int deferredDrawCount() {
 void initGroundProbes()      { ++g_gfx.log.resourceSetups; }
 void createTextPools()       { ++g_gfx.log.resourceSetups; }
 
-bool loadMaterial(const char* fileName, int /*flags*/) {
-    g_gfx.log.lastMaterial = fileName ? fileName : "";
-    const std::string path = std::string("data/materials/") + g_gfx.log.lastMaterial;
-    return fileExistsInPacks(path.c_str());
-}
-
 void loadParticleRecords()                          { g_gfx.log.particleRecordsLoaded = true; }
 void loadDecalTypes()                               { g_gfx.log.decalTypesLoaded = true; }
 void clearTextureCache()                            { ++g_gfx.log.texturesCleared; }

@@ -59,7 +59,6 @@ int   deferredDrawCount();                          // queued and not yet drawn
 void  createFrameVertexRing();                      // tavoVertexRing.h
 void  initGroundProbes();
 void  createTextPools();
-bool  loadMaterial(const char* fileName, int flags);   // "data/materials/" + name; false when absent
 void  loadParticleRecords();
 void  loadDecalTypes();
 void  clearTextureCache();
@@ -90,7 +89,6 @@ struct CGfxStandInLog {
     int      texturesCleared   = 0;
     int      worldTextResets   = 0;
     int      resourceSetups    = 0;    // ground probes, text pools
-    std::string lastMaterial;          // loadMaterial's name
     bool     coreMaterialsPreloaded = false;
     bool     particleRecordsLoaded  = false;
     bool     decalTypesLoaded       = false;

@@ -17,6 +17,7 @@
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoJson.h"
@@ -124,7 +125,7 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
     setLanguage(0);
     engineInstallEventHandler();
     mouseMoved(0, 0);
-    loadMaterial("defaultMaterial.mtl", 0);
+    loadMaterialFile("defaultMaterial.mtl", false);
     RunBootScripts();
     consoleQueue("menucmd MP_LoadLoginBackdrop", 0.0f, nullptr, 0);
     startupServices().RequestVersion();
