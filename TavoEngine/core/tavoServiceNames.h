@@ -376,7 +376,7 @@
 //                                       freeCameraKey, sticks through freeCameraSticks,
 //                                       mouse motion through freeCameraMouseMotion)
 //   preloadCoreMaterials                runPreloadList (gfx/tavoCoreMaterial.h; built)
-//   loadMaterial                        loadMaterialFile (gfx/tavoMaterial.h)
+//   loadMaterial                        loadMaterialFile (gfx/tavoMaterial.h; built)
 //   loadParticleRecords                 loadParticleDefinitions
 //   particlesUpdate                     updateParticleEmitters
 //   particlesPausedPass                 drawPausedParticleEmitters
