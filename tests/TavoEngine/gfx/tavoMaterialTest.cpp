@@ -64,10 +64,12 @@ protected:
         ASSERT_TRUE(init(BackEnd::null, nullptr, nullptr));
         materialCacheResetForTest();
         coreMaterialCacheResetForTest();
+        clearTextureCache();
     }
     void TearDown() override {
-        materialCacheResetForTest();
+        materialCacheResetForTest();   // before the textures its materials point at
         coreMaterialCacheResetForTest();
+        clearTextureCache();
         shutdown();
         ScriptTest::TearDown();
     }
@@ -496,6 +498,7 @@ TEST(GameMaterials, EveryNamedMaterialLoadsFromTheBasePack) {
     ASSERT_TRUE(init(BackEnd::null, nullptr, nullptr));
     materialCacheResetForTest();
     coreMaterialCacheResetForTest();
+    clearTextureCache();
 
     struct Case {
         const char* name;
@@ -546,6 +549,7 @@ TEST(GameMaterials, EveryNamedMaterialLoadsFromTheBasePack) {
 
     materialCacheResetForTest();
     coreMaterialCacheResetForTest();
+    clearTextureCache();
     forgetShaders();
     shutdown();
     unmountAllPacks();
