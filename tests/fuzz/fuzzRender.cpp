@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoDds.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/platform/tavoDxt.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
 #include "tests/fuzz/fuzzReaders.h"
 #include "tests/fuzz/fuzzSupport.h"
 
@@ -127,4 +131,42 @@ bool fuzzDds(const uint8_t* data, size_t size) {
     renderer::destroyTexture(texture);
     renderer::frame();
     return ok;
+}
+
+// A material file (".mtl", with the core materials and textures of the data
+// tree) read, read again on top, reloaded, and every material it names
+// cloned and bound. Whatever the file says, each material is found under
+// its own name, and a bind never reaches a texture the material does not
+// hold.
+bool fuzzMaterial(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    materialCacheResetForTest();
+    if (!fuzz::mountMembers(fuzz::splitMembers(data, size, "data/materials/fuzz.mtl"))) return true;
+    startRenderer();
+    bool kept = true;
+    for (bool reload : {false, false, true})
+        if (!loadMaterialFile("fuzz", reload)) kept = false;
+    // The names the file defines: "fuzz" for "$fn", and the word after
+    // each "new".
+    std::vector<std::string> names = {"fuzz"};
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    for (size_t at = text.find("new"); at != std::string::npos && names.size() < 64; at = text.find("new", at + 1)) {
+        CConsoleArgs line(text.substr(at, text.find('\n', at) - at).c_str());
+        if (line.HasArgs(2)) names.push_back(line.Arg(1));
+    }
+    for (const std::string& name : names) {
+        CMaterial* m = findMaterial(name.c_str());
+        if (m == nullptr) continue;
+        if (m->nameHash != nameHashNoCase(m->name.c_str()) || findMaterial(m->name.c_str()) != m) kept = false;
+        std::unique_ptr<CMaterial> copy(m->Clone("fuzzCopy"));
+        m->SetAlphaRef(0.5f);
+        m->Bind();
+        renderer::submit(2);
+        copy->Bind();
+        renderer::submit(2);
+    }
+    renderer::frame();
+    materialCacheResetForTest();
+    fuzz::unmountInput();
+    return kept;
 }
