@@ -7,6 +7,7 @@
 
 #include "TavoEngine/gfx/tavoImmediateDraw.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoTextLink.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 
 namespace {
@@ -26,3 +27,5 @@ CMaterial* getMenuMaterial(int index) { static const char* const names[] = {"men
 CMaterial* getNamedMaterial(const char* name) { return getMaterial(name); }
 
 void flushQuads() {}
+
+void closeTextLink(CTextLink* link, CMaterial* material) { if (link) link->Reset(); if (material) material->Bind(); }

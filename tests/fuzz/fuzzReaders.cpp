@@ -36,6 +36,8 @@ const CFuzzReader kReaders[] = {
     {"soundSample", fuzzSoundSample},
     {"soundDefs", fuzzSoundDefs},
     {"mixerSettings", fuzzMixerSettings},
+    {"fontFile", fuzzFontFile},
+    {"textLayout", fuzzTextLayout},
 };
 
 }  // namespace

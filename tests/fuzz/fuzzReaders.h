@@ -86,3 +86,5 @@ bool fuzzDds(const uint8_t* data, size_t size);          // DDS texture files
 bool fuzzSoundSample(const uint8_t* data, size_t size);   // RIFF WAVE and Ogg Vorbis sample files
 bool fuzzSoundDefs(const uint8_t* data, size_t size);     // the sound definition file and its samples
 bool fuzzMixerSettings(const uint8_t* data, size_t size);   // the mixer's settings file
+bool fuzzFontFile(const uint8_t* data, size_t size);        // ".fnt" font files and their pages
+bool fuzzTextLayout(const uint8_t* data, size_t size);      // marked-up texts measured and wrapped

@@ -17,6 +17,7 @@
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoTextLayout.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoJson.h"
@@ -120,6 +121,7 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
     createFrameVertexRing();
     initGroundProbes();
     createTextPools();
+    initTextTags();
     navInit();
     setLanguage(0);
     engineInstallEventHandler();
