@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,35 @@ TEST_F(TextLayoutTest, WrapsNarrowText) {
     for (const WrapCase& c : kWrapCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Wrap(c.text, c.maxWidth), c.lines);
+    }
+}
+
+// The characters of a text that are not tags or blanks, in order.
+std::string visible(const std::string& text) {
+    std::string out;
+    for (int pos = 0; pos < static_cast<int>(text.size());) {
+        int id;
+        if (parseTextTag(text.c_str(), pos, id)) continue;
+        const char c = text[pos++];
+        if (c != ' ' && c != '\t' && c != '\n') out += c;
+    }
+    return out;
+}
+
+// Texts built from words, blanks, tabs, newlines and tags, wrapped at many
+// widths: every character comes out once, in order.
+TEST_F(TextLayoutTest, WrapNeverLosesCharacters) {
+    const char* const pieces[] = {"ab", "abcdefghij", " ", "  ", "\t", "\n", "<R>", "</>", "<h>", "<.l>",
+                                  "<.>", "<~a>", "_", "<", "x<y"};
+    std::mt19937 generator(20261215);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int count = 1 + static_cast<int>(generator() % 12);
+        for (int i = 0; i < count; ++i) text += pieces[generator() % (sizeof pieces / sizeof pieces[0])];
+        const float maxWidth = static_cast<float>(generator() % 120);
+        std::string joined;
+        for (const std::string& line : Wrap(text.c_str(), maxWidth)) joined += visible(line);
+        ASSERT_EQ(joined, visible(text)) << "text '" << text << "' at " << maxWidth;
     }
 }
 
