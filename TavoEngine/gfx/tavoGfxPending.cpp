@@ -7,6 +7,7 @@
 
 #include "TavoEngine/gfx/tavoImmediateDraw.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoTextLink.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 
 namespace {
@@ -21,3 +22,5 @@ int textureCacheCount() { return static_cast<int>(pendingTextures().size()); }
 
 
 void flushQuads() {}
+
+void closeTextLink(CTextLink* link, CMaterial* material) { if (link) link->Reset(); if (material) material->Bind(); }

@@ -23,6 +23,7 @@ MenuState g_menu;
 
 void setLanguage(int index) {
     g_menu.language = index;
+    selectLanguage(index);
     // Language 0 writes "," between thousands.
     setLanguageUsesDotSeparator(false);
     consoleExecScript("LangSwitch.txt");

@@ -37,6 +37,8 @@ const CFuzzReader kReaders[] = {
     {"soundDefs", fuzzSoundDefs},
     {"mixerSettings", fuzzMixerSettings},
     {"material", fuzzMaterial},
+    {"fontFile", fuzzFontFile},
+    {"textLayout", fuzzTextLayout},
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoTextLayout.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoJson.h"
@@ -121,6 +122,7 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
     createFrameVertexRing();
     initGroundProbes();
     createTextPools();
+    initTextTags();
     navInit();
     setLanguage(0);
     engineInstallEventHandler();
