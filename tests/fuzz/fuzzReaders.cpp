@@ -36,6 +36,7 @@ const CFuzzReader kReaders[] = {
     {"soundSample", fuzzSoundSample},
     {"soundDefs", fuzzSoundDefs},
     {"mixerSettings", fuzzMixerSettings},
+    {"textureSource", fuzzTextureSource},
 };
 
 }  // namespace

@@ -86,3 +86,4 @@ bool fuzzDds(const uint8_t* data, size_t size);          // DDS texture files
 bool fuzzSoundSample(const uint8_t* data, size_t size);   // RIFF WAVE and Ogg Vorbis sample files
 bool fuzzSoundDefs(const uint8_t* data, size_t size);     // the sound definition file and its samples
 bool fuzzMixerSettings(const uint8_t* data, size_t size);   // the mixer's settings file
+bool fuzzTextureSource(const uint8_t* data, size_t size);   // the texture generator's descriptions
