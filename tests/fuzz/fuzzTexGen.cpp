@@ -6,6 +6,7 @@
 // every time.
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
