@@ -39,6 +39,7 @@ const CFuzzReader kReaders[] = {
     {"material", fuzzMaterial},
     {"fontFile", fuzzFontFile},
     {"textLayout", fuzzTextLayout},
+    {"textureSource", fuzzTextureSource},
 };
 
 }  // namespace

@@ -89,3 +89,4 @@ bool fuzzMixerSettings(const uint8_t* data, size_t size);   // the mixer's setti
 bool fuzzMaterial(const uint8_t* data, size_t size);        // a material file, read, reloaded and bound
 bool fuzzFontFile(const uint8_t* data, size_t size);        // ".fnt" font files and their pages
 bool fuzzTextLayout(const uint8_t* data, size_t size);      // marked-up texts measured and wrapped
+bool fuzzTextureSource(const uint8_t* data, size_t size);   // the texture generator's descriptions
