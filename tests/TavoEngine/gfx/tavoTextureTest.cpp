@@ -213,10 +213,11 @@ TEST_F(Textures, RedirectionChainsEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unmountAllPacks();
-        clearTextureCache();
         ASSERT_NO_FATAL_FAILURE(mount(c.tree));
-        getTexture("effects/MissingTexture", true, 0);    // the fallback, when the tree has it
         for (bool noFallback : {true, false}) {
+            SCOPED_TRACE(noFallback ? "no fallback" : "with the fallback");
+            clearTextureCache();
+            getTexture("effects/MissingTexture", true, 0);    // the fallback, when the tree has it
             const CTexture* t = getTexture(c.request, noFallback, 0);
             if (c.loaded == nullptr) {
                 EXPECT_EQ(t, nullptr) << t->name;
