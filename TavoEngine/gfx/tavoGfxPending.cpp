@@ -10,16 +10,6 @@
 #include "TavoEngine/gfx/tavoTextLink.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 
-namespace {
-std::map<std::string, std::unique_ptr<CTexture>>& pendingTextures() { static std::map<std::string, std::unique_ptr<CTexture>> m; return m; }
-}
-
-CTexture* getTexture(const char* name, bool, uint32_t) { if (!name || !*name) return nullptr; auto& slot = pendingTextures()[name]; if (!slot) { slot = std::make_unique<CTexture>(); slot->name = name; } return slot.get(); }
-CTexture* loadTexture(const char* fileName, const char*, uint32_t flags) { return getTexture(fileName, true, flags); }
-renderer::TextureHandle createTexture(const void*, size_t, uint32_t, int* width, int* height) { if (width) *width = 0; if (height) *height = 0; return {}; }
-void resetTextureRef(CTexture*& ref) { ref = nullptr; }
-int textureCacheCount() { return static_cast<int>(pendingTextures().size()); }
-
 
 void flushQuads() {}
 

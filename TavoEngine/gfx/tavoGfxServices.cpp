@@ -53,7 +53,6 @@ void createTextPools()       { ++g_gfx.log.resourceSetups; }
 
 void loadParticleRecords()                          { g_gfx.log.particleRecordsLoaded = true; }
 void loadDecalTypes()                               { g_gfx.log.decalTypesLoaded = true; }
-void clearTextureCache()                            { ++g_gfx.log.texturesCleared; }
 
 void particlesUpdate(float dt) {
     ++g_gfx.log.particleUpdates;

@@ -61,7 +61,6 @@ void  initGroundProbes();
 void  createTextPools();
 void  loadParticleRecords();
 void  loadDecalTypes();
-void  clearTextureCache();
 
 // Per drawn frame.
 void  particlesUpdate(float dt);
@@ -86,7 +85,6 @@ struct CGfxStandInLog {
     int      pausedParticlePasses = 0;
     float    lastParticleDt    = 0.0f;
     float    lastDecalDt       = 0.0f;
-    int      texturesCleared   = 0;
     int      worldTextResets   = 0;
     int      resourceSetups    = 0;    // ground probes, text pools
     bool     coreMaterialsPreloaded = false;

@@ -19,6 +19,7 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTextLayout.h"
+#include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoJson.h"
