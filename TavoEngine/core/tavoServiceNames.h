@@ -393,16 +393,16 @@
 //                                       pulse, which no shader uniform carries, is
 //                                       setShieldPulse (gfx/tavoShaderUniform.h)
 //
-// Sound (sound/tavoSoundServices.h, sound/tavoSoundVoice.h: the null sound
-// back end and its voices):
-//   startSound                          soundStart
-//   registerSilentSoundCommands         soundStartDisabled
+// Sound (sound/tavoSoundFront.h; built: the null sound back end and its
+// voices gave way to the sound front end):
+//   startSound                          soundStart (built)
+//   registerSilentSoundCommands         soundStartDisabled (built)
 //   loadAudioWrappers                   loadSoundDefs (sound/tavoSoundDefs.h; built)
-//   setListener                         setSoundListener
-//   setSoundPosition                    setSoundLoopPosition
-//   stopSound (voice, fade seconds)     fadeOutSoundLoop
-//   getSoundVolume                      getSoundLoopVolume
-//   stopSoundLoop, setSoundLoopVolume, setSoundLoopPitch   =
+//   setListener                         setSoundListener (built)
+//   setSoundPosition                    setSoundLoopPosition (built)
+//   stopSound (voice, fade seconds)     fadeOutSoundLoop (built)
+//   getSoundVolume                      getSoundLoopVolume (built)
+//   stopSoundLoop, setSoundLoopVolume, setSoundLoopPitch (built)
 //
 // Input (input/tavoInputServices.h, tavoInputState.h, tavoKeyStates.h):
 //   keyEvent, charEvent                 onKeyEvent, onCharEvent
@@ -435,8 +435,8 @@
 //   removeParticleEffectsByName         detachParticleEmittersMatching (renamed by the particle module)
 //   removePropsByKey                    removePropsById                gfx/tavoProps.h
 //   propPositionByKey                   findPropPosition               gfx/tavoProps.h
-//   playSoundLoop                       playSoundLoop2D                sound/tavoSoundPlay.h
-//   setSoundLoopFrequency               setSoundLoopPitch              sound/tavoSoundVoice.h
+//   playSoundLoop                       playSoundLoop2D                sound/tavoSoundFront.h
+//   setSoundLoopFrequency               setSoundLoopPitch              sound/tavoSoundFront.h
 //   bindingIndexByHash                  actionIndexByHash              input/tavoInputActions.h
 //   addFloatingNumber (kind, value, position)
 //                                       addFloatingNumber (font, channel, position, value)
@@ -449,7 +449,7 @@
 // builds each uses the owner's name):
 //   addRotatedQuad                      addQuadTransformed
 //   drawText2D, drawText2DW             printText2D, printText2DW (the front queue, gfx/tavoText2D.h)
-//   applyVolumes                        updateSoundVolumes
+//   applyVolumes                        updateSoundVolumes (sound/tavoSoundFront.h; built)
 //   inputBindingsReadJson, inputBindingsWriteJson   loadBindingsJson, writeBindingsJson
 //   textShadowOffset                    the HUD text scale of the graphics module
 //   fogImageResolution                  getOverlayGridSize

@@ -28,6 +28,8 @@ struct MixerState {
     int              mixFramesLeft = 0;      // frames of `mix` not yet handed out
     CMixerCompressor compressor;
     float            sfxPremultiplier = 1.0f;
+    uint64_t         starts = 0;
+    uint8_t          lastStart = 0;
 };
 
 MixerState& mixer() {
@@ -98,6 +100,8 @@ uint8_t startVoice(CSoundSample* sample, int category, float gain, bool placed, 
         voice.flags |= kVoice3D;
     }
     if (looping) voice.flags |= kVoiceLooping;
+    ++mixer().starts;
+    mixer().lastStart = static_cast<uint8_t>(index + 1);
     return static_cast<uint8_t>(index + 1);
 }
 
@@ -485,4 +489,26 @@ void mixerResetForTest() {
     for (MixerVoice& v : m.voices)
         if (v.sample != nullptr) releaseVoice(v);
     m = MixerState{};
+}
+
+CMixerSettings mixerSettingsState() {
+    std::lock_guard<std::mutex> hold(mixerLock());
+    const MixerState& m = mixer();
+    CMixerSettings s;
+    std::copy(std::begin(m.listener), std::end(m.listener), s.listener);
+    s.masterVolume = m.masterVolume;
+    s.musicVolume  = m.musicVolume;
+    std::copy(std::begin(m.categoryVolume), std::end(m.categoryVolume), s.categoryVolume);
+    s.sampleRate   = m.sampleRate;
+    return s;
+}
+
+uint64_t mixerStartCount() {
+    std::lock_guard<std::mutex> hold(mixerLock());
+    return mixer().starts;
+}
+
+uint8_t mixerLastStart() {
+    std::lock_guard<std::mutex> hold(mixerLock());
+    return mixer().lastStart;
 }

@@ -141,3 +141,15 @@ CMixerCompressor mixerCompressorState();
 // Releases every voice and puts every value back to zero, as before
 // `mixerInit` (tests).
 void             mixerResetForTest();
+
+// Voice starts and settings as the mixer holds them (tests, debug display).
+struct CMixerSettings {
+    float listener[3]      = {0.0f, 0.0f, 0.0f};
+    float masterVolume     = 0.0f;
+    float musicVolume      = 0.0f;
+    float categoryVolume[kMixerCategories] = {};
+    int   sampleRate       = 0;
+};
+CMixerSettings   mixerSettingsState();
+uint64_t         mixerStartCount();     // voices started since the reset
+uint8_t          mixerLastStart();      // the handle the latest start took; 0 before one

@@ -6,7 +6,7 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
-#include "TavoEngine/sound/tavoSoundVoice.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysObjPhysics.h"
@@ -237,7 +237,7 @@ void CPhysObj::SetSoundSlot(int index, uint8_t voice) {
 void CPhysObj::StopSoundSlot(int index, float fadeSeconds) {
     if (index < 0 || index >= kPhysObjSoundSlots) return;
     PhysObjSoundSlot& slot = soundSlots[index];
-    if (slot.voice != 0) stopSound(slot.voice, fadeSeconds);
+    if (slot.voice != 0) fadeOutSoundLoop(slot.voice, fadeSeconds);
     slot.voice = 0;
 }
 
@@ -248,14 +248,14 @@ bool CPhysObj::HasSoundSlot(int index) const {
 void CPhysObj::UpdateSoundSlots() {
     const Vec3 position = Position();
     for (const PhysObjSoundSlot& slot : soundSlots)
-        if (slot.voice != 0) setSoundPosition(slot.voice, position);
+        if (slot.voice != 0) setSoundLoopPosition(slot.voice, position);
     const bool paused = gamePaused();
     if (soundsPaused == paused) return;
     soundsPaused = paused;
     for (PhysObjSoundSlot& slot : soundSlots) {
         if (slot.voice == 0) continue;
         if (paused) {
-            slot.savedVolume = getSoundVolume(slot.voice);
+            slot.savedVolume = getSoundLoopVolume(slot.voice);
             setSoundLoopVolume(slot.voice, 0.0f);
         } else {
             setSoundLoopVolume(slot.voice, slot.savedVolume);

@@ -302,10 +302,10 @@
 //   getMaterial, CMaterial::SetAlphaRef, the shadow flag
 //                                       =, castsShadows                TavoEngine/gfx/tavoMaterial.h
 //   getSound, getRandomSound, findSoundByHash, soundNameHash   =       TavoEngine/sound/tavoSoundDefs.h
-//   playSound3D, playSoundLoop3D        =                              TavoEngine/sound/tavoSoundPlay.h
-//   playSoundLoop                       playSoundLoop2D                TavoEngine/sound/tavoSoundPlay.h
-//   setSoundLoopVolume, stopSoundLoop   =                              TavoEngine/sound/tavoSoundVoice.h
-//   setSoundLoopFrequency               setSoundLoopPitch              TavoEngine/sound/tavoSoundVoice.h
+//   playSound3D, playSoundLoop3D        =                              TavoEngine/sound/tavoSoundFront.h
+//   playSoundLoop                       playSoundLoop2D                TavoEngine/sound/tavoSoundFront.h
+//   setSoundLoopVolume, stopSoundLoop   =                              TavoEngine/sound/tavoSoundFront.h
+//   setSoundLoopFrequency               setSoundLoopPitch              TavoEngine/sound/tavoSoundFront.h
 //   getPlayerBindingBits                =                              TavoEngine/input/tavoInputActions.h
 //   bindingIndexByHash                  actionIndexByHash              TavoEngine/input/tavoInputActions.h
 //   isBindingEnabled, isPlayerInputPaused, padButtonPressed,
@@ -345,7 +345,7 @@
 #include "TavoEngine/net/tavoNetMessages.h"
 #include "TavoEngine/net/tavoNetPump.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"

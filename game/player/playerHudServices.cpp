@@ -6,7 +6,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"

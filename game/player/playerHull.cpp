@@ -18,7 +18,7 @@
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoDestructionEffect.h"
 #include "TavoEngine/world/tavoPhysBody.h"

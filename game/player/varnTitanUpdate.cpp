@@ -19,7 +19,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
 #include "game/match/gameApp.h"
@@ -251,7 +251,7 @@ void CVarnTitan::UpdateAirLoops() {
         }
         setSoundLoopVolume(voice, muted ? 0.0f : volume * 0.5f);
         setSoundLoopPitch(voice, frequency);
-        setSoundPosition(voice, Position());
+        setSoundLoopPosition(voice, Position());
     }
 }
 

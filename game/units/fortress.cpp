@@ -19,7 +19,7 @@
 #include "TavoEngine/recorddb/tavoFieldTypes.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoSymbol.h"

@@ -62,7 +62,7 @@
 #include <vector>
 
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
-#include "TavoEngine/sound/tavoSoundVoice.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/world/tavoWorldObject.h"
 
 struct ModelNode;

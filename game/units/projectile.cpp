@@ -16,7 +16,7 @@
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/world/tavoDestructionEffect.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysBody.h"

@@ -13,7 +13,7 @@
 #include "TavoEngine/recorddb/tavoFieldTypes.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/world/tavoDestructionEffect.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 

@@ -11,7 +11,7 @@
 #include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoDestructionEffect.h"
 #include "game/player/itemStats.h"

@@ -26,7 +26,7 @@
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoDebris.h"
 #include "TavoEngine/world/tavoNav.h"

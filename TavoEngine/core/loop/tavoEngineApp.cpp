@@ -21,7 +21,7 @@
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetPump.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
-#include "TavoEngine/sound/tavoSoundServices.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoGameEvent.h"
@@ -150,9 +150,9 @@ void CEngineApp::LoadData() {
     loadDecalTypes();
     chatLogUpdateLayout();
     if (options.soundEnabled)
-        startSound();
+        soundStart();
     else
-        registerSilentSoundCommands();
+        soundStartDisabled();
     if (options.lightingEnabled)
         startLighting();
     symSetInt("_NoChat_", options.chatEnabled ? 0 : 1);
@@ -455,7 +455,7 @@ void engineTickEnd(float dt) {
         if (app->GetPlayerCraftPosition(-1, craft))
             listener = craft;
     }
-    setListener(listener, view.forward[kCameraBasis], view.up[kCameraBasis]);
+    setSoundListener(listener);
 
     consoleRunPending(dt);
     gameEventTick(dt);

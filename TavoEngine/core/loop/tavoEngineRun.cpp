@@ -27,6 +27,7 @@
 #include "TavoEngine/platform/tavoMessageBox.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
@@ -143,6 +144,7 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
 }
 
 void engineShutdown() {
+    soundStop();
     clearTextureCache();
     destroyGameWindow();
     setWorldObjectRecords(nullptr);

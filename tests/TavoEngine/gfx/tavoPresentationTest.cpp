@@ -24,7 +24,8 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoInputState.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/sound/tavoMixer.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
@@ -361,8 +362,7 @@ TEST_F(Presentation, NothingSimulatedChanges) {
     stepCounter = 0;
     matchTime   = 0.0f;
     soundDefsResetForTest();
-    soundPlayLogResetForTest();
-    nullVoiceResetForTest();
+    mixerResetForTest();
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
-#include "TavoEngine/sound/tavoSoundVoice.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "worldTestObjects.h"
+#include "tests/support/heardSounds.h"
 #include "tests/support/testGameApp.h"
 
 namespace {
@@ -27,7 +27,19 @@ class PhysObjTest : public world_test::WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        nullVoiceResetForTest();
+        sound_test::resetHeard();
+        mixerInit(44100, nullptr);
+        sound_test::audibleSound("Hum");
+    }
+    void TearDown() override {
+        sound_test::resetHeard();
+        WorldTest::TearDown();
+    }
+    // A looping voice, as game code starts them.
+    static SoundVoice loop() {
+        SoundVoice handle = 0;
+        EXPECT_TRUE(playSoundLoop2D(getSound("Hum"), handle));
+        return handle;
     }
 };
 
@@ -213,48 +225,55 @@ public:
 
 TEST_F(PhysObjTest, SoundSlots) {
     auto* object = new CTestObj("s");
-    object->SetSoundSlot(0, 11);
-    object->SetSoundSlot(4, 12);                      // not a slot
-    object->SetSoundSlot(-1, 12);
+    const SoundVoice first = loop();
+    const SoundVoice stray = loop();
+    object->SetSoundSlot(0, first);
+    object->SetSoundSlot(4, stray);                   // not a slot
+    object->SetSoundSlot(-1, stray);
     EXPECT_TRUE(object->HasSoundSlot(0));
     EXPECT_FALSE(object->HasSoundSlot(4));
+    EXPECT_FALSE(sound_test::loopEnded(stray));
     EXPECT_TRUE(objectList(kListAttachments).Contains(object));
 
-    object->SetSoundSlot(0, 13);                      // the old voice runs out
-    EXPECT_TRUE(nullVoiceState(11).loopEnded);
+    const SoundVoice second = loop();
+    object->SetSoundSlot(0, second);                  // the old voice runs out
+    EXPECT_TRUE(sound_test::loopEnded(first));
     object->StopSoundSlot(0, 0.5f);
-    EXPECT_TRUE(nullVoiceState(13).stopped);
-    EXPECT_EQ(nullVoiceState(13).fadeSeconds, 0.5f);
+    EXPECT_TRUE(mixerVoiceState(second).flags & kVoiceFading);
+    EXPECT_FLOAT_EQ(mixerVoiceState(second).fadeRate, 1.0f / 22050.0f) << "half a second at 44100";
     EXPECT_FALSE(object->HasSoundSlot(0));
 
-    object->SetSoundSlot(2, 20);
+    const SoundVoice placed = loop();
+    object->SetSoundSlot(2, placed);
     object->SetPosition({1, 2, 3});
     worldUpdateObjects(1.0f / 60.0f);
-    EXPECT_EQ(nullVoiceState(20).position.z, 3.0f);
+    EXPECT_EQ(mixerVoiceState(placed).z, 3.0f);
 
     destroyPlacedObject(object);
     deleteAllPending();
-    EXPECT_TRUE(nullVoiceState(20).loopEnded);        // the destructor ends occupied slots
+    EXPECT_TRUE(sound_test::loopEnded(placed));                       // the destructor ends occupied slots
 }
 
 TEST_F(PhysObjTest, PausingSilencesSlotsAndRestoresEachVolume) {
     auto* object = new CTestObj("s");
-    object->SetSoundSlot(1, 31);
-    object->SetSoundSlot(3, 32);
-    setSoundLoopVolume(31, 0.25f);
-    setSoundLoopVolume(32, 0.75f);
+    const SoundVoice a = loop();
+    const SoundVoice b = loop();
+    object->SetSoundSlot(1, a);
+    object->SetSoundSlot(3, b);
+    setSoundLoopVolume(a, 0.25f);
+    setSoundLoopVolume(b, 0.75f);
     {
         CPauseApp app;
         app.pauseLevel = 1;
         worldUpdateObjectSounds();
-        EXPECT_EQ(getSoundVolume(31), 0.0f);
-        EXPECT_EQ(getSoundVolume(32), 0.0f);
+        EXPECT_EQ(getSoundLoopVolume(a), 0.0f);
+        EXPECT_EQ(getSoundLoopVolume(b), 0.0f);
         worldUpdateObjectSounds();                    // still paused: nothing saved again
         app.pauseLevel = 0;
         worldUpdateObjectSounds();
     }
-    EXPECT_EQ(getSoundVolume(31), 0.25f);
-    EXPECT_EQ(getSoundVolume(32), 0.75f);
+    EXPECT_EQ(getSoundLoopVolume(a), 0.25f);
+    EXPECT_EQ(getSoundLoopVolume(b), 0.75f);
     destroyPlacedObject(object);
 }
 

@@ -11,11 +11,11 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/input/tavoInputState.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/matchState.h"
 #include "game/player/playerMatch.h"
 #include "game/player/playerServices.h"
+#include "tests/support/heardSounds.h"
 
 namespace {
 
@@ -193,14 +193,15 @@ TEST(PlayerHudServices, MouseButtonTests) {
 }
 
 TEST(PlayerHudServices, NamedSoundPlaysAtThePosition) {
-    setSoundDefForTest("Ping", CSoundParams());
-    soundPlayLogResetForTest();
+    sound_test::resetHeard();
+    sound_test::listenFor({"Ping"});
     playNamedSoundAt("Ping", {1.0f, 2.0f, 3.0f});
     playNamedSoundAt("", {1.0f, 2.0f, 3.0f});
-    ASSERT_EQ(soundPlayLog().latest.size(), 1u);
-    EXPECT_EQ(soundPlayLog().latest[0].soundHash, nameHashNoCase("Ping"));
-    EXPECT_EQ(soundPlayLog().latest[0].position.z, 3.0f);
-    soundPlayLogResetForTest();
+    const auto heard = sound_test::heardVoices();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].name, "Ping");
+    EXPECT_EQ(heard[0].voice.z, 3.0f);
+    sound_test::resetHeard();
 }
 
 using PlayerHudServicesDeathTest = testing::Test;

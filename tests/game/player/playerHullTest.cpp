@@ -12,7 +12,6 @@
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
@@ -29,6 +28,7 @@
 #include "game/player/playerRecord.h"
 #include "game/units/unit.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/heardSounds.h"
 #include "tests/support/testPacks.h"
 
 namespace {
@@ -87,6 +87,7 @@ protected:
     }
     void TearDown() override {
         Reset();
+        sound_test::resetHeard();
         ScriptTest::TearDown();
     }
     static void Reset() {
@@ -407,8 +408,8 @@ TEST_F(PlayerHull, TheHudValuesAreTheMissingShares) {
 
 // The loss of the craft: what a destroyed craft holds until its respawn.
 TEST_F(PlayerHull, ALostCraftWaitsForItsRespawnTrimmedAndWithItsSpecialOff) {
-    setSoundDefForTest("boom", CSoundParams());
-    soundPlayLogResetForTest();
+    sound_test::resetHeard();
+    sound_test::listenFor({"boom"});
     player->def.AirVarnDestroyedSounds = "boom";
     player->killStreak.lifeKills = 3;
     player->patrolDrawing = true;
@@ -449,10 +450,10 @@ TEST_F(PlayerHull, ALostCraftWaitsForItsRespawnTrimmedAndWithItsSpecialOff) {
     EXPECT_EQ(player->record.counters[kStatLostVarnInAir], 1);
     EXPECT_EQ(player->record.counters[kStatLostVarnOnGround], 0);
     EXPECT_EQ(player->respawnStartTick, stepCounter) << "the HUD's respawn timer runs";
-    const CSoundPlayLog& sounds = soundPlayLog();
-    ASSERT_FALSE(sounds.latest.empty());
-    EXPECT_EQ(sounds.latest.back().soundHash, soundNameHash("boom"));
-    EXPECT_EQ(sounds.latest.back().position.x, 4.0f);
+    const auto sounds = sound_test::heardVoices();
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back().name, "boom");
+    EXPECT_EQ(sounds.back().voice.x, 4.0f);
     EXPECT_EQ(physFirstBody(craft, kPhysWorldPrimary)->group, physGroupIndexByName("0QV"))
         << "a craft that respawns keeps its group";
 

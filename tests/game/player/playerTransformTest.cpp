@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
 #include "game/match/matchState.h"
 #include "game/player/craftControl.h"
 #include "game/player/playerRecord.h"
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
 #include "tests/game/player/craftPhysicsFixture.h"
+#include "tests/support/heardSounds.h"
 
 namespace {
 
@@ -51,8 +51,10 @@ protected:
         CraftPhysicsTest::SetUp();
         if (HasFatalFailure())
             return;
-        setSoundDefaultsForTest(CSoundParams());   // undefined sounds as a "default" entry gives them
-        soundPlayLogResetForTest();
+        sound_test::resetHeard();
+        sound_test::listenFor({"Fighter_ToRobot", "Fighter_ToShip", "Fighter_Pickup", "Fighter_PickupInfantry",
+                               "Fighter_PickupHeavy", "Fighter_Deploy", "Fighter_DeployInfantry",
+                               "Fighter_DeployHeavy"});
         matchStateReset();
         inGame = true;
         player->record.Start(0, 1, player, 0.0f);
@@ -62,7 +64,7 @@ protected:
         matchStateReset();
         units.clear();
         ground.reset();
-        soundPlayLogResetForTest();
+        sound_test::resetHeard();
         CraftPhysicsTest::TearDown();
     }
 
@@ -80,10 +82,10 @@ protected:
         return out;
     }
     int transformStats() const { return player->record.counters[kStatTForm]; }
-    long soundsPlayed() const { return soundPlayLog().played; }
+    long soundsPlayed() const { return sound_test::playsHeard(); }
     static uint32_t lastSound() {
-        const CSoundPlayLog& log = soundPlayLog();
-        return log.latest.empty() ? 0u : log.latest.back().soundHash;
+        const std::string name = sound_test::lastHeard().name;
+        return name.empty() ? 0u : nameHashNoCase(name.c_str());
     }
     // Ground of a material under the craft, its top 4 below it.
     void groundOf(const char* material) {

@@ -16,7 +16,6 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
@@ -26,6 +25,7 @@
 #include "game/player/player.h"
 #include "game/player/varnTitan.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/heardSounds.h"
 #include "tests/support/modelFixtures.h"
 
 namespace {
@@ -95,8 +95,9 @@ protected:
         animationCacheResetForTest();
         materialCacheResetForTest();
         stateControllerCacheClear();
-        soundPlayLogResetForTest();
-        nullVoiceResetForTest();
+        sound_test::resetHeard();
+        sound_test::listenFor({"StepDefault", "EngineLow", "Wind", "Test_Repair"});
+        mixerInit(44100, nullptr);
     }
     // A craft of the player, linked to the primary block.
     CVarnTitan* MakeCraft() {
@@ -131,7 +132,7 @@ TEST_F(CraftUpdate, AFlyingCraftSkipsEveryEventAndEmptiesTheList) {
     craft->Update(kTick);
     EXPECT_TRUE(blows.empty());
     EXPECT_TRUE(craft->groundInstance->queuedCommands.empty());
-    EXPECT_EQ(soundPlayLog().played, 0) << "no footstep";
+    EXPECT_EQ(sound_test::heardCount(), 0) << "no footstep";
 }
 
 TEST_F(CraftUpdate, MeleeEventsDealTheirShareAtTheirNode) {
@@ -213,8 +214,9 @@ TEST_F(CraftUpdate, FootstepListsAreReadOnlyWhereTheyHaveEntries) {
     player->def.FootstepRightSounds = {};
     Queue(*craft, {"lfootstep", "rfootstep"});
     craft->Update(kTick);
-    ASSERT_EQ(soundPlayLog().played, 1) << "the right list has no entry 0";
-    EXPECT_EQ(soundPlayLog().latest.back().soundHash, nameHashNoCase("StepDefault"));
+    const auto heard = sound_test::heardVoices();
+    ASSERT_EQ(heard.size(), 1u) << "the right list has no entry 0";
+    EXPECT_EQ(heard.back().name, "StepDefault");
 }
 
 TEST_F(CraftUpdate, UnsupportedForTooLongTheCraftTakesTwentyATick) {
@@ -385,7 +387,7 @@ TEST_F(CraftUpdate, AirLoopsStartOnceAndRunOut) {
     EXPECT_EQ(craft->airLoopVoices[0], first) << "already running";
     craft->StartAirLoops(false);
     EXPECT_EQ(craft->airLoopsOn, 0);
-    EXPECT_TRUE(nullVoiceState(first).loopEnded);
+    EXPECT_TRUE(sound_test::loopEnded(first));
     EXPECT_EQ(craft->airLoopVoices[0], 0);
 
     craft->control->hasSecondCraft = 1;
@@ -408,10 +410,10 @@ TEST_F(CraftUpdate, TheWatchedCraftsLoopsFollowTheThrottle) {
     craft->Update(kTick);
     ASSERT_NE(craft->airLoopVoices[0], 0);
     EXPECT_FLOAT_EQ(craft->airLoopLevels[0], 0.5f);
-    EXPECT_FLOAT_EQ(nullVoiceState(craft->airLoopVoices[0]).volume, 0.25f) << "volume 0.5, set at half";
+    EXPECT_FLOAT_EQ(getSoundLoopVolume(craft->airLoopVoices[0]), 0.25f) << "volume 0.5, set at half";
     theGameApp().soundMute = 1;
     craft->Update(kTick);
-    EXPECT_EQ(nullVoiceState(craft->airLoopVoices[0]).volume, 0.0f) << "muted";
+    EXPECT_EQ(getSoundLoopVolume(craft->airLoopVoices[0]), 0.0f) << "muted";
     theGameApp().soundMute = 0;
 
     // Watching another player lets the loops run out.
@@ -419,7 +421,7 @@ TEST_F(CraftUpdate, TheWatchedCraftsLoopsFollowTheThrottle) {
     watchedPlayer = player->index + 1;
     craft->Update(kTick);
     EXPECT_EQ(craft->airLoopsOn, 0);
-    EXPECT_TRUE(nullVoiceState(voice).loopEnded);
+    EXPECT_TRUE(sound_test::loopEnded(voice));
     inRealMatch = false;
     watchedPlayer = 0;
     setGameApp(previous);
@@ -463,10 +465,10 @@ TEST_F(CraftUpdate, TheRepairSoundLoopsTheControllersSound) {
     CVarnTitan* craft = MakeCraft();
     craft->SetRepairSound(true);
     ASSERT_TRUE(craft->HasSoundSlot(3));
-    EXPECT_EQ(nullVoiceState(craft->soundSlots[3].voice).soundHash, nameHashNoCase("Test_Repair"));
-    const int played = static_cast<int>(soundPlayLog().played);
+    EXPECT_EQ(sound_test::audibleNameOf(mixerVoiceState(craft->soundSlots[3].voice).sample), "Test_Repair");
+    const int played = sound_test::heardCount();
     craft->SetRepairSound(true);
-    EXPECT_EQ(soundPlayLog().played, played) << "already on";
+    EXPECT_EQ(sound_test::heardCount(), played) << "already on";
     craft->SetRepairSound(false);
     EXPECT_FALSE(craft->HasSoundSlot(3));
 }

@@ -12,9 +12,9 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
 #include "game/units/shotSpawners.h"
 #include "tests/TavoEngine/world/physicsTestUtil.h"
+#include "tests/support/heardSounds.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ protected:
         shotEffectsFree();
         particleSpawnResetForTest();
         decalLogResetForTest();
-        soundPlayLogResetForTest();
+        sound_test::resetHeard();
+        sound_test::listenFor({"Hit_A"});
     }
     static void run(int ticks) {
         for (int i = 0; i < ticks; ++i)
@@ -143,9 +144,10 @@ TEST_F(ShotEffects, TheImpactLeavesADecalOnlyBelowTheGround) {
         EXPECT_EQ(spawnedEmitters()[0]->nameHash, sparks[0]);
         EXPECT_NEAR(at.x, c.particlesAt.x, 1e-3f);
         EXPECT_NEAR(at.z, c.particlesAt.z, 1e-3f);
-        ASSERT_EQ(soundPlayLog().latest.size(), 1u);
-        EXPECT_EQ(soundPlayLog().latest[0].soundHash, nameHashNoCase("Hit_A"));
-        EXPECT_NEAR(soundPlayLog().latest[0].position.z, c.endZ, 1e-3f) << "the sound plays where it ended";
+        const auto heard = sound_test::heardVoices();
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].name, "Hit_A");
+        EXPECT_NEAR(heard[0].voice.z, c.endZ, 1e-3f) << "the sound plays where it ended";
     }
 }
 
@@ -180,7 +182,7 @@ TEST_F(ShotEffects, TheEndOfAGameEndsEveryTracerAndItsTrails) {
     shotEffectsFree();
     EXPECT_TRUE(shotEffects().empty());
     EXPECT_TRUE(a->finishing);
-    EXPECT_EQ(soundPlayLog().played, 0) << "no impact is shown";
+    EXPECT_EQ(sound_test::heardCount(), 0) << "no impact is shown";
 }
 
 // The level clear frees every free-standing emitter: a tracer still in

@@ -16,7 +16,6 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysics.h"
@@ -29,6 +28,7 @@
 #include "game/units/shotSpawners.h"
 #include "tests/game/units/unitTestFixtures.h"
 #include "tests/support/outpostFixtures.h"
+#include "tests/support/heardSounds.h"
 #include "tests/support/testPacks.h"
 
 namespace {
@@ -62,7 +62,8 @@ protected:
     void SetUp() override {
         UnitWorld::SetUp();
         lockstepRandomReseed();
-        setSoundDefaultsForTest(CSoundParams());   // undefined sounds as a "default" entry gives them
+        sound_test::resetHeard();
+        sound_test::listenFor({"Bomb_Unit", "Bomb_Ground", "Shot_Unit", "Shot_Ground"});
         inGame = true;   // damage counts while a match runs
         test_packs::mountMembers(
             {{kCollisionGroupsFile, test_packs::sourceText("data/gameScripts/Physics/CollisionGroups.txt")},
@@ -82,7 +83,6 @@ protected:
                        "QuorvelBomb", "QuorvelUnitBomb", "QuorvelUnitBombJuly4th", "QuorvelUnitBombHalloween",
                        "QuorvelSwordProj", "ShotDownMissile", "AegisShotDownMissile", "Artillery"});
         loadProjectileEffects();
-        soundPlayLogResetForTest();
         shooter = addPlayer(0);   // slot 0, team 0
         addPlayer(1);             // slot 1, team 1
         CVarnDef& def = shooter->def;
@@ -111,7 +111,7 @@ protected:
         projEffectsResetForTest();
         recordScriptReset();
         particleSpawnResetForTest();
-        soundPlayLogResetForTest();
+        sound_test::resetHeard();
     }
 
     CVarnTitan* craft(bool flying) {
@@ -212,8 +212,9 @@ TEST_F(ShotSpawners, ABombsBlastReachesWalkingCraftsAndGroundUnits) {
     EXPECT_GT(enemy->taken, 0.0f) << "the walking craft";
     EXPECT_GT(unitTaken, 0.0f) << "the ground unit";
     EXPECT_EQ(flierTaken, 0.0f) << "fliers are out of a blast's reach";
-    ASSERT_EQ(soundPlayLog().latest.size(), 1u);
-    EXPECT_EQ(soundPlayLog().latest[0].soundHash, nameHashNoCase("Bomb_Ground")) << "ground: the environment sound";
+    const auto heard = sound_test::heardVoices();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].name, "Bomb_Ground") << "ground: the environment sound";
 }
 
 // An outpost: a bomb shows its particles but neither sounds nor blasts;
@@ -236,7 +237,7 @@ TEST_F(ShotSpawners, TheImpactSoundAndBlastByTheStruckKind) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        soundPlayLogResetForTest();
+        sound_test::silence();
         particleSpawnResetForTest();
         outposts.clear();
         outposts.push_back(std::make_unique<CSpyOutpost>(1));
@@ -252,11 +253,12 @@ TEST_F(ShotSpawners, TheImpactSoundAndBlastByTheStruckKind) {
         shot->ImpactEffects({0.0f, 0.0f, 0.0f}, c.struckKind);
         EXPECT_EQ(target->taken > 0.0f, c.blast);
         EXPECT_EQ(liveSpawnedEmitters(), 1) << "the impact particles show in every case";
+        const auto heard = sound_test::heardVoices();
         if (c.sound == nullptr) {
-            EXPECT_EQ(soundPlayLog().played, 0);
+            EXPECT_TRUE(heard.empty());
         } else {
-            ASSERT_EQ(soundPlayLog().latest.size(), 1u);
-            EXPECT_EQ(soundPlayLog().latest[0].soundHash, nameHashNoCase(c.sound));
+            ASSERT_EQ(heard.size(), 1u);
+            EXPECT_EQ(heard[0].name, c.sound);
         }
         shot->Destroy();
         deleteAllPending();
@@ -269,16 +271,17 @@ TEST_F(ShotSpawners, TheImpactSoundAndBlastByTheStruckKind) {
 TEST_F(ShotSpawners, ExpiryPlaysTheTargetSound) {
     for (int index : {static_cast<int>(kProjEffectDefault), 99, -3}) {
         SCOPED_TRACE(index);
-        soundPlayLogResetForTest();
+        sound_test::silence();
         particleSpawnResetForTest();
         auto* shot = new CProjectile(0.01f, shooter, nullptr, {3.0f, 4.0f, 5.0f}, false);
         shot->effectIndex = index;
         EXPECT_EQ(shot->SpinRate(), 90.0f);
         shot->Update(1.0f / 60.0f);
         EXPECT_TRUE(shot->IsDead());
-        ASSERT_EQ(soundPlayLog().latest.size(), 1u);
-        EXPECT_EQ(soundPlayLog().latest[0].soundHash, nameHashNoCase("Shot_Unit"));
-        EXPECT_EQ(soundPlayLog().latest[0].position.z, 5.0f);
+        const auto heard = sound_test::heardVoices();
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].name, "Shot_Unit");
+        EXPECT_EQ(heard[0].voice.z, 5.0f);
         ASSERT_EQ(spawnedEmitters().size(), 1u);
         EXPECT_EQ(particleEmitterName(spawnedEmitters()[0]), "Shot_Fizzle");
         deleteAllPending();

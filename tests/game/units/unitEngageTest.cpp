@@ -15,7 +15,7 @@
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
+#include "TavoEngine/sound/tavoMixer.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
@@ -77,7 +77,7 @@ protected:
         physResetCollisionGroups();
         physClearMaterials();
         particleSpawnResetForTest();
-        soundPlayLogResetForTest();
+        mixerResetForTest();
     }
 
     // A unit of slot 0 at the origin facing +y with a regular gun: range

@@ -20,8 +20,6 @@
 #include "TavoEngine/gfx/tavoImmediateDraw.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
-#include "TavoEngine/sound/tavoSoundPlay.h"
-#include "TavoEngine/sound/tavoSoundVoice.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -35,6 +33,7 @@
 #include "game/units/unitLists.h"
 #include "tests/TavoEngine/world/navTestUtil.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/heardSounds.h"
 #include "tests/support/modelFixtures.h"
 #include "tests/support/outpostFixtures.h"
 
@@ -97,8 +96,11 @@ protected:
         inGame = true;
         stepCounter = 12800;
         g_fired.clear();
+        sound_test::resetHeard();
         clearFloatingTexts();
         beamLogResetForTest();
+        sound_test::resetHeard();
+        sound_test::listenFor({"Test_Repair"});
     }
     void TearDown() override {
         for (CPhysObjSimple* wreck : wrecks)
@@ -556,10 +558,12 @@ TEST_F(UnitSupply, TheRepairLoopPlaysTheScriptsSoundOnce) {
     CUnit* medic = supplier();
     medic->SetRepairAudio(true);
     ASSERT_TRUE(medic->HasSoundSlot(0));
-    EXPECT_EQ(nullVoiceState(medic->soundSlots[0].voice).soundHash, nameHashNoCase("Test_Repair"));
-    const long played = soundPlayLog().played;
+    const MixerVoice voice = mixerVoiceState(medic->soundSlots[0].voice);
+    EXPECT_EQ(sound_test::audibleNameOf(voice.sample), "Test_Repair");
+    EXPECT_TRUE(voice.flags & kVoiceLooping);
+    const int played = sound_test::heardCount();
     medic->SetRepairAudio(true);
-    EXPECT_EQ(soundPlayLog().played, played) << "already on";
+    EXPECT_EQ(sound_test::heardCount(), played) << "already on";
     medic->SetRepairAudio(false);
     EXPECT_FALSE(medic->HasSoundSlot(0));
 

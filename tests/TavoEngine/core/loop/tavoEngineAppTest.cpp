@@ -21,7 +21,7 @@
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetPump.h"
 #include "TavoEngine/platform/tavoTimeSource.h"
-#include "TavoEngine/sound/tavoSoundServices.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -129,7 +129,7 @@ protected:
         gfxStandInResetForTest();
         nullMenuResetForTest();
         nullInputResetForTest();
-        nullSoundResetForTest();
+        soundFrontResetForTest();
         deleteAllPending();
         matchTime = 0.0f;
         setNetConnectionState(false, false);
@@ -140,6 +140,7 @@ protected:
     }
 
     void TearDown() override {
+        soundFrontResetForTest();
         setFrameYield(nullptr);
         setClockTimeSource(nullptr);
         setSessionFlags(0);
@@ -572,7 +573,7 @@ TEST_F(FrameDriver, TheListenerFollowsTheCraftWhenTheCameraFollowsTheGame) {
         app.cameraFollows = c.follows;
         app.craftKnown = c.known;
         engineTickEnd(1.0f / 60.0f);
-        const Vec3 l = listenerPosition();
+        const Vec3 l = soundListener();
         EXPECT_EQ(l.x, c.expected.x);
         EXPECT_EQ(l.y, c.expected.y);
         EXPECT_EQ(l.z, c.expected.z);
@@ -640,15 +641,17 @@ TEST_F(FrameDriver, TheDataStepsFirstTimeWorkRunsOnce) {
     for (const Case c : {Case{true, true, false}, Case{false, false, true}}) {
         SCOPED_TRACE(testing::Message() << c.sound << c.chat << c.lighting);
         CFakeApp fresh;
-        nullSoundResetForTest();
+        soundFrontResetForTest();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);   // SDL's silent device that still pulls
         nullInputResetForTest();
         fresh.options.soundEnabled = c.sound;
         fresh.options.chatEnabled = c.chat;
         fresh.options.lightingEnabled = c.lighting;
         fresh.LoadData();
         fresh.LoadData();
-        EXPECT_EQ(nullSoundLog().outputStarts, c.sound ? 1 : 0);
-        EXPECT_EQ(nullSoundLog().silentCommands, !c.sound);
+        EXPECT_EQ(soundFrontState().started, c.sound);
+        EXPECT_EQ(soundFrontState().outputRunning, c.sound);
+        EXPECT_EQ(soundFrontState().commandsOn, c.sound) << "the sound commands answer only with sound on";
         EXPECT_EQ(nullInputLog().lightingStarted, c.lighting);
         EXPECT_EQ(symGetInt("_NoChat_"), c.chat ? 0 : 1);
         EXPECT_EQ(fresh.contactRegistrations, 1);
