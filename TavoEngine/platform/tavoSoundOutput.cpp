@@ -19,6 +19,21 @@ std::atomic<uint64_t> gCallbacks{0};
 std::atomic<uint64_t> gPieces{0};
 std::atomic<uint64_t> gFrames{0};
 std::atomic<int>      gMaxPiece{0};
+std::atomic<uint64_t> gLoudPieces{0};
+std::atomic<int>      gPeak{0};
+
+// Notes how loud a written piece was.
+void noteLoudness(const int16_t* samples, int count) {
+    int peak = 0;
+    for (int i = 0; i < count; ++i) {
+        const int v = samples[i] < 0 ? -static_cast<int>(samples[i]) : samples[i];
+        if (v > peak) peak = v;
+    }
+    if (peak == 0) return;
+    gLoudPieces.fetch_add(1, std::memory_order_relaxed);
+    int seen = gPeak.load(std::memory_order_relaxed);
+    while (peak > seen && !gPeak.compare_exchange_weak(seen, peak)) {}
+}
 
 // Fills `frames` stereo frames from the output function, piece by piece;
 // what it leaves unwritten is silence. Answers the frames it wrote.
@@ -34,6 +49,7 @@ int fill(int16_t* out, int frames) {
         while (piece > seen && !gMaxPiece.compare_exchange_weak(seen, piece)) {}
         int got = output ? output(out + at * 2, piece) : 0;
         got = std::max(0, std::min(got, piece));
+        noteLoudness(out + at * 2, got * 2);
         if (got < piece) std::memset(out + (at + got) * 2, 0, static_cast<size_t>(piece - got) * 4);
         written += got;
         at += piece;
@@ -118,6 +134,8 @@ CSoundOutputStats soundOutputStats() {
     s.pieces    = gPieces.load();
     s.frames    = gFrames.load();
     s.maxPiece  = gMaxPiece.load();
+    s.loudPieces = gLoudPieces.load();
+    s.peak      = gPeak.load();
     return s;
 }
 
@@ -126,4 +144,6 @@ void resetSoundOutputStats() {
     gPieces    = 0;
     gFrames    = 0;
     gMaxPiece  = 0;
+    gLoudPieces = 0;
+    gPeak      = 0;
 }

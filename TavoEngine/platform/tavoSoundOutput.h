@@ -17,9 +17,9 @@
 // function in the same pieces as the callback.
 //
 // `soundOutputStats` counts what the output was asked for (callbacks,
-// pieces, frames), for tests and the debug display; the counts are atomic
-// because the callback runs on the audio thread. Everything else: main
-// thread only.
+// pieces, frames) and how loud what it wrote was, for tests and the debug
+// display; the counts are atomic because the callback runs on the audio
+// thread. Everything else: main thread only.
 
 #include <cstdint>
 
@@ -44,6 +44,9 @@ struct CSoundOutputStats {
     uint64_t pieces    = 0;     // calls of the output function
     uint64_t frames    = 0;     // frames asked for
     int      maxPiece  = 0;     // largest piece asked of the output function
+    // What the output function wrote: whether anything was heard.
+    uint64_t loudPieces = 0;    // pieces holding a sample other than zero
+    int      peak       = 0;    // largest sample magnitude written
 };
 CSoundOutputStats soundOutputStats();
 void              resetSoundOutputStats();

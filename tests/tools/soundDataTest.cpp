@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,9 +77,11 @@ fs::path generatedSounds() {
     return fs::path(QUORVEL_BINARY_DIR) / "generated" / "data" / "sounds";
 }
 
-// What the definition file gives a name: the sample files it may play.
+// What the definition file gives a name: the sample files it may play and
+// its flags (inherited ones included).
 struct Definitions {
     std::map<std::string, std::vector<std::string>> waves;   // by lower-case name
+    std::map<std::string, std::set<std::string>>    flags;   // lower-case flag names
 
     explicit Definitions(const std::string& text) {
         CScriptFile script;
@@ -86,6 +90,7 @@ struct Definitions {
             if (!script.args.ArgIs(0, "audio") || !script.args.HasArgs(3)) continue;
             const std::string name = script.args.Arg(1);
             std::vector<std::string> files = {name};
+            std::set<std::string> own;
             bool inAssets = false;
             while (script.NextLine() && !(script.args.EndsWithCloseBrace() && !inAssets)) {
                 if (script.args.ArgIs(0, "assets")) {
@@ -95,9 +100,15 @@ struct Definitions {
                     inAssets = false;
                 } else if (inAssets && script.args.ArgIs(0, "wave") && script.args.HasArgs(2)) {
                     files.push_back(script.args.Arg(1));
+                } else if (script.args.ArgIs(0, "inherit") && script.args.HasArgs(2)) {
+                    const auto parent = flags.find(lower(script.args.Arg(1)));
+                    if (parent != flags.end()) own.insert(parent->second.begin(), parent->second.end());
+                } else if (script.args.ArgIs(0, "Flag") && script.args.HasArgs(2)) {
+                    own.insert(lower(script.args.Arg(1)));
                 }
             }
             waves[lower(name)] = files;
+            flags[lower(name)] = own;
         }
     }
 
@@ -106,6 +117,11 @@ struct Definitions {
     std::vector<std::string> FilesOf(const std::string& name) const {
         const auto it = waves.find(lower(name));
         return it != waves.end() ? it->second : std::vector<std::string>{name};
+    }
+
+    bool HasFlag(const std::string& name, const char* flag) const {
+        const auto it = flags.find(lower(name));
+        return it != flags.end() && it->second.count(lower(flag)) != 0;
     }
 };
 
@@ -153,6 +169,89 @@ std::vector<std::string> secondTokens(const std::string& text, const std::set<st
             }
         }
     }
+    return out;
+}
+
+
+// What the console lines of a text make heard: sounds ("playSound <name>",
+// "playSoundForPlayer <player> <name>", "announce <name>") and music tracks
+// ("music start|toggle <track>"). A line counts on its own and through
+// every token that is itself a console line (the quoted lines of state
+// controllers, menu scripts and trigger commands).
+struct Heard {
+    std::vector<std::string> sounds;
+    std::vector<std::string> announced;   // also in `sounds`
+    std::vector<std::string> tracks;
+
+    void Line(const std::string& line) {
+        CConsoleArgs a(line);
+        if (a.ArgIs(0, "playSound") && a.HasArgs(2)) {
+            sounds.push_back(a.Arg(1));
+        } else if (a.ArgIs(0, "playSoundForPlayer") && a.HasArgs(3)) {
+            sounds.push_back(a.Arg(2));
+        } else if (a.ArgIs(0, "announce") && a.HasArgs(2)) {
+            sounds.push_back(a.Arg(1));
+            announced.push_back(a.Arg(1));
+        } else if (a.ArgIs(0, "music") && (a.ArgIs(1, "start") || a.ArgIs(1, "toggle")) && a.HasArgs(3)) {
+            tracks.push_back(a.Arg(2));
+        }
+    }
+
+    void Text(const std::string& text) {
+        CScriptFile script;
+        script.OpenBuffer(text.data(), static_cast<int>(text.size()));
+        while (script.NextLine()) {
+            Line(script.args.rawLine);
+            for (int i = 0; i < script.args.tokenCount; ++i)
+                if (std::string(script.args.Arg(i)).find(' ') != std::string::npos) Line(script.args.Arg(i));
+        }
+    }
+};
+
+// The names the game's code asks for in string literals: the sound calls,
+// the refusal and announcement helpers, constants named like sounds, the
+// default destroy sound, and console lines built in code.
+std::vector<std::string> soundNamesInCode(const std::string& code) {
+    static const std::regex patterns[] = {
+        std::regex(R"((?:getSound|getRandomSound|playNamedSoundAt|Announce)\(\s*"([^"]+)\")"),
+        std::regex(R"(refuse\(\s*\w+\s*,\s*"([^"]+)\")"),
+        std::regex(R"(\bk\w*Sound\w*\s*=\s*"([^"]+)\")"),
+        std::regex(R"(DestroySounds\"?\s*[=,]\s*"([^"]+)\")"),
+        std::regex(R"("(?:playSound|announce) ([$\w.]+)["\s])"),
+        std::regex(R"("playSoundForPlayer %d ([$\w.]+)["\s])"),
+    };
+    std::vector<std::string> out;
+    for (const std::regex& pattern : patterns)
+        for (std::sregex_iterator it(code.begin(), code.end(), pattern), end; it != end; ++it)
+            out.push_back((*it)[1].str());
+    return out;
+}
+
+// "sym init|set <name> <value>" of the console scripts, for names given as
+// "$<name>".
+std::map<std::string, std::string> scriptSymbols() {
+    std::map<std::string, std::string> out;
+    const fs::path folder = fs::path(QUORVEL_SOURCE_DIR) / "data" / "gameScripts" / "console";
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string text = test_packs::readTextFile(entry.path());
+        CScriptFile script;
+        script.OpenBuffer(text.data(), static_cast<int>(text.size()));
+        while (script.NextLine()) {
+            const CConsoleArgs& a = script.args;
+            if (a.ArgIs(0, "sym") && (a.ArgIs(1, "init") || a.ArgIs(1, "set")) && a.HasArgs(4))
+                out.emplace(a.Arg(2), a.Arg(3));
+        }
+    }
+    return out;
+}
+
+// Every file of the data tree with one of the extensions.
+std::vector<fs::path> dataFiles(const std::set<std::string>& extensions) {
+    std::vector<fs::path> out;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(QUORVEL_SOURCE_DIR) / "data"))
+        if (entry.is_regular_file() && extensions.count(entry.path().extension().string()))
+            out.push_back(entry.path());
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -204,21 +303,72 @@ TEST(SoundData, EveryTriggerCommandOfTheGameDataIsAPresentationCommand) {
         EXPECT_EQ(refusal(line.command), "") << line.where << ": " << line.command;
 }
 
+TEST(SoundData, TheWalkersFindTheNamesWhereverTheyStand) {
+    Heard heard;
+    heard.Text("State OutpostLost {\n"
+               "    Do [immediate] \"announce OutpostLost\"\n"
+               "    Do 2 \"playSound Boom 1 2 3\"\n"
+               "}\n"
+               "Script OnLoadMap {\n"
+               "\tcmd \"music start MatchTheme\"\n"
+               "}\n"
+               "music toggle MenuTheme\n"
+               "music stop\n"
+               "playSoundForPlayer 0 $UIBuildComplete\n"
+               "// announce Commented\n");
+    EXPECT_EQ(heard.sounds, (std::vector<std::string>{"OutpostLost", "Boom", "$UIBuildComplete"}));
+    EXPECT_EQ(heard.announced, std::vector<std::string>{"OutpostLost"});
+    EXPECT_EQ(heard.tracks, (std::vector<std::string>{"MatchTheme", "MenuTheme"}));
+
+    struct Case { const char* code; std::vector<std::string> names; };
+    const Case cases[] = {
+        {"playSound3D(getSound(\"MeleeImpact\"), at);", {"MeleeImpact"}},
+        {"getRandomSound(\"A B\")", {"A B"}},
+        {"refuse(player, \"UIBadSelection.wav\");", {"UIBadSelection.wav"}},
+        {"const char* const kBuildingSound = \"Hum.wav\";", {"Hum.wav"}},
+        {"keys.Text(\"DestroySounds\", \"DestroyDefault.wav\")", {"DestroyDefault.wav"}},
+        {"std::string DestroySounds = \"DestroyDefault.wav\";", {"DestroyDefault.wav"}},
+        {"if (first) Announce(\"FirstBlood\");", {"FirstBlood"}},
+        {"runIndexed(\"playSoundForPlayer %d $UIBuildComplete\", i);", {"$UIBuildComplete"}},
+        {"consoleQueue(\"announce Victory\");", {"Victory"}},
+        {"getSound(name); kSlot = 3;", {}},
+        {"// the console line \"announce <name>\"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(soundNamesInCode(c.code), c.names) << c.code;
+}
+
 TEST(SoundData, EverySoundTheGameAsksForHasItsSample) {
     const Definitions defs(test_packs::sourceText("data/sounds/audioWrappers.txt"));
     ASSERT_TRUE(defs.waves.count("default")) << "the definitions need a \"default\" entry";
+    const std::map<std::string, std::string> symbols = scriptSymbols();
 
     std::map<std::string, std::string> asked;   // name -> who asks
     auto ask = [&](const std::vector<std::string>& names, const std::string& who) {
-        for (const std::string& n : names)
-            asked[n] = who;
+        for (std::string n : names) {
+            if (!n.empty() && n[0] == '$') {
+                const auto it = symbols.find(n.substr(1));
+                EXPECT_NE(it, symbols.end()) << who << " names " << n << ", a symbol no console script sets";
+                if (it == symbols.end()) continue;
+                n = it->second;
+            }
+            CConsoleArgs list(n);   // a list picks one of its names
+            for (int i = 0; i < list.tokenCount; ++i)
+                asked[list.Arg(i)] = who;
+        }
     };
+
     // Named by the game's code.
-    ask({"UIBadSelection.wav", "UIOrderFailCredits.wav", "UIOrderFailSlots.wav", "AmbientFortBuilding.wav",
-         "DestroyDefault.wav", "MeleeImpact", "UIBuildComplete", "FirstBlood", "DoubleKill", "TripleKill",
-         "Rampage", "Dominating", "Godlike", "Unstoppable"},
-        "the game's code");
-    // Named by the game's data.
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(QUORVEL_SOURCE_DIR) / "game")) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        ask(soundNamesInCode(test_packs::readTextFile(entry.path())),
+            fs::relative(entry.path(), QUORVEL_SOURCE_DIR).generic_string());
+    }
+
+    // Named by the game's data: the craft's keys, the projectile effects,
+    // the world objects' sound keys, the state controllers' sound data and
+    // every console line that plays, announces or starts music.
     const std::string fighter = "data/gameScripts/Varns/Shared/FighterSounds.txt";
     ask(soundValues(test_packs::sourceText(fighter),
                     {"AirAudioLoop1", "AirAudioLoop2", "AirAudioLoop3", "AirAudioHardTurn", "PickupUnit", "DeployUnit",
@@ -226,20 +376,60 @@ TEST(SoundData, EverySoundTheGameAsksForHasItsSample) {
         fighter);
     const std::string effects = "data/gameScripts/ProjectileEffects.txt";
     ask(secondTokens(test_packs::sourceText(effects), {"targetImpactSound", "envImpactSound"}), effects);
-    const std::string forts = "data/gameScripts/WorldObjects/fortresses.txt";
-    ask(secondTokens(test_packs::sourceText(forts), {"DestroySounds"}, 2), forts);
-    const std::string craftStates = "data/stateControllers/Fighter.txt";
-    ask(secondTokens(test_packs::sourceText(craftStates), {"RepairSound_bik9j6t"}, 3), craftStates);
 
-    for (const char* expected : {"Fighter_EngineLow", "Fighter_StepR2", "Proj_BlastSpooky", "FortDestroyed2.wav",
-                                 "Fighter_Repair"})
+    const std::set<std::string> objectKeys = {"ShotFireSounds", "MissileFireSounds", "DestroySounds"};
+    Heard heard;   // every console line of the data
+    for (const fs::path& path : dataFiles({".txt", ".lvl"})) {
+        const std::string who = fs::relative(path, QUORVEL_SOURCE_DIR).generic_string();
+        if (who.rfind("data/sounds/", 0) == 0) continue;
+        const std::string text = test_packs::readTextFile(path);
+        CScriptFile script;
+        script.OpenBuffer(text.data(), static_cast<int>(text.size()));
+        while (script.NextLine()) {
+            const CConsoleArgs& a = script.args;
+            if (a.ArgIs(0, "set")) {   // "set <key> <value> [<key> <value>]..."
+                for (int i = 1; i + 1 < a.tokenCount; i += 2)
+                    if (objectKeys.count(a.Arg(i))) ask({a.Arg(i + 1)}, who);
+            } else if (a.ArgIs(0, "Data") && a.ArgIs(1, "string") && a.HasArgs(4)) {
+                const std::string key = lower(a.Arg(2));
+                if (key.find("sound") != std::string::npos || key.find("audio") != std::string::npos)
+                    ask({a.Arg(3)}, who);
+            }
+        }
+        Heard here;
+        here.Text(text);
+        ask(here.sounds, who);
+        heard.announced.insert(heard.announced.end(), here.announced.begin(), here.announced.end());
+        heard.tracks.insert(heard.tracks.end(), here.tracks.begin(), here.tracks.end());
+    }
+
+    // The walk reached each place the game names sounds in.
+    for (const char* expected :
+         {"Fighter_EngineLow", "Fighter_StepR2", "Proj_BlastSpooky", "FortDestroyed2.wav", "Fighter_Repair",
+          "UIBadSelection.wav", "AmbientFortBuilding.wav", "DestroyDefault.wav", "MeleeImpact", "UIBuildComplete",
+          "Godlike", "Unit_TankFire", "Unit_MissileLaunch", "Unit_Repair", "MatchStart", "OutpostCaptured",
+          "BaseUnderAttack", "Victory", "Defeat"})
         EXPECT_TRUE(asked.count(expected)) << expected << " was not found where the game names it";
+
     for (const auto& [name, who] : asked) {
         for (const std::string& file : defs.FilesOf(name))
             EXPECT_TRUE(sampleExists(file)) << name << " (asked for by " << who << ") plays " << file
                                             << ", which the build does not generate";
     }
-    EXPECT_TRUE(fs::exists(generatedSounds() / "music" / "MatchTheme.ogg"));
+
+    // What is announced plays at the announcer's volume.
+    for (const std::string& name : heard.announced)
+        EXPECT_TRUE(defs.HasFlag(name, "Announcer")) << "\"announce " << name << "\" is not an announcer sound";
+
+    // Every track a line starts is generated, under a plain file name.
+    std::set<std::string> tracks(heard.tracks.begin(), heard.tracks.end());
+    for (const char* expected : {"MatchTheme", "MenuTheme"})
+        EXPECT_TRUE(tracks.count(expected)) << "no data line starts the track " << expected;
+    for (const std::string& track : tracks) {
+        EXPECT_EQ(track.find_first_of("/\\."), std::string::npos) << track << " is not a plain track name";
+        EXPECT_TRUE(fs::exists(generatedSounds() / "music" / (track + ".ogg")))
+            << "\"music start " << track << "\": the build generates no such track";
+    }
 }
 
 TEST(SoundData, MixerSettingsUseTheKeysTheMixerReads) {

@@ -75,6 +75,9 @@ TEST_F(SoundOutput, TheNullOutputAsksInPiecesAndPadsWithSilence) {
         const CSoundOutputStats s = soundOutputStats();
         EXPECT_EQ(s.callbacks, 1u) << c.what;
         EXPECT_EQ(s.frames, static_cast<uint64_t>(c.frames)) << c.what;
+        // Only what the function wrote counts as heard, not the padding.
+        EXPECT_EQ(s.loudPieces, c.written > 0 ? static_cast<uint64_t>(c.pieces) : 0u) << c.what;
+        EXPECT_EQ(s.peak, c.written > 0 ? 1000 : 0) << c.what;
         soundOutputStop();
         EXPECT_FALSE(soundOutputRunning()) << c.what;
         EXPECT_EQ(soundOutputPump(out.data(), c.frames), 0) << c.what << ": a stopped output pumps nothing";
