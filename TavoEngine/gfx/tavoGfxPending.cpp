@@ -25,4 +25,3 @@ CMaterial* currentImmediateMaterial() { return nullptr; }
 CMaterial* getMenuMaterial(int index) { static const char* const names[] = {"menu2D", "menu2DBlendStd", "menu2DBlendStdAlphaTest", "menu2DBlendAdd", "menu2DBlendColorAdd", "menu2DBlendDestColor", "menu2DBlendNoneAlphaTest"}; return index >= 0 && index < 7 ? getMaterial(names[index]) : nullptr; }
 CMaterial* getNamedMaterial(const char* name) { return getMaterial(name); }
 
-void flushQuads() {}
