@@ -1,7 +1,7 @@
 // Immediate drawing on the OpenGL back end, in a desktop window on a
 // private X server (tests/support/privateDisplay.h): a rectangle, a turned
-// quad, a colour grid and a beam drawn with the game's own "color2D" core
-// program, read back from a screenshot. Without a display the case skips.
+// quad, a colour grid and a beam drawn with the game's own untextured 2-D
+// material and core program, read back from a screenshot. Without a display the case skips.
 
 #include "TavoEngine/gfx/tavoImmediateDraw.h"
 
@@ -68,8 +68,12 @@ protected:
         ASSERT_TRUE(window_) << error;
         ASSERT_TRUE(init(BackEnd::openGl, nullptr, nullptr, window_.get()));
         ASSERT_TRUE(reset(kW, kH, 0));
+        // What the null layer's start made (uniforms, shaders, programs,
+        // materials holding them) is made again for this one.
         forgetShaders();
+        createShaderUniforms();
         coreMaterialCacheResetForTest();
+        materialCacheResetForTest();
         core_ = getCoreMaterial("color2D.mtc");
         ASSERT_NE(core_, nullptr);
         ASSERT_TRUE(isValid(core_->program));
@@ -115,20 +119,23 @@ TEST_F(ImmediateDrawGl, RectangleTurnedQuadGridAndBeamLandWhereExpected) {
     eye.cameraPosition = {0.0f, 0.0f, 50.0f};
     setView(eye);
 
-    // A red rectangle 20..80 across, 20..60 down from the top.
-    Latch();
+    // A red rectangle 20..80 across, 20..60 down from the top, with the
+    // game's rectangle material, which stays current.
     drawRect2D(20.0f, 20.0f, 80.0f, 60.0f, {1.0f, 0.0f, 0.0f, 1.0f}, 0);
+    ASSERT_NE(currentImmediateMaterial(), nullptr);
     // A green 40-pixel square centred 130 up from the bottom, turned 45
-    // degrees: a diamond.
+    // degrees: a diamond, batched and drawn with the current material.
     addQuadTransformed({180.0f, 110.0f, 0.0f}, {220.0f, 150.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 1.0f,
                        {0.0f, 0.0f, 1.0f, 1.0f}, 45.0f, 1.0f, 1.0f, 0.5f, 0.5f);
-    Latch();
     flushQuads();
-    // A blue grid over 240..300 across and 10..70 up.
+    // A blue grid over 240..300 across and 10..70 up, with the same
+    // material given by name.
     const uint8_t opaque[9] = {255, 255, 255, 255, 255, 255, 255, 255, 255};
-    Latch();
-    drawColourGrid(nullptr, {240.0f, 10.0f, 0.0f}, {300.0f, 70.0f, 0.0f}, 3, 3, 0xFF0000u, opaque);
-    // A yellow beam along world x at y = -5, two units wide.
+    drawColourGrid(getMaterial("defaultMaterial2DNoTexBlendStd"), {240.0f, 10.0f, 0.0f}, {300.0f, 70.0f, 0.0f}, 3,
+                   3, 0xFF0000u, opaque);
+    // A yellow beam along world x at y = -5, two units wide; the game's
+    // beam material samples a texture, so the test latches the plain
+    // colour program instead.
     Latch();
     drawBeam(nullptr, {-12.0f, -5.0f, 0.0f}, {-4.0f, -5.0f, 0.0f}, 4, {1.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0.0f, 1.0f);
 

@@ -12,11 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
+#include "tests/support/drawnBeams.h"
+#include "tests/support/testPacks.h"
 
 namespace {
 
@@ -47,6 +51,7 @@ protected:
     }
     void TearDown() override {
         quadBatchResetForTest();
+        materialCacheResetForTest();
         gfxStandInResetForTest();
         resetGraphicsForTest();
         shutdown();
@@ -188,6 +193,40 @@ TEST_F(ImmediateDraw, TheLayerChoosesTheViewAndEmptyOrFailedFlushesDrawNothing) 
     frame();
     flushQuads();
     EXPECT_TRUE(Draws(kView2D).empty());
+}
+
+// Two materials on a core with a program; each draw's "u_matDiffuse" red
+// tells which material it was drawn with.
+TEST_F(ImmediateDraw, AChangeOfMaterialFlushesTheBatch) {
+    test_packs::mountMembers(drawn_beams::beamMaterialMembers({"mat_First", "mat_Second"}), "immediateMaterials");
+    CMaterial* first = getMaterial("mat_First");
+    CMaterial* second = getMaterial("mat_Second");
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+
+    first->Bind();
+    addQuad({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, kWhite, 1.0f, kWholeTexture);
+    addQuad({1.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 0.0f}, kWhite, 1.0f, kWholeTexture);
+    first->Bind();
+    EXPECT_EQ(quadBatchVertexCount(), 8) << "the same material again keeps the batch";
+    second->Bind();
+    EXPECT_EQ(quadBatchVertexCount(), 0) << "another material draws what was batched";
+    addQuad({2.0f, 0.0f, 0.0f}, {3.0f, 1.0f, 0.0f}, kWhite, 1.0f, kWholeTexture);
+    flushQuads();
+    first->Bind();   // nothing waiting: nothing drawn
+    submit(kViewClear);
+
+    const std::vector<CLogDraw> draws = Draws(kView2D);
+    ASSERT_EQ(draws.size(), 2u);
+    const auto diffuseRed = [](const CLogDraw& draw) {
+        for (const CLogUniform& u : draw.uniforms)
+            if (u.name == "u_matDiffuse" && !u.values.empty()) return u.values[0];
+        return -1.0f;
+    };
+    EXPECT_EQ(draws[0].numVertices, 8u);
+    EXPECT_EQ(diffuseRed(draws[0]), 1.0f) << "drawn with the material it was batched under";
+    EXPECT_EQ(draws[1].numVertices, 4u);
+    EXPECT_EQ(diffuseRed(draws[1]), 2.0f);
+    unmountAllPacks();
 }
 
 // ------------------------------------------------------------------ turned and scaled quads
