@@ -26,10 +26,10 @@
 #include "TavoEngine/core/tavoColor.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
-#include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoImmediateDraw.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
 #include "tests/support/testPacks.h"
@@ -65,6 +65,12 @@ public:
 private:
     bool started_ = false;
 };
+
+// The current view moved to eye, looking along +y.
+inline void placeEye(const Vec3& eye) {
+    const Vec3 ahead = eye + Vec3{0.0f, 1.0f, 0.0f};
+    buildView(35.0f, getAspectRatio(), eye, ahead, {0.0f, 0.0f, 1.0f}, ahead);
+}
 
 inline std::string shaderContainer(ShaderKind kind) {
     std::string bytes, error;
@@ -157,12 +163,12 @@ inline std::vector<CDrawnBeam> beamsOf(const renderer::CFrameLog& log, const Vec
 // Closes the frame and answers its beams (seen from the current view).
 inline std::vector<CDrawnBeam> closeFrameBeams() {
     renderer::frame();
-    return beamsOf(renderer::lastFrameLog(), getView().cameraPosition);
+    return beamsOf(renderer::lastFrameLog(), getView().eye);
 }
 
 // The beams of the frame closed last.
 inline std::vector<CDrawnBeam> lastFrameBeams() {
-    return beamsOf(renderer::lastFrameLog(), getView().cameraPosition);
+    return beamsOf(renderer::lastFrameLog(), getView().eye);
 }
 
 }  // namespace drawn_beams

@@ -15,10 +15,10 @@
 
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
-#include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoShaders.h"
+#include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
 #include "tests/support/privateDisplay.h"
@@ -33,6 +33,12 @@ using namespace renderer;
 
 constexpr int kW = 320;
 constexpr int kH = 180;
+
+// The current view moved to eye, looking along +y.
+void placeEye(const Vec3& eye) {
+    const Vec3 ahead = eye + Vec3{0.0f, 1.0f, 0.0f};
+    buildView(35.0f, getAspectRatio(), eye, ahead, {0.0f, 0.0f, 1.0f}, ahead);
+}
 
 struct Rgb {
     int r, g, b;
@@ -54,7 +60,7 @@ protected:
         ASSERT_TRUE(mountPack(pack.c_str())) << lastFileError();
         coreMaterialCacheResetForTest();
         materialCacheResetForTest();
-        gfxStandInResetForTest();
+        viewResetForTest();
         quadBatchResetForTest();
 
         // The graphics front end's layouts and shader folder (it starts the
@@ -82,7 +88,7 @@ protected:
 
     void TearDown() override {
         quadBatchResetForTest();
-        gfxStandInResetForTest();
+        viewResetForTest();
         coreMaterialCacheResetForTest();
         materialCacheResetForTest();
         resetGraphicsForTest();
@@ -115,9 +121,7 @@ TEST_F(ImmediateDrawGl, RectangleTurnedQuadGridAndBeamLandWhereExpected) {
     setViewTransform(20, nullptr, &screen);
     const Matrix4 world = matOrtho(-16.0f, 16.0f, -9.0f, 9.0f, -100.0f, 100.0f);
     setViewTransform(6, nullptr, &world);
-    CViewInfo eye;
-    eye.cameraPosition = {0.0f, 0.0f, 50.0f};
-    setView(eye);
+    placeEye({0.0f, 0.0f, 50.0f});
 
     // A red rectangle 20..80 across, 20..60 down from the top, with the
     // game's rectangle material, which stays current.

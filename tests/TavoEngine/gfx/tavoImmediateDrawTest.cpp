@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "TavoEngine/files/tavoFile.h"
-#include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
+#include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
 #include "tests/support/drawnBeams.h"
@@ -25,6 +25,7 @@
 namespace {
 
 using namespace renderer;
+using drawn_beams::placeEye;
 
 std::string containerText(ShaderKind kind) {
     std::string bytes, error;
@@ -41,7 +42,7 @@ protected:
         setRecording(true);
         resetGraphicsForTest();
         resetGraphics(1280, 720, 0, 0);
-        gfxStandInResetForTest();
+        viewResetForTest();
         quadBatchResetForTest();
         const std::string vs = containerText(ShaderKind::vertex);
         const std::string fs = containerText(ShaderKind::fragment);
@@ -52,7 +53,7 @@ protected:
     void TearDown() override {
         quadBatchResetForTest();
         materialCacheResetForTest();
-        gfxStandInResetForTest();
+        viewResetForTest();
         resetGraphicsForTest();
         shutdown();
     }
@@ -417,9 +418,7 @@ TEST_F(ImmediateDraw, GridsThatCannotBeDrawnDrawNothing) {
 // ------------------------------------------------------------------ beams
 
 TEST_F(ImmediateDraw, AOneSegmentBeamFacesTheEye) {
-    CViewInfo view;
-    view.cameraPosition = {0.0f, 0.0f, 10.0f};
-    setView(view);
+    placeEye({0.0f, 0.0f, 10.0f});
     Latch();
     drawBeam(nullptr, {-5.0f, 0.0f, 0.0f}, {5.0f, 0.0f, 0.0f}, 1, {1.0f, 0.5f, 0.0f, 1.0f}, 0.25f, 0.2f, 0.7f);
     const std::vector<CLogDraw> draws = Draws(6);
@@ -448,9 +447,7 @@ TEST_F(ImmediateDraw, AOneSegmentBeamFacesTheEye) {
 }
 
 TEST_F(ImmediateDraw, LongBeamsStepAlongTheLine) {
-    CViewInfo view;
-    view.cameraPosition = {0.0f, 0.0f, 4.0f};
-    setView(view);
+    placeEye({0.0f, 0.0f, 4.0f});
     Latch();
     drawBeam(nullptr, {0.0f, 10.0f, 0.0f}, {0.0f, 10.0f, 8.0f}, 4, {1, 1, 1, 1}, 1.0f, 0.0f, 1.0f);
     const std::vector<CLogDraw> draws = Draws(6);
@@ -501,9 +498,7 @@ TEST_F(ImmediateDraw, DegenerateBeamsStayFinite) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CViewInfo view;
-        view.cameraPosition = c.eye;
-        setView(view);
+        placeEye(c.eye);
         Latch();
         drawBeam(nullptr, c.start, c.end, 3, {1, 1, 1, 1}, 0.5f, 0.0f, 1.0f);
         const std::vector<CLogDraw> draws = Draws(6);
