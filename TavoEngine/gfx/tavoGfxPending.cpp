@@ -11,6 +11,5 @@
 #include "TavoEngine/gfx/tavoTexture.h"
 
 
-void flushQuads() {}
 
 void closeTextLink(CTextLink* link, CMaterial* material) { if (link) link->Reset(); if (material) material->Bind(); }

@@ -494,6 +494,16 @@ uint32_t frame() {
                 l.firstIndex = r.firstIndex;
                 l.numIndices = r.numIndices;
                 if (t != nullptr) l.transforms.assign(t, t + d.transformCount);
+                // What the transient buffers held for the draw.
+                if (d.vbSource == BufferSource::transient) {
+                    const uint8_t* bytes =
+                        c.transientVertices.data() + static_cast<size_t>(d.vbFirst) * c.layouts[d.vb].Stride();
+                    l.transientVertexBytes.assign(bytes, bytes + static_cast<size_t>(d.vbNum) * c.layouts[d.vb].Stride());
+                }
+                if (d.ibSource == BufferSource::transient) {
+                    const uint16_t* first = reinterpret_cast<const uint16_t*>(c.transientIndices.data()) + d.ibFirst;
+                    l.transientIndices.assign(first, first + d.ibNum);
+                }
             }
         }
         ran += static_cast<uint32_t>(kept.size());

@@ -455,6 +455,11 @@ struct CLogDraw {
     uint32_t                 firstIndex   = 0;
     uint32_t                 numIndices   = 0;
     std::vector<Matrix4>     transforms;
+    // Transient buffers' contents: the vertex bytes and the indices the
+    // draw used, kept with the full log only (neither is part of the
+    // checksum or the text), so that tests can read what was drawn.
+    std::vector<uint8_t>     transientVertexBytes;
+    std::vector<uint16_t>    transientIndices;
 };
 
 struct CLogView {

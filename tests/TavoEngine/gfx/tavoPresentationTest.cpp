@@ -54,7 +54,6 @@ protected:
         clearProps();
         particleSpawnResetForTest();
         clearFloatingTexts();
-        beamLogResetForTest();
         screenTextsResetForTest();
         gfxStandInResetForTest();
         clearCameraShakes();
@@ -243,15 +242,7 @@ TEST_F(Presentation, FloatingNumbersMergeAgeAndFade) {
     EXPECT_TRUE(floatingTexts(1).empty());
 }
 
-TEST_F(Presentation, BeamsScreenTextsAndDeferredDraws) {
-    CMaterial* ring = getMaterial("mat_Ring");
-    drawBeam(ring, at(0.0f, 0.0f, 0.0f), at(0.0f, 10.0f, 0.0f), 4, {1.0f, 0.5f, 0.0f, 1.0f}, 0.25f, 0.0f, 1.0f);
-    drawBeam(ring, at(0.0f, 0.0f, 0.0f), at(0.0f, 10.0f, 0.0f), 0, {1.0f, 1.0f, 1.0f, 1.0f}, 0.25f, 0.0f, 1.0f);
-    ASSERT_EQ(beamLog().latest.size(), 1u) << "a beam of no segments draws nothing";
-    EXPECT_EQ(beamLog().latest[0].material, ring);
-    EXPECT_EQ(beamLog().latest[0].segments, 4);
-    EXPECT_EQ(beamLog().latest[0].end.y, 10.0f);
-
+TEST_F(Presentation, ScreenTextsAndDeferredDraws) {
     EXPECT_TRUE(printText2D(11, at(640.0f, 80.0f, 0.0f), 0.5f, {1, 1, 1, 1}, "%s wins by %d", "Blue", 3));
     ASSERT_EQ(screenTexts().size(), 1u);
     EXPECT_EQ(screenTexts()[0].text, "Blue wins by 3");

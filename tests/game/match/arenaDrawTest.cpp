@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "TavoEngine/gfx/tavoGfxServices.h"
-#include "TavoEngine/gfx/tavoImmediateDraw.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/world/tavoScenePass.h"
 #include "game/match/simBench.h"
@@ -35,19 +34,19 @@ TEST_F(ArenaDraw, DrawnAndUndrawnRunsTickAlike) {
 
     config.loadOptions = "nowait";
     scenePassResetForTest();
-    beamLogResetForTest();
     const int modelDrawsBefore = modelDrawCount();
     const int framesBefore = gfxStandInLog().framesRendered;
     std::vector<uint32_t> drawn;
     ASSERT_TRUE(simBenchRun(app, config, drawn, error)) << error;
     ASSERT_EQ(drawn.size(), undrawn.size());
 
-    // Every tick's frame was drawn, and the crafts asked for their lines.
+    // Every tick's frame was drawn, and the crafts drew their looks and their
+    // deferred overlays (the recharge lines' own shape is the craft render
+    // tests').
     EXPECT_GE(scenePassCount(), config.ticks);
     EXPECT_GE(gfxStandInLog().framesRendered - framesBefore, config.ticks);
     EXPECT_GT(modelDrawCount(), modelDrawsBefore);
     EXPECT_GT(gfxStandInLog().deferredDraws, 0) << "no craft recharged at its base";
-    EXPECT_GT(beamLog().drawn, 0);
 
     EXPECT_EQ(simBenchFirstDifference(undrawn, drawn), 0) << "the drawn run parts from the undrawn one";
     fs::remove_all(replayFolder());

@@ -25,6 +25,7 @@
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/drawnBeams.h"
 #include "tests/support/modelFixtures.h"
 #include "tests/support/testPacks.h"
 
@@ -39,6 +40,8 @@ protected:
     void SetUp() override {
         UnitWorld::SetUp();
         resetDrawing();
+        frames.Start();
+        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(drawn_beams::beamMaterialMembers({"mat_Line"}), "craftLines"));
         ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers({
             {"data/meshes/air.amf", model_test::amf("node Root\nnode rc1 Root 1 0 0\nnode rc2 Root -1 0 0\n"
                                                     "node latch Root 0 0 -1\nbox Root 1 1 1\n")},
@@ -48,7 +51,6 @@ protected:
             {"data/meshes/charger.amf", model_test::amf("node Root\nnode bone_tip Root 0 0 2\nbox Root 0.2 0.2 0.2\n")},
             {"data/obj/units/core/coretransport.amf", model_test::amf("node Root\nbox Root 1 1 1\n")},
             {"data/materials/mat_Body.mtl", "new $fn\n"},
-            {"data/materials/mat_Line.mtl", "new $fn\n"},
         }, "craftDraw"));
         CPlayer* pilot = addPlayer(0);
         addPlayer(1);
@@ -77,12 +79,12 @@ protected:
         forts.clear();
         setShowLocalSim(false);
         UnitWorld::TearDown();
+        frames.Stop();
         resetDrawing();
     }
     static void resetDrawing() {
         craftDrawResetForTest();
         modelDrawLogClear();
-        beamLogResetForTest();
         gfxStandInResetForTest();
         modelCacheResetForTest();
         animationCacheResetForTest();
@@ -119,7 +121,6 @@ protected:
     // One drawn frame of the craft: its look, then the deferred draws.
     void drawFrame(uint32_t frame) {
         frameCounter = frame;
-        beamLogResetForTest();
         modelDrawLogClear();
         craft->Render(&craft->worldMatrix);
         renderFrame();
@@ -132,7 +133,7 @@ protected:
     };
     static std::vector<SLine> lines() {
         std::vector<SLine> out;
-        for (const CBeamRecord& beam : beamLog().latest) {
+        for (const drawn_beams::CDrawnBeam& beam : drawn_beams::lastFrameBeams()) {
             Vec3 d = beam.end - beam.start;
             const float total = vec3NormalizeLen(d);
             out.push_back({beam.start + d * 0.5f, total - 1.0f});
@@ -149,6 +150,7 @@ protected:
     CCraftControl* control = nullptr;
     std::vector<std::unique_ptr<CFortress>> forts;
     std::vector<std::unique_ptr<COutpost>>  outposts;
+    drawn_beams::CRecordedFrames frames;
 };
 
 // The full length of the line from a tip: to the nearer recharge node of
@@ -266,7 +268,7 @@ TEST_F(CraftRender, ReconstructionDrawsItsModelAndLinesToTheRespawnNode) {
     EXPECT_NE(drawOf(craft->respawnModel), nullptr);
     EXPECT_EQ(drawOf(craft->airModel), nullptr);
     EXPECT_EQ(drawOf(craft->groundModel), nullptr);
-    const std::vector<CBeamRecord>& beams = beamLog().latest;
+    const std::vector<drawn_beams::CDrawnBeam> beams = drawn_beams::lastFrameBeams();
     ASSERT_EQ(beams.size(), 4u);
     const Vec3 node = kCraftAt + Vec3{0.0f, 0.0f, 3.0f};
     for (const SLine& line : lines()) {
@@ -274,7 +276,7 @@ TEST_F(CraftRender, ReconstructionDrawsItsModelAndLinesToTheRespawnNode) {
         const float full = vec3NormalizeLen(toNode);
         EXPECT_NEAR(line.length, full * 0.2f, 1e-3f) << "the first frame of the fade-in";
     }
-    for (const CBeamRecord& beam : beams) {
+    for (const drawn_beams::CDrawnBeam& beam : beams) {
         Vec3 along = beam.end - beam.start;
         vec3Normalize(along);
         Vec3 tip = beam.start + along * 0.5f;

@@ -22,6 +22,7 @@
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/drawnBeams.h"
 #include "tests/support/modelFixtures.h"
 
 namespace {
@@ -66,16 +67,19 @@ protected:
         addPlayer(0);
         addPlayer(1);
         stepCounter = 1000;
+        frames.Start();
+        test_packs::mountMembers(drawn_beams::beamMaterialMembers({"mat_AegisBeam"}), "aegisBeam");
     }
     void TearDown() override {
         slowTrapList().clear();
         g_notes.clear();
         GameMode = kGameModeFreeForAll;
         killPlaneHeight = kDefaultKillPlaneHeight;
-        beamLogResetForTest();
+        frames.Stop();
         particleSpawnResetForTest();
         UnitWorld::TearDown();
     }
+    drawn_beams::CRecordedFrames frames;
 
     CUnit* noted(CUnit* unit, const char* controller = "NoteStates") {
         EXPECT_TRUE(unit->InitStateController(controller));
@@ -426,18 +430,21 @@ TEST_F(UnitBehaviors, TheAegisBeamFadesOverThreeTicks) {
     aegis->beamFrom = {0.0f, 0.0f, 1.0f};
     aegis->beamTo = {5.0f, 0.0f, 1.0f};
     aegis->beamFrames = 3;
-    beamLogResetForTest();
-    for (int i = 0; i < 4; ++i)
+    std::vector<drawn_beams::CDrawnBeam> beams;
+    for (int i = 0; i < 4; ++i) {
         tick(aegis);
-    const std::vector<CBeamRecord>& beams = beamLog().latest;
+        for (const drawn_beams::CDrawnBeam& beam : drawn_beams::closeFrameBeams())
+            beams.push_back(beam);
+    }
     ASSERT_EQ(beams.size(), 3u);
     const float alpha[] = {1.0f, 0.75f, 0.5f};
     const float width[] = {1.0f, 0.5f, 0.2f};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(beams[i].segments, 12);
-        EXPECT_EQ(beams[i].colour.w, alpha[i]);
-        EXPECT_EQ(beams[i].halfWidth, width[i]);
+        EXPECT_EQ(beams[i].material, "mat_AegisBeam");
+        EXPECT_EQ(beams[i].rgba >> 24, static_cast<uint32_t>(alpha[i] * 255.0f));
+        EXPECT_NEAR(beams[i].halfWidth, width[i], 1e-5f);
         EXPECT_TRUE(same(beams[i].start, aegis->beamFrom));
         EXPECT_TRUE(same(beams[i].end, aegis->beamTo));
     }

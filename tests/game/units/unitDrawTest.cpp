@@ -25,6 +25,7 @@
 #include "game/match/matchState.h"
 #include "game/units/unit.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/drawnBeams.h"
 #include "tests/support/modelFixtures.h"
 
 namespace {
@@ -48,9 +49,12 @@ protected:
                                       test_units::typeBlock("SlowTrap", kUnitCategoryMine, "ability SlowTrap\n"));
         std::vector<std::pair<std::string, std::string>> members = {
             {"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")}};
-        for (const char* name : {"mat_AbductProgressRing", "mat_ElectricBeam", "mat_PickupRingBlue",
-                                 "mat_PickupRingRed", "mat_SelectRingLinkBlue", "mat_SelectMarkPatrolBlue"})
+        for (const char* name : {"mat_AbductProgressRing", "mat_PickupRingBlue", "mat_PickupRingRed",
+                                 "mat_SelectRingLinkBlue", "mat_SelectMarkPatrolBlue"})
             members.push_back({std::string("data/materials/") + name + ".mtl", "new $fn\n"});
+        frames.Start();
+        for (const auto& member : drawn_beams::beamMaterialMembers({"mat_ElectricBeam"}))
+            members.push_back(member);
         test_packs::mountMembers(members, "unitDraw");
         symSet("TC0", "Blue");
         symSet("TC1", "Red");
@@ -61,13 +65,12 @@ protected:
         CUnit::ResetDrawCaches();
         modelDrawSetRecording(true);
         modelDrawLogClear();
-        beamLogResetForTest();
         screenTextsResetForTest();
     }
     void TearDown() override {
         modelDrawSetRecording(false);
         modelDrawLogClear();
-        beamLogResetForTest();
+        frames.Stop();
         screenTextsResetForTest();
         clearProps();
         matchToggles.colorBlind = false;
@@ -102,6 +105,7 @@ protected:
     }
 
     CModel unitModel;
+    drawn_beams::CRecordedFrames frames;
 };
 
 // ---------------------------------------------------------------- model, carried, mount
@@ -342,25 +346,25 @@ TEST_F(UnitDraw, TwoLinkedSlowTrapsDrawOneBeamWhetherOrNotBothAreOnScreen) {
         // Some frames in, both drawing orders.
         for (int frame = 0; frame < 6; ++frame) {
             ++frameCounter;
-            beamLogResetForTest();
             for (int i = 0; i < 2; ++i) {
                 const int k = frame % 2 == 0 ? i : 1 - i;
                 if (shown[k])
                     drawFrame(traps[k]);
             }
+            const std::vector<drawn_beams::CDrawnBeam> beams = drawn_beams::closeFrameBeams();
             if (frame < 3)
                 continue;       // the scene's memory of the last frames settles
-            ASSERT_EQ(beamLog().drawn, 1) << "frame " << frame;
-            const CBeamRecord& beam = beamLog().latest[0];
+            ASSERT_EQ(beams.size(), 1u) << "frame " << frame;
+            const drawn_beams::CDrawnBeam& beam = beams[0];
             // Raised by 0.6, each end pushed 0.8 outward along the line.
             const float partner = traps[1 - c.drawnBy]->Position().x;
             const float self = traps[c.drawnBy]->Position().x;
             const float out = self > partner ? 0.8f : -0.8f;
             EXPECT_EQ(text(beam.start), text({partner - out, 0.0f, 0.6f}));
             EXPECT_EQ(text(beam.end), text({self + out, 0.0f, 0.6f}));
-            EXPECT_EQ(beam.material, getMaterial("mat_ElectricBeam"));
+            EXPECT_EQ(beam.material, "mat_ElectricBeam");
             EXPECT_EQ(beam.segments, 12);
-            EXPECT_FLOAT_EQ(beam.halfWidth, 1.0f);
+            EXPECT_NEAR(beam.halfWidth, 1.0f, 1e-5f);
             EXPECT_FLOAT_EQ(beam.u1 - beam.u0, 0.125f);
             EXPECT_FLOAT_EQ(beam.u0, static_cast<float>(traps[c.drawnBy]->beamJitter) / 8.0f);
         }
@@ -374,14 +378,15 @@ TEST_F(UnitDraw, OnlySlowTrapsDrawBeamsAndCoincidingEndsAreLeftAlone) {
     CUnit* trap = drawable(0, {0.0f, 0.0f, 0.0f}, "SlowTrap");
     tank->links[0] = trap;
     drawFrame(tank);
-    EXPECT_EQ(beamLog().drawn, 0);
+    EXPECT_TRUE(drawn_beams::closeFrameBeams().empty());
 
     trap->links[0] = tank;
     frameCounter += 10;             // the tank drawn long ago: the trap draws their beam
     drawFrame(trap);
-    ASSERT_EQ(beamLog().drawn, 1);
-    EXPECT_EQ(text(beamLog().latest[0].start), text({0.0f, 0.0f, 0.6f}));
-    EXPECT_EQ(text(beamLog().latest[0].end), text({0.0f, 0.0f, 0.6f}));
+    const std::vector<drawn_beams::CDrawnBeam> beams = drawn_beams::closeFrameBeams();
+    ASSERT_EQ(beams.size(), 1u);
+    EXPECT_EQ(text(beams[0].start), text({0.0f, 0.0f, 0.6f}));
+    EXPECT_EQ(text(beams[0].end), text({0.0f, 0.0f, 0.6f}));
     tank->links[0] = nullptr;
     trap->links[0] = nullptr;
 }

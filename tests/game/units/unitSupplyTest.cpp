@@ -33,6 +33,7 @@
 #include "game/units/unitLists.h"
 #include "tests/TavoEngine/world/navTestUtil.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "tests/support/drawnBeams.h"
 #include "tests/support/heardSounds.h"
 #include "tests/support/modelFixtures.h"
 #include "tests/support/outpostFixtures.h"
@@ -98,9 +99,9 @@ protected:
         g_fired.clear();
         sound_test::resetHeard();
         clearFloatingTexts();
-        beamLogResetForTest();
-        sound_test::resetHeard();
         sound_test::listenFor({"Test_Repair"});
+        frames.Start();
+        test_packs::mountMembers(drawn_beams::beamMaterialMembers({"mat_RechargeLineStrip"}), "supplyBeams");
     }
     void TearDown() override {
         for (CPhysObjSimple* wreck : wrecks)
@@ -110,8 +111,10 @@ protected:
         forts.clear();
         g_fired.clear();
         clearFloatingTexts();
+        frames.Stop();
         UnitWorld::TearDown();
     }
+    drawn_beams::CRecordedFrames frames;
 
 public:     // the scene builders of the case tables
     CUnit* unitAt(int slot, const Vec3& at, const char* type) {
@@ -377,13 +380,14 @@ TEST_F(UnitSupply, RepairRunsToFullHealthWithBeamsAndWholeNumbers) {
     EXPECT_TRUE(medic->SupplyStep(kTick));
     EXPECT_FLOAT_EQ(hurt->hitPoints, 97.5f);
     EXPECT_TRUE(floatingTexts(3).empty()) << "half a point is not shown yet";
-    EXPECT_EQ(beamLog().drawn, 2) << "one beam from each source point";
-    const CBeamRecord& beam = beamLog().latest.back();
+    const std::vector<drawn_beams::CDrawnBeam> beams = drawn_beams::closeFrameBeams();
+    ASSERT_EQ(beams.size(), 2u) << "one beam from each source point";
+    const drawn_beams::CDrawnBeam& beam = beams.back();
     EXPECT_EQ(text(beam.end), text(hurt->Position()));
     EXPECT_EQ(beam.segments, 16);
-    EXPECT_EQ(beam.halfWidth, 0.2f);
-    EXPECT_EQ(text({beam.colour.x, beam.colour.y, beam.colour.z}), text({1.0f, 0.4f, 0.2f}));
-    EXPECT_EQ(beam.colour.w, 0.8f);
+    EXPECT_EQ(beam.material, "mat_RechargeLineStrip");
+    EXPECT_NEAR(beam.halfWidth, 0.2f, 1e-5f);
+    EXPECT_EQ(beam.rgba, colorToPackedABGR({1.0f, 0.4f, 0.2f, 0.8f}));
     EXPECT_TRUE(medic->HasSoundSlot(0)) << "the repair loop plays while it works";
 
     EXPECT_TRUE(medic->SupplyStep(kTick));
