@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/gfx/tavoDds.h"
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoTextLayout.h"
 #include "tests/fuzz/fuzzReaders.h"
@@ -45,7 +46,17 @@ const CFont* layoutFont() {
         text += "char id=" + std::to_string(c) + " width=" + std::to_string(4 + c % 7) +
                 " height=16 xoffset=1 xadvance=" + std::to_string(6 + c % 7) + "\n";
     const std::string path = "data/obj/fonts/fuzzLayout.fnt";
-    std::vector<CPackSource> members = {{path, std::vector<uint8_t>(text.begin(), text.end())}};
+    // The page: a white 8 x 8 texture, so the font loads through the real
+    // texture cache.
+    const std::vector<uint8_t> pixels(8 * 8 * 4, 0xFF);
+    renderer::CTextureDesc page;
+    page.width = page.height = 8;
+    page.surfaces.push_back({pixels.data(), static_cast<uint32_t>(pixels.size())});
+    std::vector<uint8_t> pageBytes;
+    std::string error;
+    if (!encodeDds(page, pageBytes, error)) return nullptr;
+    std::vector<CPackSource> members = {{path, std::vector<uint8_t>(text.begin(), text.end())},
+                                        {"data/obj/fonts/fuzz_0.dds", pageBytes}};
     if (fuzz::mountMembers(members)) font = createFont("fuzzLayout.fnt");
     fuzz::unmountInput();
     return font;

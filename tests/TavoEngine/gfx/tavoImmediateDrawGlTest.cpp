@@ -17,6 +17,7 @@
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoShaders.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/platform/tavoRenderer.h"
@@ -80,6 +81,7 @@ protected:
         createShaderUniforms();
         coreMaterialCacheResetForTest();
         materialCacheResetForTest();
+        clearTextureCache();
         core_ = getCoreMaterial("color2D.mtc");
         ASSERT_NE(core_, nullptr);
         ASSERT_TRUE(isValid(core_->program));
@@ -91,6 +93,7 @@ protected:
         viewResetForTest();
         coreMaterialCacheResetForTest();
         materialCacheResetForTest();
+        clearTextureCache();
         resetGraphicsForTest();
         shutdown();
         window_.reset();
