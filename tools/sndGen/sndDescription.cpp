@@ -1,26 +1,13 @@
 #include "tools/sndGen/sndDescription.h"
 
+#include "tools/descriptionText.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
 namespace {
-
-std::vector<std::string> splitBlanks(const std::string& line) {
-    std::vector<std::string> tokens;
-    std::string token;
-    for (char c : line) {
-        if (c == ' ' || c == '\t' || c == '\r') {
-            if (!token.empty()) tokens.push_back(token);
-            token.clear();
-        } else {
-            token += c;
-        }
-    }
-    if (!token.empty()) tokens.push_back(token);
-    return tokens;
-}
 
 bool toNumber(const std::string& text, double& out) {
     if (text.empty()) return false;

@@ -1,26 +1,13 @@
 #include "tools/texGen/texDescription.h"
 
+#include "tools/descriptionText.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 
 namespace {
-
-std::vector<std::string> splitBlanks(const std::string& line) {
-    std::vector<std::string> tokens;
-    std::string token;
-    for (char c : line) {
-        if (c == ' ' || c == '\t' || c == '\r') {
-            if (!token.empty()) tokens.push_back(token);
-            token.clear();
-        } else {
-            token += c;
-        }
-    }
-    if (!token.empty()) tokens.push_back(token);
-    return tokens;
-}
 
 // A whole decimal number in lo..hi, nothing else on the token.
 bool toInteger(const std::string& text, long long lo, long long hi, long long& out) {
