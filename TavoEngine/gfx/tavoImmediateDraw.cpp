@@ -48,19 +48,6 @@ void quadVertices(CUiVertex* out, float x1, float y1, float x2, float y2, float 
     out[3] = CUiVertex{x2, y2, z, rgba, uv.z, uv.y};
 }
 
-void quadIndices(uint16_t* index, int quads) {
-    for (int q = 0; q < quads; ++q) {
-        const uint16_t b = static_cast<uint16_t>(4 * q);
-        index[0] = b;
-        index[1] = static_cast<uint16_t>(b + 1);
-        index[2] = static_cast<uint16_t>(b + 2);
-        index[3] = b;
-        index[4] = static_cast<uint16_t>(b + 2);
-        index[5] = static_cast<uint16_t>(b + 3);
-        index += 6;
-    }
-}
-
 // Room for four more vertices; a full batch is drawn first.
 CUiVertex* nextQuad() {
     CUiVertex* slot = &g_batch.vertices[g_batch.count];
@@ -79,7 +66,7 @@ void submitQuad(int view, float x1, float y1, float x2, float y2, float z, const
     if (!allocTransientBuffers(getUiVertexLayout(), 4, 6, &tvb, &tib)) return;
     quadVertices(reinterpret_cast<CUiVertex*>(tvb.data), x1, y1, x2, y2, z,
                  pack(colour.x, colour.y, colour.z, colour.w), Vec4{0.0f, 0.0f, 1.0f, 1.0f});
-    quadIndices(reinterpret_cast<uint16_t*>(tib.data), 1);
+    writeQuadIndices(reinterpret_cast<uint16_t*>(tib.data), 1);
     renderer::setVertexBuffer(&tvb);
     renderer::setIndexBuffer(&tib);
     renderer::submit(view);
@@ -150,7 +137,7 @@ void flushQuads() {
         return;
     if (CMaterial* material = currentImmediateMaterial()) material->Bind();
     std::memcpy(tvb.data, g_batch.vertices, static_cast<size_t>(count) * sizeof(CUiVertex));
-    quadIndices(reinterpret_cast<uint16_t*>(tib.data), count / 4);
+    writeQuadIndices(reinterpret_cast<uint16_t*>(tib.data), static_cast<uint32_t>(count / 4));
     renderer::setVertexBuffer(&tvb);
     renderer::setIndexBuffer(&tib);
     renderer::submit(layerView(g_batch.layer));

@@ -78,16 +78,7 @@ CVertexBatch::CVertexBatch(int capacityWanted) {
 
 CVertexBatch::~CVertexBatch() = default;
 
-void CVertexBatch::SubmitQuads(bool overlay) {
-    const uint32_t n = drawableCount(*this);
-    if (n == 0) return;
-    renderer::TransientVertexBuffer tvb;
-    renderer::TransientIndexBuffer  tib;
-    if (!allocTransientBuffers(getUiVertexLayout(), n, n / 4 * 6, &tvb, &tib)) return;
-    const uint32_t bytes = std::min(tvb.size, n * kUiVertexBytes);
-    std::memcpy(tvb.data, data, bytes);
-    uint16_t* index = reinterpret_cast<uint16_t*>(tib.data);
-    const uint32_t quads = bytes / (4 * kUiVertexBytes);
+void writeQuadIndices(uint16_t* index, uint32_t quads) {
     for (uint32_t q = 0; q < quads; ++q) {
         const uint16_t first = static_cast<uint16_t>(4 * q);
         index[0] = first;
@@ -98,6 +89,19 @@ void CVertexBatch::SubmitQuads(bool overlay) {
         index[5] = static_cast<uint16_t>(first + 3);
         index += 6;
     }
+}
+
+void CVertexBatch::SubmitQuads(bool overlay) {
+    const uint32_t n = drawableCount(*this);
+    if (n == 0) return;
+    renderer::TransientVertexBuffer tvb;
+    renderer::TransientIndexBuffer  tib;
+    if (!allocTransientBuffers(getUiVertexLayout(), n, n / 4 * 6, &tvb, &tib)) return;
+    const uint32_t bytes = std::min(tvb.size, n * kUiVertexBytes);
+    std::memcpy(tvb.data, data, bytes);
+    uint16_t* index = reinterpret_cast<uint16_t*>(tib.data);
+    const uint32_t quads = bytes / (4 * kUiVertexBytes);
+    writeQuadIndices(index, quads);
     renderer::setIndexBuffer(&tib);
     renderer::setVertexBuffer(&tvb);
     renderer::submit(overlay ? kViewOverlay3D : kView2D);

@@ -76,6 +76,9 @@ private:
 void              createFrameVertexRing();
 CFrameVertexRing* getFrameVertexRing();              // none before createFrameVertexRing
 
+// Six indices per quad of four vertices: 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3.
+void              writeQuadIndices(uint16_t* index, uint32_t quads);
+
 class CVertexBatch {
 public:
     explicit CVertexBatch(int capacity);
