@@ -68,3 +68,6 @@ void addFloatingNumber(int font, int channel, const Vec3& position, float value)
 void updateFloatingTexts(float dt);
 void clearFloatingTexts();
 const std::vector<CFloatingText>& floatingTexts(int list);   // empty outside 0..4
+
+// The frame draws the queued world texts after the scene's deferred draws.
+void drawWorldTexts();

@@ -1,7 +1,29 @@
 // Stand-in bodies of graphics operations whose modules are being written.
 // Each line goes when its module lands.
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "TavoEngine/gfx/tavoFloatingText.h"
+#include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoPostFilters.h"
+#include "TavoEngine/gfx/tavoScreenMessages.h"
+#include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/gfx/tavoTextLink.h"
 
 void closeTextLink(CTextLink* link, CMaterial* material) { if (link) link->Reset(); if (material) material->Bind(); }
+void createTextPools() {}
+void drawText2DBack() {}
+void drawText2DFront() {}
+void drawWorldTexts() {}
+void updatePostEffects(float) {}
+void beginPostFilters() {}
+void endFrame() {}
+bool startPostEffectLerp(const char*, const char*, float, float) { return false; }
+void addScreenMessage(float, float, const char*, ...) {}
+void setScreenMessageId(uint32_t) {}
+void setScreenMessageTimeout(float) {}
+void drawScreenMessages() {}
+bool toggleScreenMessages() { return true; }
+void setScreenMessagesEnabled(bool) {}

@@ -49,7 +49,6 @@ int deferredDrawCount() {
 }
 
 void initGroundProbes()      { ++g_gfx.log.resourceSetups; }
-void createTextPools()       { ++g_gfx.log.resourceSetups; }
 
 void loadParticleRecords()                          { g_gfx.log.particleRecordsLoaded = true; }
 void loadDecalTypes()                               { g_gfx.log.decalTypesLoaded = true; }

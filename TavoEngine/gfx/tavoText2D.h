@@ -38,3 +38,7 @@ const std::vector<CScreenText>& lastFrameScreenTexts();   // those the last draw
 long screenTextCount();                                   // every text queued
 void screenTextsEndFrame();                               // the frame took the queue
 void screenTextsResetForTest();
+
+// The 2-D pass draws the back queue first and the front queue last.
+void drawText2DBack();
+void drawText2DFront();
