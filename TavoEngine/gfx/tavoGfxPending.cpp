@@ -6,6 +6,7 @@
 
 #include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoPostFilters.h"
 #include "TavoEngine/gfx/tavoScreenMessages.h"
@@ -19,7 +20,7 @@ void drawText2DFront() {}
 void drawWorldTexts() {}
 void updatePostEffects(float) {}
 void beginPostFilters() {}
-void endFrame() {}
+void endFrame() { if (graphicsStarted()) { renderer::submit(kViewClear); renderer::submit(kViewScreen); renderer::frame(); } }
 bool startPostEffectLerp(const char*, const char*, float, float) { return false; }
 void addScreenMessage(float, float, const char*, ...) {}
 void setScreenMessageId(uint32_t) {}

@@ -10,6 +10,7 @@
 #include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/gfx/tavoPostFilters.h"
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/input/tavoInputState.h"
@@ -92,11 +93,7 @@ void renderFrame() {
         ++g_gfx.log.deferredDraws;
     }
     screenTextsEndFrame();
-    if (graphicsStarted()) {
-        renderer::submit(kViewClear);
-        renderer::submit(kViewScreen);
-        renderer::frame();
-    }
+    endFrame();
 }
 
 void gfxClearLevel() {
