@@ -40,6 +40,7 @@ const CFuzzReader kReaders[] = {
     {"fontFile", fuzzFontFile},
     {"textLayout", fuzzTextLayout},
     {"textureSource", fuzzTextureSource},
+    {"fontSource", fuzzFontSource},
 };
 
 }  // namespace

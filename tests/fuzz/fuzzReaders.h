@@ -90,3 +90,4 @@ bool fuzzMaterial(const uint8_t* data, size_t size);        // a material file, 
 bool fuzzFontFile(const uint8_t* data, size_t size);        // ".fnt" font files and their pages
 bool fuzzTextLayout(const uint8_t* data, size_t size);      // marked-up texts measured and wrapped
 bool fuzzTextureSource(const uint8_t* data, size_t size);   // the texture generator's descriptions
+bool fuzzFontSource(const uint8_t* data, size_t size);      // the font generator's descriptions
