@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stb/stb_truetype.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -56,6 +59,19 @@ const GeneratedGlyph& glyphOf(const GeneratedFont& font, uint32_t code) {
     static const GeneratedGlyph none;
     ADD_FAILURE() << "no glyph " << code;
     return none;
+}
+
+uint32_t u16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint32_t>(b.at(at) << 8 | b.at(at + 1)); }
+uint32_t u32(const std::vector<uint8_t>& b, size_t at) { return u16(b, at) << 16 | u16(b, at + 2); }
+
+// The file offset of a table of a TrueType face.
+size_t tableOffset(const std::vector<uint8_t>& face, const char* tag) {
+    for (uint32_t i = 0; i < u16(face, 4); ++i) {
+        const size_t record = 12 + 16u * i;
+        if (std::memcmp(&face.at(record), tag, 4) == 0) return u32(face, record + 8);
+    }
+    ADD_FAILURE() << "no table " << tag;
+    return 0;
 }
 
 uint8_t alphaAt(const GeneratedFont& font, int pageWidth, int x, int y) {
@@ -279,17 +295,29 @@ TEST(FontGenFaces, MissingOrDamagedFacesAreRefusedAndNothingIsWritten) {
     std::vector<uint8_t> garbage(4000, 0x5A);
     // maxp's glyph count raised past what loca holds.
     std::vector<uint8_t> moreGlyphs = good;
-    const uint16_t tables = static_cast<uint16_t>(good[4] << 8 | good[5]);
-    for (uint16_t i = 0; i < tables; ++i) {
-        const size_t record = 12 + 16u * i;
-        if (std::string(good.begin() + static_cast<long>(record), good.begin() + static_cast<long>(record) + 4) != "maxp")
-            continue;
-        const size_t offset = static_cast<size_t>(good[record + 8]) << 24 | static_cast<size_t>(good[record + 9]) << 16 |
-                              static_cast<size_t>(good[record + 10]) << 8 | good[record + 11];
-        moreGlyphs[offset + 4] = 0xFF;
-        moreGlyphs[offset + 5] = 0xFF;
+    const size_t maxp = tableOffset(good, "maxp");
+    moreGlyphs[maxp + 4] = 0xFF;
+    moreGlyphs[maxp + 5] = 0xFF;
+    // A glyph location past the end of the glyph table.
+    std::vector<uint8_t> farGlyph = good;
+    const size_t loca = tableOffset(good, "loca");
+    const bool longLoca = u16(good, tableOffset(good, "head") + 50) == 1;
+    for (size_t i = 0; i < (longLoca ? 4u : 2u); ++i) farGlyph[loca + (longLoca ? 4u : 2u) + i] = 0xFF;
+    // The outline of "A" claiming far more points than its record holds.
+    std::vector<uint8_t> longOutline = good;
+    {
+        stbtt_fontinfo info;
+        ASSERT_TRUE(stbtt_InitFont(&info, good.data(), 0));
+        const int glyph = stbtt_FindGlyphIndex(&info, 'A');
+        const size_t at = longLoca ? u32(good, loca + 4u * static_cast<size_t>(glyph))
+                                   : 2u * u16(good, loca + 2u * static_cast<size_t>(glyph));
+        const size_t record = tableOffset(good, "glyf") + at;
+        const int contours = static_cast<int16_t>(u16(good, record));
+        ASSERT_GT(contours, 0);
+        const size_t lastEnd = record + 10 + 2u * static_cast<size_t>(contours - 1);
+        longOutline[lastEnd] = 0x7F;
+        longOutline[lastEnd + 1] = 0xFF;
     }
-    ASSERT_NE(moreGlyphs, good);
 
     const std::string base = "face F.ttf\nsize 24\npage 256 256\n";
     struct Case {
@@ -303,6 +331,8 @@ TEST(FontGenFaces, MissingOrDamagedFacesAreRefusedAndNothingIsWritten) {
         {"not TrueType", garbage, base + "chars U+0041\n", "the face is not a TrueType file"},
         {"cut short", cut, base + "chars U+0041\n", "runs past its end"},
         {"glyph count past the locations", moreGlyphs, base + "chars U+0041\n", "the face's \"loca\" table is too short"},
+        {"glyph past the glyph table", farGlyph, base + "chars U+0041\n", "the face's glyph locations are damaged"},
+        {"outline past its record", longOutline, base + "chars U+0041\n", "is damaged"},
         {"no such glyph", good, base + "chars U+4E00\n", "the face has no glyph for U+4E00"},
         {"page too small", good, "face F.ttf\nsize 24\npage 64 64\nchars U+0041-U+005A\n",
          "the glyphs do not fit on the 64 x 64 page"},
