@@ -14,9 +14,6 @@
 #include "TavoEngine/gfx/tavoTextLink.h"
 
 void closeTextLink(CTextLink* link, CMaterial* material) { if (link) link->Reset(); if (material) material->Bind(); }
-void createTextPools() {}
-void drawText2DBack() {}
-void drawText2DFront() {}
 void drawWorldTexts() {}
 void updatePostEffects(float) {}
 void beginPostFilters() {}

@@ -368,3 +368,27 @@ void wrapText(const CFont& font, const char16_t* text, float scale, float maxWid
               std::vector<std::u16string>& lines) {
     wrap(font, text, scale, maxWidth, true, lines);
 }
+
+// Glyph quads.
+#include "TavoEngine/gfx/tavoVertexRing.h"
+
+GlyphQuad glyphQuadUp(const GlyphMetrics& glyph, float penX, float penY) {
+    GlyphQuad q;
+    q.left     = penX + glyph.xOffset;
+    q.top      = penY - glyph.yOffset;
+    q.right    = q.left + glyph.width;
+    q.bottom   = q.top - glyph.height;
+    q.u0       = glyph.u0;
+    q.v0       = glyph.v0;
+    q.u1       = glyph.u1;
+    q.v1       = glyph.v1;
+    q.nextPenX = q.right + glyph.extraAdvance;
+    return q;
+}
+
+void writeGlyphQuad(CUiVertex* out, const GlyphQuad& q, float z, uint32_t rgba) {
+    out[0] = CUiVertex{q.right, q.bottom, z, rgba, q.u1, q.v1};
+    out[1] = CUiVertex{q.left, q.bottom, z, rgba, q.u0, q.v1};
+    out[2] = CUiVertex{q.left, q.top, z, rgba, q.u0, q.v0};
+    out[3] = CUiVertex{q.right, q.top, z, rgba, q.u1, q.v0};
+}

@@ -110,3 +110,24 @@ void wrapTextNarrow(const CFont& font, const char* text, float scale, float maxW
                     std::vector<std::string>& lines);
 void wrapText(const CFont& font, const char16_t* text, float scale, float maxWidth,
               std::vector<std::u16string>& lines);
+
+// Glyph quads.
+// Where a glyph found at a scale (`CFont::GetGlyph`) lands on the 2-D views
+// (y upwards), with the pen at (penX, penY) on the top of its line:
+// left = pen x + x offset, top = pen y - y offset, right = left + width,
+// bottom = top - height; the pen then moves to right + extra advance. The
+// texture rectangle is the glyph's (u0, v0) top-left to (u1, v1)
+// bottom-right. The four UI vertices of the quad are written in the order
+// (right, bottom), (left, bottom), (left, top), (right, top), which the
+// quad indices 0, 1, 2, 0, 2, 3 draw as two triangles.
+struct GlyphMetrics;
+struct CUiVertex;
+
+struct GlyphQuad {
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    float nextPenX = 0.0f;
+};
+
+GlyphQuad glyphQuadUp(const GlyphMetrics& glyph, float penX, float penY);
+void      writeGlyphQuad(CUiVertex* out, const GlyphQuad& quad, float z, uint32_t rgba);

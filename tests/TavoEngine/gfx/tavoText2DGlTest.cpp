@@ -1,0 +1,186 @@
+// Queued 2-D texts on the OpenGL back end, in a desktop window on a private
+// X server (tests/support/privateDisplay.h): one line in each of three
+// fonts, drawn through the front queue with the game's own font material
+// and program, read back from a screenshot. Without a display the case
+// skips.
+
+#include "TavoEngine/gfx/tavoText2D.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoCoreMaterial.h"
+#include "TavoEngine/gfx/tavoFont.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoShaders.h"
+#include "TavoEngine/gfx/tavoTexture.h"
+#include "TavoEngine/gfx/tavoView.h"
+#include "TavoEngine/platform/tavoRenderer.h"
+#include "TavoEngine/platform/tavoSdlWindow.h"
+#include "tests/support/fontFixtures.h"
+#include "tests/support/privateDisplay.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+namespace {
+
+using namespace renderer;
+
+// The fonts drawn, by file name under "data/obj/fonts/", each with the
+// colour of its line.
+const struct {
+    const char* file;
+    Vec4        colour;
+} kScreenshotFonts[] = {
+    {"TestFont.fnt", {1.0f, 0.0f, 0.0f, 1.0f}},
+    {"TestUpper.fnt", {0.0f, 1.0f, 0.0f, 1.0f}},
+    {"TestTwoPages.fnt", {0.0f, 0.0f, 1.0f, 1.0f}},
+};
+constexpr const char* kLine = "QUORVEL";
+
+constexpr int kW = 400;
+constexpr int kH = 240;
+
+// The fixture's pages and font files; the font materials come from the
+// base pack.
+test_packs::Members fixtureFontFiles() {
+    test_packs::Members members;
+    for (const auto& m : font_fixtures::baseMembers())
+        if (m.first.rfind("data/obj/fonts/", 0) == 0) members.push_back(m);
+    return members;
+}
+
+class Text2DGl : public testing::Test {
+protected:
+    void SetUp() override {
+        driver_ = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
+        if (privateDisplay()) unsetenv("SDL_VIDEODRIVER");
+        if (!osDisplayAvailable()) GTEST_SKIP() << "no display (install xvfb to run the OpenGL tests)";
+        const std::filesystem::path pack = std::filesystem::path(QUORVEL_BINARY_DIR) / "varnBase.tpk";
+        if (!std::filesystem::exists(pack)) GTEST_SKIP() << "base pack not built: " << pack;
+        scratch_ = std::filesystem::temp_directory_path() / ("tavoText2DGl_" + std::to_string(getpid()));
+        std::filesystem::create_directories(scratch_);
+        setenv("MESA_SHADER_CACHE_DIR", (scratch_ / "mesa").c_str(), 1);
+
+        destroyFonts();
+        screenTextsResetForTest();
+        unmountAllPacks();
+        ASSERT_TRUE(mountPack(pack.c_str())) << lastFileError();
+        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(fixtureFontFiles()));
+        coreMaterialCacheResetForTest();
+        materialCacheResetForTest();
+        viewResetForTest();
+
+        // The graphics front end's start (on the null layer, there being no
+        // game window), then the OpenGL layer in the test's own window.
+        resetGraphicsForTest();
+        initGraphics();
+        shutdown();
+        std::string error;
+        window_ = osCreateWindow("Quorvel", OsRect{0, 0, kW, kH}, false, error);
+        ASSERT_TRUE(window_) << error;
+        ASSERT_TRUE(init(BackEnd::openGl, nullptr, nullptr, window_.get()));
+        ASSERT_TRUE(reset(kW, kH, 0));
+        forgetShaders();
+        createShaderUniforms();
+        coreMaterialCacheResetForTest();
+        materialCacheResetForTest();
+        clearTextureCache();
+        setScreenSize(kW, kH);
+    }
+
+    void TearDown() override {
+        screenTextsResetForTest();
+        fonts_.clear();
+        destroyFonts();
+        viewResetForTest();
+        coreMaterialCacheResetForTest();
+        materialCacheResetForTest();
+        clearTextureCache();
+        resetGraphicsForTest();
+        shutdown();
+        window_.reset();
+        unmountAllPacks();
+        if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+        if (!driver_.empty()) setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
+    }
+
+    std::vector<std::unique_ptr<CFont>> fonts_;   // drawn this frame
+    std::filesystem::path      scratch_;
+    std::unique_ptr<COsWindow> window_;
+    std::string                driver_;
+};
+
+TEST_F(Text2DGl, QueuedTextsShowInTheirFontsWhereExpected) {
+    setViewClear(0, kClearColor | kClearDepth, 0x202020FF);
+    submit(0);
+    const Matrix4 screen = matOrtho(0.0f, float(kW), 0.0f, float(kH), -1.0f, 1.0f);
+    setViewTransform(kView2D, nullptr, &screen);
+
+    // One line a font, 20 pixels in, the first 10 pixels below the top;
+    // each text's box is its measured width by its line height.
+    struct Box {
+        int left, top, right, bottom;   // pixels from the top-left
+    };
+    std::vector<Box> boxes;
+    float y = kH - 10.0f;
+    for (const auto& f : kScreenshotFonts) {
+        std::unique_ptr<CFont> font(createFont(f.file));
+        ASSERT_NE(font, nullptr) << f.file << ": " << lastFontError();
+        float width = 0.0f, height = 0.0f;
+        font->MeasureText(kLine, 1.0f, width, height);
+        ASSERT_GT(width, 0.0f) << f.file;
+        ASSERT_TRUE(queueText2D(font.get(), text2DFrontQueue(), {20.0f, y, 0.0f}, 1.0f, f.colour, kLine));
+        boxes.push_back({20, int(kH - y), int(20 + width), int(kH - y + height)});
+        y -= height + 10.0f;
+        fonts_.push_back(std::move(font));
+    }
+    ASSERT_GT(y, 0.0f) << "the three lines fit the window";
+    drawText2DFront();
+
+    const std::string path = (scratch_ / "texts.png").string();
+    saveScreenShot(path.c_str());
+    frame();
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(pixels, nullptr) << path;
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
+    // Pixels of a box mostly in one channel: the line's colour.
+    auto count = [&](const Box& b, int channel) {
+        int lit = 0;
+        for (int py = std::max(b.top, 0); py < std::min(b.bottom, kH); ++py)
+            for (int px = std::max(b.left, 0); px < std::min(b.right, kW); ++px) {
+                const stbi_uc* p = pixels + (static_cast<size_t>(py) * w + px) * 3;
+                bool only = p[channel] > 160;
+                for (int c = 0; c < 3; ++c)
+                    if (c != channel && p[c] > 80) only = false;
+                lit += only ? 1 : 0;
+            }
+        return lit;
+    };
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(kScreenshotFonts[i].file);
+        const Box& b = boxes[i];
+        const int area = (b.right - b.left) * (b.bottom - b.top);
+        EXPECT_GT(count(b, static_cast<int>(i)), area / 20) << "glyph pixels of the line's colour in its box";
+        // Right of the text and below the last line: the background only.
+        EXPECT_EQ(count({b.right + 4, b.top, kW, b.bottom}, static_cast<int>(i)), 0);
+    }
+    EXPECT_EQ(count({0, boxes.back().bottom + 4, kW, kH}, 0) + count({0, boxes.back().bottom + 4, kW, kH}, 1) +
+                  count({0, boxes.back().bottom + 4, kW, kH}, 2),
+              0);
+    stbi_image_free(pixels);
+}
+
+}  // namespace
