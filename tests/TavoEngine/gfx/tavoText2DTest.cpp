@@ -55,7 +55,9 @@ protected:
                                       createFragmentShader(copy(fs.data(), static_cast<uint32_t>(fs.size()))));
         ASSERT_TRUE(isValid(core_.program));
         const std::string all = std::string(font_fixtures::kUpper) + kLower + "<_0123456789";
-        const std::string full = fontText(page(0, "test_0.dds"), codesOf(all.c_str()));
+        std::vector<int> codes = codesOf(all.c_str());
+        codes.push_back(233);   // a Latin-1 letter: 16-bit texts reach it, 8-bit ones never
+        const std::string full = fontText(page(0, "test_0.dds"), codes);
         ASSERT_NO_FATAL_FAILURE(mountFontFixture({
             {"data/obj/fonts/Roboto_Bold.fnt", full},
             {"data/obj/fonts/gunner.fnt", full},
@@ -253,11 +255,17 @@ TEST_F(Text2D, GlyphsLandWhereThePenPutsThem) {
         const char*        text;
         float              scale;
         std::vector<float> lefts;     // each drawn glyph's left edge, pen at x = 100
+        const char16_t*    wide = nullptr;   // a 16-bit text in place of the 8-bit one
     };
+    const std::string long200(200, 'A');
+    std::vector<float> first127;
+    for (int i = 0; i < 127; ++i) first127.push_back(101.0f + 10.0f * i);
     const Case cases[] = {
         {"two glyphs", kFullFont, "AB", 1.0f, {101, 111}},
+        {"200 characters draw their first 127", kFullFont, long200.c_str(), 1.0f, first127},
         {"a blank moves by the space advance", kFullFont, "A B", 1.0f, {101, 123}},
         {"byte 233 is skipped without a gap", kFullFont, "A\xE9" "B", 1.0f, {101, 111}},
+        {"unit 233 of a 16-bit text is drawn", kFullFont, "", 1.0f, {101, 111, 121}, u"A\u00E9B"},
         {"a character without a glyph is skipped", kFullFont, "A?B", 1.0f, {101, 111}},
         {"half size", kFullFont, "AB", 0.5f, {100.5f, 105.5f}},
         {"lower case drawn with upper-case glyphs", kUpperFont, "ab", 1.0f, {101, 111}},
@@ -265,7 +273,12 @@ TEST_F(Text2D, GlyphsLandWhereThePenPutsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(Ready(c.font), nullptr);
-        ASSERT_TRUE(printText2D(c.font, {100.0f, 300.0f, 0.25f}, c.scale, {1.0f, 0.5f, 0.0f, 1.0f}, "%s", c.text));
+        const Vec4 orange = {1.0f, 0.5f, 0.0f, 1.0f};
+        if (c.wide != nullptr) {
+            ASSERT_TRUE(printText2DW(c.font, {100.0f, 300.0f, 0.25f}, c.scale, orange, c.wide));
+        } else {
+            ASSERT_TRUE(printText2D(c.font, {100.0f, 300.0f, 0.25f}, c.scale, orange, "%s", c.text));
+        }
         drawText2DFront();
         const std::vector<CUiVertex> v = OnlyDrawVertices();
         ASSERT_EQ(v.size(), 4 * c.lefts.size());
