@@ -25,7 +25,6 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
-#include "tests/support/fontFixtures.h"
 #include "tests/support/privateDisplay.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -36,29 +35,20 @@ namespace {
 
 using namespace renderer;
 
-// The fonts drawn, by file name under "data/obj/fonts/", each with the
-// colour of its line.
+// The game's fonts drawn, by file name under "data/obj/fonts/" (generated
+// into the base pack), each with the colour of its line.
 const struct {
     const char* file;
     Vec4        colour;
 } kScreenshotFonts[] = {
-    {"TestFont.fnt", {1.0f, 0.0f, 0.0f, 1.0f}},
-    {"TestUpper.fnt", {0.0f, 1.0f, 0.0f, 1.0f}},
-    {"TestTwoPages.fnt", {0.0f, 0.0f, 1.0f, 1.0f}},
+    {"Roboto.fnt", {1.0f, 0.0f, 0.0f, 1.0f}},
+    {"Droid_Sans_Bold.fnt", {0.0f, 1.0f, 0.0f, 1.0f}},
+    {"gunner.fnt", {0.0f, 0.0f, 1.0f, 1.0f}},
 };
 constexpr const char* kLine = "QUORVEL";
 
 constexpr int kW = 400;
 constexpr int kH = 240;
-
-// The fixture's pages and font files; the font materials come from the
-// base pack.
-test_packs::Members fixtureFontFiles() {
-    test_packs::Members members;
-    for (const auto& m : font_fixtures::baseMembers())
-        if (m.first.rfind("data/obj/fonts/", 0) == 0) members.push_back(m);
-    return members;
-}
 
 class Text2DGl : public testing::Test {
 protected:
@@ -76,7 +66,6 @@ protected:
         screenTextsResetForTest();
         unmountAllPacks();
         ASSERT_TRUE(mountPack(pack.c_str())) << lastFileError();
-        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(fixtureFontFiles()));
         coreMaterialCacheResetForTest();
         materialCacheResetForTest();
         viewResetForTest();
