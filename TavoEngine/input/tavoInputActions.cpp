@@ -174,8 +174,9 @@ bool loadBindingsJson(const char* text, size_t length) {
     if (text == nullptr)
         return false;
     std::vector<JsonToken> tokens(kSavedBindingTokens);
-    const int count = jsonParseTokens(text, length, tokens.data(), kSavedBindingTokens);
-    if (count <= 0)
+    // jsonTokenize tells an empty object (0) from a syntax error (-1).
+    const int count = jsonTokenize(text, length, tokens.data(), kSavedBindingTokens);
+    if (count < 0)
         return false;
     for (int i = 0; i + 1 < count; i += 2) {
         const JsonToken& name = tokens[static_cast<size_t>(i)];

@@ -18,6 +18,7 @@
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/playerCommand.h"
 #include "game/match/simBench.h"
@@ -110,7 +111,7 @@ TEST_F(KeyboardMatch, KeysFlyTheArenaCraftAndTheReplayPlaysThemBack) {
     EXPECT_TRUE(fired);
     EXPECT_TRUE(formChanged) << "it took off";
     EXPECT_EQ(human.craft->flying, startForm) << "and landed again";
-    EXPECT_TRUE(built) << "the build key ordered a unit";
+    EXPECT_TRUE(built) << "the build key ordered a unit: " << lastConsoleReport();
 
     const std::string replay = replayFilePath();
     ASSERT_FALSE(replay.empty());
