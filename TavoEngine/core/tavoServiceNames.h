@@ -125,7 +125,7 @@
 //   drainGameLoopEvents                 =                              core/loop/tavoEventQueue.h
 //   clearKeyStates                      =                              input/tavoKeyStates.h
 //   addInputModeActivity                =                              input/tavoInputServices.h
-//   onKeyEvent, onCharEvent             keyEvent, charEvent (stand-ins) input/tavoInputServices.h
+//   onKeyEvent, onCharEvent             =                              input/tavoKeyBindings.h
 //   leftMouseHeld                       bit 0 of mouseButtonMask and of
 //                                       previousMouseButtonMask        input/tavoInputState.h
 //       (the game's leftMouseHeld, game/player/playerServices.h, reads the same)
@@ -411,7 +411,7 @@
 //                                       lightingStart, lightingFrameUpdate, lightingRelease
 //   inputUsingMouseKeyboard, setInputUsingMouseKeyboard
 //                                       the input mode of the pad layer (setInputMode)
-//   isBindingEnabled, setBindingEnabled the key bindings' list of disabled names
+//   isBindingEnabled, setBindingEnabled the key bindings' list of disabled names (tavoKeyBindings.h)
 //   padButtonPressed (button, pad 0..31 of four-pad words)   the pad layer's 32 slots
 //   getCurrentBinding, setCurrentBinding, clearKeyStates, padButtonFromName,
 //     updatePads, loadPadLibrary, loadKeyBindings   =

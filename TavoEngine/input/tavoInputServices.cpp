@@ -1,8 +1,6 @@
 #include "TavoEngine/input/tavoInputServices.h"
 
-#include "TavoEngine/core/tavoChatLine.h"
 #include "TavoEngine/core/tavoQuit.h"
-#include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -42,10 +40,6 @@ CQuitStepRegistrar g_releaseLightingStep(releaseLighting);
 }  // namespace
 
 void loadPadLibrary()               { g_input.padLibraryLoaded = true; }
-void loadKeyBindings() {
-    g_input.keyBindingsLoaded = true;
-    loadInputActions(kBindingsFile);
-}
 void updatePads()                   { ++g_input.padPolls; }
 void inputDeviceUpdate(float)       { ++g_input.deviceUpdates; }
 void addInputModeActivity(float a) {
@@ -70,21 +64,6 @@ void inputFrameUpdate() {
 
 float inputActivityScore() {
     return g_activityScore;
-}
-
-void keyEvent(int code, bool released) {
-    // The open chat line takes key presses before the bindings see them.
-    if (!released && chatLineKey(code))
-        return;
-    ++g_input.keyEvents;
-    g_input.lastKeyCode = code;
-    g_input.lastKeyReleased = released;
-}
-
-void charEvent(uint8_t character) {
-    if (consoleTypeChar(character))
-        return;
-    ++g_input.charEvents;
 }
 
 void lightingFrame() {

@@ -1,8 +1,12 @@
 #pragma once
 // The input layer's services that start-up and the frame driver call.
 //
-// Start-up loads the pad library and the key bindings; the game-loop event
-// queue hands key and character events to `keyEvent` and `charEvent`; every
+// Start-up loads the pad library and the key bindings (`loadKeyBindings`:
+// the action table and the match's chord bindings from
+// "data/gameScripts/keyBindings/bindings.txt", the global chord bindings
+// from "bindingsGlobal.txt"; input/tavoKeyBindings.h, whose `onKeyEvent`
+// and `onCharEvent` take the game-loop event queue's key and character
+// events); every
 // tick updates the cursor and input devices and polls the pads; mouse and
 // key activity is added to the input-mode measure (`addInputModeActivity`)
 // that switches between mouse-and-keyboard and pad. The keyboard and case
@@ -23,9 +27,7 @@
 //
 // This is the null input back end, the input layer's stand-in until input
 // devices are built: there are no pads and no lighting device (loading them
-// succeeds with nothing attached), the key bindings are only their action
-// table, key and character events are counted,
-// "alienfx" lines are noted (their arguments) and drive nothing, and every
+// succeeds with nothing attached), "alienfx" lines are noted (their arguments) and drive nothing, and every
 // call is recorded in `nullInputLog`.
 //
 // Main thread only.
@@ -34,16 +36,16 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/input/tavoKeyBindings.h"   // the key and character events
+
 void loadPadLibrary();                     // no pads attached
-void loadKeyBindings();                    // the action table (tavoInputActions.h)
+void loadKeyBindings();                    // actions and chords (tavoKeyBindings.h)
 void updatePads();                         // pad poll with binding events
 void inputDeviceUpdate(float dt);          // cursor and input devices, per tick
 void addInputModeActivity(float amount);
 void setInputMode(bool mouseKeyboard);
 void inputFrameUpdate();                   // per frame
 float inputActivityScore();
-void keyEvent(int code, bool released);
-void charEvent(uint8_t character);
 
 void lightingFrame();                      // per frame
 void startLighting();
@@ -51,14 +53,9 @@ void releaseLighting();
 
 struct CNullInputLog {
     bool  padLibraryLoaded  = false;
-    bool  keyBindingsLoaded = false;
     int   padPolls          = 0;
     int   deviceUpdates     = 0;
     float mouseActivity     = 0.0f;        // sum of addInputModeActivity
-    int   keyEvents         = 0;
-    int   lastKeyCode       = 0;
-    bool  lastKeyReleased   = false;
-    int   charEvents        = 0;
     int   lightingFrames    = 0;
     bool  lightingStarted   = false;
     std::vector<std::string> lightingCommands;   // "alienfx" arguments, in order

@@ -1,9 +1,5 @@
 #include "TavoEngine/input/tavoInputState.h"
 
-#include <set>
-#include <utility>
-
-#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/input/tavoPadButtons.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/world/tavoLevel.h"
@@ -22,12 +18,13 @@ struct InputState {
         for (int& user : padUsers) user = -1;
     }
     bool                              mouseKeyboard = true;
-    std::set<std::pair<int, uint32_t>> disabled;   // (slot, folded name hash)
     PadFrame                          pads[kPadCount];
     bool                              paused[kInputPauseSlots] = {};
     int                               keySlot = 0;
     int                               padUsers[kPadUserSlots];
     uint32_t                          mouseMasks[2] = {0, 0};   // this frame, the one before
+    bool                              cursorShown = true;
+    std::string                       padFallback;
 };
 
 InputState& state() {
@@ -49,20 +46,6 @@ bool inputUsingMouseKeyboard() {
 
 void setInputUsingMouseKeyboard(bool on) {
     state().mouseKeyboard = on;
-}
-
-bool isBindingEnabled(int slot, const char* bindingName) {
-    if (bindingName == nullptr) return true;
-    return state().disabled.count({slot, nameHashNoCase(bindingName)}) == 0;
-}
-
-void setBindingEnabled(int slot, const char* bindingName, bool enabled) {
-    if (bindingName == nullptr) return;
-    const std::pair<int, uint32_t> key{slot, nameHashNoCase(bindingName)};
-    if (enabled)
-        state().disabled.erase(key);
-    else
-        state().disabled.insert(key);
 }
 
 bool padButtonPressed(int button, int pad) {
@@ -145,6 +128,22 @@ int padUserIndex(int slot) {
 
 void setPadUserIndex(int slot, int user) {
     if (padUserSlotInRange(slot)) state().padUsers[slot] = user;
+}
+
+bool cursorWanted() {
+    return state().cursorShown;
+}
+
+void setCursorWanted(bool shown) {
+    state().cursorShown = shown;
+}
+
+const std::string& padFocusFallback() {
+    return state().padFallback;
+}
+
+void setPadFocusFallback(const char* name) {
+    state().padFallback = name != nullptr ? name : "";
 }
 
 void inputClearLevel() {

@@ -4,9 +4,6 @@
 //   input mode      mouse and keyboard, or the pad, is the active input; the
 //                   input layer switches it when the player moves to the
 //                   other device (and publishes "InputMK" / "InputPad")
-//   binding switch  a named key binding may be disabled for one player slot
-//                   ("inputBinding disable"); every binding is enabled until
-//                   then. Names compare without regard to case.
 //   pad buttons     per pad slot (0-31, one per player slot) the button
 //                   word of this frame and of the previous one; bit n is
 //                   button n (1-16, tavoPadButtons.h). A button "went down"
@@ -21,7 +18,13 @@
 //                   input ("playerinputpause"); slots outside 0-7 are never
 //                   paused. The level clear clears every flag (the rendering
 //                   side's step, gfx/tavoGfxServices.h).
-//   key slot        the player slot that keyboard events drive (0 at start)
+//   key slot        the player slot that keyboard events drive (0 at start;
+//                   -1 or any other value outside 0..7: none)
+//   cursor wish     whether the game wants the mouse cursor shown ("input
+//                   set cursor"; shown at start)
+//   pad fallback    the name of the menu item the pad focuses when no item
+//                   holds the focus ("input set padFocusFallback"; empty at
+//                   start)
 //   pad users       per player slot (0-31) the pad user (XInput user index)
 //                   that drives it; -1 for none (the start for every slot)
 // The level clear's player-pad step (`inputClearLevel`, registered with the
@@ -30,15 +33,15 @@
 //
 // This is the input layer's stand-in until input devices are built. The
 // setters are what the real layer will update: the device switch, the
-// "inputBinding" and "playerinputpause" commands, the pad poll and the
-// window's mouse buttons. Reading any of it changes nothing.
+// "playerinputpause" command, the pad poll and the window's mouse buttons. Reading any of it changes nothing.
 // `inputStateReset` puts everything back to its start: mouse and keyboard,
-// all bindings enabled, no buttons, sticks at rest, no pad in use, no mouse
+// no buttons, sticks at rest, no pad in use, no mouse
 // button, nothing paused, key slot 0, no pad users.
 //
 // Main thread only.
 
 #include <cstdint>
+#include <string>
 
 constexpr int kPadCount         = 32;
 constexpr int kInputPauseSlots  = 8;
@@ -46,9 +49,6 @@ constexpr int kPadUserSlots     = 32;
 
 bool inputUsingMouseKeyboard();                                  // false while the pad is the active input
 void setInputUsingMouseKeyboard(bool on);
-
-bool isBindingEnabled(int slot, const char* bindingName);        // a null name counts as enabled
-void setBindingEnabled(int slot, const char* bindingName, bool enabled);
 
 bool padButtonPressed(int button, int pad);                      // false outside 1..16 or pads 0-31
 void setPadButtons(int pad, uint32_t current, uint32_t previous);
@@ -72,6 +72,11 @@ int  getKeySlot();
 void setKeySlot(int slot);
 int  padUserIndex(int slot);                                     // -1: none (and outside 0..31)
 void setPadUserIndex(int slot, int user);                        // ignored outside 0..31
+
+bool cursorWanted();
+void setCursorWanted(bool shown);
+const std::string& padFocusFallback();
+void setPadFocusFallback(const char* name);                      // null empties it
 
 // The level clear's step for the local player's pad (see above).
 void inputClearLevel();

@@ -1,17 +1,69 @@
 #include "TavoEngine/input/tavoKeyStates.h"
 
+#include "TavoEngine/input/tavoInputActions.h"
+#include "TavoEngine/input/tavoKeyNames.h"
+
 namespace {
-int g_clears = 0;
+
+struct KeyStates {
+    uint32_t keys[kBindingSlots][kKeyStateWords] = {};
+    uint64_t actions[kBindingSlots]              = {};
+    uint32_t modifiers                           = 0;
+};
+
+KeyStates g_states;
+
+bool slotInRange(int slot) {
+    return slot >= 0 && slot < kBindingSlots;
+}
+
+bool codeInRange(int code) {
+    return code > kKeyNone && code < kKeyStateBits;
+}
+
+}  // namespace
+
+void setKeyBits(int slot, int code, bool released) {
+    if (!slotInRange(slot) || !codeInRange(code))
+        return;
+    uint32_t& word = g_states.keys[slot][code / 32];
+    const uint32_t bit = 1u << (code % 32);
+    word = released ? (word & ~bit) : (word | bit);
+    uint64_t& set = g_states.actions[slot];
+    const int count = inputActionCount();
+    for (int i = 0; i < count; ++i) {
+        const CInputAction& action = *inputAction(i);
+        for (const int key : action.keys) {
+            if (key != code)
+                continue;
+            const uint64_t actionBit = 1ull << i;
+            set = released ? (set & ~actionBit) : (set | actionBit);
+        }
+    }
+}
+
+bool isKeyDown(int slot, int code) {
+    if (!slotInRange(slot) || !codeInRange(code))
+        return false;
+    return (g_states.keys[slot][code / 32] & (1u << (code % 32))) != 0;
+}
+
+uint64_t getPlayerBindingBits(int slot) {
+    return slotInRange(slot) ? g_states.actions[slot] : 0;
 }
 
 void clearKeyStates() {
-    ++g_clears;
+    g_states = KeyStates();
 }
 
-int keyStateClearCount() {
-    return g_clears;
+uint32_t getModifierState() {
+    return g_states.modifiers;
+}
+
+void setModifierBit(uint32_t bit, bool held) {
+    g_states.modifiers = held ? (g_states.modifiers | bit) : (g_states.modifiers & ~bit);
 }
 
 void keyStatesResetForTest() {
-    g_clears = 0;
+    g_states = KeyStates();
 }

@@ -1,18 +1,38 @@
 #pragma once
-// Forgetting which keys are held.
+// Which keys are held, per player slot, and the players' action sets.
 //
-// The input layer keeps the state of every key (held or not) and a word of
-// held modifier keys. When the game window loses or regains the keyboard
-// focus, or the application loses the activation, the releases of keys
-// that were held meanwhile never reach the program; a session start begins
-// from a clean keyboard too. `clearKeyStates` then clears the key state
-// arrays and the held-key word, so no key stays "stuck".
+// Each of the 8 player slots has 160 key-state bits (bit n while key code n
+// is held, input/tavoKeyNames.h) and a 64-bit action set: bit i while a key
+// in one of action i's two slots (input/tavoInputActions.h) is held. The
+// keyboard drives the key slot (input/tavoInputState.h `getKeySlot`); the
+// player controller reads a slot's action set once per tick.
 //
-// This is the input layer's stand-in until the key state is built: there is
-// no key state yet, so clearing only counts the calls for the tests.
+//   setKeyBits(slot, code, released)   the key's bit, and the bit of every
+//                                      action with that key in a slot, set
+//                                      on press and cleared on release.
+//                                      Slots outside 0..7 and codes outside
+//                                      1..159 change nothing.
+//   clearKeyStates()                   forgets every held key, action and
+//                                      modifier: the window calls it when
+//                                      it loses or gains the keyboard focus
+//                                      (releases during that time never
+//                                      arrive) and a session start begins
+//                                      from a clean keyboard
+//   modifier mask                      the held modifiers (1 shift, 2 alt,
+//                                      4 control), kept by the key events
 //
 // Main thread only.
 
-void clearKeyStates();
-int  keyStateClearCount();        // calls since the start (or the last reset)
-void keyStatesResetForTest();
+#include <cstdint>
+
+constexpr int kKeyStateWords = 5;     // 160 bits
+
+void     setKeyBits(int slot, int code, bool released);
+bool     isKeyDown(int slot, int code);             // false outside the slots and codes 1..159
+uint64_t getPlayerBindingBits(int slot);            // 0 outside 0..7
+void     clearKeyStates();
+
+uint32_t getModifierState();
+void     setModifierBit(uint32_t bit, bool held);
+
+void     keyStatesResetForTest();

@@ -14,14 +14,24 @@
 //   floatSymGet  (name or key, out value)  true and the value when it exists,
 //                                          false and the output untouched otherwise
 //
-// The "floatsym" console command comes with the menus.
+// Scripts write them with the console command "floatsym" (registered at
+// start-up, kept across levels); the sub-command ignores letter case:
+//
+//   floatsym set <name> <value>
+//   floatsym setConcat2 <first> <second> <value>   the two parts make the name
+//   floatsym mod <name> <delta> <min> <max>
+//       v := the value (0 when missing) + delta; when min > v, v := min,
+//       otherwise when v > max, v := max (a minimum above the maximum wins
+//       whenever the sum lies below it)
+//   floatsym scaledMod <name> <delta> <scale> <min> <max>
+//       as "mod" with delta x scale
 //
 // Main thread only.
 
 #include <cstdint>
 
 void floatSymSet(const char* name, float value);
-void floatSymSetKey(uint32_t key, float value);
+void floatSymSet(uint32_t key, float value);
 bool floatSymGet(const char* name, float& out);
-bool floatSymGetKey(uint32_t key, float& out);
+bool floatSymGet(uint32_t key, float& out);
 void floatSymResetForTest();

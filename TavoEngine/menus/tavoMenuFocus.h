@@ -24,6 +24,7 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -31,6 +32,10 @@ class CMenuItem {
 public:
     explicit CMenuItem(std::string itemName) : name(std::move(itemName)) {}
     std::string name;
+
+    // Keyboard input of the focused item: true when the item took it.
+    bool HandleKey(int keyCode, uint32_t modifiers);
+    bool HandleChar(uint8_t character);
 };
 
 CMenuItem* getFocusedMenuItem();
@@ -49,3 +54,7 @@ int        statsFirstRow();
 void       setStatsFirstRow(int row);
 
 void       menuFocusReset();
+
+// The mouse wheel, from the input layer: the item under the cursor scrolls
+// (delta +1 a notch down, -1 up).
+void       menuMouseWheel(int delta);

@@ -116,6 +116,7 @@ public:
     }
 
     void ClipCursor(bool on) override { SDL_SetWindowMouseGrab(window_, on ? SDL_TRUE : SDL_FALSE); }
+    void WarpMouse(int x, int y) override { SDL_WarpMouseInWindow(window_, x, y); }
     bool CursorClipped() const override { return SDL_GetWindowMouseGrab(window_) == SDL_TRUE; }
     bool HasKeyboardFocus() const override { return SDL_GetKeyboardFocus() == window_; }
 
@@ -345,6 +346,12 @@ void CNullWindow::ClipCursor(bool on) {
     if (on != clipped_)
         ++log_.clipChanges;
     clipped_ = on;
+}
+
+void CNullWindow::WarpMouse(int x, int y) {
+    ++log_.mouseWarps;
+    log_.warpX = x;
+    log_.warpY = y;
 }
 
 void CNullWindow::PushEvent(const OsWindowEvent& event) {

@@ -161,6 +161,9 @@ public:
     virtual void   Present() = 0;                              // show the back buffer
     virtual void   DrawableSize(int& width, int& height) const = 0;   // pixels of the default frame buffer
     virtual bool   SetSwapInterval(int interval) = 0;          // 0: immediate, 1: vertical sync
+
+    // The pointer moved to (x, y) in client pixels, as if the user had.
+    virtual void   WarpMouse(int x, int y) = 0;
 };
 
 // Whether a desktop window can be opened now (see above).
@@ -186,6 +189,10 @@ struct CNullWindowLog {
     int         polls             = 0;      // PollEvent calls
     int         presents          = 0;      // Present calls
     int         swapInterval      = 0;      // the last SetSwapInterval
+    // Pointer warps: how many, and the last client position asked for.
+    int         mouseWarps        = 0;
+    int         warpX             = 0;
+    int         warpY             = 0;
 };
 
 class CNullWindow : public COsWindow {
@@ -208,6 +215,7 @@ public:
     void           Present() override                      { ++log_.presents; }
     void           DrawableSize(int& width, int& height) const override;
     bool           SetSwapInterval(int interval) override  { log_.swapInterval = interval; return true; }
+    void           WarpMouse(int x, int y) override;
 
     // Injection, as the desktop would deliver it: a moved or resized event
     // moves or resizes the client area, a focus event moves the focus, when

@@ -306,9 +306,10 @@
 //   playSoundLoop                       playSoundLoop2D                TavoEngine/sound/tavoSoundFront.h
 //   setSoundLoopVolume, stopSoundLoop   =                              TavoEngine/sound/tavoSoundFront.h
 //   setSoundLoopFrequency               setSoundLoopPitch              TavoEngine/sound/tavoSoundFront.h
-//   getPlayerBindingBits                =                              TavoEngine/input/tavoInputActions.h
+//   getPlayerBindingBits                =                              TavoEngine/input/tavoKeyStates.h
 //   bindingIndexByHash                  actionIndexByHash              TavoEngine/input/tavoInputActions.h
-//   isBindingEnabled, isPlayerInputPaused, padButtonPressed,
+//   isBindingEnabled                    =                              TavoEngine/input/tavoKeyBindings.h
+//   isPlayerInputPaused, padButtonPressed,
 //     getPadThumbLX, getPadThumbLY, getPadThumbRX, getPadThumbRY,
 //     setPadInUse                       =                              TavoEngine/input/tavoInputState.h
 //   the two mouse-button masks          mouseButtonMask, previousMouseButtonMask  TavoEngine/input/tavoInputState.h

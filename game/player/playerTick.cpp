@@ -6,7 +6,7 @@
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/input/tavoInputActions.h"
+#include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"

@@ -41,6 +41,8 @@ const CFuzzReader kReaders[] = {
     {"textLayout", fuzzTextLayout},
     {"textureSource", fuzzTextureSource},
     {"fontSource", fuzzFontSource},
+    {"keyBindings", fuzzKeyBindings},
+    {"savedBindings", fuzzSavedBindings},
 };
 
 }  // namespace

@@ -91,3 +91,5 @@ bool fuzzFontFile(const uint8_t* data, size_t size);        // ".fnt" font files
 bool fuzzTextLayout(const uint8_t* data, size_t size);      // marked-up texts measured and wrapped
 bool fuzzTextureSource(const uint8_t* data, size_t size);   // the texture generator's descriptions
 bool fuzzFontSource(const uint8_t* data, size_t size);      // the font generator's descriptions
+bool fuzzKeyBindings(const uint8_t* data, size_t size);     // the key binding files
+bool fuzzSavedBindings(const uint8_t* data, size_t size);   // the saved key bindings (JSON)

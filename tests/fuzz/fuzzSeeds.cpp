@@ -347,6 +347,13 @@ void navMeshGrids(const std::string& path) {
     seed("navMesh", fs::path(path).filename().string() + ".grids", out);
 }
 
+// Saved key bindings as the settings upload writes them.
+void savedBindings() {
+    seedText("savedBindings", "empty.json", "{}");
+    seedText("savedBindings", "moved.json", "{\"[0]Move Up\": \"Up\",\"[1]Trigger Action\": \"\\\\\"}");
+    seedText("savedBindings", "odd.json", "{\"[2]Fire\": \"A\", \"x\": [1, {\"y\": 2}], \"[0]\": null}");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -366,6 +373,7 @@ int main(int argc, char** argv) {
     replays();
     remoteLines();
     renderInputs();
+    savedBindings();
     for (const std::string& m : meshes) navMeshGrids(m);
     return 0;
 }

@@ -96,8 +96,9 @@ public:
                          (buttons & kMouseButtonMiddle) != 0, (buttons & kMouseButtonExtra1) != 0,
                          (buttons & kMouseButtonExtra2) != 0, x, y);
     }
-    void OnKeyEvent(int code, bool released) override { keyEvent(code, released); }
-    void OnCharEvent(uint8_t character) override      { charEvent(character); }
+    // Kinds 1 and 2: keys and typed characters go to the key bindings.
+    void OnKeyEvent(int code, bool released) override { onKeyEvent(code, released); }
+    void OnCharEvent(uint8_t character) override      { onCharEvent(character); }
 };
 
 CEngineEventHandler g_eventHandler;

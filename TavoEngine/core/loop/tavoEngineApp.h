@@ -85,6 +85,10 @@ public:
     bool  applicationActive = false;    // the application has the activation
     int   screenWidth       = 1280;     // default size of the window's client area
     int   screenHeight      = 720;
+    // Pad mapping choices ("input set controllerMapping" and
+    // "input set controllerShoulderMapping").
+    int   padMapping         = 0;
+    int   padShoulderMapping = 0;
 
                  CEngineApp();
                  CEngineApp(const CEngineApp&) = delete;

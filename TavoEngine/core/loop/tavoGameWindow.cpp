@@ -31,22 +31,6 @@ namespace {
 int  g_keyTable[kKeyTableSize] = {};
 bool g_keyTableBuilt = false;
 
-const char* const kKeyNames[kEngineKeyCount] = {
-    nullptr,
-    "Backspace", "Tab", "Return", "Pause", "Escape", "Space", "'", "comma", "-", "period", "/",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-    ";", "=", "[", "\\", "]", "`",
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
-    "Num0", "Num1", "Num2", "Num3", "Num4", "Num5", "Num6", "Num7", "Num8", "Num9",
-    "NumPeriod", "NumDivide", "NumMultiply", "NumMinus", "NumPlus", "NumEnter", "NumDecimal",
-    "Up", "Down", "Left", "Right", "Insert", "Delete", "Home", "End", "PageUp", "PageDown",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "F13", "F14", "F15",
-    "NumLock", "CapsLock", "ScrollLock", "LeftShift", "RightShift", "LeftControl", "RightControl",
-    "LeftAlt", "RightAlt", "LeftWindows", "RightWindows", "Print", "Break", "Menu",
-    nullptr, "WheelDown", "WheelUp",
-};
-
 void mapKey(int scancode, int code) {
     g_keyTable[scancode] = code;
 }
@@ -355,12 +339,6 @@ int engineKeyCode(int scancode, uint32_t mods) {
     return keyTableCode(scancode);
 }
 
-const char* engineKeyName(int code) {
-    if (code < 0 || code >= kEngineKeyCount)
-        return nullptr;
-    return kKeyNames[code];
-}
-
 int translateKeyMessage(int scancode, uint32_t mods, bool down) {
     const int code = engineKeyCode(scancode, mods);
     if (code != kKeyNone)
@@ -531,6 +509,13 @@ CNullWindow* gameNullWindow() {
 
 bool gameWindowIsNull() {
     return g_win.nullWindow != nullptr;
+}
+
+bool warpGameWindowMouse(int x, int y) {
+    if (!g_win.window)
+        return false;
+    g_win.window->WarpMouse(x, y);
+    return true;
 }
 
 void applyMouseLock() {

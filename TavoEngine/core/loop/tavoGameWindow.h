@@ -87,7 +87,7 @@
 // symbol "GameMouseLock" has a non-zero integer value, the pointer is kept
 // inside the window; otherwise it is free.
 //
-// Engine key codes (the names are those of the key bindings): keys are
+// Engine key codes (input/tavoKeyNames.h, which also names them): keys are
 // found by their position (platform/tavoSdlWindow.h), so a binding stays on
 // the same key whatever the layout. The numeric pad with NumLock on gives
 // Num0-Num9 and NumDecimal; with NumLock off its 8, 2, 4 and 6 are the
@@ -101,32 +101,12 @@
 #include <string>
 
 #include "TavoEngine/core/loop/tavoNullGameWindow.h"
+#include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
 
 class CEngineApp;
 class CNullWindow;
 
-enum EngineKeyCode : int {
-    kKeyNone = 0,
-    kKeyBackspace = 1, kKeyTab = 2, kKeyReturn = 3, kKeyPause = 4, kKeyEscape = 5, kKeySpace = 6,
-    kKeyApostrophe = 7, kKeyComma = 8, kKeyMinus = 9, kKeyPeriod = 10, kKeySlash = 11,
-    kKey0 = 12,                         // 12-21: the digit keys 0-9
-    kKeySemicolon = 22, kKeyEquals = 23, kKeyLeftBracket = 24, kKeyBackslash = 25,
-    kKeyRightBracket = 26, kKeyGrave = 27,
-    kKeyA = 28,                         // 28-53: A-Z
-    kKeyNum0 = 54,                      // 54-63: Num0-Num9
-    kKeyNumPeriod = 64, kKeyNumDivide = 65, kKeyNumMultiply = 66, kKeyNumMinus = 67,
-    kKeyNumPlus = 68, kKeyNumEnter = 69, kKeyNumDecimal = 70,
-    kKeyUp = 71, kKeyDown = 72, kKeyLeft = 73, kKeyRight = 74, kKeyInsert = 75, kKeyDelete = 76,
-    kKeyHome = 77, kKeyEnd = 78, kKeyPageUp = 79, kKeyPageDown = 80,
-    kKeyF1 = 81,                        // 81-95: F1-F15
-    kKeyNumLock = 96, kKeyCapsLock = 97, kKeyScrollLock = 98, kKeyLeftShift = 99,
-    kKeyRightShift = 100, kKeyLeftControl = 101, kKeyRightControl = 102, kKeyLeftAlt = 103,
-    kKeyRightAlt = 104, kKeyLeftWindows = 105, kKeyRightWindows = 106, kKeyPrint = 107,
-    kKeyBreak = 108, kKeyMenu = 109,
-    kKeyPaste = 110, kKeyWheelDown = 111, kKeyWheelUp = 112,
-};
-constexpr int kEngineKeyCount = 113;        // codes 0..112
 constexpr int kKeyTableSize   = 256;        // key positions below 256
 
 constexpr const char* kGameWindowTitle     = "Quorvel";
@@ -138,11 +118,10 @@ constexpr int         kMaxWindowExtent     = 16384;   // larger sizes and positi
 constexpr uint32_t    kGfxFlagFullscreen   = 0x02;
 constexpr uint32_t    kGfxFlagMsaaMask     = 0x70;
 
-// The key table and key names.
+// The key table.
 void        buildKeyTable();
 int         keyTableCode(int scancode);                // 0: not mapped (or out of range)
 int         engineKeyCode(int scancode, uint32_t mods);   // with the numeric-pad and Break rules
-const char* engineKeyName(int code);                   // null for 0, 110 and out of range
 
 // Posts the key event for a key message; returns the code posted (0: none).
 int         translateKeyMessage(int scancode, uint32_t mods, bool down);
@@ -177,6 +156,9 @@ void        gameWindowProc(const OsWindowEvent& event);
 bool        pumpGameWindowMessages();                  // handles every waiting message; true once the quit is posted
 bool        gameWindowQuitPosted();
 void        applyMouseLock();
+// Moves the pointer to (x, y) in the window's client pixels; false when no
+// window is open.
+bool        warpGameWindowMouse(int x, int y);
 
 // Registers "steam" (does nothing) unless a command of that name exists.
 void        registerSteamStub();

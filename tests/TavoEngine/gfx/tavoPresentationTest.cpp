@@ -23,6 +23,7 @@
 #include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/input/tavoInputActions.h"
+#include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/sound/tavoMixer.h"
 #include "TavoEngine/sound/tavoSoundFront.h"

@@ -80,15 +80,6 @@ TEST_F(InputActions, SixtyFourActionsAtMost) {
     EXPECT_EQ(actionIndexByHash(nameHashNoCase("a64")), kNoInputAction);
 }
 
-TEST_F(InputActions, BindingBitsAreZeroUnlessInjected) {
-    for (int slot = -1; slot <= kBindingSlots; ++slot) EXPECT_EQ(getPlayerBindingBits(slot), 0u) << slot;
-    setPlayerBindingBitsForTest(3, 0x8000000000000005ull);
-    setPlayerBindingBitsForTest(8, 1);
-    EXPECT_EQ(getPlayerBindingBits(3), 0x8000000000000005ull);
-    EXPECT_EQ(getPlayerBindingBits(8), 0u);
-    EXPECT_EQ(getPlayerBindingBits(3), 0x8000000000000005ull) << "reading changes nothing";
-}
-
 TEST(InputState, PadSticksInUseAndMouseMasks) {
     inputStateReset();
     setPadThumbs(31, -32768, 32767, 100, -100);

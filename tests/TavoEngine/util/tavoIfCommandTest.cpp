@@ -67,6 +67,7 @@ void resetWorld() {
     for (int i = 0; i < kConsoleOriginCount; ++i)
         consoleSetAllowListForTesting(static_cast<ConsoleOrigin>(i), nullptr);
     inputStateReset();
+    keyBindingsResetForTest();
     setCurrentBinding(0);
     menuFocusReset();
     mapMenuStateReset();

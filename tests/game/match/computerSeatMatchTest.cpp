@@ -12,6 +12,8 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoKeyBindings.h"
+#include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "game/match/simBench.h"
 #include "game/player/player.h"
@@ -61,11 +63,22 @@ void watchSeat(int slot, const CPlayerCommand& command, void* context) {
     watch->recharged = watch->recharged || player.control[0].rechargeTicks > 0;
 }
 
+// Slot 0 holds the default key of every action in `actions` and releases
+// the others', as the keyboard would.
+void holdActionKeys(uint64_t actions) {
+    for (const EPlayerAction action : {kActTransformAndCommand, kActMoveLeft}) {
+        const int key = inputAction(playerActionBit(action))->keys[0];
+        const bool held = (actions & playerActionMask(action)) != 0;
+        if (held != isKeyDown(0, key))
+            setKeyState(0, key, !held);
+    }
+}
+
 class ComputerSeatMatch : public match_test::ShippedMapTest {
 protected:
     void TearDown() override {
         setAICommandObserver(nullptr, nullptr);
-        setPlayerBindingBitsForTest(0, 0);
+        clearKeyStates();
         setPadThumbs(0, 0, 0, 0, 0);
         std::error_code ec;
         fs::remove_all(replayFolder(), ec);
@@ -171,11 +184,11 @@ TEST_F(ComputerSeatMatch, AHumanInputScriptPlaysBackFromItsReplayWithTheSameChec
             keys |= s.keys;
         }
         setPadThumbs(0, move.x, move.y, aim.x, aim.y);
-        setPlayerBindingBitsForTest(0, keys);
+        holdActionKeys(keys);
     });
     recorded.insert(recorded.end(), scripted.begin(), scripted.end());
     setPadThumbs(0, 0, 0, 0, 0);
-    setPlayerBindingBitsForTest(0, 0);
+    clearKeyStates();
     ASSERT_EQ(static_cast<int>(recorded.size()), kTicks);
     EXPECT_GT(vec3GroundDistSq(playerAt(0)->craft->Position(), start), 4.0f) << "the input flew the craft";
 

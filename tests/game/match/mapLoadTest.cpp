@@ -16,6 +16,7 @@
 #include "game/match/matchClock.h"
 #include "game/match/replayStream.h"
 #include "game/player/playerMatch.h"
+#include "TavoEngine/input/tavoKeyNames.h"
 #include "tests/game/match/matchTestUtil.h"
 
 namespace {
@@ -246,7 +247,6 @@ TEST_F(MapLoad, TheSessionStartRestartsTheClockTheInputsAndTheLanes) {
         lockstepRandom();
     }
     const int32_t replay = sessionRecord().replayNumber;
-    const int clears = keyStateClearCount();
 
     struct Case {
         uint32_t flags;
@@ -260,7 +260,9 @@ TEST_F(MapLoad, TheSessionStartRestartsTheClockTheInputsAndTheLanes) {
         float prep = 0.0f;
         playerAt(0)->input.held = 0x81;
         playerAt(0)->input.SetMoveStick(200, 0);
+        setKeyBits(0, keyCodeByName("W"), false);
         startMapSession(name, flags, prep);
+        EXPECT_FALSE(isKeyDown(0, keyCodeByName("W"))) << "the session starts from a clean keyboard";
         EXPECT_EQ(stepCounter, 0u);
         EXPECT_EQ(isNetworkSession(), c.network);
         EXPECT_EQ(getSessionFlags(), c.flags);
@@ -271,7 +273,6 @@ TEST_F(MapLoad, TheSessionStartRestartsTheClockTheInputsAndTheLanes) {
         lockstepRandom();
     }
     EXPECT_EQ(sessionRecord().replayNumber, replay + 2);
-    EXPECT_EQ(keyStateClearCount(), clears + 2);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoKeyNames.h"
+#include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "game/frontend/varnFrontEndServices.h"
@@ -47,8 +49,8 @@ protected:
             delete outpost;
         outposts.clear();
         setMouseButtonMasks(0, 0);
-        setPlayerBindingBitsForTest(0, 0);
-        setPlayerBindingBitsForTest(1, 0);
+        clearKeyStates();
+        inputActionsResetForTest();
         MatchTest::TearDown();
     }
 
@@ -218,8 +220,12 @@ TEST_F(PlayerTick, InjectedActionsAreHeldWhetherOrNotDevicesAreSampled) {
     CPlayer* computer = addPlayer();
     CFortress fortress0(0);   // both teams stand: the match goes on
     CFortress fortress1(1);
-    setPlayerBindingBitsForTest(0, 0x3);
-    setPlayerBindingBitsForTest(1, 0x3);
+    // Two actions, held by their keys in both slots.
+    test_packs::mountMembers({{kBindingsFile, "add One KB_One\nadd Two KB_Two\nbind Q One\nbind E Two\n"}});
+    ASSERT_TRUE(loadInputActions(kBindingsFile));
+    for (int slot : {0, 1})
+        for (const char* key : {"Q", "E"})
+            setKeyBits(slot, keyCodeByName(key), false);
     struct Case {
         const char* name;
         bool        match;

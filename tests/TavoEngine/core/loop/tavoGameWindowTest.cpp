@@ -105,7 +105,7 @@ TEST(KeyTable, MapsKeyPositionsToEngineCodes) {
     for (int scancode = 0; scancode < kKeyTableSize; ++scancode) {
         const int code = keyTableCode(scancode);
         if (code != 0) {
-            EXPECT_NE(engineKeyName(code), nullptr) << "scancode " << scancode;
+            EXPECT_STRNE(keyCodeName(code), "---") << "scancode " << scancode;
         }
     }
     struct Name {
@@ -119,11 +119,10 @@ TEST(KeyTable, MapsKeyPositionsToEngineCodes) {
         {111, "WheelDown"}, {112, "WheelUp"},
     };
     for (const Name& n : names)
-        EXPECT_STREQ(engineKeyName(n.code), n.name) << n.code;
-    EXPECT_EQ(engineKeyName(0), nullptr);
-    EXPECT_EQ(engineKeyName(kKeyPaste), nullptr);
-    EXPECT_EQ(engineKeyName(113), nullptr);
-    EXPECT_EQ(engineKeyName(-1), nullptr);
+        EXPECT_STREQ(keyCodeName(n.code), n.name) << n.code;
+    EXPECT_STREQ(keyCodeName(0), "---");
+    EXPECT_STREQ(keyCodeName(kKeyPaste), "---");
+    EXPECT_STREQ(keyCodeName(-1), "---");
 }
 
 // --- an application and the window --------------------------------------------------------
@@ -324,15 +323,39 @@ TEST_F(GameWindow, FocusAndPointerFlags) {
     setMouseInsideClient(true);
     w.PushEvent(plainEv(OsEventKind::mouseLeft));
     w.PushEvent(plainEv(OsEventKind::focusLost));
+    setKeyBits(0, kKeyA, false);
+    setModifierBit(kModifierShift, true);
     pumpGameWindowMessages();
     EXPECT_FALSE(mouseInsideClient());
     EXPECT_FALSE(app.applicationActive);
-    EXPECT_EQ(keyStateClearCount(), 1);
+    EXPECT_FALSE(isKeyDown(0, kKeyA)) << "a release lost with the focus leaves no key held";
+    EXPECT_EQ(getModifierState(), 0u);
 
+    setKeyBits(0, kKeyA, false);
     w.PushEvent(plainEv(OsEventKind::focusGained));
     pumpGameWindowMessages();
     EXPECT_TRUE(app.applicationActive);
-    EXPECT_EQ(keyStateClearCount(), 2);
+    EXPECT_FALSE(isKeyDown(0, kKeyA));
+}
+
+// "input set mousePos" places the pointer on a 1920 x 1080 layout scaled
+// to the client area.
+TEST_F(GameWindow, InputSetMousePosWarpsThePointerInTheClientArea) {
+    CNullWindow& w = open();
+    w.PushEvent([] {
+        OsWindowEvent e;
+        e.kind = OsEventKind::resized;
+        e.x = 640;
+        e.y = 360;
+        return e;
+    }());
+    pumpGameWindowMessages();
+    consoleExecute("input set mousePos 960 270");
+    EXPECT_EQ(w.Log().mouseWarps, 1);
+    EXPECT_EQ(w.Log().warpX, 320);
+    EXPECT_EQ(w.Log().warpY, 90);
+    consoleExecute("input set mousePos 960");
+    EXPECT_EQ(w.Log().mouseWarps, 1) << "a position needs both coordinates";
 }
 
 // --- client aspect -------------------------------------------------------------------------
