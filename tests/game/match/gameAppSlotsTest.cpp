@@ -30,7 +30,6 @@
 #include "game/player/player.h"
 #include "game/units/fortress.h"
 #include "game/units/unit.h"
-#include "game/units/unitCatalogue.h"
 #include "game/units/unitTypeInfo.h"
 #include "tests/support/unitTypeFixtures.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
@@ -47,7 +46,6 @@ protected:
         matchStateReset();
         setSessionFlags(0);
         setNetLocalPlayerIndex(0);
-        unitCataloguesResetForTest();
         unitTypeTableResetForTest();
         accountServicesResetForTest();
         walletReset();
@@ -672,7 +670,6 @@ TEST_F(GameAppSlots, PricesAnnounceTheStoreOnlyOnce) {
     script_test::drainPending();
     app.OnPricesReceived();
     EXPECT_TRUE(pending().empty());
-    EXPECT_EQ(unitCatalogueLog().craftModifierRefreshes, 3) << "the modifiers refresh every time";
     app.ClearPricesReceived();
     app.OnPricesReceived();
     EXPECT_EQ(pending().size(), 4u);

@@ -25,7 +25,6 @@
 #include "game/online/accountServices.h"
 #include "game/online/lobby.h"
 #include "game/online/onlineServices.h"
-#include "game/units/unitCatalogue.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/ai/aiInfo.h"
 #include "game/units/projEffects.h"
@@ -55,7 +54,6 @@ protected:
         gameDataResetForTest();
         recordScriptReset();
         onlineServicesResetForTest();
-        unitCataloguesResetForTest();
         projEffectsResetForTest();
         unitTypeTableResetForTest();
         unlockCatalogueResetForTest();
