@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TavoEngine/menus/tavoFloatSymbols.h"
+#include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/online/wallet.h"
 #include "game/units/armySlots.h"
 #include "game/units/unitTypeInfo.h"
@@ -41,15 +44,43 @@ const std::string kTypes =
     typeBlock("Guard", kUnitCategoryGuardian) +
     typeBlock("Nobody", kUnitCategoryNamedNone);
 
+// Combat figures for two of them, so the bars have maxima to divide by.
+const char* const kRecordLines[] = {
+    "template WorldObject",
+    "property Name type string, flag keyfield",
+    "property HasRegularShot type bool, default 0",
+    "property CanHitGround type bool, default 0",
+    "property ShotDamage type float, default 0",
+    "property FireDelay type float, default 1",
+    "property HitPoints type float, default 0",
+    "property MoveSpeed type float, default 0",
+    "property BuildCostMod type float, default 1",
+    "add WorldObject",
+    "set Name Grunt",
+    "set HasRegularShot 1 CanHitGround 1 ShotDamage 10 HitPoints 100 MoveSpeed 4",
+    "add WorldObject",
+    "set Name Tank",
+    "set HasRegularShot 1 CanHitGround 1 ShotDamage 30 HitPoints 400 MoveSpeed 2",
+    "set BuildCostMod 1.5",   // 450 against the largest listed cost of 300: held to 1
+};
+
 class ArmySlots : public testing::Test {
 protected:
     void SetUp() override {
         reset();
+        records_ = std::make_unique<CRecord>();
+        for (const char* line : kRecordLines)
+            ASSERT_TRUE(records_->ExecLine(line)) << line;
+        records_->BuildQuickRecordLookup("WorldObject", "Name");
+        setWorldObjectRecords(records_.get());
         ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogueText(kTypes));
         for (int id = 0; const CUnitTypeInfo* type = unitTypeByIndex(id); ++id)
             walletSetItemUnlocked(type->name.c_str(), true);
     }
-    void TearDown() override { reset(); }
+    void TearDown() override {
+        reset();
+        setWorldObjectRecords(nullptr);
+    }
     static void reset() {
         unmountAllPacks();
         unitTypeTableResetForTest();
@@ -73,6 +104,8 @@ protected:
             out.push_back(item->name);
         return out;
     }
+
+    std::unique_ptr<CRecord> records_;
 };
 
 TEST_F(ArmySlots, SettingTheFilter) {
@@ -190,12 +223,12 @@ TEST_F(ArmySlots, StatBars) {
         int                slot, set;
         std::vector<float> bars;   // damage, hit points, speed, build, cost
     } cases[] = {
-        {"no cost", 0, 0, {0.0f, 0.0f, 0.0f, 0.5f, 0.0f}},
-        {"the most expensive", 1, 0, {0.0f, 0.0f, 0.0f, 1.0f, 1.0f}},
+        {"no cost, no combat figures", 0, 0, {0.0f, 0.0f, 0.0f, 0.5f, 0.0f}},
+        {"the most expensive and strongest", 1, 0, {1.0f, 1.0f, 0.5f, 1.0f, 1.0f}},
         {"NoUnit", 2, 0, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
         {"no such type", 3, 0, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
         {"no symbol", 4, 2, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
-        {"the last slot of the last set", 7, 5, {0.0f, 0.0f, 0.0f, 0.25f, 50.0f / 300.0f}},
+        {"the last slot of the last set", 7, 5, {10.0f / 30.0f, 0.25f, 1.0f, 0.25f, 50.0f / 300.0f}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
