@@ -15,7 +15,6 @@ namespace {
 
 struct SVarnServices {
     CVarnServicesLog                 log;
-    int                              unitFilterValue  = 0;
     bool                             fortressVariant  = false;
     std::map<std::string, bool>      menuItems;         // name -> enabled
     int                              spectatorPlayers = 0;
@@ -53,8 +52,6 @@ void publishPingAverage() {
 void  drawSelectRingDrop(CPlayer&) {}   // no pointer and no ring while nothing is drawn
 
 // Units.
-void setUnitFilter(int filter)         { services().unitFilterValue = filter; record("setUnitFilter", {num(filter)}); }
-int  unitFilter()                      { return services().unitFilterValue; }
 void setFortressEffectVariant(bool on) { services().fortressVariant = on; }
 bool fortressEffectVariant()           { return services().fortressVariant; }
 

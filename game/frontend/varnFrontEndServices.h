@@ -15,7 +15,7 @@
 // This is the front-end's stand-in until those services are built. Each
 // call is recorded in `varnServicesLog` (name and arguments, in order) and
 // does nothing else, except where a value is kept for the caller to read:
-//   - the unit filter and the fortress effect variant are plain values;
+//   - the fortress effect variant is a plain value;
 //   - menu items exist only once declared (`declareMenuItem`, what loading
 //     a menu will do); enabling one that is not declared does nothing;
 //   - the diamond offers, the store bundles and the upsell settings are
@@ -56,8 +56,6 @@ struct CVarnServicesLog {
 void        drawSelectRingDrop(CPlayer& player);
 
 // Units.
-void        setUnitFilter(int filter);
-int         unitFilter();
 void        setFortressEffectVariant(bool on);                   // "setFortPfx45"; EndGame switches it off
 bool        fortressEffectVariant();
 

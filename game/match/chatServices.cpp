@@ -20,7 +20,6 @@
 #include "game/online/matching.h"
 #include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
-#include "game/units/unitCatalogue.h"
 #include "game/units/unlockCatalogue.h"
 #include "game/units/unitTypeInfo.h"
 

@@ -67,7 +67,7 @@
 #include "game/units/objectFactory.h"
 #include "game/units/projEffects.h"
 #include "game/units/unit.h"
-#include "game/units/unitCatalogue.h"
+#include "game/units/modifierTexts.h"
 #include "game/units/unlockCatalogue.h"
 #include "game/units/unitTypeInfo.h"
 
@@ -946,7 +946,7 @@ bool CGameApp::ShowSpectatorChat() const {
 
 void CGameApp::OnGameDataUpdated() {
     recomputeUnitTypeDerived();
-    craftCatalogueRebuildLoadouts();
+    recomputeCraftStats();
 }
 
 void CGameApp::OnWalletUpdated() {
@@ -985,7 +985,7 @@ void CGameApp::OnPricesReceived() {
         symSet("_GotPrices_", "1");
         consoleQueue("varn initBoostPriceSymbols");
     }
-    craftCatalogueRefreshModifiers();
+    rebuildUnlockOddsTexts();
 }
 
 void CGameApp::ClearPricesReceived() {

@@ -29,7 +29,7 @@
 #include "game/online/presence.h"
 #include "game/player/player.h"
 #include "game/player/playerMatch.h"
-#include "game/units/unitMatchServices.h"
+#include "game/units/armySlots.h"
 
 namespace {
 

@@ -39,6 +39,7 @@
 #include "game/online/secretText.h"
 #include "game/player/player.h"
 #include "game/player/playerRecord.h"
+#include "game/units/armySlots.h"
 #include "game/units/pad.h"
 #include "game/units/unitTypeInfo.h"
 
@@ -501,7 +502,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         break;
     }
     case kAllXPEvent:    allXPEvent(args.ArgInt(2)); break;
-    case kSetUnitFilter: setUnitFilter(args.ArgInt(2)); break;
+    case kSetUnitFilter: setUnitFilter(static_cast<unsigned>(args.ArgInt(2))); break;
 
     // --- Creeps -------------------------------------------------------------
     case kGenCreep:

@@ -17,6 +17,7 @@
 #include "game/match/replayStream.h"
 #include "game/online/wallet.h"
 #include "game/player/playerMatch.h"
+#include "game/units/modifierTexts.h"
 
 namespace {
 
@@ -414,6 +415,9 @@ void CUnitTypeInfo::ComputeDerived() {
     raise(maxima.hitPoints, hitPoints);
     raise(maxima.cost, cost);
     raise(maxima.buildTime, buildTime);
+
+    if (variant)
+        buildUnitVariantText(*this, read.record, read.variant);
 }
 
 float CUnitTypeInfo::GetBuildTime() const {

@@ -36,6 +36,9 @@
 // (`recomputeUnitTypeDerived`). A scaled fire delay of 0 or less is taken
 // as the key's default 1.0, so the damage rates never divide by it.
 //
+// A variant type also gets its modifier text "UMod_" + name
+// (modifierTexts.h) each time its derived fields are computed.
+//
 // Five catalogue maxima (largest build time, cost, best damage rate, move
 // speed and hit points) let menus show bars relative to the strongest type.
 //
@@ -191,6 +194,9 @@ struct CUnitTypeInfo : CCatalogueItem {
     bool  IsKind0or5() const   { return category == kUnitCategoryInfantry || category == kUnitCategoryCreep; }
     // Ability Supply (1) or SupplyTurret (2).
     bool  IsKind1or2() const   { return ability == kUnitAbilitySupply || ability == kUnitAbilitySupplyTurret; }
+
+    // Army slots (armySlots.h).
+    bool  PassesUnitFilter() const;             // the lobby drawer's current unit filter
 };
 
 struct CUnitTypeMaxima {

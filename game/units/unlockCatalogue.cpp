@@ -12,6 +12,8 @@
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/wallet.h"
+#include "game/units/armySlots.h"
+#include "game/units/modifierTexts.h"
 
 namespace {
 
@@ -46,28 +48,6 @@ const SKindName kKindNames[] = {
     {"PartCore", kUnlockPartCore},
     {"Misc", kUnlockMisc},
 };
-
-// ---------------------------------------------------------------------------
-// Part modifier texts (stand-in until the modifier texts are built: the
-// text stays empty; what a line says about the record is kept).
-
-const char* const kGoldModifierNames[] = {"Swifter", "Style", "Troll", "FoodPoisoning", "HolidaySpirit", "YummyCake",
-                                          "Luck"};
-
-bool isGoldModifierName(const char* name) {
-    for (const char* gold : kGoldModifierNames) {
-        if (strcasecmp(gold, name) == 0)
-            return true;
-    }
-    return false;
-}
-
-void addPartModifierLine(CUnlockInfo& record, const char* propertyName, uint32_t flags) {
-    if ((flags & kPropertyTrailingNum) == 0 && isGoldModifierName(propertyName))
-        record.hasGoldModifier = true;
-}
-
-void storePartModifierText(const CUnlockInfo& /*record*/) {}
 
 // ---------------------------------------------------------------------------
 // Unlock keys
@@ -110,8 +90,10 @@ void applyProperty(CUnlockInfo& record, const CConsoleArgs& args) {
         }
         catalogue().propertyFlags.emplace(hash, flags);
     }
-    if (!record.modifierTextKey.empty())
-        addPartModifierLine(record, name, flags);
+    // A line of the part text once the record has its key.
+    if (!record.modifierTextKey.empty() &&
+        appendModifierLine(record.modifierText, name, args.GetArgString(2).c_str(), flags))
+        record.hasGoldModifier = true;
 }
 
 struct SUnlockKey {
@@ -154,8 +136,7 @@ bool tokenCountFits(const CConsoleArgs& args, int tokens) {
 }
 
 void finishBlock(CUnlockInfo& record) {
-    if (!record.modifierTextKey.empty())
-        storePartModifierText(record);
+    finishPartModifierText(record);
     record.ComputeCraftStats();
     if (record.kind != kUnlockNone)
         catalogue().records.push_back(std::move(record));
@@ -274,11 +255,6 @@ int CUnlockInfo::InventoryCount() const {
     return inventoryCount(name.c_str());
 }
 
-// Stand-in until the loadout lists are built: every statistic stays 0.
-void CUnlockInfo::ComputeCraftStats() {
-    craftStats = CCraftStats();
-}
-
 // ---------------------------------------------------------------------------
 // Loading
 
@@ -362,7 +338,7 @@ const CUnlockInfo* findUnequippedUnlock(int n, int kind) {
     std::string craft;
     symGet("VarnLocal", craft);
     if (kind == kUnlockUnitType)
-        return nullptr;   // unit types as items come with the army slots
+        return nthArmyCandidateAsUnlock(n);
     const std::vector<std::string> held = heldNamesOfKind(kind);
     return nthRecord(n, [&](const CUnlockInfo& r) {
         if (r.kind != kind)
@@ -374,6 +350,11 @@ const CUnlockInfo* findUnequippedUnlock(int n, int kind) {
         return r.selectable && r.IsListed() && r.MatchesClassFilter() &&
                (r.partRestriction.empty() || stristrWild(craft.c_str(), r.partRestriction.c_str()) != nullptr);
     });
+}
+
+void recomputeCraftStats() {
+    for (CUnlockInfo& record : catalogue().records)
+        record.ComputeCraftStats();
 }
 
 void collectUnlocksOfKind(int kind, UnlockList& list) {

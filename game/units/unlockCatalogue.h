@@ -23,10 +23,12 @@
 // both fixed by the first "property" line that names a property. A record's
 // own properties keep the first value of each name.
 //
-// The modifier texts of parts and the craft statistics of crafts are
-// stand-ins until the modifier texts and the loadout lists are built: the
-// texts stay empty and the statistics 0. Unit types reached as items
-// (kind 4) answer null until the army slots are built.
+// A part's modifier text is built line by line while its block is read and
+// entered into the localisation table at the block's end (modifierTexts.h);
+// a craft's statistics are computed from its craft definition file at the
+// block's end and again whenever downloaded game data has been applied
+// (`recomputeCraftStats`). Unit types reached as items (kind 4) are the
+// army slots' records (armySlots.h).
 //
 // Main thread only.
 
@@ -120,6 +122,10 @@ struct CUnlockInfo : CCatalogueItem {
     const std::string& OpenCommand() const            { return openScript; }
     const std::string& IconPath() const               { return path; }
     void        ComputeCraftStats();
+
+    // Modifier texts and box odds (modifierTexts.h).
+    std::string modifierText;   // the part text while the block is read
+    void        BuildOddsText() const;   // "MMod_" + name from the open script
 };
 
 // Loading.
@@ -140,6 +146,12 @@ const CUnlockInfo* nthOwnedUnlockOfKind(int n, int kind);
 // The n-th record of the kind that may be fitted to the local craft and is
 // not fitted yet ("VarnLocal", the kind's loadout symbols).
 const CUnlockInfo* findUnequippedUnlock(int n, int kind);
+// The first selectable, listed record of the kind that bears the name and
+// matches the class filter; `index` counts the records of the kind before
+// it whose names differ. Kind 4 answers the unit type of that name.
+const CUnlockInfo* unlockOfKindByName(const char* name, int kind, int& index);
+// `ComputeCraftStats` on every record, in catalogue order.
+void               recomputeCraftStats();
 
 using UnlockList = std::vector<const CUnlockInfo*>;
 void               collectUnlocksOfKind(int kind, UnlockList& list);

@@ -28,7 +28,6 @@
 #include "game/online/matching.h"
 #include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
-#include "game/units/unitCatalogue.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/units/unlockCatalogue.h"
 #include "tests/support/testPacks.h"
@@ -49,7 +48,6 @@ protected:
     }
     void reset() {
         matchStateReset();
-        unitCataloguesResetForTest();
         unitTypeTableResetForTest();
         unlockCatalogueResetForTest();
         unmountAllPacks();

@@ -21,7 +21,7 @@
 #include "game/units/fortress.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
-#include "game/units/unitMatchServices.h"
+#include "game/units/armySlots.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
 namespace {
@@ -60,7 +60,7 @@ protected:
     static void reset() {
         destroyAllPlayers();
         unitListsClear();
-        unitMatchResetForTest();
+        armySlotsResetForTest();
         GameMode = kGameModeFreeForAll;
         matchTime = 0.0f;
     }

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoPlayerCheck.h"
@@ -30,8 +33,9 @@
 #include "game/player/player.h"
 #include "game/units/fortress.h"
 #include "game/units/unit.h"
-#include "game/units/unitCatalogue.h"
 #include "game/units/unitTypeInfo.h"
+#include "game/units/unlockCatalogue.h"
+#include "tests/support/testPacks.h"
 #include "tests/support/unitTypeFixtures.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/playerFixtures.h"
@@ -47,7 +51,6 @@ protected:
         matchStateReset();
         setSessionFlags(0);
         setNetLocalPlayerIndex(0);
-        unitCataloguesResetForTest();
         unitTypeTableResetForTest();
         accountServicesResetForTest();
         walletReset();
@@ -672,10 +675,27 @@ TEST_F(GameAppSlots, PricesAnnounceTheStoreOnlyOnce) {
     script_test::drainPending();
     app.OnPricesReceived();
     EXPECT_TRUE(pending().empty());
-    EXPECT_EQ(unitCatalogueLog().craftModifierRefreshes, 3) << "the modifiers refresh every time";
     app.ClearPricesReceived();
     app.OnPricesReceived();
     EXPECT_EQ(pending().size(), 4u);
+}
+
+TEST_F(GameAppSlots, PricesRebuildTheBoxOdds) {
+    unmountAllPacks();
+    ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(
+        {{kUnlockCatalogueFile, "unlockType Box {\n category Misc\n openScript \"addrand_m L A B\"\n}\n"}}));
+    loadUnlockCatalogue();
+    localizeClear();
+    BundleView box;
+    box.name = "_Box";
+    walletSetBundleLists({box}, {});
+    app.OnPricesReceived();
+    std::u16string text;
+    EXPECT_TRUE(getLocalizedString(nameHash("MMod_Box"), text));
+    EXPECT_EQ(std::string(text.begin(), text.end()), "<Y>50%</> A\n<Y>50%</> B");
+    unlockCatalogueResetForTest();
+    localizeClear();
+    unmountAllPacks();
 }
 
 // ---------------------------------------------------------------------------

@@ -13,7 +13,9 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
@@ -25,7 +27,6 @@
 #include "game/online/accountServices.h"
 #include "game/online/lobby.h"
 #include "game/online/onlineServices.h"
-#include "game/units/unitCatalogue.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/ai/aiInfo.h"
 #include "game/units/projEffects.h"
@@ -55,7 +56,6 @@ protected:
         gameDataResetForTest();
         recordScriptReset();
         onlineServicesResetForTest();
-        unitCataloguesResetForTest();
         projEffectsResetForTest();
         unitTypeTableResetForTest();
         unlockCatalogueResetForTest();
@@ -228,6 +228,38 @@ TEST_F(GameDataLoad, TheShippedPacksLoadTheGameRecordsAndAutoexec) {
         collectUnitTypesOfCategory(category, types);
         EXPECT_FALSE(types.empty()) << "category " << category;
     }
+}
+
+TEST_F(GameDataLoad, TheShippedVariantAndCraftsShowTheirFigures) {
+    const fs::path binary = QUORVEL_BINARY_DIR;
+    ASSERT_TRUE(fs::exists(binary / "varn.tpk")) << "build the pack_varn target first";
+    settings_.SetBaseFolder(binary.string());
+    settings_.Load();
+    app_.GetVersionString();
+    app_.LoadData();
+
+    std::u16string wide;
+    ASSERT_TRUE(getLocalizedString(nameHash("UMod_BikeRaider"), wide));
+    EXPECT_EQ(std::string(wide.begin(), wide.end()),
+              "<BG>-15%</> /UMod_HitPointsMod/\n<Y>+20%</> /UMod_ShotDamageMod/\n<Y>+20%</> /UMod_FireDelayMod/\n"
+              "<Y>-20%</> /UMod_SalvageValueMod/\n<BG>+25%</> /UMod_ReloadTimeMod/");
+
+    const CUnlockInfo* fighter = unlockByNameAndKind("FighterA", kUnlockVarn);
+    const CUnlockInfo* osprey  = unlockByNameAndKind("OspreyA", kUnlockVarn);
+    ASSERT_NE(fighter, nullptr);
+    ASSERT_NE(osprey, nullptr);
+    EXPECT_EQ(fighter->craftStats.hull, 200);
+    EXPECT_FLOAT_EQ(fighter->craftStats.airSpeed, 20.0f);
+    EXPECT_EQ(osprey->craftStats.hull, 260) << "its own file, named by exScript";
+    EXPECT_FLOAT_EQ(osprey->craftStats.groundSpeed, 10.0f) << "what it does not set comes from FighterA";
+
+    // Downloaded game data overrides craft fields: applying it recomputes.
+    const std::string data = "Quorvel,HullMaxStrength\nFighterOsprey,300\n";
+    ASSERT_TRUE(gameDataParseText(data.data(), data.size()));
+    app_.OnGameDataUpdated();
+    EXPECT_EQ(unlockByNameAndKind("OspreyA", kUnlockVarn)->craftStats.hull, 300);
+    EXPECT_EQ(unlockByNameAndKind("FighterA", kUnlockVarn)->craftStats.hull, 200);
+    gameDataClear();
 }
 
 }  // namespace

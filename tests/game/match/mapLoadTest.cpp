@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoScriptFile.h"
@@ -153,7 +154,8 @@ TEST_F(MapLoad, ALoadedMapSetsUpTheMatchAndPublishesIt) {
     EXPECT_EQ(matchHudLog().lastMenuEntered, "_inGame_");
     EXPECT_EQ(presenceLog().lastPresence, 4);
     EXPECT_EQ(hudLog().lastSelectedSlot, 0);
-    EXPECT_EQ(unitMatchLog().statBarPublishes, 1);
+    float statBar = -1.0f;
+    EXPECT_TRUE(floatSymGet("_u7Cst5", statBar)) << "the army stat bars are published";
     EXPECT_EQ(tutorialLog().lastScript, "Lesson1");
     EXPECT_EQ(netMatchResetCount(), 1);
 

@@ -43,7 +43,7 @@
 #include "game/player/playerMatch.h"
 #include "game/units/shotSpawners.h"
 #include "game/units/unitLists.h"
-#include "game/units/unitMatchServices.h"
+#include "game/units/armySlots.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
 namespace match_test {
@@ -97,7 +97,7 @@ inline void resetMatchState() {
     matchHudResetForTest();
     tutorialResetForTest();
     shotEffectsFree();
-    unitMatchResetForTest();
+    armySlotsResetForTest();
     netMatchResetForTest();
     hudServicesResetForTest();
     gameTickResetForTest();

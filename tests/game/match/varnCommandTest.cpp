@@ -41,10 +41,10 @@
 #include "game/player/player.h"
 #include "game/player/playerEconomy.h"
 #include "game/player/playerRecord.h"
+#include "game/units/armySlots.h"
 #include "game/units/fortress.h"
 #include "game/units/pad.h"
 #include "game/units/unit.h"
-#include "game/units/unitCatalogue.h"
 #include "game/units/unitTypeInfo.h"
 #include "tests/support/unitTypeFixtures.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
@@ -103,7 +103,6 @@ protected:
         onlineServicesResetForTest();
         setLocalPlayerLevel(0);
         setPlayerElo(0);
-        unitCataloguesResetForTest();
         unitTypeTableResetForTest();
         physClearForceBoxes();
         levelRecordsResetForTest();
@@ -149,6 +148,15 @@ TEST_F(VarnCommandTest, SetGameModeByName) {
     run("varn setGameMode capture");
     EXPECT_EQ(GameMode, 2);
     EXPECT_NE(lastConsoleReport().find("unknown game mode"), std::string::npos);
+}
+
+TEST_F(VarnCommandTest, SetUnitFilterReachesTheDrawer) {
+    armySlotsResetForTest();
+    run("varn setUnitFilter 3");
+    EXPECT_EQ(unitFilter(), 3);
+    run("varn setUnitFilter -1");
+    EXPECT_EQ(unitFilter(), 3) << "a negative filter is out of range";
+    armySlotsResetForTest();
 }
 
 TEST_F(VarnCommandTest, SetChallengeInfoThresholdsAndOptions) {
@@ -800,7 +808,6 @@ TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
         {"varn downTime 300 maintenance", "setDowntime", {"300", "maintenance"}},
         {"varn downTime 300", "setDowntime", {"300", "0"}},
         {"varn addEvent 4 Alpha", "eventFeedAdd", {"4", "0", "Alpha", ""}},
-        {"varn setUnitFilter 3", "setUnitFilter", {"3"}},
         {"varn buyBoost 2", "BuyBoost", {"2"}},
         {"varn addLaunchHistory ffa Canyon 4", "AddLaunchHistory", {"ffa", "Canyon", "4"}},
         {"varn promoteLaunchHistory ffa Canyon 4", "PromoteLaunchHistory", {"ffa", "Canyon", "4"}},
