@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/gfx/tavoFrameRenderer.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMapDetails.h"
 #include "TavoEngine/gfx/tavoView.h"
@@ -22,7 +23,6 @@
 #include "TavoEngine/world/tavoLevelObjects.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysBody.h"
-#include "TavoEngine/world/tavoScenePass.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/support/testPacks.h"
 #include "worldTestObjects.h"
@@ -507,7 +507,7 @@ TEST_F(LevelObjectsTest, TheScenePassDrawsTheDetailsOnce) {
     CDetailApp app;
     ASSERT_NO_FATAL_FAILURE(readFixtureLevel());
     drawLog().clear();
-    worldDrawObjects();
+    renderFrame();
     const std::vector<DrawCall> expected = {{10.0f, false}, {20.0f, true}, {30.0f, false}};
     EXPECT_EQ(drawLog(), expected);
 }
