@@ -56,7 +56,7 @@ void drawMesh(const CMesh& mesh, const Matrix4& transform) {
 
 class CBenchObject : public CPhysObj {
 public:
-    explicit CBenchObject(const CMesh* mesh) : mesh_(mesh) {}
+    explicit CBenchObject(const CMesh* mesh) : CPhysObj(false), mesh_(mesh) {}
     bool Render(const Matrix4* transform) override {
         drawMesh(*mesh_, *transform);
         return true;
