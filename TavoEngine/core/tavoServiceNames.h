@@ -146,9 +146,7 @@
 //   the flag bits: 0x80 dead, 0x4000, 0x40000, 0x80000, 0x100000,
 //     0x2000000                         kObjDead, kObjKeepOnClear, kObjAlwaysVisible,
 //                                       kObjHidden, kObjEditorOnly, kObjTunedSphere   world/tavoBaseObject.h
-//       (the scene pass, worldDrawObjects, skips 0x80, 0x4000 (the level's
-//       detail templates), 0x80000, 0x100000 and detail objects 0x2000;
-//       culling by 0x40000 and 0x2000000 is the frame renderer's)
+//       (the frame renderer's scene pass, gfx/tavoFrameRenderer.h)
 //   the flag 0x400000 (an owned model instance skips its pose update)
 //                                       kOwnerNoAnimation              gfx/tavoModel.h
 //   the object's destroy-notification list   CPhysObj::destroyNotifier world/tavoPhysObj.h
@@ -189,7 +187,7 @@
 //                                       = (kSessionNoDraw, set by setSessionWindowMoving;
 //                                       kSessionSkipping, by setSessionSkipping)   world/tavoSession.h
 //   drawMapDetails                      drawLevelDetails (run by the scene pass,
-//                                       worldDrawObjects; cells through CMapDetails)
+//                                       renderFrame; cells through CMapDetails)
 //                                                                      world/tavoLevelObjects.h, gfx/tavoMapDetails.h
 //   CNavDebugDraw (the scene pass's navigation debug drawing; draws nothing)
 //                                       CNavDebugDraw::Draw (view)     world/tavoNavDebugDraw.h

@@ -19,9 +19,3 @@ void updatePostEffects(float) {}
 void beginPostFilters() {}
 void endFrame() { if (graphicsStarted()) { renderer::submit(kViewClear); renderer::submit(kViewScreen); renderer::frame(); } }
 bool startPostEffectLerp(const char*, const char*, float, float) { return false; }
-void addScreenMessage(float, float, const char*, ...) {}
-void setScreenMessageId(uint32_t) {}
-void setScreenMessageTimeout(float) {}
-void drawScreenMessages() {}
-bool toggleScreenMessages() { return true; }
-void setScreenMessagesEnabled(bool) {}

@@ -69,6 +69,10 @@ uint32_t mouseMoveChangeMask();
 void     clearMouseButtonMask();        // end of every frame
 void     clearMouseMoveButtonMask();    // every mouse move
 
+// The 3-D menu elements' draw, first in the scene pass (gfx/tavoFrameRenderer.h):
+// nothing to draw until the elements exist.
+void     menu3dDraw();
+
 struct CNullMenuLog {
     int   menuUpdates     = 0;
     float lastMenuDt      = 0.0f;

@@ -1,8 +1,8 @@
 #pragma once
 // The navigation debug drawing of the scene pass.
 //
-// The scene pass (tavoScenePass.h) hands the navigation layer the frame's
-// view once per drawn frame, after the objects and the level's details, so
+// The frame's scene pass (gfx/tavoFrameRenderer.h) hands the navigation layer the frame's
+// view once per drawn frame, after the objects, details and deferred draws, so
 // that a debug view of the navigation mesh and the physics lines could be
 // drawn over the scene. This build has no such view: the hook draws
 // nothing, reads nothing of the navigation state and changes nothing, so a

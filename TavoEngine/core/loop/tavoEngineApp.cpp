@@ -11,10 +11,13 @@
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/core/tavoStressTest.h"
 #include "TavoEngine/core/tavoString.h"
+#include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
+#include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoPostFilters.h"
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
@@ -29,7 +32,6 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysics.h"
-#include "TavoEngine/world/tavoScenePass.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoSessionServices.h"
 #include "TavoEngine/world/tavoWorldObject.h"
@@ -276,17 +278,15 @@ bool CEngineApp::Update() {
 
     UpdateObjects(stepUsed);
     if (paused)
-        particlesPausedPass();
+        drawPausedParticleEmitters();
     else
-        particlesUpdate(scaled);
-    cameraEffectsUpdate(scaled);
-    decalsUpdate(scaled);
+        updateParticleEmitters(scaled);
+    updateCameraShakes(scaled);
+    updateDecals(scaled);
     menusUpdate(acc);
-    worldTextUpdate(scaled);
+    updateFloatingTexts(scaled);
     chatLogUpdate(acc);
-    postFilterUpdate(scaled);
-    setupCamera();        // the view the scene pass culls and draws with
-    worldDrawObjects();   // the scene pass; its deferred draws run in renderFrame
+    updatePostEffects(scaled);
     renderFrame();
     return false;
 }

@@ -30,9 +30,8 @@
 //      lower it;
 //   3. drawing: unless no-draw frames remain ("fnodraw") or the session
 //      says the window is being moved (0x04) or frames are being skipped
-//      (0x20), `Update` draws the frame (the per-frame updates, the scene
-//      pass of world/tavoScenePass.h, then `renderFrame`) and `PaceFrame`
-//      paces it.
+//      (0x20), `Update` draws the frame (the per-frame updates, then
+//      `renderFrame`, gfx/tavoFrameRenderer.h) and `PaceFrame` paces it.
 // Catching up never runs several ticks in one frame: a frame that starts
 // late adds to a count of drawn frames to leave out (at most 10), so the
 // next frames tick without drawing until the backlog is gone. A drawn frame

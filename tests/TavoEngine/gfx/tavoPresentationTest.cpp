@@ -273,7 +273,7 @@ TEST_F(Presentation, ScreenTextsAndDeferredDraws) {
     renderFrame();
     EXPECT_EQ(seen, (std::vector<float>{1.0f, 3.0f})) << "queue order; the object that went away is dropped";
     EXPECT_EQ(deferredDrawCount(), 0);
-    EXPECT_EQ(gfxStandInLog().deferredDraws, 2);
+    EXPECT_EQ(frameRendererLog().deferredDraws, 2);
     EXPECT_TRUE(screenTexts().empty());
     EXPECT_EQ(lastFrameScreenTexts().size(), 2u);
     renderFrame();
@@ -286,10 +286,10 @@ TEST_F(Presentation, CameraShakesAge) {
     ASSERT_TRUE(addCameraShake(at(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, 1.0f));
     setCameraEffectsEnabled(false);
     EXPECT_FALSE(addCameraShake(at(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, 1.0f));
-    cameraEffectsUpdate(0.25f);
+    updateCameraShakes(0.25f);
     ASSERT_EQ(cameraShakes().size(), 2u);
     EXPECT_EQ(cameraShakes()[0].timeLeft, 0.25f);
-    cameraEffectsUpdate(0.25f);
+    updateCameraShakes(0.25f);
     ASSERT_EQ(cameraShakes().size(), 1u);
     EXPECT_EQ(cameraShakes()[0].duration, 1.0f);
 }
@@ -335,7 +335,7 @@ TEST_F(Presentation, NothingSimulatedChanges) {
     addFloatingText(11, at(0.0f, 0.0f, 0.0f), 5.0f, {1, 1, 1, 1}, 1.5f, -0.25f, "+5");
     updateFloatingTexts(0.1f);
     ASSERT_TRUE(addCameraShake(at(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, 1.0f));
-    cameraEffectsUpdate(0.1f);
+    updateCameraShakes(0.1f);
     drawBeam(nullptr, at(0.0f, 0.0f, 0.0f), at(1.0f, 0.0f, 0.0f), 2, {1, 1, 1, 1}, 0.1f, 0.0f, 1.0f);
     float x = 0.0f, y = 0.0f;
     worldToScreen(at(0.0f, 5.0f, 0.0f), x, y);

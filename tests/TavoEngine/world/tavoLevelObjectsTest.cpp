@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/gfx/tavoFrameRenderer.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMapDetails.h"
 #include "TavoEngine/gfx/tavoView.h"
@@ -22,7 +23,6 @@
 #include "TavoEngine/world/tavoLevelObjects.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysBody.h"
-#include "TavoEngine/world/tavoScenePass.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/support/testPacks.h"
 #include "worldTestObjects.h"
@@ -502,12 +502,17 @@ TEST_F(LevelObjectsTest, TheDetailPassDrawsWhatTheViewSees) {
 }
 
 TEST_F(LevelObjectsTest, TheScenePassDrawsTheDetailsOnce) {
-    // The templates are left out of the object walk (detail flag) and drawn
-    // per instance by the level's detail pass within the same scene pass.
+    // The templates are left out of the object walk (kept on clear) and
+    // drawn per instance by the level's detail pass within the same scene
+    // pass. The frame's view sees all three instances from afar.
     CDetailApp app;
     ASSERT_NO_FATAL_FAILURE(readFixtureLevel());
+    setViewParameters(60.0f, 0.2f, 1000.0f);
+    setDefaultViewPos({20.0f, -200.0f, 0.0f});
+    setDefaultLookPos({20.0f, 0.0f, 0.0f});
     drawLog().clear();
-    worldDrawObjects();
+    renderFrame();
+    viewResetForTest();
     const std::vector<DrawCall> expected = {{10.0f, false}, {20.0f, true}, {30.0f, false}};
     EXPECT_EQ(drawLog(), expected);
 }

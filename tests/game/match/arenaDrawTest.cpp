@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/gfx/tavoFrameRenderer.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoModel.h"
-#include "TavoEngine/world/tavoScenePass.h"
 #include "game/match/simBench.h"
 #include "tests/game/match/matchTestUtil.h"
 
@@ -33,9 +33,8 @@ TEST_F(ArenaDraw, DrawnAndUndrawnRunsTickAlike) {
     ASSERT_EQ(undrawn.size(), static_cast<size_t>(config.ticks));
 
     config.loadOptions = "nowait";
-    scenePassResetForTest();
     const int modelDrawsBefore = modelDrawCount();
-    const int framesBefore = gfxStandInLog().framesRendered;
+    const CFrameRendererLog before = frameRendererLog();
     std::vector<uint32_t> drawn;
     ASSERT_TRUE(simBenchRun(app, config, drawn, error)) << error;
     ASSERT_EQ(drawn.size(), undrawn.size());
@@ -43,10 +42,9 @@ TEST_F(ArenaDraw, DrawnAndUndrawnRunsTickAlike) {
     // Every tick's frame was drawn, and the crafts drew their looks and their
     // deferred overlays (the recharge lines' own shape is the craft render
     // tests').
-    EXPECT_GE(scenePassCount(), config.ticks);
-    EXPECT_GE(gfxStandInLog().framesRendered - framesBefore, config.ticks);
+    EXPECT_GE(frameRendererLog().frames - before.frames, config.ticks);
     EXPECT_GT(modelDrawCount(), modelDrawsBefore);
-    EXPECT_GT(gfxStandInLog().deferredDraws, 0) << "no craft recharged at its base";
+    EXPECT_GT(frameRendererLog().deferredDraws - before.deferredDraws, 0) << "no craft recharged at its base";
 
     EXPECT_EQ(simBenchFirstDifference(undrawn, drawn), 0) << "the drawn run parts from the undrawn one";
     fs::remove_all(replayFolder());

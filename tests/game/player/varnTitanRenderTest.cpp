@@ -17,6 +17,7 @@
 #include "TavoEngine/gfx/tavoImmediateDraw.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoPostFilters.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
 #include "TavoEngine/gfx/tavoShaders.h"
 #include "game/player/craftControl.h"
@@ -118,12 +119,14 @@ protected:
         return outpost;
     }
 
-    // One drawn frame of the craft: its look, then the deferred draws.
+    // One drawn frame of the craft alone: its look, then the deferred
+    // draws, then the frame's submit.
     void drawFrame(uint32_t frame) {
         frameCounter = frame;
         modelDrawLogClear();
         craft->Render(&craft->worldMatrix);
-        renderFrame();
+        runDeferredDraws();
+        endFrame();
     }
     // The beams of the last frame, as (start of the line, visible length):
     // each beam runs half a unit past both ends of its line.

@@ -148,7 +148,7 @@ protected:
         g_source = nullptr;
     }
 
-    int rendered() const { return gfxStandInLog().framesRendered; }
+    int rendered() const { return frameRendererLog().frames; }
 
     // Runs frames until the driver paces steadily: nothing left to skip
     // and past the first drawn frames of the session.
