@@ -18,10 +18,6 @@ void createTextPools() {}
 void drawText2DBack() {}
 void drawText2DFront() {}
 void drawWorldTexts() {}
-void updatePostEffects(float) {}
-void beginPostFilters() {}
-void endFrame() { if (graphicsStarted()) { renderer::submit(kViewClear); renderer::submit(kViewScreen); renderer::frame(); } }
-bool startPostEffectLerp(const char*, const char*, float, float) { return false; }
 void addScreenMessage(float, float, const char*, ...) {}
 void setScreenMessageId(uint32_t) {}
 void setScreenMessageTimeout(float) {}
