@@ -15,7 +15,3 @@
 
 void closeTextLink(CTextLink* link, CMaterial* material) { if (link) link->Reset(); if (material) material->Bind(); }
 void drawWorldTexts() {}
-void updatePostEffects(float) {}
-void beginPostFilters() {}
-void endFrame() { if (graphicsStarted()) { renderer::submit(kViewClear); renderer::submit(kViewScreen); renderer::frame(); } }
-bool startPostEffectLerp(const char*, const char*, float, float) { return false; }

@@ -45,7 +45,7 @@ struct GraphicsContext {
     float              renderScale   = 1.0f;
     float              maxRenderScale = 1.0f;
     float              blurZoomStrength = 0.0f;
-    float              blurCenter[2] = {0.0f, 0.0f};
+    float              blurCenter[2] = {0.5f, 0.5f};
     RenderTargetHandle shadowMap;
     RenderTargetHandle scene;
     RenderTargetHandle sceneCopy;

@@ -26,6 +26,7 @@
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
+#include "TavoEngine/gfx/tavoPostFilters.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/menus/tavoUiReplay.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
@@ -782,9 +783,13 @@ TEST_F(GameWindow, ADesktopWindowPresentsGreyFramesAtTheStoredSize) {
     EXPECT_EQ(client.Width(), 640);
     EXPECT_EQ(client.Height(), 360);
 
+    // The frame opens with the post filters, whose first pass clears view 0
+    // (this test mounts no shaders, so the copy itself draws nothing).
+    beginPostFilters();
     renderFrame();
     const std::string shot = scratch + "/frame.png";
     renderer::saveScreenShot(shot.c_str());
+    beginPostFilters();
     renderFrame();
     int w = 0, h = 0, n = 0;
     unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &n, 4);
