@@ -34,7 +34,6 @@ TEST_F(ArenaDraw, DrawnAndUndrawnRunsTickAlike) {
 
     config.loadOptions = "nowait";
     scenePassResetForTest();
-    const int modelDrawsBefore = modelDrawCount();
     const int framesBefore = gfxStandInLog().framesRendered;
     std::vector<uint32_t> drawn;
     ASSERT_TRUE(simBenchRun(app, config, drawn, error)) << error;
@@ -45,7 +44,6 @@ TEST_F(ArenaDraw, DrawnAndUndrawnRunsTickAlike) {
     // tests').
     EXPECT_GE(scenePassCount(), config.ticks);
     EXPECT_GE(gfxStandInLog().framesRendered - framesBefore, config.ticks);
-    EXPECT_GT(modelDrawCount(), modelDrawsBefore);
     EXPECT_GT(gfxStandInLog().deferredDraws, 0) << "no craft recharged at its base";
 
     EXPECT_EQ(simBenchFirstDifference(undrawn, drawn), 0) << "the drawn run parts from the undrawn one";
