@@ -180,7 +180,9 @@ TEST(ModelFiles, TheWriterLaysOutWhatDrawingReads) {
             std::memcpy(normal, &bytes[vertex + 12], sizeof normal);
             EXPECT_FLOAT_EQ(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 1.0f) << v;
             for (int k = 0; k < 4; ++k) EXPECT_EQ(bytes[vertex + 24 + k], c.colour[k]) << v;
-            if ((flags & 0x800) != 0) EXPECT_EQ(bytes[vertex + 28], c.bone) << v;
+            if ((flags & 0x800) != 0) {
+                EXPECT_EQ(bytes[vertex + 28], c.bone) << v;
+            }
             float uv[2];
             std::memcpy(uv, &bytes[vertex + stride - 8], sizeof uv);
             EXPECT_TRUE(uv[0] == 0.0f || uv[0] == 1.0f) << v;
