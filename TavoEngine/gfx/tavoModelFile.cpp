@@ -564,7 +564,9 @@ bool amfWriteFromText(const std::string& text, std::vector<uint8_t>& out, std::s
                     i += 4;
                 } else if (option == "color" && i + 3 < words.size()) {
                     float c[4] = {0.0f, 0.0f, 0.0f, 255.0f};
-                    const bool alpha = i + 4 < words.size() && number(words[i + 4], c[3]);
+                    float a = 255.0f;
+                    const bool alpha = i + 4 < words.size() && number(words[i + 4], a);
+                    if (alpha) c[3] = a;
                     for (int k = 0; k < 3 && ok; ++k) ok = number(words[i + 1 + static_cast<size_t>(k)], c[k]);
                     for (int k = 0; k < 4 && ok; ++k) ok = c[k] >= 0.0f && c[k] <= 255.0f;
                     for (int k = 0; k < 4 && ok; ++k) box.color[k] = static_cast<uint8_t>(c[k]);
