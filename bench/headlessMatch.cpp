@@ -24,6 +24,10 @@
 //   BM_ArenaMatch/0     the whole match, to its fallen fortress
 // Counters: "ticks" simulated ticks per second of wall-clock time, and
 // "xRealTime" the same over the match's own 60 ticks a second.
+// BM_ArenaDrawnFrames: the same match with every tick's frame drawn on the
+// null back end at 640 x 360, quality "Medium" (the scene gathered, culled
+// and submitted with its shadow pass), 600 frames; "frames" per second of
+// wall-clock time and "xRealTime" over 60 frames a second.
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +48,8 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
+#include "TavoEngine/platform/tavoRenderer.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
@@ -245,5 +251,43 @@ void BM_ArenaMatch(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ArenaMatch)->Arg(3600)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_ArenaDrawnFrames(benchmark::State& state) {
+    if (!prepared()) {
+        state.SkipWithError("the game data did not load");
+        return;
+    }
+    SSimBenchConfig config;
+    config.mapName = kArenaBenchMap;
+    config.ticks = 0;   // load only
+    config.loadOptions = "nowait";
+    std::vector<uint32_t> checksums;
+    std::string error;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool loaded = simBenchRun(theGameApp(), config, checksums, error);
+        int quality = 0;
+        if (loaded && graphicsStarted() && findGraphicsQuality("Medium", quality))
+            resetGraphics(640, 360, quality, 0);
+        state.ResumeTiming();
+        if (!loaded) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        if (!graphicsStarted()) {
+            state.SkipWithError("no render layer: frames are not drawn");
+            return;
+        }
+        const uint32_t first = renderer::stats().frame;
+        for (int i = 0; i < 600 && !matchOver; ++i)
+            theGameApp().Frame();
+        frames += static_cast<int64_t>(renderer::stats().frame - first);
+    }
+    state.counters["frames"]    = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(frames) / kTicksPerSecond,
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ArenaDrawnFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "TavoEngine/core/tavoString.h"
-#include "TavoEngine//gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoModel.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
 
+#include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMemReader.h"
 #include "TavoEngine/core/tavoObjectPool.h"
@@ -13,6 +13,8 @@
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoMeshDraw.h"
+#include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -56,19 +58,6 @@ CObjectPool<CASQueueCmd>& queueCmdPool() {
 int      g_liveInstances = 0;
 uint64_t g_nextSerial    = 1;
 int      g_updateTicks   = 0;
-
-struct DrawLog {
-    bool                         recording = false;
-    int                          count     = 0;
-    float                      (*watched)() = nullptr;
-    std::vector<ModelDrawRecord> records;
-};
-
-DrawLog& drawLog() {
-    static DrawLog log;
-    return log;
-}
-
 
 float rowLength(const Matrix4& m, int row) {
     const float* r = m.m + 4 * row;
@@ -175,8 +164,22 @@ CMesh::~CMesh() {
         for (SkinWeightGroup* g : skinWeightGroups) delete g;
 }
 
-void CMesh::Draw(const CMaterialList&, const Matrix4&, uint32_t) {
-    // Drawn by the render layer; the null draw records at the model level.
+namespace {
+
+// The material of a subset from a draw's list: the entry of its material
+// index when the list is long enough, else the first.
+CMaterial* listMaterial(const CMaterialList& materials, int32_t index) {
+    if (materials.empty()) return nullptr;
+    if (index >= 0 && static_cast<size_t>(index) < materials.size()) return materials[static_cast<size_t>(index)];
+    return materials[0];
+}
+
+}  // namespace
+
+void CMesh::Draw(const CMaterialList& materials, const Matrix4& transform, uint32_t drawFlags) {
+    setMeshDrawFlags(drawFlags);
+    for (size_t i = 0; i < subsets.size(); ++i)
+        drawMeshPart(*this, static_cast<int>(i), listMaterial(materials, subsets[i].materialIndex), &transform, 1);
 }
 
 void MeshInstance::Init(CMesh* sourceMesh, const CSkeleton* skeleton) {
@@ -229,8 +232,17 @@ void MeshInstance::CopyBoneMatrices(const MeshInstance& other) {
     boneMatrices = other.boneMatrices;
 }
 
-void MeshInstance::Draw(const CMaterialList&, const Matrix4&, uint32_t) {
-    // The bone palette and the part submission belong to the render layer.
+void MeshInstance::Draw(const CMaterialList& materials, const Matrix4& transform, uint32_t drawFlags) {
+    const int n = boneRefCount <= kBonePaletteSize ? boneRefCount : kBonePaletteSize;
+    const bool paletted = n > 0 && boneMatrices.size() >= static_cast<size_t>(n);
+    Matrix4* pal = bonePalette();
+    if (paletted)
+        for (int k = 0; k < n; ++k) matMultiply(pal[k], boneMatrices[static_cast<size_t>(k)], transform);
+    setMeshDrawFlags(drawFlags);
+    if (source == nullptr) return;
+    for (size_t i = 0; i < subsets.size() && i < source->subsets.size(); ++i)
+        drawMeshPart(*source, static_cast<int>(i), listMaterial(materials, subsets[i].materialIndex),
+                     paletted ? pal : &transform, paletted ? n : 1);
 }
 
 // ---------------------------------------------------------------- models
@@ -241,22 +253,39 @@ const ModelNode* CModel::FindNode(uint32_t hash) const {
 
 void CModel::DrawInstance(const CMaterialList& materials, const Matrix4& transform, CModelInstance* instance,
                           uint32_t drawFlags) {
-    DrawLog& log = drawLog();
-    ++log.count;
-    if (log.recording) {
-        ModelDrawRecord record{this, {}, transform, instance, drawFlags, 0.0f};
-        record.materials.assign(materials.begin(), materials.end());
-        if (log.watched != nullptr) record.watchedUniform = log.watched();
-        log.records.push_back(std::move(record));
+    if (!skeleton || instance == nullptr) {
+        for (const auto& mesh : meshes) mesh->Draw(materials, transform, drawFlags);
+        return;
+    }
+    instance->UpdateSkinning();
+    for (MeshInstance* mi : instance->meshInstances) {
+        if (mi->IsSkinned() || mi->boneRefCount > 0) {
+            mi->Draw(materials, transform, drawFlags);
+            continue;
+        }
+        // A rigid mesh follows its node.
+        Matrix4 x;
+        if (const ModelNode* node = instance->skeleton.FindNodeByHash(mi->nodeHash)) {
+            if (mi->hasTransform) {
+                Matrix4 placed;
+                matMultiply(placed, mi->meshTransform, node->world);
+                matMultiply(x, placed, transform);
+            } else {
+                matMultiply(x, node->world, transform);
+            }
+        } else if (mi->hasTransform) {
+            matMultiply(x, mi->meshTransform, transform);
+        } else {
+            x = transform;
+        }
+        mi->Draw(materials, x, drawFlags);
     }
     // Attachments are drawn after the instance's meshes.
-    if (skeleton && instance != nullptr) {
-        instance->UpdateSkinning();
-        for (CSIAttachment* a : instance->attachments) {
-            if (a->visible == 0 || a->model == nullptr) continue;
-            const Matrix4 x = a->ComputeTransform(*instance, transform);
-            a->model->DrawInstance(a->materials, x, a->instance, a->drawFlags != 0 ? a->drawFlags : drawFlags);
-        }
+    for (CSIAttachment* a : instance->attachments) {
+        if (a->visible == 0 || a->model == nullptr) continue;
+        const Matrix4 x = a->ComputeTransform(*instance, transform);
+        a->model->DrawInstance(a->materials, x, a->instance, a->drawFlags != 0 ? a->drawFlags : drawFlags);
+        a->lastRenderedFrame = frameCounter;
     }
 }
 
@@ -477,15 +506,11 @@ Matrix4 CSIAttachment::ComputeTransform(const CModelInstance& parent, const Matr
         }
     } else {
         matMultiply(x, nodeWorld, t);
+        // Facing the camera: the rows become the view's camera basis, or its
+        // ground basis (right flattened, up the world's) for upright facing.
         const CViewInfo& view = getView();
-        Vec3 forward = view.forward[kCameraBasis], up = view.up[kCameraBasis];
-        if (axisMode == 2) {
-            forward.z = 0.0f;
-            vec3Normalize(forward);
-            up = {0.0f, 0.0f, 1.0f};
-        }
-        Vec3 right = vec3Cross(forward, up);
-        vec3Normalize(right);
+        const int basis = axisMode == 2 ? kGroundBasis : kCameraBasis;
+        const Vec3 right = view.right[basis], forward = view.forward[basis], up = view.up[basis];
         const Vec3 rows[3] = {right, forward, up};
         for (int r = 0; r < 3; ++r) {
             x.m[4 * r + 0] = rows[r].x;
@@ -658,27 +683,4 @@ size_t modelPoolLive(const char* poolName) {
     if (std::strcmp(poolName, attachmentPool().Name()) == 0) return attachmentPool().Live();
     if (std::strcmp(poolName, queueCmdPool().Name()) == 0) return queueCmdPool().Live();
     return 0;
-}
-
-// ---------------------------------------------------------------- draw log
-
-void modelDrawSetRecording(bool on) {
-    drawLog().recording = on;
-}
-
-void modelDrawWatchUniform(float (*read)()) {
-    drawLog().watched = read;
-}
-
-const std::vector<ModelDrawRecord>& modelDrawLog() {
-    return drawLog().records;
-}
-
-int modelDrawCount() {
-    return drawLog().count;
-}
-
-void modelDrawLogClear() {
-    drawLog().records.clear();
-    drawLog().count = 0;
 }

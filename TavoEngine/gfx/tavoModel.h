@@ -51,9 +51,19 @@
 // rotation in degrees. Fewer than 3 tokens, an unknown model or a missing
 // node attach nothing (0).
 //
-// Drawing stays a recording null draw until the render layer exists:
-// `CModel::DrawInstance` counts the draws and, while recording is on, keeps
-// what each draw was given (`modelDrawLog`).
+// Drawing (`CModel::DrawInstance`): with a skeleton and an instance, the
+// instance's bone matrices are brought up to date (only when its skeleton
+// moved), each mesh instance draws in mesh order (skinned ones and those
+// with bone references under the instance transform through the bone
+// palette, rigid ones placed at their node: mesh transform x node world x
+// transform), then every visible attachment draws with its own transform
+// (`CSIAttachment::ComputeTransform`), instance, material list and draw
+// flags (its own when non-zero, else the parent's) and is stamped with the
+// frame counter. Without either each mesh draws with the transform. A
+// mesh's subsets take the list entry of their material index, else the
+// first entry (tavoMeshDraw.h falls back to their own material). Drawing
+// reads poses and writes only presentation state: the skinning-dirty flag,
+// bone matrices and frame stamps.
 //
 // Main thread only.
 
@@ -345,18 +355,3 @@ int              modelInstancesRegistered();          // instances in the update
 int              modelUpdateTicks();                  // updateModelInstances calls so far
 int              modelInstancesLive();                // instances alive
 size_t           modelPoolLive(const char* poolName); // records in use of a named pool
-
-// What the draws were given (recording is off unless a test switches it on).
-struct ModelDrawRecord {
-    const CModel*                 model;
-    std::vector<const CMaterial*> materials;
-    Matrix4                       transform;
-    const CModelInstance*         instance;
-    uint32_t                      drawFlags;
-    float                         watchedUniform;   // the watched value at the draw
-};
-void             modelDrawSetRecording(bool on);
-void             modelDrawWatchUniform(float (*read)());   // the value each record notes (null: none)
-const std::vector<ModelDrawRecord>& modelDrawLog();
-int              modelDrawCount();                  // draws since the last clear
-void             modelDrawLogClear();

@@ -432,6 +432,9 @@ struct DescBox {
     float                    sphere[4] = {0.0f, 0.0f, 0.0f, -1.0f};
     bool                     hasSphere = false;
     std::vector<std::string> bones;
+    uint8_t                  color[4] = {255, 255, 255, 255};
+    std::string              topMaterial;          // the top face's own face group
+    int                      bind = 0;             // the vertices' bone: a place in bones
 };
 
 void writeBox(CByteWriter& w, const DescBox& box, const std::vector<DescNode>& order) {
@@ -449,12 +452,14 @@ void writeBox(CByteWriter& w, const DescBox& box, const std::vector<DescNode>& o
         w.F32(box.at[2]);
         w.F32(radius);
     }
-    // Six faces of four vertices: position, normal, colour, texcoord0.
+    // Six faces of four vertices: position, normal, colour, the bone
+    // indices when the box follows bones, texcoord0. Face 0 is the top.
     static const int kAxes[6][3] = {{0, 1, 2}, {0, 1, 2}, {1, 2, 0}, {1, 2, 0}, {2, 0, 1}, {2, 0, 1}};
+    const bool boned = !box.bones.empty();
     w.Str("P_VERTS");
     w.I32(24);
     w.I32(0);
-    w.I32(0x0F);
+    w.I32(boned ? 0x80F : 0x0F);
     for (int f = 0; f < 6; ++f) {
         const int   n = kAxes[f][2], u = kAxes[f][0], v = kAxes[f][1];
         const float side = (f % 2 == 0) ? 1.0f : -1.0f;
@@ -467,22 +472,38 @@ void writeBox(CByteWriter& w, const DescBox& box, const std::vector<DescNode>& o
             normal[n] = side;
             for (float x : p) w.F32(x);
             for (float x : normal) w.F32(x);
-            w.I32(-1);                                   // white
+            for (uint8_t x : box.color) w.U8(x);
+            if (boned) {
+                w.U8(static_cast<uint8_t>(box.bind));
+                w.U8(0);
+                w.U8(0);
+                w.U8(0);
+            }
             w.F32(kCorner[c][0] * 0.5f + 0.5f);
             w.F32(kCorner[c][1] * 0.5f + 0.5f);
         }
     }
+    // One face group, or two when the top face has a material of its own.
+    auto group = [&w](const std::string& material, int firstFace, int faces) {
+        if (!material.empty()) {
+            w.Str("MATERIAL");
+            w.Str(material);
+        }
+        w.Str("FACES");
+        w.I32(2 * faces);
+        for (int f = firstFace; f < firstFace + faces; ++f) {
+            const uint16_t b = static_cast<uint16_t>(f * 4);
+            for (uint16_t i : {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)}) w.U16(i);
+        }
+    };
     w.Str("FACEGROUPS");
-    w.I32(1);
-    if (!box.material.empty()) {
-        w.Str("MATERIAL");
-        w.Str(box.material);
-    }
-    w.Str("FACES");
-    w.I32(12);
-    for (int f = 0; f < 6; ++f) {
-        const uint16_t b = static_cast<uint16_t>(f * 4);
-        for (uint16_t i : {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)}) w.U16(i);
+    if (box.topMaterial.empty()) {
+        w.I32(1);
+        group(box.material, 0, 6);
+    } else {
+        w.I32(2);
+        group(box.material, 1, 5);
+        group(box.topMaterial, 0, 1);
     }
     if (box.node != "-") {
         w.Str("MESHFRAME");
@@ -541,6 +562,22 @@ bool amfWriteFromText(const std::string& text, std::vector<uint8_t>& out, std::s
                     for (int k = 0; k < 4 && ok; ++k) ok = number(words[i + 1 + static_cast<size_t>(k)], box.sphere[k]);
                     box.hasSphere = true;
                     i += 4;
+                } else if (option == "color" && i + 3 < words.size()) {
+                    float c[4] = {0.0f, 0.0f, 0.0f, 255.0f};
+                    float a = 255.0f;
+                    const bool alpha = i + 4 < words.size() && number(words[i + 4], a);
+                    if (alpha) c[3] = a;
+                    for (int k = 0; k < 3 && ok; ++k) ok = number(words[i + 1 + static_cast<size_t>(k)], c[k]);
+                    for (int k = 0; k < 4 && ok; ++k) ok = c[k] >= 0.0f && c[k] <= 255.0f;
+                    for (int k = 0; k < 4 && ok; ++k) box.color[k] = static_cast<uint8_t>(c[k]);
+                    i += alpha ? 4 : 3;
+                } else if (option == "top" && i + 1 < words.size()) {
+                    box.topMaterial = words[++i];
+                } else if (option == "bind" && i + 1 < words.size()) {
+                    float k = 0.0f;
+                    ok = number(words[++i], k) && k >= 0.0f && k < static_cast<float>(kMaxBoneRefs) &&
+                         k == static_cast<float>(static_cast<int>(k));
+                    box.bind = static_cast<int>(k);
                 } else if (option == "bones") {
                     box.bones.assign(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
                     break;
@@ -565,11 +602,25 @@ bool amfWriteFromText(const std::string& text, std::vector<uint8_t>& out, std::s
     for (const DescNode& n : nodes) (n.parent == "-" ? roots : children).push_back(n);
     order = roots;
     order.insert(order.end(), children.begin(), children.end());
-    for (const DescBox& box : boxes)
+    for (const DescBox& box : boxes) {
         if (box.bones.size() > static_cast<size_t>(kMaxBoneRefs)) {
             error = "a box names more than 32 bones";
             return false;
         }
+        if (box.bind != 0 && static_cast<size_t>(box.bind) >= box.bones.size()) {
+            error = "a box is bound to bone " + std::to_string(box.bind) + " of " +
+                    std::to_string(box.bones.size());
+            return false;
+        }
+        for (const std::string& bone : box.bones) {
+            bool known = false;
+            for (const DescNode& n : order) known = known || n.name == bone;
+            if (!known) {
+                error = "a box names the unknown bone '" + bone + "'";
+                return false;
+            }
+        }
+    }
 
     CByteWriter w;
     w.Str("AMF generated");

@@ -39,6 +39,17 @@
 //                                                hx hy hz following the node
 //             options: at cx cy cz    centre;    material M;   radius R
 //                      sphere x y z r;           bones N1 N2 ... (to the end)
+//                      color r g b [a]           vertex colour, 0..255 each
+//                                                (default white)
+//                      top M                     the top (+z) face in a face
+//                                                group of its own, material M
+//                      bind K                    with bones: every vertex
+//                                                follows bone K of the list
+//                                                (default 0)
+//           Every vertex has a position, a normal, a colour and texture
+//           coordinates (0..1 across each face); a box with bones also has
+//           bone indices (the first one names its bone; the format has no
+//           weights). Bones must be nodes of the description.
 //   animation:
 //           track Node                           starts a track
 //           key t px py pz [xx xy xz yx yy yz]   a key (axes default to the

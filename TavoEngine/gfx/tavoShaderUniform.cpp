@@ -1,5 +1,8 @@
 #include "TavoEngine/gfx/tavoShaderUniform.h"
 
+#include "TavoEngine/gfx/tavoShaders.h"
+#include "TavoEngine/platform/tavoRenderer.h"
+
 namespace {
 
 float g_meshPan     = 0.0f;
@@ -17,6 +20,7 @@ float meshPan() {
 
 void setShieldPulse(float pulse) {
     g_shieldPulse = pulse;
+    if (renderer::isInitialized()) setShaderUniform(kUniformStrength, &pulse, 1);
 }
 
 float shieldPulse() {

@@ -8,7 +8,8 @@
 //
 // The shield pulse is the power shield's brightness that a world object
 // sets for the extra pass of its shield material and puts back after it
-// (`setShieldPulse`, `shieldPulse`).
+// (`setShieldPulse`, `shieldPulse`); while the render layer runs it is
+// handed to the shaders as "u_strength".
 //
 // The shaders' uniforms themselves are tavoShaders.h's.
 //

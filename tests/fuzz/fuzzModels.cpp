@@ -56,7 +56,6 @@ bool fuzzModel(const uint8_t* data, size_t size) {
             model->Draw(nullptr, matIdentity(), nullptr, 0);
         }
     }
-    modelDrawLogClear();
     modelCacheResetForTest();
     fuzz::unmountInput();
     return kept;

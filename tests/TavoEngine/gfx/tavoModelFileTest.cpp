@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -120,6 +121,10 @@ TEST(ModelFiles, WritersAndReadersAgree) {
         {"box without sizes", false, "box Root 1\n"},
         {"a bad number", false, "box - 1 x 1\n"},
         {"an unknown option", false, "box - 1 1 1 shiny\n"},
+        {"a colour above 255", false, "box - 1 1 1 color 0 300 0\n"},
+        {"a bone that is not a node", false, "node Root\nbox - 1 1 1 bones Root Tail\n"},
+        {"bound beyond its bones", false, "node Root\nbox - 1 1 1 bind 1 bones Root\n"},
+        {"a fractional bind", false, "node Root\nnode B Root\nbox - 1 1 1 bind 0.5 bones Root B\n"},
         {"key before a track", true, "key 0 0 0 0\n"},
         {"short key", true, "track A\nkey 0 1 2\n"},
     };
@@ -132,6 +137,65 @@ TEST(ModelFiles, WritersAndReadersAgree) {
     for (int i = 0; i < 33; ++i) bones += " N";
     Bytes out;
     EXPECT_FALSE(amfWriteFromText(bones, out, error));
+}
+
+// What drawing needs from a description: every vertex's normal, colour and
+// texture coordinates, a top face with a material of its own, and the bone
+// a vertex follows in its indices.
+TEST(ModelFiles, TheWriterLaysOutWhatDrawingReads) {
+    struct Case {
+        const char* name;
+        const char* text;
+        size_t      mesh;
+        uint32_t    flags;           // attribute flags of P_VERTS
+        size_t      groups;
+        uint8_t     colour[4];
+        uint8_t     bone;            // first index of every vertex (with bones)
+    };
+    const Case cases[] = {
+        {"plain white box", "box - 1 1 1\n", 0, 0x0F, 1, {255, 255, 255, 255}, 0},
+        {"coloured, top face apart", "box - 1 1 1 color 10 20 30 top mat_Roof material mat_Wall\n", 0, 0x0F, 2,
+         {10, 20, 30, 255}, 0},
+        {"translucent colour", "box - 1 1 1 color 1 2 3 128\n", 0, 0x0F, 1, {1, 2, 3, 128}, 0},
+        {"bound to its second bone", "node Root\nnode Arm Root 0 0 1\nbox - 1 1 1 bind 1 bones Root Arm\n", 0,
+         0x80F, 1, {255, 255, 255, 255}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = amf(c.text);
+        // The P_VERTS chunk: tag, count, unused, flags, then the vertices.
+        const char tag[] = "P_VERTS";
+        auto at = std::search(bytes.begin(), bytes.end(), tag, tag + sizeof tag);
+        ASSERT_NE(at, bytes.end());
+        const size_t p = static_cast<size_t>(at - bytes.begin()) + sizeof tag;
+        uint32_t count = 0, flags = 0;
+        std::memcpy(&count, &bytes[p], 4);
+        std::memcpy(&flags, &bytes[p + 8], 4);
+        EXPECT_EQ(count, 24u);
+        EXPECT_EQ(flags, c.flags);
+        const uint32_t stride = amfVertexStride(flags);
+        for (uint32_t v = 0; v < count; ++v) {
+            const size_t vertex = p + 12 + v * stride;
+            float normal[3];
+            std::memcpy(normal, &bytes[vertex + 12], sizeof normal);
+            EXPECT_FLOAT_EQ(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 1.0f) << v;
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(bytes[vertex + 24 + k], c.colour[k]) << v;
+            if ((flags & 0x800) != 0) {
+                EXPECT_EQ(bytes[vertex + 28], c.bone) << v;
+            }
+            float uv[2];
+            std::memcpy(uv, &bytes[vertex + stride - 8], sizeof uv);
+            EXPECT_TRUE(uv[0] == 0.0f || uv[0] == 1.0f) << v;
+        }
+        CModel model;
+        std::string error;
+        ASSERT_TRUE(amfRead(bytes.data(), bytes.size(), model, error)) << error;
+        ASSERT_EQ(model.meshes[c.mesh]->subsets.size(), c.groups);
+        if (c.groups == 2) {
+            EXPECT_EQ(model.meshes[c.mesh]->subsets[0].indexCount, 30u);
+            EXPECT_EQ(model.meshes[c.mesh]->subsets[1].indexCount, 6u);
+        }
+    }
 }
 
 TEST(ModelFiles, DamagedModelsAreRefused) {

@@ -30,6 +30,8 @@
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/drawnBeams.h"
+#include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
 
 namespace {
@@ -39,13 +41,18 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         reset();
-        script_test::mountScripts({
+        // The ring material draws with the test core, so that drawn props
+        // reach the frame log.
+        test_packs::Members members = drawn_models::meshMaterialMembers({});
+        const test_packs::Members own = {
             {"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")},
             {"data/obj/units/walker.amf", model_test::amf("node Root\nnode Gun Root 0 0 2\nbox Root 1 1 1\n")},
-            {"data/materials/mat_Ring.mtl", "new $fn\n"},
+            {"data/materials/mat_Ring.mtl", "new $fn\ncore meshTest.mtc\n"},
             {"data/animation/spin.aaf", model_test::aaf("track Gun\nkey 0 0 0 2\nkey 2 0 0 4\n")},
             {"data/materials/mat_Glass.mtl", "new $fn\ncastsShadows false\n"},
-        });
+        };
+        members.insert(members.end(), own.begin(), own.end());
+        script_test::mountScripts(members);
     }
     void TearDown() override {
         reset();
@@ -60,7 +67,6 @@ protected:
         clearCameraShakes();
         setCameraEffectsEnabled(true);
         setSessionFlags(0);
-        modelDrawLogClear();
         modelCacheResetForTest();
         animationCacheResetForTest();
         materialCacheResetForTest();
@@ -72,6 +78,9 @@ Vec3 at(float x, float y, float z) {
 }
 
 TEST_F(Presentation, PropsByIdLifespanAndPool) {
+    drawn_beams::CRecordedFrames frames;
+    frames.Start();
+    reloadShaders();
     CPropDesc ring;
     ring.modelName     = "square1m.amf";
     ring.materialNames = {"mat_Missing", "mat_Ring"};
@@ -113,10 +122,9 @@ TEST_F(Presentation, PropsByIdLifespanAndPool) {
     // A one-frame prop survives updates until a frame draws it.
     updateProps(1.0f / 60.0f);
     EXPECT_EQ(liveProps().size(), 3u);
-    modelDrawSetRecording(true);
     renderFrame();
-    modelDrawSetRecording(false);
-    EXPECT_EQ(modelDrawCount(), 3);
+    EXPECT_EQ(drawn_models::partsOf(drawn_models::meshParts(renderer::lastFrameLog()), getModel("square1m.amf")).size(),
+              3u);
     updateProps(1.0f / 60.0f);
     EXPECT_EQ(liveProps().size(), 2u) << "drawn once, then gone";
 

@@ -13,6 +13,11 @@
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/world/tavoDebris.h"
 #include "TavoEngine/world/tavoPhysContacts.h"
+#include "TavoEngine/files/tavoPack.h"
+#include "TavoEngine/gfx/tavoShaders.h"
+#include "tests/support/drawnBeams.h"
+#include "tests/support/drawnModels.h"
+#include "tests/support/modelFixtures.h"
 #include "worldTestObjects.h"
 
 namespace {
@@ -46,12 +51,8 @@ protected:
         WorldTest::SetUp();
         decalLogResetForTest();
         particleSpawnResetForTest();
-        modelDrawSetRecording(true);
-        modelDrawLogClear();
     }
     void TearDown() override {
-        modelDrawSetRecording(false);
-        modelDrawLogClear();
         WorldTest::TearDown();
         particleSpawnResetForTest();
         decalLogResetForTest();
@@ -186,9 +187,18 @@ TEST_F(DebrisTest, RestDecalOncePerRest) {
 }
 
 TEST_F(DebrisTest, SinkingAndDrawing) {
-    CModel model;
+    // A piece's model and material as the frame log shows them.
+    unmountAllPacks();
+    drawn_beams::CRecordedFrames frames;
+    frames.Start();
+    test_packs::Members members = drawn_models::meshMaterialMembers({"mat_Debris"});
+    members.push_back({"data/meshes/debris.amf", model_test::amf("box - 0.5 0.5 0.5\n")});
+    test_packs::mountMembers(members, "debris");
+    reloadShaders();
+    CModel& model = *getModel("debris.amf");
     model.radius = 2.5f;
-    CMaterial material;
+    CMaterial& material = *getMaterial("mat_Debris");
+    renderer::frame();
     CPhysObjSimple piece(2.0f, 2.0f, false, 0.0f);
     EXPECT_FLOAT_EQ(piece.GetBoundingRadius(), 3.0f);
     piece.secondScale  = {1.0f, 1.0f, 0.5f};
@@ -197,9 +207,8 @@ TEST_F(DebrisTest, SinkingAndDrawing) {
 
     const Matrix4 at = matTranslation({4.0f, 5.0f, 6.0f});
     EXPECT_TRUE(piece.Render(&at));
-    EXPECT_EQ(modelDrawCount(), 0) << "first frame, and no model";
     EXPECT_TRUE(piece.Render(&at));
-    EXPECT_EQ(modelDrawCount(), 0) << "no model, no material";
+    EXPECT_TRUE(drawn_models::closeFrame().empty()) << "no model, no material";
 
     piece.SetModel(&model);
     EXPECT_EQ(piece.modelInstance, nullptr) << "a rigid model has no instance";
@@ -212,17 +221,20 @@ TEST_F(DebrisTest, SinkingAndDrawing) {
         EXPECT_FLOAT_EQ(piece.currentSink, expected);
     }
     ASSERT_TRUE(piece.Render(&at));
-    ASSERT_EQ(modelDrawCount(), 1);
-    const ModelDrawRecord& draw = modelDrawLog()[0];
-    EXPECT_EQ(draw.model, &model);
-    ASSERT_EQ(draw.materials.size(), 1u);
-    EXPECT_EQ(draw.materials[0], &material);
-    EXPECT_EQ(draw.drawFlags, 0u);
-    EXPECT_FLOAT_EQ(draw.transform.m[0], 2.0f);
-    EXPECT_FLOAT_EQ(draw.transform.m[5], 2.0f);
-    EXPECT_FLOAT_EQ(draw.transform.m[10], 1.0f);
-    EXPECT_FLOAT_EQ(draw.transform.m[12], 4.0f);
-    EXPECT_FLOAT_EQ(draw.transform.m[14], 6.0f - 0.45f);
+    const std::vector<drawn_models::CDrawnPart> parts = drawn_models::closeFrame();
+    const std::vector<drawn_models::CDrawnPart> drawn = drawn_models::partsOf(parts, &model);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].materialPlace(), 0) << "its material";
+    EXPECT_EQ(drawn[0].view, 2) << "no draw flags";
+    EXPECT_EQ(drawn_models::inView(parts, 1).size(), 1u) << "and its shadow";
+    const Matrix4& m = drawn[0].transform();
+    EXPECT_FLOAT_EQ(m.m[0], 2.0f);
+    EXPECT_FLOAT_EQ(m.m[5], 2.0f);
+    EXPECT_FLOAT_EQ(m.m[10], 1.0f);
+    EXPECT_FLOAT_EQ(m.m[12], 4.0f);
+    EXPECT_FLOAT_EQ(m.m[14], 6.0f - 0.45f);
+    piece.SetModel(nullptr);
+    model_test::resetModelCaches();
 }
 
 // ---------------------------------------------------------------------------

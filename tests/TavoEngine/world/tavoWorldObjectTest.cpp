@@ -10,6 +10,9 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoObjectLists.h"
+#include "TavoEngine/gfx/tavoMeshDraw.h"
+#include "TavoEngine/gfx/tavoShaders.h"
+#include "tests/support/drawnBeams.h"
 #include "worldObjectTestUtil.h"
 
 namespace {
@@ -224,10 +227,25 @@ class WorldObjectRender : public wo_test::WorldObjectTest {
 protected:
     void SetUp() override {
         WorldObjectTest::SetUp();
-        modelDrawSetRecording(true);
-        modelDrawWatchUniform(shieldPulse);
+        frames.Start();
+        reloadShaders();
+        frameCounter = 4;   // a blinking part shows its colour on this frame
+        renderer::frame();
     }
+    void TearDown() override {
+        world_test::resetWorld();
+        resetCaches();
+        frames.Stop();
+        WorldObjectTest::TearDown();
+    }
+    static uint64_t highlightProgram() { return drawn_models::fixedProgramHash(kProgramHighlight); }
+    static uint64_t plainProgram() { return drawn_models::meshTestProgramHash(); }
+
+    drawn_beams::CRecordedFrames frames;
 };
+
+// The diffuse red of each fixture material (worldObjectTestUtil.h).
+constexpr float kMatA = 1.0f, kMatC = 4.0f, kMatPowerShieldRed = 9.0f;
 
 TEST_F(WorldObjectRender, DrawFlagsAndScaledMatrix) {
     auto crate = Make("Crate", {". nsc"});
@@ -239,16 +257,21 @@ TEST_F(WorldObjectRender, DrawFlagsAndScaledMatrix) {
     crate->Render(&at);
     crate->Render(&at);
 
-    const auto& draws = modelDrawLog();
+    const std::vector<drawn_models::CDrawnPart> parts = drawn_models::closeFrame();
+    const auto draws = drawn_models::partsOf(parts, crate->model);
     ASSERT_EQ(draws.size(), 3u);
-    const uint32_t base = (4u << 20) | 0x8000u;
-    EXPECT_EQ(draws[0].drawFlags, base | (3u << 13) | 0x1000u);   // flashing, one frame left
-    EXPECT_EQ(draws[1].drawFlags, base | 0x800u);                 // the one-frame mark
-    EXPECT_EQ(draws[2].drawFlags, base);                          // mark cleared, flash over
+    for (const auto& d : draws) EXPECT_EQ(d.view, 6) << "render group FX: selector 4";
+    EXPECT_TRUE(drawn_models::inView(parts, 1).empty()) << "nsc: no shadow";
+    // Flashing with value 3, one frame left: the blink colour 3 on this frame.
+    EXPECT_EQ(draws[0].program, highlightProgram());
+    EXPECT_EQ(draws[0].highlight.x, 1.0f);
+    EXPECT_EQ(draws[0].highlight.y, 0.0f);
+    EXPECT_EQ(draws[1].program, highlightProgram()) << "the one-frame mark";
+    EXPECT_EQ(draws[2].program, plainProgram()) << "mark cleared, flash over";
     EXPECT_EQ(crate->flashFrames, 0);
-    EXPECT_EQ(materialNames(draws[0].materials), (Names{"mat_A", "mat_B"}));
+    EXPECT_EQ(draws[0].diffuse.x, kMatA) << "the list's first entry";
     const float expected[16] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0.5f, 0, 1, 2, 3, 1};
-    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(draws[0].transform.m[i], expected[i]) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(draws[0].transform().m[i], expected[i]) << i;
 }
 
 TEST_F(WorldObjectRender, TerrainRenderModeAndSubModels) {
@@ -261,16 +284,25 @@ TEST_F(WorldObjectRender, TerrainRenderModeAndSubModels) {
     const Matrix4 at = matTranslation({10.0f, 0.0f, 0.0f});
     parts->Render(&at);
 
-    const auto& draws = modelDrawLog();
-    ASSERT_EQ(draws.size(), 3u);                                  // the model, then two parts
-    EXPECT_EQ(draws[0].drawFlags, (1u << 20) | 5u | (1u << 13) | 0x1000u);
-    EXPECT_EQ(draws[1].drawFlags, (1u << 20) | 5u);               // parts lose the object's flash
-    EXPECT_EQ(draws[2].drawFlags, (1u << 20) | 5u | (2u << 13) | 0x1000u);
+    const std::vector<drawn_models::CDrawnPart> all = drawn_models::sceneParts(drawn_models::closeFrame());
+    ASSERT_EQ(all.size(), 3u);                                    // the model, then two parts
+    const Vec3 tile5 = meshTileUV(5);
+    for (const auto& d : all) {
+        EXPECT_EQ(d.view, 3) << "render group 1";
+        EXPECT_EQ(d.tileUV.x, tile5.x) << "the terrain render mode is the atlas tile";
+        EXPECT_EQ(d.tileUV.y, tile5.y);
+    }
+    EXPECT_EQ(all[0].program, highlightProgram()) << "the object's flash, colour 1";
+    EXPECT_EQ(all[0].highlight.y, 0.0f);
+    EXPECT_EQ(all[1].program, plainProgram()) << "parts lose the object's flash";
+    EXPECT_EQ(all[2].program, highlightProgram()) << "the part's own flash, colour 2";
+    EXPECT_EQ(all[2].highlight.x, 0.0f);
+    EXPECT_EQ(all[2].highlight.y, 1.0f);
+    EXPECT_EQ(all[2].diffuse.x, kMatC);
     // Placement first, then the object: (1, 2, 3) turned by 90 about z, then moved by 10.
-    EXPECT_NEAR(draws[1].transform.m[12], 11.0f, 1e-5f);
-    EXPECT_NEAR(draws[1].transform.m[13], 2.0f, 1e-5f);
-    EXPECT_NEAR(draws[1].transform.m[14], 3.0f, 1e-5f);
-    EXPECT_EQ(draws[2].instance, parts->subModels[1].instance);
+    EXPECT_NEAR(all[1].transform().m[12], 11.0f, 1e-5f);
+    EXPECT_NEAR(all[1].transform().m[13], 2.0f, 1e-5f);
+    EXPECT_NEAR(all[1].transform().m[14], 3.0f, 1e-5f);
 }
 
 TEST_F(WorldObjectRender, PowerShieldPass) {
@@ -282,12 +314,13 @@ TEST_F(WorldObjectRender, PowerShieldPass) {
 
     const Matrix4 at = matIdentity();
     crate->Render(&at);
-    const auto& draws = modelDrawLog();
+    const auto draws = drawn_models::partsOf(drawn_models::closeFrame(), crate->model);
     ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(materialNames(draws[1].materials), (Names{"mat_PowerShieldRed"}));
-    EXPECT_EQ(draws[1].drawFlags, draws[0].drawFlags);
+    EXPECT_EQ(draws[1].diffuse.x, kMatPowerShieldRed);
+    EXPECT_EQ(draws[1].view, draws[0].view);
     const float t = clockGameTime();
-    EXPECT_FLOAT_EQ(draws[1].watchedUniform, (mCos(3.1f * t) + mSin(7.0f * t) + 2.0f) * 0.25f * 0.75f + 0.25f);
+    EXPECT_FLOAT_EQ(draws[1].strength, (mCos(3.1f * t) + mSin(7.0f * t) + 2.0f) * 0.25f * 0.75f + 0.25f);
+    EXPECT_EQ(draws[0].strength, 0.125f) << "the pulse in force before the pass";
     EXPECT_EQ(shieldPulse(), 0.125f);              // put back after the pass
 }
 
@@ -295,7 +328,7 @@ TEST_F(WorldObjectRender, NothingWithoutAModel) {
     auto bare = Make("Commands");
     const Matrix4 at = matIdentity();
     EXPECT_TRUE(bare->Render(&at));
-    EXPECT_EQ(modelDrawCount(), 0);
+    EXPECT_TRUE(drawn_models::closeFrame().empty());
 }
 
 // ---------------------------------------------------------------- destruction and properties

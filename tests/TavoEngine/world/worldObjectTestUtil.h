@@ -2,7 +2,9 @@
 // Shared fixture of the world-object tests: the fixture folder
 // tests/fixtures/world/objects (records, model descriptions made into
 // models with the model writer, materials, animation scripts, state
-// controllers) packed with the project's own pack writer and mounted, its record database loaded, and every cache and
+// controllers; the materials on a test core with diffuse red 1 mat_A, 2
+// mat_ARed, 3 mat_B, 4 mat_C, 5 mat_CRed, 6 mat_D, 7 mat_Flag, 8 mat_FlagRed,
+// 9 mat_PowerShieldRed) packed with the project's own pack writer and mounted, its record database loaded, and every cache and
 // global the objects touch put back to a clean start around each test.
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include "TavoEngine/world/tavoEditorLayers.h"
 #include "TavoEngine/world/tavoWorldObject.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
 #include "worldTestObjects.h"
 
@@ -42,6 +45,9 @@ inline script_test::Members fixtureMembers() {
                            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
     }
     model_test::generate(members);
+    // The fixture's materials draw with the test core "meshTest.mtc" (each
+    // with its own diffuse red), so that drawn objects reach the frame log.
+    for (const auto& member : drawn_models::meshMaterialMembers({})) members.push_back(member);
     return members;
 }
 
@@ -81,8 +87,6 @@ protected:
         materialCacheResetForTest();
         animationCacheResetForTest();
         editorLayersResetForTest();
-        modelDrawSetRecording(false);
-        modelDrawLogClear();
     }
 
     const CRecord* Record(const char* name) {

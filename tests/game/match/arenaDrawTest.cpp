@@ -33,7 +33,6 @@ TEST_F(ArenaDraw, DrawnAndUndrawnRunsTickAlike) {
     ASSERT_EQ(undrawn.size(), static_cast<size_t>(config.ticks));
 
     config.loadOptions = "nowait";
-    const int modelDrawsBefore = modelDrawCount();
     const CFrameRendererLog before = frameRendererLog();
     std::vector<uint32_t> drawn;
     ASSERT_TRUE(simBenchRun(app, config, drawn, error)) << error;
@@ -43,7 +42,6 @@ TEST_F(ArenaDraw, DrawnAndUndrawnRunsTickAlike) {
     // deferred overlays (the recharge lines' own shape is the craft render
     // tests').
     EXPECT_GE(frameRendererLog().frames - before.frames, config.ticks);
-    EXPECT_GT(modelDrawCount(), modelDrawsBefore);
     EXPECT_GT(frameRendererLog().deferredDraws - before.deferredDraws, 0) << "no craft recharged at its base";
 
     EXPECT_EQ(simBenchFirstDifference(undrawn, drawn), 0) << "the drawn run parts from the undrawn one";

@@ -27,7 +27,12 @@
 #include "game/units/projectile.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
+#include "TavoEngine/gfx/tavoCoreMaterial.h"
+#include "TavoEngine/platform/tavoRenderer.h"
 #include "tests/game/match/matchTestUtil.h"
+#include "tests/support/drawnBeams.h"
+#include "tests/support/drawnModels.h"
+#include "tests/support/modelFixtures.h"
 
 namespace {
 
@@ -222,10 +227,20 @@ TEST_F(ProjectileBench, DrawnAlongItsFlightTurnedByItsSpin) {
     SSimBenchConfig config;
     config.ticks = 1;
     config.afterLoad = [&] {
-        CModel* model = getModel("units/tank.amf");
-        CMaterial look;   // the shipped data defines no drawing materials yet
+        // The headless run draws nothing: the shot's draw goes to a render
+        // layer of its own, with a model and a look loaded into it.
+        drawn_beams::CRecordedFrames frames;
+        frames.Start();
+        test_packs::Members members = drawn_models::meshMaterialMembers({});
+        members.push_back({"data/meshes/shotTest.amf", model_test::amf("box - 0.2 0.6 0.2\n")});
+        test_packs::mountMembers(members, "shotDraw");
+        reloadShaders();
+        CModel* model = getModel("shotTest.amf");
+        CMaterial look;
         look.name = "shot";
+        look.core = getCoreMaterial("meshTest.mtc");
         CMaterial* material = &look;
+        std::vector<CProjectile*> fired;
         ASSERT_NE(model, nullptr);
         const Vec3 at = {field().x, field().y, field().z + 20.0f};
         struct Case {
@@ -241,20 +256,22 @@ TEST_F(ProjectileBench, DrawnAlongItsFlightTurnedByItsSpin) {
             {"without a material", false, 5.0f, 0.0f, false},
             {"ended", true, 0.0f, 0.0f, false},
         };
-        modelDrawSetRecording(true);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             CProjectile* shot = fire<CProjectile>(0, at, {0.0f, 10.0f, 0.0f}, false);
+            fired.push_back(shot);
             shot->model = model;
             shot->material = c.withMaterial ? material : nullptr;
             shot->life = c.life;
             shot->spinAngle = c.spin;
             shot->SyncRenderTransform();
-            modelDrawLogClear();
+            renderer::frame();
             EXPECT_TRUE(shot->Render(nullptr));
-            ASSERT_EQ(modelDrawCount(), c.drawn ? 1 : 0);
+            const std::vector<drawn_models::CDrawnPart> drawn =
+                drawn_models::partsOf(drawn_models::closeFrame(), model);
+            ASSERT_EQ(drawn.size(), c.drawn ? model->meshes.size() : 0u);
             if (!c.drawn) continue;
-            const Matrix4& m = modelDrawLog()[0].transform;
+            const Matrix4& m = drawn[0].transform();
             // The second axis is the flight direction; the first lies in the
             // ground plane without a spin and leaves it with one.
             EXPECT_NEAR(m.m[4], 0.0f, 1e-5f);
@@ -266,7 +283,10 @@ TEST_F(ProjectileBench, DrawnAlongItsFlightTurnedByItsSpin) {
             EXPECT_FLOAT_EQ(m.m[13], at.y);
             EXPECT_FLOAT_EQ(m.m[14], at.z);
         }
-        modelDrawSetRecording(false);
+        for (CProjectile* shot : fired) {
+            shot->model = nullptr;
+            shot->material = nullptr;
+        }
     };
     run(config);
     fs::remove_all(replayFolder());

@@ -23,6 +23,10 @@
 #include "game/player/playerMatch.h"
 #include "game/player/varnTitan.h"
 #include "game/units/unlockCatalogue.h"
+#include "TavoEngine/gfx/tavoShaders.h"
+#include "TavoEngine/platform/tavoRenderer.h"
+#include "tests/support/drawnBeams.h"
+#include "tests/support/drawnModels.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/modelFixtures.h"
 
@@ -44,18 +48,21 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         reset();
-        script_test::mountScripts({
+        test_packs::Members members = drawn_models::meshMaterialMembers({});
+        const test_packs::Members own = {
             {"data/obj/pets/drone.amf",
              model_test::amf("node Root\nnode Fan Root 0 0 1\nnode score1 Root 0 0 0\nnode score2 Root 0 0 0\n"
                              "node score3 Root 0 0 0\nnode score4 Root 0 0 0\nbox Root 1 1 1\n")},
-            {"data/obj/pets/droneAlt.amf", model_test::amf("node Root\nnode Fan Root 0 0 2\nbox Root 1 1 1\n")},
+            {"data/obj/pets/droneAlt.amf", model_test::amf("node Root\nnode Fan Root 0 0 2\nbox Root 1 1 1.5\n")},
             {"data/animation/hover.aaf", model_test::aaf("track Fan\nkey 0 0 0 1\nkey 2 0 0 2\n")},
-            {"data/materials/mat_Drone.mtl", "new $fn\n"},
+            {"data/materials/mat_Drone.mtl", "new $fn\ncore meshTest.mtc\n"},
             // The walking form: a head at (0, 0, 3) for the hat, and the
             // craft's own hat beside it.
             {"data/meshes/gnd.amf",
              model_test::amf("node Root\nnode Head Root 0 0 3\nnode Cap Head 0 0 0.5\nbox Root 1 1 1\n")},
-        });
+        };
+        members.insert(members.end(), own.begin(), own.end());
+        script_test::mountScripts(members);
         destroyAllPlayers();
         player = createPlayer();
         player->def = CVarnDef();
@@ -76,17 +83,18 @@ protected:
         deleteAllPending();
         destroyAllPlayers();
         reset();
+        frames.Stop();
         stepCounter = 0;
         ScriptTest::TearDown();
     }
     static void reset() {
-        modelDrawSetRecording(false);
-        modelDrawLogClear();
         particleSpawnResetForTest();
         modelCacheResetForTest();
         animationCacheResetForTest();
         materialCacheResetForTest();
     }
+    drawn_beams::CRecordedFrames frames;
+
     CFollower& addPet(const std::string& options = "") {
         auto pet = std::make_unique<CFollower>(player->index);
         EXPECT_TRUE(pet->Parse(CConsoleArgs("pet pets/drone.amf mat_Drone< " + options)));
@@ -235,8 +243,10 @@ TEST_F(Pets, TheWornPetPerchesOnTheWalkingCraft) {
 }
 
 TEST_F(Pets, AMiserPetSwitchesAfterItsSecondsWithoutSpending) {
+    frames.Start();
+    reloadShaders();
     CFollower& pet = addPet("/altModel pets/droneAlt.amf /altToggle miser 2 /pfxToAlt Coins /pfxFromAlt Poof");
-    modelDrawSetRecording(true);
+    renderer::frame();
     struct Step {
         const char* name;
         int         ticks;
@@ -268,15 +278,12 @@ TEST_F(Pets, AMiserPetSwitchesAfterItsSecondsWithoutSpending) {
         } else {
             EXPECT_EQ(liveSpawnedEmitters(), emittersBefore);
         }
-        modelDrawLogClear();
         pet.Draw();
-        ASSERT_EQ(modelDrawLog().size(), 1u);
-        const ModelDrawRecord& draw = modelDrawLog()[0];
-        EXPECT_EQ(draw.model, s.alt ? pet.altModel : pet.model);
-        EXPECT_EQ(draw.instance, s.alt ? pet.altInstance : pet.instance);
-        ASSERT_EQ(draw.materials.size(), 1u);
-        EXPECT_EQ(draw.materials[0], getMaterial("mat_Drone"));
-        EXPECT_EQ(draw.transform.m[12], pet.position.x);
+        const std::vector<drawn_models::CDrawnPart> drawn = drawn_models::sceneParts(drawn_models::closeFrame());
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].vertexBuffer, drawn_models::vertexHashOf(s.alt ? pet.altModel : pet.model));
+        EXPECT_EQ(drawn[0].program, drawn_models::meshTestProgramHash()) << "with mat_Drone";
+        EXPECT_EQ(drawn[0].transform().m[12], pet.position.x);
     }
 }
 

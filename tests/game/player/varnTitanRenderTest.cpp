@@ -26,7 +26,10 @@
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "TavoEngine/gfx/tavoShaders.h"
+#include "TavoEngine/platform/tavoRenderer.h"
 #include "tests/support/drawnBeams.h"
+#include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
 #include "tests/support/testPacks.h"
 
@@ -43,16 +46,23 @@ protected:
         resetDrawing();
         frames.Start();
         ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(drawn_beams::beamMaterialMembers({"mat_Line"}), "craftLines"));
-        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers({
+        // Each model has a shape of its own, so that the frame log tells
+        // their draws apart; the body's material draws with the test core.
+        test_packs::Members members = drawn_models::meshMaterialMembers({"defaultMaterial"});
+        const test_packs::Members own = {
             {"data/meshes/air.amf", model_test::amf("node Root\nnode rc1 Root 1 0 0\nnode rc2 Root -1 0 0\n"
                                                     "node latch Root 0 0 -1\nbox Root 1 1 1\n")},
-            {"data/meshes/gnd.amf", model_test::amf("node Root\nnode latch Root 0 0 -1\nbox Root 1 1 1\n")},
-            {"data/meshes/trans.amf", model_test::amf("node Root\nbox Root 1 1 1\n")},
-            {"data/meshes/resp.amf", model_test::amf("node Root\nnode fx Root 0 0 3\nbox Root 1 1 1\n")},
+            {"data/meshes/gnd.amf", model_test::amf("node Root\nnode latch Root 0 0 -1\nbox Root 1 1 0.9\n")},
+            {"data/meshes/trans.amf", model_test::amf("node Root\nbox Root 1 1 0.8\n")},
+            {"data/meshes/resp.amf", model_test::amf("node Root\nnode fx Root 0 0 3\nbox Root 1 1 0.7\n")},
             {"data/meshes/charger.amf", model_test::amf("node Root\nnode bone_tip Root 0 0 2\nbox Root 0.2 0.2 0.2\n")},
-            {"data/obj/units/core/coretransport.amf", model_test::amf("node Root\nbox Root 1 1 1\n")},
-            {"data/materials/mat_Body.mtl", "new $fn\n"},
-        }, "craftDraw"));
+            {"data/obj/units/core/coretransport.amf", model_test::amf("node Root\nbox Root 1 1 0.6\n")},
+            {"data/materials/mat_Body.mtl", "new $fn\ncore meshTest.mtc\n"},
+        };
+        members.insert(members.end(), own.begin(), own.end());
+        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(members, "craftDraw"));
+        reloadShaders();
+        ASSERT_NE(getMaterial("defaultMaterial"), nullptr);   // loaded at start-up in the program
         CPlayer* pilot = addPlayer(0);
         addPlayer(1);
         CVarnDef& def = pilot->def;
@@ -71,10 +81,8 @@ protected:
         pilot->SetPrimaryCraft(craft);
         control = craft->control;
         control->autoRepairTimer = 10.0f;   // not hit lately
-        modelDrawSetRecording(true);
     }
     void TearDown() override {
-        modelDrawSetRecording(false);
         craft->carriedHead = nullptr;
         outposts.clear();
         forts.clear();
@@ -85,7 +93,6 @@ protected:
     }
     static void resetDrawing() {
         craftDrawResetForTest();
-        modelDrawLogClear();
         gfxStandInResetForTest();
         modelCacheResetForTest();
         animationCacheResetForTest();
@@ -123,7 +130,6 @@ protected:
     // draws, then the frame's submit.
     void drawFrame(uint32_t frame) {
         frameCounter = frame;
-        modelDrawLogClear();
         craft->Render(&craft->worldMatrix);
         runDeferredDraws();
         endFrame();
@@ -143,11 +149,17 @@ protected:
         }
         return out;
     }
-    static const ModelDrawRecord* drawOf(const CModel* model) {
-        for (const ModelDrawRecord& record : modelDrawLog())
-            if (record.model == model) return &record;
-        return nullptr;
+    // The last frame's first scene draw of a model, if any.
+    const drawn_models::CDrawnPart* drawOf(const CModel* model) {
+        found = drawn_models::partsOf(drawn_models::meshParts(renderer::lastFrameLog()), model);
+        return found.empty() ? nullptr : &found[0];
     }
+    // The last frame's scene draws of models.
+    static size_t modelDraws() {
+        return drawn_models::sceneParts(drawn_models::meshParts(renderer::lastFrameLog())).size();
+    }
+
+    std::vector<drawn_models::CDrawnPart> found;
 
     CVarnTitan*    craft   = nullptr;
     CCraftControl* control = nullptr;
@@ -304,11 +316,11 @@ TEST_F(CraftRender, CloakFadesOutAndAHitShowsItAgain) {
     int drawn = 0;
     for (uint32_t frame = 1; frame <= 30; ++frame) {
         drawFrame(frame);
-        if (modelDrawCount() == 0) break;
+        if (modelDraws() == 0) break;
         ++drawn;
-        ASSERT_EQ(modelDrawCount(), 1);
-        EXPECT_EQ(modelDrawLog()[0].model, craft->airModel);
-        EXPECT_NE(modelDrawLog()[0].drawFlags & kDrawEffectMesh, 0u);
+        ASSERT_EQ(modelDraws(), 1u);
+        ASSERT_NE(drawOf(craft->airModel), nullptr);
+        EXPECT_EQ(drawOf(craft->airModel)->view, 6) << "an effect mesh";
     }
     EXPECT_EQ(drawn, 22) << "seen until the fade reaches 0.9";
     EXPECT_FLOAT_EQ(shaderUniformValues(stealth)[3], 1.0f);
@@ -316,11 +328,11 @@ TEST_F(CraftRender, CloakFadesOutAndAHitShowsItAgain) {
 
     control->autoRepairTimer = 0.2f;   // a hit longer ago
     drawFrame(40);
-    EXPECT_EQ(modelDrawCount(), 0);
+    EXPECT_EQ(modelDraws(), 0u);
     control->autoRepairTimer = 0.1f;   // a fresh hit
     drawFrame(41);
     EXPECT_FLOAT_EQ(craft->cloakFade, 0.6f);
-    EXPECT_EQ(modelDrawCount(), 1);
+    EXPECT_EQ(modelDraws(), 1u);
 
     // Uncloaked, it fades back in and then draws as ever.
     craft->specialActive = 0;
@@ -330,7 +342,7 @@ TEST_F(CraftRender, CloakFadesOutAndAHitShowsItAgain) {
     EXPECT_EQ(craft->cloakFade, 0.0f);
     drawFrame(60);
     ASSERT_NE(drawOf(craft->airModel), nullptr);
-    EXPECT_EQ(drawOf(craft->airModel)->drawFlags & kDrawEffectMesh, 0u);
+    EXPECT_NE(drawOf(craft->airModel)->view, 6) << "no longer an effect mesh";
 }
 
 // A primary craft flown through its local echo is not drawn, unless the
@@ -383,11 +395,11 @@ TEST_F(CraftRender, CarriedLoadHangsAtTheLatch) {
             carried->flags |= kObjDead;
         drawFrame(7);
         carried->flags &= ~kObjDead;
-        const ModelDrawRecord* load = drawOf(getModel(c.model));
+        const drawn_models::CDrawnPart* load = drawOf(getModel(c.model));
         ASSERT_NE(load, nullptr);
-        EXPECT_FLOAT_EQ(load->transform.m[12], kCraftAt.x);
-        EXPECT_FLOAT_EQ(load->transform.m[13], kCraftAt.y);
-        EXPECT_FLOAT_EQ(load->transform.m[14], kCraftAt.z - 1.0f) << "at the latch node";
+        EXPECT_FLOAT_EQ(load->transform().m[12], kCraftAt.x);
+        EXPECT_FLOAT_EQ(load->transform().m[13], kCraftAt.y);
+        EXPECT_FLOAT_EQ(load->transform().m[14], kCraftAt.z - 1.0f) << "at the latch node";
         EXPECT_EQ(drawOf(getModel("units/core/coretransport.amf")) != nullptr, c.core && !c.dead);
     }
     craft->carriedHead = nullptr;

@@ -20,6 +20,10 @@
 #include "game/units/outpost.h"
 #include "game/units/structureDraw.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "TavoEngine/gfx/tavoShaders.h"
+#include "TavoEngine/platform/tavoRenderer.h"
+#include "tests/support/drawnBeams.h"
+#include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
 #include "tests/support/testPacks.h"
 
@@ -30,38 +34,45 @@ protected:
     void SetUp() override {
         UnitWorld::SetUp();
         resetDrawing();
-        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers({
-            {"data/meshes/square1m.amf", model_test::amf("node Root\nbox Root 0.5 0.5 0.01\n")},
-            {"data/meshes/post.amf", model_test::amf("node Root\nnode bone_marker1 Root 1 0 2\n"
+        frames.Start();
+        // The progress square's material is alpha-tested, so that its
+        // alpha reference shows in the drawn state word.
+        test_packs::Members members =
+            drawn_models::meshMaterialMembers({"mat_BuildProgress"}, "", "alphaTest GREATER 0.5\n");
+        members.push_back({"data/meshes/square1m.amf", model_test::amf("node Root\nbox Root 0.5 0.5 0.01\n")});
+        members.push_back({"data/meshes/post.amf", model_test::amf("node Root\nnode bone_marker1 Root 1 0 2\n"
                                                      "node bone_marker2 Root -1 0 2\nnode bone_marker3 Root 0 1 2\n"
-                                                     "node bone_marker4 Root 0 -1 2\nbox Root 1 1 1\n")},
-            {"data/materials/mat_BuildProgress.mtl", "new $fn\n"},
-        }, "structureDraw"));
+                                                     "node bone_marker4 Root 0 -1 2\nbox Root 1 1 1\n")});
+        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(members, "structureDraw"));
+        reloadShaders();
         addPlayer(0);
         addPlayer(1);
-        modelDrawSetRecording(true);
     }
     void TearDown() override {
-        modelDrawSetRecording(false);
         forts.clear();
         outposts.clear();
         clearPlayerInputPause();
         UnitWorld::TearDown();
         resetDrawing();
+        frames.Stop();
     }
     static void resetDrawing() {
-        modelDrawLogClear();
         gfxStandInResetForTest();
         screenTextsResetForTest();
         modelCacheResetForTest();
         animationCacheResetForTest();
         materialCacheResetForTest();
     }
-    const ModelDrawRecord* squareDraw() const {
-        for (const ModelDrawRecord& record : modelDrawLog())
-            if (record.model == getModel("square1m.amf")) return &record;
-        return nullptr;
+    // The square's draw in the frame just drawn, if any.
+    static bool squareDraw(drawn_models::CDrawnPart& out) {
+        const std::vector<drawn_models::CDrawnPart> parts =
+            drawn_models::partsOf(drawn_models::closeFrame(), getModel("square1m.amf"));
+        if (parts.empty()) return false;
+        out = parts[0];
+        return true;
     }
+
+    drawn_beams::CRecordedFrames frames;
 
     std::vector<std::unique_ptr<CFortress>> forts;
     std::vector<std::unique_ptr<COutpost>>  outposts;
@@ -103,38 +114,35 @@ TEST_F(StructureDraw, BuildProgressSquare) {
         base.object->SetPosition(at);
         const Matrix4 m = base.object->worldMatrix;
 
-        modelDrawLogClear();
+        drawn_models::CDrawnPart square;
+        renderer::frame();
         base.object->Render(&m);
-        EXPECT_EQ(squareDraw(), nullptr) << "no build, no square";
+        EXPECT_FALSE(squareDraw(square)) << "no build, no square";
 
         *base.progress = 0.25f;
-        modelDrawLogClear();
         base.object->Render(&m);
-        const ModelDrawRecord* square = squareDraw();
-        ASSERT_NE(square, nullptr);
-        EXPECT_NE(square->drawFlags & kDrawEffectMesh, 0u);
-        EXPECT_FLOAT_EQ(square->transform.m[0], c.fullSize);
-        EXPECT_FLOAT_EQ(square->transform.m[12], at.x);
-        EXPECT_FLOAT_EQ(square->transform.m[13], at.y);
-        EXPECT_FLOAT_EQ(square->transform.m[14], at.z + 4.0f);
-        ASSERT_EQ(square->materials.size(), 1u);
-        ASSERT_NE(square->materials[0], nullptr);
-        EXPECT_FLOAT_EQ(square->materials[0]->alphaRef, 0.75f);
+        ASSERT_TRUE(squareDraw(square));
+        EXPECT_EQ(square.view, 6) << "an effect mesh";
+        EXPECT_FLOAT_EQ(square.transform().m[0], c.fullSize);
+        EXPECT_FLOAT_EQ(square.transform().m[12], at.x);
+        EXPECT_FLOAT_EQ(square.transform().m[13], at.y);
+        EXPECT_FLOAT_EQ(square.transform().m[14], at.z + 4.0f);
+        EXPECT_EQ(square.materialPlace(), 0);
+        EXPECT_EQ((square.state & renderer::kStateAlphaRefMask) >> renderer::kStateAlphaRefShift, 191u)
+            << "filled by the alpha reference 0.75";
 
         *base.progress = 1.0f;   // done, the platform still closed: full size
-        modelDrawLogClear();
         base.object->Render(&m);
-        ASSERT_NE(squareDraw(), nullptr);
-        EXPECT_FLOAT_EQ(squareDraw()->transform.m[0], c.fullSize);
+        ASSERT_TRUE(squareDraw(square));
+        EXPECT_FLOAT_EQ(square.transform().m[0], c.fullSize);
 
         *base.platformOpen = true;
         float size = c.fullSize;
         for (int frame = 0; frame < 3; ++frame) {
             size *= 0.82f;
-            modelDrawLogClear();
             base.object->Render(&m);
-            ASSERT_NE(squareDraw(), nullptr);
-            EXPECT_FLOAT_EQ(squareDraw()->transform.m[0], size) << "frame " << frame;
+            ASSERT_TRUE(squareDraw(square));
+            EXPECT_FLOAT_EQ(square.transform().m[0], size) << "frame " << frame;
         }
     }
 }

@@ -20,6 +20,11 @@
 #include "game/player/playerRecord.h"
 #include "game/units/fortress.h"
 #include "game/units/unitAbilities.h"
+#include "TavoEngine/gfx/tavoShaders.h"
+#include "TavoEngine/platform/tavoRenderer.h"
+#include "tests/support/drawnBeams.h"
+#include "tests/support/drawnModels.h"
+#include "tests/support/modelFixtures.h"
 #include "tests/game/units/unitTestFixtures.h"
 #include "tests/support/outpostFixtures.h"
 
@@ -491,33 +496,50 @@ TEST_F(UnitAbilities, UnitPropSitsOnItsShowcaseSlotAndDrawsScaled) {
 }
 
 TEST_F(UnitAbilities, GuardianFadesIntoItsStealthLookAndBack) {
-    CModel model;
+    drawn_beams::CRecordedFrames frames;
+    frames.Start();
+    test_packs::Members members = drawn_models::meshMaterialMembers({"mat_Guardian"});
+    members.push_back({"data/meshes/guardian.amf", model_test::amf("box - 0.5 0.5 1\n")});
+    test_packs::mountMembers(members, "guardian");
+    reloadShaders();
+    CModel* model = getModel("guardian.amf");
+    ASSERT_NE(model, nullptr);
     CUnit guardian(typeId("Guardian"), 0);
-    guardian.model = &model;
+    guardian.model = model;
+    guardian.materials = {getMaterial("mat_Guardian")};
+    renderer::frame();
     const ShaderUniform stealth = kUniformStealthArgs;
     const float args[4] = {1.0f, 1.0f, 1.0f, 0.8f};
     setShaderUniform(stealth, args, 4);
-    modelDrawSetRecording(true);
-    modelDrawLogClear();
     const Matrix4 m = matIdentity();
+    auto lastDraw = [model] {
+        const std::vector<drawn_models::CDrawnPart> parts = drawn_models::partsOf(drawn_models::closeFrame(), model);
+        return parts.empty() ? drawn_models::CDrawnPart() : parts.back();
+    };
 
     guardian.DrawGuardian(&m);                        // visible: a plain draw
-    ASSERT_EQ(modelDrawLog().size(), 1u);
-    EXPECT_EQ(modelDrawLog()[0].drawFlags & kDrawEffectMesh, 0u);
+    std::vector<drawn_models::CDrawnPart> parts = drawn_models::closeFrame();
+    ASSERT_EQ(drawn_models::partsOf(parts, model).size(), 1u);
+    EXPECT_NE(drawn_models::partsOf(parts, model)[0].view, 6) << "not an effect mesh";
+    EXPECT_EQ(drawn_models::inView(parts, 1).size(), 1u) << "with its shadow";
 
     guardian.guardianState = 1;
     for (int frame = 0; frame < 30; ++frame)
         guardian.DrawGuardian(&m);
     EXPECT_FLOAT_EQ(guardian.guardianTimer, 1.0f);    // 25 frames reach the full fade
-    EXPECT_NE(modelDrawLog().back().drawFlags & kDrawEffectMesh, 0u);
+    parts = drawn_models::closeFrame();
+    EXPECT_EQ(drawn_models::partsOf(parts, model).back().view, 6) << "an effect mesh";
+    EXPECT_TRUE(drawn_models::inView(parts, 1).empty()) << "the stealth look casts no shadow";
+    EXPECT_TRUE(getMaterial("mat_Guardian")->castsShadows) << "put back";
     EXPECT_FLOAT_EQ(shaderUniformValues(stealth)[3], 0.8f);   // put back after each draw
 
     guardian.guardianState = 0;
     guardian.DrawGuardian(&m);                        // fading back: still the stealth look
-    EXPECT_NE(modelDrawLog().back().drawFlags & kDrawEffectMesh, 0u);
+    EXPECT_EQ(lastDraw().view, 6);
     EXPECT_NEAR(guardian.guardianTimer, 0.96f, 1e-5f);
-    modelDrawSetRecording(false);
-    modelDrawLogClear();
+    guardian.model = nullptr;
+    guardian.materials.clear();
+    modelCacheResetForTest();
 }
 
 }  // namespace

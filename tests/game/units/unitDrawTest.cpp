@@ -25,7 +25,10 @@
 #include "game/match/matchState.h"
 #include "game/units/unit.h"
 #include "tests/game/units/unitTestFixtures.h"
+#include "TavoEngine/gfx/tavoShaders.h"
+#include "TavoEngine/platform/tavoRenderer.h"
 #include "tests/support/drawnBeams.h"
+#include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
 
 namespace {
@@ -47,15 +50,23 @@ protected:
         UnitWorld::SetUp();
         test_units::loadCatalogueText(test_units::combatCatalogue() +
                                       test_units::typeBlock("SlowTrap", kUnitCategoryMine, "ability SlowTrap\n"));
-        std::vector<std::pair<std::string, std::string>> members = {
-            {"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")}};
-        for (const char* name : {"mat_AbductProgressRing", "mat_PickupRingBlue", "mat_PickupRingRed",
-                                 "mat_SelectRingLinkBlue", "mat_SelectMarkPatrolBlue"})
-            members.push_back({std::string("data/materials/") + name + ".mtl", "new $fn\n"});
         frames.Start();
+        // The ring materials sit on an alpha-tested test core, so that their
+        // alpha references show in the drawn state words; the unit's own
+        // model draws with "defaultMaterial".
+        test_packs::Members members = drawn_models::meshMaterialMembers(
+            {"mat_AbductProgressRing", "mat_PickupRingBlue", "mat_PickupRingRed", "mat_SelectRingLinkBlue",
+             "mat_SelectMarkPatrolBlue", "defaultMaterial"},
+            "", "alphaTest GREATER 0.5\n");
+        members.push_back({"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")});
+        members.push_back({"data/meshes/unitBody.amf", model_test::amf("box - 0.4 0.6 0.3\n")});
         for (const auto& member : drawn_beams::beamMaterialMembers({"mat_ElectricBeam"}))
             members.push_back(member);
         test_packs::mountMembers(members, "unitDraw");
+        reloadShaders();
+        unitModel = getModel("unitBody.amf");
+        ASSERT_NE(getMaterial("defaultMaterial"), nullptr);   // loaded at start-up in the program
+        ASSERT_NE(unitModel, nullptr);
         symSet("TC0", "Blue");
         symSet("TC1", "Red");
         addPlayer(0);
@@ -63,14 +74,10 @@ protected:
         stepCounter = 5000;
         frameCounter = 100;
         CUnit::ResetDrawCaches();
-        modelDrawSetRecording(true);
-        modelDrawLogClear();
+        renderer::frame();
         screenTextsResetForTest();
     }
     void TearDown() override {
-        modelDrawSetRecording(false);
-        modelDrawLogClear();
-        frames.Stop();
         screenTextsResetForTest();
         clearProps();
         matchToggles.colorBlind = false;
@@ -78,33 +85,47 @@ protected:
         setPlayerInputPaused(0, false);
         CUnit::ResetDrawCaches();
         UnitWorld::TearDown();
+        modelCacheResetForTest();   // the models' buffers go with the render layer
+        frames.Stop();
     }
 
     CUnit* drawable(int slot, const Vec3& at, const char* type = "Tank") {
         CUnit* unit = addUnit(slot, at, type);
         unit->EnsureObjectId();
-        unit->model = &unitModel;
+        unit->model = unitModel;
+        unit->materials = {nullptr};   // the body draws with "defaultMaterial"
         unit->SyncRenderTransform();
         return unit;
     }
-    // One drawn frame of the unit, as the scene draws it.
+    // One drawn frame of the unit, as the scene draws it. The frame stays
+    // open (a beam test draws two units into it) until its draws are read
+    // or the next frame starts.
     void drawFrame(CUnit* unit) {
+        if (frameOpen) renderer::frame();
         unit->Render(&unit->renderMatrix);
+        frameOpen = true;
     }
-    // The recorded ring draws: those with the ring model.
-    std::vector<ModelDrawRecord> rings() const {
-        std::vector<ModelDrawRecord> out;
-        for (const ModelDrawRecord& record : modelDrawLog())
-            if (record.model == getModel("square1m.amf"))
-                out.push_back(record);
-        return out;
+    const std::vector<drawn_models::CDrawnPart>& parts() {
+        if (frameOpen) drawnParts = drawn_models::closeFrame();
+        frameOpen = false;
+        return drawnParts;
     }
+    // The last frame's ring draws: those with the ring model.
+    std::vector<drawn_models::CDrawnPart> rings() { return drawn_models::partsOf(parts(), getModel("square1m.amf")); }
+    std::vector<drawn_models::CDrawnPart> bodies() { return drawn_models::partsOf(parts(), unitModel); }
+    // The alpha reference byte a ring was drawn with.
+    static uint32_t alphaByte(const drawn_models::CDrawnPart& p) {
+        return static_cast<uint32_t>((p.state & renderer::kStateAlphaRefMask) >> renderer::kStateAlphaRefShift);
+    }
+    static constexpr int kAbductRing = 0, kPickupRingBlue = 1, kLinkRingBlue = 3;
     static Vec3 translation(const Matrix4& m) { return {m.m[12], m.m[13], m.m[14]}; }
     static float axisLength(const Matrix4& m, int row) {
         return vec3Length({m.m[4 * row], m.m[4 * row + 1], m.m[4 * row + 2]});
     }
 
-    CModel unitModel;
+    CModel* unitModel = nullptr;
+    std::vector<drawn_models::CDrawnPart> drawnParts;
+    bool    frameOpen = false;
     drawn_beams::CRecordedFrames frames;
 };
 
@@ -120,7 +141,7 @@ TEST_F(UnitDraw, ACarriedUnitDrawsNothingNotEvenItsRings) {
     unit->unitFlags |= kUnitFlagCarried;
     setMeshPan(0.0f);
     drawFrame(unit);
-    EXPECT_EQ(modelDrawCount(), 0);
+    EXPECT_TRUE(parts().empty());
     EXPECT_TRUE(screenTexts().empty());
     EXPECT_FLOAT_EQ(unit->linkRingTimer, 0.5f) << "its timer waits";
     EXPECT_FLOAT_EQ(unit->pickupRingFade, 0.0f);
@@ -128,9 +149,8 @@ TEST_F(UnitDraw, ACarriedUnitDrawsNothingNotEvenItsRings) {
 
     unit->unitFlags &= ~kUnitFlagCarried;
     drawFrame(unit);
-    ASSERT_FALSE(modelDrawLog().empty());
-    EXPECT_EQ(modelDrawLog()[0].model, &unitModel) << "the model first, then its rings";
-    EXPECT_EQ(text(translation(modelDrawLog()[0].transform)), text({1.0f, 2.0f, 3.0f}));
+    ASSERT_EQ(bodies().size(), 1u) << "the model and its rings";
+    EXPECT_EQ(text(translation(bodies()[0].transform())), text({1.0f, 2.0f, 3.0f}));
     EXPECT_EQ(rings().size(), 4u) << "abduct, heal, pick-up and link ring";
     EXPECT_FLOAT_EQ(meshPan(), 0.25f) << "the tread scroll is its wheel phase";
     EXPECT_EQ(screenTexts().size(), 1u);
@@ -145,9 +165,10 @@ TEST_F(UnitDraw, AMountedUnitIsDrawnAtItsMountsNode) {
     rider->mountNode = &node;
     rider->linkRingTimer = 1.0f;
     drawFrame(rider);
-    ASSERT_EQ(modelDrawLog().size(), 2u);
-    EXPECT_EQ(text(translation(modelDrawLog()[0].transform)), text({10.0f, 0.0f, 2.0f}));
-    EXPECT_EQ(text(translation(modelDrawLog()[1].transform)), text({10.0f, 0.0f, 2.3f}))
+    ASSERT_EQ(bodies().size(), 1u);
+    ASSERT_EQ(rings().size(), 1u);
+    EXPECT_EQ(text(translation(bodies()[0].transform())), text({10.0f, 0.0f, 2.0f}));
+    EXPECT_EQ(text(translation(rings()[0].transform())), text({10.0f, 0.0f, 2.3f}))
         << "the rings sit over the drawn model";
 }
 
@@ -183,22 +204,20 @@ TEST_F(UnitDraw, AbductAndHealRingsFillWithProgressWhileStamped) {
         const int32_t now = static_cast<int32_t>(stepCounter);
         unit->abductTick = c.abductAge < 0 ? 0 : now - c.abductAge;
         unit->healTick = c.healAge < 0 ? 0 : now - c.healAge;
-        modelDrawLogClear();
         drawFrame(unit);
 
-        const std::vector<ModelDrawRecord> drawn = rings();
+        const std::vector<drawn_models::CDrawnPart> drawn = rings();
         size_t next = 0;
         for (const float alpha : {c.abductAlpha, c.healAlpha}) {
             if (alpha < 0.0f)
                 continue;
             ASSERT_LT(next, drawn.size());
-            const ModelDrawRecord& ring = drawn[next++];
-            ASSERT_EQ(ring.materials.size(), 1u);
-            EXPECT_EQ(ring.materials[0]->name, "mat_AbductProgressRing");
-            EXPECT_FLOAT_EQ(ring.materials[0]->alphaRef, alpha);
-            EXPECT_EQ(ring.drawFlags, kDrawEffectMesh);
-            EXPECT_FLOAT_EQ(axisLength(ring.transform, 0), 2.4f);
-            EXPECT_FLOAT_EQ(translation(ring.transform).z, 0.3f);
+            const drawn_models::CDrawnPart& ring = drawn[next++];
+            EXPECT_EQ(ring.materialPlace(), kAbductRing);
+            EXPECT_EQ(alphaByte(ring), static_cast<uint32_t>(alpha * 255.0f));
+            EXPECT_EQ(ring.view, 6) << "an effect mesh";
+            EXPECT_FLOAT_EQ(axisLength(ring.transform(), 0), 2.4f);
+            EXPECT_FLOAT_EQ(translation(ring.transform()).z, 0.3f);
         }
         EXPECT_EQ(drawn.size(), next);
     }
@@ -211,11 +230,10 @@ TEST_F(UnitDraw, TheAbductAndHealRingsKeepTheirOwnAlphaReference) {
     unit->abductProgress = 0.0f;
     unit->abductTick = unit->healTick = static_cast<int32_t>(stepCounter);
     drawFrame(unit);
-    const std::vector<ModelDrawRecord> drawn = rings();
+    const std::vector<drawn_models::CDrawnPart> drawn = rings();
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_NE(drawn[0].materials[0], drawn[1].materials[0]);
-    EXPECT_FLOAT_EQ(drawn[0].materials[0]->alphaRef, 1.0f);
-    EXPECT_FLOAT_EQ(drawn[1].materials[0]->alphaRef, 0.0f);
+    EXPECT_EQ(alphaByte(drawn[0]), 255u);
+    EXPECT_EQ(alphaByte(drawn[1]), 0u);
     EXPECT_FLOAT_EQ(getMaterial("mat_AbductProgressRing")->alphaRef, 0.0f) << "the shared material is untouched";
 }
 
@@ -230,11 +248,11 @@ TEST_F(UnitDraw, ThePickupRingFadesInWhileHoveredAndOutAfter) {
     const float angle = CUnit::PickupRingAngle();
     drawFrame(unit);
     EXPECT_FLOAT_EQ(unit->pickupRingFade, 5.0f * kFrame);
-    std::vector<ModelDrawRecord> drawn = rings();
+    std::vector<drawn_models::CDrawnPart> drawn = rings();
     ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(drawn[0].materials[0], getMaterial("mat_PickupRingBlue"));
-    EXPECT_NEAR(axisLength(drawn[0].transform, 0), 2.0f * 5.0f * kFrame, 1e-6f);
-    EXPECT_FLOAT_EQ(translation(drawn[0].transform).z, 0.3f);
+    EXPECT_EQ(drawn[0].materialPlace(), kPickupRingBlue);
+    EXPECT_NEAR(axisLength(drawn[0].transform(), 0), 2.0f * 5.0f * kFrame, 1e-6f);
+    EXPECT_FLOAT_EQ(translation(drawn[0].transform()).z, 0.3f);
     float expected = angle - 20.0f * kFrame;
     if (expected < 0.0f)
         expected += 360.0f;
@@ -247,7 +265,6 @@ TEST_F(UnitDraw, ThePickupRingFadesInWhileHoveredAndOutAfter) {
     ++stepCounter;
     drawFrame(unit);
     EXPECT_NEAR(unit->pickupRingFade, 1.0f * kFrame, 1e-6f);
-    modelDrawLogClear();
     drawFrame(unit);
     EXPECT_FLOAT_EQ(unit->pickupRingFade, 0.0f) << "no lower than nothing";
     EXPECT_TRUE(rings().empty()) << "a ring of size 0 is not drawn";
@@ -296,26 +313,24 @@ TEST_F(UnitDraw, TheLinkRingShrinksWithItsTimer) {
         SCOPED_TRACE(c.timer);
         CUnit* unit = drawable(0, {4.0f, 0.0f, 1.0f});
         unit->linkRingTimer = c.timer;
-        modelDrawLogClear();
         drawFrame(unit);
-        const std::vector<ModelDrawRecord> drawn = rings();
+        const std::vector<drawn_models::CDrawnPart> drawn = rings();
         if (c.scale == 0.0f) {
             EXPECT_TRUE(drawn.empty());
             EXPECT_FLOAT_EQ(unit->linkRingTimer, c.timer) << "a run-out timer stays";
             continue;
         }
         ASSERT_EQ(drawn.size(), 1u);
-        EXPECT_EQ(drawn[0].materials[0], getMaterial("mat_SelectRingLinkBlue"));
-        EXPECT_NEAR(axisLength(drawn[0].transform, 0), c.scale, 0.02f);
-        EXPECT_NEAR(axisLength(drawn[0].transform, 2), c.scale, 0.02f);
-        EXPECT_EQ(text(translation(drawn[0].transform)), text({4.0f, 0.0f, 1.3f}));
+        EXPECT_EQ(drawn[0].materialPlace(), kLinkRingBlue);
+        EXPECT_NEAR(axisLength(drawn[0].transform(), 0), c.scale, 0.02f);
+        EXPECT_NEAR(axisLength(drawn[0].transform(), 2), c.scale, 0.02f);
+        EXPECT_EQ(text(translation(drawn[0].transform())), text({4.0f, 0.0f, 1.3f}));
         EXPECT_FLOAT_EQ(unit->linkRingTimer, c.timer - kFrame);
     }
 
     // Without its colour's material no ring, but the timer runs all the same.
     CUnit* red = drawable(1, {0.0f, 0.0f, 0.0f});
     red->linkRingTimer = 1.0f;
-    modelDrawLogClear();
     drawFrame(red);
     EXPECT_TRUE(rings().empty());
     EXPECT_FLOAT_EQ(red->linkRingTimer, 1.0f - kFrame);
@@ -349,8 +364,9 @@ TEST_F(UnitDraw, TwoLinkedSlowTrapsDrawOneBeamWhetherOrNotBothAreOnScreen) {
             for (int i = 0; i < 2; ++i) {
                 const int k = frame % 2 == 0 ? i : 1 - i;
                 if (shown[k])
-                    drawFrame(traps[k]);
+                    traps[k]->Render(&traps[k]->renderMatrix);   // both into one frame
             }
+            frameOpen = false;
             const std::vector<drawn_beams::CDrawnBeam> beams = drawn_beams::closeFrameBeams();
             if (frame < 3)
                 continue;       // the scene's memory of the last frames settles
@@ -378,12 +394,14 @@ TEST_F(UnitDraw, OnlySlowTrapsDrawBeamsAndCoincidingEndsAreLeftAlone) {
     CUnit* trap = drawable(0, {0.0f, 0.0f, 0.0f}, "SlowTrap");
     tank->links[0] = trap;
     drawFrame(tank);
+    frameOpen = false;
     EXPECT_TRUE(drawn_beams::closeFrameBeams().empty());
 
     trap->links[0] = tank;
     frameCounter += 10;             // the tank drawn long ago: the trap draws their beam
     drawFrame(trap);
-    const std::vector<drawn_beams::CDrawnBeam> beams = drawn_beams::closeFrameBeams();
+    frameOpen = false;
+            const std::vector<drawn_beams::CDrawnBeam> beams = drawn_beams::closeFrameBeams();
     ASSERT_EQ(beams.size(), 1u);
     EXPECT_EQ(text(beams[0].start), text({0.0f, 0.0f, 0.6f}));
     EXPECT_EQ(text(beams[0].end), text({0.0f, 0.0f, 0.6f}));
