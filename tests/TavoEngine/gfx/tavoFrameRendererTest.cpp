@@ -259,8 +259,10 @@ TEST_F(FrameRenderer, TheChatLineIsAScreenMessageOverItsRectangle) {
         renderFrame();
 
         const renderer::CLogView* hud = view(kView2D);
-        const size_t rects = hud != nullptr ? hud->draws.size() : 0;
-        ASSERT_EQ(rects, c.rectangle ? 1u : 0u);
+        // The rectangle comes first; the line's glyphs, when shown, are the
+        // 2-D text flush's draw after it.
+        const size_t draws = hud != nullptr ? hud->draws.size() : 0;
+        ASSERT_EQ(draws, (c.rectangle ? 1u : 0u) + (c.line ? 1u : 0u));
         if (c.rectangle) {
             std::vector<CUiVertex> corners(hud->draws[0].transientVertexBytes.size() / sizeof(CUiVertex));
             ASSERT_EQ(corners.size(), 4u);
