@@ -13,8 +13,6 @@
 #include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/gfx/tavoTextLink.h"
 
-void closeTextLink(CTextLink* link, CMaterial* material) { if (link) link->Reset(); if (material) material->Bind(); }
-void drawWorldTexts() {}
 void updatePostEffects(float) {}
 void beginPostFilters() {}
 void endFrame() { if (graphicsStarted()) { renderer::submit(kViewClear); renderer::submit(kViewScreen); renderer::frame(); } }
