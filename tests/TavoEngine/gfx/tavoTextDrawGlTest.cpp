@@ -133,12 +133,13 @@ protected:
 
         unmountAllPacks();
         destroyFonts();
-        ASSERT_TRUE(mountPack(pack.c_str())) << lastFileError();
         std::string fnt, dds;
         pixelFont(fnt, dds);
-        // Damage and credit numbers use font 11.
+        // Damage and credit numbers use font 11: the pixel font stands in
+        // for the game's (the first pack mounted wins).
         ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers({{"data/obj/fonts/Roboto_Bold.fnt", fnt},
                                                            {"data/obj/fonts/pixel_0.dds", dds}}));
+        ASSERT_TRUE(mountPack(pack.c_str())) << lastFileError();
         coreMaterialCacheResetForTest();
         materialCacheResetForTest();
         viewResetForTest();
