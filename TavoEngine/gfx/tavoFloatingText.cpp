@@ -8,6 +8,9 @@
 
 namespace {
 
+constexpr float kPopSeconds  = 0.3f;    // the pop at the start
+constexpr float kFadeSeconds = 0.3f;    // the fade at the end
+
 std::vector<CFloatingText> g_lists[kFloatingTextLists];
 
 struct Channel {
@@ -52,7 +55,8 @@ std::string signedSum(long long sum) {
 std::string numberText(float value) {
     char buffer[64];
     if (value >= 0.0f)
-        std::snprintf(buffer, sizeof buffer, "+%.0f", static_cast<double>(mCeil(value)));
+        // + 0.0 so that a value of -0 reads "+0".
+        std::snprintf(buffer, sizeof buffer, "+%.0f", static_cast<double>(mCeil(value)) + 0.0);
     else
         std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(mFloor(value)));
     return buffer;
@@ -108,21 +112,33 @@ void addFloatingNumber(int font, int channel, const Vec3& position, float value)
     g_lists[channel].push_back(added);
 }
 
+float CFloatingText::DrawnScale() const {
+    if (!(age < kPopSeconds)) return scale;
+    return scale + scale * mAbs(mSin(age / kPopSeconds * kPi));
+}
+
+void CFloatingText::Draw() {
+    float alpha = 1.0f;
+    if (age + kFadeSeconds >= lifetime) alpha = (lifetime - age) / kFadeSeconds;
+    if (alpha < 0.0f) alpha = 0.0f;
+    if (alpha > 1.0f) alpha = 1.0f;
+    colour.w = alpha;
+    queueWorldText(font, position, DrawnScale(), colour, text.c_str());
+}
+
 void updateFloatingTexts(float dt) {
     for (std::vector<CFloatingText>& list : g_lists) {
-        std::vector<CFloatingText> kept;
-        for (CFloatingText& t : list) {
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            CFloatingText& t = list[i];
             t.position.z += t.rise * dt;
             t.age += dt;
             if (!(t.age < t.lifetime)) continue;
-            float alpha = 1.0f;
-            if (t.age + 0.3f >= t.lifetime) alpha = (t.lifetime - t.age) / 0.3f;
-            if (alpha < 0.0f) alpha = 0.0f;
-            if (alpha > 1.0f) alpha = 1.0f;
-            t.colour.w = alpha;
-            kept.push_back(t);
+            t.Draw();
+            if (kept != i) list[kept] = std::move(t);
+            ++kept;
         }
-        list.swap(kept);
+        list.resize(kept);
     }
 }
 

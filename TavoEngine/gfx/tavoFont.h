@@ -120,6 +120,21 @@ public:
 private:
     void        Clear();
     bool        ReadPageLine(const class CConsoleArgs& line);   // false: name refused
+
+    // Drawing a text run (tavoTextDraw.cpp).
+public:
+    // One line of text at a pen position on the canvas (pixels, origin
+    // top-left, y downwards), glyph by glyph into the immediate quad batch
+    // with the 2-D material, tags applied. `nested` is only handed on to
+    // the symbol and badge draws. A budget above 0 counts the blanks and
+    // glyphs drawn and ends the run when it reaches 0. False only when the
+    // font has no page. `DrawTextW` stops after the glyph that takes the
+    // pen to `maxWidth` - 2 past its start (0: no limit).
+    bool        DrawText(float x, float y, const char* text, float scale, float r, float g, float b, float a,
+                         float nested, int* budget, bool noColour, struct CTextLink* link);
+    bool        DrawTextW(float x, float y, const char16_t* text, float scale, float r, float g, float b,
+                          float a, float nested, int* budget, float maxWidth, bool noColour,
+                          struct CTextLink* link);
 };
 
 // The font table.

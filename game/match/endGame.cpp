@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -81,7 +82,7 @@ void endGame(bool resetMapName, bool sendPresence, bool keepJournal) {
     releaseLevelStateController();
     if (app != nullptr)
         app->pauseLevel = 0;
-    worldTextReset();
+    clearFloatingTexts();
     selectionRingState() = SSelectionRingState();
     resetUnitSelectionMarks();
     resetSupportSegRange();

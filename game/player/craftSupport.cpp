@@ -406,7 +406,7 @@ void CPlayer::GuardianRepairTick(float dt) {
             drawBeam(nullptr, guardian->guardianPos, end, 20, Vec4{1.0f, 1.0f, 1.0f, 0.8f}, 0.4f, 0.0f, 1.0f);
         }
         if (symIsTrue("GameShowHealingNumbers"))
-            addFloatingNumber(0, kHealingChannel, shown->Position(), amount);
+            addFloatingNumber(11, kHealingChannel, shown->Position(), amount);
     }
     if (removed)
         RecomputeGuardianMults();

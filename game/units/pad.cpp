@@ -325,7 +325,7 @@ void CPad::RepairStep(CUnit* unit, float dt) {
         const float rate   = SupplyRepairRate * unitOwnerStats(*unit).padRepairBonus;
         const float healed = unit->Heal(dt, rate, 0.0f);
         if (symIsTrue("GameShowHealingNumbers"))
-            addFloatingNumber(0, kHealingChannel, unit->Position(), healed);
+            addFloatingNumber(11, kHealingChannel, unit->Position(), healed);
     }
     unit->SetPadLatch(friendly ? kUnitLatchPad : kUnitLatchOther, mPadKind);
 }

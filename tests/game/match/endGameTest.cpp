@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TavoEngine/gfx/tavoDecals.h"
+#include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoGfxCommand.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
@@ -160,7 +161,16 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
                  EXPECT_EQ(v.z, 0.0f);
              }
          }},
-        {"the world texts", [] {}, [] { EXPECT_EQ(gfxStandInLog().worldTextResets, 1); }},
+        {"the floating texts and numbers",
+         [] {
+             addFloatingText(11, Vec3{0.0f, 0.0f, 0.0f}, 5.0f, Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 1.5f, -0.25f, "+5");
+             addFloatingNumber(11, 1, Vec3{0.0f, 0.0f, 0.0f}, -7.0f);
+             ASSERT_FALSE(floatingTexts(1).empty());
+         },
+         [] {
+             for (int list = 0; list < kFloatingTextLists; ++list)
+                 EXPECT_TRUE(floatingTexts(list).empty()) << "list " << list;
+         }},
         {"the units' selection marks",
          [unit] {
              unit->pickupRingFade = 0.5f;
