@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "TavoEngine/core/tavoColor.h"
+#include "TavoEngine/core/tavoObjectPool.h"
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTextLayout.h"
@@ -16,23 +17,7 @@ namespace {
 constexpr int kPoolBlock    = 256;
 constexpr int kFormatBuffer = 512;
 
-// ------------------------------------------------------------------ pool
-
-struct EntryPool {
-    std::vector<std::unique_ptr<Text2DEntry[]>> blocks;
-    Text2DEntry*                                free = nullptr;
-    int                                         freeCount = 0;
-
-    void Grow() {
-        std::unique_ptr<Text2DEntry[]> block(new Text2DEntry[kPoolBlock]);
-        for (int i = kPoolBlock - 1; i >= 0; --i) {
-            block[i].next = free;
-            free = &block[i];
-        }
-        freeCount += kPoolBlock;
-        blocks.push_back(std::move(block));
-    }
-};
+// ------------------------------------------------------------------ state
 
 // The record of what was asked for.
 struct Record {
@@ -47,8 +32,15 @@ struct Record {
     }
 };
 
+// Entries come from blocks of 256 that live until the pools are destroyed.
+using EntryPool = CObjectPool<Text2DEntry>;
+
+std::unique_ptr<EntryPool> newEntryPool() {
+    return std::make_unique<EntryPool>("Text2DEntry", kPoolBlock);
+}
+
 struct TextState {
-    EntryPool  pool;
+    std::unique_ptr<EntryPool> pool = newEntryPool();
     CTextQueue front;
     CTextQueue back;
     Record     record;
@@ -141,31 +133,20 @@ void Text2DEntry::SetW(const char16_t* source) {
 }
 
 Text2DEntry* takeText2DEntry() {
-    EntryPool& pool = state().pool;
-    if (pool.free == nullptr) pool.Grow();
-    Text2DEntry* entry = pool.free;
-    pool.free = entry->next;
-    --pool.freeCount;
-    entry->x = entry->y = entry->z = 0.0f;
-    entry->r = entry->g = entry->b = entry->a = 0.0f;
-    entry->next = nullptr;
-    return entry;
+    return state().pool->Create();
 }
 
 void giveText2DEntry(Text2DEntry* entry) {
-    if (entry == nullptr) return;
-    EntryPool& pool = state().pool;
-    entry->next = pool.free;
-    pool.free = entry;
-    ++pool.freeCount;
+    state().pool->Destroy(entry);
 }
 
 int text2DEntryBlocks() {
-    return static_cast<int>(state().pool.blocks.size());
+    return static_cast<int>(state().pool->Blocks());
 }
 
 int text2DEntriesFree() {
-    return state().pool.freeCount;
+    const EntryPool& pool = *state().pool;
+    return static_cast<int>(pool.Blocks() * pool.RecordsPerBlock() - pool.Live());
 }
 
 // ------------------------------------------------------------------ batches
@@ -351,8 +332,8 @@ void drawText2DFront() {
 }
 
 void createTextPools() {
-    EntryPool& pool = state().pool;
-    if (pool.blocks.empty()) pool.Grow();
+    EntryPool& pool = *state().pool;
+    if (pool.Blocks() == 0) pool.Destroy(pool.Create());   // the first block
 }
 
 void destroyTextPools() {
@@ -360,7 +341,7 @@ void destroyTextPools() {
     // Batches give their entries back before the blocks go.
     s.front.clear();
     s.back.clear();
-    s.pool = EntryPool();
+    s.pool = newEntryPool();
 }
 
 // ------------------------------------------------------------------ record

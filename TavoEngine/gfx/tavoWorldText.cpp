@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "TavoEngine/core/tavoColor.h"
+#include "TavoEngine/core/tavoObjectPool.h"
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
@@ -15,31 +16,9 @@ namespace {
 
 constexpr int kPoolBlock = 256;
 
-// The entry pool: a free list over blocks that live until exit.
-struct Text3DPool {
-    std::vector<std::unique_ptr<Text3DEntry[]>> blocks;
-    Text3DEntry* free = nullptr;
-
-    Text3DEntry* Take() {
-        if (free == nullptr) {
-            blocks.emplace_back(new Text3DEntry[kPoolBlock]);
-            Text3DEntry* block = blocks.back().get();
-            for (int i = 0; i < kPoolBlock; ++i) block[i].next = i + 1 < kPoolBlock ? &block[i + 1] : nullptr;
-            free = block;
-        }
-        Text3DEntry* entry = free;
-        free = entry->next;
-        *entry = Text3DEntry();
-        return entry;
-    }
-    void Give(Text3DEntry* entry) {
-        entry->next = free;
-        free = entry;
-    }
-};
-
-Text3DPool& pool() {
-    static Text3DPool p;
+// The entry pool: blocks of 256 that live until exit.
+CObjectPool<Text3DEntry>& pool() {
+    static CObjectPool<Text3DEntry> p("Text3DEntry", kPoolBlock);
     return p;
 }
 
@@ -63,7 +42,7 @@ float unit(float c) {
 }  // namespace
 
 void CWorldTextBatch::Add(const Vec3& position, float scale, const Vec4& colour, const char* text) {
-    Text3DEntry* entry = pool().Take();
+    Text3DEntry* entry = pool().Create();
     entry->position = position;
     entry->scale = scale;
     entry->colour = colour;
@@ -83,7 +62,7 @@ void CWorldTextBatch::Add(const Vec3& position, float scale, const Vec4& colour,
 void CWorldTextBatch::Clear() {
     for (Text3DEntry* e = head; e != nullptr;) {
         Text3DEntry* next = e->next;
-        pool().Give(e);
+        pool().Destroy(e);
         e = next;
     }
     head = tail = nullptr;
