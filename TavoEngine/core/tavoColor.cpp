@@ -40,6 +40,11 @@ uint32_t colorToPackedRGBA(const Color& c) {
     return packed;
 }
 
+uint32_t colorToPackedABGRClamped(const Color& c) {
+    auto unit = [](float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; };
+    return colorToPackedABGR(Color{unit(c.r), unit(c.g), unit(c.b), unit(c.a)});
+}
+
 Color colorFromPackedABGR(uint32_t packed) {
     return Color{unpackByte(packed, 0), unpackByte(packed, 8), unpackByte(packed, 16), unpackByte(packed, 24)};
 }

@@ -45,6 +45,9 @@ Color    colorScale(const Color& c, float factor);      // all four components, 
 
 uint32_t colorToPackedABGR(const Color& c);
 uint32_t colorToPackedRGBA(const Color& c);
+// Each component held within 0..1 first (NaN reads as 0), so that nothing
+// spills into the neighbouring bytes: the form vertex colours take.
+uint32_t colorToPackedABGRClamped(const Color& c);
 Color    colorFromPackedABGR(uint32_t packed);
 Color    colorFromPackedRGBA(uint32_t packed);
 

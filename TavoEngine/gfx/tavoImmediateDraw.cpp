@@ -24,14 +24,8 @@ struct CQuadBatch {
 };
 CQuadBatch g_batch;
 
-// One colour component within 0..1 (NaN reads as 0), so that packing never
-// spills into the neighbouring bytes.
-float unit(float c) {
-    return c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
-}
-
 uint32_t pack(float r, float g, float b, float a) {
-    return colorToPackedABGR(Color{unit(r), unit(g), unit(b), unit(a)});
+    return colorToPackedABGRClamped(Color{r, g, b, a});
 }
 
 int layerView(int layer) {

@@ -51,12 +51,6 @@ TextState& state() {
     return s;
 }
 
-// One colour component within 0..1 (NaN reads as 0), so that packing never
-// spills into the neighbouring bytes.
-float unit(float c) {
-    return c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
-}
-
 size_t wideLength(const char16_t* text) {
     size_t n = 0;
     while (text[n] != 0) ++n;
@@ -225,7 +219,7 @@ void CTextBatch::Draw() {
     for (const Text2DEntry* entry = head; entry != nullptr && !full; entry = entry->next) {
         characters += entry->length;
         if (characters >= kMaxDrawnChars) break;
-        const uint32_t rgba = colorToPackedABGR(Color{unit(entry->r), unit(entry->g), unit(entry->b), unit(entry->a)});
+        const uint32_t rgba = colorToPackedABGRClamped(Color{entry->r, entry->g, entry->b, entry->a});
         float penX = entry->x;
         const float penY = entry->y;
         for (int i = 0; i < entry->length; ++i) {

@@ -35,10 +35,6 @@ std::vector<CWorldTextBatch*>& batches() {
     return b.list;
 }
 
-float unit(float c) {
-    return c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
-}
-
 }  // namespace
 
 void CWorldTextBatch::Add(const Vec3& position, float scale, const Vec4& colour, const char* text) {
@@ -94,7 +90,7 @@ void CWorldTextBatch::Draw() {
         font->MeasureText(e->text, e->scale, width, height);
         Vec3 pen = e->position - R * (width * kWorldUnitsPerTexel * 0.5f);
         const uint32_t rgba =
-            colorToPackedABGR(Color{unit(e->colour.x), unit(e->colour.y), unit(e->colour.z), unit(e->colour.w)});
+            colorToPackedABGRClamped(Color{e->colour.x, e->colour.y, e->colour.z, e->colour.w});
         for (int i = 0; i < e->length; ++i) {
             // Bytes are taken as signed: those above 127 match no glyph.
             const int32_t code = static_cast<signed char>(e->text[i]);
