@@ -40,6 +40,16 @@ CHandlePool& registry() {
     return pool;
 }
 
+// Instances whose owner is not simulated have their own registry.
+CHandlePool& presentationRegistry() {
+    static CHandlePool pool(2048, 512, instanceHandle);
+    return pool;
+}
+
+CHandlePool& registryOf(const CModelInstance* instance) {
+    return instance->presentation ? presentationRegistry() : registry();
+}
+
 CObjectPool<MeshInstance>& meshInstancePool() {
     static CObjectPool<MeshInstance> pool("freelist.MeshInstance", 256);
     return pool;
@@ -352,7 +362,7 @@ CModelInstance::~CModelInstance() {
     animEventsForget(this);
     RemoveAllAttachments();
     ReleaseMeshInstances();
-    if (IsRegistered()) registry().Remove(updateHandle, this);
+    if (IsRegistered()) registryOf(this).Remove(updateHandle, this);
     destroyNotifier.Clear();
     for (AnimChannel& c : channels) c.Reset();
     for (CASQueueCmd* c : queuedCommands) queueCmdPool().Destroy(c);
@@ -393,7 +403,7 @@ bool CModelInstance::SetModel(CModel* newModel) {
 }
 
 void CModelInstance::RequestUpdate() {
-    if (!IsRegistered()) registry().Add(updateHandle, this);
+    if (!IsRegistered()) registryOf(this).Add(updateHandle, this);
 }
 
 void CModelInstance::UpdateSkinning() {
@@ -546,6 +556,7 @@ int CModelInstance::AttachModel(const char* modelName, const CMaterialList& mate
     if (attached->HasSkeleton()) {
         a->instance = new CModelInstance(attached, playerSlot, owner);
         a->instance->parentInstance = this;
+        if (presentation) makePresentationInstance(a->instance);
     }
     a->materials = materials;
     a->node      = node->index;
@@ -683,4 +694,41 @@ size_t modelPoolLive(const char* poolName) {
     if (std::strcmp(poolName, attachmentPool().Name()) == 0) return attachmentPool().Live();
     if (std::strcmp(poolName, queueCmdPool().Name()) == 0) return queueCmdPool().Live();
     return 0;
+}
+
+// ---------------------------------------------------------------- presentation instances
+
+CModelInstance* createPresentationInstance(CModel* model, int playerSlot) {
+    if (model == nullptr) return nullptr;
+    auto* instance = new CModelInstance(model, playerSlot, nullptr);
+    makePresentationInstance(instance);
+    return instance;
+}
+
+void makePresentationInstance(CModelInstance* instance) {
+    if (instance == nullptr) return;
+    instance->simEvents = false;
+    if (instance->presentation) return;
+    const bool registered = instance->IsRegistered();
+    if (registered) registry().Remove(instance->updateHandle, instance);
+    instance->presentation = true;
+    if (registered) presentationRegistry().Add(instance->updateHandle, instance);
+}
+
+void updatePresentationInstances(float dt) {
+    CHandlePool& pool = presentationRegistry();
+    animEventsBeginCollect();
+    for (int i = 0; i < pool.Count();) {
+        auto* instance = static_cast<CModelInstance*>(pool.At(i));
+        if (instance->Update(dt)) {
+            ++i;
+        } else {
+            pool.Remove(instance->updateHandle, instance);
+        }
+    }
+    animEventsFlush();
+}
+
+int presentationInstancesRegistered() {
+    return presentationRegistry().Count();
 }

@@ -340,6 +340,10 @@ private:
     void             ReleaseMeshInstances();
     bool             UpdateAttachmentLifetimes(float dt);
     void             DestroyAttachmentAt(size_t position);
+
+    // Presentation instances.
+public:
+    bool             presentation   = false;     // updated by the presentation registry
 };
 
 // Free forms of the lookups.
@@ -355,3 +359,25 @@ int              modelInstancesRegistered();          // instances in the update
 int              modelUpdateTicks();                  // updateModelInstances calls so far
 int              modelInstancesLive();                // instances alive
 size_t           modelPoolLive(const char* poolName); // records in use of a named pool
+
+// ---------------------------------------------------------------- presentation instances
+//
+// An instance whose owner is not a simulated object (a prop, a 3-D menu
+// element, a preview) is a presentation instance: it joins a second update
+// registry of the same kind, which `updatePresentationInstances` walks once
+// per tick right after `updateModelInstances`, with the tick's step. Its
+// simulation events are off, so nothing it plays reaches the match. Kept
+// apart, such instances never reorder the simulation's registry (a removal
+// swaps the last entry in) nor the order of its queued commands, and they
+// advance the same with or without a renderer. The attachments a
+// presentation instance makes are presentation instances too.
+//
+//   createPresentationInstance(model, slot)   a new instance marked so;
+//                            null for a null model
+//   makePresentationInstance(instance)   marks an instance (simulation
+//                            events off); one already in the simulation's
+//                            registry moves to the other
+CModelInstance*  createPresentationInstance(CModel* model, int playerSlot);
+void             makePresentationInstance(CModelInstance* instance);
+void             updatePresentationInstances(float dt);
+int              presentationInstancesRegistered();

@@ -443,6 +443,7 @@ void engineWorldTick(float dt) {
     updatePads();
     chatRoutingUpdate();
     updateModelInstances(dt);
+    updatePresentationInstances(dt);
     updateProps(dt);
     physSyncTransforms();
 }

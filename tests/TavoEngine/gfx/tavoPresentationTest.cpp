@@ -171,7 +171,7 @@ TEST_F(Presentation, PropAnimationsPlayOnTheirChannels) {
     EXPECT_EQ(instance->GetChannelAnim(1), nullptr) << "an animation that does not load plays nothing";
     EXPECT_EQ(instance->Channel(0)->speed, 2.0f);
     EXPECT_EQ(instance->Channel(2)->speed, 0.5f);
-    updateModelInstances(0.25f);
+    updatePresentationInstances(0.25f);
     EXPECT_EQ(instance->Channel(0)->time, 0.5f) << "the channel runs at the prop's speed";
     EXPECT_EQ(instance->Channel(2)->time, 0.125f);
 }
