@@ -2,19 +2,21 @@
 // the program's own start-up (the settings pointed at the build's packs) in
 // a desktop window on a private X server at 640 x 360, quality "Medium"
 // (shadow map, no glow). The game data's boot loads the arena with the
-// player at slot 0; the view is fixed above the arena by the free camera,
-// 120 frames run and a screenshot is taken. For the ground, both
-// fortresses and both crafts the pixel at the object's place on the screen
-// has that model's colour (the ground's, or its side's team colour) and
-// not the clear colour, and the frame's log holds a scene draw of each of
-// those models and shadow draws. Without a display the case skips.
+// player at slot 0, and the view follows the player's craft: after 60
+// frames the camera is behind and above it and the craft shows in its team
+// colour where the view places it. Then the view is fixed above the arena
+// by the free camera, 120 frames run and a screenshot is taken: for the
+// ground, both fortresses and both crafts the pixel at the object's place
+// on the screen has that model's colour (the ground's, or its side's team
+// colour) and not the clear colour, and the frame's log holds a scene draw
+// of each of those models and shadow draws. Without a display the case
+// skips.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,7 @@ namespace fs = std::filesystem;
 
 constexpr int   kWidth        = 640;
 constexpr int   kHeight       = 360;
+constexpr int   kFollowFrames = 60;          // the follow camera has settled behind the craft
 constexpr int   kFrames       = 120;
 constexpr int   kLoadTickLimit = 60 * 60;   // ticks to wait for the arena before giving up
 constexpr float kViewPos[3]   = {0.0f, -120.0f, 90.0f};   // above the south edge, looking at the centre
@@ -69,11 +72,25 @@ struct SSeen {
     std::vector<uint64_t> vertexHashes;   // of every mesh of the object's models
 };
 
+// The follow camera's frame, before the view is fixed.
+struct SFollow {
+    Vec3  eye = {0.0f, 0.0f, 0.0f};
+    Vec3  forward = {0.0f, 0.0f, 0.0f};
+    Vec3  craft = {0.0f, 0.0f, 0.0f};
+    bool  onScreen = false;
+    float x = 0.0f, y = 0.0f;
+};
+
 struct SRun {
     int                 ticks = 0;
-    int                 matchFrames = 0;
+    uint32_t            followStart = 0;       // render layer frame numbers
+    uint32_t            followShotFrame = 0;
+    uint32_t            fixedStart = 0;
+    uint32_t            shotFrame = 0;
     std::string         failure;
+    std::string         followShot;
     std::string         shot;
+    SFollow             follow;
     renderer::CFrameLog log;
     std::vector<SSeen>  seen;
     bool                done = false;
@@ -151,23 +168,43 @@ void drawnMatchStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
         consoleQueue("drawnMatchStep");
         return;
     }
-    if (run.matchFrames == 0) {
-        char line[128];
-        consoleExecute("freecamera toggle");
-        std::snprintf(line, sizeof(line), "freecamera setPos %g %g %g", kViewPos[0], kViewPos[1], kViewPos[2]);
-        consoleExecute(line);
-        std::snprintf(line, sizeof(line), "freecamera setDir %g %g %g", kViewDir[0], kViewDir[1], kViewDir[2]);
-        consoleExecute(line);
-        renderer::setRecording(true);
-    }
-    ++run.matchFrames;
-    // This tick's frame is drawn after the line: the shot is of frame
-    // kFrames, and the next tick reads that frame's log and view.
-    if (run.matchFrames == kFrames) {
-        renderer::saveScreenShot(run.shot.c_str());
-    } else if (run.matchFrames > kFrames) {
+    // Frames are counted by the render layer: a slow machine skips drawing
+    // some ticks' frames. A shot asked for now is of the frame being built;
+    // the first tick after it reads that frame's log and view. First the
+    // follow camera's frames, then the fixed view's.
+    const uint32_t building = renderer::stats().frame;
+    if (run.followStart == 0) run.followStart = building;
+    if (run.followShotFrame == 0) {
+        if (building - run.followStart >= static_cast<uint32_t>(kFollowFrames)) {
+            renderer::saveScreenShot(run.followShot.c_str());
+            run.followShotFrame = building;
+        }
+    } else if (run.fixedStart == 0) {
+        if (building > run.followShotFrame) {
+            SFollow& f = run.follow;
+            f.eye = getView().eye;
+            f.forward = getView().forward[kCameraBasis];
+            if (playerExists(0) && playerAt(0)->craft != nullptr) {
+                f.craft = matTranslationOf(playerAt(0)->craft->renderMatrix);
+                f.onScreen = worldToScreen(centreOf(playerAt(0)->craft), f.x, f.y);
+            }
+            char line[128];
+            consoleExecute("freecamera toggle");
+            std::snprintf(line, sizeof(line), "freecamera setPos %g %g %g", kViewPos[0], kViewPos[1], kViewPos[2]);
+            consoleExecute(line);
+            std::snprintf(line, sizeof(line), "freecamera setDir %g %g %g", kViewDir[0], kViewDir[1], kViewDir[2]);
+            consoleExecute(line);
+            renderer::setRecording(true);
+            run.fixedStart = building;
+        }
+    } else if (run.shotFrame == 0) {
+        if (building - run.fixedStart >= static_cast<uint32_t>(kFrames)) {
+            renderer::saveScreenShot(run.shot.c_str());
+            run.shotFrame = building;
+        }
+    } else if (building > run.shotFrame) {
         collect();
-        finish("");
+        finish(run.log.frame == run.shotFrame ? "" : "the log is not the shot frame's");
         return;
     }
     consoleQueue("drawnMatchStep");
@@ -180,15 +217,27 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
-// The look a pixel has: the team colours are blue and red, the arena's
-// ground a dull green-brown.
+// The look a pixel has: the team colours are blue and red (shaded parts
+// too), the arena's ground grass green.
 bool hasLook(const Rgb& c, Look look) {
     switch (look) {
-        case Look::team0: return c.b > c.r + 25 && c.b > c.g;
-        case Look::team1: return c.r > c.b + 25 && c.r > c.g + 15;
-        case Look::ground: return c.g >= c.b && c.r >= c.b && c.r + c.g + c.b > 90;
+        case Look::team0: return c.b > c.r + 15 && c.b > c.g;
+        case Look::team1: return c.r > c.b + 15 && c.r > c.g + 15;
+        case Look::ground: return c.g > c.r + 10 && c.g > c.b + 20;
     }
     return false;
+}
+
+// The screenshot's pixels, top row first (none when it cannot be read).
+std::vector<Rgb> loadShot(const std::string& path, int& w, int& h) {
+    int n = 0;
+    w = h = 0;
+    stbi_uc* p = stbi_load(path.c_str(), &w, &h, &n, 3);
+    std::vector<Rgb> out;
+    if (p == nullptr) return out;
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) out.push_back(Rgb{p[3 * i], p[3 * i + 1], p[3 * i + 2]});
+    stbi_image_free(p);
+    return out;
 }
 
 class DrawnMatch : public testing::Test {
@@ -219,6 +268,7 @@ protected:
 TEST_F(DrawnMatch, TheArenaIsDrawnWithItsModelsWhereTheViewPlacesThem) {
     SRun run;
     run.shot = scratch_ + "/arena.png";
+    run.followShot = scratch_ + "/follow.png";
     g_run = &run;
     consoleQueue("drawnMatchStep");
 
@@ -234,22 +284,46 @@ TEST_F(DrawnMatch, TheArenaIsDrawnWithItsModelsWhereTheViewPlacesThem) {
     ASSERT_TRUE(run.done) << "the window closed before the probe";
     ASSERT_EQ(run.failure, "");
 
-    // The frame: drawn at the requested size, with the shadow pass.
+    // The follow camera: above and behind the player's craft, looking at
+    // it, and the craft in the team colour where the view places it.
+    {
+        SCOPED_TRACE("follow camera");
+        const SFollow& f = run.follow;
+        EXPECT_LT(f.eye.y, f.craft.y - 5.0f);
+        EXPECT_GT(f.eye.z, f.craft.z + 3.0f);
+        EXPECT_GT(vec3Dot(vec3Normalized(f.craft - f.eye), f.forward), 0.98f);
+        ASSERT_TRUE(f.onScreen);
+        int w = 0, h = 0;
+        const std::vector<Rgb> pixels = loadShot(run.followShot, w, h);
+        ASSERT_EQ(w, kWidth);
+        ASSERT_EQ(h, kHeight);
+        const int x = static_cast<int>(f.x), y = static_cast<int>(f.y);
+        ASSERT_TRUE(x >= kWidth / 4 && x < 3 * kWidth / 4 && y >= kHeight / 3 && y < kHeight) << f.x << ", " << f.y;
+        // Close up the craft covers many pixels: most of those around the
+        // probe have its team colour.
+        int team = 0, all = 0;
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -8; dx <= 8; ++dx) {
+                const int px = x + dx, py = y + dy;
+                if (px < 0 || px >= w || py < 0 || py >= h) continue;
+                ++all;
+                if (hasLook(pixels[static_cast<size_t>(py) * w + px], Look::team0)) ++team;
+            }
+        EXPECT_GT(2 * team, all) << team << " of " << all << " pixels around " << x << ", " << y;
+    }
+
+    // The fixed view's frame: drawn at the requested size, with the shadow
+    // pass.
     EXPECT_EQ(run.log.width, static_cast<uint32_t>(kWidth));
     EXPECT_EQ(run.log.height, static_cast<uint32_t>(kHeight));
     const std::vector<drawn_models::CDrawnPart> parts = drawn_models::meshParts(run.log);
     EXPECT_FALSE(drawn_models::inView(parts, kViewShadow).empty()) << "no shadow draws on view 1";
 
-    int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load(run.shot.c_str(), &w, &h, &n, 3);
-    ASSERT_NE(pixels, nullptr) << run.shot;
-    std::unique_ptr<stbi_uc, void (*)(void*)> keep(pixels, stbi_image_free);
+    int w = 0, h = 0;
+    const std::vector<Rgb> pixels = loadShot(run.shot, w, h);
     ASSERT_EQ(w, kWidth);
     ASSERT_EQ(h, kHeight);
-    const auto at = [&](int x, int y) {
-        const stbi_uc* p = pixels + (static_cast<size_t>(y) * w + x) * 3;
-        return Rgb{p[0], p[1], p[2]};
-    };
+    const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * w + x]; };
     // The clear colour: the first view's, as the log holds it.
     Rgb clear;
     for (const renderer::CLogView& view : run.log.views)
