@@ -24,10 +24,18 @@
 //   BM_ArenaMatch/0     the whole match, to its fallen fortress
 // Counters: "ticks" simulated ticks per second of wall-clock time, and
 // "xRealTime" the same over the match's own 60 ticks a second.
-// BM_ArenaDrawnFrames: the same match with every tick's frame drawn on the
-// null back end at 640 x 360, quality "Medium" (the scene gathered, culled
-// and submitted with its shadow pass), 600 frames; "frames" per second of
-// wall-clock time and "xRealTime" over 60 frames a second.
+// BM_ArenaDrawnFrames: the same match with every tick's frame drawn at
+// 640 x 360, quality "Medium", from a fixed view over the whole arena (the
+// free camera above its south edge), 600 frames, in the program's own
+// window:
+//   BM_ArenaDrawnFrames/openGl:0  the null window and back end: the scene
+//                                 gathered, culled and submitted with its
+//                                 shadow pass, nothing drawn
+//   BM_ArenaDrawnFrames/openGl:1  a desktop window with the OpenGL back end
+//                                 (under `xvfb-run -a`, Mesa's software
+//                                 rasteriser); skipped without a display
+// "frames" per second of wall-clock time and "xRealTime" over real time's
+// 60 frames a second.
 
 #include <benchmark/benchmark.h>
 
@@ -46,10 +54,16 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/loop/tavoGameWindow.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/gfx/tavoCoreMaterial.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/platform/tavoRenderer.h"
+#include "TavoEngine/util/tavoConsole.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
@@ -252,9 +266,62 @@ void BM_ArenaMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_ArenaMatch)->Arg(3600)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-void BM_ArenaDrawnFrames(benchmark::State& state) {
+// The fixed view of the drawn frames: the free camera above the arena's
+// south edge, looking at its centre, both fortresses in sight.
+void fixArenaView() {
+    consoleExecute("freecamera off");
+    consoleExecute("freecamera toggle");
+    consoleExecute("freecamera setPos 0 -120 90");
+    consoleExecute("freecamera setDir 0 120 -90");
+}
+
+// The program's window for the case: the null one, or a desktop window with
+// the OpenGL back end. The render layer starts again on it, so nothing made
+// on the earlier one is kept: the map is cleared and the caches of models,
+// materials and textures emptied first (the map load makes them again).
+bool openArenaWindow(bool desktop, std::string& error) {
+    theGameApp().ClearMap(true);
+    destroyGameWindow();
+    modelCacheResetForTest();
+    materialCacheResetForTest();
+    coreMaterialCacheResetForTest();
+    clearTextureCache();
+    setGameWindowForceNull(!desktop);
+    if (desktop && !gameWindowDisplayAvailable()) {
+        error = "no display: run the bench under xvfb-run -a (or on a desktop)";
+        return false;
+    }
+    if (createGameWindow(theGameApp()) != 0 || gameWindowIsNull() == desktop) {
+        error = "the window did not open";
+        return false;
+    }
+    int quality = 0;
+    if (!findGraphicsQuality("Medium", quality)) {
+        error = "no quality \"Medium\"";
+        return false;
+    }
+    resetGraphics(640, 360, quality, 0);
+    if (!graphicsStarted()) {
+        error = "no render layer: frames are not drawn";
+        return false;
+    }
+    return true;
+}
+
+// The arena's all-computer match drawn every tick at 640 x 360, quality
+// "Medium", from the fixed view: loaded (not timed), 30 frames to settle,
+// then 600 frames timed.
+void arenaDrawnFrames(benchmark::State& state, bool desktop) {
     if (!prepared()) {
         state.SkipWithError("the game data did not load");
+        return;
+    }
+    const fs::path scratch = fs::path(QUORVEL_BINARY_DIR) / "bench" / "arenaDrawnFrames.work";
+    fs::create_directories(scratch);
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);   // the window keeps its place there
+    std::string error;
+    if (!openArenaWindow(desktop, error)) {
+        state.SkipWithError(error.c_str());
         return;
     }
     SSimBenchConfig config;
@@ -262,32 +329,37 @@ void BM_ArenaDrawnFrames(benchmark::State& state) {
     config.ticks = 0;   // load only
     config.loadOptions = "nowait";
     std::vector<uint32_t> checksums;
-    std::string error;
     int64_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const bool loaded = simBenchRun(theGameApp(), config, checksums, error);
-        int quality = 0;
-        if (loaded && graphicsStarted() && findGraphicsQuality("Medium", quality))
-            resetGraphics(640, 360, quality, 0);
+        if (loaded) {
+            fixArenaView();
+            for (int i = 0; i < 30; ++i) theGameApp().Frame();
+        }
         state.ResumeTiming();
         if (!loaded) {
             state.SkipWithError(error.c_str());
-            return;
-        }
-        if (!graphicsStarted()) {
-            state.SkipWithError("no render layer: frames are not drawn");
-            return;
+            break;
         }
         const uint32_t first = renderer::stats().frame;
         for (int i = 0; i < 600 && !matchOver; ++i)
             theGameApp().Frame();
         frames += static_cast<int64_t>(renderer::stats().frame - first);
     }
+    consoleExecute("freecamera off");
+    theGameApp().ClearMap(true);
+    destroyGameWindow();
+    setGameWindowForceNull(false);
     state.counters["frames"]    = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(frames) / kTicksPerSecond,
                                                      benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ArenaDrawnFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_ArenaDrawnFrames(benchmark::State& state) {
+    arenaDrawnFrames(state, state.range(0) != 0);
+}
+BENCHMARK(BM_ArenaDrawnFrames)->ArgName("openGl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace

@@ -79,6 +79,19 @@ const char* const kAttribNames[] = {
 };
 static_assert(sizeof kAttribNames / sizeof kAttribNames[0] == static_cast<size_t>(Attrib::count), "attributes");
 
+// The whole 4 x 4 product a x b of row-vector matrices. The engine's
+// `matMultiply` treats both as affine and drops column 3, which holds a
+// perspective projection's w: view x projection and model x view x
+// projection are formed here in full.
+Matrix4 fullProduct(const Matrix4& a, const Matrix4& b) {
+    Matrix4 r;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            r.m[4 * row + col] = a.m[4 * row] * b.m[col] + a.m[4 * row + 1] * b.m[4 + col] +
+                                 a.m[4 * row + 2] * b.m[8 + col] + a.m[4 * row + 3] * b.m[12 + col];
+    return r;
+}
+
 
 // --- Resources -------------------------------------------------------------------
 
@@ -968,10 +981,9 @@ void CGlBackEnd::UploadUniforms(CGlProgram& p, const CDrawRecord& d, const CView
     const Matrix4* model = d.transformCount > 0 ? &(*f.transforms)[d.transform] : &identity;
     const GLsizei modelCount = d.transformCount > 0 ? d.transformCount : 1;
     Matrix4 viewProj;
-    if (loc[kViewProj] >= 0 || loc[kModelViewProj] >= 0) matMultiply(viewProj, view.view, view.proj);
+    if (loc[kViewProj] >= 0 || loc[kModelViewProj] >= 0) viewProj = fullProduct(view.view, view.proj);
     if (loc[kModelViewProj] >= 0) {
-        Matrix4 mvp;
-        matMultiply(mvp, model[0], viewProj);
+        const Matrix4 mvp = fullProduct(model[0], viewProj);
         gl.UniformMatrix4fv(loc[kModelViewProj], 1, GL_FALSE, mvp.m);
     }
     if (loc[kModel] >= 0) gl.UniformMatrix4fv(loc[kModel], modelCount, GL_FALSE, model[0].m);
@@ -1015,7 +1027,7 @@ void CGlBackEnd::Frame(const CSubmittedFrame& f) {
     }
 
     Matrix4 viewProj[kMaxViews];
-    for (int v = 0; v < kMaxViews; ++v) matMultiply(viewProj[v], f.views[v].view, f.views[v].proj);
+    for (int v = 0; v < kMaxViews; ++v) viewProj[v] = fullProduct(f.views[v].view, f.views[v].proj);
 
     applied_ = 0;
     startValues_.clear();

@@ -260,7 +260,7 @@ TEST_F(SettingsTest, ShippedConfigSetsTheDocumentedValues) {
     EXPECT_TRUE(s.gfxTextScrollEnabled);
     EXPECT_FLOAT_EQ(s.gfxFOV, 35.0f);        // the android block is skipped here
     EXPECT_FLOAT_EQ(s.gfxNearPlane, 0.2f);
-    EXPECT_FLOAT_EQ(s.gfxFarPlane, 80.0f);
+    EXPECT_FLOAT_EQ(s.gfxFarPlane, 300.0f);
     EXPECT_FLOAT_EQ(s.editSnapGrid, 0.5f);
     EXPECT_FLOAT_EQ(s.editSnapRotate, 5.0f);
     EXPECT_FLOAT_EQ(s.editScaleScalar.x, 1.0f);

@@ -22,7 +22,7 @@
 #include "TavoEngine/gfx/tavoShaders.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
-#include "tests/support/privateDisplay.h"
+#include "tests/support/glWindowTest.h"
 
 
 namespace {
@@ -36,22 +36,13 @@ void collectName(const char* fileName, void* user) {
     static_cast<std::vector<std::string>*>(user)->push_back(fileName);
 }
 
-class CoreMaterialsGl : public testing::Test {
+class CoreMaterialsGl : public CGlWindowTest {
 protected:
     void SetUp() override {
-        driver_ = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
-        if (privateDisplay()) unsetenv("SDL_VIDEODRIVER");
-        if (!osDisplayAvailable()) GTEST_SKIP() << "no display (install xvfb to run the OpenGL tests)";
-        const std::filesystem::path pack = std::filesystem::path(QUORVEL_BINARY_DIR) / "varnBase.tpk";
-        if (!std::filesystem::exists(pack)) GTEST_SKIP() << "base pack not built: " << pack;
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("tavoCoreGl_" + std::to_string(getpid()) + "_" +
-                    testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(scratch_);
-        setenv("MESA_SHADER_CACHE_DIR", (scratch_ / "mesa").c_str(), 1);
-
+        const std::string why = OpenDisplay("tavoCoreGl_");
+        if (!why.empty()) GTEST_SKIP() << why;
         unmountAllPacks();
-        ASSERT_TRUE(mountPack(pack.c_str())) << lastFileError();
+        ASSERT_TRUE(mountPack(BasePack().c_str())) << lastFileError();
         coreMaterialCacheResetForTest();
         materialCacheResetForTest();
         g_fatals.clear();
@@ -71,14 +62,10 @@ protected:
         shutdown();
         window_.reset();
         unmountAllPacks();
-        if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
-        if (!driver_.empty()) setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
+        CloseDisplay();
     }
 
     std::vector<std::string>   names_;   // the ".mtc" files of the base pack
-    std::filesystem::path      scratch_;
-    std::unique_ptr<COsWindow> window_;
-    std::string                driver_;
 };
 
 // The shader of the packed set, as the plain (highest quality) binary.

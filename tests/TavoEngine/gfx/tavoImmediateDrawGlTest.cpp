@@ -22,7 +22,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
-#include "tests/support/privateDisplay.h"
+#include "tests/support/glWindowTest.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -45,61 +45,28 @@ struct Rgb {
     int r, g, b;
 };
 
-class ImmediateDrawGl : public testing::Test {
+class ImmediateDrawGl : public CGlWindowTest {
 protected:
     void SetUp() override {
-        driver_ = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
-        if (privateDisplay()) unsetenv("SDL_VIDEODRIVER");
-        if (!osDisplayAvailable()) GTEST_SKIP() << "no display (install xvfb to run the OpenGL tests)";
-        const std::filesystem::path pack = std::filesystem::path(QUORVEL_BINARY_DIR) / "varnBase.tpk";
-        if (!std::filesystem::exists(pack)) GTEST_SKIP() << "base pack not built: " << pack;
-        scratch_ = std::filesystem::temp_directory_path() / ("tavoImmediateGl_" + std::to_string(getpid()));
-        std::filesystem::create_directories(scratch_);
-        setenv("MESA_SHADER_CACHE_DIR", (scratch_ / "mesa").c_str(), 1);
-
+        const std::string why = OpenDisplay("tavoImmediateGl_");
+        if (!why.empty()) GTEST_SKIP() << why;
         unmountAllPacks();
-        ASSERT_TRUE(mountPack(pack.c_str())) << lastFileError();
+        ASSERT_TRUE(mountPack(BasePack().c_str())) << lastFileError();
         coreMaterialCacheResetForTest();
         materialCacheResetForTest();
         viewResetForTest();
         quadBatchResetForTest();
-
-        // The graphics front end's layouts and shader folder (it starts the
-        // null layer, there being no game window), then the OpenGL layer in
-        // the test's own window in its place.
-        resetGraphicsForTest();
-        initGraphics();
-        shutdown();
-        std::string error;
-        window_ = osCreateWindow("Quorvel", OsRect{0, 0, kW, kH}, false, error);
-        ASSERT_TRUE(window_) << error;
-        ASSERT_TRUE(init(BackEnd::openGl, nullptr, nullptr, window_.get()));
-        ASSERT_TRUE(reset(kW, kH, 0));
-        // What the null layer's start made (uniforms, shaders, programs,
-        // materials holding them) is made again for this one.
-        forgetShaders();
-        createShaderUniforms();
-        coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
-        clearTextureCache();
+        ASSERT_NO_FATAL_FAILURE(StartFrontEndOnGl(kW, kH));
         core_ = getCoreMaterial("color2D.mtc");
         ASSERT_NE(core_, nullptr);
         ASSERT_TRUE(isValid(core_->program));
-        setScreenSize(kW, kH);
     }
 
     void TearDown() override {
         quadBatchResetForTest();
         viewResetForTest();
-        coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
-        clearTextureCache();
-        resetGraphicsForTest();
-        shutdown();
-        window_.reset();
-        unmountAllPacks();
-        if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
-        if (!driver_.empty()) setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
+        StopFrontEnd();
+        CloseDisplay();
     }
 
     // The next submit draws untextured, blended by alpha.
@@ -109,9 +76,6 @@ protected:
     }
 
     CCoreMaterial*             core_ = nullptr;
-    std::filesystem::path      scratch_;
-    std::unique_ptr<COsWindow> window_;
-    std::string                driver_;
 };
 
 TEST_F(ImmediateDrawGl, RectangleTurnedQuadGridAndBeamLandWhereExpected) {

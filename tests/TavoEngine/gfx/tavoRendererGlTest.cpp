@@ -506,6 +506,47 @@ TEST_F(RendererGl, LateViewTransformAndOneUniformForTwoDraws) {
     EXPECT_TRUE(near(shot.At(160, 90), {0, 0, 0, 255})) << "between";
 }
 
+// A perspective scene view (the projection's w comes from column 3): a
+// red quad 10 units in front of the eye, 10 across, placed by its model
+// and the view transform, lands where the projection puts it, in front
+// of a larger green quad 40 units away.
+TEST_F(RendererGl, PerspectiveViewPlacesQuadsByTheirDistance) {
+    const ProgramHandle colour = program(kVs, kFsColour);
+    const UniformHandle tint = createUniform("u_tint", UniformType::vec4);
+    const float one[4] = {1, 1, 1, 1};
+    setUniform(tint, one);
+    constexpr int kView = 8;
+    const Matrix4 projection = matPerspective(90.0f, float(kW) / float(kH), 0.2f, 300.0f);
+    const Matrix4 view = matTranslation({0.0f, 0.0f, -5.0f});
+    setViewRect(kView, 0, 0, kW, kH);
+    setViewClear(kView, kClearColor | kClearDepth, 0x000000FF);
+    setViewTransform(kView, &view, &projection);
+    const uint64_t depth = kOpaque | kStateDepthWrite | stateDepthTest(DepthTest::less);
+    const Matrix4 nearModel = matTranslation({0.0f, 0.0f, -5.0f});
+    setTransform(&nearModel);
+    quad(kView, -5, -5, 5, 5, 0.0f, kRed, depth, colour);
+    const Matrix4 farModel = matTranslation({0.0f, 0.0f, -35.0f});
+    setTransform(&farModel);
+    quad(kView, -40, -40, 40, 40, 0.0f, kGreen, depth, colour);
+    const CImage shot = Shot();
+    // Half the quad's width over the distance, through the 90 degree view:
+    // the red square spans 160 +- 45 across and 90 +- 45 down.
+    struct Probe {
+        int         x, y;
+        Rgba        want;
+        const char* where;
+    };
+    const Probe probes[] = {
+        {160, 90, {255, 0, 0, 255}, "the near quad's centre, in front of the far one"},
+        {118, 48, {255, 0, 0, 255}, "just inside its top-left corner"},
+        {202, 132, {255, 0, 0, 255}, "just inside its bottom-right corner"},
+        {110, 90, {0, 255, 0, 255}, "left of it: the far quad"},
+        {160, 40, {0, 255, 0, 255}, "above it: the far quad"},
+        {2, 2, {0, 0, 0, 255}, "beyond the far quad: the clear colour"},
+    };
+    for (const Probe& p : probes) EXPECT_TRUE(near(shot.At(p.x, p.y), p.want)) << p.where;
+}
+
 // With recording on, a frame's log and checksum are the same on both back
 // ends.
 void recordedFrame(ProgramHandle colour, UniformHandle tint) {

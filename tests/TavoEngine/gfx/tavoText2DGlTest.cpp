@@ -25,7 +25,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
-#include "tests/support/privateDisplay.h"
+#include "tests/support/glWindowTest.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -50,42 +50,19 @@ constexpr const char* kLine = "QUORVEL";
 constexpr int kW = 400;
 constexpr int kH = 240;
 
-class Text2DGl : public testing::Test {
+class Text2DGl : public CGlWindowTest {
 protected:
     void SetUp() override {
-        driver_ = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
-        if (privateDisplay()) unsetenv("SDL_VIDEODRIVER");
-        if (!osDisplayAvailable()) GTEST_SKIP() << "no display (install xvfb to run the OpenGL tests)";
-        const std::filesystem::path pack = std::filesystem::path(QUORVEL_BINARY_DIR) / "varnBase.tpk";
-        if (!std::filesystem::exists(pack)) GTEST_SKIP() << "base pack not built: " << pack;
-        scratch_ = std::filesystem::temp_directory_path() / ("tavoText2DGl_" + std::to_string(getpid()));
-        std::filesystem::create_directories(scratch_);
-        setenv("MESA_SHADER_CACHE_DIR", (scratch_ / "mesa").c_str(), 1);
-
+        const std::string why = OpenDisplay("tavoText2DGl_");
+        if (!why.empty()) GTEST_SKIP() << why;
         destroyFonts();
         screenTextsResetForTest();
         unmountAllPacks();
-        ASSERT_TRUE(mountPack(pack.c_str())) << lastFileError();
+        ASSERT_TRUE(mountPack(BasePack().c_str())) << lastFileError();
         coreMaterialCacheResetForTest();
         materialCacheResetForTest();
         viewResetForTest();
-
-        // The graphics front end's start (on the null layer, there being no
-        // game window), then the OpenGL layer in the test's own window.
-        resetGraphicsForTest();
-        initGraphics();
-        shutdown();
-        std::string error;
-        window_ = osCreateWindow("Quorvel", OsRect{0, 0, kW, kH}, false, error);
-        ASSERT_TRUE(window_) << error;
-        ASSERT_TRUE(init(BackEnd::openGl, nullptr, nullptr, window_.get()));
-        ASSERT_TRUE(reset(kW, kH, 0));
-        forgetShaders();
-        createShaderUniforms();
-        coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
-        clearTextureCache();
-        setScreenSize(kW, kH);
+        ASSERT_NO_FATAL_FAILURE(StartFrontEndOnGl(kW, kH));
     }
 
     void TearDown() override {
@@ -93,21 +70,11 @@ protected:
         fonts_.clear();
         destroyFonts();
         viewResetForTest();
-        coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
-        clearTextureCache();
-        resetGraphicsForTest();
-        shutdown();
-        window_.reset();
-        unmountAllPacks();
-        if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
-        if (!driver_.empty()) setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
+        StopFrontEnd();
+        CloseDisplay();
     }
 
     std::vector<std::unique_ptr<CFont>> fonts_;   // drawn this frame
-    std::filesystem::path      scratch_;
-    std::unique_ptr<COsWindow> window_;
-    std::string                driver_;
 };
 
 TEST_F(Text2DGl, QueuedTextsShowInTheirFontsWhereExpected) {

@@ -37,7 +37,7 @@
 #include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/support/fontFixtures.h"
-#include "tests/support/privateDisplay.h"
+#include "tests/support/glWindowTest.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -119,18 +119,11 @@ struct Rgb {
     int r, g, b;
 };
 
-class TextDrawGl : public testing::Test {
+class TextDrawGl : public CGlWindowTest {
 protected:
     void SetUp() override {
-        driver_ = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
-        if (privateDisplay()) unsetenv("SDL_VIDEODRIVER");
-        if (!osDisplayAvailable()) GTEST_SKIP() << "no display (install xvfb to run the OpenGL tests)";
-        const std::filesystem::path pack = std::filesystem::path(QUORVEL_BINARY_DIR) / "varnBase.tpk";
-        if (!std::filesystem::exists(pack)) GTEST_SKIP() << "base pack not built: " << pack;
-        scratch_ = std::filesystem::temp_directory_path() / ("tavoTextDrawGl_" + std::to_string(getpid()));
-        std::filesystem::create_directories(scratch_);
-        setenv("MESA_SHADER_CACHE_DIR", (scratch_ / "mesa").c_str(), 1);
-
+        const std::string why = OpenDisplay("tavoTextDrawGl_");
+        if (!why.empty()) GTEST_SKIP() << why;
         unmountAllPacks();
         destroyFonts();
         std::string fnt, dds;
@@ -139,7 +132,7 @@ protected:
         // for the game's (the first pack mounted wins).
         ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers({{"data/obj/fonts/Roboto_Bold.fnt", fnt},
                                                            {"data/obj/fonts/pixel_0.dds", dds}}));
-        ASSERT_TRUE(mountPack(pack.c_str())) << lastFileError();
+        ASSERT_TRUE(mountPack(BasePack().c_str())) << lastFileError();
         coreMaterialCacheResetForTest();
         materialCacheResetForTest();
         viewResetForTest();
@@ -151,21 +144,7 @@ protected:
         inputStateReset();
         initTextTags();
         setSessionFlags(0);
-
-        resetGraphicsForTest();
-        initGraphics();
-        shutdown();
-        std::string error;
-        window_ = osCreateWindow("Quorvel", OsRect{0, 0, kW, kH}, false, error);
-        ASSERT_TRUE(window_) << error;
-        ASSERT_TRUE(init(BackEnd::openGl, nullptr, nullptr, window_.get()));
-        ASSERT_TRUE(reset(kW, kH, 0));
-        forgetShaders();
-        createShaderUniforms();
-        coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
-        clearTextureCache();
-        setScreenSize(kW, kH);
+        ASSERT_NO_FATAL_FAILURE(StartFrontEndOnGl(kW, kH));
     }
 
     void TearDown() override {
@@ -177,20 +156,10 @@ protected:
         viewResetForTest();
         nullMenuResetForTest();
         inputStateReset();
-        coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
-        clearTextureCache();
-        resetGraphicsForTest();
-        shutdown();
-        window_.reset();
-        unmountAllPacks();
-        if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
-        if (!driver_.empty()) setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
+        StopFrontEnd();
+        CloseDisplay();
     }
 
-    std::filesystem::path      scratch_;
-    std::unique_ptr<COsWindow> window_;
-    std::string                driver_;
 };
 
 TEST_F(TextDrawGl, ALinkUnderTheMouseAndNumbersRisingInTheWorld) {
