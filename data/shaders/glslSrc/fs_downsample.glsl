@@ -1,6 +1,8 @@
 #version 330 core
-// What glows: the bright part of the four texels (alpha marks glowing
-// surfaces).
+// What glows: the bright part of the four texels, above 0.75 in any channel
+// and rising to full at 1.0 (alpha masks surfaces out of the glow). Lit
+// surfaces of ordinary brightness stay out of it; beams, flashes and
+// saturated highlights glow.
 in vec4 v_color0;
 in vec2 v_texcoord0;
 uniform sampler2D u_texColor;
@@ -10,5 +12,6 @@ void main() {
     vec4 sum = texture(u_texColor, v_texcoord0 + vec2(-t.x, -t.y)) + texture(u_texColor, v_texcoord0 + vec2(t.x, -t.y)) +
                texture(u_texColor, v_texcoord0 + vec2(-t.x, t.y)) + texture(u_texColor, v_texcoord0 + vec2(t.x, t.y));
     sum *= 0.25;
-    o_color = vec4(sum.rgb * sum.a, 1.0);
+    vec3 bright = max(sum.rgb - vec3(0.75), vec3(0.0)) * 4.0;
+    o_color = vec4(bright * sum.a, 1.0);
 }

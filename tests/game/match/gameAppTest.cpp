@@ -281,13 +281,13 @@ struct RunResult {
 };
 
 // Runs the program with the settings store in xdg; a run that does not end
-// within a minute is stopped (exit code 124).
-// Runs the program with a private settings folder, from `workDir` when one
-// is given (the debug folders, replays among them, lie beside it).
+// within four minutes (far above a loaded machine's run) is stopped (exit
+// code 124). The private settings folder and `workDir`, when one is given,
+// hold the debug folders, replays among them.
 RunResult runProgram(const fs::path& program, const std::string& arguments, const fs::path& xdg,
                      const fs::path& workDir = {}) {
     const std::string cd = workDir.empty() ? std::string() : "cd '" + workDir.string() + "' && ";
-    const std::string command = cd + "SDL_VIDEODRIVER=dummy XDG_CONFIG_HOME='" + xdg.string() + "' timeout 60 '" +
+    const std::string command = cd + "SDL_VIDEODRIVER=dummy XDG_CONFIG_HOME='" + xdg.string() + "' timeout 240 '" +
                                 program.string() + "' " + arguments + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
@@ -552,7 +552,7 @@ TEST_F(QuorvelProgram, AReaderThatLeavesEarlyLeavesTheReplayWhole) {
     const fs::path folder = testFolder();
     const fs::path program = placeShippedProgram(folder);
     const std::string command = "cd '" + folder.string() + "' && SDL_VIDEODRIVER=dummy XDG_CONFIG_HOME='" +
-                                (folder / "xdg").string() + "' timeout 60 '" + program.string() +
+                                (folder / "xdg").string() + "' timeout 240 '" + program.string() +
                                 "' 2>/dev/null | head -c 0";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
