@@ -661,19 +661,28 @@ void CModelInstance::SetAttachmentsVisible(bool visible) {
 
 // ---------------------------------------------------------------- the per-tick update
 
-void updateModelInstances(float dt) {
-    CHandlePool& pool = registry();
-    ++g_updateTicks;
+namespace {
+
+// Updates every instance of one registry; an instance whose update says it
+// is done leaves it (the moved last entry is updated next).
+void updateRegistry(CHandlePool& pool, float dt) {
     animEventsBeginCollect();
     for (int i = 0; i < pool.Count();) {
         auto* instance = static_cast<CModelInstance*>(pool.At(i));
         if (instance->Update(dt)) {
             ++i;
         } else {
-            pool.Remove(instance->updateHandle, instance);   // the moved entry is updated next
+            pool.Remove(instance->updateHandle, instance);
         }
     }
     animEventsFlush();
+}
+
+}  // namespace
+
+void updateModelInstances(float dt) {
+    ++g_updateTicks;
+    updateRegistry(registry(), dt);
 }
 
 int modelUpdateTicks() {
@@ -716,17 +725,7 @@ void makePresentationInstance(CModelInstance* instance) {
 }
 
 void updatePresentationInstances(float dt) {
-    CHandlePool& pool = presentationRegistry();
-    animEventsBeginCollect();
-    for (int i = 0; i < pool.Count();) {
-        auto* instance = static_cast<CModelInstance*>(pool.At(i));
-        if (instance->Update(dt)) {
-            ++i;
-        } else {
-            pool.Remove(instance->updateHandle, instance);
-        }
-    }
-    animEventsFlush();
+    updateRegistry(presentationRegistry(), dt);
 }
 
 int presentationInstancesRegistered() {

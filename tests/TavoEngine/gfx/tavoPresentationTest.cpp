@@ -33,6 +33,7 @@
 #include "tests/support/drawnBeams.h"
 #include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/propFixtures.h"
 
 namespace {
 
@@ -41,17 +42,8 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         reset();
-        // The ring material draws with the test core, so that drawn props
-        // reach the frame log.
-        test_packs::Members members = drawn_models::meshMaterialMembers({});
-        const test_packs::Members own = {
-            {"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")},
-            {"data/obj/units/walker.amf", model_test::amf("node Root\nnode Gun Root 0 0 2\nbox Root 1 1 1\n")},
-            {"data/materials/mat_Ring.mtl", "new $fn\ncore meshTest.mtc\n"},
-            {"data/animation/spin.aaf", model_test::aaf("track Gun\nkey 0 0 0 2\nkey 2 0 0 4\n")},
-            {"data/materials/mat_Glass.mtl", "new $fn\ncastsShadows false\n"},
-        };
-        members.insert(members.end(), own.begin(), own.end());
+        test_packs::Members members = prop_test::propSceneMembers();
+        members.push_back({"data/materials/mat_Glass.mtl", "new $fn\ncastsShadows false\n"});
         script_test::mountScripts(members);
     }
     void TearDown() override {

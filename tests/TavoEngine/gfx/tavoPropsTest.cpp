@@ -26,6 +26,7 @@
 #include "tests/support/drawnBeams.h"
 #include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/propFixtures.h"
 
 namespace {
 
@@ -37,17 +38,7 @@ protected:
         ScriptTest::SetUp();
         savedStep_ = stepCounter;
         reset();
-        // "mat_Ring" draws with the test core, so drawn props reach the
-        // frame log. The walker's "Gun" node rises from 2 to 4 over "spin".
-        test_packs::Members members = drawn_models::meshMaterialMembers({});
-        const test_packs::Members own = {
-            {"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")},
-            {"data/obj/units/walker.amf", model_test::amf("node Root\nnode Gun Root 0 0 2\nbox Root 1 1 1\n")},
-            {"data/materials/mat_Ring.mtl", "new $fn\ncore meshTest.mtc\n"},
-            {"data/animation/spin.aaf", model_test::aaf("track Gun\nkey 0 0 0 2\nkey 2 0 0 4\n")},
-        };
-        members.insert(members.end(), own.begin(), own.end());
-        script_test::mountScripts(members);
+        script_test::mountScripts(prop_test::propSceneMembers());
     }
     void TearDown() override {
         reset();
