@@ -207,7 +207,9 @@ TEST_F(Decals, GridsAndCountsAreHeldToWhatOneBatchCanDraw) {
         EXPECT_EQ(t->maxCount, c.keptCount);
         EXPECT_EQ(t->gridUV.size(), static_cast<size_t>(c.dimX * c.dimY));
         EXPECT_EQ(consoleReportCount() > 0, c.reported) << lastConsoleReport();
-        if (c.reported) EXPECT_NE(lastConsoleReport().find("Parser Error: decal t"), std::string::npos);
+        if (c.reported) {
+            EXPECT_NE(lastConsoleReport().find("Parser Error: decal t"), std::string::npos);
+        }
     }
 }
 
@@ -392,15 +394,15 @@ TEST_F(Decals, FourPlacementsAFrameAcrossAllTypes) {
 }
 
 TEST_F(Decals, LivesEndAndAPlacedDecalThatLostItsMeshGoes) {
-    loadTypes(block("t", " lifespan 0.25 0\n"));
+    loadTypes(block("t", " lifespan 0.5 0\n"));
     ASSERT_TRUE(spawnAt("t", {0.0f, 0.0f, 0.0f}));
     ASSERT_TRUE(spawnAt("t", {1.0f, 0.0f, 0.0f}));
-    updateDecals(0.1f);
+    updateDecals(0.25f);
     ASSERT_EQ(type("t")->drawList.size(), 2u);
     type("t")->instances[1]->vertices.pop_back();
-    updateDecals(0.1f);
+    updateDecals(0.125f);
     EXPECT_EQ(live("t"), 1u) << "a mesh of the wrong size is dropped";
-    updateDecals(0.05f);
+    updateDecals(0.125f);
     EXPECT_EQ(live("t"), 0u) << "life spent at exactly 0";
 
     // A spent life goes before any placement is tried.
@@ -436,6 +438,7 @@ TEST_F(Decals, FadeFactorsOverALife) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         decalsResetForTest();
+        decal_test::useFakeGround();
         loadTypes(block("t", std::string(" lifespan 10 0\n alpha ") + c.alpha + "\n"));
         ASSERT_TRUE(spawnAt("t", {0.0f, 0.0f, 0.0f}));
         float age = 0.0f;
@@ -509,8 +512,7 @@ TEST_F(Decals, OneBatchPerTypeOnTheSceneDecalView) {
 TEST_F(Decals, HigherQualityTypesAreRefusedAtLowerQualities) {
     drawn_beams::CRecordedFrames frames;
     frames.Start();
-    loadTypes(block("medium", " gfxQuality 1
-") + block("any", ""));
+    loadTypes(block("medium", " gfxQuality 1\n") + block("any", ""));
     for (int quality : {0, 1, 2}) {
         SCOPED_TRACE(quality);
         clearDecals();
