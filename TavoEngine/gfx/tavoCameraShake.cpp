@@ -39,26 +39,34 @@ void ageRumbles(float dt) {
 }
 
 // "camShake radius strength duration".
-void camShakeCommand(CConsoleArgs& args, CBaseObject* target) {
-    if (!args.HasArgs(4)) return;
-    CPhysObj* placed = target != nullptr ? target->AsPhysObj() : nullptr;
-    const Vec3 at = placed != nullptr ? placed->Position() : getView().eye;
-    addCameraShake(at, args.ArgFloat(1), args.ArgFloat(2), args.ArgFloat(3));
-}
+class CCamShakeCommand : public CCommand {
+public:
+    void Execute(CConsoleArgs& args) override {
+        if (!args.HasArgs(4)) return;
+        CPhysObj* placed = context != nullptr ? context->AsPhysObj() : nullptr;
+        const Vec3 at = placed != nullptr ? placed->Position() : getView().eye;
+        addCameraShake(at, args.ArgFloat(1), args.ArgFloat(2), args.ArgFloat(3));
+    }
+};
 
 // "rumble stop" or "rumble low high duration". Rumble applies to every
 // object the line may run for.
-void rumbleCommand(CConsoleArgs& args, CBaseObject*) {
-    if (args.NumArgsIs(2) && args.ArgIs(1, "stop")) {
-        clearRumbles();
-        return;
+class CRumbleCommand : public CCommand {
+public:
+    void Execute(CConsoleArgs& args) override {
+        if (args.NumArgsIs(2) && args.ArgIs(1, "stop")) {
+            clearRumbles();
+            return;
+        }
+        if (args.HasArgs(4)) addRumble(args.ArgFloat(1), args.ArgFloat(2), args.ArgFloat(3));
     }
-    if (args.HasArgs(4)) addRumble(args.ArgFloat(1), args.ArgFloat(2), args.ArgFloat(3));
-}
+};
 
-CConsoleRegistrar g_camShakeReg("camShake", camShakeCommand, false,
+CCamShakeCommand  g_camShake;
+CConsoleRegistrar g_camShakeReg(g_camShake, "camShake",
                                 "camShake radius strength duration: shakes the camera from the target");
-CConsoleRegistrar g_rumbleReg("rumble", rumbleCommand, false,
+CRumbleCommand    g_rumble;
+CConsoleRegistrar g_rumbleReg(g_rumble, "rumble",
                               "rumble stop | rumble low high duration: a rumble record (pads are not driven)");
 
 }  // namespace
