@@ -11,6 +11,7 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoDecals.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "game/units/shotSpawners.h"
 #include "tests/TavoEngine/world/physicsTestUtil.h"
