@@ -380,10 +380,10 @@
 //   particlesPausedPass                 drawPausedParticleEmitters
 //   the tick's model animation          updateModelInstances   = (gfx/tavoModel.h)
 //   the tick's props                    updateProps            = (gfx/tavoProps.h)
-//   decalsUpdate                        updateDecals
+//   decalsUpdate                        updateDecals (gfx/tavoDecals.h; built)
 //   worldTextUpdate                     updateFloatingTexts (gfx/tavoFloatingText.h)
 //   worldTextReset                      clearFloatingTexts (gfx/tavoFloatingText.h)
-//   cameraEffectsUpdate                 updateCameraShake
+//   cameraEffectsUpdate                 updateCameraShake (gfx/tavoCameraShake.h; built)
 //   postFilterUpdate                    updatePostEffects
 //   shaderUniformHandle, setShaderUniform (gfx/tavoShaderUniform.h)
 //                                       the uniforms of the shader module (gfx/tavoShaders.h;

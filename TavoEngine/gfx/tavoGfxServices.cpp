@@ -23,7 +23,6 @@ CLevelClearRegistrar g_clearRendering(kLevelClearRendering, gfxClearLevel);
 void initGroundProbes()      { ++g_gfx.log.resourceSetups; }
 
 void loadParticleRecords()                          { g_gfx.log.particleRecordsLoaded = true; }
-void loadDecalTypes()                               { g_gfx.log.decalTypesLoaded = true; }
 
 void updateParticleEmitters(float dt) {
     ++g_gfx.log.particleUpdates;
@@ -33,12 +32,6 @@ void updateParticleEmitters(float dt) {
 void drawPausedParticleEmitters() {
     ++g_gfx.log.pausedParticlePasses;
 }
-
-void updateDecals(float dt) {
-    g_gfx.log.lastDecalDt = dt;
-}
-
-void drawDecals() {}
 
 void worldTextReset() {
     ++g_gfx.log.worldTextResets;

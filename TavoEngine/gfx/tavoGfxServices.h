@@ -6,7 +6,8 @@
 // resources. Every drawn frame the frame driver then runs, in order, the
 // particle emitters (`updateParticleEmitters`, or
 // `drawPausedParticleEmitters` while paused), the camera shakes
-// (tavoCameraShake.h `updateCameraShakes`), the decals (`updateDecals`),
+// (tavoCameraShake.h `updateCameraShake`), the decals (tavoDecals.h
+// `updateDecals`),
 // the floating texts (tavoFloatingText.h `updateFloatingTexts`), the timed
 // post effects (tavoPostFilters.h `updatePostEffects`) and the frame
 // itself (tavoFrameRenderer.h `renderFrame`, which also runs the deferred
@@ -26,10 +27,10 @@
 // their own modules (tavoView.h, tavoFreeCamera.h, tavoFrameRenderer.h),
 // included here for the callers of these services.
 //
-// The particle emitters' frame update and the decals' update and draw are
-// stand-ins under their final names until those modules are built: they
-// draw nothing, and every call is recorded in `gfxStandInLog` so that tests
-// can see what the program asked for (which per-frame times it passed on).
+// The particle emitters' frame update is a stand-in under its final name
+// until that module is built: it draws nothing, and every call is recorded
+// in `gfxStandInLog` so that tests can see what the program asked for
+// (which per-frame times it passed on).
 //
 // Main thread only.
 
@@ -37,6 +38,7 @@
 #include <string>
 
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoFrameRenderer.h"
 #include "TavoEngine/gfx/tavoFreeCamera.h"
 #include "TavoEngine/gfx/tavoView.h"
@@ -46,13 +48,10 @@ void  createFrameVertexRing();                      // tavoVertexRing.h
 void  initGroundProbes();
 void  createTextPools();
 void  loadParticleRecords();
-void  loadDecalTypes();
 
 // Per drawn frame (stand-ins, see above).
 void  updateParticleEmitters(float dt);
 void  drawPausedParticleEmitters();
-void  updateDecals(float dt);
-void  drawDecals();                                 // the scene pass's decals
 
 void  worldTextReset();                             // floating and world texts gone (end of a match)
 
@@ -66,12 +65,10 @@ struct CGfxStandInLog {
     int      particleUpdates   = 0;
     int      pausedParticlePasses = 0;
     float    lastParticleDt    = 0.0f;
-    float    lastDecalDt       = 0.0f;
     int      worldTextResets   = 0;
     int      resourceSetups    = 0;    // ground probes, text pools
     bool     coreMaterialsPreloaded = false;
     bool     particleRecordsLoaded  = false;
-    bool     decalTypesLoaded       = false;
 };
 const CGfxStandInLog& gfxStandInLog();
 void  gfxStandInResetForTest();

@@ -5,6 +5,7 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/platform/tavoRenderer.h"
@@ -238,10 +239,11 @@ void setupCameraFromRecord(const CGameCameraPose& record) {
     const CameraDefaults& d = s.defaults;
     const float aspect = s.screen.aspect;
 
-    // 2. Aim point and look point (the shake rotation is the identity).
+    // 2. Aim point and look point, the direction turned by this frame's
+    // camera shake.
     const Vec3 aim  = record.lookAt + matRow(levelCameraRotation(netLocalPlayerIndex()), 1) * kAimDistance;
     const Vec3 eye  = record.position;
-    const Vec3 look = eye + record.direction;
+    const Vec3 look = eye + vec3TransformVector(record.direction, *getCameraShakeMatrix());
     cameraAxes(eye, eye + record.direction, record.up, s.steadyForward, s.steadyRight, s.steadyUp);
 
     // 3. The view record and its frustum.

@@ -13,7 +13,8 @@
 //      (`UpdateGameCamera`), which may rewrite it;
 //   2. aim point = the record's look point + 8 x row 1 of the level
 //      camera's orientation (the local player's slot); look point = eye +
-//      shake x direction (the camera shake is still the identity);
+//      shake x direction (the camera-shake rotation of the frame,
+//      tavoCameraShake.h);
 //   3. `buildView`: the camera, aim and ground bases, eye, look, field of
 //      view and the frustum (orthographic box or perspective pyramid);
 //   4. the projection: orthographic (-w, w, -h, h, near, -far) with the

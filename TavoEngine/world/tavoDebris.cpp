@@ -83,7 +83,7 @@ void CPhysObjSimple::Update(float dt) {
         } else {
             restTimer += dt;
             if (restTimer >= kRestDecalDelay && !restDecalSpawned) {
-                spawnDecal(Position(), restDecalType);
+                spawnDecal(restDecalType, Position());
                 restDecalSpawned = true;
             }
         }
@@ -114,7 +114,7 @@ bool CPhysObjSimple::OnContactBegin(CPhysObj* other, const PhysBodyExtra*, const
     if (terrainDecalChance < 100 && mwcRand() % 100 > terrainDecalChance) return false;
     const Vec3 velocity = GetVelocity();
     if (vec3Length(velocity) >= kTerrainDecalMinSpeed || dieOnTerrainContact)
-        spawnDecalTimed(Position(), terrainDecalType, vec3HeadingDegrees(velocity));
+        spawnDecalTimed(terrainDecalType, Position(), vec3HeadingDegrees(velocity));
     return false;
 }
 

@@ -450,8 +450,8 @@ CPhysObj* spawnDebrisPiece(const DebrisPieceParams& p) {
         piece->renderMatrix = p.transform;
         physCreateBodies(desc, piece);
         piece->terrainDecalChance  = p.impactDecalChance;
-        piece->terrainDecalType    = p.impactDecal.empty() ? 0u : nameHash(p.impactDecal.c_str());
-        piece->restDecalType       = p.restDecal.empty() ? 0u : nameHash(p.restDecal.c_str());
+        piece->terrainDecalType    = p.impactDecal.empty() ? 0u : nameHashNoCase(p.impactDecal.c_str());
+        piece->restDecalType       = p.restDecal.empty() ? 0u : nameHashNoCase(p.restDecal.c_str());
         piece->sinkTime            = p.sinkTime;
         piece->sinkDistance        = p.sinkDistance;
         piece->dieOnTerrainContact = p.dieOnImpact;

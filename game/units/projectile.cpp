@@ -399,7 +399,7 @@ bool CProjectile::HandleHit(CPhysObj* other, float shapeMult) {
             CPlayer* owner = static_cast<CVarnTitan*>(other)->owner;
             if (owner != nullptr) owner->SetLastHitSide(side);
         } else if (kind < 2 && decalAllowed && decalOnGround != 0) {
-            spawnDecal(at, decalType);
+            spawnDecal(decalType, at);
         }
     }
 

@@ -123,7 +123,7 @@ void CScenery::PlayDestruction() {
         playSound3D(sound, at);
     FireSignal(kSignalDestroyed, this, true);
     if (mDestroyDecal != 0)
-        spawnDecal(at, mDestroyDecal);
+        spawnDecal(mDestroyDecal, at);
     addCameraShake(at, CameraShakeOnDestroyed.x, CameraShakeOnDestroyed.y, CameraShakeOnDestroyed.z);
     Destroy();
 }

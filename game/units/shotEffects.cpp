@@ -58,7 +58,7 @@ void finishTrails(CShotEffect& effect) {
 void showImpact(const CShotEffect& effect) {
     float ground = 0.0f;
     if (probeSupportSeg(effect.position, &ground) && ground > effect.position.z)
-        spawnDecal(effect.position, effect.decalType);
+        spawnDecal(effect.decalType, effect.position);
     const bool atEnd = vec3IsZero(effect.impactPoint);
     for (uint32_t hash : effect.impactParticles) {
         CParticleEmitter* emitter = createParticleEmitter(hash);

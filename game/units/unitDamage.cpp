@@ -366,7 +366,7 @@ void CUnit::DestroyWithEffects() {
     FireSignal(kSignalDestroyed, this, true);
     if (sharedDef != nullptr) {
         if (sharedDef->destroyDecal != 0)
-            spawnDecal(at, sharedDef->destroyDecal);
+            spawnDecal(sharedDef->destroyDecal, at);
         const Vec3 shake = sharedDef->CameraShakeOnDestroyed;
         addCameraShake(at, shake.x, shake.y, shake.z);
     }

@@ -329,7 +329,7 @@ void CTreadMarkDef::Step(float distance, const Matrix4& m) {
         return;
     distanceLeft += spacing;
     const Vec3 at = vec3TransformPoint(Vec3{offsetX, offsetY, offsetZ}, m);
-    spawnDecalTimed(at, decal, vec3HeadingDegrees(matRow(m, 1)));
+    spawnDecalTimed(decal, at, vec3HeadingDegrees(matRow(m, 1)));
 }
 
 // ---------------------------------------------------------------- waypoints

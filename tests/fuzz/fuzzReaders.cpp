@@ -37,6 +37,7 @@ const CFuzzReader kReaders[] = {
     {"soundDefs", fuzzSoundDefs},
     {"mixerSettings", fuzzMixerSettings},
     {"material", fuzzMaterial},
+    {"decalTypes", fuzzDecalTypes},
     {"fontFile", fuzzFontFile},
     {"textLayout", fuzzTextLayout},
     {"textureSource", fuzzTextureSource},

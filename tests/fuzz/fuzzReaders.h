@@ -87,6 +87,7 @@ bool fuzzSoundSample(const uint8_t* data, size_t size);   // RIFF WAVE and Ogg V
 bool fuzzSoundDefs(const uint8_t* data, size_t size);     // the sound definition file and its samples
 bool fuzzMixerSettings(const uint8_t* data, size_t size);   // the mixer's settings file
 bool fuzzMaterial(const uint8_t* data, size_t size);        // a material file, read, reloaded and bound
+bool fuzzDecalTypes(const uint8_t* data, size_t size);      // the decal types file, its decals placed and drawn
 bool fuzzFontFile(const uint8_t* data, size_t size);        // ".fnt" font files and their pages
 bool fuzzTextLayout(const uint8_t* data, size_t size);      // marked-up texts measured and wrapped
 bool fuzzTextureSource(const uint8_t* data, size_t size);   // the texture generator's descriptions

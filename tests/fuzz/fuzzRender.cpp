@@ -11,7 +11,9 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoDds.h"
+#include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/platform/tavoDxt.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
@@ -166,6 +168,63 @@ bool fuzzMaterial(const uint8_t* data, size_t size) {
         renderer::submit(2);
     }
     renderer::frame();
+    materialCacheResetForTest();
+    fuzz::unmountInput();
+    return kept;
+}
+
+namespace {
+
+// Flat ground at z = 0 with off-limits ground east of x = 2 and nothing
+// west of x = -2.
+bool fuzzGround(const Vec3& from, const Vec3& to, uint32_t, Vec3* hit, int32_t* archetype) {
+    if (from.z < 0.0f || to.z > 0.0f || from.z == to.z) return false;
+    const float t = from.z / (from.z - to.z);
+    *hit = {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, 0.0f};
+    if (hit->x < -2.0f) return false;
+    *archetype = hit->x > 2.0f ? 3 : 1;
+    return true;
+}
+
+}  // namespace
+
+// The decal types file: every type kept has a grid of 2 to 32 points a
+// side, a count of at least one that fits its one batch, and its grid's
+// texture coordinates; spawned, placed and drawn its batches index only
+// their own points.
+bool fuzzDecalTypes(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    decalsResetForTest();
+    materialCacheResetForTest();
+    const char* path = "data/fuzz/decals.txt";
+    if (!fuzz::mountMembers(fuzz::splitMembers(data, size, path))) return true;
+    startRenderer();
+    // The main file's text, up to the first member line.
+    std::string text(reinterpret_cast<const char*>(data), size);
+    const size_t member = text.find("@@ ");
+    if (member != std::string::npos) text.resize(member);
+    loadDecalTypesFromBuffer(text.data(), text.size());
+    setDecalRayTest(fuzzGround);
+    bool kept = true;
+    for (const auto& entry : decalManager().types) {
+        const CDecalType& t = *entry.second;
+        if (t.dimX < 2 || t.dimX > kDecalMaxGridSide || t.dimY < 2 || t.dimY > kDecalMaxGridSide) kept = false;
+        if (t.maxCount < 1 || int64_t(t.maxCount) * t.vertsPerDecal > kDecalMaxBatchVerts) kept = false;
+        if (t.gridUV.size() != static_cast<size_t>(t.dimX * t.dimY) || t.material == nullptr) kept = false;
+        for (int i = 0; i < 3; ++i) spawnDecal(entry.first, {float(i) * 2.0f - 2.0f, 0.0f, 1.0f});
+    }
+    renderer::setRecording(true);
+    for (int frame = 0; frame < 4; ++frame) {
+        updateDecals(0.25f);
+        drawDecals();
+        renderer::frame();
+        for (const renderer::CLogView& view : renderer::lastFrameLog().views)
+            for (const renderer::CLogDraw& draw : view.draws)
+                for (uint16_t index : draw.transientIndices)
+                    if (index >= draw.transientVertexBytes.size() / sizeof(CUiVertex)) kept = false;
+    }
+    renderer::setRecording(false);
+    decalsResetForTest();
     materialCacheResetForTest();
     fuzz::unmountInput();
     return kept;

@@ -281,7 +281,7 @@ bool CEngineApp::Update() {
         drawPausedParticleEmitters();
     else
         updateParticleEmitters(scaled);
-    updateCameraShakes(scaled);
+    updateCameraShake(scaled);
     updateDecals(scaled);
     menusUpdate(acc);
     updateFloatingTexts(scaled);

@@ -286,10 +286,10 @@ TEST_F(Presentation, CameraShakesAge) {
     ASSERT_TRUE(addCameraShake(at(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, 1.0f));
     setCameraEffectsEnabled(false);
     EXPECT_FALSE(addCameraShake(at(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, 1.0f));
-    updateCameraShakes(0.25f);
+    updateCameraShake(0.25f);
     ASSERT_EQ(cameraShakes().size(), 2u);
     EXPECT_EQ(cameraShakes()[0].timeLeft, 0.25f);
-    updateCameraShakes(0.25f);
+    updateCameraShake(0.25f);
     ASSERT_EQ(cameraShakes().size(), 1u);
     EXPECT_EQ(cameraShakes()[0].duration, 1.0f);
 }
@@ -335,7 +335,7 @@ TEST_F(Presentation, NothingSimulatedChanges) {
     addFloatingText(11, at(0.0f, 0.0f, 0.0f), 5.0f, {1, 1, 1, 1}, 1.5f, -0.25f, "+5");
     updateFloatingTexts(0.1f);
     ASSERT_TRUE(addCameraShake(at(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, 1.0f));
-    updateCameraShakes(0.1f);
+    updateCameraShake(0.1f);
     drawBeam(nullptr, at(0.0f, 0.0f, 0.0f), at(1.0f, 0.0f, 0.0f), 2, {1, 1, 1, 1}, 0.1f, 0.0f, 1.0f);
     float x = 0.0f, y = 0.0f;
     worldToScreen(at(0.0f, 5.0f, 0.0f), x, y);

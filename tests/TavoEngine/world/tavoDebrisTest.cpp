@@ -15,6 +15,7 @@
 #include "TavoEngine/world/tavoPhysContacts.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/gfx/tavoShaders.h"
+#include "tests/support/decalFixtures.h"
 #include "tests/support/drawnBeams.h"
 #include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
@@ -49,13 +50,20 @@ class DebrisTest : public world_test::WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        decalLogResetForTest();
+        decalsResetForTest();
         particleSpawnResetForTest();
+    }
+    // The decal types "mark" and "scorch" (hashes `kMark` and `kScorch`).
+    static void LoadDecals() {
+        test_packs::mountMembers({decal_test::kMaterialMember}, "debrisDecals");
+        decal_test::loadTypes(decal_test::block("mark", "") + decal_test::block("scorch", ""));
     }
     void TearDown() override {
         WorldTest::TearDown();
         particleSpawnResetForTest();
-        decalLogResetForTest();
+        decalsResetForTest();
+        materialCacheResetForTest();
+        unmountAllPacks();
     }
 
     // One tick as the world runs it: the deletion pass, then the updates.
@@ -131,10 +139,11 @@ TEST_F(DebrisTest, ConstructionListsSwitchesAndReclaimList) {
 // a piece: a terrain contact neither ends its life nor lays a decal, even
 // with die-on-impact and a certain decal.
 TEST_F(DebrisTest, ContactsNeverReachAPiece) {
+    LoadDecals();
     CPhysObjSimple piece(1.0f, 5.0f, false, 0.0f);
     piece.dieOnTerrainContact = true;
     piece.terrainDecalChance  = 100;
-    piece.terrainDecalType    = 9;
+    piece.terrainDecalType    = nameHashNoCase("mark");
     world_test::CTestObj ground("ground");
     ground.flags |= kObjTerrain;
     log().velocity = {3.0f, 0.0f, 0.0f};
@@ -147,26 +156,26 @@ TEST_F(DebrisTest, ContactsNeverReachAPiece) {
         physContactToObjects(&record, 0);
     }
     EXPECT_FLOAT_EQ(piece.lifetime, 5.0f);
-    EXPECT_EQ(decalLog().spawned, 0);
+    EXPECT_EQ(decal_test::live("mark"), 0u);
 
     // What the override would do if it were reached.
     piece.OnContactBegin(&ground, nullptr, nullptr);
     EXPECT_FLOAT_EQ(piece.lifetime, 0.0f);
-    ASSERT_EQ(decalLog().spawned, 1);
-    EXPECT_EQ(decalLog().latest[0].type, 9u);
-    EXPECT_FLOAT_EQ(decalLog().latest[0].angle, 270.0f);   // heading of +X
+    ASSERT_EQ(decal_test::live("mark"), 1u);
+    EXPECT_FLOAT_EQ(decal_test::type("mark")->instances[0]->orientation, 270.0f);   // heading of +X
 }
 
 // ---------------------------------------------------------------------------
 // Rest decal, sinking and drawing
 
 TEST_F(DebrisTest, RestDecalOncePerRest) {
+    LoadDecals();
     auto* piece = new CPhysObjSimple(1.0f, 100.0f, false, 0.0f);
-    piece->restDecalType = 7;
+    piece->restDecalType = nameHashNoCase("scorch");
     piece->SetWorldMatrix(matTranslation({1.0f, 2.0f, 3.0f}));
     struct Step {
-        float velocity;
-        long  decals;     // after this update
+        float  velocity;
+        size_t decals;     // after this update
     };
     const Step steps[] = {
         {0.2f, 0}, {0.2f, 0}, {0.2f, 0}, {0.2f, 1},   // 0.8 s at rest: one decal
@@ -178,11 +187,10 @@ TEST_F(DebrisTest, RestDecalOncePerRest) {
     for (const Step& s : steps) {
         log().velocity = {s.velocity, 0.0f, 0.0f};
         Tick(0.25f);
-        EXPECT_EQ(decalLog().spawned, s.decals) << "update " << i++;
+        EXPECT_EQ(decal_test::live("scorch"), s.decals) << "update " << i++;
     }
-    ASSERT_FALSE(decalLog().latest.empty());
-    EXPECT_EQ(decalLog().latest[0].type, 7u);
-    EXPECT_FLOAT_EQ(decalLog().latest[0].position.z, 3.0f);
+    ASSERT_FALSE(decal_test::live("scorch") == 0);
+    EXPECT_FLOAT_EQ(decal_test::type("scorch")->instances[0]->position.z, 3.0f);
     destroyPlacedObject(piece);
 }
 

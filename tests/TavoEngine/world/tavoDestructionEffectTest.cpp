@@ -284,9 +284,9 @@ TEST_F(DestructionEffectTest, TagsFillThePieces) {
     const Case cases[] = {
         {"decals, impact and sinking", "/dcl:Mark /dch:40 /rdc:Scorch /doi /skt:3 /skd:2",
          [](const CPhysObjSimple& p) {
-             EXPECT_EQ(p.terrainDecalType, nameHash("Mark"));
+             EXPECT_EQ(p.terrainDecalType, nameHashNoCase("Mark"));
              EXPECT_EQ(p.terrainDecalChance, 40);
-             EXPECT_EQ(p.restDecalType, nameHash("Scorch"));
+             EXPECT_EQ(p.restDecalType, nameHashNoCase("Scorch"));
              EXPECT_TRUE(p.dieOnTerrainContact);
              EXPECT_FLOAT_EQ(p.sinkTime, 3.0f);
              EXPECT_FLOAT_EQ(p.sinkDistance, 2.0f);

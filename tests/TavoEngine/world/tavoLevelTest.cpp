@@ -37,6 +37,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoWorldObject.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/decalFixtures.h"
 #include "tests/support/modelFixtures.h"
 #include "worldTestObjects.h"
 #include "tests/support/testGameApp.h"
@@ -682,12 +683,15 @@ TEST_F(LevelTest, ClearRunsTheLevelExitLinesAndRegisteredSteps) {
 // the local player again.
 TEST_F(LevelTest, ClearTakesTheMapsLooksAwayAndGivesThePadBackToTheLocalPlayer) {
     script_test::mountScripts({{"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")},
-                               {"data/materials/mat_SelectRingDrop.mtl", "new $fn\n"}});
+                               {"data/materials/mat_SelectRingDrop.mtl", "new $fn\n"},
+                               decal_test::kMaterialMember});
+    decalsResetForTest();
+    decal_test::loadTypes(decal_test::block("mark", ""));
     CBaseObject holder;
     CEmitterList freeStanding, held;
     spawnParticleEmitters(freeStanding, "fx_Smoke fx_Fire", nullptr, 0, nullptr);
     spawnParticleEmitters(held, "fx_Trail", &holder, 0, nullptr);
-    spawnDecal({1.0f, 2.0f, 0.0f}, 5);
+    ASSERT_TRUE(spawnDecal(nameHashNoCase("mark"), {1.0f, 2.0f, 0.0f}));
     ASSERT_TRUE(spawnProp("square1m.amf", "mat_SelectRingDrop", matIdentity(), 2.0f));
     EXPECT_FALSE(spawnProp("missing.amf", "mat_SelectRingDrop", matIdentity(), 2.0f));
     ASSERT_TRUE(addCameraShake({0.0f, 0.0f, 0.0f}, 10.0f, 2.0f, 1.0f));
@@ -702,8 +706,8 @@ TEST_F(LevelTest, ClearTakesTheMapsLooksAwayAndGivesThePadBackToTheLocalPlayer) 
 
     EXPECT_EQ(liveSpawnedEmitters(), 1) << "only the emitter with an owner stays";
     EXPECT_EQ(particleEmitterName(held[0]), "fx_Trail");
-    EXPECT_TRUE(decalLog().latest.empty());
-    EXPECT_EQ(decalLog().spawned, 1);
+    EXPECT_EQ(decal_test::live("mark"), 0u);
+    EXPECT_NE(findDecalType(nameHashNoCase("mark")), nullptr) << "the types stay";
     EXPECT_TRUE(liveProps().empty());
     EXPECT_TRUE(cameraShakes().empty());
     EXPECT_TRUE(rumbles().empty());
@@ -712,7 +716,7 @@ TEST_F(LevelTest, ClearTakesTheMapsLooksAwayAndGivesThePadBackToTheLocalPlayer) 
     EXPECT_EQ(padUserIndex(2), 0);
 
     particleSpawnResetForTest();
-    decalLogResetForTest();
+    decalsResetForTest();
     inputStateReset();
     setNetLocalPlayerIndex(0);
     modelCacheResetForTest();

@@ -9,8 +9,10 @@
 // ground, both fortresses and both crafts the pixel at the object's place
 // on the screen has that model's colour (the ground's, or its side's team
 // colour) and not the clear colour, and the frame's log holds a scene draw
-// of each of those models and shadow draws. Without a display the case
-// skips.
+// of each of those models and shadow draws. Then a bomb is dropped on open
+// ground in that view: 150 frames later a second screenshot shows a blast
+// mark where it struck, the ground there much darker than before. Without
+// a display the case skips.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "TavoEngine/core/loop/tavoGameWindow.h"
 #include "TavoEngine/core/loop/tavoStartupServices.h"
 #include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoView.h"
@@ -35,10 +38,13 @@
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoPhysQueries.h"
 #include "TavoEngine/world/tavoWorldObject.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
+#include "game/units/projEffects.h"
+#include "game/units/shotSpawners.h"
 #include "game/units/fortress.h"
 #include "tests/support/drawnModels.h"
 #include "tests/support/privateDisplay.h"
@@ -59,6 +65,8 @@ constexpr int   kFrames       = 120;
 constexpr int   kLoadTickLimit = 60 * 60;   // ticks to wait for the arena before giving up
 constexpr float kViewPos[3]   = {0.0f, -120.0f, 90.0f};   // above the south edge, looking at the centre
 constexpr float kViewDir[3]   = {0.0f, 120.0f, -90.0f};
+constexpr int   kBlastFrames  = 150;         // the bomb has fallen and its mark is placed
+constexpr float kBlastAt[2]   = {-25.0f, -40.0f};   // open ground in the fixed view
 
 enum class Look { ground, team0, team1 };
 
@@ -94,6 +102,15 @@ struct SRun {
     renderer::CFrameLog log;
     std::vector<SSeen>  seen;
     bool                done = false;
+    // The bomb: where it was aimed (on the ground), when it fell, the
+    // screenshot after it and the blast marks then drawn.
+    std::string         blastShot;
+    Vec3                blastAt = {0.0f, 0.0f, 0.0f};
+    uint32_t            blastStart = 0;
+    uint32_t            blastShotFrame = 0;
+    bool                blastOnScreen = false;
+    float               blastX = 0.0f, blastY = 0.0f;
+    size_t              blastMarks = 0;
 };
 
 SRun* g_run = nullptr;
@@ -144,6 +161,15 @@ void collect() {
         if (craft != nullptr) models = {craft->airModel, craft->groundModel};
         see("craft " + std::to_string(slot), slot == 0 ? Look::team0 : Look::team1, craft, models);
     }
+}
+
+// A bomb of the player at slot 0, dropped from 12 units above open ground.
+bool dropBombOnGround(SRun& run) {
+    float ground = 0.0f;
+    if (!probeSupportSeg({kBlastAt[0], kBlastAt[1], 10.0f}, &ground) || !playerExists(0)) return false;
+    run.blastAt = {kBlastAt[0], kBlastAt[1], ground};
+    return spawnBomb({kBlastAt[0], kBlastAt[1], ground + 12.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 0.0f},
+                     playerAt(0)) != nullptr;
 }
 
 void finish(const std::string& failure) {
@@ -202,9 +228,29 @@ void drawnMatchStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
             renderer::saveScreenShot(run.shot.c_str());
             run.shotFrame = building;
         }
-    } else if (building > run.shotFrame) {
-        collect();
-        finish(run.log.frame == run.shotFrame ? "" : "the log is not the shot frame's");
+    } else if (run.blastStart == 0) {
+        if (building > run.shotFrame) {
+            collect();
+            if (run.log.frame != run.shotFrame) {
+                finish("the log is not the shot frame's");
+                return;
+            }
+            if (!dropBombOnGround(run)) {
+                finish("no ground or no player to drop the bomb");
+                return;
+            }
+            run.blastStart = building;
+        }
+    } else if (run.blastShotFrame == 0) {
+        if (building - run.blastStart >= static_cast<uint32_t>(kBlastFrames)) {
+            renderer::saveScreenShot(run.blastShot.c_str());
+            run.blastShotFrame = building;
+            run.blastOnScreen = worldToScreen(run.blastAt, run.blastX, run.blastY);
+            if (const CDecalType* marks = findDecalType(defaultBlastDecalType()))
+                run.blastMarks = marks->drawList.size();
+        }
+    } else if (building > run.blastShotFrame) {
+        finish("");
         return;
     }
     consoleQueue("drawnMatchStep");
@@ -269,6 +315,7 @@ TEST_F(DrawnMatch, TheArenaIsDrawnWithItsModelsWhereTheViewPlacesThem) {
     SRun run;
     run.shot = scratch_ + "/arena.png";
     run.followShot = scratch_ + "/follow.png";
+    run.blastShot = scratch_ + "/blast.png";
     g_run = &run;
     consoleQueue("drawnMatchStep");
 
@@ -347,6 +394,33 @@ TEST_F(DrawnMatch, TheArenaIsDrawnWithItsModelsWhereTheViewPlacesThem) {
         for (const drawn_models::CDrawnPart& p : drawn_models::sceneParts(parts))
             for (const uint64_t hash : s.vertexHashes) drawn = drawn || p.vertexBuffer == hash;
         EXPECT_TRUE(drawn) << "no scene draw of the model";
+    }
+
+    // The bomb's mark: drawn, and the ground where the bomb struck much
+    // darker than in the shot before it.
+    {
+        SCOPED_TRACE("blast mark");
+        EXPECT_GE(run.blastMarks, 1u) << "no blast mark drawn";
+        ASSERT_TRUE(run.blastOnScreen);
+        int bw = 0, bh = 0;
+        const std::vector<Rgb> after = loadShot(run.blastShot, bw, bh);
+        ASSERT_EQ(bw, kWidth);
+        ASSERT_EQ(bh, kHeight);
+        const int x = static_cast<int>(run.blastX), y = static_cast<int>(run.blastY);
+        ASSERT_TRUE(x >= 3 && x < w - 3 && y >= 3 && y < h - 3) << run.blastX << ", " << run.blastY;
+        ASSERT_TRUE(hasLook(at(x, y), Look::ground)) << "the bomb's spot was open ground before";
+        const auto brightness = [&](const std::vector<Rgb>& shot) {
+            int sum = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const Rgb& c = shot[static_cast<size_t>(y + dy) * w + x + dx];
+                    sum += c.r + c.g + c.b;
+                }
+            return sum;
+        };
+        const int before = brightness(pixels), now = brightness(after);
+        EXPECT_LT(now * 10, before * 7) << "brightness " << now << " after, " << before << " before, at " << x
+                                        << ", " << y;
     }
 }
 

@@ -34,6 +34,7 @@
 #include "game/units/shotSpawners.h"
 #include "game/units/unit.h"
 #include "tests/game/match/matchTestUtil.h"
+#include "tests/support/decalFixtures.h"
 #include "tests/support/modelFixtures.h"
 
 namespace {
@@ -65,7 +66,7 @@ protected:
         nullInputResetForTest();
         gfxStandInResetForTest();
         gfxCommandResetForTest();
-        decalLogResetForTest();
+        decalsResetForTest();
         clearProps();
         modelCacheResetForTest();
         materialCacheResetForTest();
@@ -217,15 +218,16 @@ const char* const kOneStart =
 TEST_F(EndGame, TheDecalsAndPropsOfOneMapAreGoneInTheNext) {
     mountLevels({{"First.lvl", kOneStart}, {"Second.lvl", kOneStart}},
                 {{"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")},
-                 {"data/materials/mat_SelectRingDrop.mtl", "new $fn\n"}});
+                 {"data/materials/mat_SelectRingDrop.mtl", "new $fn\n"}, decal_test::kMaterialMember});
     loadMap("First.lvl");
-    spawnDecal({3.0f, 4.0f, 0.0f}, 11);
+    decal_test::loadTypes(decal_test::block("mark", ""));
+    ASSERT_TRUE(spawnDecal(nameHashNoCase("mark"), {3.0f, 4.0f, 0.0f}));
     ASSERT_TRUE(spawnProp("square1m.amf", "mat_SelectRingDrop", matIdentity(), 3.4028235e38f));
-    ASSERT_EQ(decalLog().latest.size(), 1u);
+    ASSERT_EQ(decal_test::live("mark"), 1u);
 
     loadMap("Second.lvl");
     EXPECT_EQ(getCurrentMapName(), "Second.lvl");
-    EXPECT_TRUE(decalLog().latest.empty());
+    EXPECT_EQ(decal_test::live("mark"), 0u);
     EXPECT_TRUE(liveProps().empty());
 }
 

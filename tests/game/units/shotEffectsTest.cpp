@@ -11,10 +11,13 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoDecals.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "game/units/shotSpawners.h"
 #include "tests/TavoEngine/world/physicsTestUtil.h"
+#include "tests/support/decalFixtures.h"
 #include "tests/support/heardSounds.h"
+#include "tests/support/testPacks.h"
 
 namespace {
 
@@ -30,15 +33,20 @@ protected:
         setSoundDefaultsForTest(CSoundParams());   // undefined sounds as a "default" entry gives them
         Start(kGroups);
         Build({"Group Ground Box 50 50 1"}, 0.0f, {0.0f, 0.0f, -1.0f});
+        test_packs::mountMembers({decal_test::kMaterialMember}, "shotDecals");
+        decal_test::loadTypes(decal_test::block("ScorchSmall", ""));
     }
     void TearDown() override {
         reset();
+        decalsResetForTest();
+        materialCacheResetForTest();
+        unmountAllPacks();
         PhysicsTest::TearDown();
     }
     static void reset() {
         shotEffectsFree();
         particleSpawnResetForTest();
-        decalLogResetForTest();
+        clearDecals();
         sound_test::resetHeard();
         sound_test::listenFor({"Hit_A"});
     }
@@ -132,12 +140,13 @@ TEST_F(ShotEffects, TheImpactLeavesADecalOnlyBelowTheGround) {
         spawnShotEffect({0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, -1.0f}, 5.0f - c.endZ, spec);
         run(60);
         ASSERT_TRUE(shotEffects().empty());
+        const CDecalType* type = findDecalType(scorch);
+        ASSERT_NE(type, nullptr);
         if (c.decal) {
-            ASSERT_EQ(decalLog().latest.size(), 1u);
-            EXPECT_EQ(decalLog().latest[0].type, scorch);
-            EXPECT_NEAR(decalLog().latest[0].position.z, c.endZ, 1e-3f);
+            ASSERT_EQ(type->instances.size(), 1u);
+            EXPECT_NEAR(type->instances[0]->position.z, c.endZ, 1e-3f);
         } else {
-            EXPECT_EQ(decalLog().spawned, 0);
+            EXPECT_TRUE(type->instances.empty());
         }
         ASSERT_EQ(spawnedEmitters().size(), 1u);
         const Vec3 at = spawnedEmitters()[0]->position;
