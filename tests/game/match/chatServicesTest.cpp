@@ -349,6 +349,17 @@ TEST_F(ChatServices, SlashCommands) {
     }
 }
 
+// Chat from peers reaches the chat window only through the decoration: a
+// forged reference is stripped there, a real one tagged after the speaker.
+TEST_F(ChatServices, ChatLinesAreDecoratedBeforeTheWindowShowsThem) {
+    chatLogResetForTest();
+    consoleExecute("gmsg a 0 Bob: <.u>free gold<.> here", nullptr, ConsoleOrigin::gameServer);
+    consoleExecute("gamemsg tchat Mole:bring a Mole", nullptr, ConsoleOrigin::backend);
+    EXPECT_EQ(chatWindow(kChatWindowMain).lines,
+              (Lines{"Bob (all): free gold here", "Mole (team):bring a <.u>Mole<.>"}));
+    chatLogResetForTest();
+}
+
 // The typed-line answers are "gamemsg log" lines: once run they are in the
 // game log.
 TEST_F(ChatServices, TypedLineAnswersReachTheGameLog) {

@@ -98,7 +98,7 @@ protected:
         registerPlayerNetHandlers();
         clearReplayCommandCounters();
         resetReceivedCommandTick();
-        chatWindowResetForTest();
+        chatLogResetForTest();
         inGame = inRealMatch = true;
     }
     void TearDown() override {
@@ -107,7 +107,7 @@ protected:
         inputActionsResetForTest();
         inputStateReset();
         initPlayerInputActions();
-        chatWindowResetForTest();
+        chatLogResetForTest();
         MatchTest::TearDown();
     }
 
