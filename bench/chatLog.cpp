@@ -4,6 +4,8 @@
 // work with no chat log: a line copied into a bounded ring of strings, and
 // the window's bytes widened into one 16-bit text from a single buffer.
 // The counters "xRing" and "xWiden" are the chat log's time over theirs.
+// The game object is linked in, so a posted line also goes through the
+// game's decoration (reference tags and masking), as in the program.
 
 #include <benchmark/benchmark.h>
 
