@@ -2,8 +2,8 @@
 // this process through the program's own start-up in a desktop window on a
 // private X server at 640 x 360. Once the arena plays, the view is fixed by
 // the free camera and a first screenshot is taken; then two chat lines and
-// a centred notice are posted ("gamemsg"), a second of frames runs and a
-// second screenshot is taken. In it the stacked chat notices show their
+// a centred notice are posted ("gamemsg") and, once they have typed
+// themselves out, a second screenshot is taken. In it the stacked chat notices show their
 // colour where the notices are placed and the centred notice its yellow,
 // where the first shot showed neither. Without a display the case skips.
 
@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 constexpr int kWidth         = 640;
 constexpr int kHeight        = 360;
 constexpr int kSettleFrames  = 30;            // the fixed view before the first shot
-constexpr int kNoticeFrames  = 60;            // typing out, before the second shot
+constexpr int kNoticeFrames  = 120;           // at most, for typing out before the second shot
 constexpr int kLoadTickLimit = 60 * 60;
 
 struct SRun {
@@ -104,7 +104,15 @@ void drawnNoticesStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
             run.postedFrame = building;
         }
     } else if (run.shotFrame == 0) {
+        // The shot once every notice has typed itself out (well before
+        // the first would start to fade).
+        bool typed = !floatingNotices().empty();
+        for (const FloatingNotice& n : floatingNotices()) typed = typed && n.complete;
         if (building - run.postedFrame >= static_cast<uint32_t>(kNoticeFrames)) {
+            finish("the notices were not typed out in time");
+            return;
+        }
+        if (typed) {
             renderer::saveScreenShot(run.after.c_str());
             run.shotFrame = building;
             run.notices = floatingNotices();
