@@ -417,8 +417,14 @@
 // Menus (menus/tavoMenuServices.h, tavoMenuFocus.h):
 //   menusUpdate                         updateMenus
 //   chatLogUpdate                       drainDelayedChatLines, then updateFloatingNotices
+//                                       (built: menus/tavoChatWindow.h, tavoFloatingNotices.h)
 //   CMenuItem (the focus module's stand-in class)   the menu item class of the item tree
-//   addFloatingNotice (kind)            the floating notices' addFloatingNotice
+//   addFloatingNotice (kind)            addNotice (kind, text), addNoticeW; removeNoticesOfKind,
+//                                       floatingNoticeCount (built: menus/tavoFloatingNotices.h)
+//   chatMute, chatUnmute                muteChatName, unmuteChatName (menus/tavoChatWindow.h)
+//   gameLogPrint                        gameMessage (kMsgGameLog, ...) (menus/tavoChatWindow.h)
+//   the canvas height (canvasDY)        canvasHeight (menus/tavoMenusPending.h; 1080 until
+//                                       the "gameui" command is built)
 //   setMousePosition, mouseButtonChange, mouseFrameChangeMask, mouseMoveChangeMask,
 //     clearMouseButtonMask, clearMouseMoveButtonMask
 //                                       setMenuMouseX, setMenuMouseY, setMenuMouseButton,

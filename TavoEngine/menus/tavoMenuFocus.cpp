@@ -1,13 +1,9 @@
 #include "TavoEngine/menus/tavoMenuFocus.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace {
 
 struct MenuFocusState {
     CMenuItem*       focused = nullptr;
-    std::vector<int> notices;   // the kind of each notice on screen, oldest first
     std::string      toolTipText;
     bool             overClickable = false;
     int              statsRow      = 0;
@@ -26,20 +22,6 @@ CMenuItem* getFocusedMenuItem() {
 
 void setFocusedMenuItem(CMenuItem* item) {
     state().focused = item;
-}
-
-void addFloatingNotice(int kind) {
-    state().notices.push_back(kind);
-}
-
-void removeNoticesOfKind(int kind) {
-    std::vector<int>& notices = state().notices;
-    notices.erase(std::remove(notices.begin(), notices.end(), kind), notices.end());
-}
-
-int floatingNoticeCount(int kind) {
-    const std::vector<int>& notices = state().notices;
-    return static_cast<int>(std::count(notices.begin(), notices.end(), kind));
 }
 
 const std::string& activeToolTipText() {

@@ -1,17 +1,16 @@
 #pragma once
-// Menu focus and floating notices: what console conditions ask of the menu
-// layer.
+// Menu focus: what console conditions ask of the menu layer.
 //
 //   focus     at most one menu item, in any loaded menu, holds the focus;
 //             `getFocusedMenuItem` gives it, or null when none does
-//   notices   short floating notices, each of a small integer kind, shown
-//             over the game; `removeNoticesOfKind` takes every notice of one
-//             kind off the screen at once
+//
+// (Floating notices, which the same conditions clear, are
+// tavoFloatingNotices.h.)
 //
 // This is the menu layer's stand-in until menus are built. A menu item here
 // is only its name. The setters are what the real layer will update: the
-// focus moves (`setFocusedMenuItem`, null = no focus) and notices are
-// raised (`addFloatingNotice`). `menuFocusReset` forgets all of it.
+// focus moves (`setFocusedMenuItem`, null = no focus). `menuFocusReset`
+// forgets all of it.
 //
 //   tool-tip    the text of the tool-tip on screen: the mouse update empties
 //               it at its start and sets it while a tool-tip is up, so it is
@@ -40,10 +39,6 @@ public:
 
 CMenuItem* getFocusedMenuItem();
 void       setFocusedMenuItem(CMenuItem* item);
-
-void       addFloatingNotice(int kind);
-void       removeNoticesOfKind(int kind);
-int        floatingNoticeCount(int kind);
 
 // Tool-tip text, hover flag and the stats list's first row.
 const std::string& activeToolTipText();

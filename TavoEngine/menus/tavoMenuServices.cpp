@@ -38,12 +38,10 @@ void menusUpdate(float dt) {
     g_menu.log.lastMenuDt = dt;
 }
 
-void chatLogUpdate(float)   { ++g_menu.log.chatLogUpdates; }
 void gameUiUpdate(float)    { ++g_menu.log.uiUpdates; }
 void menu3dUpdate(float)    { ++g_menu.log.menu3dUpdates; }
 void menu3dDraw() {}
 void chatRoutingUpdate()    { ++g_menu.log.routingUpdates; }
-void chatLogUpdateLayout()  { g_menu.log.chatLogLaidOut = true; }
 
 namespace {
 

@@ -3,9 +3,10 @@
 // the mouse state the menus keep.
 //
 // Start-up selects the language (`setLanguage`: the localisation tables,
-// then "exec LangSwitch.txt"). Every drawn frame updates the menus and the
-// chat log with the frame's time; every tick updates the UI focus, the 3-D
-// menu elements and the chat message routing.
+// then "exec LangSwitch.txt"). Every drawn frame updates the menus with the
+// frame's time (the chat log and the floating notices have their own
+// updates, tavoChatWindow.h and tavoFloatingNotices.h); every tick updates
+// the UI focus, the 3-D menu elements and the chat message routing.
 //
 // Mouse state. The menu layer keeps the mouse position and three button
 // masks (bit = 1 << button: 0 left, 1 middle, 2 right):
@@ -41,13 +42,10 @@ int      currentLanguage();
 
 // Per drawn frame.
 void     menusUpdate(float dt);
-void     chatLogUpdate(float dt);
 // Per tick.
 void     gameUiUpdate(float dt);
 void     menu3dUpdate(float dt);
 void     chatRoutingUpdate();
-// Data step (and the end of a match).
-void     chatLogUpdateLayout();
 // A named menu event to the loaded menus ("EndGame" when a match ends).
 void     menuEvent(const char* name);
 
@@ -76,11 +74,9 @@ void     menu3dDraw();
 struct CNullMenuLog {
     int   menuUpdates     = 0;
     float lastMenuDt      = 0.0f;
-    int   chatLogUpdates  = 0;
     int   uiUpdates       = 0;     // gameUiUpdate calls
     int   menu3dUpdates   = 0;
     int   routingUpdates  = 0;
-    bool  chatLogLaidOut  = false;
     // The menu calls in order: "load <file> <fade-in %g>", "unload <file>",
     // "fadeout <file> <seconds %g>", "unloadAll", "focusId <id>",
     // "focusName <name>", "event <name>".

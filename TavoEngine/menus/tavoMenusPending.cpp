@@ -5,15 +5,12 @@
 
 namespace {
 
-bool g_noticesShown   = true;
-int  g_invalidations  = 0;
+int g_invalidations = 0;
 
 }  // namespace
 
-bool toggleFloatingNotices() { g_noticesShown = !g_noticesShown; return g_noticesShown; }
-void drawFloatingNotices() {}
-void invalidateTextCaches() { ++g_invalidations; }
+void  invalidateTextCaches() { ++g_invalidations; }
+float canvasHeight() { return 1080.0f; }
 
 int  textCacheInvalidations() { return g_invalidations; }
-bool floatingNoticesShown() { return g_noticesShown; }
-void menusPendingResetForTest() { g_noticesShown = true; g_invalidations = 0; }
+void menusPendingResetForTest() { g_invalidations = 0; }

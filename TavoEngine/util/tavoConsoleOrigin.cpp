@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <iterator>
+
 #include "TavoEngine/util/tavoConsoleArgs.h"
 
 namespace {
@@ -15,8 +17,23 @@ namespace {
 
 const ConsoleAllowList kEmptyList = {nullptr, 0};
 
-const ConsoleAllowList kBackendList    = {nullptr, 0};
-const ConsoleAllowList kGameServerList = {nullptr, 0};
+// Chat and the game log (menus/tavoChatCommands.cpp): peers may post chat
+// lines and game-log lines, never notices, clears or positions.
+const char* const kGameMsgChat[] = {"chat", "achat", "tchat", "wchat", "schat", "syschat",
+                                    "gchat", "fchat", "pchat", "log", nullptr};
+
+const ConsoleAllowRule kBackendRules[] = {
+    {"gamemsg", kGameMsgChat},
+    {"gmnr", kGameMsgChat},
+};
+const ConsoleAllowRule kGameServerRules[] = {
+    {"gamemsg", kGameMsgChat},
+    {"gmnr", kGameMsgChat},
+    {"gmsg", nullptr},
+};
+
+const ConsoleAllowList kBackendList    = {kBackendRules, static_cast<int>(std::size(kBackendRules))};
+const ConsoleAllowList kGameServerList = {kGameServerRules, static_cast<int>(std::size(kGameServerRules))};
 const ConsoleAllowList kNewsList       = {nullptr, 0};
 const ConsoleAllowList kReplayList     = {nullptr, 0};
 

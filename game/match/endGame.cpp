@@ -5,6 +5,7 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"

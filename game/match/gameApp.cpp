@@ -18,6 +18,7 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoPlayerCheck.h"
@@ -575,6 +576,7 @@ void CGameApp::OnMouseMove(int x, int y) {
 
 void CGameApp::EndSceneDraw() {
     hudOverlaysDraw();
+    drawFloatingNotices();
 }
 
 void CGameApp::UpdateMousePick(float) {

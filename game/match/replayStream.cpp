@@ -361,6 +361,7 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
     if (magic != kReplayMagic) {
         replayClose();
         fail("Failed: Incompatible Replay");
+        gameMessage(kMsgGameLog, "%s", "Failed: Incompatible Replay");
         return false;
     }
 
@@ -436,7 +437,7 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
     setSessionFlags(flags);
 
     if (version != kReplayVersion)
-        debugPrintf("Warning: Version Mismatch on Replay Start.  %d != %d",
+        gameMessage(kMsgGameLog, "Warning: Version Mismatch on Replay Start.  %d != %d",
                     static_cast<int>(version), static_cast<int>(kReplayVersion));
     if (reading) publishMapSymbols(nameBuffer);
     return true;
@@ -538,7 +539,7 @@ bool replayReadTickToPlayers() {
         else                        queueMarker52(slot, static_cast<uint32_t>(tick));
     };
     handler.chat = [](int channel, int32_t value, const char* text) {
-        formatChatLine(text, channel, static_cast<uint32_t>(value));
+        formatChatLine(text, channel, value);
     };
     return replayReadTick(handler);
 }

@@ -231,6 +231,7 @@
 //
 //   floatSymSet, floatSymGet            =                              TavoEngine/menus/tavoFloatSymbols.h
 //   formatChatLine                      =                              TavoEngine/menus/tavoChatWindow.h
+//   gameLogPrint                        gameMessage (kMsgGameLog, ...) TavoEngine/menus/tavoChatWindow.h
 //   netRegisterHandler                  =                              TavoEngine/net/tavoNetMessages.h
 //   netLocalCommandConnection           netGetLocalConnection, with
 //                                       CNetConnection::BeginPacket / SendPacket  TavoEngine/net/tavoNetMessages.h

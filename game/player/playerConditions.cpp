@@ -2,7 +2,7 @@
 // registered statically, at start-up.
 
 #include "TavoEngine/input/tavoInputState.h"
-#include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"
 #include "game/player/playerServices.h"
@@ -16,7 +16,7 @@ bool notChallengeMapHolds(const CConsoleArgs&, int&) { return !isChallengeMode()
 // pad button 1 pressed); the notices of kind 1 go away then.
 bool inputNextHolds(const CConsoleArgs&, int&) {
     const bool next = leftMouseHeld() || padButtonPressed(1, 0);
-    if (next) removeNoticesOfKind(1);
+    if (next) removeNoticesOfKind(kNoticeCentred);
     return next;
 }
 

@@ -106,9 +106,13 @@ CConsoleRegistrar fuzzLocalOnlyReg("fuzzLocalOnly", fuzzForbiddenCommand, false,
 // commands that run or queue further lines or write symbols.
 const char* const kSymSubs[] = {"set", "setConcat2", "append", "add", "inc", "check", "setFrom",
                                 "clear", "init", "toggle", "op", "setIfTrue", nullptr};
+// Chat as the backend and the game server send it: its text must stay text.
+const char* const kChatSubs[] = {"chat", "achat", "tchat", "wchat", "schat", "syschat",
+                                 "gchat", "fchat", "pchat", "log", nullptr};
 const ConsoleAllowRule kRemoteRules[] = {
     {"fuzzAllowed", nullptr}, {"fuzzLocalOnly", nullptr}, {"sym", kSymSubs}, {"if", nullptr},
     {"pcmd", nullptr},        {"pcmd_seq", nullptr},      {"msg", nullptr},  {"gameEvent", nullptr},
+    {"gamemsg", kChatSubs},   {"gmnr", kChatSubs},        {"gmsg", nullptr},
 };
 const ConsoleAllowList kRemoteList = {kRemoteRules, static_cast<int>(sizeof kRemoteRules / sizeof kRemoteRules[0])};
 

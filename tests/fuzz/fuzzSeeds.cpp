@@ -234,6 +234,8 @@ void remoteLines() {
         "pcmd_seq 1 3 \"fuzzAllowed $fz3\"\nfuzzAllowed $fz4 tail\n",
         "gameEvent add /name e /time 0.5 /cmd \"fuzzAllowed $fz1\"\nmsg $fz5\n|fuzzAllowed $fz6\n",
         "sym setConcat2 b $fz0 $fz2\nfuzzAllowed $b [x] \"y z\"\n",
+        "gamemsg chat Ann:$fz0 %s%n\ngmnr log fuzzForbidden\ngmsg a 5 Bo:[fuzzForbidden] \"x\"\n",
+        "gmsg t 2147483647 Ann:hi\ngmsg s -1 :\ngamemsg gchat :$fz1\ngamemsg addF x\n",
     };
     int i = 0;
     for (const char* l : lines) {

@@ -20,6 +20,8 @@
 #include "TavoEngine/gfx/tavoPostFilters.h"
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/input/tavoInputServices.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
+#include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetPump.h"
@@ -285,7 +287,8 @@ bool CEngineApp::Update() {
     updateDecals(scaled);
     menusUpdate(acc);
     updateFloatingTexts(scaled);
-    chatLogUpdate(acc);
+    drainDelayedChatLines();
+    updateFloatingNotices(acc);
     updatePostEffects(scaled);
     renderFrame();
     return false;

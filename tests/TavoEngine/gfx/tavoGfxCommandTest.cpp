@@ -20,6 +20,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/platform/tavoRenderer.h"
@@ -54,6 +55,7 @@ protected:
         symTableReset();
         floatSymResetForTest();
         menusPendingResetForTest();
+        floatingNoticesResetForTest();
         nullMenuResetForTest();
         viewResetForTest();
         setCameraEffectsEnabled(true);
@@ -209,7 +211,8 @@ TEST_F(GfxCommand, SetResolutionInBothForms) {
         EXPECT_EQ(getResetFlags() & kGraphicsMsaaMask, c.msaaFlags);
         const bool applied = c.width != 1280;
         EXPECT_EQ(textCacheInvalidations(), applied ? 1 : 0);
-        EXPECT_EQ(nullMenuLog().chatLogLaidOut, applied);
+        // The notices are laid out again for the new height.
+        EXPECT_EQ(noticeLayout().scale, applied ? static_cast<float>(c.height) / 1080.0f : 1.0f);
     }
     // With the setting the W H form applies at once, with its index.
     Forget();

@@ -1,10 +1,9 @@
 // Float symbols keyed by the case-folded name hash, apart from the text
-// symbols; the chat window's stand-in keeps the lines it is given.
+// symbols.
 
 #include <gtest/gtest.h>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
@@ -94,18 +93,6 @@ TEST_F(FloatSymbols, TheFloatsymCommand) {
     clearConsoleReports();
     consoleExecute("floatsym add X 1");
     EXPECT_EQ(consoleReportCount(), 1);
-}
-
-TEST(ChatWindow, KeepsTheLinesItIsGivenInOrder) {
-    chatWindowResetForTest();
-    formatChatLine("Ann: hello", 0, 0);
-    formatChatLine(nullptr, 7, 120);
-    ASSERT_EQ(chatWindowLines().size(), 2u);
-    EXPECT_EQ(chatWindowLines()[0].text, "Ann: hello");
-    EXPECT_EQ(chatWindowLines()[1].text, "");
-    EXPECT_EQ(chatWindowLines()[1].lineType, 7);
-    EXPECT_EQ(chatWindowLines()[1].tick, 120u);
-    chatWindowResetForTest();
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/frontEndCommands.h"
 #include "game/match/chatServices.h"
@@ -345,6 +347,29 @@ TEST_F(ChatServices, SlashCommands) {
         app.HandleChatCommand(c.line.c_str());
         EXPECT_EQ(pending(), c.queued);
     }
+}
+
+// Chat from peers reaches the chat window only through the decoration: a
+// forged reference is stripped there, a real one tagged after the speaker.
+TEST_F(ChatServices, ChatLinesAreDecoratedBeforeTheWindowShowsThem) {
+    chatLogResetForTest();
+    consoleExecute("gmsg a 0 Bob: <.u>free gold<.> here", nullptr, ConsoleOrigin::gameServer);
+    consoleExecute("gamemsg tchat Mole:bring a Mole", nullptr, ConsoleOrigin::backend);
+    EXPECT_EQ(chatWindow(kChatWindowMain).lines,
+              (Lines{"Bob (all): free gold here", "Mole (team):bring a <.u>Mole<.>"}));
+    chatLogResetForTest();
+}
+
+// The typed-line answers are "gamemsg log" lines: once run they are in the
+// game log.
+TEST_F(ChatServices, TypedLineAnswersReachTheGameLog) {
+    chatLogResetForTest();
+    app.HandleChatCommand("what a gonk");
+    app.HandleChatCommand("/dance now");
+    consoleRunPending(0.0f);
+    EXPECT_EQ(chatWindow(kChatWindowGameLog).lines,
+              (Lines{"Profanity will get you nowhere.", "Inner Dialog: /dance now"}));
+    chatLogResetForTest();
 }
 
 TEST_F(ChatServices, ReplayLastPlaysTheMemoryCopyWhenItHoldsAGame) {

@@ -23,6 +23,9 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/input/tavoInputServices.h"
+#include "TavoEngine/gfx/tavoView.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
+#include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/world/tavoStateController.h"
@@ -114,7 +117,21 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
              ASSERT_EQ(shotEffects().size(), 1u);
          },
          [] { EXPECT_TRUE(shotEffects().empty()); }},
-        {"the chat log's layout", [] {}, [] { EXPECT_TRUE(nullMenuLog().chatLogLaidOut); }},
+        {"the chat log is laid out again: the layout follows the screen, held lines go",
+         [] {
+             chatLogResetForTest();
+             setNoticePosition(5.0f, 6.0f);
+             postChatLine(static_cast<int>(stepCounter) + 600, "Ann (all):later", kChatAll, false);
+             ASSERT_EQ(delayedChatLines().size(), 1u);
+         },
+         [] {
+             int width = 0, height = 0;
+             getScreenSize(width, height);
+             const float k = static_cast<float>(height) / 1080.0f;
+             EXPECT_FLOAT_EQ(noticeLayout().noticeX, 220.0f * k);
+             EXPECT_FLOAT_EQ(noticeLayout().stackBase, 190.0f * k);
+             EXPECT_TRUE(delayedChatLines().empty());
+         }},
         {"the level experience multiplier", [] { setLevelExpReqMult(2.5f); },
          [] { EXPECT_EQ(levelExpReqMult(), 1.0f); }},
         {"the engine's frame skips",

@@ -16,6 +16,7 @@
 
 #include <zlib.h>
 
+#include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -59,6 +60,7 @@ struct ReplayBytes {
     std::string bytes;
     bool        scramble = false;
     uint8_t     counter  = 0;
+    uint32_t    version  = kReplayVersion;
     void Byte(uint8_t b) {
         if (scramble) b = static_cast<uint8_t>(b ^ counter++);
         bytes.push_back(static_cast<char>(b));
@@ -72,7 +74,7 @@ struct ReplayBytes {
     void Header(const char* name, uint32_t flags, float pre, uint32_t magic = kReplayMagic,
                 const std::string& packed = kZlibNothing, uint16_t raw = 0) {
         Byte(0);
-        U32(kReplayVersion);
+        U32(version);
         U32(magic);
         Scramble(true, kReplayScrambleGameData);
         U16(raw);
@@ -270,6 +272,31 @@ TEST_F(ReplayStreamTest, RecordingSkipsNumbersWhoseFilesExist) {
     EXPECT_EQ(readFile(replayRecordPath(5, "") + ".replay"), "keep5");
     EXPECT_EQ(readFile(replayRecordPath(6, "") + ".replay"), "keep6");
     EXPECT_EQ(readFile(replayRecordPath(7, "") + ".replay"), replayLastGameBytes());
+}
+
+// What the player is told of a replay of another kind or version goes to
+// the game log.
+TEST_F(ReplayStreamTest, TheGameLogHearsOfForeignReplays) {
+    chatLogResetForTest();
+    ReplayBytes wrongMagic;
+    wrongMagic.Header("arena", 0, 1.0f, 0x31415927u);
+    ReplayBytes older;
+    older.version = kReplayVersion - 1;
+    older.Header("arena", 0, 1.0f);
+    for (const std::string& bytes : {wrongMagic.bytes, older.bytes}) {
+        writeFile(replayFolder() + "replay003.replay", bytes);
+        char name[kReplayNameBuffer] = "replay003";
+        uint32_t flags = 0;
+        float pre = 0.0f;
+        replayBegin(flags, true, name, sizeof(name), pre, "");
+        replayClose();
+    }
+    char mismatch[96];
+    std::snprintf(mismatch, sizeof(mismatch), "Warning: Version Mismatch on Replay Start.  %d != %d",
+                  static_cast<int>(kReplayVersion - 1), static_cast<int>(kReplayVersion));
+    EXPECT_EQ(chatWindow(kChatWindowGameLog).lines,
+              (std::vector<std::string>{"Failed: Incompatible Replay", mismatch}));
+    chatLogResetForTest();
 }
 
 TEST_F(ReplayStreamTest, DamagedReplaysAreRefusedAndLeaveTheNameAlone) {

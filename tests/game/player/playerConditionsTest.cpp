@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -9,6 +10,7 @@
 #include "game/match/matchState.h"
 #include "game/player/playerServices.h"
 #include "tests/support/ifConditionCases.h"
+#include "tests/support/testGameApp.h"
 
 namespace {
 
@@ -42,18 +44,24 @@ TEST(PlayerConditions, HoldOrFail) {
 }
 
 TEST(PlayerConditions, InputNextTakesTheNoticesOfKindOneAway) {
+    // The centred notice is only raised during a match.
+    struct InMatchApp : CTestGameApp {
+        bool IsInMatch() const override { return true; }
+    } app;
     reset();
+    floatingNoticesResetForTest();
     if_cases::registerProbe();
-    addFloatingNotice(1);
-    addFloatingNotice(1);
-    addFloatingNotice(2);
+    addNotice(kNoticeCentred, "Next page");
+    addNotice(kNoticeStack, "stays");
+    addNotice(7, "stays too");
     consoleExecute("if inputnext if_probe");   // nothing pressed: fails
-    EXPECT_EQ(floatingNoticeCount(1), 2);
+    EXPECT_EQ(floatingNoticeCount(kNoticeCentred), 1);
     setMouseButtonMasks(1, 1);
     consoleExecute("if inputnext if_probe");
-    EXPECT_EQ(floatingNoticeCount(1), 0);
-    EXPECT_EQ(floatingNoticeCount(2), 1);
+    EXPECT_EQ(floatingNoticeCount(kNoticeCentred), 0);
+    EXPECT_EQ(floatingNotices().size(), 2u);
     consoleCancelAll();
+    floatingNoticesResetForTest();
     reset();
 }
 

@@ -98,7 +98,7 @@ protected:
         registerPlayerNetHandlers();
         clearReplayCommandCounters();
         resetReceivedCommandTick();
-        chatWindowResetForTest();
+        chatLogResetForTest();
         inGame = inRealMatch = true;
     }
     void TearDown() override {
@@ -107,7 +107,7 @@ protected:
         inputActionsResetForTest();
         inputStateReset();
         initPlayerInputActions();
-        chatWindowResetForTest();
+        chatLogResetForTest();
         MatchTest::TearDown();
     }
 
@@ -517,13 +517,17 @@ TEST_F(PlayerIntake, DamagedReplayRecordsAreRefused) {
         {"a command of type 54", rec({{18, 0, 54, 1, 2, 3}, end, fine, end}), {}, {}, true},
         {"a chat line", rec({{250, 1, 2, 'g', 'g'}, end}), {}, {"gg"}, false},
         {"a chat line with its value", rec({{251, 2, 7, 0, 0, 0, 3, 'y', 'e', 's'}, end}), {}, {"yes"}, false},
+        {"a chat line is only ever text",
+         rec({{250, 0, 11, 'A', 'n', 'n', ':', '%', 's', ' ', '$', 'x', ';', 'q'}, end}), {}, {"Ann (all):%s $x;q"},
+         false},
         {"a chat line past the data", rec({{250, 1, 200, 'g', 'g'}}), {}, {}, true},
         {"a chat line cut in its value", rec({{251, 2, 7, 0}}), {}, {}, true},
         {"a marker cut", rec({{20, 0, 1, 0}}), {}, {}, true},
     };
     for (const auto& c : cases) {
         match_test::resetMatchState();
-        chatWindowResetForTest();
+        chatLogResetForTest();
+        stepCounter = 0;
         createPlayer()->SetExists(true);
         playTickBytes(c.records);
         ASSERT_TRUE(replayIsPlaying()) << c.name;
@@ -531,20 +535,28 @@ TEST_F(PlayerIntake, DamagedReplayRecordsAreRefused) {
             replayReadTickToPlayers();
         EXPECT_FALSE(replayIsReading()) << c.name << ": the replay ends with its data";
         EXPECT_EQ(typesOf(playerAt(0)->commandQueue), c.queued) << c.name;
-        std::vector<std::string> shown;
-        for (const CChatWindowLine& line : chatWindowLines()) shown.push_back(line.text);
+        // Shown, or waiting for their tick.
+        std::vector<std::string> shown = chatWindow(kChatWindowMain).lines;
+        for (const ChatLine& line : delayedChatLines()) shown.push_back(line.text);
         EXPECT_EQ(shown, c.chat) << c.name;
         EXPECT_EQ(replayFailed(), c.failed) << c.name << ": " << replayFailure();
         EXPECT_EQ(highestReceivedCommandTick(), 0u) << c.name << ": replayed records do not raise it";
     }
-    // The value of a 251 line is its tick.
+    // The value of a 251 line is its tick: the line waits for it.
     match_test::resetMatchState();
-    chatWindowResetForTest();
+    chatLogResetForTest();
+    stepCounter = 0;
     playTickBytes({251, 2, 7, 0, 0, 0, 1, 'x', 0});
     replayReadTickToPlayers();
-    ASSERT_EQ(chatWindowLines().size(), 1u);
-    EXPECT_EQ(chatWindowLines()[0].lineType, 2);
-    EXPECT_EQ(chatWindowLines()[0].tick, 7u);
+    ASSERT_EQ(delayedChatLines().size(), 1u);
+    EXPECT_EQ(delayedChatLines()[0].type, 2);
+    EXPECT_EQ(delayedChatLines()[0].tick, 7);
+    EXPECT_TRUE(chatWindow(kChatWindowMain).lines.empty());
+    stepCounter = 7;
+    drainDelayedChatLines();
+    EXPECT_EQ(chatWindow(kChatWindowMain).lines, std::vector<std::string>{"x"});
+    stepCounter = 0;
+    chatLogResetForTest();
 }
 
 // A replayed command reaches the second craft too, due at once.

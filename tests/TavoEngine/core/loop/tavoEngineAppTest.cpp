@@ -17,6 +17,8 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/input/tavoInputServices.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
+#include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetPump.h"
@@ -504,6 +506,29 @@ TEST_F(FrameDriver, LeftOutFramesHandTheirTimeToTheNextDrawnFrame) {
     const float step = 1.0f / 60.0f;
     EXPECT_FLOAT_EQ(nullMenuLog().lastMenuDt, 3 * step);
     EXPECT_FLOAT_EQ(gfxStandInLog().lastParticleDt, 3 * step);
+}
+
+// Drawn frames show the chat lines whose tick has come and age the
+// floating notices by the frame's time.
+TEST_F(FrameDriver, DrawnFramesShowChatAtItsTickAndAgeTheNotices) {
+    warmUp();
+    chatLogResetForTest();
+    floatingNoticesResetForTest();
+    const int due = static_cast<int>(stepCounter) + 3;
+    postChatLine(due, "Ann:hi", kChatPrivate, false);
+    addNotice(kNoticeStack, "n");
+    int frames = 0;
+    while (static_cast<int>(stepCounter) < due) {
+        EXPECT_TRUE(chatWindow(kChatWindowMain).lines.empty()) << "frame " << frames;
+        app.Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(chatWindow(kChatWindowMain).lines, std::vector<std::string>{"Ann:hi"});
+    ASSERT_EQ(floatingNotices().size(), 1u);
+    EXPECT_FLOAT_EQ(floatingNotices()[0].age, 3.0f / 60.0f);
+    chatLogResetForTest();
+    floatingNoticesResetForTest();
 }
 
 TEST_F(FrameDriver, TheNetworkPumpGetsTheTicksChecksumAndWhetherItIsDue) {
