@@ -152,7 +152,7 @@ void onKeyEvent(int code, bool released) {
         if (chatLineKey(code))
             return;
         CMenuItem* focused = getFocusedMenuItem();
-        if (focused != nullptr && focused->HandleKey(code, getModifierState()))
+        if (focused != nullptr && focused->OnKey(code, getModifierState()))
             return;
     }
     const int slot = getKeySlot();
@@ -164,7 +164,7 @@ void onCharEvent(uint8_t character) {
     if (consoleTypeChar(character))
         return;
     if (CMenuItem* focused = getFocusedMenuItem())
-        focused->HandleChar(character);
+        focused->OnChar(character);
 }
 
 void setKeyState(int slot, int code, bool released) {

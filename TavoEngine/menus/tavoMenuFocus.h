@@ -8,8 +8,8 @@
 //             over the game; `removeNoticesOfKind` takes every notice of one
 //             kind off the screen at once
 //
-// This is the menu layer's stand-in until menus are built. A menu item here
-// is only its name. The setters are what the real layer will update: the
+// This is the menu layer's stand-in until menus are built (menu items are
+// tavoMenuItem.h's). The setters are what the real layer will update: the
 // focus moves (`setFocusedMenuItem`, null = no focus) and notices are
 // raised (`addFloatingNotice`). `menuFocusReset` forgets all of it.
 //
@@ -26,17 +26,8 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
-class CMenuItem {
-public:
-    explicit CMenuItem(std::string itemName) : name(std::move(itemName)) {}
-    std::string name;
-
-    // Keyboard input of the focused item: true when the item took it.
-    bool HandleKey(int keyCode, uint32_t modifiers);
-    bool HandleChar(uint8_t character);
-};
+#include "TavoEngine/menus/tavoMenuItem.h"
 
 CMenuItem* getFocusedMenuItem();
 void       setFocusedMenuItem(CMenuItem* item);

@@ -135,7 +135,7 @@ TEST_F(ChatLine, WhatIsTakenWhileClosed) {
     EXPECT_FALSE(chatLineIsOpen());
 
     // A focused menu item takes typed text: '/' is its, Enter still opens.
-    CMenuItem field("chatField");
+    CMenuItem field(nullptr, "chatField", 0, 0, 0);
     setFocusedMenuItem(&field);
     EXPECT_FALSE(consoleTypeChar('/'));
     EXPECT_TRUE(chatLineKey(kKeyReturn));

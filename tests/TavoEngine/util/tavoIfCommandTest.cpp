@@ -198,7 +198,7 @@ const ConditionCase kConditionCases[] = {
     {"noFocus", none, "if noFocus tc_rec a", U, {"a"}},
     {"noFocus with a focused item",
      [] {
-         static CMenuItem item("ok");
+         static CMenuItem item(nullptr, "ok", 0, 0, 0);
          setFocusedMenuItem(&item);
      },
      "if noFocus tc_rec a", U, {}},
