@@ -31,6 +31,7 @@
 namespace {
 
 constexpr const char* kMenuScript = "data/gameScripts/rdb_menuData.txt";
+constexpr const char* kMenuShared = "data/gameScripts/_templatesMenuObjects.txt";
 constexpr const char* kMenuFolder = "data/gameScripts/MenuObjects";
 
 class MenuItems : public testing::Test {
@@ -52,11 +53,13 @@ protected:
         clearConsoleReports();
     }
 
-    // The game's template with the given record files in the records'
-    // folder, loaded as the menu record database.
+    // The game's template and shared records with the given record files
+    // in the records' folder, loaded as the menu record database.
     void LoadWith(const test_packs::Members& recordFiles) {
-        test_packs::Members members = {{kMenuScript, test_packs::sourceText(kMenuScript)}};
+        test_packs::Members members = {{kMenuScript, test_packs::sourceText(kMenuScript)},
+                                       {kMenuShared, test_packs::sourceText(kMenuShared)}};
         ASSERT_FALSE(members[0].second.empty());
+        ASSERT_FALSE(members[1].second.empty());
         members.insert(members.end(), recordFiles.begin(), recordFiles.end());
         ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(members));
         recordSetBaseFolder("data/gameScripts");
@@ -311,14 +314,14 @@ TEST_F(MenuItems, RenderFlagsAndOptions) {
 TEST_F(MenuItems, CommandListsKeepTheRecordsOrderAndFixArrowedLines) {
     ASSERT_NO_FATAL_FAILURE(Load(
         "add MenuObject\nset Name Cmds SaveArgs 1\n"
-        "set CommandPress \"sym set pressed @_Arg1_@\"\n"
+        "set CommandPress \"sym set pressed $_Arg1_\"\n"
         "set CommandPress \">sym set fixed @_Arg1_@\"\n"
         "set CommandPress \"menucmd Next\"\n"
-        "set CommandOnCreate \"sym set created @_Arg1_@\"\n"
+        "set CommandOnCreate \"sym set created $_Arg1_\"\n"
         "set CommandOnCreate \">sym set createdFixed @_Arg1_@\"\n"));
     symSet("_Arg1_", "one");
     CMenuItem item(nullptr, "Cmds", 0, 0, 0);
-    const std::vector<std::string> press = {"sym set pressed @_Arg1_@", "sym set fixed one", "menucmd Next"};
+    const std::vector<std::string> press = {"sym set pressed $_Arg1_", "sym set fixed one", "menucmd Next"};
     EXPECT_EQ(item.CommandPress, press);
     EXPECT_EQ(Sym("created"), "one") << "create commands run at once, expanded by the console";
     EXPECT_EQ(Sym("createdFixed"), "one");
@@ -472,7 +475,7 @@ TEST_F(MenuItems, RefreshRereadsMatchingItemsAndKeepStateLeavesTheirState) {
     ASSERT_NO_FATAL_FAILURE(Load(
         "add MenuObject\nset Name Score SaveArgs 1 FilterName ScoreUI RenderCB_Text @_Arg1_@:@Points@\n"
         "set Alpha @ScoreAlpha@ Hidden @ScoreHidden@ Disabled @ScoreDisabled@\n"
-        "set CommandOnCreate \"sym set created @_Arg1_@\"\n"
+        "set CommandOnCreate \"sym set created $_Arg1_\"\n"
         "add MenuObject\nset Name Other FilterName OtherUI RenderCB_Text @Points@\n"
         "add MenuObject\nset Name Board Child \"Score 0 0 blue\" Child \"Other 0 0\"\n"));
     symSet("Points", "10");
@@ -562,7 +565,7 @@ TEST_F(MenuItems, UnloadLinesRunAfterTheSubtreeIsGone) {
         symSet("ran", "0");
         CMenuItem* root = new CMenuItem(nullptr, name, 0, 0, 0);
         root->unloadQueueLines = {"sym set queued 1", "sym set queued 2"};
-        root->unloadRunLines   = {"sym set ran @queued@"};
+        root->unloadRunLines   = {"sym set ran $queued"};
         setCurrentBinding(2);
         delete root;
         EXPECT_EQ(Sym("ran"), "0") << "run at once, before the queued lines";
@@ -696,13 +699,13 @@ TEST_F(MenuItems, TheFocusedItemIsAMenuItem) {
     ASSERT_NO_FATAL_FAILURE(Load("add MenuObject\nset Name Field TextEditableMaxLen 8\n"));
     CMenuItem field(nullptr, "Field", 0, 0, 0);
     setFocusedMenuItem(&field);
-    symSet("noFocus", "x");
-    consoleExecute("if noFocus sym set noFocus yes");
-    EXPECT_EQ(Sym("noFocus"), "x");
+    symSet("focusSeen", "x");
+    consoleExecute("if noFocus runNow sym set focusSeen none");
+    EXPECT_EQ(Sym("focusSeen"), "x");
     EXPECT_EQ(getFocusedMenuItem()->TextEditableMaxLen, 8);
     setFocusedMenuItem(nullptr);
-    consoleExecute("if noFocus sym set noFocus yes");
-    EXPECT_EQ(Sym("noFocus"), "yes");
+    consoleExecute("if noFocus runNow sym set focusSeen none");
+    EXPECT_EQ(Sym("focusSeen"), "none");
 }
 
 }  // namespace
