@@ -266,6 +266,21 @@ const FlagWord kRenderFlagWords[] = {
 // ---------------------------------------------------------------------------
 // Free helpers
 
+namespace {
+
+void copyCut(char* dest, size_t size, const char* value) {
+    const char*  text   = value != nullptr ? value : "";
+    const size_t length = std::min(std::strlen(text), size - 1);
+    std::memcpy(dest, text, length);
+    dest[length] = '\0';
+}
+
+}  // namespace
+
+void MenuTextBlock::SetText(const char* value) { copyCut(text, sizeof(text), value); }
+void MenuTextBlock::SetSymbol(const char* value) { copyCut(symbol, sizeof(symbol), value); }
+void MenuTextBlock::SetSymbol2(const char* value) { copyCut(symbol2, sizeof(symbol2), value); }
+
 int32_t menuRenderFlagBit(const char* word) {
     if (word == nullptr)
         return 0;

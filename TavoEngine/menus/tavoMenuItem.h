@@ -85,28 +85,47 @@ struct MenuToolTipPlacement {
 // leaves it. Unknown words are reported and skipped.
 void parseToolTipPositioning(const char* text, MenuToolTipPlacement& out);
 
-// The draw parameters handed to a draw function, rebuilt for every draw.
+// The draw parameters handed to a draw function (and the block menu text is
+// drawn from), rebuilt for every draw. The caller owns it, normally on its
+// stack; copying it copies everything.
 struct MenuTextBlock {
-    class CMenuItem* owner = nullptr;           // the item (and so its menu)
-    float    x = 0.0f, y = 0.0f;                // draw position
-    float    width = 0.0f, height = 0.0f;       // draw area
-    float    textScale = 1.0f;
-    float    scaleX = 1.0f, scaleY = 1.0f;      // item draw scale
-    int32_t  intArg = 0;                        // `RenderCB_IntArg`
-    float    floatArg = 1.0f;                   // `RenderCB_FloatArg`
-    uint8_t  boolArg = 0;                       // `RenderCB_BoolArg`
-    int32_t  fontId = 0;                        // index into `VarnFonts`
-    int32_t  justify = 0;                       // `RenderCB_TextJustify`
-    int32_t  justifyVertical = 0;               // `RenderCB_TextJustifyVertical`
-    char     text[256] = {};
-    Vec3     color = {1.0f, 1.0f, 1.0f};
-    float    alpha = 1.0f;
-    float    specialPosX = 0.5f, specialPosY = 0.5f;
-    int32_t  flags = 0;                         // `RenderCB_Flags`
-    float    clip[4] = {};                      // `RenderCB_YClipConfig`
-    Vec3     textEnd = {0.0f, 0.0f, 0.0f};      // written back by the draw function
+    float       fittedScale = 0.0f;             // written back by a draw function that shrank the text
+    class CMenuItem* item = nullptr;            // the item being drawn
+    float       width = 0.0f, height = 0.0f;    // the draw area in screen pixels
+    float       scaleX = 1.0f, scaleY = 1.0f;   // the item's draw scale
+    int32_t     font = 7;                       // `RenderCB_Font` (`VarnFonts`)
     std::string options;                        // `RenderCB_Options`
-    std::string symbol, symbol2, symbol3, floatSymbol;
+    float       textScale = 1.0f;               // `RenderCB_FontScale` x the average scale
+    uint8_t     boolArg = 0;                    // `RenderCB_BoolArg` (multi-line)
+    float       floatArg = 1.0f;                // `RenderCB_FloatArg` (reveal rate)
+    int32_t     intArg = 0;                     // `RenderCB_IntArg`
+    char        text[256] = {};
+    char        symbol[40] = {};                // `RenderCB_ConsoleSymbol`
+    char        symbol2[40] = {};               // `RenderCB_ConsoleSymbol2`
+    char        symbol3[40] = {};               // `RenderCB_ConsoleSymbol3`
+    char        floatSymbol[32] = {};           // `RenderCB_FloatSymbol`
+    float       alpha = 1.0f;                   // `RenderCB_AlphaOverride` when >= 0, else the item's
+    uint8_t     alphaPassThrough = 0;
+    int32_t     justify = 0;                    // `RenderCB_TextJustify`
+    int32_t     justifyVertical = 0;            // `RenderCB_TextJustifyVertical`
+    char        dynamicColor[32] = {};          // `RenderCB_DynamicColor`
+    Vec3        textColor = {1.0f, 1.0f, 1.0f};
+    Vec3        itemColor = {1.0f, 1.0f, 1.0f}; // `Color`, or `ColorFocused` while shown focused
+    float       averageScale = 1.0f;            // (scale x + scale y) / 2
+    float       spare[3] = {};
+    uint32_t    keyHash = 0;                    // a precomputed localisation key; 0 none
+    int32_t     cacheKey = 0;                   // the wrap cache entry
+    int32_t     scrollSkip = 0;                 // lines left out at the end of a scroll pane
+    float       specialPosX = 0.5f, specialPosY = 0.5f;
+    int32_t     flags = 0;                      // `RenderCB_Flags`
+    float       clip[4] = {};                   // `RenderCB_YClipConfig`
+    Vec3        textEnd = {0.0f, 0.0f, 0.0f};   // written back by the draw function
+    std::string name;
+
+    void        SetText(const char* value);     // at most 255 characters, always terminated
+    void        SetSymbol(const char* value);   // at most 39; empty or null clears
+    void        SetSymbol2(const char* value);
+    void        ClearName()                     { name.clear(); }
 };
 
 // `RenderCB_Flags` bits.
