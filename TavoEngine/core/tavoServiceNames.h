@@ -417,7 +417,8 @@
 // Menus (menus/tavoMenuServices.h, tavoMenuFocus.h):
 //   menusUpdate                         updateMenus
 //   chatLogUpdate                       drainDelayedChatLines, then updateFloatingNotices
-//   CMenuItem (the focus module's stand-in class)   the menu item class of the item tree
+//   CMenuItem                           =  (built)                  menus/tavoMenuItem.h
+//   CMenuItem::HandleKey, HandleChar    CMenuItem::OnKey, OnChar    menus/tavoMenuItem.h
 //   addFloatingNotice (kind)            the floating notices' addFloatingNotice
 //   setMousePosition, mouseButtonChange, mouseFrameChangeMask, mouseMoveChangeMask,
 //     clearMouseButtonMask, clearMouseMoveButtonMask

@@ -13,6 +13,7 @@
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/util/tavoScriptFile.h"

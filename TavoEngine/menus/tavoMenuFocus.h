@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <string>
 
-#include "TavoEngine/menus/tavoMenuItem.h"
+class CMenuItem;   // tavoMenuItem.h
 
 CMenuItem* getFocusedMenuItem();
 void       setFocusedMenuItem(CMenuItem* item);

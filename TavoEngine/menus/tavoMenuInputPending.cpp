@@ -3,6 +3,7 @@
 // nothing.
 
 #include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
 
 bool CMenuItem::OnKey(int, uint32_t) {
     return false;

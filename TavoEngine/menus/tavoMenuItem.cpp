@@ -49,6 +49,8 @@ MenuItemGlobals& globals() {
 struct BuildState {
     std::vector<const CRecord*> records;
     bool                        limitReported = false;
+    int                         itemsBuilt    = 0;     // by the outermost construction
+    bool                        countReported = false;
 };
 
 BuildState& build() {
@@ -60,8 +62,21 @@ BuildState& build() {
 // construction; reports the first refusal of an outermost build.
 bool mayNestAnother(const char* name, int32_t depth) {
     BuildState& b = build();
-    if (b.records.empty())
-        b.limitReported = false;   // a line added outside any construction
+    if (b.records.empty()) {
+        // A line added outside any construction starts a build of its own.
+        b.limitReported = false;
+        b.itemsBuilt    = 0;
+        b.countReported = false;
+    }
+    if (b.itemsBuilt >= kMenuItemMaxPerBuild) {
+        if (!b.countReported) {
+            b.countReported = true;
+            CConsoleArgs line(name);
+            parserError(line, "menu items of one build exceed %d at %s; the rest is left out",
+                        kMenuItemMaxPerBuild, name != nullptr ? name : "");
+        }
+        return false;
+    }
     const bool tooDeep = depth > kMenuItemMaxDepth ||
                          static_cast<int>(b.records.size()) > kMenuItemMaxDepth;
     if (tooDeep) {
@@ -353,8 +368,12 @@ CTexture* itemTexture(const char* name, bool noFallback) {
 CMenuItem::CMenuItem(CMenuItem* parentItem, const char* name, int32_t x, int32_t y, int32_t depth)
     : parent(parentItem), X(x), Y(y) {
     BuildState& b = build();
-    if (b.records.empty())
+    if (b.records.empty()) {
         b.limitReported = false;
+        b.itemsBuilt    = 0;
+        b.countReported = false;
+    }
+    ++b.itemsBuilt;
     b.records.push_back(nullptr);
     ReadRecord(name, depth);
     b.records.pop_back();
@@ -425,11 +444,8 @@ bool CMenuItem::ReadCommandList(CRecord* source, const char* property, std::vect
 void CMenuItem::ReadRecord(const char* name, int32_t depth) {
     // 1. The record.
     record = findMenuObjectRecord(name);
-    if (record == nullptr) {
-        if (name != nullptr)
-            Name = name;
+    if (record == nullptr)
         return;
-    }
     CRecord* const rec = record;
     if (!build().records.empty())
         build().records.back() = rec;

@@ -35,7 +35,9 @@
 // and is reported once per build ("menu item nesting deeper than 32 ...");
 // after that, lines of the same build that lead back to a record under
 // construction add nothing either, so a record naming itself twice cannot
-// multiply the items.
+// multiply the items. One build makes at most kMenuItemMaxPerBuild items
+// (records whose children fan out level after level); the lines beyond
+// add nothing, with one report.
 //
 // Ownership: an item owns its children, sub-items, animation scripts and
 // lists. Records, textures and materials are shared and never freed here.
@@ -53,8 +55,9 @@ class CMaterial;
 class CRecord;
 class CTexture;
 
-constexpr int kMenuItemMaxDepth   = 32;     // levels below the root being built
-constexpr int kMenuFirstAutoFocus = 1000;   // first id handed out for Focus -2
+constexpr int kMenuItemMaxDepth    = 32;      // levels below the root being built
+constexpr int kMenuItemMaxPerBuild = 16384;   // items one construction makes, sub-items included
+constexpr int kMenuFirstAutoFocus  = 1000;    // first id handed out for Focus -2
 
 // A texture rectangle: x, y, width, height in texture pixels.
 struct MenuRect {

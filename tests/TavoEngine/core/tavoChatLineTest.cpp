@@ -10,6 +10,7 @@
 
 #include "TavoEngine/core/loop/tavoGameWindow.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"

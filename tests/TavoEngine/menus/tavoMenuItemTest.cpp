@@ -580,7 +580,7 @@ TEST_F(MenuItems, AnItemWithoutARecordIsEmptyAndDestroysCleanly) {
     ASSERT_NO_FATAL_FAILURE(Load(""));
     CMenuItem* item = new CMenuItem(nullptr, "NoSuchRecord", 12, -4, 0);
     EXPECT_EQ(item->record, nullptr);
-    EXPECT_EQ(item->Name, "NoSuchRecord");
+    EXPECT_TRUE(item->Name.empty()) << "creation values only";
     EXPECT_EQ(item->X, 12);
     EXPECT_EQ(item->Y, -4);
     EXPECT_EQ(item->Focus, -1);
@@ -650,6 +650,37 @@ TEST_F(MenuItems, ACycleOfRecordsStopsAtTheDepthLimitWithOneReport) {
     ASSERT_EQ(ping.children.size(), 1u);
     ASSERT_EQ(ping.children[0]->children.size(), 2u);
     EXPECT_EQ(ping.children[0]->children[1]->Name, "Leaf");
+}
+
+// Records whose children fan out level after level stop at the item limit
+// of one build, with one report; the next build starts its own count.
+TEST_F(MenuItems, AFanningTreeOfRecordsStopsAtTheItemLimit) {
+    std::string records;
+    for (char level = 'A'; level <= 'F'; ++level) {
+        records += std::string("add MenuObject\nset Name Fan") + level;
+        for (int i = 0; i < 6; ++i)
+            records += std::string(" Child \"Fan") + static_cast<char>(level + 1) + " 0 0\"";
+        records += "\n";
+    }
+    records += "add MenuObject\nset Name FanG\n";
+    ASSERT_NO_FATAL_FAILURE(Load(records));
+    auto count = [](const CMenuItem* item, auto&& self) -> int {
+        int n = 1;
+        for (const CMenuItem* child : item->children)
+            n += self(child, self);
+        return n;
+    };
+    for (int build = 0; build < 2; ++build) {
+        SCOPED_TRACE(build);
+        clearConsoleReports();
+        CMenuItem fan(nullptr, "FanA", 0, 0, 0);
+        EXPECT_EQ(count(&fan, count), kMenuItemMaxPerBuild);
+        EXPECT_EQ(consoleReportCount(), 1) << lastConsoleReport();
+    }
+    clearConsoleReports();
+    CMenuItem small(nullptr, "FanF", 0, 0, 0);
+    EXPECT_EQ(count(&small, count), 7);
+    EXPECT_EQ(consoleReportCount(), 0);
 }
 
 // ---------------------------------------------------------------------------
