@@ -418,7 +418,8 @@
 //   menusUpdate                         updateMenus
 //   chatLogUpdate                       drainDelayedChatLines, then updateFloatingNotices
 //                                       (built: menus/tavoChatWindow.h, tavoFloatingNotices.h)
-//   CMenuItem (the focus module's stand-in class)   the menu item class of the item tree
+//   CMenuItem                           =  (built)                  menus/tavoMenuItem.h
+//   CMenuItem::HandleKey, HandleChar    CMenuItem::OnKey, OnChar    menus/tavoMenuItem.h
 //   addFloatingNotice (kind)            addNotice (kind, text), addNoticeW; removeNoticesOfKind,
 //                                       floatingNoticeCount (built: menus/tavoFloatingNotices.h)
 //   chatMute, chatUnmute                muteChatName, unmuteChatName (menus/tavoChatWindow.h)

@@ -13,6 +13,7 @@
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/util/tavoScriptFile.h"
@@ -152,7 +153,7 @@ void onKeyEvent(int code, bool released) {
         if (chatLineKey(code))
             return;
         CMenuItem* focused = getFocusedMenuItem();
-        if (focused != nullptr && focused->HandleKey(code, getModifierState()))
+        if (focused != nullptr && focused->OnKey(code, getModifierState()))
             return;
     }
     const int slot = getKeySlot();
@@ -164,7 +165,7 @@ void onCharEvent(uint8_t character) {
     if (consoleTypeChar(character))
         return;
     if (CMenuItem* focused = getFocusedMenuItem())
-        focused->HandleChar(character);
+        focused->OnChar(character);
 }
 
 void setKeyState(int slot, int code, bool released) {

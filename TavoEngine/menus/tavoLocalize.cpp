@@ -34,4 +34,12 @@ void localizeText(const char* key, const char* text) {
     localizeSetString(key, wide);
 }
 
+bool isLocalizedKey(uint32_t keyHash) {
+    return table().count(keyHash) != 0;
+}
+
+void defineLocalText(const char* key, const char* text) {
+    localizeText(key, text);
+}
+
 void localizeClear() { table().clear(); }

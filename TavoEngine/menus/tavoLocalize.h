@@ -13,9 +13,12 @@
 
 bool getLocalizedString(uint32_t keyHash, std::u16string& out);   // false when the key is unknown
 bool localTextExists(const char* key);                            // false for null
+bool isLocalizedKey(uint32_t keyHash);                            // the table has a text for the key
 // Enters a text under the key, adding the key or replacing its text (the
 // bytes are taken one character each).
 void localizeText(const char* key, const char* text);
+// Stores a text under the key's hash (the raw form is not kept).
+void defineLocalText(const char* key, const char* text);
 
 void localizeSetString(const char* key, const std::u16string& text);
 void localizeClear();

@@ -7,8 +7,8 @@
 // (Floating notices, which the same conditions clear, are
 // tavoFloatingNotices.h.)
 //
-// This is the menu layer's stand-in until menus are built. A menu item here
-// is only its name. The setters are what the real layer will update: the
+// This is the menu layer's stand-in until menus are built (menu items are
+// tavoMenuItem.h's). The setters are what the real layer will update: the
 // focus moves (`setFocusedMenuItem`, null = no focus). `menuFocusReset`
 // forgets all of it.
 //
@@ -25,17 +25,8 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
-class CMenuItem {
-public:
-    explicit CMenuItem(std::string itemName) : name(std::move(itemName)) {}
-    std::string name;
-
-    // Keyboard input of the focused item: true when the item took it.
-    bool HandleKey(int keyCode, uint32_t modifiers);
-    bool HandleChar(uint8_t character);
-};
+class CMenuItem;   // tavoMenuItem.h
 
 CMenuItem* getFocusedMenuItem();
 void       setFocusedMenuItem(CMenuItem* item);

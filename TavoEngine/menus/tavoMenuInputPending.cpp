@@ -3,12 +3,13 @@
 // nothing.
 
 #include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
 
-bool CMenuItem::HandleKey(int, uint32_t) {
+bool CMenuItem::OnKey(int, uint32_t) {
     return false;
 }
 
-bool CMenuItem::HandleChar(uint8_t) {
+bool CMenuItem::OnChar(uint8_t) {
     return false;
 }
 

@@ -30,6 +30,14 @@ int uiReplayDiscardCount() {
     return g_uiReplay.discards;
 }
 
+int uiReplayTransfer(int previous, void*, int) {
+    return previous;
+}
+
+bool uiReplayOpen(const char*, bool) {
+    return false;
+}
+
 void uiReplayBeginRecordingForTest() {
     g_uiReplay.recording = true;
 }

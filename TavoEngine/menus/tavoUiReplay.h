@@ -19,5 +19,12 @@ bool uiReplayIsRecording();               // a recording is open
 void uiReplayDiscard();                   // ends a recording and keeps nothing of it
 int  uiReplayDiscardCount();              // recordings discarded so far
 
+// Moves count bytes between the buffer and the stream (reads them while
+// playing); returns previous when no stream is active, as here always.
+int  uiReplayTransfer(int previous, void* buffer, int count);
+// Starts recording or playing back the mouse input under a name ("gameui
+// record" and "gameui replay"); the stand-in starts nothing (false).
+bool uiReplayOpen(const char* name, bool recording);
+
 void uiReplayBeginRecordingForTest();
 void uiReplayResetForTest();              // no recording, count 0

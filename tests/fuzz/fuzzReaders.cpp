@@ -18,6 +18,7 @@ const CFuzzReader kReaders[] = {
     {"playerCommand", fuzzPlayerCommand},
     {"level", fuzzLevel},
     {"recordScript", fuzzRecordScript},
+    {"menuRecords", fuzzMenuRecords},
     {"propertyFile", fuzzPropertyFile},
     {"stateController", fuzzStateController},
     {"menuCmd", fuzzMenuCmd},

@@ -12,6 +12,8 @@
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/core/tavoProperty.h"
 #include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordQuery.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
@@ -145,6 +147,41 @@ bool fuzzRecordScript(const uint8_t* data, size_t size) {
     fuzz::resetConsole();
     fuzz::unmountInput();
     return true;
+}
+
+// A menu record file beside the game's own: the menu database is loaded
+// with it, and every MenuObject record builds an item, which is then
+// destroyed. Items built by one record stay within the nesting and count
+// limits whatever the records name.
+bool fuzzMenuRecords(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    if (!fuzz::mountMembers(fuzz::splitMembers(data, size, "data/gameScripts/MenuObjects/fuzz.txt"))) return true;
+    recordScriptReset();
+    recordSetBaseFolder("data/gameScripts");
+    menuItemsResetForTest();
+    bool kept = true;
+    {
+        auto root = std::make_unique<CRecord>();
+        root->ExecLine("exec rdb_menuData.txt");
+        indexWhenKeysUnique(*root, kMenuObjectType, "Name");
+        setMenuObjectRecordsForTest(root.get());
+        std::vector<std::string> names;
+        for (const auto& entry : root->quickLookup)
+            if (const CBaseType* name = entry.second->FindPropertyByName("Name")) names.push_back(name->ToString());
+        for (size_t i = 0; i < names.size() && i < 64; ++i) {
+            CMenuItem* item = new CMenuItem(nullptr, names[i].c_str(), 0, 0, 0);
+            menuItemRefresh(item, "*", static_cast<uint32_t>(i & 1));
+            delete item;
+        }
+        setMenuObjectRecordsForTest(nullptr);
+        root.reset();
+    }
+    menuRecordsResetForTest();
+    recordScriptReset();
+    consoleCancelAll();
+    fuzz::resetConsole();
+    fuzz::unmountInput();
+    return kept;
 }
 
 bool fuzzPropertyFile(const uint8_t* data, size_t size) {

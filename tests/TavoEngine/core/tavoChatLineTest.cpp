@@ -10,6 +10,7 @@
 
 #include "TavoEngine/core/loop/tavoGameWindow.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -135,7 +136,7 @@ TEST_F(ChatLine, WhatIsTakenWhileClosed) {
     EXPECT_FALSE(chatLineIsOpen());
 
     // A focused menu item takes typed text: '/' is its, Enter still opens.
-    CMenuItem field("chatField");
+    CMenuItem field(nullptr, "chatField", 0, 0, 0);
     setFocusedMenuItem(&field);
     EXPECT_FALSE(consoleTypeChar('/'));
     EXPECT_TRUE(chatLineKey(kKeyReturn));

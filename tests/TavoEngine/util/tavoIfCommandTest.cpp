@@ -14,6 +14,7 @@
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/net/tavoBackend.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
@@ -198,7 +199,7 @@ const ConditionCase kConditionCases[] = {
     {"noFocus", none, "if noFocus tc_rec a", U, {"a"}},
     {"noFocus with a focused item",
      [] {
-         static CMenuItem item("ok");
+         static CMenuItem item(nullptr, "ok", 0, 0, 0);
          setFocusedMenuItem(&item);
      },
      "if noFocus tc_rec a", U, {}},
