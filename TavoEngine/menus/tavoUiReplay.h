@@ -10,7 +10,11 @@
 // This is the UI replay stream's stand-in until UI replays are built:
 // nothing plays, and a recording exists only when a test begins one
 // (`uiReplayBeginRecordingForTest`), so that its end can be watched.
-// Discarded recordings are counted.
+// Discarded recordings are counted. `uiReplayTransfer` moves a frame's
+// bytes between the caller's buffer and the stream (read from it while one
+// plays, written to it while one records) and answers its first argument;
+// here nothing plays, and what a test's recording is handed is only
+// counted.
 //
 // Main thread only.
 
@@ -18,6 +22,8 @@ bool uiReplayIsPlaying();                 // a replay plays with bytes left
 bool uiReplayIsRecording();               // a recording is open
 void uiReplayDiscard();                   // ends a recording and keeps nothing of it
 int  uiReplayDiscardCount();              // recordings discarded so far
+int  uiReplayTransfer(int previous, void* buffer, int bytes);
+int  uiReplayBytesRecorded();             // bytes handed to recordings so far
 
 void uiReplayBeginRecordingForTest();
 void uiReplayResetForTest();              // no recording, count 0

@@ -17,7 +17,7 @@
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoView.h"
-#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoPlayerCheck.h"

@@ -1,7 +1,7 @@
 // The "if" conditions that ask the player code (util/tavoIfCommand.h),
 // registered statically, at start-up.
 
-#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"

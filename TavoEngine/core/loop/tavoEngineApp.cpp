@@ -202,7 +202,6 @@ void CEngineApp::ClearFrameSkips() {
 void CEngineApp::Frame() {
     drainGameLoopEvents();
     lightingFrame();
-    inputFrameUpdate();
     game().UpdatePendingMapLoad();
     FrameTiming();
 
@@ -439,7 +438,7 @@ bool CGameAppBase::CheckEngineCondition(uint32_t hash, bool& out) {
 void engineWorldTick(float dt) {
     worldDeleteDeferred();
     physStep(dt);
-    inputDeviceUpdate(dt);
+    inputFrameUpdate();
     updatePads();
     chatRoutingUpdate();
     updateModelInstances(dt);
@@ -475,6 +474,7 @@ void engineTickEnd(float dt) {
 
 void enginePausedFrame() {
     const float step = g_frame.frameStep;
+    inputFrameUpdate();
     updatePads();
     consoleRunPendingPaused(step);
     gameUiUpdate(step);
@@ -488,6 +488,7 @@ void enginePausedFrame() {
 
 void engineIdleFrame() {
     const float step = g_frame.frameStep;
+    inputFrameUpdate();
     updatePads();
     gameUiUpdate(step);
     menu3dUpdate(step);

@@ -17,6 +17,9 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/input/tavoInputServices.h"
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
+#include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetPump.h"
@@ -109,6 +112,7 @@ class FrameDriver : public testing::Test {
 protected:
     CManualTimeSource source{kFrequency, 1000};
     CFakeApp          app;
+    CNullPads         pads;
 
     void SetUp() override {
         // Table tests start each case afresh on the same application.
@@ -129,6 +133,8 @@ protected:
         gfxStandInResetForTest();
         nullMenuResetForTest();
         nullInputResetForTest();
+        inputStateReset();
+        setPadBackEnd(&pads);
         soundFrontResetForTest();
         deleteAllPending();
         matchTime = 0.0f;
@@ -140,6 +146,7 @@ protected:
     }
 
     void TearDown() override {
+        setPadBackEnd(nullptr);
         soundFrontResetForTest();
         setFrameYield(nullptr);
         setClockTimeSource(nullptr);
@@ -546,7 +553,7 @@ TEST_F(FrameDriver, TheTickServicesRunInOrder) {
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(killedUpdates, 0);
     EXPECT_FALSE(killedDeleted);
-    EXPECT_EQ(nullInputLog().padPolls, 1);
+    EXPECT_EQ(pads.Log().updates, 1);
     EXPECT_EQ(modelUpdateTicks(), ticksBefore + 1);
     EXPECT_EQ(nullMenuLog().uiUpdates, 1);
     for (int i = 0; i < 4; ++i) app.Frame();
@@ -626,7 +633,7 @@ TEST_F(FrameDriver, OnMouseHandsOverMovesAndButtonChanges) {
     }
     ASSERT_EQ(app.rawMoves.size(), 1u);
     EXPECT_EQ(app.rawMoves[0], (std::vector<int>{10, 580, 10, -20}));
-    EXPECT_FLOAT_EQ(nullInputLog().mouseActivity, 1.0f + 6.0f) << "one move, six button changes";
+    EXPECT_FLOAT_EQ(inputActivityScore(), 1.0f + 6.0f) << "one move, six button changes";
 }
 
 // ---------------------------------------------------------------------------
