@@ -1,13 +1,14 @@
 // The arena played with the keyboard and then with a game pad, in a window
 // on a private X server, through the program's own start-up (the settings
 // pointed at the build's packs). The game data's boot loads the arena with
-// the human at slot 0. The test gives the window the input focus, then
-// pushes key events into the window system's queue the way the desktop
+// the human at slot 0, its craft arriving in the air; once the test has
+// given the window the input focus it lands the craft, then it pushes key
+// events into the window system's queue the way the desktop
 // delivers them, and drives a virtual game controller: first the keys take
 // the craft off, fly it forward, fire, land it and order a unit; then the
 // pad does the same (right shoulder, left stick to the right, right stick
 // pushed for the aim, right shoulder, left trigger for the first army
-// slot). The craft moves the way each device pushed it, its shots exist,
+// slot). The craft moves the way each device pushed it, its gun shoots,
 // the pad switched the input mode, and a screenshot from a fixed view
 // shows the craft away from where the first one showed it. Last, the
 // replay the run recorded is played back without a window and gives the
@@ -48,7 +49,7 @@
 #include "game/match/replayStream.h"
 #include "game/match/simBench.h"
 #include "game/player/player.h"
-#include "game/units/projectile.h"
+#include "game/player/playerRecord.h"
 #include "tests/game/match/matchTestUtil.h"
 #include "tests/support/privateDisplay.h"
 #include "tests/support/testPacks.h"
@@ -66,8 +67,9 @@ constexpr int   kHeight        = 360;
 constexpr int   kLoadTickLimit = 60 * 60;    // ticks to wait for the arena
 constexpr int   kFocusTickLimit = 5 * 60;    // ticks to wait for the focus
 constexpr int   kShotSettle    = 6;          // drawn frames of the fixed view before its shot
-constexpr float kViewPos[3]    = {0.0f, -120.0f, 90.0f};
-constexpr float kViewDir[3]    = {0.0f, 120.0f, -90.0f};
+// Above and behind the human's side of the arena, where the script flies.
+constexpr float kViewPos[3]    = {-48.0f, -28.0f, 36.0f};
+constexpr float kViewDir[3]    = {0.0f, 64.0f, -55.0f};
 
 // Key positions (USB usage ids) of the shipped default keys.
 constexpr int kScanF = kScanA + 5;    // "Transform&Command"
@@ -95,7 +97,7 @@ constexpr int kPadStart   = 300;
 constexpr int kScriptEnd  = 600;
 
 const SKeyHold kKeys[] = {
-    {20, 26, kScanF},                 // take off
+    {10, 16, kScanF},                 // take off
     {40, 40 + kFly, kScanW},          // fly forward
     {80, 140, kScanL},                // fire
     {190, 196, kScanF},               // land
@@ -103,7 +105,7 @@ const SKeyHold kKeys[] = {
 };
 
 const SPadHold kPad[] = {
-    {kPadStart + 20, kPadStart + 26, PadInput::button, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1, 0},   // take off
+    {kPadStart + 10, kPadStart + 16, PadInput::button, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1, 0},   // take off
     {kPadStart + 40, kPadStart + 40 + kFly, PadInput::axis, SDL_CONTROLLER_AXIS_LEFTX, 32767, 0},    // fly right
     {kPadStart + 80, kPadStart + 140, PadInput::axis, SDL_CONTROLLER_AXIS_RIGHTX, 32767, 0},         // fire
     {kPadStart + 190, kPadStart + 196, PadInput::button, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1, 0}, // land
@@ -117,7 +119,8 @@ struct SPart {
     bool tookOff = false;
     bool landed  = false;
     bool fired   = false;
-    int  shots   = 0;      // most of the human's projectiles alive at once
+    int  shotsBefore = -1; // the human's gun shots when the part began
+    int  shots   = 0;      // the shots the part fired
     bool built   = false;
     bool mouseKeyboardMode = false;   // the input mode while it played
 };
@@ -146,6 +149,8 @@ struct SRun {
     SPart        keys, pads;
     size_t       queueBefore = 0;
     int          startForm = 0;
+    int          padReady = -1;             // the tick the pad was attached
+    int          walking = 0;               // ticks the craft has walked before the script
     std::map<uint32_t, uint32_t> checksums; // tick -> the checksum taken before it
     std::string  replay;
     std::string  failure;
@@ -198,14 +203,8 @@ Vec3 centreOf(CPhysObj* object) {
     return matTranslationOf(object->renderMatrix);
 }
 
-int humanShots(const CPlayer& human) {
-    int n = 0;
-    for (int i = 0; i < projectileCount(); ++i) {
-        const CProjectile* p = projectileAt(i);
-        if (p != nullptr && p->ownerPlayer == &human) ++n;
-    }
-    return n;
-}
+// The stat that counts the flying gun's shots.
+constexpr int kStatAirShotFired = 24;
 
 // The fixed view over the arena, its shot, and back to the follow camera.
 // True while the shot is being taken.
@@ -246,8 +245,9 @@ void notePart(SPart& part, CPlayer& human, int t, int start, int flyFrom) {
     if (craft->flying != g_run->startForm) part.tookOff = true;
     if (part.tookOff && craft->flying == g_run->startForm) part.landed = true;
     part.fired = part.fired || human.control[0].fireHeld != 0;
-    const int shots = humanShots(human);
-    if (shots > part.shots) part.shots = shots;
+    const int fired = human.record.counters[kStatAirShotFired];
+    if (part.shotsBefore < 0) part.shotsBefore = fired;
+    part.shots = fired - part.shotsBefore;
     if (human.buildQueue.size() > g_run->queueBefore) part.built = true;
     g_run->queueBefore = human.buildQueue.size();
     if (t == start + 100) part.mouseKeyboardMode = inputUsingMouseKeyboard();
@@ -258,6 +258,7 @@ void keysAndPadStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
     if (g_run == nullptr || g_run->done) return;
     SRun& run = *g_run;
     ++run.ticks;
+    if (run.ticks == 1) symSet("ArmySlot0Custom0", "Infantry");   // the army the settings screen would have chosen
     const bool playing = inGame && inRealMatch && !loadingMap && getCurrentMapName() == "Arena.lvl";
     if (!playing || !playerExists(0) || playerAt(0)->craft == nullptr) {
         if (run.ticks > kLoadTickLimit) {
@@ -287,21 +288,38 @@ void keysAndPadStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
                 consoleQueue("keysAndPadStep");
                 return;
             }
-            symSet("ArmySlot0Custom0", "Infantry");   // the army the settings screen would have chosen
-            run.padDevice = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                      SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1, 0);
-            run.pad = run.padDevice >= 0 ? SDL_JoystickOpen(run.padDevice) : nullptr;
             if (run.pad == nullptr) {
-                finish(std::string("no virtual game controller: ") + SDL_GetError());
+                run.padDevice = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                          SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1, 0);
+                run.pad = run.padDevice >= 0 ? SDL_JoystickOpen(run.padDevice) : nullptr;
+                if (run.pad == nullptr) {
+                    finish(std::string("no virtual game controller: ") + SDL_GetError());
+                    return;
+                }
+                run.padReady = run.ticks;
+            }
+            // The craft arrives in the air: it lands first, so that the
+            // script starts from the ground.
+            const int since = run.ticks - run.padReady;
+            if (since == 1 && human.craft->flying) pushKey(run.window, kScanF, true);
+            if (since == 7) pushKey(run.window, kScanF, false);
+            run.walking = human.craft->flying ? 0 : run.walking + 1;
+            if (since > 7 && run.walking >= 30) {
+                run.startForm = human.craft->flying;
+                run.queueBefore = human.buildQueue.size();
+                run.scriptTick = 0;
+                run.shooting = 0;
+            } else if (since > 600) {
+                finish("the craft did not come down");
                 return;
             }
-            run.startForm = human.craft->flying;
-            run.queueBefore = human.buildQueue.size();
-            run.scriptTick = 0;
-            run.shooting = 0;
         } else if (++run.focusWait > kFocusTickLimit) {
             finish("the window never got the input focus");
             return;
+        } else if (run.focusWait % 30 == 0) {
+            // Asked before the window was on the screen, the request is
+            // dropped: ask again.
+            SDL_SetWindowInputFocus(run.window);
         }
         consoleQueue("keysAndPadStep");
         return;
@@ -354,28 +372,19 @@ std::vector<Rgb> loadShot(const std::string& path, int& w, int& h) {
     return out;
 }
 
-// The pixels of a square around a point: how many have the team's blue, and
-// the mean difference of each colour channel from another picture's.
-struct SPatch {
-    int   blue = 0, all = 0;
-    float difference = 0.0f;
-};
-
-SPatch patch(const std::vector<Rgb>& a, const std::vector<Rgb>& b, float fx, float fy) {
-    SPatch out;
+// The team's blue pixels in a square around a point: the craft is small
+// from the fixed view, so the whole square around its centre is searched.
+int bluePixels(const std::vector<Rgb>& picture, float fx, float fy) {
+    constexpr int kReach = 12;
+    int blue = 0;
     const int x = static_cast<int>(fx), y = static_cast<int>(fy);
-    for (int dy = -5; dy <= 5; ++dy)
-        for (int dx = -5; dx <= 5; ++dx) {
+    for (int dy = -kReach; dy <= kReach; ++dy)
+        for (int dx = -kReach; dx <= kReach; ++dx) {
             const int px = x + dx, py = y + dy;
             if (px < 0 || px >= kWidth || py < 0 || py >= kHeight) continue;
-            const Rgb& p = a[static_cast<size_t>(py) * kWidth + px];
-            const Rgb& q = b[static_cast<size_t>(py) * kWidth + px];
-            ++out.all;
-            if (teamBlue(p)) ++out.blue;
-            out.difference += static_cast<float>(std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b)) / 3.0f;
+            if (teamBlue(picture[static_cast<size_t>(py) * kWidth + px])) ++blue;
         }
-    if (out.all > 0) out.difference /= static_cast<float>(out.all);
-    return out;
+    return blue;
 }
 
 class KeysAndPadMatch : public testing::Test {
@@ -439,7 +448,7 @@ TEST_F(KeysAndPadMatch, KeysAndAPadPlayTheArenaAndTheReplayPlaysItBack) {
         EXPECT_TRUE(p.part.tookOff);
         EXPECT_TRUE(p.part.landed);
         EXPECT_TRUE(p.part.fired);
-        EXPECT_GT(p.part.shots, 0) << "the craft's shots exist";
+        EXPECT_GT(p.part.shots, 0) << "the craft's gun shot";
         EXPECT_TRUE(p.part.built) << "a unit was ordered";
         EXPECT_EQ(p.part.mouseKeyboardMode, p.mouseKeyboard);
         const float dx = p.part.flyTo.x - p.part.flyFrom.x;
@@ -464,12 +473,15 @@ TEST_F(KeysAndPadMatch, KeysAndAPadPlayTheArenaAndTheReplayPlaysItBack) {
     ASSERT_TRUE(first.onScreen && last.onScreen);
     const float apart = std::hypot(last.x - first.x, last.y - first.y);
     EXPECT_GT(apart, 12.0f) << "the craft's places on the screen are " << apart << " pixels apart";
-    const SPatch atStart = patch(before, after, first.x, first.y);
-    const SPatch atEnd = patch(after, before, last.x, last.y);
-    EXPECT_GT(2 * atStart.blue, atStart.all) << "the craft at its start in the first picture";
-    EXPECT_GT(2 * atEnd.blue, atEnd.all) << "the craft at its new place in the later picture";
-    EXPECT_GT(atEnd.difference, 20.0f) << "where the craft went, the later picture differs";
-    EXPECT_GT(atStart.difference, 5.0f) << "where it was, the later picture differs too";
+    // The craft where each picture placed it, and not there in the other.
+    constexpr int kShown = 12, kGone = 3;
+    SCOPED_TRACE(testing::Message() << "blue around the start " << bluePixels(before, first.x, first.y) << " / "
+                                    << bluePixels(after, first.x, first.y) << ", around the end "
+                                    << bluePixels(after, last.x, last.y) << " / " << bluePixels(before, last.x, last.y));
+    EXPECT_GE(bluePixels(before, first.x, first.y), kShown) << "the craft at its start in the first picture";
+    EXPECT_LE(bluePixels(after, first.x, first.y), kGone) << "and no longer there in the later one";
+    EXPECT_GE(bluePixels(after, last.x, last.y), kShown) << "the craft at its new place in the later picture";
+    EXPECT_LE(bluePixels(before, last.x, last.y), kGone) << "where the first picture did not show it";
 
     // The recorded replay, played back without a window: every tick's
     // checksum as the run had it, and the commands the two devices gave.
