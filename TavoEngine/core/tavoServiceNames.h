@@ -408,9 +408,10 @@
 //   startLighting, lightingFrame, releaseLighting
 //                                       lightingStart, lightingFrameUpdate, lightingRelease
 //   inputUsingMouseKeyboard, setInputUsingMouseKeyboard
-//                                       the input mode of the pad layer (setInputMode)
+//                                       the input mode of the pad layer (setInputMode;
+//                                       input/tavoPads.h)
 //   isBindingEnabled, setBindingEnabled the key bindings' list of disabled names (tavoKeyBindings.h)
-//   padButtonPressed (button, pad 0..31 of four-pad words)   the pad layer's 32 slots
+//   padButtonPressed (button, pad 0..31 of four-pad words)   the pad layer's 32 slots (input/tavoPads.h)
 //   getCurrentBinding, setCurrentBinding, clearKeyStates, padButtonFromName,
 //     updatePads, loadPadLibrary, loadKeyBindings   =
 //

@@ -3,6 +3,7 @@
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 

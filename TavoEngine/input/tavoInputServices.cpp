@@ -10,19 +10,6 @@
 namespace {
 
 CNullInputLog g_input;
-float         g_activityScore = 0.0f;
-
-void publishInputMode() {
-    const bool mouseKeyboard = inputUsingMouseKeyboard();
-    symSet("InputMK", mouseKeyboard ? "1" : "0");
-    symSet("InputPad", mouseKeyboard ? "0" : "1");
-}
-
-void switchInputMode(bool mouseKeyboard) {
-    setInputUsingMouseKeyboard(mouseKeyboard);
-    consoleQueue(mouseKeyboard ? "menucmd SwitchToMouseKB" : "menucmd SwitchToPad");
-    publishInputMode();
-}
 
 // "alienfx" <sub-command> ...: the lighting commands. Without a lighting
 // device they have nothing to drive; the null back end notes each line.
@@ -39,33 +26,6 @@ CQuitStepRegistrar g_releaseLightingStep(releaseLighting);
 
 }  // namespace
 
-void loadPadLibrary()               { g_input.padLibraryLoaded = true; }
-void updatePads()                   { ++g_input.padPolls; }
-void inputDeviceUpdate(float)       { ++g_input.deviceUpdates; }
-void addInputModeActivity(float a) {
-    g_input.mouseActivity += a;
-    g_activityScore += a;
-    if (inputUsingMouseKeyboard() && g_activityScore < -30.0f)
-        switchInputMode(false);
-    else if (!inputUsingMouseKeyboard() && g_activityScore > 30.0f)
-        switchInputMode(true);
-}
-
-void setInputMode(bool mouseKeyboard) {
-    if (mouseKeyboard != inputUsingMouseKeyboard())
-        switchInputMode(mouseKeyboard);
-    else
-        publishInputMode();
-}
-
-void inputFrameUpdate() {
-    g_activityScore *= 0.98f;
-}
-
-float inputActivityScore() {
-    return g_activityScore;
-}
-
 void lightingFrame() {
     if (g_input.lightingStarted)
         ++g_input.lightingFrames;
@@ -79,6 +39,5 @@ const CNullInputLog& nullInputLog() {
 }
 
 void nullInputResetForTest() {
-    g_input         = CNullInputLog();
-    g_activityScore = 0.0f;
+    g_input = CNullInputLog();
 }

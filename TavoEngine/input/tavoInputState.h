@@ -1,17 +1,6 @@
 #pragma once
 // Input state that console conditions and menus read.
 //
-//   input mode      mouse and keyboard, or the pad, is the active input; the
-//                   input layer switches it when the player moves to the
-//                   other device (and publishes "InputMK" / "InputPad")
-//   pad buttons     per pad slot (0-31, one per player slot) the button
-//                   word of this frame and of the previous one; bit n is
-//                   button n (1-16, tavoPadButtons.h). A button "went down"
-//                   this frame when its bit is set now and was clear before.
-//   pad sticks      per pad slot the current left and right stick values
-//                   (-32768..32767, dead zone applied); 0 for other slots
-//   pad in use      per pad slot the flag a computer player sets while it
-//                   drives that player slot (`setPadInUse`)
 //   mouse masks     the mouse-button words of this frame and of the one
 //                   before (bit 0 the left button, bit 2 the right one)
 //   input pause     per player slot (0-7) a flag that pauses the player's
@@ -25,40 +14,25 @@
 //   pad fallback    the name of the menu item the pad focuses when no item
 //                   holds the focus ("input set padFocusFallback"; empty at
 //                   start)
-//   pad users       per player slot (0-31) the pad user (XInput user index)
-//                   that drives it; -1 for none (the start for every slot)
+// The pads, their slots and the input mode are the pad layer's
+// (input/tavoPads.h).
 // The level clear's player-pad step (`inputClearLevel`, registered with the
 // level clear, world/tavoLevel.h) makes the local player's slot
-// (net/tavoNetClient.h) the key slot and maps it to pad user 0.
+// (net/tavoNetClient.h) the key slot and maps it to pad user 0
+// (`setPadUserIndex`).
 //
-// This is the input layer's stand-in until input devices are built. The
-// setters are what the real layer will update: the device switch, the
-// "playerinputpause" command, the pad poll and the window's mouse buttons. Reading any of it changes nothing.
-// `inputStateReset` puts everything back to its start: mouse and keyboard,
-// no buttons, sticks at rest, no pad in use, no mouse
-// button, nothing paused, key slot 0, no pad users.
+// The setters are what the "playerinputpause" command, the input command
+// and the window's mouse buttons update. Reading any of it changes nothing.
+// `inputStateReset` puts everything back to its start: no mouse button,
+// nothing paused, key slot 0, the cursor wanted, no pad focus fallback,
+// and the pad layer's start (`padsResetForTest`). Tests use it.
 //
 // Main thread only.
 
 #include <cstdint>
 #include <string>
 
-constexpr int kPadCount         = 32;
 constexpr int kInputPauseSlots  = 8;
-constexpr int kPadUserSlots     = 32;
-
-bool inputUsingMouseKeyboard();                                  // false while the pad is the active input
-void setInputUsingMouseKeyboard(bool on);
-
-bool padButtonPressed(int button, int pad);                      // false outside 1..16 or pads 0-31
-void setPadButtons(int pad, uint32_t current, uint32_t previous);
-int16_t getPadThumbLX(int pad);                                  // 0 outside pads 0-31
-int16_t getPadThumbLY(int pad);
-int16_t getPadThumbRX(int pad);
-int16_t getPadThumbRY(int pad);
-void setPadThumbs(int pad, int16_t lx, int16_t ly, int16_t rx, int16_t ry);
-void setPadInUse(int slot, bool inUse);                          // ignored outside 0..31
-bool isPadInUse(int slot);
 
 uint32_t mouseButtonMask();                                      // this frame
 uint32_t previousMouseButtonMask();                              // the frame before
@@ -70,8 +44,6 @@ void clearPlayerInputPause();                                    // every slot u
 
 int  getKeySlot();
 void setKeySlot(int slot);
-int  padUserIndex(int slot);                                     // -1: none (and outside 0..31)
-void setPadUserIndex(int slot, int user);                        // ignored outside 0..31
 
 bool cursorWanted();
 void setCursorWanted(bool shown);

@@ -5,6 +5,7 @@ namespace {
 struct UiReplayState {
     bool recording = false;
     int  discards  = 0;
+    int  recorded  = 0;
 };
 
 UiReplayState g_uiReplay;
@@ -30,8 +31,14 @@ int uiReplayDiscardCount() {
     return g_uiReplay.discards;
 }
 
-int uiReplayTransfer(int previous, void*, int) {
+int uiReplayTransfer(int previous, void* buffer, int bytes) {
+    if (g_uiReplay.recording && buffer != nullptr && bytes > 0)
+        g_uiReplay.recorded += bytes;
     return previous;
+}
+
+int uiReplayBytesRecorded() {
+    return g_uiReplay.recorded;
 }
 
 bool uiReplayOpen(const char*, bool) {

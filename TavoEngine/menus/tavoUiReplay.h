@@ -10,7 +10,11 @@
 // This is the UI replay stream's stand-in until UI replays are built:
 // nothing plays, and a recording exists only when a test begins one
 // (`uiReplayBeginRecordingForTest`), so that its end can be watched.
-// Discarded recordings are counted.
+// Discarded recordings are counted. `uiReplayTransfer` moves a frame's
+// bytes between the caller's buffer and the stream (read from it while one
+// plays, written to it while one records) and answers its first argument;
+// here nothing plays, and what a test's recording is handed is only
+// counted.
 //
 // Main thread only.
 
@@ -18,10 +22,9 @@ bool uiReplayIsPlaying();                 // a replay plays with bytes left
 bool uiReplayIsRecording();               // a recording is open
 void uiReplayDiscard();                   // ends a recording and keeps nothing of it
 int  uiReplayDiscardCount();              // recordings discarded so far
+int  uiReplayTransfer(int previous, void* buffer, int bytes);
+int  uiReplayBytesRecorded();             // bytes handed to recordings so far
 
-// Moves count bytes between the buffer and the stream (reads them while
-// playing); returns previous when no stream is active, as here always.
-int  uiReplayTransfer(int previous, void* buffer, int count);
 // Starts recording or playing back the mouse input under a name ("gameui
 // record" and "gameui replay"); the stand-in starts nothing (false).
 bool uiReplayOpen(const char* name, bool recording);

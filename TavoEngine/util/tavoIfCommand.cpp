@@ -6,7 +6,7 @@
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
-#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/net/tavoBackend.h"

@@ -8,6 +8,7 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/input/tavoKeyStates.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
@@ -146,6 +147,7 @@ void startMapSession(char* nameBuffer, uint32_t& flags, float& preGameSeconds) {
     // Record a new replay or play the one the name names; playback replaces
     // the name, the flags and the pre-game seconds with the recorded ones.
     replaySessionStart(nameBuffer, flags, preGameSeconds);
+    resetPads();
     clearKeyStates();
     if (CGameAppBase* app = getGameApp())
         app->ResetPlayerInputs();

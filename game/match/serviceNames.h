@@ -310,11 +310,12 @@
 //   getPlayerBindingBits                =                              TavoEngine/input/tavoKeyStates.h
 //   bindingIndexByHash                  actionIndexByHash              TavoEngine/input/tavoInputActions.h
 //   isBindingEnabled                    =                              TavoEngine/input/tavoKeyBindings.h
-//   isPlayerInputPaused, padButtonPressed,
+//   isPlayerInputPaused                 =                              TavoEngine/input/tavoInputState.h
+//   padButtonPressed,
 //     getPadThumbLX, getPadThumbLY, getPadThumbRX, getPadThumbRY,
-//     setPadInUse                       =                              TavoEngine/input/tavoInputState.h
+//     setPadInUse                       =                              TavoEngine/input/tavoPads.h
 //   the two mouse-button masks          mouseButtonMask, previousMouseButtonMask  TavoEngine/input/tavoInputState.h
-//   the mouse-and-keyboard mode flag    inputUsingMouseKeyboard        TavoEngine/input/tavoInputState.h
+//   the mouse-and-keyboard mode flag    inputUsingMouseKeyboard        TavoEngine/input/tavoPads.h
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"

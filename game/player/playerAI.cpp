@@ -7,7 +7,7 @@
 #include <string>
 
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/ai/aiController.h"

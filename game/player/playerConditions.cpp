@@ -2,7 +2,9 @@
 // registered statically, at start-up.
 
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
+#include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"
 #include "game/player/playerServices.h"

@@ -5,7 +5,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/input/tavoInputActions.h"
-#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
-#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"

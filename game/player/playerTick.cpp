@@ -8,6 +8,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoPendingCmd.h"

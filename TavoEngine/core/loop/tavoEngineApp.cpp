@@ -204,7 +204,6 @@ void CEngineApp::ClearFrameSkips() {
 void CEngineApp::Frame() {
     drainGameLoopEvents();
     lightingFrame();
-    inputFrameUpdate();
     game().UpdatePendingMapLoad();
     FrameTiming();
 
@@ -442,7 +441,7 @@ bool CGameAppBase::CheckEngineCondition(uint32_t hash, bool& out) {
 void engineWorldTick(float dt) {
     worldDeleteDeferred();
     physStep(dt);
-    inputDeviceUpdate(dt);
+    inputFrameUpdate();
     updatePads();
     chatRoutingUpdate();
     updateModelInstances(dt);
@@ -478,6 +477,7 @@ void engineTickEnd(float dt) {
 
 void enginePausedFrame() {
     const float step = g_frame.frameStep;
+    inputFrameUpdate();
     updatePads();
     consoleRunPendingPaused(step);
     gameUiUpdate(step);
@@ -491,6 +491,7 @@ void enginePausedFrame() {
 
 void engineIdleFrame() {
     const float step = g_frame.frameStep;
+    inputFrameUpdate();
     updatePads();
     gameUiUpdate(step);
     menu3dUpdate(step);

@@ -25,6 +25,7 @@
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/sound/tavoMixer.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/world/tavoBaseObject.h"

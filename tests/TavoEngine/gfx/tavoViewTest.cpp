@@ -15,6 +15,7 @@
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMapDetails.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/world/tavoLevelRecords.h"

@@ -5,6 +5,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 

@@ -12,8 +12,10 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyStates.h"
+#include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "game/match/simBench.h"
 #include "game/player/player.h"
@@ -79,7 +81,9 @@ protected:
     void TearDown() override {
         setAICommandObserver(nullptr, nullptr);
         clearKeyStates();
-        setPadThumbs(0, 0, 0, 0, 0);
+        setPadBackEnd(nullptr);
+        resetPads();
+        setInputUsingMouseKeyboard(true);
         std::error_code ec;
         fs::remove_all(replayFolder(), ec);
         ShippedMapTest::TearDown();
@@ -170,6 +174,11 @@ TEST_F(ComputerSeatMatch, AHumanInputScriptPlaysBackFromItsReplayWithTheSameChec
     std::string error;
     ASSERT_TRUE(simBenchRun(app, config, recorded, error)) << error;
     const Vec3 start = playerAt(0)->craft->Position();
+    // The sticks come from a pad (its y points down), read in pad mode.
+    CNullPads pads;
+    setPadBackEnd(&pads);
+    setInputUsingMouseKeyboard(false);
+    auto down = [](int16_t up) { return static_cast<int16_t>(-up); };
     const std::vector<uint32_t> scripted = runFrames(kTicks - 1, [&](size_t ran) {
         const int tick = static_cast<int>(ran) + 1;
         SStick move, aim;
@@ -183,11 +192,16 @@ TEST_F(ComputerSeatMatch, AHumanInputScriptPlaysBackFromItsReplayWithTheSameChec
                 aim = {s.rx, s.ry};
             keys |= s.keys;
         }
-        setPadThumbs(0, move.x, move.y, aim.x, aim.y);
+        OsPadState pad;
+        pad.axes[kOsPadLeftX] = move.x;
+        pad.axes[kOsPadLeftY] = down(move.y);
+        pad.axes[kOsPadRightX] = aim.x;
+        pad.axes[kOsPadRightY] = down(aim.y);
+        pads.Set(0, pad);
         holdActionKeys(keys);
     });
     recorded.insert(recorded.end(), scripted.begin(), scripted.end());
-    setPadThumbs(0, 0, 0, 0, 0);
+    pads.Disconnect(0);
     clearKeyStates();
     ASSERT_EQ(static_cast<int>(recorded.size()), kTicks);
     EXPECT_GT(vec3GroundDistSq(playerAt(0)->craft->Position(), start), 4.0f) << "the input flew the craft";

@@ -18,6 +18,7 @@
 #include "game/match/replayStream.h"
 #include "game/player/playerMatch.h"
 #include "TavoEngine/input/tavoKeyNames.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "tests/game/match/matchTestUtil.h"
 
 namespace {
@@ -263,8 +264,14 @@ TEST_F(MapLoad, TheSessionStartRestartsTheClockTheInputsAndTheLanes) {
         playerAt(0)->input.held = 0x81;
         playerAt(0)->input.SetMoveStick(200, 0);
         setKeyBits(0, keyCodeByName("W"), false);
+        setPadButtons(0, 1u << 1, 0);
+        setPadThumbs(0, 9000, 0, 0, 0);
+        setPadInUse(3, true);
         startMapSession(name, flags, prep);
         EXPECT_FALSE(isKeyDown(0, keyCodeByName("W"))) << "the session starts from a clean keyboard";
+        EXPECT_FALSE(padButtonDown(1, 0) || padButtonPressed(1, 0)) << "and clean pads";
+        EXPECT_EQ(getPadThumbLX(0), 0);
+        EXPECT_FALSE(isPadInUse(3));
         EXPECT_EQ(stepCounter, 0u);
         EXPECT_EQ(isNetworkSession(), c.network);
         EXPECT_EQ(getSessionFlags(), c.flags);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/util/tavoConsole.h"

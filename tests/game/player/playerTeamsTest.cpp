@@ -11,6 +11,7 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"

@@ -17,8 +17,11 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/input/tavoInputServices.h"
+#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
+#include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetPump.h"
@@ -111,6 +114,7 @@ class FrameDriver : public testing::Test {
 protected:
     CManualTimeSource source{kFrequency, 1000};
     CFakeApp          app;
+    CNullPads         pads;
 
     void SetUp() override {
         // Table tests start each case afresh on the same application.
@@ -131,6 +135,8 @@ protected:
         gfxStandInResetForTest();
         nullMenuResetForTest();
         nullInputResetForTest();
+        inputStateReset();
+        setPadBackEnd(&pads);
         soundFrontResetForTest();
         deleteAllPending();
         matchTime = 0.0f;
@@ -142,6 +148,7 @@ protected:
     }
 
     void TearDown() override {
+        setPadBackEnd(nullptr);
         soundFrontResetForTest();
         setFrameYield(nullptr);
         setClockTimeSource(nullptr);
@@ -571,7 +578,7 @@ TEST_F(FrameDriver, TheTickServicesRunInOrder) {
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(killedUpdates, 0);
     EXPECT_FALSE(killedDeleted);
-    EXPECT_EQ(nullInputLog().padPolls, 1);
+    EXPECT_EQ(pads.Log().updates, 1);
     EXPECT_EQ(modelUpdateTicks(), ticksBefore + 1);
     EXPECT_EQ(nullMenuLog().uiUpdates, 1);
     for (int i = 0; i < 4; ++i) app.Frame();
@@ -651,7 +658,7 @@ TEST_F(FrameDriver, OnMouseHandsOverMovesAndButtonChanges) {
     }
     ASSERT_EQ(app.rawMoves.size(), 1u);
     EXPECT_EQ(app.rawMoves[0], (std::vector<int>{10, 580, 10, -20}));
-    EXPECT_FLOAT_EQ(nullInputLog().mouseActivity, 1.0f + 6.0f) << "one move, six button changes";
+    EXPECT_FLOAT_EQ(inputActivityScore(), 1.0f + 6.0f) << "one move, six button changes";
 }
 
 // ---------------------------------------------------------------------------
