@@ -43,7 +43,7 @@
 #include <string>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoLocalize.h"

@@ -13,7 +13,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/input/tavoInputState.h"
+#include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoLocalize.h"
