@@ -221,9 +221,20 @@ bool consoleExecuteExpanded(const char* line, size_t length, CBaseObject* target
 
 ConsoleOrigin consoleCurrentOrigin() { return currentOrigin; }
 
+namespace {
+
+// Lines whose text is shown as it came: "gmnr" (a game message never
+// rewritten) and "gmsg" (chat the game server relays from other players, so
+// a "$name" in it must not turn into this player's own symbol value).
+bool isVerbatimTextLine(const char* bytes, size_t count) {
+    return count > 5 && (std::memcmp(bytes, "gmnr", 4) == 0 || std::memcmp(bytes, "gmsg", 4) == 0);
+}
+
+}  // namespace
+
 bool consoleLineNeedsExpansion(const char* bytes, size_t count) {
     if (bytes == nullptr) return false;
-    if (count >= 6 && std::memcmp(bytes, "gmnr", 4) == 0) return false;
+    if (isVerbatimTextLine(bytes, count)) return false;
     for (size_t i = 0; i < count; ++i)
         if (bytes[i] == '#' || bytes[i] == '$' || bytes[i] == '@') return true;
     return false;
@@ -236,7 +247,7 @@ void consoleExpandLine(const char* bytes, size_t count, ConsoleExpansion& out, b
     out.expanded = false;
     out.rebuilt.clear();
     if (bytes == nullptr) return;
-    if (count > 5 && std::memcmp(bytes, "gmnr", 4) == 0) return;
+    if (isVerbatimTextLine(bytes, count)) return;
     if (std::memchr(bytes, '$', count) == nullptr && std::memchr(bytes, '#', count) == nullptr) return;
 
     // Expanding runs no line, so one record serves every expansion.

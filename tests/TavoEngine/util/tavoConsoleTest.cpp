@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"DoubledHashExecuted", "tc_rec ##@n@", false, "tc_rec 42"},
         ExpandCase{"CommandWordExpanded", "$cmd 1", false, "tc_rec 1"},
         ExpandCase{"GmnrNeverExpanded", "gmnr $a #b", false, "gmnr $a #b"},
+        ExpandCase{"RelayedChatNeverExpanded", "gmsg a 600 Ann: $a #b", false, "gmsg a 600 Ann: $a #b"},
         ExpandCase{"NothingToExpand", "tc_rec   a   b", false, "tc_rec   a   b"},
         ExpandCase{"KeptTokenWithBlankQuoted", "tc_rec \"x y\"   $n", false, "tc_rec \"x y\" 42"},
         ExpandCase{"BracketGroupComesBackQuoted", "tc_rec [g h] $n", false, "tc_rec \"g h\" 42"},
@@ -435,7 +436,7 @@ TEST_F(ConsoleTest, LineNeedsExpansion) {
         bool        needs;
     } cases[] = {
         {"sym set a $b", true}, {"menu #x", true}, {"say @n@", true}, {"plain line", false},
-        {"gmnr $x", false},     {"gmnr$", true},   {"", false},
+        {"gmnr $x", false},     {"gmnr$", true},   {"", false},   {"gmsg a Bo: $x", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(consoleLineNeedsExpansion(c.line, std::strlen(c.line)), c.needs) << c.line;
