@@ -48,13 +48,14 @@
 #include "game/units/fortress.h"
 #include "tests/support/drawnModels.h"
 #include "tests/support/privateDisplay.h"
+#include "tests/support/programWindowTest.h"
 #include "tests/support/testPacks.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
 
 namespace {
+
+using program_window::Rgb;
+using program_window::loadShot;
 
 namespace fs = std::filesystem;
 
@@ -259,10 +260,6 @@ void drawnMatchStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
 CConsoleRegistrar g_stepReg("drawnMatchStep", drawnMatchStep, false, "drawnMatchStep: the drawn match test's probe",
                             ConsoleGate::localOnly);
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
 // The look a pixel has: the team colours are blue and red (shaded parts
 // too), the arena's ground grass green.
 bool hasLook(const Rgb& c, Look look) {
@@ -274,41 +271,13 @@ bool hasLook(const Rgb& c, Look look) {
     return false;
 }
 
-// The screenshot's pixels, top row first (none when it cannot be read).
-std::vector<Rgb> loadShot(const std::string& path, int& w, int& h) {
-    int n = 0;
-    w = h = 0;
-    stbi_uc* p = stbi_load(path.c_str(), &w, &h, &n, 3);
-    std::vector<Rgb> out;
-    if (p == nullptr) return out;
-    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) out.push_back(Rgb{p[3 * i], p[3 * i + 1], p[3 * i + 2]});
-    stbi_image_free(p);
-    return out;
-}
-
-class DrawnMatch : public testing::Test {
+class DrawnMatch : public program_window::ProgramWindowTest {
 protected:
-    void SetUp() override {
-        driver_ = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
-        if (privateDisplay()) unsetenv("SDL_VIDEODRIVER");
-        if (!osDisplayAvailable()) GTEST_SKIP() << "no display (install xvfb to run the OpenGL tests)";
-        for (const char* name : {"varnBase.tpk", "varn.tpk"})
-            if (!fs::exists(fs::path(QUORVEL_BINARY_DIR) / name)) GTEST_SKIP() << name << " not built";
-        scratch_ = test_packs::scratchFolder("drawnMatch");
-        setenv("MESA_SHADER_CACHE_DIR", (scratch_ + "/mesa").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (scratch_ + "/xdg").c_str(), 1);
-        osSetProgramFolder((scratch_ + "/prog").c_str());
-        osSetUserDataFolder((scratch_ + "/user").c_str());
-    }
+    DrawnMatch() : ProgramWindowTest("drawnMatch") {}
     void TearDown() override {
         g_run = nullptr;
-        osSetProgramFolder(nullptr);
-        osSetUserDataFolder(nullptr);
-        if (!driver_.empty()) setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
+        ProgramWindowTest::TearDown();
     }
-
-    std::string scratch_;
-    std::string driver_;
 };
 
 TEST_F(DrawnMatch, TheArenaIsDrawnWithItsModelsWhereTheViewPlacesThem) {
@@ -320,14 +289,7 @@ TEST_F(DrawnMatch, TheArenaIsDrawnWithItsModelsWhereTheViewPlacesThem) {
     consoleQueue("drawnMatchStep");
 
     // The program's start-up, with the settings reading the build's packs.
-    const char* argv[] = {"quorvel", "/res", "640", "360", "/gfx", "Medium", "/nosound"};
-    const int argc = static_cast<int>(sizeof(argv) / sizeof(argv[0]));
-    startupServices().PrepareGameTables();
-    auto* settings = new CGameSettings();   // like the program's: kept to the end
-    settings->SetBaseFolder(QUORVEL_BINARY_DIR);
-    CGameApp& app = theGameApp();
-    app.ParseCommandLine(argc, argv);
-    ASSERT_EQ(app.Run(argc, argv, settings), 0);
+    ASSERT_EQ(runProgram(), 0);
     ASSERT_TRUE(run.done) << "the window closed before the probe";
     ASSERT_EQ(run.failure, "");
 

@@ -32,13 +32,14 @@
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "tests/support/privateDisplay.h"
+#include "tests/support/programWindowTest.h"
 #include "tests/support/testPacks.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
 
 namespace {
+
+using program_window::Rgb;
+using program_window::loadShot;
 
 namespace fs = std::filesystem;
 
@@ -128,21 +129,6 @@ void drawnNoticesStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
 CConsoleRegistrar g_stepReg("drawnNoticesStep", drawnNoticesStep, false,
                             "drawnNoticesStep: the drawn notices test's probe", ConsoleGate::localOnly);
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
-std::vector<Rgb> loadShot(const std::string& path, int& w, int& h) {
-    int n = 0;
-    w = h = 0;
-    stbi_uc* p = stbi_load(path.c_str(), &w, &h, &n, 3);
-    std::vector<Rgb> out;
-    if (p == nullptr) return out;
-    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) out.push_back(Rgb{p[3 * i], p[3 * i + 1], p[3 * i + 2]});
-    stbi_image_free(p);
-    return out;
-}
-
 // The chat notices' pale gold (0.95, 0.88, 0.75) and the centred notice's
 // yellow, with room for blending at the glyphs' edges.
 bool isChatNoticeColour(const Rgb& c) {
@@ -164,29 +150,13 @@ int countIn(const std::vector<Rgb>& pixels, int w, int h, const FloatingNotice& 
     return count;
 }
 
-class DrawnNotices : public testing::Test {
+class DrawnNotices : public program_window::ProgramWindowTest {
 protected:
-    void SetUp() override {
-        driver_ = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
-        if (privateDisplay()) unsetenv("SDL_VIDEODRIVER");
-        if (!osDisplayAvailable()) GTEST_SKIP() << "no display (install xvfb to run the OpenGL tests)";
-        for (const char* name : {"varnBase.tpk", "varn.tpk"})
-            if (!fs::exists(fs::path(QUORVEL_BINARY_DIR) / name)) GTEST_SKIP() << name << " not built";
-        scratch_ = test_packs::scratchFolder("drawnNotices");
-        setenv("MESA_SHADER_CACHE_DIR", (scratch_ + "/mesa").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (scratch_ + "/xdg").c_str(), 1);
-        osSetProgramFolder((scratch_ + "/prog").c_str());
-        osSetUserDataFolder((scratch_ + "/user").c_str());
-    }
+    DrawnNotices() : ProgramWindowTest("drawnNotices") {}
     void TearDown() override {
         g_run = nullptr;
-        osSetProgramFolder(nullptr);
-        osSetUserDataFolder(nullptr);
-        if (!driver_.empty()) setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
+        ProgramWindowTest::TearDown();
     }
-
-    std::string scratch_;
-    std::string driver_;
 };
 
 TEST_F(DrawnNotices, ChatDuringTheArenaShowsTheNoticeStackAndTheCentredNotice) {
@@ -196,14 +166,7 @@ TEST_F(DrawnNotices, ChatDuringTheArenaShowsTheNoticeStackAndTheCentredNotice) {
     g_run = &run;
     consoleQueue("drawnNoticesStep");
 
-    const char* argv[] = {"quorvel", "/res", "640", "360", "/gfx", "Medium", "/nosound"};
-    const int argc = static_cast<int>(sizeof(argv) / sizeof(argv[0]));
-    startupServices().PrepareGameTables();
-    auto* settings = new CGameSettings();   // like the program's: kept to the end
-    settings->SetBaseFolder(QUORVEL_BINARY_DIR);
-    CGameApp& app = theGameApp();
-    app.ParseCommandLine(argc, argv);
-    ASSERT_EQ(app.Run(argc, argv, settings), 0);
+    ASSERT_EQ(runProgram(), 0);
     ASSERT_TRUE(run.done) << "the window closed before the probe";
     ASSERT_EQ(run.failure, "");
 

@@ -1,0 +1,91 @@
+#pragma once
+// The tests that play the arena drawn: the program's own start-up (the
+// settings reading the build's packs) in a 640 x 360 window on a private X
+// server at "Medium" quality without sound, each test driving the match
+// from a console command the autoexec's queue reaches. Skipped where no
+// display can be had or the packs are not built; every run writes into its
+// own scratch folder (program, user, settings and shader-cache folders).
+//
+// The screenshots come back as pixels, top row first.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+#include "TavoEngine/core/loop/tavoStartupServices.h"
+#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/platform/tavoProgramFolders.h"
+#include "TavoEngine/platform/tavoSdlWindow.h"
+#include "game/match/gameApp.h"
+#include "tests/support/privateDisplay.h"
+#include "tests/support/testPacks.h"
+
+namespace program_window {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// The screenshot's pixels, top row first (none when it cannot be read).
+inline std::vector<Rgb> loadShot(const std::string& path, int& w, int& h) {
+    int n = 0;
+    w = h = 0;
+    stbi_uc* p = stbi_load(path.c_str(), &w, &h, &n, 3);
+    std::vector<Rgb> out;
+    if (p == nullptr) return out;
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) out.push_back(Rgb{p[3 * i], p[3 * i + 1], p[3 * i + 2]});
+    stbi_image_free(p);
+    return out;
+}
+
+class ProgramWindowTest : public testing::Test {
+protected:
+    explicit ProgramWindowTest(const char* scratchName) : scratchName_(scratchName) {}
+
+    void SetUp() override {
+        driver_ = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
+        if (privateDisplay()) unsetenv("SDL_VIDEODRIVER");
+        if (!osDisplayAvailable()) GTEST_SKIP() << "no display (install xvfb to run the OpenGL tests)";
+        for (const char* name : {"varnBase.tpk", "varn.tpk"})
+            if (!std::filesystem::exists(std::filesystem::path(QUORVEL_BINARY_DIR) / name))
+                GTEST_SKIP() << name << " not built";
+        scratch_ = test_packs::scratchFolder(scratchName_);
+        setenv("MESA_SHADER_CACHE_DIR", (scratch_ + "/mesa").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (scratch_ + "/xdg").c_str(), 1);
+        osSetProgramFolder((scratch_ + "/prog").c_str());
+        osSetUserDataFolder((scratch_ + "/user").c_str());
+    }
+    void TearDown() override {
+        osSetProgramFolder(nullptr);
+        osSetUserDataFolder(nullptr);
+        if (!driver_.empty()) setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
+    }
+
+    // The program's start-up and frame loop until the window closes (the
+    // test's driver quits it); the exit code.
+    static int runProgram() {
+        const char* argv[] = {"quorvel", "/res", "640", "360", "/gfx", "Medium", "/nosound"};
+        const int argc = static_cast<int>(sizeof(argv) / sizeof(argv[0]));
+        startupServices().PrepareGameTables();
+        auto* settings = new CGameSettings();   // like the program's: kept to the end
+        settings->SetBaseFolder(QUORVEL_BINARY_DIR);
+        CGameApp& app = theGameApp();
+        app.ParseCommandLine(argc, argv);
+        return app.Run(argc, argv, settings);
+    }
+
+    std::string scratch_;
+    std::string driver_;
+
+private:
+    const char* scratchName_;
+};
+
+}  // namespace program_window
