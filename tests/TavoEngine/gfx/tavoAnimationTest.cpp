@@ -9,6 +9,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
+#include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/menus/tavoMenuItemAnim.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
@@ -235,7 +236,7 @@ TEST_F(AnimScripts, TheLoopingClockFollowsTheHolder) {
     EXPECT_TRUE(placed->Update(10.0f, nullptr, nullptr));
     EXPECT_TRUE(menu->Update(10.0f, nullptr, nullptr));
     EXPECT_EQ(placed->time, 0.75f);                            // not the step given
-    EXPECT_EQ(menu->time, clockGameTime());
+    EXPECT_EQ(menu->time, mFmod(clockGameTime(), 2.0f));
     sessionAddSimTime(2.0f);                                   // 2.75: once round and on
     EXPECT_TRUE(placed->Update(0.0f, nullptr, nullptr));
     EXPECT_EQ(placed->time, 0.75f);
