@@ -8,6 +8,7 @@
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoPhysObjPhysics.h"
