@@ -169,7 +169,7 @@
 //   CPhysObj::TestAnimCondition (text)  =  slot 35; false for every class   world/tavoPhysObj.h
 //   OnEmitterDestroyed (emitter)        CBaseObject::OnEmitterDestroyed; a world object
 //                                       drops the emitter (CWorldObject) world/tavoWorldObject.h
-//   CWorldObject::PlayAnimScript        =                              world/tavoWorldObject.h
+//   CWorldObject::PlayAnimScript        CPhysObj::PlayAnimScript (every placed object)   world/tavoPhysObj.h
 //   CWorldObject::StopAnimScript (name) CPhysObj::StopAnimScripts      world/tavoAnimScript.cpp, tavoPhysObj.h
 //   CWorldObject::SetSoundSlot, StopSoundSlot, HasSoundSlot
 //                                       CPhysObj::SetSoundSlot, StopSoundSlot, HasSoundSlot

@@ -16,6 +16,9 @@
 #include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/world/tavoSession.h"
+#include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -36,13 +39,50 @@ bool gamePaused() {
 
 // ---------------------------------------------------------------- loading
 
+// Draws the variables of one load. Scripts on placed objects started while
+// the simulation runs draw from the lockstep generator (every client starts
+// them alike); everything else draws from the cosmetic Lehmer generator. A
+// placed object's script that draws outside the simulation is reported once
+// per start: its values may then differ between clients.
+struct VariableSource {
+    const char* scriptName;
+    bool        lockstep = false;
+    bool        warn     = false;
+
+    VariableSource(const char* name, AnimScriptHolder holder) : scriptName(name) {
+        if (holder == AnimScriptHolder::placedObject) {
+            lockstep = simulationRunning();
+            warn     = !lockstep;
+        }
+    }
+
+    float Draw(float lo, float hi) {
+        if (lockstep) return lockstepRandomRange(lo, hi - lo);
+        if (warn) {
+            consoleDebugLogf("animation script %s drew a variable outside the game tick on a placed object",
+                             scriptName);
+            warn = false;
+        }
+        return lehmerRandRange(lo, hi - lo);
+    }
+};
+
 struct ScriptLoader {
-    CAnimScript&      script;
-    CAnimVarResolver* resolver;
-    bool              relativeTimes = true;
+    CAnimScript&                            script;
+    CAnimVarResolver*                       resolver;
+    VariableSource                          source;
+    bool                                    relativeTimes = true;
+    std::vector<std::pair<uint32_t, float>> variables;   // exist only while the file is read
+
+    const float* FindVariable(uint32_t hash) const {
+        for (const auto& v : variables)
+            if (v.first == hash) return &v.second;
+        return nullptr;
+    }
 
     float Resolve(const char* token) const {
         if (token == nullptr) return 0.0f;
+        if (const float* variable = FindVariable(nameHashNoCase(token))) return *variable;
         if (token[0] == '$') {
             char value[32];
             return symGetBuf(token + 1, value, sizeof(value)) ? textToFloat(value) : 0.0f;
@@ -78,6 +118,19 @@ struct ScriptLoader {
         }
     }
 
+    void ReadVariable(const CConsoleArgs& line) {
+        const float lo    = Resolve(line.Arg(1));
+        const float hi    = Resolve(line.Arg(3));
+        const float value = source.Draw(lo, hi);
+        const uint32_t hash = nameHashNoCase(line.Arg(0));
+        for (auto& v : variables)
+            if (v.first == hash) {
+                v.second = value;
+                return;
+            }
+        variables.push_back({hash, value});
+    }
+
     void Read(CScriptFile& file) {
         while (file.NextLine()) {
             const CConsoleArgs& line = file.args;
@@ -87,8 +140,15 @@ struct ScriptLoader {
                 CAnimScript::Key key;
                 key.time = Resolve(timeText.c_str());
                 if (relativeTimes && !script.keys.empty()) key.time += script.keys.back().time;
+                // The segment search needs ascending times: a key before the
+                // previous one is read past and left out.
+                const bool backwards = !script.keys.empty() && key.time < script.keys.back().time;
+                if (backwards)
+                    parserError(line, "animation script %s: keyframe at %g lies before the previous one at %g",
+                                script.name.c_str(), static_cast<double>(key.time),
+                                static_cast<double>(script.keys.back().time));
                 ReadKey(file, key);
-                script.keys.push_back(std::move(key));
+                if (!backwards) script.keys.push_back(std::move(key));
             } else if (line.ArgIs(0, "cmd") && line.NumArgsIs(3)) {
                 script.commands.push_back({textToFloat(line.Arg(1)), line.Arg(2)});
             } else if (line.ArgIs(0, "loop")) {
@@ -110,6 +170,8 @@ struct ScriptLoader {
                 script.flags |= kAnimScriptReplaceOthers;
                 if (line.HasArgs(3) && line.ArgIs(1, "butOtherCanReplaceMeAtTime"))
                     script.replaceableAt = line.ArgFloat(2);
+            } else if (line.NumArgsIs(4) && line.Arg(0)[0] == '$' && line.ArgIs(2, "to")) {
+                ReadVariable(line);
             }
         }
     }
@@ -767,7 +829,7 @@ const float* CAnimOutputs::FindNumber(uint32_t hash) const {
 // ---------------------------------------------------------------- scripts
 
 bool startAnimScript(const char* name, float speed, float startTime, std::vector<CAnimScript*>& list,
-                     CAnimVarResolver* resolver) {
+                     CAnimVarResolver* resolver, AnimScriptHolder holder) {
     if (name == nullptr || name[0] == '\0' || !isSafeMemberPath(name)) return false;
     std::string path = std::string("data/animScripts/") + name;
     if (std::strchr(name, '.') == nullptr) path += ".txt";
@@ -780,7 +842,8 @@ bool startAnimScript(const char* name, float speed, float startTime, std::vector
     script->time      = startTime;
     script->startTime = startTime;
     script->speed     = speed;
-    ScriptLoader{*script, resolver}.Read(file);
+    script->holder    = holder;
+    ScriptLoader{*script, resolver, VariableSource(name, holder)}.Read(file);
 
     if ((script->flags & kAnimScriptIfIdle) != 0 && !list.empty()) return true;
     if ((script->flags & kAnimScriptReplace) != 0) destroyAll(list);
@@ -803,7 +866,11 @@ bool CAnimScript::Update(float dt, CBaseObject* target, CAnimOutputs* outputs) {
 
     const float previous = time;
     if ((flags & kAnimScriptClockLoop) != 0 && loopLength > 0.0f) {
-        time = mFmod(clockGameTime(), loopLength);
+        // Placed objects loop with the simulation's own time, which only
+        // the game tick advances; menus with the game clock.
+        const float clock = holder == AnimScriptHolder::placedObject ? static_cast<float>(sessionSimTime())
+                                                                     : clockGameTime();
+        time = mFmod(clock, loopLength);
         if (time < previous) time += loopLength;
     } else {
         time += speed * dt;

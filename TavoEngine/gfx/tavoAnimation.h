@@ -83,10 +83,27 @@
 //   -replace  -ifIdle  -replaceOthers [butOtherCanReplaceMeAtTime T]
 //   -clockLoop  -clockLoopPausable    looping time follows the game clock
 //                                     (and stands while paused)
-// A value token resolves, at load time, as: '$' + name the symbol's number
-// (0 when missing); else what the holder's resolver answers; else the
-// token's decimal number. Scripts lack the random variables of the full
-// layer ("$name a to b" lines are read past).
+//   $name a to b                      a variable: a random value from a to b,
+//                                     drawn once per load (a later line of the
+//                                     same name overwrites it)
+// A value token resolves, at load time, as: a variable of this load; else
+// '$' + name the symbol's number (0 when missing); else what the holder's
+// resolver answers; else the token's decimal number. A keyframe whose time
+// lies before the previous keyframe's is reported and left out.
+//
+// Lockstep. Scripts on placed objects run inside the game tick and move
+// their objects, so everything they read must agree between clients:
+//   variables  drawn from the lockstep generator when the script is started
+//              on a placed object while the simulation runs (the game tick or
+//              the map load, tavoSession.h); any other start draws from the
+//              cosmetic Lehmer generator, and a placed object's start outside
+//              the simulation is reported to the debug log
+//   clock      the looping clock (-clockLoop) of a placed object's script is
+//              the session's simulation time (the steps the tick passed to the
+//              world update); menus loop with the game clock
+// Placed objects' scripts must not read local state: no "$symbol" values and
+// no timed lines that read the local binding slot (the game's data is
+// checked for this).
 //
 // Main thread only.
 
@@ -102,6 +119,7 @@ class CBaseObject;
 
 class CModelInstance;
 class CScriptFile;
+class CConsoleArgs;
 
 // One timed event of a set.
 struct CAnimEvent {
@@ -229,6 +247,10 @@ enum EAnimCurve : int32_t {
     kCurveLinear = 0, kCurveSCurve = 1, kCurveSqrt = 2, kCurveSquare = 3, kCurveHold = 4, kCurveJump = 5,
 };
 
+// Who holds a script: the simulation's placed objects, or presentation
+// (menu items, 3-D menu elements).
+enum class AnimScriptHolder : uint8_t { menu, placedObject };
+
 // What a holder resolves when a script names it (a world object's ".cRotX"
 // and friends): true with the value, false when the name is not its own.
 class CAnimVarResolver {
@@ -275,6 +297,7 @@ public:
     float                startTime     = 0.0f;
     uint32_t             flags         = 0;
     float                replaceableAt = 3.4028235e38f;
+    AnimScriptHolder     holder        = AnimScriptHolder::menu;
 
     // Advances by dt and writes the values into outputs (when given); false
     // when the script has ended. target is the object timed lines run for.
@@ -282,5 +305,9 @@ public:
 };
 
 bool startAnimScript(const char* name, float speed, float startTime, std::vector<CAnimScript*>& list,
-                     CAnimVarResolver* resolver);
+                     CAnimVarResolver* resolver, AnimScriptHolder holder = AnimScriptHolder::menu);
 void destroyAnimScript(CAnimScript*& script);     // deletes and clears the reference
+
+// The "anim" console command on its target (tavoAnimCommand.cpp); true when
+// the sub-command ran.
+bool runAnimCommand(CConsoleArgs& args, CBaseObject* target);

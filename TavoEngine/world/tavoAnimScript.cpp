@@ -71,10 +71,10 @@ bool physObjAnimVariable(const CPhysObj& object, const char* name, float& out) {
     }
 }
 
-bool CWorldObject::PlayAnimScript(const char* scriptName, float speed, float startTime) {
+bool CPhysObj::PlayAnimScript(const char* scriptName, float speed, float startTime) {
     if (!acceptAnimScripts) return true;
     CObjectVarResolver resolver(*this);
-    return startAnimScript(scriptName, speed, startTime, animScripts, &resolver);
+    return startAnimScript(scriptName, speed, startTime, animScripts, &resolver, AnimScriptHolder::placedObject);
 }
 
 void physObjUpdateAnimScripts(CPhysObj& object, float dt) {

@@ -28,7 +28,10 @@
 //
 // Everything here runs inside the game tick with the tick's step and the
 // engine's maths, so every client moves its objects identically, with or
-// without a renderer.
+// without a renderer. For the same reason an object's scripts draw their
+// random variables from the lockstep generator when started inside the tick
+// or the map load, and loop with the session's simulation time
+// (gfx/tavoAnimation.h).
 //
 // Main thread only.
 

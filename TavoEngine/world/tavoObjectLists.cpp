@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "TavoEngine/world/tavoSession.h"
+
 CObjectList::CObjectList(EListHandle handle, bool keepsOrder, int capacity, int growth)
     : handle_(handle), keepsOrder_(keepsOrder), growth_(growth > 0 ? growth : 1) {
     items_.reserve(static_cast<size_t>(capacity > 0 ? capacity : 0));
@@ -95,6 +97,7 @@ void namedObjectRemove(CPhysObj* object) {
 }
 
 void worldUpdateObjects(float dt) {
+    sessionAddSimTime(dt);
     CObjectList& attachments = objectList(kListAttachments);
     const int count = attachments.Count();
     for (int i = 0; i < count && i < attachments.Count(); ++i) {

@@ -22,7 +22,8 @@
 // and so keeps its order. Leaving a list the object is not in changes
 // nothing. A list holds at most 0xfffe objects (the handle must fit).
 //
-// The walks. Once per tick (`worldUpdateObjects`): the attachment list
+// The walks. Once per tick (`worldUpdateObjects`, which first adds the step
+// to the session's simulation time, tavoSession.h): the attachment list
 // (`UpdateAttachments` with the object's position and the step), then the
 // early-update, update and secondary update lists (`Update`). On a paused
 // frame only the attachment list is walked, with `UpdateSounds`

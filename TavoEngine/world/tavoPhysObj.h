@@ -232,6 +232,9 @@ public:
     void                  AttachEmitter(CParticleEmitter* emitter);
 
     // Animation scripts (defined with the animation scripts, tavoAnimScript).
+    // `PlayAnimScript` starts the script with the two parameters; true and
+    // nothing started while scripts are not accepted.
+    bool                  PlayAnimScript(const char* scriptName, float speed, float startTime);
     void                  UpdateAnimScripts(float dt);
     void                  DestroyAnimScripts();
     int                   StopAnimScripts(const char* name);

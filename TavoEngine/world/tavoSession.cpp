@@ -20,6 +20,9 @@ float previousMatchTime = 0.0f;
 
 namespace {
 
+double g_simTime     = 0.0;   // steps passed to the world update this session
+int    g_simulation  = 0;     // open simulation scopes
+
 constexpr uint32_t kLocalSeedZ = 12345u;
 constexpr uint32_t kLocalSeedW = 65435u;
 constexpr float    kFixedStep  = 1.0f / 60.0f;
@@ -87,8 +90,15 @@ void beginSession(const char* mapName, uint32_t flags) {
     // A replay being played gives the session its number.
     int number = 0;
     if (mapName != nullptr && std::sscanf(mapName, "replay%03d", &number) == 1) s.replayNumber = number;
+    g_simTime = 0.0;
     lockstepRandomReseed();
 }
+
+double sessionSimTime()                { return g_simTime; }
+void   sessionAddSimTime(float dt)     { g_simTime += static_cast<double>(dt); }
+bool   simulationRunning()             { return g_simulation > 0; }
+CSimulationScope::CSimulationScope()   { ++g_simulation; }
+CSimulationScope::~CSimulationScope()  { --g_simulation; }
 
 void closeSessionReplay() {
     CSessionRecord& s = sessionRecord();
@@ -231,6 +241,8 @@ void sessionResetForTest() {
     sessionRecord()   = CSessionRecord();
     matchTime         = 0.0f;
     previousMatchTime = 0.0f;
+    g_simTime         = 0.0;
+    g_simulation      = 0;
     g_localLanes      = {kLocalSeedZ, kLocalSeedW};
     g_localRangeLanes = {kLocalSeedZ, kLocalSeedW};
 }

@@ -48,6 +48,16 @@
 // match as over, and moves every extents component toward its target by
 // (target - current) * (1/60) * 0.35.
 //
+// Simulation time and the simulation scope. `sessionSimTime` is the sum of
+// the steps the game tick has passed to the world update since the map
+// session began (`sessionAddSimTime`, from the world update; zero at
+// `beginSession`). Unlike the game clock it never moves in a frame whose
+// tick does not run, so whatever follows it inside the tick agrees between
+// clients. `simulationRunning` is true while the game tick runs or a map is
+// read (a `CSimulationScope` is open): code that may be reached both from
+// the simulation and from presentation asks it before it draws from the
+// lockstep generator.
+//
 // Cosmetic generators. `localRandom` and `localRandomRange` each keep a
 // pair of lanes of their own with the lockstep recurrence, seeded Z = 12345,
 // W = 65435 at their first use and never reseeded; they never touch the
@@ -121,6 +131,18 @@ extern float previousMatchTime;
 void     advanceSession(float dt);
 void     resetSessionExtents();                       // current and target back to the defaults
 void     clearSessionLevel();                         // extents and match time
+
+// Simulation time and scope.
+double   sessionSimTime();
+void     sessionAddSimTime(float dt);                 // the world update, once per game tick
+bool     simulationRunning();
+class CSimulationScope {
+public:
+                     CSimulationScope();
+                     ~CSimulationScope();
+                     CSimulationScope(const CSimulationScope&) = delete;
+    CSimulationScope& operator=(const CSimulationScope&) = delete;
+};
 
 // Cosmetic generators.
 int32_t  localRandom();                               // 0 .. 2^31-1

@@ -154,9 +154,6 @@ public:
     // offered to `ApplyConfigCommand`, in order; unknown lines are ignored.
     void                  ApplyConfigLines(const std::vector<std::string>& lines);
 
-    // Animation scripts (tavoAnimScript.cpp): starts the script with the two
-    // parameters; true and nothing started while scripts are not accepted.
-    bool                  PlayAnimScript(const char* scriptName, float speed, float startTime);
 
     // Record readers for the game classes. The list readers answer false
     // when the record lacks the key; otherwise they append every earlier

@@ -93,6 +93,7 @@ void publishQuarterFraction() {
 }  // namespace
 
 void gameTick(float dt) {
+    const CSimulationScope simulation;
     navUpdate(dt);
     fogUpdateTick();
     if (dt != 0.0f)

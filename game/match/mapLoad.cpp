@@ -158,6 +158,9 @@ void startMapSession(char* nameBuffer, uint32_t& flags, float& preGameSeconds) {
 }
 
 bool loadMapFile(const char* mapName, uint32_t flags, float preGameSeconds) {
+    // Every client reads the map alike right after the lockstep reseed: what
+    // the level's objects start belongs to the simulation.
+    const CSimulationScope simulation;
     loadingMap = true;
     const char* given = mapName != nullptr ? mapName : "";
     char name[kMapNameBufferSize] = {};

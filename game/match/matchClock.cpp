@@ -79,8 +79,9 @@ SMatchClockState& matchClockState() {
 }
 
 void matchClockActivate() {
-    g_clock.inOvertime = false;
-    g_clock.survivalWon = false;
+    // Every field is in the sync checksum: a match starts from the same
+    // state on every client, whatever match a client played before.
+    g_clock = SMatchClockState();
 }
 
 void matchClockAddToSyncHash(uint32_t& state, bool& parity) {

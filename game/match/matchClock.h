@@ -68,7 +68,8 @@ struct SMatchClockState {
     bool  survivalWon         = false;  // the last survival wave was beaten
 };
 SMatchClockState& matchClockState();
-// The match activation: overtime and the survival-won flag cleared.
+// The match activation: the whole state back to its defaults (overtime,
+// its accumulator, the winner and the survival-won flag).
 void    matchClockActivate();
 void    matchClockAddToSyncHash(uint32_t& state, bool& parity);
 

@@ -5,6 +5,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoObjectLists.h"
+#include "TavoEngine/world/tavoPhysObj.h"
 #include "game/match/fog.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
@@ -23,6 +24,23 @@ void appendFloat(float value, uint32_t& state, bool& parity) {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof(bits));
     nameHashAppendU32(bits, state, parity);
+}
+
+// Objects that animation scripts move: the offset and rotation the scripts
+// applied, for every object that runs scripts or was moved by one.
+void scriptedObjectsAddToSyncHash(uint32_t& state, bool& parity) {
+    CObjectList& all = objectList(kListAllObjects);
+    const int count = all.Count();
+    for (int i = 0; i < count; ++i) {
+        const CPhysObj* object = all.At(i);
+        if (object->animScripts.empty() && vec3IsZero(object->scriptOffset) && vec3IsZero(object->scriptRotation))
+            continue;
+        for (const Vec3& v : {object->scriptOffset, object->scriptRotation}) {
+            appendFloat(v.x, state, parity);
+            appendFloat(v.y, state, parity);
+            appendFloat(v.z, state, parity);
+        }
+    }
 }
 
 }  // namespace
@@ -60,6 +78,7 @@ uint32_t computeSyncChecksum() {
     matchClockAddToSyncHash(state, parity);
     fortressesAddToSyncChecksum(state, parity);
     outpostsAddToSyncChecksum(state, parity);
+    scriptedObjectsAddToSyncHash(state, parity);
 
     if (inGame)
         nameHashAppendU32(static_cast<uint32_t>(lockstepRandom()), state, parity);

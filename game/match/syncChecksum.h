@@ -25,7 +25,10 @@
 //      (game/units/fortress.h);
 //   5. the projectiles' part;
 //   6. the fog of war's three grids, then the match clock's state
-//      (game/match/matchClock.h);
+//      (game/match/matchClock.h), the fortresses' and outposts' parts;
+//      then every object of the all-objects list, in list order, that runs
+//      animation scripts or was moved by one: the offset and the rotation
+//      its scripts applied (six 32-bit floats);
 //   7. while a map session is in game (the menu map included): the next
 //      number of the lockstep generator, 32 bits. Drawing it advances the
 //      generator, so every client draws exactly one number per tick here,

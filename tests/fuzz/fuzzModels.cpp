@@ -8,6 +8,7 @@
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoModelFile.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "tests/fuzz/fuzzReaders.h"
 #include "tests/fuzz/fuzzSupport.h"
 
@@ -85,4 +86,38 @@ bool fuzzAnimation(const uint8_t* data, size_t size) {
     modelCacheResetForTest();
     fuzz::unmountInput();
     return true;
+}
+
+bool fuzzAnimScript(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    if (!fuzz::mountMembers(fuzz::splitMembers(data, size, "data/animScripts/fuzz.txt"))) return true;
+    bool kept = true;
+    std::vector<CAnimScript*> list;
+    // Started as a placed object's script inside the tick (lockstep
+    // variables, the simulation clock) and as a menu's.
+    {
+        const CSimulationScope tick;
+        startAnimScript("fuzz", 1.0f, 0.0f, list, nullptr, AnimScriptHolder::placedObject);
+    }
+    startAnimScript("fuzz", 0.5f, 0.25f, list, nullptr, AnimScriptHolder::menu);
+    for (const CAnimScript* script : list)
+        for (size_t k = 1; k < script->keys.size(); ++k)
+            if (script->keys[k].time < script->keys[k - 1].time) kept = false;   // the segment search needs order
+    for (int step = 0; step < 64 && !list.empty(); ++step) {
+        sessionAddSimTime(0.1f);
+        for (size_t i = 0; i < list.size();) {
+            CAnimOutputs outputs;
+            if (list[i]->Update(0.1f, nullptr, &outputs)) {
+                ++i;
+            } else {
+                destroyAnimScript(list[i]);
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+    for (CAnimScript*& script : list) destroyAnimScript(script);
+    sessionResetForTest();
+    fuzz::resetConsole();
+    fuzz::unmountInput();
+    return kept;
 }

@@ -11,6 +11,7 @@ const CFuzzReader kReaders[] = {
     {"collisionMesh", fuzzCollisionMesh},
     {"model", fuzzModel},
     {"animation", fuzzAnimation},
+    {"animScript", fuzzAnimScript},
     {"sampleMap", fuzzSampleMap},
     {"symbolFile", fuzzSymbolFile},
     {"replay", fuzzReplay},

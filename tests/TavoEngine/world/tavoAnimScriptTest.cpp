@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
 #include "worldObjectTestUtil.h"
 
 namespace {
@@ -130,6 +132,32 @@ TEST_F(ObjectAnimScripts, Variables) {
         float value = 0.0f;
         EXPECT_EQ(physObjAnimVariable(*crate, c.name, value), c.known) << c.name;
         EXPECT_EQ(value, c.value) << c.name;
+    }
+}
+
+// "anim playonsubmodel" plays on sub-model n - 1; numbers below 1 name
+// none (never part -1).
+TEST_F(ObjectAnimScripts, AnimOnSubModels) {
+    auto parts = Make("Parts");                               // part 0 rigid, part 1 skinned
+    CModelInstance* skinned = parts->GetPartModel(1);
+    ASSERT_NE(skinned, nullptr);
+    struct Case {
+        const char* line;
+        bool        ran;
+        const char* channel1;   // what the skinned part's channel 1 plays after
+    };
+    const Case cases[] = {
+        {"anim playonsubmodel 0 1 wave.aaf looping", false, ""},
+        {"anim playonsubmodel -1 1 wave.aaf looping", false, ""},
+        {"anim playonsubmodel 1 1 wave.aaf looping", false, ""},      // the rigid part has no instance
+        {"anim playonsubmodel 3 1 wave.aaf looping", false, ""},
+        {"anim playonsubmodel 2 11 wave.aaf looping", false, ""},
+        {"anim playonsubmodel 2 1 wave.aaf looping", true, "wave.aaf"},
+    };
+    for (const Case& c : cases) {
+        CConsoleArgs args(c.line);
+        EXPECT_EQ(runAnimCommand(args, parts.get()), c.ran) << c.line;
+        EXPECT_EQ(skinned->GetChannelAnimName(1), c.channel1) << c.line;
     }
 }
 

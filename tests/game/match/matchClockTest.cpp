@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMessages.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -352,6 +353,31 @@ TEST_F(MatchClockTest, NotInRealMatchOnlyClearsMatchOver) {
     matchStateUpdate(1.0f / 60);
     EXPECT_FALSE(matchOver);
     EXPECT_TRUE(app.fired.empty());
+}
+
+// The state is in the sync checksum: a new match must not inherit the
+// previous match's winner or overtime, or a client that played another
+// match before parts from the others at the first tick.
+TEST_F(MatchClockTest, ActivationStartsFromTheDefaultsWhateverCameBefore) {
+    uint32_t freshState = kNameHashStart;
+    bool     freshParity = true;
+    matchClockAddToSyncHash(freshState, freshParity);
+
+    SMatchClockState& clock = matchClockState();
+    clock.inOvertime          = true;
+    clock.overtimeAccumulator = 0.25f;
+    clock.winnerSlot          = 1;
+    clock.winnerTeam          = 1;
+    clock.survivalWon         = true;
+    matchClockActivate();
+
+    uint32_t state  = kNameHashStart;
+    bool     parity = true;
+    matchClockAddToSyncHash(state, parity);
+    EXPECT_EQ(state, freshState);
+    EXPECT_EQ(clock.winnerSlot, 0);
+    EXPECT_EQ(clock.winnerTeam, 0);
+    EXPECT_EQ(clock.overtimeAccumulator, 0.0f);
 }
 
 TEST_F(MatchClockTest, CountdownEndsWithGameStartAndClockText) {

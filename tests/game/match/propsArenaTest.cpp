@@ -1,7 +1,9 @@
 // Props are presentation: the arena's all-computer match ticks alike and
 // leaves the same props behind whether its frames are drawn or not, with
 // animated location pins placed by "mdlProp" and a one-frame mark spawned
-// before every frame, as units spawn their marks.
+// before every frame, as units spawn their marks. The arena's scenery runs
+// animation scripts with random variables and the looping clock, and moves
+// the same way drawn or not.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/world/tavoObjectLists.h"
+#include "TavoEngine/world/tavoPhysObj.h"
 #include "game/match/replayStream.h"
 #include "game/match/simBench.h"
 #include "tests/game/match/matchTestUtil.h"
@@ -30,7 +34,20 @@ protected:
         int                   pool         = 0;
         int                   presentation = 0;   // instances in the presentation registry
         int                   simulation   = 0;   // in the simulation's
+        int                   scripted     = 0;   // objects running animation scripts
+        std::vector<float>    scriptState;        // their applied offsets and rotations
     };
+
+    static void readScripted(Run& run) {
+        CObjectList& all = objectList(kListAllObjects);
+        for (int i = 0; i < all.Count(); ++i) {
+            const CPhysObj* object = all.At(i);
+            if (object->animScripts.empty()) continue;
+            ++run.scripted;
+            for (const Vec3& v : {object->scriptOffset, object->scriptRotation, matRow(object->worldMatrix, 3)})
+                run.scriptState.insert(run.scriptState.end(), {v.x, v.y, v.z});
+        }
+    }
 
     static void spawnMark() {
         spawnProp("square1m.amf", "mat_SelectMarkPatrolBlue", matTranslation({-40.0f, 5.0f, 0.5f}), kPropOneFrame);
@@ -57,6 +74,7 @@ protected:
         run.pool         = propPoolSize();
         run.presentation = presentationInstancesRegistered();
         run.simulation   = modelInstancesRegistered();
+        readScripted(run);
         return run;
     }
 };
@@ -79,6 +97,11 @@ TEST_F(PropsArena, DrawnAndUndrawnRunsTickAlikeAndKeepTheSameProps) {
     EXPECT_EQ(drawn.pool, undrawn.pool);
     EXPECT_EQ(drawn.presentation, undrawn.presentation);
     EXPECT_EQ(drawn.simulation, undrawn.simulation);
+
+    // The lamps, dishes and pickups still run their scripts and stand alike.
+    EXPECT_EQ(undrawn.scripted, 6);
+    EXPECT_EQ(drawn.scripted, undrawn.scripted);
+    EXPECT_EQ(drawn.scriptState, undrawn.scriptState);
     fs::remove_all(replayFolder());
 }
 
