@@ -15,8 +15,8 @@
 // frame rate.
 //
 // The level clear's rendering step (`gfxClearLevel`, registered with the
-// level clear, world/tavoLevel.h), in order: every free-standing particle
-// emitter deleted (tavoParticleSpawn.h), decals (tavoDecals.h) and props
+// level clear, world/tavoLevel.h), in order: every particle emitter
+// deleted (tavoParticleEmitter.h `clearParticleEmitters`), decals (tavoDecals.h) and props
 // (tavoProps.h) removed, the camera-shake and rumble lists emptied
 // (tavoCameraShake.h), every player's input pause cleared
 // (input/tavoInputState.h). The end of a match resets the world texts
@@ -26,10 +26,12 @@
 // their own modules (tavoView.h, tavoFreeCamera.h, tavoFrameRenderer.h),
 // included here for the callers of these services.
 //
-// The particle emitters' frame update and the decals' update and draw are
-// stand-ins under their final names until those modules are built: they
-// draw nothing, and every call is recorded in `gfxStandInLog` so that tests
-// can see what the program asked for (which per-frame times it passed on).
+// The particle emitters live in tavoParticleEmitter.h (loaded here by the
+// engine's first-time data load, tavoParticleDefs.h). The decals' update
+// and draw are stand-ins under their final names until that module is
+// built: they draw nothing. The frame driver's calls of both are recorded
+// in `gfxStandInLog` so that tests can see what the program asked for
+// (which per-frame times it passed on).
 //
 // Main thread only.
 
@@ -39,18 +41,19 @@
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/gfx/tavoFrameRenderer.h"
 #include "TavoEngine/gfx/tavoFreeCamera.h"
+#include "TavoEngine/gfx/tavoParticleDefs.h"
+#include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoView.h"
 
 // Drawing resources.
 void  createFrameVertexRing();                      // tavoVertexRing.h
 void  initGroundProbes();
 void  createTextPools();
-void  loadParticleRecords();
 void  loadDecalTypes();
 
-// Per drawn frame (stand-ins, see above).
-void  updateParticleEmitters(float dt);
-void  drawPausedParticleEmitters();
+// Per drawn frame: the particle emitters (recorded, see above), then the
+// decals (stand-ins).
+void  particlesFrameUpdate(float dt, bool paused);
 void  updateDecals(float dt);
 void  drawDecals();                                 // the scene pass's decals
 
@@ -70,7 +73,6 @@ struct CGfxStandInLog {
     int      worldTextResets   = 0;
     int      resourceSetups    = 0;    // ground probes, text pools
     bool     coreMaterialsPreloaded = false;
-    bool     particleRecordsLoaded  = false;
     bool     decalTypesLoaded       = false;
 };
 const CGfxStandInLog& gfxStandInLog();

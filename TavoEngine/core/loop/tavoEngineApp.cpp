@@ -149,7 +149,7 @@ void CEngineApp::LoadData() {
     dataLoaded_ = true;
 
     runPreloadList(kCorePreloadList);
-    loadParticleRecords();
+    loadParticleDefinitions();
     loadDecalTypes();
     chatLogUpdateLayout();
     if (options.soundEnabled)
@@ -277,10 +277,7 @@ bool CEngineApp::Update() {
     countFrame();
 
     UpdateObjects(stepUsed);
-    if (paused)
-        drawPausedParticleEmitters();
-    else
-        updateParticleEmitters(scaled);
+    particlesFrameUpdate(scaled, paused);
     updateCameraShakes(scaled);
     updateDecals(scaled);
     menusUpdate(acc);

@@ -33,6 +33,7 @@
 #include "tests/support/drawnBeams.h"
 #include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
     }
     static void reset() {
         clearProps();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         clearFloatingTexts();
         screenTextsResetForTest();
         gfxStandInResetForTest();

@@ -26,6 +26,7 @@
 #include "tests/support/drawnBeams.h"
 #include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ protected:
     }
     static void reset() {
         clearProps();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         gfxStandInResetForTest();
         setSessionFlags(0);
         modelCacheResetForTest();
@@ -284,7 +285,7 @@ TEST_F(Props, EmittersRideTheirNodeButOneFramePropsNeverMoveThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clearProps();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         ASSERT_TRUE(spawnPropFromDesc(walkerDesc(c.lifespan)));
         ASSERT_EQ(liveProps().at(0)->emitters.size(), 1u);
         CParticleEmitter* smoke = liveProps()[0]->emitters[0].emitter;
@@ -320,7 +321,7 @@ TEST_F(Props, EmittersWithoutANodeOrARecordAreDroppedAndReleaseStopsTheRest) {
 
 TEST_F(Props, AnEmitterTheLevelClearFreesFirstLeavesItsPair) {
     ASSERT_TRUE(spawnPropFromDesc(walkerDesc(5.0f)));
-    deleteFreeStandingParticleEmitters();
+    clearParticleEmitters();
     ASSERT_EQ(liveProps().at(0)->emitters.size(), 1u);
     EXPECT_EQ(liveProps()[0]->emitters[0].emitter, nullptr);
     tick();   // placing the emitters skips the freed one

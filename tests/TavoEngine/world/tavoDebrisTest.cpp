@@ -19,6 +19,7 @@
 #include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
 #include "worldTestObjects.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -50,11 +51,11 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         decalLogResetForTest();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
     }
     void TearDown() override {
         WorldTest::TearDown();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         decalLogResetForTest();
     }
 
@@ -323,7 +324,7 @@ TEST_F(DebrisTest, StepReclaimShowsDotsWhenSeen) {
         {32, 90, 0},    // not seen within two frames
     };
     for (const Case& c : cases) {
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         stepCounter = c.step;
         piece.lastVisibleFrame = c.lastSeen;
         piece.StepReclaim(35.0f, &carry);

@@ -40,6 +40,7 @@
 #include "tests/support/modelFixtures.h"
 #include "worldTestObjects.h"
 #include "tests/support/testGameApp.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -711,7 +712,7 @@ TEST_F(LevelTest, ClearTakesTheMapsLooksAwayAndGivesThePadBackToTheLocalPlayer) 
     EXPECT_EQ(getKeySlot(), 2);
     EXPECT_EQ(padUserIndex(2), 0);
 
-    particleSpawnResetForTest();
+    useTestParticleRecords();
     decalLogResetForTest();
     inputStateReset();
     setNetLocalPlayerIndex(0);

@@ -24,6 +24,7 @@
 #include "tests/game/units/unitTestFixtures.h"
 #include "tests/support/drawnBeams.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ protected:
         GameMode = kGameModeFreeForAll;
         killPlaneHeight = kDefaultKillPlaneHeight;
         frames.Stop();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         UnitWorld::TearDown();
     }
     drawn_beams::CRecordedFrames frames;
@@ -250,9 +251,9 @@ TEST_F(UnitBehaviors, DamageSmokeComesAndGoesAtItsMarks) {
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(unit->damageEmitters[i].size(), c.lists[i]) << "list " << i;
             for (CParticleEmitter* emitter : unit->damageEmitters[i]) {
-                EXPECT_EQ(emitter->nameHash, unit->damageEmitterNames[i]);
+                EXPECT_EQ(nameHash(particleEmitterName(emitter).c_str()), unit->damageEmitterNames[i]);
                 EXPECT_TRUE(same(emitter->position, {1.0f, 2.0f, 0.0f}));
-                EXPECT_TRUE(emitter->active);
+                EXPECT_TRUE(!emitter->paused);
             }
         }
     }
