@@ -251,10 +251,15 @@ TEST_F(Particles, EmitCountFinishesAndLeavesWhenParticlesDie) {
     frame(0.1f);
     EXPECT_EQ(alive(*e), 5) << "exactly the count, however overdue";
     EXPECT_TRUE(e->finishing);
-    for (int i = 0; i < 99 && live(e); ++i) frame(0.1f);
-    ASSERT_TRUE(live(e)) << "alive while its particles are";
-    frame(0.2f);
-    EXPECT_FALSE(live(e));
+    // Their 10 s of life, 9.9 s left: the emitter stays while they live and
+    // goes in the frame they die.
+    int frames = 0;
+    while (live(e)) {
+        EXPECT_EQ(alive(*e), 5);
+        frame(0.5f);
+        ASSERT_LT(++frames, 100);
+    }
+    EXPECT_EQ(frames, 20);
 }
 
 TEST_F(Particles, FinishingOffScreenLeavesAfterTheGrace) {
