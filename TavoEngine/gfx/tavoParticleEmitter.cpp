@@ -468,7 +468,7 @@ void CParticleEmitter::Emit(float dt) {
                 trailTexV    = rnd(0.0f, 1.0f);
                 trailStarted = true;
             } else {
-                trailTexV += vec3Length(p.pos - trailLastPos) / d.trailTexLength;
+                if (d.trailTexLength > 0.0f) trailTexV += vec3Length(p.pos - trailLastPos) / d.trailTexLength;
                 trailLastPos = p.pos;
                 p.spin       = trailTexV;
             }

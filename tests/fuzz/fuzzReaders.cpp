@@ -18,6 +18,7 @@ const CFuzzReader kReaders[] = {
     {"playerCommand", fuzzPlayerCommand},
     {"level", fuzzLevel},
     {"recordScript", fuzzRecordScript},
+    {"particleRecords", fuzzParticleRecords},
     {"propertyFile", fuzzPropertyFile},
     {"stateController", fuzzStateController},
     {"menuCmd", fuzzMenuCmd},

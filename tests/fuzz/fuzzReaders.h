@@ -68,6 +68,7 @@ bool fuzzReplayInfo(const uint8_t* data, size_t size);
 bool fuzzPlayerCommand(const uint8_t* data, size_t size);
 bool fuzzLevel(const uint8_t* data, size_t size);
 bool fuzzRecordScript(const uint8_t* data, size_t size);
+bool fuzzParticleRecords(const uint8_t* data, size_t size);
 bool fuzzPropertyFile(const uint8_t* data, size_t size);
 bool fuzzStateController(const uint8_t* data, size_t size);
 bool fuzzMenuCmd(const uint8_t* data, size_t size);

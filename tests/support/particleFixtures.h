@@ -10,6 +10,7 @@
 // `particleRecordLines` builds record-script lines for tests that want
 // records of their own (after `particleDefinitionsResetForTest`).
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,8 +42,9 @@ inline void useTestParticleRecords() {
     std::vector<std::string> lines = particleTemplateLines();
     std::istringstream names(test_packs::sourceText("tests/fixtures/particles/testEffectNames.txt"));
     std::string name;
+    std::set<std::string> seen;
     while (std::getline(names, name))
-        if (name.size() >= 2 && name[0] != '#') addParticleRecord(lines, name);
+        if (name.size() >= 2 && name[0] != '#' && seen.insert(name).second) addParticleRecord(lines, name);
     loadParticleDefinitionsFromLines(lines);
 }
 

@@ -138,6 +138,9 @@ TEST_F(Particles, DefinitionFilling) {
     EXPECT_EQ(d->alphaMode, 0);
     EXPECT_EQ(d->flags, kPfxHeightSet);
     EXPECT_FALSE(d->hasEmissionDir);
+    EXPECT_FLOAT_EQ(d->gravityDirection.y, 1.0f);
+    EXPECT_FLOAT_EQ(d->emitVelocityScale.x, 1.0f);
+    EXPECT_FLOAT_EQ(d->emitVelocityScale.z, 1.0f);
 
     const struct {
         const char* name;

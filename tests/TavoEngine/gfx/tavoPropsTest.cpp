@@ -280,7 +280,8 @@ TEST_F(Props, EmittersRideTheirNodeButOneFramePropsNeverMoveThem) {
     };
     const Case cases[] = {
         {"a prop that runs down", 5.0f, {10.0f, 0.0f, 2.0f}, {10.0f, 0.0f, 3.0f}},
-        {"a one-frame prop", kPropOneFrame, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        // never placed: where a new emitter starts
+        {"a one-frame prop", kPropOneFrame, {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, -10.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

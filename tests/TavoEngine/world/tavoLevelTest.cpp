@@ -684,6 +684,7 @@ TEST_F(LevelTest, ClearRunsTheLevelExitLinesAndRegisteredSteps) {
 TEST_F(LevelTest, ClearTakesTheMapsLooksAwayAndGivesThePadBackToTheLocalPlayer) {
     script_test::mountScripts({{"data/meshes/square1m.amf", model_test::amf("box - 0.5 0.5 0.01 radius 1\n")},
                                {"data/materials/mat_SelectRingDrop.mtl", "new $fn\n"}});
+    useTestParticleRecords();
     CBaseObject holder;
     CEmitterList freeStanding, held;
     spawnParticleEmitters(freeStanding, "fx_Smoke fx_Fire", nullptr, 0, nullptr);
@@ -701,8 +702,7 @@ TEST_F(LevelTest, ClearTakesTheMapsLooksAwayAndGivesThePadBackToTheLocalPlayer) 
 
     clearLevel(false);
 
-    EXPECT_EQ(liveSpawnedEmitters(), 1) << "only the emitter with an owner stays";
-    EXPECT_EQ(particleEmitterName(held[0]), "fx_Trail");
+    EXPECT_EQ(liveSpawnedEmitters(), 0) << "every emitter goes, with an owner or not";
     EXPECT_TRUE(decalLog().latest.empty());
     EXPECT_EQ(decalLog().spawned, 1);
     EXPECT_TRUE(liveProps().empty());
