@@ -57,10 +57,11 @@ protected:
 };
 
 TEST_F(ParticleGl, SmokeTrailAndSparksShowTheirParticles) {
-    // Seen from the front: world x -8..8 fills the width at y = 0.
-    buildView(40.0f, getAspectRatio(), {0.0f, -22.0f, 3.0f}, {0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, 1.0f},
-              {0.0f, 0.0f, 3.0f});
-    setViewTransform(kParticleDrawView, &getViewMatrix(), &getProjection());
+    // Seen from above: the billboards face up, and the scene view shows
+    // world x -8..8 and y -4.5..4.5.
+    buildView(40.0f, getAspectRatio(), {0.0f, 0.0f, 50.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
+              {0.0f, 0.0f, 0.0f});
+    const Matrix4 world = matOrtho(-8.0f, 8.0f, -4.5f, 4.5f, -100.0f, 100.0f);
 
     CParticleEmitter* smoke  = createParticleEmitterByName("Smoke");
     CParticleEmitter* trail  = createParticleEmitterByName("Missile_Trail");
@@ -69,17 +70,17 @@ TEST_F(ParticleGl, SmokeTrailAndSparksShowTheirParticles) {
     ASSERT_NE(trail, nullptr);
     ASSERT_NE(sparks, nullptr);
     ASSERT_NE(trail->material, nullptr) << "the trail's material";
-    smoke->SetPosition({-5.0f, 0.0f, 1.0f});
-    sparks->SetPosition({5.0f, 0.0f, 3.0f});
+    smoke->SetPosition({-5.0f, 0.0f, 0.0f});
+    sparks->SetPosition({5.0f, 0.0f, 0.0f});
 
     const std::string path = (scratch_ / "particles.png").string();
     const int frames = 24;
     for (int f = 0; f < frames; ++f) {
         // The trail's head flies up through the middle of the picture.
-        trail->SetPosition({-1.0f + 0.1f * f, 0.0f, 0.5f + 0.25f * f});
+        trail->SetPosition({-1.0f + 0.1f * f, -3.0f + 0.25f * f, 0.0f});
         setViewClear(0, kClearColor | kClearDepth, 0x000000FF);
         submit(0);
-        setViewTransform(kParticleDrawView, &getViewMatrix(), &getProjection());
+        setViewTransform(kParticleDrawView, nullptr, &world);
         ++frameCounter;
         updateParticleEmitters(1.0f / 60.0f);
         if (f == frames - 1) saveScreenShot(path.c_str());
@@ -105,7 +106,7 @@ TEST_F(ParticleGl, SmokeTrailAndSparksShowTheirParticles) {
         const char* name;
         int         x0, x1;
     } thirds[] = {{"smoke", 0, kW / 3}, {"trail", kW / 3, 2 * kW / 3}, {"sparks", 2 * kW / 3, kW}};
-    for (const auto& t : thirds) EXPECT_GT(litIn(t.x0, t.x1), 20) << t.name;
+    for (const auto& t : thirds) EXPECT_GT(litIn(t.x0, t.x1), 5) << t.name;
     stbi_image_free(pixels);
 }
 

@@ -50,6 +50,7 @@ class UnitBehaviors : public UnitWorld {
 protected:
     void SetUp() override {
         UnitWorld::SetUp();
+        useTestParticleRecords();
         test_units::loadCatalogueText(test_units::combatCatalogue() +
                           test_units::typeBlock("Driller", kUnitCategoryCombat, "ability Driller\n") +
                           test_units::typeBlock("Turtle", kUnitCategoryCombat, "ability Turtle\n") +
@@ -233,9 +234,9 @@ TEST_F(UnitBehaviors, TheCountdownFreezesUnitsAndAnActionAnimationHoldsThem) {
 
 TEST_F(UnitBehaviors, DamageSmokeComesAndGoesAtItsMarks) {
     CUnit* unit = addUnit(0, {1.0f, 2.0f, 0.0f});
-    unit->damageEmitterNames[0] = 0x111u;
-    unit->damageEmitterNames[1] = 0x222u;
-    unit->damageEmitterNames[2] = 0x333u;
+    unit->damageEmitterNames[0] = nameHash("UnitDamage50");
+    unit->damageEmitterNames[1] = nameHash("UnitDamage80");
+    unit->damageEmitterNames[2] = nameHash("FireBurnDamage");
     struct Case {
         float  hitPoints;
         size_t lists[3];

@@ -623,7 +623,7 @@ TEST_F(UnitSteps, IdleMoveAndSpinAnimationsPlayOnTheModel) {
 TEST_F(UnitSteps, TheDropEffectShowsOnlyUnderACraftSeenOfLate) {
     CVarnTitan* craft = giveCraft(0, {0.0f, 0.0f, 5.0f});
     CUnit* unit = addUnit(0, {0.0f, 0.0f, 0.0f});
-    unit->dropParticles = 0x1234u;
+    unit->dropParticles = nameHash("UnitPlacedFromVarn");
     struct Case {
         const char* name;
         uint32_t    framesSinceSeen;
