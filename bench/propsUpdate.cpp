@@ -113,7 +113,9 @@ CPropDesc animatedDesc(int i) {
 
 void tearDown() {
     clearProps();
-    particleSpawnResetForTest();
+    clearParticleEmitters();
+    loadParticleDefinitionsFromLines({"template ParticleEmitter", "property Name type string, flag keyfield",
+                                      "add ParticleEmitter", "set Name fx_BenchSpark"});
 }
 
 void BM_Props500Animated(benchmark::State& state) {

@@ -3,7 +3,7 @@
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoFloatingText.h"
-#include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/world/tavoLevel.h"
@@ -22,15 +22,15 @@ CLevelClearRegistrar g_clearRendering(kLevelClearRendering, gfxClearLevel);
 
 void initGroundProbes()      { ++g_gfx.log.resourceSetups; }
 
-void loadParticleRecords()                          { g_gfx.log.particleRecordsLoaded = true; }
-
-void updateParticleEmitters(float dt) {
+void particlesFrameUpdate(float dt, bool paused) {
+    if (paused) {
+        ++g_gfx.log.pausedParticlePasses;
+        drawPausedParticleEmitters();
+        return;
+    }
     ++g_gfx.log.particleUpdates;
     g_gfx.log.lastParticleDt = dt;
-}
-
-void drawPausedParticleEmitters() {
-    ++g_gfx.log.pausedParticlePasses;
+    updateParticleEmitters(dt);
 }
 
 void worldTextReset() {
@@ -38,7 +38,7 @@ void worldTextReset() {
     clearFloatingTexts();
 }
 void gfxClearLevel() {
-    deleteFreeStandingParticleEmitters();
+    clearParticleEmitters();
     clearDecals();
     clearProps();
     clearCameraShakes();

@@ -16,8 +16,8 @@
 // frame rate.
 //
 // The level clear's rendering step (`gfxClearLevel`, registered with the
-// level clear, world/tavoLevel.h), in order: every free-standing particle
-// emitter deleted (tavoParticleSpawn.h), decals (tavoDecals.h) and props
+// level clear, world/tavoLevel.h), in order: every particle emitter
+// deleted (tavoParticleEmitter.h `clearParticleEmitters`), decals (tavoDecals.h) and props
 // (tavoProps.h) removed, the camera-shake and rumble lists emptied
 // (tavoCameraShake.h), every player's input pause cleared
 // (input/tavoInputState.h). The end of a match resets the world texts
@@ -27,8 +27,9 @@
 // their own modules (tavoView.h, tavoFreeCamera.h, tavoFrameRenderer.h),
 // included here for the callers of these services.
 //
-// The particle emitters' frame update is a stand-in under its final name
-// until that module is built: it draws nothing, and every call is recorded
+// The particle emitters live in tavoParticleEmitter.h (loaded by the
+// engine's first-time data load, tavoParticleDefs.h); the decals in
+// tavoDecals.h. The frame driver's particle calls are recorded
 // in `gfxStandInLog` so that tests can see what the program asked for
 // (which per-frame times it passed on).
 //
@@ -41,17 +42,17 @@
 #include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoFrameRenderer.h"
 #include "TavoEngine/gfx/tavoFreeCamera.h"
+#include "TavoEngine/gfx/tavoParticleDefs.h"
+#include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoView.h"
 
 // Drawing resources.
 void  createFrameVertexRing();                      // tavoVertexRing.h
 void  initGroundProbes();
 void  createTextPools();
-void  loadParticleRecords();
 
-// Per drawn frame (stand-ins, see above).
-void  updateParticleEmitters(float dt);
-void  drawPausedParticleEmitters();
+// Per drawn frame: the particle emitters (recorded, see above).
+void  particlesFrameUpdate(float dt, bool paused);
 
 void  worldTextReset();                             // floating and world texts gone (end of a match)
 
@@ -68,7 +69,6 @@ struct CGfxStandInLog {
     int      worldTextResets   = 0;
     int      resourceSetups    = 0;    // ground probes, text pools
     bool     coreMaterialsPreloaded = false;
-    bool     particleRecordsLoaded  = false;
 };
 const CGfxStandInLog& gfxStandInLog();
 void  gfxStandInResetForTest();

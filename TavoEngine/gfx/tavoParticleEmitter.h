@@ -1,49 +1,40 @@
 #pragma once
-// Particle emitters as the world sees them.
+// Live particle emitters.
 //
-// A live particle emitter is an engine object (tavoBaseObject.h), so that
-// whatever holds one can follow its release: a placed object keeps the
-// emitters attached to it in an emitter list (not owning) and subscribes to
-// each emitter's `ownerNotifier`. An emitter may have an owner object; it
-// then subscribes to the owner's `releaseNotifier`, and its own destructor
-// tells the owner (`OnEmitterDestroyed`).
+// A `CParticleEmitter` is one live instance of a particle definition
+// (tavoParticleDefs.h): a fixed array of particles, allocated once, that it
+// spawns on a timer, moves, ages and draws. It stands free at a world
+// position or rides an owner object (a unit, the craft, a projectile, a
+// structure), optionally one skeleton node of the owner's model.
 //
-// What game code sets on one emitter:
-//   SetEnabled(suspend)      stops (true) or resumes (false) emission; the
-//                            live particles go on. Resuming notes the frame
-//                            counter as the emitter's last visible frame
-//                            (the game's "emission off" switch)
-//   SetOffset(direction)     the emission direction; a non-zero vector marks
-//                            the emitter as offset. True for the zero vector
-//   SetOwner(object)         the emitter dies with the object; a null owner
-//                            makes it finish
-//   TranslateParticles(d)    moves every live particle by d
-//   TranslateParticlesByAge(d, k)   moves each by d x (1 - age x k), not at
-//                            all when that is not above 0
+// Ownership. The particle system owns every emitter: creation appends it to
+// one live list, `updateParticleEmitters` (once per rendered frame) updates
+// and draws them in list order and deletes those that are done, and the
+// level clear deletes them all (`clearParticleEmitters`). Game code keeps
+// emitter lists of its own (not owning) and drives them through the list
+// operations below; whoever holds an emitter past a frame subscribes to its
+// `ownerNotifier`, which fires when it is deleted. `stopParticleEmitters`
+// and `finishParticleEmitters` empty the list they are given for that
+// reason.
 //
-// Operations on an emitter list (null entries are skipped):
-//   enableParticleEmitters   switch emission of every emitter on or off
-//   setParticleEmittersPos   move every emitter to a position; emitters with
-//                            flag 0x200 take their particles along
-//   setParticleEmittersOffset   SetOffset on every emitter
-//   setParticleEmittersFlags ORs flag bits into every emitter
-//   setParticleEmittersColor every emitter's spawn colour
-//   stopParticleEmitters     each emitter finishes (stops emitting and dies
-//                            when its particles are gone); the list is emptied
-//   finishParticleEmitters   each emitter is killed at once; the list is
-//                            emptied
-//   attachEmittersToNode(list, object, node hash, offset)   the emitters
-//                            follow that node of the object's model, at the
-//                            offset, and die with the object
+// An emitter with an owner subscribes to the owner's `releaseNotifier`: the
+// owner's release clears owner and node and lets the emitter finish; the
+// emitter's deletion tells the owner (`OnEmitterDestroyed`). A followed
+// object (`SetFollowObject`) is watched the same way, and its release ends
+// the emitter, so no emitter keeps a pointer to a freed object.
 //
-// Emitters are seen only: nothing here reads or changes simulated state.
+// Life: created (waiting its start delay) -> emitting -> finishing (no new
+// particles: stopped, a null owner, the owner's release, the emit count
+// reached) -> deleted once no particle is alive, once it has been off
+// screen for more than two frames while finishing, or at once when killed,
+// when its lifespan ends without "FinishOnExpire", or when its followed
+// object dies.
 //
-// This is the particle layer's stand-in until particles are built: an
-// emitter keeps what it was told (position, switch, direction, flags,
-// colour, owner and followed node, the sum of the translations asked for,
-// lifetimes and sizes) so that tests can read it; no particle is ever
-// emitted or drawn. The emitters made by the particle system
-// (tavoParticleSpawn.h) are freed by it; others by whoever created them.
+// Randomness is cosmetic only (tavoLocalRandom.h: the Lehmer generator for
+// every uniform draw and the sign of a spread, the multiply-with-carry
+// generator for start frames, `localRand` for the direction jitter).
+// Nothing here reads or writes simulated state, and the simulation never
+// reads an emitter.
 //
 // Main thread only.
 
@@ -51,60 +42,153 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/gfx/tavoParticleDefs.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 
-// Emitter flag bits game code sets or reads.
+class CMaterial;
+class CModelInstance;
+struct ModelNode;
+
+// Emitter flag bits game code sets or reads (tavoParticleDefs.h has all).
 enum : uint32_t {
-    kEmitterMoveParticles  = 0x00000200u,   // particles move with the emitter's position
-    kEmitterNoFollowOwner  = 0x00000400u,   // stays where it is put, not at the owner
-    kEmitterKeepToGround   = 0x00040000u,   // keeps to the ground its owner reports (`groundHeight`)
-    kEmitterEffectDraw     = 0x00400000u,
+    kEmitterMoveParticles  = kPfxLockParticles,
+    kEmitterNoFollowOwner  = kPfxNoFollowOwner,
+    kEmitterKeepToGround   = kPfxGroundBounce,
+    kEmitterEffectDraw     = kPfxFlatTurned,
+};
+
+constexpr uint32_t kParticleAlive     = 0x1u;
+constexpr uint16_t kTrailSlotNone     = 0x8000u;
+constexpr int      kParticleDrawView  = 6;
+
+struct Particle {
+    Vec3     pos      = {0.0f, 0.0f, 0.0f};
+    Vec3     vel      = {0.0f, 0.0f, 0.0f};
+    float    lifespan = 0.0f;
+    float    lifeLeft = 0.0f;
+    float    sizeX    = 0.0f;
+    float    growthX  = 0.0f;
+    float    rotation = 0.0f;     // radians
+    float    spin     = 0.0f;     // radians per second; a trail's texture coordinate
+    float    sizeY    = 0.0f;
+    float    growthY  = 0.0f;
+    uint32_t color    = 0;        // red in the high byte, alpha in the low
+    uint32_t state    = 0;        // bit 0 alive; bits 24-31 the start frame
+    float    groundZ  = 0.0f;
+
+    bool     Alive() const        { return (state & kParticleAlive) != 0; }
+    uint32_t StartFrame() const   { return state >> 24; }
 };
 
 class CParticleEmitter : public CBaseObject {
 public:
-    Vec3          position  = {0.0f, 0.0f, 0.0f};
-    Vec3          offset    = {0.0f, 0.0f, 0.0f};    // position offset set by the creator
-    bool          active    = true;
-    bool          finishing = false;
-    bool          killNow   = false;
-    CBaseObject*  owner     = nullptr;
-    uint32_t      nameHash  = 0;                     // exact name hash of its record name; 0 when not known
-    uint32_t      flags     = 0;
-    uint32_t      color     = 0xffffffffu;           // spawn colour, packed
+    const CParticleEmitterDef* def = nullptr;
+    uint32_t      liveCount        = 0;
     Vec3          emissionDir      = {0.0f, 0.0f, 0.0f};
+    Vec3          position         = {0.0f, 0.0f, -10.0f};
+    uint32_t      highWater        = 0;
+    float         emitTimer        = 0.0f;
+    float         age              = 0.0f;
+    float         lifespanLeft     = 0.0f;
+    int32_t       emitCountLeft    = 0;
+    uint32_t      flags            = 0;
+    float         lifespanTotal    = 0.0f;
+    uint32_t      color            = 0xFFFFFFFFu;
+    std::vector<Particle> particles;                 // capacity entries, never reallocated
+    uint32_t      capacity         = 0;
+    CMaterial*    material         = nullptr;
+    uint16_t      ringIndex        = 0;
+    float         startDelay       = 0.0f;
+    float         ringRadius       = 0.0f;
+    CBaseObject*  owner            = nullptr;        // followed and notified; null when free-standing
+    ModelNode*    node             = nullptr;        // node of the owner's model instance
+    Vec3          nodeOffset       = {0.0f, 0.0f, 0.0f};
+    float         cameraOffsets[4] = {0.0f, 0.0f, 0.0f, 0.0f};   // right, forward, up, push-away
+    Matrix4       localFrame       = matIdentity();
+    Matrix4       spawnFrame       = matIdentity();
+    int32_t       trailRamp        = 0;
+    float         sizeXBase        = 0.0f;
+    float         sizeYBase        = 0.0f;
+    Matrix4       drawTransform    = matIdentity();
+    std::vector<uint16_t> drawIndices;
+    uint32_t      lastVisibleFrame = 0;
+    CBaseObject*  followObject     = nullptr;
+    Vec3          trailLastPos     = {0.0f, 0.0f, 0.0f};
+    uint16_t      trailSlots[4]    = {kTrailSlotNone, kTrailSlotNone, kTrailSlotNone, kTrailSlotNone};
+    float         trailTexV        = 0.0f;
+    const float*  groundHeight     = nullptr;
+    bool          paused           = false;
+    bool          finishing        = false;
+    bool          killNow          = false;
     bool          hasEmissionDir   = false;
-    uint32_t      lastVisibleFrame = 0;              // frame counter when emission last resumed
-    uint32_t      followNodeHash   = 0;              // node of the owner's model it follows; 0 none
-    Vec3          followOffset     = {0.0f, 0.0f, 0.0f};
-    Vec3          particlesMoved   = {0.0f, 0.0f, 0.0f};   // sum of the translations asked for
-    int           translations     = 0;                    // TranslateParticles calls of either form
-    float         lastAgeFade      = 0.0f;                 // k of the last TranslateParticlesByAge
-    const float*  groundHeight     = nullptr;              // the owner's height of the ground under it
-    float         lifetimes[2]     = {0.0f, 0.0f};         // one-shot lifetime range set by the creator; 0 = the record's
-    float         sizes[2]         = {1.0f, 1.0f};         // the two particle size values, as factors of the record's
+    bool          nodeWorldSpace   = false;
+    bool          hasLocalFrame    = false;
+    bool          trailStarted     = false;
+    CModelInstance* nodeInstance   = nullptr;        // the instance node belongs to; watched
 
-    explicit      CParticleEmitter(CBaseObject* ownerObject = nullptr);
+                  CParticleEmitter();
                   ~CParticleEmitter() override;
+    const char*   GetTypeName() const override       { return "_ParticleEmitter_"; }
 
-    void          SetEnabled(bool suspend);
-    void          SetPosition(const Vec3& point)   { position = point; }
-    bool          SetOffset(const Vec3& direction);
+    void          ApplyDefinition(const CParticleEmitterDef* definition);
+
     void          SetOwner(CBaseObject* newOwner);
+    void          SetNode(ModelNode* newNode, CModelInstance* instance, const Vec3& offset);
+    void          SetPosition(const Vec3& point)     { position = point; }
+    bool          SetOffset(const Vec3& dir);
+    void          SetEnabled(bool suspend);
+    void          ScaleSize(float sx, float sy);
     void          TranslateParticles(const Vec3& d);
     void          TranslateParticlesByAge(const Vec3& d, float k);
+    void          SetSpawnFrame(const Matrix4& m);
+    void          SetFollowObject(CBaseObject* object);
+    void          SetGroundHeightSource(const float* z)   { groundHeight = z; }
+    void          SetLifespan(float seconds);        // both lifetime values
+    void          MoveTo(const Vec3& p);             // the list setters' move (flag 0x200 rule)
+
+    bool          Update(float dt);                  // false: delete now
+    void          Emit(float dt);
+    void          Integrate(float dt);
+    bool          IsVisible();
+    bool          ShouldStay() const;                // the per-frame stay test after a true update
+    Matrix4       ComputeFrame(bool store);
 
 private:
-    static void   OnOwnerReleased(CLinkSet* subscriber, void* owner);
+    static void   OnWatchedReleased(CLinkSet* subscriber, void* object);
+    void          Watch(CBaseObject* object);
+    void          Unwatch(CBaseObject* object);
 };
 
 using CEmitterList = std::vector<CParticleEmitter*>;
 
+// Creation: null when no records were loaded, for hash 0, while the session
+// is being moved or sized or skips frames (session flags 0x04, 0x20), or
+// when no record has the name. The caller does not own the emitter.
+CParticleEmitter* createParticleEmitter(uint32_t nameHash);
+CParticleEmitter* createParticleEmitterByName(const char* name);   // also null below 2 characters
+
+void killParticleEmitter(CParticleEmitter* e);     // null-safe; deleted at the next update
+void stopParticleEmitter(CParticleEmitter* e);     // null-safe; finishes
+
+// Operations on an emitter list; null entries are skipped.
 void enableParticleEmitters(CEmitterList& list, bool on);
 void setParticleEmittersPos(CEmitterList& list, const Vec3& position);
-void setParticleEmittersOffset(CEmitterList& list, const Vec3& direction);
+void setParticleEmittersPosStepped(CEmitterList& list, const Vec3& start, const Vec3& step);
 void setParticleEmittersFlags(CEmitterList& list, uint32_t bits);
+void setParticleEmittersOffset(CEmitterList& list, const Vec3& direction);
 void setParticleEmittersColor(CEmitterList& list, uint32_t color);
-void stopParticleEmitters(CEmitterList& list);
-void finishParticleEmitters(CEmitterList& list);
+void stopParticleEmitters(CEmitterList& list);     // each finishes; the list is emptied
+void finishParticleEmitters(CEmitterList& list);   // each is killed; the list is emptied
+// The emitters ride that node of the object's model (none found: the
+// object itself), at the offset along the node's axes, and finish with it.
 void attachEmittersToNode(CEmitterList& list, CBaseObject* object, uint32_t nodeHash, const Vec3& offset);
+
+// The system.
+void updateParticleEmitters(float dt);             // once per rendered frame, not paused
+void drawPausedParticleEmitters();                 // instead, while paused
+void clearParticleEmitters();                      // level clear: every emitter deleted
+const std::vector<CParticleEmitter*>& liveParticleEmitters();
+
+// Presentation switch (settings, tests): while off no emitter is created.
+void setParticlesEnabled(bool on);
+bool particlesEnabled();

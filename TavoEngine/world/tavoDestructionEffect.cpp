@@ -469,7 +469,7 @@ CPhysObj* spawnDebrisPiece(const DebrisPieceParams& p) {
     const Vec3 origin = matRow(p.transform, 3);
     for (const std::string& name : p.particles) {
         if (CParticleEmitter* emitter = createDebrisEmitter(name)) {
-            emitter->offset = origin;
+            emitter->nodeOffset = origin;
             object->AttachEmitter(emitter);
         }
     }

@@ -355,8 +355,12 @@ void CPhysObj::ReleaseStateController() {
 void CPhysObj::AttachEmitter(CParticleEmitter* emitter) {
     if (emitter == nullptr) return;
     emitters.push_back(emitter);
-    emitter->ownerNotifier.Subscribe(this, &CPhysObj::OnAttachedEmitterReleased);
+    WatchEmitter(emitter);
     JoinAttachments();
+}
+
+void CPhysObj::WatchEmitter(CParticleEmitter* emitter) {
+    if (emitter != nullptr) emitter->ownerNotifier.Subscribe(this, &CPhysObj::OnAttachedEmitterReleased);
 }
 
 void CPhysObj::OnAttachedEmitterReleased(CLinkSet* subscriber, void* emitter) {

@@ -230,6 +230,9 @@ public:
 
     // Attached emitters: the object drops an emitter when it is released.
     void                  AttachEmitter(CParticleEmitter* emitter);
+    // Watches an emitter kept in a list of the object's own: its deletion
+    // by the particle system detaches it (`DetachEmitter`).
+    void                  WatchEmitter(CParticleEmitter* emitter);
 
     // Animation scripts (defined with the animation scripts, tavoAnimScript).
     // `PlayAnimScript` starts the script with the two parameters; true and

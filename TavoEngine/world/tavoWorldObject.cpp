@@ -216,6 +216,7 @@ void CWorldObject::ReadRecord(const CRecord& record) {
 
     if (readText(record, "Particles", text) && !text.empty()) {
         spawnParticleEmitters(recordEmitters, text.c_str(), nullptr, 0, nullptr);
+        for (CParticleEmitter* e : recordEmitters) WatchEmitter(e);
         if (!recordEmitters.empty()) JoinAttachments();
     }
 

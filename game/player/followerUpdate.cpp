@@ -162,7 +162,7 @@ void CFollower::UpdateEffects(float /*dt*/) {
         // An emitter shows with its own model: a main-model effect while the
         // main model is shown, an alternative-model one while that is.
         const bool suspend = (e.onAlt != 0) != alt;
-        if (e.emitter->active == suspend)
+        if (e.emitter->paused != suspend)
             e.emitter->SetEnabled(suspend);
     }
 }

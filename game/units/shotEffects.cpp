@@ -30,7 +30,7 @@ public:
         if (emitter == nullptr)
             return;
         emitter->ownerNotifier.Unsubscribe(this);
-        emitter->active    = false;
+        emitter->SetEnabled(true);
         emitter->finishing = true;
         emitter            = nullptr;
     }
@@ -92,12 +92,8 @@ void spawnShotEffect(const Vec3& start, const Vec3& direction, float speed, cons
             continue;
         burst->SetPosition(start);
         burst->SetOffset(direction);
-        burst->lifetimes[0] = spec.life;
-        burst->lifetimes[1] = spec.life;
-        if (spec.burstScale != nullptr) {
-            burst->sizes[0] *= spec.burstScale[0];
-            burst->sizes[1] *= spec.burstScale[1];
-        }
+        burst->SetLifespan(spec.life);
+        if (spec.burstScale != nullptr) burst->ScaleSize(spec.burstScale[0], spec.burstScale[1]);
     }
     if (spec.decalType != 0)
         effect.decalType = spec.decalType;

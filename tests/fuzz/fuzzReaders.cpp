@@ -20,6 +20,7 @@ const CFuzzReader kReaders[] = {
     {"level", fuzzLevel},
     {"recordScript", fuzzRecordScript},
     {"menuRecords", fuzzMenuRecords},
+    {"particleRecords", fuzzParticleRecords},
     {"propertyFile", fuzzPropertyFile},
     {"stateController", fuzzStateController},
     {"menuCmd", fuzzMenuCmd},

@@ -70,6 +70,7 @@ bool fuzzPlayerCommand(const uint8_t* data, size_t size);
 bool fuzzLevel(const uint8_t* data, size_t size);
 bool fuzzRecordScript(const uint8_t* data, size_t size);
 bool fuzzMenuRecords(const uint8_t* data, size_t size);     // a MenuObject record file, every record built
+bool fuzzParticleRecords(const uint8_t* data, size_t size);
 bool fuzzPropertyFile(const uint8_t* data, size_t size);
 bool fuzzStateController(const uint8_t* data, size_t size);
 bool fuzzMenuCmd(const uint8_t* data, size_t size);

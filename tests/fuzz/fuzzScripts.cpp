@@ -12,6 +12,10 @@
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/core/tavoProperty.h"
 #include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/gfx/tavoParticleDefs.h"
+#include "TavoEngine/gfx/tavoParticleDraw.h"
+#include "TavoEngine/gfx/tavoParticleEmitter.h"
+#include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
@@ -179,6 +183,74 @@ bool fuzzMenuRecords(const uint8_t* data, size_t size) {
     menuRecordsResetForTest();
     recordScriptReset();
     consoleCancelAll();
+    fuzz::resetConsole();
+    fuzz::unmountInput();
+    return kept;
+}
+
+// The particle records: the input is the particle database's script. Every
+// record with a name becomes a definition and an emitter that runs and
+// draws its geometry for a few frames; whatever the values, the capacity
+// stays within 1..16384 and the sprite frames have a frame count of at
+// least 1.
+bool fuzzParticleRecords(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    if (!fuzz::mountMembers(fuzz::splitMembers(data, size, "data/gameScripts/rdb_particleData.txt"))) return true;
+    recordScriptReset();
+    recordSetBaseFolder("data/gameScripts");
+    clearParticleEmitters();
+    particleDefinitionsResetForTest();
+    bool kept = true;
+    {
+        // Two records under one name end the program by design: the script
+        // is run once to see the names, and loaded only when they differ.
+        auto probe = std::make_unique<CRecord>();
+        probe->ExecLine("exec rdb_particleData.txt");
+        CConsoleArgs all("ParticleEmitter");
+        std::vector<CRecord*> found;
+        recordWhere(probe.get(), all, 0, found, true);
+        std::vector<uint32_t> hashes;
+        for (CRecord* r : found) {
+            const CBaseType* field = r->FindProperty(nameHash("Name"));
+            hashes.push_back(nameHash(field != nullptr ? field->ToString().c_str() : ""));
+        }
+        std::vector<uint32_t> sorted = hashes;
+        std::sort(sorted.begin(), sorted.end());
+        const bool unique = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+        probe.reset();
+        recordScriptReset();
+        recordSetBaseFolder("data/gameScripts");
+        if (unique) {
+            loadParticleDefinitions();
+            std::vector<CUiVertex> vertices;
+            std::vector<uint16_t>  indices;
+            for (size_t i = 0; i < hashes.size() && i < 16; ++i) {
+                const CParticleEmitterDef* d = findParticleDefinition(hashes[i]);
+                if (d == nullptr) continue;
+                if (d->maxParticles < 1 || d->maxParticles > kParticleMaxCapacity || d->frameCount < 1) kept = false;
+                CParticleEmitter* e = createParticleEmitter(hashes[i]);
+                if (e == nullptr) continue;
+                e->SetPosition({0.0f, 0.0f, 0.0f});
+                for (int f = 0; f < 4; ++f) {
+                    updateParticleEmitters(0.05f);
+                    if (std::find(liveParticleEmitters().begin(), liveParticleEmitters().end(), e) ==
+                        liveParticleEmitters().end())
+                        break;
+                    collectDrawIndices(*e);
+                    uint32_t nv = 0, ni = 0;
+                    particleGeometrySize(*e, nv, ni);
+                    vertices.resize(nv);
+                    indices.resize(ni);
+                    if (nv > 0) buildParticleGeometry(*e, vertices.data(), indices.data());
+                    for (uint16_t index : indices)
+                        if (index >= nv) kept = false;
+                }
+            }
+        }
+    }
+    clearParticleEmitters();
+    particleDefinitionsResetForTest();
+    recordScriptReset();
     fuzz::resetConsole();
     fuzz::unmountInput();
     return kept;

@@ -16,6 +16,7 @@
 #include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "tests/support/testPacks.h"
+#include "tests/support/particleFixtures.h"
 
 namespace model_test {
 
@@ -36,7 +37,7 @@ inline void addShippedAnimations(test_packs::Members& members, const Names& name
 // Lets go of every loaded model, animation and material and of the
 // particle spawns a test made, so the next test loads afresh.
 inline void resetModelCaches() {
-    particleSpawnResetForTest();
+    useTestParticleRecords();
     modelCacheResetForTest();
     animationCacheResetForTest();
     materialCacheResetForTest();

@@ -76,13 +76,15 @@ const char* kindName(TexLayerKind kind) {
     case TexLayerKind::Noise:    return "noise";
     case TexLayerKind::Panel:    return "panel";
     case TexLayerKind::Stripes:  return "stripes";
+    case TexLayerKind::Radial:   return "radial";
     }
     return "layer";
 }
 
 bool layerKindOf(const std::string& word, TexLayerKind& kind) {
     static const TexLayerKind kinds[] = {TexLayerKind::Solid, TexLayerKind::Checker, TexLayerKind::Gradient,
-                                         TexLayerKind::Noise, TexLayerKind::Panel,   TexLayerKind::Stripes};
+                                         TexLayerKind::Noise, TexLayerKind::Panel,   TexLayerKind::Stripes,
+                                         TexLayerKind::Radial};
     for (TexLayerKind k : kinds) {
         if (word == kindName(k)) {
             kind = k;
@@ -101,6 +103,7 @@ bool keyBelongs(TexLayerKind kind, const std::string& key) {
     case TexLayerKind::Noise:    return key == "seed" || key == "scale" || key == "a" || key == "b";
     case TexLayerKind::Panel:    return key == "radius" || key == "border" || key == "borderColor" || key == "fill";
     case TexLayerKind::Stripes:  return key == "width" || key == "dir" || key == "a" || key == "b";
+    case TexLayerKind::Radial:   return key == "a" || key == "b";
     }
     return false;
 }
@@ -112,6 +115,10 @@ bool parseLayer(Reader& r, const std::vector<std::string>& tokens, const TexDesc
     case TexLayerKind::Noise:
         layer.a = {0, 0, 0, 255};
         layer.b = {255, 255, 255, 255};
+        break;
+    case TexLayerKind::Radial:
+        layer.a = {255, 255, 255, 255};
+        layer.b = {255, 255, 255, 0};
         break;
     default:
         break;

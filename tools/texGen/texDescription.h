@@ -10,7 +10,7 @@
 //   format rgba8|dxt1|dxt5     how the file stores the pixels (rgba8)
 //   mips on|off                the whole chain down to 1 x 1, or the top
 //                              level only (on)
-//   solid|checker|gradient|noise|panel|stripes <key value>...
+//   solid|checker|gradient|noise|panel|stripes|radial <key value>...
 //                              one layer, painted over the layers before it
 //
 // The canvas starts fully transparent (0, 0, 0, 0); each layer is painted
@@ -50,6 +50,11 @@
 //                     to the top-right (v)
 //   a, b              colours of the stripes; the first stripe is a
 //                     (#ffffff, #000000)
+// radial:             an ellipse filling the layer's rectangle, a at its
+//                     centre fading to b at its edge with the square of
+//                     the distance (soft puffs, sparks, glows); outside
+//                     the ellipse nothing is painted
+//   a, b              (#ffffff, #ffffff00)
 //
 // Parsing and painting never throw: a fault gives false and
 // "line N: message".
@@ -61,7 +66,7 @@
 
 #include "TavoEngine/platform/tavoRenderer.h"
 
-enum class TexLayerKind : uint8_t { Solid, Checker, Gradient, Noise, Panel, Stripes };
+enum class TexLayerKind : uint8_t { Solid, Checker, Gradient, Noise, Panel, Stripes, Radial };
 enum class TexDir : uint8_t { Horizontal, Vertical, Diagonal };
 
 struct TexColor {

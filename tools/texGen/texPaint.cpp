@@ -140,6 +140,14 @@ void paintLayer(const TexLayer& layer, int canvasWidth, std::vector<uint8_t>& pi
                 blendOver(out, colour, coverage);
                 break;
             }
+            case TexLayerKind::Radial: {
+                const double dx = (px + 0.5 - layer.w / 2.0) / (layer.w / 2.0);
+                const double dy = (py + 0.5 - layer.h / 2.0) / (layer.h / 2.0);
+                const double d  = std::sqrt(dx * dx + dy * dy);
+                if (d >= 1.0) break;
+                blendOver(out, mix(b, a, (1.0 - d) * (1.0 - d)), 1.0);
+                break;
+            }
             }
         }
     }

@@ -151,7 +151,7 @@ void CEngineApp::LoadData() {
     dataLoaded_ = true;
 
     runPreloadList(kCorePreloadList);
-    loadParticleRecords();
+    loadParticleDefinitions();
     loadDecalTypes();
     chatLogUpdateLayout();
     if (options.soundEnabled)
@@ -278,10 +278,7 @@ bool CEngineApp::Update() {
     countFrame();
 
     UpdateObjects(stepUsed);
-    if (paused)
-        drawPausedParticleEmitters();
-    else
-        updateParticleEmitters(scaled);
+    particlesFrameUpdate(scaled, paused);
     updateCameraShake(scaled);
     updateDecals(scaled);
     menusUpdate(acc);

@@ -34,6 +34,7 @@
 #include "tests/support/drawnBeams.h"
 #include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/particleFixtures.h"
 #include "tests/support/propFixtures.h"
 
 namespace {
@@ -53,7 +54,7 @@ protected:
     }
     static void reset() {
         clearProps();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         clearFloatingTexts();
         screenTextsResetForTest();
         gfxStandInResetForTest();

@@ -26,6 +26,7 @@
 #include "tests/support/drawnBeams.h"
 #include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/particleFixtures.h"
 #include "tests/support/propFixtures.h"
 
 namespace {
@@ -47,7 +48,7 @@ protected:
     }
     static void reset() {
         clearProps();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         gfxStandInResetForTest();
         setSessionFlags(0);
         modelCacheResetForTest();
@@ -270,12 +271,13 @@ TEST_F(Props, EmittersRideTheirNodeButOneFramePropsNeverMoveThem) {
     };
     const Case cases[] = {
         {"a prop that runs down", 5.0f, {10.0f, 0.0f, 2.0f}, {10.0f, 0.0f, 3.0f}},
-        {"a one-frame prop", kPropOneFrame, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        // never placed: where a new emitter starts
+        {"a one-frame prop", kPropOneFrame, {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, -10.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clearProps();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         ASSERT_TRUE(spawnPropFromDesc(walkerDesc(c.lifespan)));
         ASSERT_EQ(liveProps().at(0)->emitters.size(), 1u);
         CParticleEmitter* smoke = liveProps()[0]->emitters[0].emitter;
@@ -311,7 +313,7 @@ TEST_F(Props, EmittersWithoutANodeOrARecordAreDroppedAndReleaseStopsTheRest) {
 
 TEST_F(Props, AnEmitterTheLevelClearFreesFirstLeavesItsPair) {
     ASSERT_TRUE(spawnPropFromDesc(walkerDesc(5.0f)));
-    deleteFreeStandingParticleEmitters();
+    clearParticleEmitters();
     ASSERT_EQ(liveProps().at(0)->emitters.size(), 1u);
     EXPECT_EQ(liveProps()[0]->emitters[0].emitter, nullptr);
     tick();   // placing the emitters skips the freed one

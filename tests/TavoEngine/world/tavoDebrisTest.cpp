@@ -20,6 +20,7 @@
 #include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
 #include "worldTestObjects.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         decalsResetForTest();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
     }
     // The decal types "mark" and "scorch" (hashes `kMark` and `kScorch`).
     static void LoadDecals() {
@@ -60,7 +61,7 @@ protected:
     }
     void TearDown() override {
         WorldTest::TearDown();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         decalsResetForTest();
         materialCacheResetForTest();
         unmountAllPacks();
@@ -331,7 +332,7 @@ TEST_F(DebrisTest, StepReclaimShowsDotsWhenSeen) {
         {32, 90, 0},    // not seen within two frames
     };
     for (const Case& c : cases) {
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         stepCounter = c.step;
         piece.lastVisibleFrame = c.lastSeen;
         piece.StepReclaim(35.0f, &carry);

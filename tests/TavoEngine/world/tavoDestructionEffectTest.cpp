@@ -27,6 +27,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/TavoEngine/world/physicsTestUtil.h"
 #include "tests/support/testGameApp.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ protected:
     void SetUp() override {
         PhysicsTest::SetUp();
         sessionResetForTest();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         materialCacheResetForTest();
         clearPendingDestructionEffects();
         setGfxDestructionDetail(100);      // every cosmetic piece is shown unless a test says otherwise
@@ -102,7 +103,7 @@ protected:
         app.reset();
         PhysicsTest::TearDown();
         setGfxDestructionDetail(kDefaultDestructionDetail);
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         materialCacheResetForTest();
         shotCameraResetForTest();
         sessionResetForTest();
@@ -547,7 +548,7 @@ TEST_F(DestructionEffectTest, LitePiecesAndParticles) {
             ++full;
             ASSERT_EQ(piece->emitters.size(), 1u);
             EXPECT_EQ(particleEmitterName(piece->emitters[0]), "FireBig");
-            EXPECT_VEC3_NEAR(piece->emitters[0]->offset, 4.0f, 5.0f, 6.0f);
+            EXPECT_VEC3_NEAR(piece->emitters[0]->nodeOffset, 4.0f, 5.0f, 6.0f);
         }
         if (c.withParticles >= 0)
             EXPECT_EQ(full, c.withParticles);

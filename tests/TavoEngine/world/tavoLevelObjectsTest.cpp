@@ -27,6 +27,7 @@
 #include "tests/support/testPacks.h"
 #include "worldTestObjects.h"
 #include "tests/support/testGameApp.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ protected:
 
     static void reset() {
         levelObjectsResetForTest();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         mapDetailsResetForTest();
         forceBoxRecord(0) = ForceBox();
         forceBoxRecord(1) = ForceBox();
@@ -226,7 +227,7 @@ TEST_F(LevelObjectsTest, ParticlesAreSpawnedPlacedAndRecorded) {
 
     // At the clear every group finishes; the particle system frees them.
     clearLevelParticles();
-    freeFinishedParticleEmitters();
+    updateParticleEmitters(0.0f);
     EXPECT_EQ(liveSpawnedEmitters(), 0);
 }
 

@@ -42,6 +42,7 @@
 #include "tests/support/modelFixtures.h"
 #include "worldTestObjects.h"
 #include "tests/support/testGameApp.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -688,6 +689,7 @@ TEST_F(LevelTest, ClearTakesTheMapsLooksAwayAndGivesThePadBackToTheLocalPlayer) 
                                decal_test::kMaterialMember});
     decalsResetForTest();
     decal_test::loadTypes(decal_test::block("mark", ""));
+    useTestParticleRecords();
     CBaseObject holder;
     CEmitterList freeStanding, held;
     spawnParticleEmitters(freeStanding, "fx_Smoke fx_Fire", nullptr, 0, nullptr);
@@ -705,8 +707,7 @@ TEST_F(LevelTest, ClearTakesTheMapsLooksAwayAndGivesThePadBackToTheLocalPlayer) 
 
     clearLevel(false);
 
-    EXPECT_EQ(liveSpawnedEmitters(), 1) << "only the emitter with an owner stays";
-    EXPECT_EQ(particleEmitterName(held[0]), "fx_Trail");
+    EXPECT_EQ(liveSpawnedEmitters(), 0) << "every emitter goes, with an owner or not";
     EXPECT_EQ(decal_test::live("mark"), 0u);
     EXPECT_NE(findDecalType(nameHashNoCase("mark")), nullptr) << "the types stay";
     EXPECT_TRUE(liveProps().empty());
@@ -716,7 +717,7 @@ TEST_F(LevelTest, ClearTakesTheMapsLooksAwayAndGivesThePadBackToTheLocalPlayer) 
     EXPECT_EQ(getKeySlot(), 2);
     EXPECT_EQ(padUserIndex(2), 0);
 
-    particleSpawnResetForTest();
+    useTestParticleRecords();
     decalsResetForTest();
     inputStateReset();
     setNetLocalPlayerIndex(0);

@@ -293,7 +293,7 @@ TEST_F(PhysObjTest, AttachedEmittersFollowAndAreDroppedOnRelease) {
     worldUpdateObjects(1.0f / 60.0f);
     EXPECT_EQ(kept.position.y, 5.0f);
     object->SetEmittersActive(false);
-    EXPECT_FALSE(kept.active);
+    EXPECT_TRUE(kept.paused);
 
     destroyPlacedObject(object);
     deleteAllPending();

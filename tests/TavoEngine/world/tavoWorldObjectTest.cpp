@@ -138,7 +138,7 @@ TEST_F(WorldObjectBuild, ParticlesOfTheRecord) {
     smoky->UpdateAttachments(&at, 1.0f / 60.0f);
     for (const CParticleEmitter* e : smoky->recordEmitters) EXPECT_EQ(e->position.y, 5.0f);
     smoky->SetEmittersActive(false);
-    for (const CParticleEmitter* e : smoky->recordEmitters) EXPECT_FALSE(e->active);
+    for (const CParticleEmitter* e : smoky->recordEmitters) EXPECT_FALSE(!e->paused);
 
     CParticleEmitter* first = smoky->recordEmitters[0];
     smoky.reset();                                      // stops them

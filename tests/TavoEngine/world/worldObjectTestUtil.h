@@ -30,6 +30,7 @@
 #include "tests/support/drawnModels.h"
 #include "tests/support/modelFixtures.h"
 #include "worldTestObjects.h"
+#include "tests/support/particleFixtures.h"
 
 namespace wo_test {
 
@@ -82,7 +83,7 @@ protected:
     }
 
     static void resetCaches() {
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         modelCacheResetForTest();
         materialCacheResetForTest();
         animationCacheResetForTest();

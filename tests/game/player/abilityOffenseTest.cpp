@@ -27,6 +27,7 @@
 #include "game/units/projectile.h"
 #include "tests/game/player/craftPhysicsFixture.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
         symTableReset();
     }
     static void ResetCaches() {
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         modelCacheResetForTest();
         animationCacheResetForTest();
         materialCacheResetForTest();

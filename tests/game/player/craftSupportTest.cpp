@@ -19,6 +19,7 @@
 #include "game/units/unit.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ class CraftSupportPlayer : public script_test::ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         modelCacheResetForTest();
         script_test::mountScripts({
             {"data/meshes/gnd.amf", model_test::amf("node Root\nnode Muzzle Root 1 0 2\nbox Root 1 1 1\n")},
@@ -100,7 +101,7 @@ protected:
             destroyPlacedObject(craft);
         deleteAllPending();
         destroyAllPlayers();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         modelCacheResetForTest();
         ScriptTest::TearDown();
     }

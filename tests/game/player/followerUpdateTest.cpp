@@ -29,6 +29,7 @@
 #include "tests/support/drawnModels.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ protected:
         ScriptTest::TearDown();
     }
     static void reset() {
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         modelCacheResetForTest();
         animationCacheResetForTest();
         materialCacheResetForTest();
@@ -273,7 +274,7 @@ TEST_F(Pets, AMiserPetSwitchesAfterItsSecondsWithoutSpending) {
         if (s.burst != nullptr) {
             ASSERT_EQ(liveSpawnedEmitters(), emittersBefore + 1);
             const CParticleEmitter* burst = spawnedEmitters().back();
-            EXPECT_EQ(burst->nameHash, nameHash(s.burst));
+            EXPECT_EQ(particleEmitterName(burst), s.burst);
             EXPECT_EQ(burst->position.y, pet.position.y) << "at the pet";
         } else {
             EXPECT_EQ(liveSpawnedEmitters(), emittersBefore);
@@ -428,20 +429,22 @@ TEST_F(Pets, EmittersRideTheirNodeAndShowWithTheirModel) {
     pet.UpdateEffects(kTick);
     EXPECT_EQ(smoke->position.z, 1.0f) << "at the fan";
     EXPECT_EQ(sparks->position.z, 2.0f) << "at the alternative model's fan";
-    EXPECT_TRUE(smoke->active) << "the main model shows";
-    EXPECT_FALSE(sparks->active);
+    EXPECT_TRUE(!smoke->paused) << "the main model shows";
+    EXPECT_FALSE(!sparks->paused);
+    seedParticle(*smoke, {0.0f, 0.0f, 0.0f});
+    seedParticle(*sparks, {0.0f, 0.0f, 0.0f});
     pet.position = {7.0f, 0.0f, 0.0f};
     pet.UpdateEffects(kTick);
-    EXPECT_EQ(smoke->particlesMoved.x, 1.0f) << "live particles follow by the entry's scale";
-    EXPECT_EQ(sparks->translations, 0);
+    EXPECT_EQ(smoke->particles[0].pos.x, 1.0f) << "live particles follow by the entry's scale";
+    EXPECT_EQ(sparks->particles[0].pos.x, 0.0f);
     stepCounter = 128;
     pet.UpdateEffects(kTick);
-    EXPECT_FALSE(smoke->active);
-    EXPECT_TRUE(sparks->active);
+    EXPECT_FALSE(!smoke->paused);
+    EXPECT_TRUE(!sparks->paused);
 
     // The particle system frees its emitters (the level clear does): the
     // pet lets go of them and carries on.
-    particleSpawnResetForTest();
+    useTestParticleRecords();
     EXPECT_EQ(pet.pfx[0].emitter, nullptr);
     EXPECT_EQ(pet.pfx[1].emitter, nullptr);
     pet.UpdateEffects(kTick);

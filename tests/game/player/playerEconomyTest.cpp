@@ -33,6 +33,7 @@
 #include "game/units/unitLists.h"
 #include "tests/support/outpostFixtures.h"
 #include "tests/support/testGameApp.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ public:
         matchStateReset();
         symTableReset();
         resetMatchEconomy();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         setDoubleRewards(false);
         setNetLocalPlayerIndex(0);
         stepCounter = 100;
@@ -76,7 +77,7 @@ public:
         unitListsClear();
         matchStateReset();
         resetMatchEconomy();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         setDoubleRewards(false);
         inGame = false;
         inRealMatch = false;

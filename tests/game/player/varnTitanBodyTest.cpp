@@ -29,6 +29,7 @@
 #include "game/units/unitLists.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ protected:
         ScriptTest::TearDown();
     }
     static void reset() {
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         modelCacheResetForTest();
         animationCacheResetForTest();
         materialCacheResetForTest();

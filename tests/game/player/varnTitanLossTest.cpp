@@ -13,6 +13,7 @@
 #include "game/player/varnTitan.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
         ScriptTest::TearDown();
     }
     static void Reset() {
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         modelCacheResetForTest();
         animationCacheResetForTest();
         materialCacheResetForTest();

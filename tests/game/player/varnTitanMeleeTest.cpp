@@ -332,7 +332,9 @@ TEST_F(CraftMelee, AModelHangsAtTheWalkingModelsNamedNode) {
 }
 
 TEST_F(CraftMelee, EmittersThatKeepToTheGroundFollowTheCraftsSupport) {
-    CParticleEmitter grounded(craft), plain(craft), foreign(nullptr);
+    CParticleEmitter grounded, plain, foreign;
+    grounded.SetOwner(craft);
+    plain.SetOwner(craft);
     grounded.flags = kEmitterKeepToGround;
     foreign.flags = kEmitterKeepToGround;
     std::vector<CParticleEmitter*> added = {&grounded, &plain, &foreign};

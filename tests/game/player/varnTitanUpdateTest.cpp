@@ -27,6 +27,7 @@
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/heardSounds.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ protected:
         ScriptTest::TearDown();
     }
     static void reset() {
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         modelCacheResetForTest();
         animationCacheResetForTest();
         materialCacheResetForTest();
@@ -437,26 +438,27 @@ TEST_F(CraftUpdate, TheFrameFollowUpSwitchesPartEmittersAndTheRepairSound) {
     frameCounter = 500;
     craft->control->energyChangeFrame = 496;   // restored four frames ago
     craft->FrameFollowUp(kTick);
-    EXPECT_TRUE(air->active);
-    EXPECT_FALSE(ground->active);
+    EXPECT_TRUE(!air->paused);
+    EXPECT_FALSE(!ground->paused);
     EXPECT_FLOAT_EQ(air->position.z, 10.0f) << "at its node on the craft";
     EXPECT_TRUE(craft->HasSoundSlot(3));
 
     // The craft moves: the flying line's particles are dragged by half.
+    seedParticle(*air, {0.0f, 0.0f, 0.0f});
     craft->SetPosition({0.0f, 2.0f, 10.0f});
     craft->flying = 0;
     frameCounter = 501;
     craft->FrameFollowUp(kTick);
-    EXPECT_FLOAT_EQ(air->particlesMoved.y, 1.0f);
-    EXPECT_FALSE(air->active);
-    EXPECT_TRUE(ground->active);
+    EXPECT_FLOAT_EQ(air->particles[0].pos.y, 1.0f);
+    EXPECT_FALSE(!air->paused);
+    EXPECT_TRUE(!ground->paused);
     EXPECT_FALSE(craft->HasSoundSlot(3)) << "five frames after the last recharge";
 
     // A hidden primary leaves all of it to the shown craft.
     craft->control->hasSecondCraft = 1;
     craft->flying = 1;
     craft->FrameFollowUp(kTick);
-    EXPECT_FALSE(air->active);
+    EXPECT_FALSE(!air->paused);
     EXPECT_EQ(craft->frameFollowUps, 3);
     frameCounter = 0;
 }

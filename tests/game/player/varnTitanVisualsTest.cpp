@@ -280,15 +280,15 @@ TEST_F(CraftVisuals, ASlowWingtipShowsNoTrail) {
     craft->UpdateTrail(trail, kTick, m, 14.0f, true);   // first sight: from the origin
     m.m[12] = 0.2f;                                     // 12 units a second
     craft->UpdateTrail(trail, kTick, m, 14.0f, true);
-    EXPECT_FALSE(trail.emitters[0]->active);
+    EXPECT_FALSE(!trail.emitters[0]->paused);
     EXPECT_FLOAT_EQ(trail.lastPosition.x, 1.2f);
     m.m[12] = 0.5f;                                     // 18 units a second
     craft->UpdateTrail(trail, kTick, m, 14.0f, true);
-    EXPECT_TRUE(trail.emitters[0]->active);
+    EXPECT_TRUE(!trail.emitters[0]->paused);
     EXPECT_FLOAT_EQ(trail.emitters[0]->position.x, 1.5f);
     m.m[12] = 1.0f;
     craft->UpdateTrail(trail, kTick, m, 14.0f, false);
-    EXPECT_FALSE(trail.emitters[0]->active) << "not shown";
+    EXPECT_FALSE(!trail.emitters[0]->paused) << "not shown";
     stopParticleEmitters(trail.emitters);
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/decalFixtures.h"
 #include "tests/support/heardSounds.h"
 #include "tests/support/testPacks.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
     }
     static void reset() {
         shotEffectsFree();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         clearDecals();
         sound_test::resetHeard();
         sound_test::listenFor({"Hit_A"});
@@ -99,14 +100,14 @@ TEST_F(ShotEffects, BurstsFireOnceAtTheMuzzleWithTheTracersLifeAndScale) {
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const CParticleEmitter* burst = spawnedEmitters()[i];
-        EXPECT_EQ(burst->nameHash, bursts[i]);
+        EXPECT_EQ(nameHash(particleEmitterName(burst).c_str()), bursts[i]);
         EXPECT_EQ(burst->position.y, 2.0f);
         EXPECT_TRUE(burst->hasEmissionDir);
         EXPECT_EQ(burst->emissionDir.x, 1.0f);
-        EXPECT_EQ(burst->lifetimes[0], 0.25f);
-        EXPECT_EQ(burst->lifetimes[1], 0.25f);
-        EXPECT_EQ(burst->sizes[0], 2.0f);
-        EXPECT_EQ(burst->sizes[1], 0.5f);
+        EXPECT_EQ(burst->lifespanTotal, 0.25f);
+        EXPECT_EQ(burst->lifespanLeft, 0.25f);
+        EXPECT_FLOAT_EQ(burst->sizeXBase, 2.0f * burst->def->sizeXBase);
+        EXPECT_FLOAT_EQ(burst->sizeYBase, 0.5f * burst->def->sizeYBase);
     }
     run(20);
     EXPECT_EQ(liveSpawnedEmitters(), 2) << "the bursts are fired once, not moved or ended by the tracer";
@@ -150,7 +151,7 @@ TEST_F(ShotEffects, TheImpactLeavesADecalOnlyBelowTheGround) {
         }
         ASSERT_EQ(spawnedEmitters().size(), 1u);
         const Vec3 at = spawnedEmitters()[0]->position;
-        EXPECT_EQ(spawnedEmitters()[0]->nameHash, sparks[0]);
+        EXPECT_EQ(nameHash(particleEmitterName(spawnedEmitters()[0]).c_str()), sparks[0]);
         EXPECT_NEAR(at.x, c.particlesAt.x, 1e-3f);
         EXPECT_NEAR(at.z, c.particlesAt.z, 1e-3f);
         const auto heard = sound_test::heardVoices();
@@ -203,7 +204,7 @@ TEST_F(ShotEffects, ATrailFreedUnderAFlyingTracerIsForgotten) {
     spec.trailNames = trails;
     spec.trailCount = 2;
     spawnShotEffect({0.0f, 0.0f, 5.0f}, {1.0f, 0.0f, 0.0f}, 10.0f, spec);
-    deleteFreeStandingParticleEmitters();
+    clearParticleEmitters();
     ASSERT_EQ(shotEffects().size(), 1u);
     EXPECT_EQ(shotEffects()[0].trailA, nullptr);
     EXPECT_EQ(shotEffects()[0].trailB, nullptr);

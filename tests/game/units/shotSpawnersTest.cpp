@@ -30,6 +30,7 @@
 #include "tests/support/outpostFixtures.h"
 #include "tests/support/heardSounds.h"
 #include "tests/support/testPacks.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ protected:
         physClearMaterials();
         projEffectsResetForTest();
         recordScriptReset();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         sound_test::resetHeard();
     }
 
@@ -238,7 +239,7 @@ TEST_F(ShotSpawners, TheImpactSoundAndBlastByTheStruckKind) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         sound_test::silence();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         outposts.clear();
         outposts.push_back(std::make_unique<CSpyOutpost>(1));
         CSpyOutpost* target = outposts.back().get();
@@ -272,7 +273,7 @@ TEST_F(ShotSpawners, ExpiryPlaysTheTargetSound) {
     for (int index : {static_cast<int>(kProjEffectDefault), 99, -3}) {
         SCOPED_TRACE(index);
         sound_test::silence();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         auto* shot = new CProjectile(0.01f, shooter, nullptr, {3.0f, 4.0f, 5.0f}, false);
         shot->effectIndex = index;
         EXPECT_EQ(shot->SpinRate(), 90.0f);

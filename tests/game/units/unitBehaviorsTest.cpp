@@ -24,6 +24,7 @@
 #include "tests/game/units/unitTestFixtures.h"
 #include "tests/support/drawnBeams.h"
 #include "tests/support/modelFixtures.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ class UnitBehaviors : public UnitWorld {
 protected:
     void SetUp() override {
         UnitWorld::SetUp();
+        useTestParticleRecords();
         test_units::loadCatalogueText(test_units::combatCatalogue() +
                           test_units::typeBlock("Driller", kUnitCategoryCombat, "ability Driller\n") +
                           test_units::typeBlock("Turtle", kUnitCategoryCombat, "ability Turtle\n") +
@@ -76,7 +78,7 @@ protected:
         GameMode = kGameModeFreeForAll;
         killPlaneHeight = kDefaultKillPlaneHeight;
         frames.Stop();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         UnitWorld::TearDown();
     }
     drawn_beams::CRecordedFrames frames;
@@ -232,9 +234,9 @@ TEST_F(UnitBehaviors, TheCountdownFreezesUnitsAndAnActionAnimationHoldsThem) {
 
 TEST_F(UnitBehaviors, DamageSmokeComesAndGoesAtItsMarks) {
     CUnit* unit = addUnit(0, {1.0f, 2.0f, 0.0f});
-    unit->damageEmitterNames[0] = 0x111u;
-    unit->damageEmitterNames[1] = 0x222u;
-    unit->damageEmitterNames[2] = 0x333u;
+    unit->damageEmitterNames[0] = nameHash("UnitDamage50");
+    unit->damageEmitterNames[1] = nameHash("UnitDamage80");
+    unit->damageEmitterNames[2] = nameHash("FireBurnDamage");
     struct Case {
         float  hitPoints;
         size_t lists[3];
@@ -250,9 +252,9 @@ TEST_F(UnitBehaviors, DamageSmokeComesAndGoesAtItsMarks) {
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(unit->damageEmitters[i].size(), c.lists[i]) << "list " << i;
             for (CParticleEmitter* emitter : unit->damageEmitters[i]) {
-                EXPECT_EQ(emitter->nameHash, unit->damageEmitterNames[i]);
+                EXPECT_EQ(nameHash(particleEmitterName(emitter).c_str()), unit->damageEmitterNames[i]);
                 EXPECT_TRUE(same(emitter->position, {1.0f, 2.0f, 0.0f}));
-                EXPECT_TRUE(emitter->active);
+                EXPECT_TRUE(!emitter->paused);
             }
         }
     }

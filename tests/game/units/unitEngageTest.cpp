@@ -29,6 +29,7 @@
 #include "tests/game/units/unitTestFixtures.h"
 #include "tests/support/modelFixtures.h"
 #include "tests/support/testPacks.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ protected:
         physShutdown();
         physResetCollisionGroups();
         physClearMaterials();
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         mixerResetForTest();
     }
 

@@ -26,6 +26,7 @@
 #include "tests/game/units/unitTestFixtures.h"
 #include "tests/support/modelFixtures.h"
 #include "tests/support/outpostFixtures.h"
+#include "tests/support/particleFixtures.h"
 
 namespace {
 
@@ -622,7 +623,7 @@ TEST_F(UnitSteps, IdleMoveAndSpinAnimationsPlayOnTheModel) {
 TEST_F(UnitSteps, TheDropEffectShowsOnlyUnderACraftSeenOfLate) {
     CVarnTitan* craft = giveCraft(0, {0.0f, 0.0f, 5.0f});
     CUnit* unit = addUnit(0, {0.0f, 0.0f, 0.0f});
-    unit->dropParticles = 0x1234u;
+    unit->dropParticles = nameHash("UnitPlacedFromVarn");
     struct Case {
         const char* name;
         uint32_t    framesSinceSeen;
@@ -637,14 +638,14 @@ TEST_F(UnitSteps, TheDropEffectShowsOnlyUnderACraftSeenOfLate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        particleSpawnResetForTest();
+        useTestParticleRecords();
         frameCounter = 100;
         craft->lastVisibleFrame = frameCounter - c.framesSinceSeen;
         unit->UnitSpecial = c.special;
         unit->ShowDropEffect(craft, {1.0f, 2.0f, 3.0f});
         EXPECT_EQ(liveSpawnedEmitters(), c.emitters);
     }
-    particleSpawnResetForTest();
+    useTestParticleRecords();
 }
 
 }  // namespace
