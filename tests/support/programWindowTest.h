@@ -53,6 +53,9 @@ protected:
         driver_ = std::getenv("SDL_VIDEODRIVER") != nullptr ? std::getenv("SDL_VIDEODRIVER") : "";
         if (privateDisplay()) unsetenv("SDL_VIDEODRIVER");
         if (!osDisplayAvailable()) GTEST_SKIP() << "no display (install xvfb to run the OpenGL tests)";
+        // On the private server the program's window is an X11 one: SDL may
+        // not fall back to its off-screen driver, which has no input focus.
+        if (privateDisplay()) setenv("SDL_VIDEODRIVER", "x11", 1);
         for (const char* name : {"varnBase.tpk", "varn.tpk"})
             if (!std::filesystem::exists(std::filesystem::path(QUORVEL_BINARY_DIR) / name))
                 GTEST_SKIP() << name << " not built";
@@ -66,6 +69,7 @@ protected:
         osSetProgramFolder(nullptr);
         osSetUserDataFolder(nullptr);
         if (!driver_.empty()) setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
+        else unsetenv("SDL_VIDEODRIVER");
     }
 
     // The program's start-up and frame loop until the window closes (the

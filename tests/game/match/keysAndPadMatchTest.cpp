@@ -166,6 +166,14 @@ int focusWatch(void*, SDL_Event* e) {
     return 0;
 }
 
+// The X server has no window manager here: the window is raised and then
+// given the focus, which it takes only once it is on the screen.
+void askForFocus(SDL_Window* window) {
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
+}
+
 void finish(const std::string& failure) {
     SRun& run = *g_run;
     run.failure = failure;
@@ -282,7 +290,7 @@ void keysAndPadStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
                 return;
             }
             SDL_AddEventWatch(focusWatch, nullptr);
-            SDL_SetWindowInputFocus(run.window);
+            askForFocus(run.window);
             run.focusAsked = true;
         } else if (g_focusGained || gameWindow()->HasKeyboardFocus()) {
             if (!gameWindow()->HasKeyboardFocus()) {
@@ -317,10 +325,10 @@ void keysAndPadStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
         } else if (++run.focusWait > kFocusTickLimit) {
             finish("the window never got the input focus");
             return;
-        } else if (run.focusWait % 30 == 0) {
+        } else if (run.focusWait % 10 == 0) {
             // Asked before the window was on the screen, the request is
             // dropped: ask again.
-            SDL_SetWindowInputFocus(run.window);
+            askForFocus(run.window);
         }
         consoleQueue("keysAndPadStep");
         return;
