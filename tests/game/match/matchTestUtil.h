@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +73,28 @@ inline std::filesystem::path placeSimBenchProgram(const std::filesystem::path& f
     if (ec)
         std::filesystem::copy_file(tool, bin / "simBench");
     return bin / "simBench";
+}
+
+// The per-tick checksums of `ticks` ticks of `map` from the headless bench,
+// in a process of its own (sound output off, nothing drawn), reading the
+// build's packs; run under `folder`. Empty (with a failure) when the bench
+// is missing or fails.
+inline std::vector<uint32_t> headlessBenchChecksums(const std::filesystem::path& folder, const char* map,
+                                                    int ticks) {
+    const std::filesystem::path program = placeSimBenchProgram(folder);
+    EXPECT_FALSE(program.empty()) << "simBench is missing: build the simBench target first";
+    if (program.empty()) return {};
+    const std::filesystem::path out = folder / "checksums.txt";
+    const std::string command = "'" + program.string() + "' --data '" + std::string(QUORVEL_BINARY_DIR) +
+                                "' --map " + map + " --ticks " + std::to_string(ticks) + " --out '" +
+                                out.string() + "' > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<uint32_t> checksums;
+    std::ifstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) checksums.push_back(static_cast<uint32_t>(std::stoul(line, nullptr, 16)));
+    return checksums;
 }
 
 // Everything a match touches, back to its start.

@@ -26,15 +26,6 @@ const fs::path kBuild = QUORVEL_BINARY_DIR;
 
 constexpr int kMatchTicks = 3600;   // the match's first minute
 
-std::vector<uint32_t> readHexLines(const fs::path& path) {
-    std::vector<uint32_t> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) out.push_back(static_cast<uint32_t>(std::stoul(line, nullptr, 16)));
-    return out;
-}
-
 class ParticleMatch : public match_test::ShippedMapTest {
 protected:
     void TearDown() override {
@@ -66,16 +57,7 @@ protected:
     }
 
     std::vector<uint32_t> headlessChecksums() {
-        const fs::path folder = fs::path(scratch) / "headless";
-        const fs::path program = match_test::placeSimBenchProgram(folder);
-        EXPECT_FALSE(program.empty()) << "simBench is missing: build the simBench target first";
-        if (program.empty()) return {};
-        const fs::path out = folder / "checksums.txt";
-        const std::string command = "'" + program.string() + "' --data '" + kBuild.string() + "' --map " +
-                                    kArenaBenchMap + " --ticks " + std::to_string(kMatchTicks) + " --out '" +
-                                    out.string() + "' > /dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        return readHexLines(out);
+        return match_test::headlessBenchChecksums(fs::path(scratch) / "headless", kArenaBenchMap, kMatchTicks);
     }
 
     size_t mostEmitters = 0;

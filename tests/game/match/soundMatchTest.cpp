@@ -107,15 +107,6 @@ void hearOnly(bool music) {
     symSet("AnnouncerVol", "0");
 }
 
-std::vector<uint32_t> readHexLines(const fs::path& path) {
-    std::vector<uint32_t> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) out.push_back(static_cast<uint32_t>(std::stoul(line, nullptr, 16)));
-    return out;
-}
-
 std::vector<int16_t> readSamples(const fs::path& path, uintmax_t from) {
     std::ifstream in(path, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(from));
@@ -176,19 +167,8 @@ protected:
         ASSERT_TRUE(simBenchRun(app, config, none, error)) << error;
     }
 
-    // The checksums of the same minute from the headless bench, in a
-    // process of its own (sound output off, nothing drawn).
     std::vector<uint32_t> headlessChecksums() {
-        const fs::path folder = fs::path(scratch) / "headless";
-        const fs::path program = match_test::placeSimBenchProgram(folder);
-        EXPECT_FALSE(program.empty()) << "simBench is missing: build the simBench target first";
-        if (program.empty()) return {};
-        const fs::path out = folder / "checksums.txt";
-        const std::string command = "'" + program.string() + "' --data '" + kBuild.string() + "' --map " +
-                                    kArenaBenchMap + " --ticks " + std::to_string(kMatchTicks) + " --out '" +
-                                    out.string() + "' > /dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        return readHexLines(out);
+        return match_test::headlessBenchChecksums(fs::path(scratch) / "headless", kArenaBenchMap, kMatchTicks);
     }
 
     // Runs the rest of the minute after its first tick; at the first shot
