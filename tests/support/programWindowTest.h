@@ -19,11 +19,14 @@
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>
 
+#include "TavoEngine/core/loop/tavoGameWindow.h"
 #include "TavoEngine/core/loop/tavoStartupServices.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
 #include "game/match/gameApp.h"
+#include "game/match/matchState.h"
 #include "tests/support/privateDisplay.h"
 #include "tests/support/testPacks.h"
 
@@ -43,6 +46,19 @@ inline std::vector<Rgb> loadShot(const std::string& path, int& w, int& h) {
     for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) out.push_back(Rgb{p[3 * i], p[3 * i + 1], p[3 * i + 2]});
     stbi_image_free(p);
     return out;
+}
+
+// Whether the arena match runs (loaded, past the loading screen).
+inline bool arenaMatchPlaying() {
+    return inGame && inRealMatch && !loadingMap && getCurrentMapName() == "Arena.lvl";
+}
+
+// Closes the game window as its close button would: the program's frame
+// loop ends and `runProgram` returns.
+inline void closeProgramWindow() {
+    OsWindowEvent close;
+    close.kind = OsEventKind::close;
+    gameWindowProc(close);
 }
 
 class ProgramWindowTest : public testing::Test {

@@ -176,9 +176,7 @@ bool dropBombOnGround(SRun& run) {
 void finish(const std::string& failure) {
     g_run->failure = failure;
     g_run->done = true;
-    OsWindowEvent close;
-    close.kind = OsEventKind::close;
-    gameWindowProc(close);
+    program_window::closeProgramWindow();
 }
 
 // Runs at the end of every tick (it queues itself again).
@@ -186,7 +184,7 @@ void drawnMatchStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
     if (g_run == nullptr || g_run->done) return;
     SRun& run = *g_run;
     ++run.ticks;
-    const bool playing = inGame && inRealMatch && !loadingMap && getCurrentMapName() == "Arena.lvl";
+    const bool playing = program_window::arenaMatchPlaying();
     if (!playing) {
         if (run.ticks > kLoadTickLimit) {
             finish("the arena did not start within a minute of play");

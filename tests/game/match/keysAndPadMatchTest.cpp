@@ -182,9 +182,7 @@ void finish(const std::string& failure) {
     if (run.padDevice >= 0) SDL_JoystickDetachVirtual(run.padDevice);
     run.pad = nullptr;
     run.padDevice = -1;
-    OsWindowEvent close;
-    close.kind = OsEventKind::close;
-    gameWindowProc(close);
+    program_window::closeProgramWindow();
 }
 
 void pushKey(SDL_Window* window, int scancode, bool down) {
@@ -268,7 +266,7 @@ void keysAndPadStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
     SRun& run = *g_run;
     ++run.ticks;
     if (run.ticks == 1) symSet("ArmySlot0Custom0", "Infantry");   // the army the settings screen would have chosen
-    const bool playing = inGame && inRealMatch && !loadingMap && getCurrentMapName() == "Arena.lvl";
+    const bool playing = program_window::arenaMatchPlaying();
     if (!playing || !playerExists(0) || playerAt(0)->craft == nullptr) {
         if (run.ticks > kLoadTickLimit) {
             finish("the arena did not start within a minute of play");
