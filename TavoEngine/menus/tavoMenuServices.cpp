@@ -15,6 +15,7 @@ struct MenuState {
     uint32_t     held       = 0;
     uint32_t     frameMask  = 0;
     uint32_t     moveMask   = 0;
+    int          focusId    = 0;
 };
 
 MenuState g_menu;
@@ -84,7 +85,18 @@ void menuEvent(const char* name) {
 
 bool setFocusId(int id) {
     noteMenuCall("focusId " + std::to_string(id));
-    return false;
+    if (id == -1)
+        return false;
+    g_menu.focusId = id;
+    return true;
+}
+
+int getFocusId() {
+    return g_menu.focusId;
+}
+
+void resetFocusId() {
+    g_menu.focusId = -1;
 }
 
 void setFocusByName(const char* name) {

@@ -25,11 +25,15 @@
 // permanently. `setFocusId` and `setFocusByName` give the focus to an item
 // of the loaded menus.
 //
+// Focus id. The items whose `Focus` equals the focus id are the focused
+// ones (tavoMenuTree.h). `setFocusId` refuses -1 (false, nothing changes)
+// and takes any other id; `getFocusId` reads it (0 at start) and
+// `resetFocusId` sets it to -1, so that no item holds the focus.
+//
 // This is the menu layer's stand-in until menus are built: the language
 // switch runs its script, the mouse state is kept as described, and the
 // updates are only counted (`nullMenuLog`). No menu file is read: the menu
-// calls are recorded in order in the log's `calls`, and `setFocusId`
-// answers false (there is no item to focus).
+// calls are recorded in order in the log's `calls`.
 //
 // Main thread only.
 
@@ -55,6 +59,8 @@ void     unloadMenu(const char* fileName);
 void     fadeOutMenu(const char* fileName, float seconds);
 void     unloadAllMenus();
 bool     setFocusId(int id);
+int      getFocusId();
+void     resetFocusId();
 void     setFocusByName(const char* name);
 
 // Mouse state.
@@ -83,4 +89,4 @@ struct CNullMenuLog {
     std::vector<std::string> calls;
 };
 const CNullMenuLog& nullMenuLog();
-void     nullMenuResetForTest();        // the log, the language and the mouse state
+void     nullMenuResetForTest();        // the log, the language, the mouse state and the focus id
