@@ -137,6 +137,9 @@ CMenuItem* findNamedChild(CMenuItem* item, const char* name) {
 }
 
 CMenuItem* findMenuItemByFocusId(const MenuRoots& roots, int32_t id) {
+    // -1 marks the items that never take the focus; as a focus id it means
+    // that no item holds it.
+    if (id == -1) return nullptr;
     return findInRoots(roots, [id](const CMenuItem* item) { return item->Focus == id; });
 }
 

@@ -56,7 +56,7 @@ MenuRoots&  menuRoots();
 CMenuItem*  findMenuItemByName(const MenuRoots& roots, const char* name);    // exact, case-sensitive
 CMenuItem*  findMenuItemByName(const char* name);
 CMenuItem*  findNamedChild(CMenuItem* item, const char* name);              // below item, not item itself
-CMenuItem*  findMenuItemByFocusId(const MenuRoots& roots, int32_t id);
+CMenuItem*  findMenuItemByFocusId(const MenuRoots& roots, int32_t id);   // none for -1
 CMenuItem*  getFocusedMenuItem(const MenuRoots& roots);                     // focus id == getFocusId()
 CMenuItem*  getFocusedMenuItem();
 // Appends every item named name in every root (all of them, depth first).

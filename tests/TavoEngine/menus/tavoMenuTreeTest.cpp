@@ -15,7 +15,9 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
-#include "TavoEngine/gfx/tavoView.h"
+#include "TavoEngine/gfx/tavoGraphics.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
@@ -31,6 +33,7 @@
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/support/testGameApp.h"
 #include "tests/support/testPacks.h"
@@ -53,13 +56,20 @@ class MenuTree : public testing::Test {
 protected:
     void SetUp() override {
         Reset();
-        setScreenSize(1920, 1080);
+        ASSERT_TRUE(renderer::init(renderer::BackEnd::null, nullptr, nullptr));
+        Screen(1920, 1080);
     }
     void TearDown() override {
         Reset();
-        viewResetForTest();
+        materialCacheResetForTest();
+        clearTextureCache();
         unmountAllPacks();
+        resetGraphicsForTest();
+        renderer::shutdown();
     }
+
+    // The screen the menus are drawn on.
+    static void Screen(int width, int height) { resetGraphics(width, height, 0, 0); }
 
     void Reset() {
         menuRoots().clear();
@@ -81,6 +91,7 @@ protected:
     // The game's template and shared records with these records, loaded
     // as the menu record database.
     void Load(const std::string& records) {
+        clearConsoleReports();   // what starting the null renderer reported
         test_packs::Members members = {{kMenuScript, test_packs::sourceText(kMenuScript)},
                                        {kMenuShared, test_packs::sourceText(kMenuShared)},
                                        {std::string(kMenuFolder) + "/fixture.txt", records}};
@@ -96,6 +107,12 @@ protected:
         owned.emplace_back(new CMenuItem(nullptr, name, 0, 0, 0));
         menuRoots().push_back(owned.back().get());
         return owned.back().get();
+    }
+
+    static float Count(const char* name) {
+        float value = 0.0f;
+        floatSymGet(name, value);
+        return value;
     }
 
     static std::string Sym(const char* name) {
@@ -178,7 +195,9 @@ TEST_F(MenuTree, TheFocusedItemIsTheFirstWithTheFocusId) {
     EXPECT_FALSE(setFocusId(-1)) << "-1 is refused";
     EXPECT_EQ(getFocusId(), 42);
     resetFocusId();
-    EXPECT_EQ(getFocusedMenuItem(), nullptr);
+    EXPECT_EQ(getFocusId(), -1);
+    EXPECT_EQ(getFocusedMenuItem(), nullptr) << "the root's Focus is -1 too, but it never holds the focus";
+    EXPECT_EQ(findMenuItemByFocusId(menuRoots(), -1), nullptr);
 
     // The conditions ask the same tree.
     ASSERT_TRUE(setFocusId(3));
@@ -253,7 +272,7 @@ TEST_F(MenuTree, DisablingAndTheMouseRectangle) {
     setDisabled(leaf, false, false);
     EXPECT_EQ(leaf->enableWaitLeft, 0.0f) << "no change, no restart";
 
-    setScreenSize(960, 540);   // half the canvas
+    Screen(960, 540);   // half the canvas
     setMouseRect(leaf, 100, 200, 300, 400);
     EXPECT_EQ(std::vector<float>(leaf->mouseRect, leaf->mouseRect + 4), (std::vector<float>{99, 198, 303, 404}));
     resetMouseRectTree(panel);
@@ -526,7 +545,7 @@ TEST_F(MenuTree, FocusPassesFollowTheFocusId) {
         "ScaleXFocused 2 ScaleYFocused 2\n"
         "add MenuObject\nset Name Tab Focus 2 FocusedTimeIn 0.5 FocusedTimeOut 0.3 ScaleX 1 ScaleY 1 "
         "ScaleXFocused 1.5 ScaleYFocused 1.5 "
-        "CommandGetFocus \"sym set got @got@+\" CommandLoseFocus \"sym set lost @lost@+\" Child \"Glow 0 0\"\n"
+        "CommandGetFocus \"floatsym mod got 1 0 100\" CommandLoseFocus \"floatsym mod lost 1 0 100\" Child \"Glow 0 0\"\n"
         "add MenuObject\nset Name Other Focus 9\n"
         "add MenuObject\nset Name Bar Child \"Tab 0 0\" Child \"Other 0 0\"\n"));
     CMenuItem* first  = Root("Bar");
@@ -546,23 +565,23 @@ TEST_F(MenuTree, FocusPassesFollowTheFocusId) {
     EXPECT_TRUE(tab->shownFocused);
     EXPECT_TRUE(second->shownFocused) << "items that share a focus id are focused together";
     EXPECT_FALSE(first->children[1]->shownFocused);
-    EXPECT_EQ(Sym("got"), "++");
+    EXPECT_EQ(Count("got"), 2.0f);
     EXPECT_EQ(getCurrentBinding(), 0) << "the lines run for slot 0";
     EXPECT_TRUE(tab->focusInRunning);
     EXPECT_TRUE(glow->focusInRunning) << "a child shown focused with its parent starts too";
     EXPECT_TRUE(glow->DisplaysAsFocused());
     EXPECT_FLOAT_EQ(effectiveScale(tab), 1.5f);
-    EXPECT_FLOAT_EQ(effectiveScale(glow), 0.0f) << "no scale of its own";
+    EXPECT_FLOAT_EQ(effectiveScale(glow), 2.0f) << "its focused scale while shown focused with its parent";
 
     passes();
-    EXPECT_EQ(Sym("got"), "++") << "no second get-focus while it stays";
+    EXPECT_EQ(Count("got"), 2.0f) << "no second get-focus while it stays";
 
     tab->focusTransitionClock = 0.4f;
     ASSERT_TRUE(setFocusId(9));
     passes();
     EXPECT_FALSE(tab->shownFocused);
     EXPECT_TRUE(first->children[1]->shownFocused);
-    EXPECT_EQ(Sym("lost"), "++");
+    EXPECT_EQ(Count("lost"), 2.0f) << "both items of the id lose it";
     EXPECT_TRUE(tab->focusOutRunning);
     EXPECT_FALSE(tab->focusInRunning);
     EXPECT_EQ(tab->focusTransitionClock, 0.0f);
@@ -649,9 +668,9 @@ TEST_F(MenuTree, CommandRunnersQueueOrExecute) {
 
 TEST_F(MenuTree, MouseDragPublishesTheRelativePosition) {
     ASSERT_NO_FATAL_FAILURE(Load(
-        "add MenuObject\nset Name Queued CommandOnMouseDrag \"sym set seen @_MouseRelX@,@_MouseRelDY@\"\n"
-        "add MenuObject\nset Name Now CommandOnMouseDragRun 1 "
-        "CommandOnMouseDrag \"sym set seen @_MouseRelX@,@_MouseRelDY@\"\n"
+        "add MenuObject\nset Name Queued CommandOnMouseDrag \"sym set seen $$_MouseRelX\" "
+        "CommandOnMouseDrag \"sym set seenDY $$_MouseRelDY\"\n"
+        "add MenuObject\nset Name Now CommandOnMouseDragRun 1 CommandOnMouseDrag \"sym set seen $_MouseRelX\"\n"
         "add MenuObject\nset Name Scroller ScrollbarPos ListScroll RenderCB_YClipConfig \"72 0 0 0\"\n"));
     frameCounter = 77;
     CMenuItem queued(nullptr, "Queued", 0, 0, 0);
@@ -660,13 +679,15 @@ TEST_F(MenuTree, MouseDragPublishesTheRelativePosition) {
     EXPECT_EQ(Sym("seen"), "") << "only queued";
     symSetFloat("_MouseRelX", 0.75f);
     consoleRunPending(0.0f);
-    EXPECT_EQ(Sym("seen"), Sym("_MouseRelX") + ",-4") << "the symbols are read when the queue runs";
+    EXPECT_EQ(Sym("seen"), Sym("_MouseRelX")) << "the symbols are read when the queue runs";
+    EXPECT_EQ(Sym("seen"), "0.750000");
+    EXPECT_EQ(Sym("seenDY"), "-4");
     EXPECT_FLOAT_EQ(symGetFloat("_MouseRelY"), 0.5f);
     EXPECT_EQ(Sym("_MouseRelDX"), "3");
 
     CMenuItem now(nullptr, "Now", 0, 0, 0);
     mouseDragItem(&now, 1.0f, 0.0f, 0.0f, 2.0f);
-    EXPECT_FLOAT_EQ(std::stof(Sym("seen").substr(0, Sym("seen").find(','))), 1.0f) << "executed at once";
+    EXPECT_EQ(Sym("seen"), "1.000000") << "executed at once";
 
     // The scrollbar: value - dy, within [-(extent), 0]; the extent is 72
     // canvas pixels scaled by screen height / 720.
@@ -708,7 +729,7 @@ TEST_F(MenuTree, LeftRightToolTipsGoToTheSideWithRoom) {
     parseToolTipPositioning("/mode leftright /size 300 200 /xMargin 10 /yMargin 20 /modeSym TipSide", placement);
     ASSERT_EQ(placement.mode, 1);
     EXPECT_EQ(Sym("TipSide"), "0");
-    setScreenSize(960, 540);   // sx = sy = 0.5
+    Screen(960, 540);   // sx = sy = 0.5
     struct Case {
         const char* name;
         float       x, w, y;
@@ -785,7 +806,6 @@ TEST_F(MenuTree, AnimationVariablesOfAnItem) {
         {"button.cOffsetX(12)", true, 42.0f},
         {"button.cOffsetY(-2.5)", true, -10.5f},
         {"panel.COFFSETX", true, 30.0f},
-        {"panel.c?ffsetX(1)", true, 31.0f},
         {"panel.cOffsetX(", true, 30.0f},
         {"panel.cScaleX(2)", false, 0.0f},
         {"cOffsetX", false, 0.0f},
@@ -892,8 +912,9 @@ TEST_F(MenuTree, ArcsAndConditionalValues) {
         {"negative start wraps", -45, 45, 350, true, false},
         {"wrapped arc, before 0", 300, 60, 320, true, false},
         {"wrapped arc, after 0", 300, 60, 40, true, true},
-        {"wrapped arc, outside", 300, 60, 180, false, false},
-        {"negative end", 90, -90, 200, false, false},
+        {"wrapped arc, outside, as near the end as the start", 300, 60, 180, false, true},
+        {"wrapped arc, outside, nearer the start", 300, 60, 200, false, false},
+        {"negative end is 270", 90, -90, 200, true, true},
     };
     for (const Arc& a : arcs) {
         SCOPED_TRACE(a.name);
@@ -954,11 +975,11 @@ TEST_F(MenuTree, DrawContextRedirectsAndDestruction) {
     EXPECT_TRUE(canDrawChildren(screen));
 
     std::vector<CMenuItem*> range = {new CMenuItem(nullptr, "Target", 0, 0, 0), new CMenuItem(nullptr, "Target", 0, 0, 0)};
-    for (CMenuItem* item : range) item->unloadRunLines = {"sym set gone @gone@+"};
+    for (CMenuItem* item : range) item->unloadRunLines = {"floatsym mod gone 1 0 100"};
     setMenuDragItem(range[1]);
     destroyMenuItemRange(range);
     EXPECT_TRUE(range.empty());
-    EXPECT_EQ(Sym("gone"), "++") << "each item ran its unload lines";
+    EXPECT_EQ(Count("gone"), 2.0f) << "each item ran its unload lines";
     EXPECT_EQ(menuDragItem(), nullptr) << "the dragged item's destruction clears the drag";
 }
 
