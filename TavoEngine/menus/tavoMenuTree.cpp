@@ -51,13 +51,11 @@ CMenuItem* findInRoots(const MenuRoots& roots, const Match& match) {
     return nullptr;
 }
 
-// The item's four companion items.
-CMenuItem* const* companions(const CMenuItem* item, CMenuItem* out[4]) {
-    out[0] = item->focusItem;
-    out[1] = item->padFocusItem;
-    out[2] = item->toolTipItem;
-    out[3] = item->conditionalItem;
-    return out;
+// Runs set on the item's four companion items.
+template <typename Set>
+void forCompanions(CMenuItem* item, const Set& set) {
+    for (CMenuItem* sub : {item->focusItem, item->padFocusItem, item->toolTipItem, item->conditionalItem})
+        set(sub);
 }
 
 bool insideMouseRect(const CMenuItem* item, float mx, float my) {
@@ -190,8 +188,7 @@ void setFadeOutTree(CMenuItem* item, float seconds) {
     item->fadeOutLength = seconds;
     item->fadeOutLeft   = seconds;
     for (CMenuItem* child : item->children) setFadeOutTree(child, seconds);
-    CMenuItem* subs[4];
-    for (int i = 0; i < 4; ++i) setFadeOutTree(companions(item, subs)[i], seconds);
+    forCompanions(item, [seconds](CMenuItem* sub) { setFadeOutTree(sub, seconds); });
 }
 
 void setFadeInTree(CMenuItem* item, float seconds) {
@@ -199,8 +196,7 @@ void setFadeInTree(CMenuItem* item, float seconds) {
     item->fadeInLength = seconds;
     item->fadeInLeft   = seconds;
     for (CMenuItem* child : item->children) setFadeInTree(child, seconds);
-    CMenuItem* subs[4];
-    for (int i = 0; i < 4; ++i) setFadeInTree(companions(item, subs)[i], seconds);
+    forCompanions(item, [seconds](CMenuItem* sub) { setFadeInTree(sub, seconds); });
 }
 
 void resetMouseRectTree(CMenuItem* item) {
