@@ -370,9 +370,10 @@ void destroyMenuItemRange(std::vector<CMenuItem*>& items) {
 
 bool isItemHidden(const CMenuItem* item) {
     if (item->hidden) return true;
-    const int local = netLocalPlayerIndex();
-    if (item->HiddenCheckByLocalPlayerIndex != -1 && local != item->HiddenCheckByLocalPlayerIndex) return true;
-    if (item->HiddenCheckByLocalPlayerIndexInv != -1 && local == item->HiddenCheckByLocalPlayerIndexInv) return true;
+    if (item->HiddenCheckByLocalPlayerIndex != -1 && netLocalPlayerIndex() != item->HiddenCheckByLocalPlayerIndex)
+        return true;
+    if (item->HiddenCheckByLocalPlayerIndexInv != -1 && netLocalPlayerIndex() == item->HiddenCheckByLocalPlayerIndexInv)
+        return true;
     for (uint32_t symbol : {item->HiddenCheckBySymbol, item->HiddenCheckBySymbol2}) {
         const char* value = symbol != 0 ? symGetPtrHash(symbol) : nullptr;
         if (value != nullptr && textToBool(value)) return true;
@@ -396,6 +397,8 @@ bool isItemHidden(const CMenuItem* item) {
         }
     }
     if (item->HideUnlessParentFocused && item->parent != nullptr && !item->parent->shownFocused) return true;
+    if ((item->RenderCB_Flags & (kMenuFlagActiveGame | kMenuFlagInGameOnly | kMenuFlagNoGssConnection)) == 0)
+        return false;
     const CGameAppBase* app = getGameApp();
     if ((item->RenderCB_Flags & kMenuFlagActiveGame) && !(app != nullptr && app->IsMatchRunning())) return true;
     if ((item->RenderCB_Flags & kMenuFlagInGameOnly) && !(app != nullptr && app->IsInMatch())) return true;
