@@ -46,8 +46,8 @@ class CConsoleArgs;
 
 using MenuRoots = std::vector<CMenuItem*>;
 
-// The roots of the loaded menus in menu-list order. The menu list fills
-// it; the list does not own the items through this reference.
+// The roots of the loaded menus in menu-list order (the menu list's own
+// vector; tests may fill it with items they own).
 MenuRoots&  menuRoots();
 
 // ---------------------------------------------------------------------------
@@ -56,7 +56,7 @@ MenuRoots&  menuRoots();
 CMenuItem*  findMenuItemByName(const MenuRoots& roots, const char* name);    // exact, case-sensitive
 CMenuItem*  findMenuItemByName(const char* name);
 CMenuItem*  findNamedChild(CMenuItem* item, const char* name);              // below item, not item itself
-CMenuItem*  findMenuItemByFocusId(const MenuRoots& roots, int32_t id);   // none for -1
+CMenuItem*  findMenuItemByFocusId(const MenuRoots& roots, int32_t id);      // none for -1
 CMenuItem*  getFocusedMenuItem(const MenuRoots& roots);                     // focus id == getFocusId()
 CMenuItem*  getFocusedMenuItem();
 // Appends every item named name in every root (all of them, depth first).
