@@ -406,8 +406,10 @@ void CMenuItem::Draw(const MenuDrawContext& context) {
                 } else if (CoordsAnimationSymHash != 0 && symGetPtrHash(CoordsAnimationSymHash) != nullptr) {
                     index = std::min(std::max(std::atoi(symGetPtrHash(CoordsAnimationSymHash)), 0), frames - 1);
                 } else if (CoordsAnimationFrameTimer > 0.0f) {
+                    // A whole number of fixed steps reaches the timer even
+                    // when the sum of the steps falls short by a rounding.
                     frameClock += kMenuFixedStep;
-                    while (frameClock >= CoordsAnimationFrameTimer) {
+                    while (frameClock + 1e-5f >= CoordsAnimationFrameTimer) {
                         index = index + 1 >= frames ? 0 : index + 1;
                         frameClock -= CoordsAnimationFrameTimer;
                     }

@@ -32,6 +32,41 @@ std::vector<CMenuItem*>& roots() {
     return list;
 }
 
+// Operations that walk the list or hold roots while console lines run
+// (loading, refreshing, drawing) mark the list busy: a root removed
+// meanwhile leaves the list at once but is destroyed when the outermost
+// such operation ends, so no walk is left holding a destroyed item.
+int                     g_busy = 0;
+std::vector<CMenuItem*> g_parked;
+
+// Menu files that load menu files (a "cmd" or "onloadrun" line) nest at
+// most this deep; a file loading itself would otherwise recurse forever.
+constexpr int kMenuLoadMaxDepth = 8;
+int           g_loadDepth = 0;
+
+class BusyScope {
+public:
+    BusyScope() { ++g_busy; }
+    ~BusyScope() {
+        if (--g_busy > 0)
+            return;
+        while (!g_parked.empty()) {
+            CMenuItem* root = g_parked.back();
+            g_parked.pop_back();
+            delete root;
+        }
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+bool isListed(const CMenuItem* root) {
+    for (const CMenuItem* entry : roots())
+        if (entry == root)
+            return true;
+    return false;
+}
+
 // The file name a root is compared with: ".txt" added when the name holds
 // no dot, cut to the given size.
 std::string composedName(const char* name, size_t limit) {
@@ -68,9 +103,13 @@ void removeRoots(Test selects) {
             continue;
         }
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        if (g_busy > 0) {
+            g_parked.push_back(root);
+            continue;
+        }
         delete root;
-        // Unload lines may have changed the list; start the walk again at
-        // the same place, which is safe because removed entries are gone.
+        // Unload lines may have changed the list; go on at the same place,
+        // which now holds the next entry.
         if (i > list.size())
             i = list.size();
     }
@@ -251,10 +290,19 @@ void loadMenu(const char* fileName, float fadeInSeconds) {
     const int n = std::snprintf(path, sizeof(path), "data/menus/%s", fileName);
     if (n < 0 || static_cast<size_t>(n) >= sizeof(path))
         return;
+    if (g_loadDepth >= kMenuLoadMaxDepth) {
+        debugPrintf("loadMenu: '%s' not loaded, menu files load each other %d deep", fileName, g_loadDepth);
+        return;
+    }
     CScriptFile file;
     if (!file.Open(path, 0))
         return;
     addUiSkipFrames(1);
+    BusyScope busy;
+    ++g_loadDepth;
+    struct DepthGuard {
+        ~DepthGuard() { --g_loadDepth; }
+    } depthGuard;
     file.args.splitOnComma = false;
     file.args.splitOnSlash = false;
 
@@ -265,14 +313,12 @@ void loadMenu(const char* fileName, float fadeInSeconds) {
     if (load.unloadLines.empty() && load.unloadRunLines.empty())
         return;
     for (CMenuItem* root : load.newRoots) {
+        // A root unloaded by a line run during the load takes nothing (it
+        // is parked, not yet destroyed).
+        if (!isListed(root))
+            return;
         if (root->NeverUnload)
             continue;
-        // The root may have been unloaded by a line run during the load.
-        bool listed = false;
-        for (CMenuItem* entry : roots())
-            listed = listed || entry == root;
-        if (!listed)
-            return;
         root->unloadQueueLines.insert(root->unloadQueueLines.end(), load.unloadLines.begin(),
                                       load.unloadLines.end());
         root->unloadRunLines.insert(root->unloadRunLines.end(), load.unloadRunLines.begin(),
@@ -309,14 +355,11 @@ void unloadMenusExceptFilter(const char* pattern) {
 void menuRefreshFilterName(const char* pattern, uint32_t flags) {
     // A refresh runs console lines; walk a copy so that a root unloaded by
     // them is not visited afterwards.
+    BusyScope busy;
     const std::vector<CMenuItem*> copy = roots();
-    for (CMenuItem* root : copy) {
-        bool listed = false;
-        for (CMenuItem* entry : roots())
-            listed = listed || entry == root;
-        if (listed)
+    for (CMenuItem* root : copy)
+        if (isListed(root))
             menuItemRefresh(root, pattern, flags);
-    }
 }
 
 void updateMenus(float dt) {
@@ -343,8 +386,11 @@ void drawMenus() {
     MenuDrawContext context;
     context.width  = getScreenWidth();
     context.height = getScreenHeight();
-    for (size_t i = 0; i < roots().size(); ++i)
-        roots()[i]->Draw(context);
+    BusyScope busy;
+    const std::vector<CMenuItem*> copy = roots();
+    for (CMenuItem* root : copy)
+        if (isListed(root))
+            root->Draw(context);
     setMenuDrawPass(0);
     flushQuads();
 }

@@ -19,6 +19,7 @@
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
+#include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
@@ -333,6 +334,37 @@ TEST_F(MenuList, FadeInReachesEveryItemAndRefreshFindsFilters) {
     kid->savedArgs[0] = "new";
     menuRefreshFilterName("Kid*", 0);
     EXPECT_EQ(kid->RenderCB_Text, "new");
+}
+
+// Lines run while menus load or draw may load and unload menus.
+TEST_F(MenuList, MenusLoadedAndUnloadedByTheirOwnLines) {
+    ASSERT_NO_FATAL_FAILURE(Mount(
+        "add MenuObject\nset Name Panel\n"
+        "add MenuObject\nset Name Kid\n"
+        "add MenuObject\nset Name Closer DrawOnConditional Kid DrawOnConditionalCond \"clearmenu\"\n",
+        {{"self.txt", "MO Panel {\n\tcmd \"loadmenu self\"\n}\n"},
+         {"selfUnload.txt", "MO Panel {\n}\nonunload {\n\tsym inc unloaded\n}\n"
+                            "onloadrun {\n\tclearmenu selfUnload\n}\nMO Panel {\n}\n"},
+         {"closer.txt", "MO Closer {\n}\nMO Panel {\n}\n"}}));
+    loadMenu("self.txt", 0.0f);
+    EXPECT_EQ(menuList().size(), 8u) << "a file loading itself stops at the nesting limit";
+
+    menuListResetForTest();
+    loadMenu("selfUnload.txt", 0.0f);
+    EXPECT_EQ(RootNames(), std::vector<std::string>{"Panel"}) << "the root built after the unload stays";
+    EXPECT_TRUE(menuList()[0]->unloadQueueLines.empty()) << "the unload lines belonged to the unloaded first root";
+
+    menuListResetForTest();
+    ASSERT_TRUE(renderer::init(renderer::BackEnd::null, nullptr, nullptr));
+    resetGraphicsForTest();
+    resetGraphics(1280, 720, 0, 0);
+    loadMenu("closer.txt", 0.0f);
+    ASSERT_EQ(menuList().size(), 2u);
+    drawMenus();
+    EXPECT_TRUE(menuList().empty()) << "a line run by the draw unloaded every menu";
+    drawMenus();
+    resetGraphicsForTest();
+    renderer::shutdown();
 }
 
 TEST(MenuIntArg, SymbolsAndNumbers) {
