@@ -1,7 +1,7 @@
-// The menus' per-frame cost on the null back end, with about 300 items
-// loaded: the game's pause menu loaded 23 times over (backdrop, panel,
-// buttons, slider and list: 13 items each, textured quads and draw
-// functions).
+// The menus' per-frame cost on the null back end, with 300 items loaded:
+// the game's pause menu loaded 25 times over (backdrop, panel, title,
+// three buttons, slider and knob, list and three rows: 12 items each,
+// textured quads and draw functions).
 //   BM_UpdateMenus   `updateMenus` once (focus passes, timing, subtree)
 //   BM_DrawMenus     `drawMenus` once and the frame closed
 //   BM_DirectQuads   the yardstick: one quad per item added straight to the
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kLoads = 23;
+constexpr int kLoads = 25;
 
 int countItems(const CMenuItem* item) {
     int n = 1;
