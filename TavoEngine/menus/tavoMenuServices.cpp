@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/util/tavoExec.h"
 
 namespace {
@@ -34,11 +35,6 @@ int currentLanguage() {
     return g_menu.language;
 }
 
-void menusUpdate(float dt) {
-    ++g_menu.log.menuUpdates;
-    g_menu.log.lastMenuDt = dt;
-}
-
 void gameUiUpdate(float)    { ++g_menu.log.uiUpdates; }
 void menu3dUpdate(float)    { ++g_menu.log.menu3dUpdates; }
 void menu3dDraw() {}
@@ -55,29 +51,8 @@ std::string text(const char* s) {
     return s != nullptr ? s : "";
 }
 
-std::string seconds(float value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
-    return buffer;
-}
 
 }  // namespace
-
-void loadMenu(const char* fileName, float fadeInSeconds) {
-    noteMenuCall("load " + text(fileName) + " " + seconds(fadeInSeconds));
-}
-
-void unloadMenu(const char* fileName) {
-    noteMenuCall("unload " + text(fileName));
-}
-
-void fadeOutMenu(const char* fileName, float secondsToFade) {
-    noteMenuCall("fadeout " + text(fileName) + " " + seconds(secondsToFade));
-}
-
-void unloadAllMenus() {
-    noteMenuCall("unloadAll");
-}
 
 void menuEvent(const char* name) {
     noteMenuCall("event " + text(name));
@@ -101,6 +76,8 @@ void resetFocusId() {
 
 void setFocusByName(const char* name) {
     noteMenuCall("focusName " + text(name));
+    if (const CMenuItem* item = findMenuItemByName(name))
+        setFocusId(item->Focus);
 }
 
 void setMousePosition(int x, int y) {

@@ -18,22 +18,23 @@
 // `mouseButtonChange` sets or clears the button's bit in the held mask and
 // puts the changed bit into the other two.
 //
-// Menu files. `loadMenu` loads a menu file by its file name, fading it in
-// over the seconds given (0: shown at once); `unloadMenu` removes a loaded
-// menu at once and `fadeOutMenu` fades it out and then removes it;
-// `unloadAllMenus` removes every menu but those the layer keeps
-// permanently. `setFocusId` and `setFocusByName` give the focus to an item
+// Menu files and the menu list are tavoMenuList.h (included here for the
+// callers of the menu services): `loadMenu`, `unloadMenu`, `fadeOutMenu`,
+// `unloadAllMenus`, and `updateMenus`, which the frame driver runs every
+// drawn frame. `setFocusId` and `setFocusByName` give the focus to an item
 // of the loaded menus.
 //
 // Focus id. The items whose `Focus` equals the focus id are the focused
 // ones (tavoMenuTree.h). `setFocusId` refuses -1 (false, nothing changes)
 // and takes any other id; `getFocusId` reads it (0 at start) and
 // `resetFocusId` sets it to -1, so that no item holds the focus.
+// `setFocusByName` takes the focus id of the first item of that name in
+// the loaded menus (nothing when none has it).
 //
-// This is the menu layer's stand-in until menus are built: the language
-// switch runs its script, the mouse state is kept as described, and the
-// updates are only counted (`nullMenuLog`). No menu file is read: the menu
-// calls are recorded in order in the log's `calls`.
+// The per-tick UI update, the 3-D menu elements, the chat routing and the
+// menu events are stand-ins until they are built: the updates are only
+// counted (`nullMenuLog`), the focus and event calls are recorded in order
+// in the log's `calls`.
 //
 // Main thread only.
 
@@ -41,11 +42,11 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/menus/tavoMenuList.h"
+
 void     setLanguage(int index);
 int      currentLanguage();
 
-// Per drawn frame.
-void     menusUpdate(float dt);
 // Per tick.
 void     gameUiUpdate(float dt);
 void     menu3dUpdate(float dt);
@@ -53,11 +54,7 @@ void     chatRoutingUpdate();
 // A named menu event to the loaded menus ("EndGame" when a match ends).
 void     menuEvent(const char* name);
 
-// Menu files and focus.
-void     loadMenu(const char* fileName, float fadeInSeconds);
-void     unloadMenu(const char* fileName);
-void     fadeOutMenu(const char* fileName, float seconds);
-void     unloadAllMenus();
+// Focus.
 bool     setFocusId(int id);
 int      getFocusId();
 void     resetFocusId();
@@ -78,14 +75,11 @@ void     clearMouseMoveButtonMask();    // every mouse move
 void     menu3dDraw();
 
 struct CNullMenuLog {
-    int   menuUpdates     = 0;
-    float lastMenuDt      = 0.0f;
     int   uiUpdates       = 0;     // gameUiUpdate calls
     int   menu3dUpdates   = 0;
     int   routingUpdates  = 0;
-    // The menu calls in order: "load <file> <fade-in %g>", "unload <file>",
-    // "fadeout <file> <seconds %g>", "unloadAll", "focusId <id>",
-    // "focusName <name>", "event <name>".
+    // The calls in order: "focusId <id>", "focusName <name>",
+    // "event <name>".
     std::vector<std::string> calls;
 };
 const CNullMenuLog& nullMenuLog();

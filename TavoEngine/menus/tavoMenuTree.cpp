@@ -101,11 +101,6 @@ private:
 
 }  // namespace
 
-MenuRoots& menuRoots() {
-    static MenuRoots roots;
-    return roots;
-}
-
 bool CMenuItem::DisplaysAsFocused() const {
     for (const CMenuItem* at = this; at != nullptr; at = at->parent) {
         if (at->shownFocused) return true;

@@ -46,8 +46,9 @@ class CConsoleArgs;
 
 using MenuRoots = std::vector<CMenuItem*>;
 
-// The roots of the loaded menus in menu-list order (the menu list's own
-// vector; tests may fill it with items they own).
+// The roots of the loaded menus in menu-list order: the menu list's own
+// vector (tavoMenuList.h), which owns the roots. Tests that place items of
+// their own in it take them out again before they go away.
 MenuRoots&  menuRoots();
 
 // ---------------------------------------------------------------------------
