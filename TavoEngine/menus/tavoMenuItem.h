@@ -361,6 +361,8 @@ public:
     // Keyboard input of the focused item: true when the item took it.
     bool        OnKey(int keyCode, uint32_t modifiers);
     bool        OnChar(uint8_t character);
+    // Focused, or shown focused with its parent (tavoMenuItemOps.h).
+    bool        DisplaysAsFocused() const;
 };
 
 // Refresh: for the item and, in turn, its children, focus item, pad focus
