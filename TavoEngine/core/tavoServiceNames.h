@@ -38,7 +38,8 @@
 //                                                                      core/tavoChatLine.h
 //   runMenuCmdScriptByHash              runMenuCmdScriptHash           util/tavoMenuCmd.h
 //   the "loadmenu" and "clearmenu" commands   =                        world/tavoMenuCommands.cpp
-//   loadMenu, setFocusId, unloadAllMenus, fadeOutMenu, unloadMenu   =  menus/tavoMenuServices.h
+//   loadMenu, unloadAllMenus, fadeOutMenu, unloadMenu   =             menus/tavoMenuList.h
+//   setFocusId                          =                              menus/tavoMenuServices.h
 //   focusMenuItemByName                 setFocusByName                 menus/tavoMenuServices.h
 //
 // Symbols
@@ -416,7 +417,7 @@
 //     updatePads, loadPadLibrary, loadKeyBindings   =
 //
 // Menus (menus/tavoMenuServices.h, tavoMenuFocus.h):
-//   menusUpdate                         updateMenus
+//   menusUpdate                         updateMenus                    menus/tavoMenuList.h
 //   chatLogUpdate                       drainDelayedChatLines, then updateFloatingNotices
 //                                       (built: menus/tavoChatWindow.h, tavoFloatingNotices.h)
 //   CMenuItem                           =  (built)                  menus/tavoMenuItem.h

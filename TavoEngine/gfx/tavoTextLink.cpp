@@ -88,6 +88,14 @@ CRichTextLink toRichTextLink(const CTextLink& link) {
     return out;
 }
 
+namespace {
+int g_menuDrawSequence = 0;
+}  // namespace
+
 int menuDrawSequence() {
-    return 0;
+    return g_menuDrawSequence;
+}
+
+void setMenuDrawSequence(int value) {
+    g_menuDrawSequence = value;
 }

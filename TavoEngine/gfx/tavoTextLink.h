@@ -74,6 +74,7 @@ void                          clearTextLinks();
 
 CRichTextLink toRichTextLink(const CTextLink& link);
 
-// The number of menu items drawn so far this frame. The menus' draw sets
-// it; until they draw, it stays 0.
+// The number of menu items drawn so far this frame: the menus' draw sets
+// it to 0 and every drawn item raises it by one.
 int  menuDrawSequence();
+void setMenuDrawSequence(int value);

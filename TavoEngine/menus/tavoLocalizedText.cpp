@@ -13,6 +13,7 @@
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoMenuItemOps.h"
+#include "TavoEngine/menus/tavoMenuItemState.h"
 #include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/menus/tavoMenuTextStores.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"

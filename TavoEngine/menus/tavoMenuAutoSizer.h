@@ -15,9 +15,22 @@
 //   findAutoSizerSet(name hash)   the set of that case-folded name hash,
 //                                 or null
 //
-// The sets come from "data/gameScripts/MenuAutoSizers.txt". Until that
-// file is read here the map is a stand-in filled through `addAutoSizerSet`
-// (tests).
+// The sets come from "data/gameScripts/MenuAutoSizers.txt" (console
+// script lines):
+//   Set <name> {                      begins a set
+//   add x1 y1 w1 h1 x2 y2 w2 h2       a normal and a focused rectangle
+//   sizeXMod <value>                  the margin
+//   }                                 ends the set
+// Other lines are reported and skipped; a second set of a name already
+// read is dropped (the first definition wins).
+//
+//   loadMenuAutoSizers()              reads the file into the map; false
+//                                     when it cannot be opened
+//   menuAutoSizerApply(name hash, text width, list, rectangle in/out)
+//       0 does nothing; the first call loads the file (once, found or
+//       not); an unknown set does nothing; else `autoSizerPick`
+//
+// `addAutoSizerSet` puts a set into the map directly (tests).
 //
 // Main thread only.
 
@@ -35,5 +48,7 @@ struct CMenuAutoSizer {
 
 bool                  autoSizerPick(const CMenuAutoSizer& set, float textWidth, int list, MenuRect& rect);
 const CMenuAutoSizer* findAutoSizerSet(uint32_t nameHash);
+bool                  loadMenuAutoSizers();
+bool                  menuAutoSizerApply(uint32_t nameHash, float textWidth, int list, MenuRect& rect);
 void                  addAutoSizerSet(const CMenuAutoSizer& set);   // replaces a set of the same hash
-void                  autoSizerSetsResetForTest();
+void                  autoSizerSetsResetForTest();                  // empty, not loaded

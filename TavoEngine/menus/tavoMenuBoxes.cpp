@@ -11,6 +11,7 @@
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuItemOps.h"
+#include "TavoEngine/menus/tavoMenuItemState.h"
 #include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/util/tavoSymbol.h"
 

@@ -584,7 +584,9 @@ void CMenuItem::ReadRecord(const char* name, int32_t depth) {
                 if (symExists("720p") && symGetInt("720p") != 0)
                     autoScrollSpeed *= 1.5f;
             } else if (options.ArgIs(i, "/autoScrollWait")) {
-                autoScrollWaitTime = options.ArgFloat(i + 1);
+                // The wait before the automatic scroll starts; the time
+                // waited so far starts at 0.
+                autoScrollWait = options.ArgFloat(i + 1);
             } else if (options.ArgIs(i, "/cache")) {
                 cachedTextBlock = nameHashNoCase(options.Arg(i + 1));
             } else if (options.ArgIs(i, "/stickscroll")) {

@@ -131,6 +131,29 @@ struct MenuTextBlock {
     void        ClearName()                     { name.clear(); }
 };
 
+// The draw context a parent hands its children (tavoMenuItemDraw.cpp):
+// the parent's placement point, its size (the screen for a root), the
+// offsets accumulated from the ancestors (added to drawn positions, not to
+// the children's placement points) and the flags: the low byte is the draw
+// pass (0 normal, 1 top, 2 debug), kMenuDrawDragImage marks the drag image.
+struct MenuDrawContext {
+    float   x = 0.0f, y = 0.0f;
+    float   width = 0.0f, height = 0.0f;
+    float   offsetX = 0.0f, offsetY = 0.0f;
+    int32_t flags = 0;
+};
+constexpr int32_t kMenuDrawDragImage = 0x100;
+
+// Where the placement put an item for one draw (tavoMenuItemLayout.cpp).
+struct MenuPlacement {
+    float lx = 0.0f, ly = 0.0f;                 // local position: scaled, anchored
+    float w = 0.0f, h = 0.0f;                   // size on the screen
+    float unscaledW = 0.0f, unscaledH = 0.0f;   // size before tiling and the screen scale
+    float sx = 1.0f, sy = 1.0f;                 // the screen scale
+    float offsetX = 0.0f, offsetY = 0.0f;       // the context's offsets plus this item's
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;   // on the screen, y downwards
+};
+
 // `RenderCB_Flags` bits.
 enum : int32_t {
     kMenuFlagShadowed          = 0x1,
@@ -363,7 +386,36 @@ public:
     bool        OnChar(uint8_t character);
     // Focused, or shown focused with its parent (tavoMenuItemOps.h).
     bool        DisplaysAsFocused() const;
+
+    // --- Layout, timing and drawing (tavoMenuItemLayout.cpp, tavoMenuItemDraw.cpp)
+    // The per-frame timing: fades, focus transitions, scrolling and
+    // animation keys, then the subtree. False when the fade-out has ended.
+    bool        UpdateTime(float dt);
+    // The texture rectangle of a state (0 normal, 1 pressed, 2 focused, 3
+    // disabled), auto-sized at the text scale when `AutoSizing` is set.
+    MenuRect    GetStateCoords(int state, float textScale);
+    // The width of the item's localised text at the scale; false when the
+    // text is not a localisation key.
+    bool        MeasureText(float scale, float& width);
+    // Places the item with the given rectangle in the context whose
+    // placement point is (px, py): size, screen scale, anchor, offsets.
+    void        Place(const MenuDrawContext& context, float px, float py, const MenuRect& rect,
+                      MenuPlacement& out) const;
+    // Draws the item and its subtree.
+    void        Draw(const MenuDrawContext& context);
 };
+
+// The screen scale of menu pixel values: with the reference height set and
+// different from the screen height, sy = screen height / reference height
+// and sx = (screen width / screen height) / (16 / 9) x sy; else 1 and 1.
+void        menuScreenScaleXY(float& sx, float& sy);
+// The shift an `Anchor` gives an item of size (w, h) in a parent of size
+// (pw, ph).
+void        menuAnchorShift(int32_t anchor, float pw, float ph, float w, float h, float& ax, float& ay);
+// Items with an anchor among those being drawn now (the placement raises
+// it for an anchored item while its subtree is drawn).
+int32_t     menuAnchoredAncestors();
+void        setMenuAnchoredAncestors(int32_t count);
 
 // Refresh: for the item and, in turn, its children, focus item, pad focus
 // item, tool-tip item and conditional item: an item whose non-empty

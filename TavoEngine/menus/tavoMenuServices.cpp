@@ -38,11 +38,6 @@ int currentLanguage() {
     return g_menu.language;
 }
 
-void menusUpdate(float dt) {
-    ++g_menu.log.menuUpdates;
-    g_menu.log.lastMenuDt = dt;
-}
-
 void gameUiUpdate(float)    { ++g_menu.log.uiUpdates; }
 void menu3dUpdate(float)    { ++g_menu.log.menu3dUpdates; }
 void menu3dDraw() {}
@@ -59,29 +54,8 @@ std::string text(const char* s) {
     return s != nullptr ? s : "";
 }
 
-std::string seconds(float value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
-    return buffer;
-}
 
 }  // namespace
-
-void loadMenu(const char* fileName, float fadeInSeconds) {
-    noteMenuCall("load " + text(fileName) + " " + seconds(fadeInSeconds));
-}
-
-void unloadMenu(const char* fileName) {
-    noteMenuCall("unload " + text(fileName));
-}
-
-void fadeOutMenu(const char* fileName, float secondsToFade) {
-    noteMenuCall("fadeout " + text(fileName) + " " + seconds(secondsToFade));
-}
-
-void unloadAllMenus() {
-    noteMenuCall("unloadAll");
-}
 
 void menuEvent(const char* name) {
     noteMenuCall("event " + text(name));

@@ -19,18 +19,16 @@
 // `mouseButtonChange` sets or clears the button's bit in the held mask and
 // puts the changed bit into the other two.
 //
-// Menu files. `loadMenu` loads a menu file by its file name, fading it in
-// over the seconds given (0: shown at once); `unloadMenu` removes a loaded
-// menu at once and `fadeOutMenu` fades it out and then removes it;
-// `unloadAllMenus` removes every menu but those the layer keeps
-// permanently. `setFocusId` and `setFocusByName` give the focus to an item
+// Menu files and the menu list are tavoMenuList.h (included here for the
+// callers of the menu services): `loadMenu`, `unloadMenu`, `fadeOutMenu`,
+// `unloadAllMenus`, and `updateMenus`, which the frame driver runs every
+// drawn frame. `setFocusId` and `setFocusByName` give the focus to an item
 // of the loaded menus.
 //
-// This is the menu layer's stand-in until menus are built: the language
-// switch runs its script, the mouse state is kept as described, and the
-// updates are only counted (`nullMenuLog`). No menu file is read: the menu
-// calls are recorded in order in the log's `calls`, and `setFocusId`
-// answers false (there is no item to focus).
+// The per-tick UI update, the 3-D menu elements, the chat routing, the
+// focus and the menu events are stand-ins until they are built: the
+// updates are only counted (`nullMenuLog`), the focus and event calls are
+// recorded in order in the log's `calls`, and `setFocusId` answers false.
 //
 // Main thread only.
 
@@ -38,11 +36,11 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/menus/tavoMenuList.h"
+
 void     setLanguage(int index);
 int      currentLanguage();
 
-// Per drawn frame.
-void     menusUpdate(float dt);
 // Per tick.
 void     gameUiUpdate(float dt);
 void     menu3dUpdate(float dt);
@@ -50,11 +48,7 @@ void     chatRoutingUpdate();
 // A named menu event to the loaded menus ("EndGame" when a match ends).
 void     menuEvent(const char* name);
 
-// Menu files and focus.
-void     loadMenu(const char* fileName, float fadeInSeconds);
-void     unloadMenu(const char* fileName);
-void     fadeOutMenu(const char* fileName, float seconds);
-void     unloadAllMenus();
+// Focus.
 bool     setFocusId(int id);
 void     setFocusByName(const char* name);
 
@@ -73,14 +67,11 @@ void     clearMouseMoveButtonMask();    // every mouse move
 void     menu3dDraw();
 
 struct CNullMenuLog {
-    int   menuUpdates     = 0;
-    float lastMenuDt      = 0.0f;
     int   uiUpdates       = 0;     // gameUiUpdate calls
     int   menu3dUpdates   = 0;
     int   routingUpdates  = 0;
-    // The menu calls in order: "load <file> <fade-in %g>", "unload <file>",
-    // "fadeout <file> <seconds %g>", "unloadAll", "focusId <id>",
-    // "focusName <name>", "event <name>".
+    // The calls in order: "focusId <id>", "focusName <name>",
+    // "event <name>".
     std::vector<std::string> calls;
 };
 const CNullMenuLog& nullMenuLog();

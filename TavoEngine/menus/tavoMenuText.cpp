@@ -11,6 +11,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/menus/tavoMenuItemOps.h"
+#include "TavoEngine/menus/tavoMenuItemState.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
 #include "TavoEngine/util/tavoSymbol.h"
 

@@ -6,6 +6,10 @@
 //
 //   canvasHeight()          the height of the reference canvas that menu
 //                           pixel values are given on (1080)
+//   UI input state          the frames the focus and pad code skips (one
+//                           per menu file loaded) and the time it ignores
+//                           input (raised by a menu fade-out): kept here
+//                           until the focus and pad code owns them
 //
 // The reset of the HUD's text caches, `invalidateTextCaches`, is the wrap
 // cache's (tavoLocalizedText.h).
@@ -16,5 +20,13 @@
 
 float canvasHeight();
 
-// Tests: the text caches reset and their call count back to 0.
+int   uiSkipFrames();
+void  addUiSkipFrames(int frames);
+float uiIgnoreInputTime();
+void  raiseUiIgnoreInputTime(float seconds);   // to seconds when that is larger
+// Where the dragged item was grabbed, in pixels from its corner (0, 0
+// until dragging is built).
+void  menuDragGrabOffset(float& x, float& y);
+
+// Tests: the stand-ins' state, the text caches and their call count reset.
 void menusPendingResetForTest();

@@ -578,6 +578,7 @@ void CGameApp::OnMouseMove(int x, int y) {
 void CGameApp::EndSceneDraw() {
     hudOverlaysDraw();
     drawFloatingNotices();
+    drawMenus();
 }
 
 void CGameApp::UpdateMousePick(float) {

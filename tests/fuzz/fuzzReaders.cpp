@@ -24,6 +24,8 @@ const CFuzzReader kReaders[] = {
     {"propertyFile", fuzzPropertyFile},
     {"stateController", fuzzStateController},
     {"menuCmd", fuzzMenuCmd},
+    {"menuFile", fuzzMenuFile},
+    {"menuAutoSizers", fuzzMenuAutoSizers},
     {"tutorial", fuzzTutorial},
     {"varnDef", fuzzVarnDef},
     {"unitTypeTable", fuzzUnitTypeTable},

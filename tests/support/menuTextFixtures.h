@@ -65,6 +65,7 @@ protected:
         setScreenSize(1920, 1080);
         ResetState();
         setMenuDrawLogging(true);
+        setClockHost(nullptr);            // never paused
         setClockTimeSource(&time_);
         clockInit();
         clockTick();                      // a first frame of no time

@@ -1,7 +1,7 @@
 #pragma once
 // The tests that play the arena drawn: the program's own start-up (the
 // settings reading the build's packs) in a 640 x 360 window on a private X
-// server at "Medium" quality without sound, each test driving the match
+// server at "Medium" quality without sound (another size when a test asks), each test driving the match
 // from a console command the autoexec's queue reaches. Skipped where no
 // display can be had or the packs are not built; every run writes into its
 // own scratch folder (program, user, settings and shader-cache folders).
@@ -89,9 +89,10 @@ protected:
     }
 
     // The program's start-up and frame loop until the window closes (the
-    // test's driver quits it); the exit code.
-    static int runProgram() {
-        const char* argv[] = {"quorvel", "/res", "640", "360", "/gfx", "Medium", "/nosound"};
+    // test's driver quits it) in a window of the given size; the exit code.
+    static int runProgram(int width = 640, int height = 360) {
+        const std::string w = std::to_string(width), h = std::to_string(height);
+        const char* argv[] = {"quorvel", "/res", w.c_str(), h.c_str(), "/gfx", "Medium", "/nosound"};
         const int argc = static_cast<int>(sizeof(argv) / sizeof(argv[0]));
         startupServices().PrepareGameTables();
         auto* settings = new CGameSettings();   // like the program's: kept to the end

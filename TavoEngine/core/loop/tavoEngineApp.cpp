@@ -281,7 +281,7 @@ bool CEngineApp::Update() {
     particlesFrameUpdate(scaled, paused);
     updateCameraShake(scaled);
     updateDecals(scaled);
-    menusUpdate(acc);
+    updateMenus(acc);
     updateFloatingTexts(scaled);
     drainDelayedChatLines();
     updateFloatingNotices(acc);

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
@@ -17,25 +21,71 @@ using Calls = std::vector<std::string>;
 
 class MenuCommandsTest : public testing::Test {
 protected:
-    void SetUp() override { reset(); }
+    void SetUp() override {
+        reset();
+        // One root per menu file; its record is not needed.
+        const std::string menu = "MO Bare {\n}\n";
+        test_packs::mountMembers({{"data/menus/Main.txt", menu},
+                                  {"data/menus/hud.mnu", menu},
+                                  {"data/menus/Pop.txt", menu},
+                                  {"data/menus/dialogs/Quit.txt", menu}});
+        setMenuObjectRecordsForTest(&records_);
+    }
     void TearDown() override {
         reset();
         unmountAllPacks();
+        menuRecordsResetForTest();
     }
 
     static void reset() {
         consoleExecute("clearmenu");          // forgets every menu the commands recorded
+        menuListResetForTest();
         nullMenuResetForTest();
         mapMenuStateReset();
         prefabResetForTest();
         clearConsoleReports();
     }
 
+    // What the line did to the menu list ("load <file> <fade-in>",
+    // "fadeout <file> <seconds>", "unload <file>"), then the focus calls.
     static Calls run(const std::string& line) {
+        struct Root {
+            const CMenuItem* item;
+            std::string      file;
+            float            fadeOut;
+        };
+        std::vector<Root> before;
+        for (const CMenuItem* root : menuList())
+            before.push_back({root, root->menuFileName, root->fadeOutLength});
         nullMenuResetForTest();
         consoleExecute(line.c_str());
-        return nullMenuLog().calls;
+        Calls calls;
+        char text[160];
+        for (const Root& old : before) {
+            const CMenuItem* now = nullptr;
+            for (const CMenuItem* root : menuList())
+                if (root == old.item) now = root;
+            if (now == nullptr) {
+                calls.push_back("unload " + old.file);
+            } else if (now->fadeOutLength != old.fadeOut) {
+                std::snprintf(text, sizeof text, "fadeout %s %g", old.file.c_str(),
+                              static_cast<double>(now->fadeOutLength));
+                calls.push_back(text);
+            }
+        }
+        for (const CMenuItem* root : menuList()) {
+            bool known = false;
+            for (const Root& old : before) known = known || old.item == root;
+            if (known) continue;
+            std::snprintf(text, sizeof text, "load %s %g", root->menuFileName.c_str(),
+                          static_cast<double>(root->fadeInLength));
+            calls.push_back(text);
+        }
+        calls.insert(calls.end(), nullMenuLog().calls.begin(), nullMenuLog().calls.end());
+        return calls;
     }
+
+    CRecord records_;
 };
 
 TEST_F(MenuCommandsTest, LoadMenuForms) {
@@ -100,6 +150,7 @@ TEST_F(MenuCommandsTest, ClearMenuForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        menuListResetForTest();
         run("loadmenu Main");
         ASSERT_TRUE(isMenuLoaded("Main"));
         EXPECT_EQ(run(c.line), c.calls);
@@ -110,7 +161,7 @@ TEST_F(MenuCommandsTest, ClearMenuForms) {
 TEST_F(MenuCommandsTest, ClearMenuWithoutNameForgetsEveryMenu) {
     run("loadmenu Main");
     run("loadmenu Singleton Pop");
-    EXPECT_EQ(run("clearmenu"), Calls{"unloadAll"});
+    EXPECT_EQ(run("clearmenu"), (Calls{"unload Main.txt", "unload Pop.txt"}));
     EXPECT_FALSE(isMenuLoaded("Main"));
     EXPECT_FALSE(isMenuLoaded("Pop"));
     EXPECT_EQ(run("loadmenu Singleton Pop"), (Calls{"load Pop.txt 0"}));

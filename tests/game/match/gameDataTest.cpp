@@ -14,6 +14,9 @@
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
@@ -61,6 +64,8 @@ protected:
         unlockCatalogueResetForTest();
         hudServicesResetForTest();
         accountServicesResetForTest();
+        menuListResetForTest();
+        menuRecordsResetForTest();
         nullMenuResetForTest();
         setLobbyToJoin(0);
         clearConsoleReports();
@@ -109,6 +114,12 @@ const Members kGamePack = {
     {"data/gameScripts/MenuCmds.txt", "Script FromGamePack {\n\tcmd \"sym set GamePackScript 1\"\n}\n"},
     {"data/gameScripts/ProjectileEffects.txt", "ProjEffect Default {\n\tspin 15\n}\n"},
     {"data/gameScripts/varnUnlockInfo.txt", "unlockType Natasha {\n\tcategory Pilot\n}\n"},
+    {"data/gameScripts/rdb_menuData.txt",
+     "template MenuObject\n"
+     "property Name type string, flag keyfield\n"
+     "add MenuObject\n"
+     "set Name FrontPanel\n"},
+    {"data/menus/front.txt", "MO FrontPanel {\n\tpos 10 20\n}\n"},
 };
 
 TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
@@ -129,8 +140,12 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
     EXPECT_EQ(script_test::sym("Updated"), "1") << "the engine's data step ran";
     EXPECT_TRUE(physIsReady()) << "the first data step starts physics";
     EXPECT_EQ(onlineServicesLog().lastPostEndpoint, "messages");
-    const std::vector<std::string>& menuCalls = nullMenuLog().calls;
-    EXPECT_NE(std::find(menuCalls.begin(), menuCalls.end(), "load front.txt 0"), menuCalls.end());
+    ASSERT_EQ(menuList().size(), 1u) << "\"MainMenu\" is loaded as a menu";
+    EXPECT_EQ(menuList()[0]->menuFileName, "front.txt");
+    EXPECT_EQ(menuList()[0]->Name, "FrontPanel");
+    EXPECT_NE(menuList()[0]->record, nullptr);
+    EXPECT_EQ(menuList()[0]->X, 10);
+    EXPECT_EQ(menuList()[0]->Y, 20);
     ASSERT_EQ(script_test::pendingLines().size(), 1u);
     EXPECT_EQ(script_test::pendingLines()[0].text, "steam joinlobby 4242");
     script_test::drainPending();
@@ -185,7 +200,7 @@ TEST_F(GameDataLoad, MissingGamePacksAreSkipped) {
     ASSERT_NE(gameDataRoot(), nullptr);
     EXPECT_TRUE(gameDataRoot()->children.empty());
     EXPECT_EQ(projEffectCount(), 0) << "no record scripts: no effect names";
-    EXPECT_TRUE(nullMenuLog().calls.empty()) << "no \"MainMenu\": no menu is loaded";
+    EXPECT_TRUE(menuList().empty()) << "no \"MainMenu\": no menu is loaded";
     EXPECT_FALSE(unitTypeTableLoaded()) << "no unit type file: an empty table";
 }
 

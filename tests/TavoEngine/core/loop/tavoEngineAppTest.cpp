@@ -22,7 +22,13 @@
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/platform/tavoPadSdl.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/recorddb/tavoRecord.h"
+#include "tests/support/testPacks.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetPump.h"
 #include "TavoEngine/platform/tavoTimeSource.h"
@@ -503,15 +509,27 @@ TEST_F(FrameDriver, TheTickGetsSpeedTimesTheStepAndDrawingTheFrameTime) {
 }
 
 TEST_F(FrameDriver, LeftOutFramesHandTheirTimeToTheNextDrawnFrame) {
+    // A menu fading in shows the time the menu update was given.
+    CRecord noRecords;
+    setMenuObjectRecordsForTest(&noRecords);
+    test_packs::mountMembers({{"data/menus/probe.txt", "MO Probe {\n}\n"}});
+    loadMenu("probe.txt", 10.0f);
+    ASSERT_EQ(menuList().size(), 1u);
+    const CMenuItem* probe = menuList()[0];
+
     warmUp();
     app.tickWork = kPeriod * 5 / 2;   // 1.5 periods late: two frames left out
     app.Frame();
     app.tickWork = 0;
     app.Frame();
     app.Frame();
+    const float fadeLeft = probe->fadeInLeft;
     app.Frame();
     const float step = 1.0f / 60.0f;
-    EXPECT_FLOAT_EQ(nullMenuLog().lastMenuDt, 3 * step);
+    EXPECT_FLOAT_EQ(fadeLeft - probe->fadeInLeft, 3 * step);
+    menuListResetForTest();
+    unmountAllPacks();
+    menuRecordsResetForTest();
     EXPECT_FLOAT_EQ(gfxStandInLog().lastParticleDt, 3 * step);
 }
 
