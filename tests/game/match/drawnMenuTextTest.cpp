@@ -6,8 +6,9 @@
 // the chat pane and a tool-tip bubble, and a few frames later a screenshot
 // is taken. In it each button's label, the bubble's tip and the chat lines
 // are bright text pixels inside their boxes: the buttons' and the bubble's
-// dark fill on both sides of every text pixel in a row, and the chat pane's
-// rectangle on the darkened arena. Without a display the case skips.
+// dark fill on both sides of every text pixel in a row, and the newest
+// eight chat lines in the chat pane's rectangle over the darkened screen.
+// Without a display the case skips.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "TavoEngine/menus/tavoChatWindow.h"
+#include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -40,6 +42,8 @@ struct SRun {
     std::string shot;
     std::string failure;
     bool        done = false;
+    size_t      chatLines = 0;
+    bool        chatKey = false;
 };
 
 SRun* g_run = nullptr;
@@ -73,6 +77,8 @@ void drawnMenuTextStep(CConsoleArgs&, CBaseObject*) {
             for (int i = 0; i < 12; ++i) gameMessage(kMsgChatWindow, "Pilot%d: HOLD THE RIDGE %d", i % 3, i);
             consoleExecute("loadmenu pauseMenu");
             consoleExecute("loadmenu pauseChat");
+            run.chatLines = chatWindow(kChatWindowMain).lines.size();
+            run.chatKey = localTextExists("_chat_");
             run.loadedFrame = building;
         }
     } else if (building - run.loadedFrame == static_cast<uint32_t>(kMenuFrames)) {
@@ -155,6 +161,8 @@ TEST_F(DrawnMenuText, LabelsTipAndChatLinesShowInsideTheirBoxes) {
     ASSERT_EQ(runProgram(kWidth, kHeight), 0);
     ASSERT_TRUE(run.done) << "the window closed before the probe";
     ASSERT_EQ(run.failure, "");
+    EXPECT_EQ(run.chatLines, 12u);
+    EXPECT_TRUE(run.chatKey);
 
     int w = 0, h = 0;
     const std::vector<Rgb> shot = loadShot(run.shot, w, h);
@@ -168,7 +176,7 @@ TEST_F(DrawnMenuText, LabelsTipAndChatLinesShowInsideTheirBoxes) {
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         const Box button = {panelLeft + 64 * s, panelTop + (120 + 90 * k) * s, 448 * s, 64 * s};
-        const Box inner  = {button.left + 6 * s, button.top + 6 * s, button.w - 12 * s, button.h - 12 * s};
+        const Box inner  = {button.left + 24 * s, button.top + 6 * s, button.w - 48 * s, button.h - 12 * s};
         const TextCount label = textInside(shot, w, inner);
         EXPECT_GT(label.enclosed, 40) << "the label's pixels";
         EXPECT_LT(label.open, label.enclosed / 10 + 1) << "text outside the fill";
@@ -190,11 +198,15 @@ TEST_F(DrawnMenuText, LabelsTipAndChatLinesShowInsideTheirBoxes) {
     const Box below = {40 * s, 1045 * s, 600 * s, 30 * s};
     EXPECT_GT(textPixels(shot, w, pane), 8 * 40) << "eight chat lines";
     EXPECT_EQ(textPixels(shot, w, below), 0);
-    // The lines' rows: text in each 30-pixel band of the pane.
-    for (int line = 0; line < 8; ++line) {
-        SCOPED_TRACE(line);
-        EXPECT_GT(textPixels(shot, w, {pane.left, pane.top + 30 * s * line, pane.w, 30 * s}), 20);
+    // The lines: eight runs of rows holding text, one under the other.
+    int runs = 0;
+    bool inRun = false;
+    for (int y = static_cast<int>(pane.top); y < static_cast<int>(pane.top + pane.h); ++y) {
+        const bool text = textPixels(shot, w, {pane.left, static_cast<float>(y), pane.w, 1}) > 0;
+        if (text && !inRun) ++runs;
+        inRun = text;
     }
+    EXPECT_EQ(runs, 8);
 }
 
 }  // namespace
