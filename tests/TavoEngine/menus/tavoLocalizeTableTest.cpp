@@ -74,6 +74,20 @@ TEST_F(LocalizeTableTest, LineKinds) {
     }
 }
 
+TEST_F(LocalizeTableTest, KeyTestsByNameAndByHash) {
+    localizeText("Known", "text");
+    localizeText("Empty", "");
+    struct Case {
+        const char* key;
+        bool        exists;
+    } cases[] = {{"Known", true}, {"Empty", true}, {"known", false}, {"Unknown", false}, {"", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(localTextExists(c.key), c.exists) << c.key;
+        EXPECT_EQ(isLocalizedKey(nameHash(c.key)), c.exists) << c.key;
+    }
+    EXPECT_FALSE(localTextExists(nullptr));
+}
+
 TEST_F(LocalizeTableTest, MissingFileLeavesTheTable) {
     localizeText("Kept", "kept");
     EXPECT_FALSE(loadLocalizationTable("data/Local/none.txt", 0));
