@@ -10,8 +10,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
-#include "TavoEngine/menus/tavoMenuItemOps.h"
-#include "TavoEngine/menus/tavoMenuItemState.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/util/tavoSymbol.h"
 

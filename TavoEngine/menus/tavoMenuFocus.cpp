@@ -3,7 +3,6 @@
 namespace {
 
 struct MenuFocusState {
-    CMenuItem*       focused = nullptr;
     std::string      toolTipText;
     bool             overClickable = false;
     int              statsRow      = 0;
@@ -15,14 +14,6 @@ MenuFocusState& state() {
 }
 
 }  // namespace
-
-CMenuItem* getFocusedMenuItem() {
-    return state().focused;
-}
-
-void setFocusedMenuItem(CMenuItem* item) {
-    state().focused = item;
-}
 
 const std::string& activeToolTipText() {
     return state().toolTipText;

@@ -1,16 +1,17 @@
 #pragma once
 // Menu focus: what console conditions ask of the menu layer.
 //
-//   focus     at most one menu item, in any loaded menu, holds the focus;
-//             `getFocusedMenuItem` gives it, or null when none does
+//   focus     the focus id (`getFocusId`, tavoMenuServices.h); the focused
+//             item is the first item of the loaded menus whose `Focus`
+//             equals it (`getFocusedMenuItem`, tavoMenuTree.h), or null
+//             when none does; `isFocusedItemEditable` tells whether that
+//             item takes typed text
 //
 // (Floating notices, which the same conditions clear, are
 // tavoFloatingNotices.h.)
 //
-// This is the menu layer's stand-in until menus are built (menu items are
-// tavoMenuItem.h's). The setters are what the real layer will update: the
-// focus moves (`setFocusedMenuItem`, null = no focus). `menuFocusReset`
-// forgets all of it.
+// The state below is what the mouse update keeps; `menuFocusReset`
+// forgets it.
 //
 //   tool-tip    the text of the tool-tip on screen: the mouse update empties
 //               it at its start and sets it while a tool-tip is up, so it is
@@ -28,8 +29,8 @@
 
 class CMenuItem;   // tavoMenuItem.h
 
-CMenuItem* getFocusedMenuItem();
-void       setFocusedMenuItem(CMenuItem* item);
+CMenuItem* getFocusedMenuItem();          // tavoMenuTree.cpp
+bool       isFocusedItemEditable();
 
 // Tool-tip text, hover flag and the stats list's first row.
 const std::string& activeToolTipText();

@@ -20,6 +20,7 @@
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/input/tavoPadButtons.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -191,19 +192,9 @@ Vec3 offsetFromText(const std::string& text) {
     return out;
 }
 
-// Colour text: "0x" and exactly six hexadecimal digits, else up to three
-// floats with the missing ones 0.
+// Colour text (`parseItemColour`).
 Vec3 colourFromText(const std::string& text) {
-    if (text.size() == 8 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        int digits[6];
-        bool ok = true;
-        for (int i = 0; i < 6 && ok; ++i)
-            ok = hexDigitValue(text[2 + i], &digits[i]);
-        if (ok)
-            return Vec3{(digits[0] * 16 + digits[1]) / 255.0f, (digits[2] * 16 + digits[3]) / 255.0f,
-                        (digits[4] * 16 + digits[5]) / 255.0f};
-    }
-    return offsetFromText(text);
+    return parseItemColour(text.c_str());
 }
 
 MenuRect rectFromText(const std::string& text) {
@@ -226,17 +217,9 @@ std::vector<std::string> readValues(CRecord* rec, const char* name) {
     return out;
 }
 
-// The integer of a child line's position token: an integer, or "$" and the
-// name of an existing symbol, else 0.
+// The integer of a child line's position token (`itemIntArg`).
 int32_t positionArg(const CConsoleArgs& args, int index) {
-    const char* token = args.Arg(index);
-    if (token == nullptr || *token == '\0')
-        return 0;
-    if (args.ArgIsInt(index, 0))
-        return args.ArgInt(index);
-    if (token[0] == '$' && symExists(token + 1))
-        return symGetInt(token + 1);
-    return 0;
+    return itemIntArg(args, index);
 }
 
 // Platform names of the child line's "/platform" option.
@@ -1042,15 +1025,7 @@ void menuItemRefresh(CMenuItem* item, const char* pattern, uint32_t flags) {
 void setDisabledTree(CMenuItem* item, bool value, bool immediate) {
     if (item == nullptr)
         return;
-    if (value && immediate) {
-        item->disabledFadeTimer = 0.0f;
-        item->alpha = 0.0f;
-    }
-    if ((item->disabled != 0) != value) {
-        item->disabled = value ? 1 : 0;
-        if (!value)
-            item->enableWaitLeft = item->DisabledAlphaTimeInPreWait;
-    }
+    setDisabled(item, value, immediate);
     for (CMenuItem* child : item->children)
         setDisabledTree(child, value, immediate);
 }

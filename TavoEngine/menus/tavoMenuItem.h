@@ -360,6 +360,9 @@ public:
     // subtree in order) whose `Name` equals name exactly; sub-items are
     // not searched.
     void        CollectByName(const char* name, std::vector<CMenuItem*>& out);
+    // Shown as focused: focused, or `DisplayAsFocusedIfParentFocused` and
+    // the parent shown as focused (recursively up the parents).
+    bool        DisplaysAsFocused() const;
 
     // Reading the record (at creation) and its dynamic part (again on a
     // refresh; keepState leaves alpha, hidden and disabled).
@@ -384,8 +387,6 @@ public:
     // Keyboard input of the focused item: true when the item took it.
     bool        OnKey(int keyCode, uint32_t modifiers);
     bool        OnChar(uint8_t character);
-    // Focused, or shown focused with its parent (tavoMenuItemOps.h).
-    bool        DisplaysAsFocused() const;
 
     // --- Layout, timing and drawing (tavoMenuItemLayout.cpp, tavoMenuItemDraw.cpp)
     // The per-frame timing: fades, focus transitions, scrolling and
@@ -424,9 +425,10 @@ void        setMenuAnchoredAncestors(int32_t count);
 // re-reads its dynamic properties (keep state = flags bit 0).
 void        menuItemRefresh(CMenuItem* item, const char* pattern, uint32_t flags);
 
-// Sets the disabled flag of the item and its subtree. Enabling restarts
-// the enable wait from `DisabledAlphaTimeInPreWait`; disabling with
-// immediate ends the disabled fade at once (alpha 0).
+// Sets the disabled flag of the item and its subtree, each as
+// `setDisabled` (tavoMenuTree.h): enabling restarts the enable wait from
+// `DisabledAlphaTimeInPreWait`; disabling with immediate ends the disabled
+// fade at once (alpha 0).
 void        setDisabledTree(CMenuItem* item, bool disabled, bool immediate);
 
 // The item being dragged (null = none); a destroyed item clears it.

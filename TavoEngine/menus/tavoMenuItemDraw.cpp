@@ -19,7 +19,7 @@
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
-#include "TavoEngine/menus/tavoMenuItemState.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenuRenderCallbacks.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
@@ -36,15 +36,6 @@ void clearMouseRects(CMenuItem* item) {
     std::fill(std::begin(item->mouseRect), std::end(item->mouseRect), 0.0f);
     for (CMenuItem* child : item->children)
         clearMouseRects(child);
-}
-
-void setMouseRect(CMenuItem* item, float x0, float y0, float x1, float y1) {
-    // The zone expansion is given on the menu canvas.
-    const float k = getScreenHeight() / canvasHeight();
-    item->mouseRect[0] = x0 - item->MouseInteractZoneExpand.x * k;
-    item->mouseRect[1] = y0 - item->MouseInteractZoneExpand.y * k;
-    item->mouseRect[2] = x1 + item->MouseInteractZoneExpand.z * k;
-    item->mouseRect[3] = y1 + item->MouseInteractZoneExpand.w * k;
 }
 
 // Raises the anchored-ancestor count for an anchored item while its
@@ -67,21 +58,12 @@ private:
     bool raised_ = false;
 };
 
-void runList(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines)
-        consoleExecute(line.c_str());
-}
-
+// Activation by the item's key: its conditional lines, then its press or
+// failed lines by "_menucond".
 void activate(CMenuItem* item) {
-    if (item->CommandConditional.empty())
-        consoleExecute("sym set _menucond 1");
-    else
-        runList(item->CommandConditional);
+    runConditional(item);
     const char* cond = symGetPtr("_menucond");
-    if (cond == nullptr || cond[0] == '1')
-        runList(item->CommandPress);
-    else
-        runList(item->CommandFailed);
+    executeCommandList(cond == nullptr || cond[0] == '1' ? item->CommandPress : item->CommandFailed);
 }
 
 bool conditionHolds() {
@@ -210,15 +192,14 @@ void CMenuItem::Draw(const MenuDrawContext& context) {
     setCurrentBinding(0);
     if (keyButton != 0) {
         if (isKeyDown(0, keyButton)) {
-            lastPressFrame = frameCounter;
-            runList(CommandOnMouseDrag);
+            mouseDragItem(this, 0.0f, 0.0f, 0.0f, 0.0f);
         } else if (lastPressFrame + 1 == frameCounter) {
             activate(this);
         }
     }
 
     // 12. Scale.
-    const bool  focusedNow = itemDisplaysAsFocused(this);
+    const bool  focusedNow = DisplaysAsFocused();
     const float itemScale  = effectiveScale(this);
     const float textScale  = itemScale * RenderCB_FontScale;
 
@@ -472,7 +453,7 @@ void CMenuItem::Draw(const MenuDrawContext& context) {
             if (!RenderCB_ConsoleSymbolGen.empty())
                 consoleExecute(RenderCB_ConsoleSymbolGen.c_str());
             MenuTextBlock block;
-            block.item   = this;
+            initItemDrawContext(block, this);
             block.scaleX = drawScaleX;
             block.scaleY = drawScaleY;
             if (focusedNow) {
@@ -580,9 +561,12 @@ void CMenuItem::Draw(const MenuDrawContext& context) {
         lastToolTipFrame != 0) {
         int mx = 0, my = 0;
         getMousePosition(mx, my);
+        float tx = static_cast<float>(mx), ty = static_cast<float>(my);
+        if (toolTipPlacement.mode == 1)
+            placeToolTip(toolTipPlacement, p.left, p.w, p.top, tx, ty);
         MenuDrawContext k;
-        k.x = static_cast<float>(mx);
-        k.y = static_cast<float>(my);
+        k.x = tx;
+        k.y = ty;
         k.width   = p.w;
         k.height  = p.h;
         k.offsetX = p.offsetX;

@@ -19,7 +19,7 @@
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoMenuAutoSizer.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
-#include "TavoEngine/menus/tavoMenuItemState.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"

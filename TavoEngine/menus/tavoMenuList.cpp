@@ -16,7 +16,8 @@
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuItemDraw.h"
-#include "TavoEngine/menus/tavoMenuItemState.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -28,8 +29,7 @@
 namespace {
 
 std::vector<CMenuItem*>& roots() {
-    static std::vector<CMenuItem*> list;
-    return list;
+    return menuRoots();
 }
 
 // Operations that walk the list or hold roots while console lines run
@@ -277,6 +277,11 @@ int32_t menuIntArg(const char* text) {
     return std::atoi(text);
 }
 
+MenuRoots& menuRoots() {
+    static MenuRoots list;
+    return list;
+}
+
 const std::vector<CMenuItem*>& menuList() {
     return roots();
 }
@@ -364,6 +369,17 @@ void menuRefreshFilterName(const char* pattern, uint32_t flags) {
 
 void updateMenus(float dt) {
     clearTextLinks();
+    {
+        // The passes run console lines: walk a copy, visit listed roots.
+        BusyScope busy;
+        const std::vector<CMenuItem*> copy = roots();
+        for (CMenuItem* root : copy)
+            if (isListed(root))
+                focusLostPass(root);
+        for (CMenuItem* root : copy)
+            if (isListed(root))
+                focusGainedPass(root);
+    }
     std::vector<CMenuItem*>& list = roots();
     for (size_t i = 0; i < list.size();) {
         CMenuItem* root = list[i];

@@ -5,6 +5,7 @@
 #include "TavoEngine/menus/tavoLanguage.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/util/tavoExec.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct MenuState {
     uint32_t     held       = 0;
     uint32_t     frameMask  = 0;
     uint32_t     moveMask   = 0;
+    int          focusId    = 0;
 };
 
 MenuState g_menu;
@@ -63,11 +65,24 @@ void menuEvent(const char* name) {
 
 bool setFocusId(int id) {
     noteMenuCall("focusId " + std::to_string(id));
-    return false;
+    if (id == -1)
+        return false;
+    g_menu.focusId = id;
+    return true;
+}
+
+int getFocusId() {
+    return g_menu.focusId;
+}
+
+void resetFocusId() {
+    g_menu.focusId = -1;
 }
 
 void setFocusByName(const char* name) {
     noteMenuCall("focusName " + text(name));
+    if (const CMenuItem* item = findMenuItemByName(name))
+        setFocusId(item->Focus);
 }
 
 void setMousePosition(int x, int y) {

@@ -25,10 +25,17 @@
 // drawn frame. `setFocusId` and `setFocusByName` give the focus to an item
 // of the loaded menus.
 //
-// The per-tick UI update, the 3-D menu elements, the chat routing, the
-// focus and the menu events are stand-ins until they are built: the
-// updates are only counted (`nullMenuLog`), the focus and event calls are
-// recorded in order in the log's `calls`, and `setFocusId` answers false.
+// Focus id. The items whose `Focus` equals the focus id are the focused
+// ones (tavoMenuTree.h). `setFocusId` refuses -1 (false, nothing changes)
+// and takes any other id; `getFocusId` reads it (0 at start) and
+// `resetFocusId` sets it to -1, so that no item holds the focus.
+// `setFocusByName` takes the focus id of the first item of that name in
+// the loaded menus (nothing when none has it).
+//
+// The per-tick UI update, the 3-D menu elements, the chat routing and the
+// menu events are stand-ins until they are built: the updates are only
+// counted (`nullMenuLog`), the focus and event calls are recorded in order
+// in the log's `calls`.
 //
 // Main thread only.
 
@@ -50,6 +57,8 @@ void     menuEvent(const char* name);
 
 // Focus.
 bool     setFocusId(int id);
+int      getFocusId();
+void     resetFocusId();
 void     setFocusByName(const char* name);
 
 // Mouse state.
@@ -75,4 +84,4 @@ struct CNullMenuLog {
     std::vector<std::string> calls;
 };
 const CNullMenuLog& nullMenuLog();
-void     nullMenuResetForTest();        // the log, the language and the mouse state
+void     nullMenuResetForTest();        // the log, the language, the mouse state and the focus id

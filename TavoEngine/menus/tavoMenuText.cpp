@@ -10,8 +10,7 @@
 #include "TavoEngine/gfx/tavoTextLayout.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
-#include "TavoEngine/menus/tavoMenuItemOps.h"
-#include "TavoEngine/menus/tavoMenuItemState.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
 #include "TavoEngine/util/tavoSymbol.h"
 

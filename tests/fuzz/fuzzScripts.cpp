@@ -17,6 +17,7 @@
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordQuery.h"
@@ -153,6 +154,33 @@ bool fuzzRecordScript(const uint8_t* data, size_t size) {
     return true;
 }
 
+// The walks over a built item: searches, predicates, hit tests, the focus
+// passes and the setters, whatever the records set.
+static void walkMenuTree(CMenuItem* item) {
+    const MenuRoots roots = {item};
+    resetMouseRectTree(item);
+    setMouseRect(item, 0.0f, 0.0f, 64.0f, 64.0f);
+    MenuHit hit;
+    hitTestMenus(roots, 8.0f, 8.0f, hit);
+    hitTestMenuWheelZones(roots, 8.0f, 8.0f);
+    std::vector<CMenuItem*> group;
+    collectMenuGroup(roots, item->Name.c_str(), group);
+    for (CMenuItem* member : group) {
+        isItemHidden(member);
+        isItemDisabled(member);
+        isItemPressed(member);
+        effectiveScale(member);
+        redirectTarget(roots, member);
+    }
+    focusGainedPass(item, item->Focus);
+    focusLostPass(item, -3);
+    setFadeOutTree(item, 0.5f);
+    setFadeInTree(item, 0.5f);
+    float x = 0.0f, y = 0.0f;
+    placeToolTip(item->toolTipPlacement, 100.0f, 50.0f, 20.0f, x, y);
+    conditionalValue(item->SymCondRenderOffsetX);
+}
+
 // A menu record file beside the game's own: the menu database is loaded
 // with it, and every MenuObject record builds an item, which is then
 // destroyed. Items built by one record stay within the nesting and count
@@ -175,6 +203,7 @@ bool fuzzMenuRecords(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < names.size() && i < 64; ++i) {
             CMenuItem* item = new CMenuItem(nullptr, names[i].c_str(), 0, 0, 0);
             menuItemRefresh(item, "*", static_cast<uint32_t>(i & 1));
+            walkMenuTree(item);
             delete item;
         }
         setMenuObjectRecordsForTest(nullptr);

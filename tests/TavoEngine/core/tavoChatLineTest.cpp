@@ -11,6 +11,8 @@
 #include "TavoEngine/core/loop/tavoGameWindow.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -44,7 +46,7 @@ protected:
         setNetConnectionState(false, false);
         setInMatchmakingGroup(false);
         setLobbyCommandsAllowed(false);
-        setFocusedMenuItem(nullptr);
+        menuRoots().clear();
         consoleCancelAll();
     }
 
@@ -137,12 +139,14 @@ TEST_F(ChatLine, WhatIsTakenWhileClosed) {
 
     // A focused menu item takes typed text: '/' is its, Enter still opens.
     CMenuItem field(nullptr, "chatField", 0, 0, 0);
-    setFocusedMenuItem(&field);
+    field.Focus = 3;
+    menuRoots() = {&field};
+    ASSERT_TRUE(setFocusId(3));
     EXPECT_FALSE(consoleTypeChar('/'));
     EXPECT_TRUE(chatLineKey(kKeyReturn));
     EXPECT_TRUE(chatLineIsOpen());
     chatLineClose();
-    setFocusedMenuItem(nullptr);
+    menuRoots().clear();
 
     // While the lobby commands are allowed Enter is the menu's; '/' opens.
     setLobbyCommandsAllowed(true);

@@ -10,7 +10,9 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMathLib.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuItemAnim.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -298,8 +300,10 @@ TEST_F(AnimScripts, AddAnimAndStopAnim) {
 TEST_F(AnimScripts, LevelAndMenuLinesDrawFromTheirOwnGenerators) {
     script_test::mountScripts({{"data/animScripts/x.txt", "$x 1 to 4\nkf time 0 {\n offset $x 0 0\n}\n"}});
     CPlaced lamp;
-    std::vector<CAnimScript*> itemScripts;
-    menuItemAnimRegister("LampButton", &itemScripts, nullptr);
+    CMenuItem button(nullptr, "", 0, 0, 0);
+    button.Name = "LampButton";
+    menuRoots() = {&button};
+    std::vector<CAnimScript*>& itemScripts = button.animScripts;
 
     lockstepRandomReseed();
     resetLocalRandomForTest();
@@ -307,8 +311,8 @@ TEST_F(AnimScripts, LevelAndMenuLinesDrawFromTheirOwnGenerators) {
         const CSimulationScope tick;
         ASSERT_TRUE(consoleExecute("addAnim x", &lamp));
     }
-    ASSERT_TRUE(consoleExecute("addUIAnim lampButton x 2 0.5"));
-    menuItemAnimUnregister("LampButton");
+    ASSERT_TRUE(consoleExecute("addUIAnim LampButton x 2 0.5"));
+    menuRoots().clear();
 
     lockstepRandomReseed();
     resetLocalRandomForTest();
@@ -318,8 +322,8 @@ TEST_F(AnimScripts, LevelAndMenuLinesDrawFromTheirOwnGenerators) {
     EXPECT_EQ(itemScripts[0]->keys[0].vectors[0].second.x, lehmerRandRange(1.0f, 3.0f));
     EXPECT_EQ(itemScripts[0]->speed, 2.0f);
     EXPECT_EQ(itemScripts[0]->time, 0.5f);
-    for (CAnimScript* s : itemScripts) delete s;
-    EXPECT_TRUE(consoleExecute("addUIAnim lampButton x"));     // the item is gone: nothing
+    EXPECT_TRUE(consoleExecute("addUIAnim LampButton x"));     // the item is gone: nothing
+    EXPECT_EQ(itemScripts.size(), 1u);
 }
 
 TEST_F(AnimScripts, KeysAtOneTimeTakeTheLaterValue) {

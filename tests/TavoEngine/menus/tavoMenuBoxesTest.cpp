@@ -12,7 +12,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/menus/tavoMenuBoxes.h"
-#include "TavoEngine/menus/tavoMenuItemOps.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenuRenderCallbacks.h"
 #include "TavoEngine/menus/tavoWideTextBuffer.h"
 #include "tests/support/menuTextFixtures.h"
@@ -93,7 +93,7 @@ TEST_F(MenuBoxesTest, ThreePieceBoxesPickTheirRowByState) {
         symSet("_lockButtons", "1");
         item_->parent = c.parentFocused || c.showsWithParent ? &parent : nullptr;
         item_->DisplayAsFocusedIfParentFocused = c.showsWithParent ? 1 : 0;
-        if (c.focused) setFocusedMenuItem(item_);
+        item_->shownFocused = c.focused ? 1 : 0;
         if (c.parentFocused) parent.shownFocused = 1;
         MenuTextBlock block = TextBlock();
         drawBox1x3(30, 40, block);
@@ -105,6 +105,7 @@ TEST_F(MenuBoxesTest, ThreePieceBoxesPickTheirRowByState) {
     item_->parent = nullptr;
     item_->disabled = 0;
     item_->DisabledSym = 0;
+    item_->shownFocused = 0;
 }
 
 TEST_F(MenuBoxesTest, VerticalThreePieceBoxStretchesItsMiddle) {

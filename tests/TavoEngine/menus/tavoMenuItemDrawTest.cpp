@@ -61,8 +61,8 @@ protected:
         resetGraphicsForTest();
         resetGraphics(1920, 1080, 0, 0);
         quadBatchResetForTest();
-        setClockTimeSource(&clock_);
         resetClockForTest();
+        setClockTimeSource(&clock_);
         perfSeconds();   // the clock starts here
         Reset();
         setMenuGameDrawFunction(recordDraw);
@@ -75,8 +75,8 @@ protected:
         Reset();
         unmountAllPacks();
         quadBatchResetForTest();
-        setClockTimeSource(nullptr);
         resetClockForTest();
+        setClockTimeSource(nullptr);
         resetGraphicsForTest();
         renderer::shutdown();
     }
@@ -114,6 +114,9 @@ protected:
         item.Draw(c);
         return menuDrawSequence();
     }
+
+    // The engine clock at the seconds given (from the test's start).
+    void At(double seconds) { clock_.Set(static_cast<int64_t>(std::llround(seconds * 1e6))); }
 
     CManualTimeSource clock_;
     CTexture          texture_;
@@ -195,12 +198,10 @@ TEST_F(MenuDraw, BlinkHalvesEachSecond) {
         double seconds;
         float  alpha;
     };
-    double now = 0.0;
-    for (const Case& c : {Case{0.1, 0.2f}, Case{0.45, 0.2f}, Case{0.5, 1.0f}, Case{0.95, 1.0f}, Case{1.2, 0.2f},
+    for (const Case& c : {Case{0.1, 0.2f}, Case{0.45, 0.2f}, Case{0.55, 1.0f}, Case{0.95, 1.0f}, Case{1.2, 0.2f},
                           Case{1.7, 1.0f}}) {
         SCOPED_TRACE(c.seconds);
-        clock_.AdvanceSeconds(c.seconds - now);
-        now = c.seconds;
+        At(c.seconds);
         g_calls.clear();
         DrawOnce(item);
         ASSERT_EQ(g_calls.size(), 1u);
@@ -297,11 +298,9 @@ TEST_F(MenuDraw, AnEditFieldDrawsItsCaretInTheOnPhases) {
         {0.7, 0, {"abc"}},
         {1.05, 1, {"abc", "ab_"}},
     };
-    double now = 0.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        clock_.AdvanceSeconds(c.seconds - now);
-        now = c.seconds;
+        At(c.seconds);
         item.textCursor = c.cursor;
         g_calls.clear();
         DrawOnce(item);

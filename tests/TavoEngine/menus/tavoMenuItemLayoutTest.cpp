@@ -15,7 +15,7 @@
 #include "TavoEngine/menus/tavoMenuAutoSizer.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -55,7 +55,6 @@ protected:
         consoleCancelAll();
         symTableReset();
         clearConsoleReports();
-        setNetLocalPlayerIndex(0);
         resetPads();
     }
     void Load(const std::string& records, const test_packs::Members& extra = {}) {
@@ -241,7 +240,9 @@ TEST_F(MenuLayout, AnimationKeysMoveScaleAndColourTheItem) {
     EXPECT_FLOAT_EQ(item.Color.z, 0.3f);
     EXPECT_FLOAT_EQ(item.alpha, 0.25f);
     EXPECT_FLOAT_EQ(item.rotationKey, 90);
-    item.UpdateTime(20.0f);
+    item.UpdateTime(20.0f);   // to the last key
+    EXPECT_FLOAT_EQ(item.alpha, 0.25f);
+    item.UpdateTime(0.1f);
     EXPECT_TRUE(item.animScripts.empty()) << "an ended script is removed";
 }
 
@@ -293,28 +294,35 @@ TEST_F(MenuLayout, ClippedTextScrollsAfterItsWaitAndRunsTheEndCommandOnce) {
         "set RenderCB_Options \"/autoscroll 10 /autoScrollWait 2\"\n"));
     CMenuItem item(nullptr, "Scroller", 0, 0, 0);
     item.endOfScrollCommand = "sym inc ended";
+    symSet("ended", "0");
     const float step = 0.5f;
     for (int i = 0; i < 3; ++i) item.UpdateTime(step);
     EXPECT_EQ(item.RenderCB_YClipConfig[3], 0.0f) << "the automatic scroll waits two seconds";
 
     // The right stick (the local player's pad) moves at once.
-    setNetLocalPlayerIndex(1);
-    setPadInUse(1, true);
-    CPadFrame frame;
-    frame.ry = -16300;   // half way down
-    stagePadFrame(1, frame);
+    CNullPads pads;
+    setPadBackEnd(&pads);
+    setInputMode(false);
+    OsPadState half;
+    half.axes[kOsPadRightY] = 16300;   // the controller's y grows downwards
+    pads.Set(0, half);
     updatePads();
-    ASSERT_EQ(getPadThumbRY(1), -16300);
+    ASSERT_EQ(getPadThumbRY(0), -16300);
     item.UpdateTime(0.1f);
     EXPECT_NEAR(item.RenderCB_YClipConfig[3], -16300.0f / 32600.0f * 0.1f * 100.0f, 1e-4f)
         << "the stick moves before the wait is over";
-    stagePadFrame(1, CPadFrame());
+    pads.Set(0, OsPadState());
     updatePads();
+    setPadBackEnd(nullptr);
+    setInputMode(true);
 
     for (int i = 0; i < 10; ++i) item.UpdateTime(step);
     EXPECT_EQ(item.RenderCB_YClipConfig[3], -30.0f) << "stops at the lower limit";
     consoleFlushPending();
     EXPECT_EQ(symGetInt("ended"), 1) << "the end command runs once";
+    for (int i = 0; i < 3; ++i) item.UpdateTime(step);
+    consoleFlushPending();
+    EXPECT_EQ(symGetInt("ended"), 1);
 
     setDisabledTree(&item, true, false);
     item.UpdateTime(step);

@@ -18,6 +18,8 @@
 #include "TavoEngine/input/tavoPadButtons.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
@@ -729,12 +731,14 @@ TEST_F(MenuItems, EveryRecordOfTheGameDataBuildsWithoutAReport) {
 TEST_F(MenuItems, TheFocusedItemIsAMenuItem) {
     ASSERT_NO_FATAL_FAILURE(Load("add MenuObject\nset Name Field TextEditableMaxLen 8\n"));
     CMenuItem field(nullptr, "Field", 0, 0, 0);
-    setFocusedMenuItem(&field);
+    field.Focus = 4;
+    menuRoots() = {&field};
+    ASSERT_TRUE(setFocusId(4));
     symSet("focusSeen", "x");
     consoleExecute("if noFocus runNow sym set focusSeen none");
     EXPECT_EQ(Sym("focusSeen"), "x");
     EXPECT_EQ(getFocusedMenuItem()->TextEditableMaxLen, 8);
-    setFocusedMenuItem(nullptr);
+    menuRoots().clear();
     consoleExecute("if noFocus runNow sym set focusSeen none");
     EXPECT_EQ(Sym("focusSeen"), "none");
 }

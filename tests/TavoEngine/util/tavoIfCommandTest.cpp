@@ -16,6 +16,8 @@
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/net/tavoBackend.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
@@ -72,6 +74,7 @@ void resetWorld() {
     keyBindingsResetForTest();
     setCurrentBinding(0);
     menuFocusReset();
+    menuRoots().clear();
     mapMenuStateReset();
     setSessionFlags(0);
     setNetConnectionState(false, false);
@@ -201,7 +204,9 @@ const ConditionCase kConditionCases[] = {
     {"noFocus with a focused item",
      [] {
          static CMenuItem item(nullptr, "ok", 0, 0, 0);
-         setFocusedMenuItem(&item);
+         item.Focus = 5;
+         menuRoots() = {&item};
+         setFocusId(5);
      },
      "if noFocus tc_rec a", U, {}},
 
