@@ -526,7 +526,9 @@ TEST_F(FrameDriver, LeftOutFramesHandTheirTimeToTheNextDrawnFrame) {
     const float fadeLeft = probe->fadeInLeft;
     app.Frame();
     const float step = 1.0f / 60.0f;
-    EXPECT_FLOAT_EQ(fadeLeft - probe->fadeInLeft, 3 * step);
+    // The fade counts down from 10 s: its difference carries the rounding
+    // of numbers near 10.
+    EXPECT_NEAR(fadeLeft - probe->fadeInLeft, 3 * step, 1e-5f);
     menuListResetForTest();
     unmountAllPacks();
     menuRecordsResetForTest();
