@@ -30,7 +30,7 @@ void openLine() {
 
 bool consoleTypeChar(uint8_t character) {
     if (!g_open) {
-        if (character == '/' && netIsConnected() && getFocusedMenuItem() == nullptr) {
+        if (character == '/' && netIsConnected() && !isFocusedItemEditable()) {
             openLine();
             return true;
         }

@@ -422,6 +422,11 @@
 //                                       (built: menus/tavoChatWindow.h, tavoFloatingNotices.h)
 //   CMenuItem                           =  (built)                  menus/tavoMenuItem.h
 //   CMenuItem::HandleKey, HandleChar    CMenuItem::OnKey, OnChar    menus/tavoMenuItem.h
+//   CMenuItem::CollectNamed             CMenuItem::CollectByName    menus/tavoMenuItem.h
+//   getFocusedMenuItem, isFocusedItemEditable, the searches, setters, hit
+//     tests and focus passes over the loaded menus
+//                                       =  (the roots: menuRoots)   menus/tavoMenuTree.h
+//   getFocusId, setFocusId, resetFocusId   =                        menus/tavoMenuServices.h
 //   addFloatingNotice (kind)            addNotice (kind, text), addNoticeW; removeNoticesOfKind,
 //                                       floatingNoticeCount (built: menus/tavoFloatingNotices.h)
 //   chatMute, chatUnmute                muteChatName, unmuteChatName (menus/tavoChatWindow.h)

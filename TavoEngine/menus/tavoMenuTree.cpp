@@ -51,13 +51,11 @@ CMenuItem* findInRoots(const MenuRoots& roots, const Match& match) {
     return nullptr;
 }
 
-// The item's four companion items.
-CMenuItem* const* companions(const CMenuItem* item, CMenuItem* out[4]) {
-    out[0] = item->focusItem;
-    out[1] = item->padFocusItem;
-    out[2] = item->toolTipItem;
-    out[3] = item->conditionalItem;
-    return out;
+// Runs set on the item's four companion items.
+template <typename Set>
+void forCompanions(CMenuItem* item, const Set& set) {
+    for (CMenuItem* sub : {item->focusItem, item->padFocusItem, item->toolTipItem, item->conditionalItem})
+        set(sub);
 }
 
 bool insideMouseRect(const CMenuItem* item, float mx, float my) {
@@ -185,8 +183,7 @@ void setFadeOutTree(CMenuItem* item, float seconds) {
     item->fadeOutLength = seconds;
     item->fadeOutLeft   = seconds;
     for (CMenuItem* child : item->children) setFadeOutTree(child, seconds);
-    CMenuItem* subs[4];
-    for (int i = 0; i < 4; ++i) setFadeOutTree(companions(item, subs)[i], seconds);
+    forCompanions(item, [seconds](CMenuItem* sub) { setFadeOutTree(sub, seconds); });
 }
 
 void setFadeInTree(CMenuItem* item, float seconds) {
@@ -194,8 +191,7 @@ void setFadeInTree(CMenuItem* item, float seconds) {
     item->fadeInLength = seconds;
     item->fadeInLeft   = seconds;
     for (CMenuItem* child : item->children) setFadeInTree(child, seconds);
-    CMenuItem* subs[4];
-    for (int i = 0; i < 4; ++i) setFadeInTree(companions(item, subs)[i], seconds);
+    forCompanions(item, [seconds](CMenuItem* sub) { setFadeInTree(sub, seconds); });
 }
 
 void resetMouseRectTree(CMenuItem* item) {
@@ -369,9 +365,10 @@ void destroyMenuItemRange(std::vector<CMenuItem*>& items) {
 
 bool isItemHidden(const CMenuItem* item) {
     if (item->hidden) return true;
-    const int local = netLocalPlayerIndex();
-    if (item->HiddenCheckByLocalPlayerIndex != -1 && local != item->HiddenCheckByLocalPlayerIndex) return true;
-    if (item->HiddenCheckByLocalPlayerIndexInv != -1 && local == item->HiddenCheckByLocalPlayerIndexInv) return true;
+    if (item->HiddenCheckByLocalPlayerIndex != -1 && netLocalPlayerIndex() != item->HiddenCheckByLocalPlayerIndex)
+        return true;
+    if (item->HiddenCheckByLocalPlayerIndexInv != -1 && netLocalPlayerIndex() == item->HiddenCheckByLocalPlayerIndexInv)
+        return true;
     for (uint32_t symbol : {item->HiddenCheckBySymbol, item->HiddenCheckBySymbol2}) {
         const char* value = symbol != 0 ? symGetPtrHash(symbol) : nullptr;
         if (value != nullptr && textToBool(value)) return true;
@@ -395,6 +392,8 @@ bool isItemHidden(const CMenuItem* item) {
         }
     }
     if (item->HideUnlessParentFocused && item->parent != nullptr && !item->parent->shownFocused) return true;
+    if ((item->RenderCB_Flags & (kMenuFlagActiveGame | kMenuFlagInGameOnly | kMenuFlagNoGssConnection)) == 0)
+        return false;
     const CGameAppBase* app = getGameApp();
     if ((item->RenderCB_Flags & kMenuFlagActiveGame) && !(app != nullptr && app->IsMatchRunning())) return true;
     if ((item->RenderCB_Flags & kMenuFlagInGameOnly) && !(app != nullptr && app->IsInMatch())) return true;

@@ -137,13 +137,19 @@ TEST_F(ChatLine, WhatIsTakenWhileClosed) {
     EXPECT_FALSE(chatLineKey(kKeyNumEnter));   // only the main Enter opens it
     EXPECT_FALSE(chatLineIsOpen());
 
-    // A focused menu item takes typed text: '/' is its, Enter still opens.
+    // A focused text field takes typed text: '/' is its, Enter still opens.
     CMenuItem field(nullptr, "chatField", 0, 0, 0);
     field.Focus = 3;
+    field.TextEditableMaxLen = 20;
     menuRoots() = {&field};
     ASSERT_TRUE(setFocusId(3));
     EXPECT_FALSE(consoleTypeChar('/'));
     EXPECT_TRUE(chatLineKey(kKeyReturn));
+    EXPECT_TRUE(chatLineIsOpen());
+    chatLineClose();
+    // A focused button takes no text: '/' opens the line.
+    field.TextEditableMaxLen = 0;
+    EXPECT_TRUE(consoleTypeChar('/'));
     EXPECT_TRUE(chatLineIsOpen());
     chatLineClose();
     menuRoots().clear();

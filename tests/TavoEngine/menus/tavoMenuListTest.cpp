@@ -121,6 +121,10 @@ TEST_F(MenuList, RootsKeepLayerOrderAndLoadOrderWithinALayer) {
     loadMenu("missing.txt", 0.0f);
     EXPECT_EQ(menuList().size(), 5u);
     EXPECT_EQ(uiSkipFrames(), 5) << "a file that cannot be opened changes nothing";
+    for (const char* refused : {"../menus/low.txt", "/data/menus/low.txt", "lo\tw.txt"}) {
+        loadMenu(refused, 0.0f);
+        EXPECT_EQ(menuList().size(), 5u) << refused;
+    }
 }
 
 TEST_F(MenuList, BodyLinesPlaceTheRoot) {

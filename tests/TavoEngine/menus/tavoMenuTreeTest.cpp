@@ -824,6 +824,41 @@ TEST_F(MenuTree, AnimationVariablesOfAnItem) {
 // ---------------------------------------------------------------------------
 // Single-item helpers
 
+TEST_F(MenuTree, BindingTheMaterialSetsTheAlphaReferenceFromItsFloatSymbol) {
+    CMaterial material;
+    CMaterial other;
+    CMenuItem item(nullptr, "", 0, 0, 0);
+    item.MatAlphaTestRefSymbol = nameHashNoCase("CardFade");
+    struct Case {
+        const char* name;
+        bool        hasSymbol;
+        const char* symbol;     // null: the float symbol is missing
+        float       value;
+        float       alphaRef;   // what the material holds after the bind
+    };
+    const Case cases[] = {
+        {"the float symbol", true, "cardfade", 0.25f, 0.25f},
+        {"a missing float symbol is 1", true, nullptr, 0.0f, 1.0f},
+        {"no alpha-test symbol leaves it", false, "CardFade", 0.5f, 0.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        floatSymResetForTest();
+        if (c.symbol != nullptr) floatSymSet(c.symbol, c.value);
+        material.alphaRef       = 0.75f;
+        item.hasAlphaTestSymbol = c.hasSymbol ? 1 : 0;
+        item.material           = &material;
+        other.Bind();
+        bindItemMaterial(&item);
+        EXPECT_FLOAT_EQ(material.alphaRef, c.alphaRef);
+        EXPECT_EQ(currentImmediateMaterial(), &material);
+    }
+    item.material = nullptr;
+    other.Bind();
+    bindItemMaterial(&item);
+    EXPECT_EQ(currentImmediateMaterial(), &other) << "no material: nothing is bound";
+}
+
 TEST_F(MenuTree, EditFieldsAcceptCharactersByTheirFlags) {
     CMenuItem item(nullptr, "", 0, 0, 0);
     struct Case {

@@ -33,6 +33,7 @@ constexpr int kMenuFrames    = 10;
 constexpr int kLoadTickLimit = 60 * 60;
 
 struct SRun {
+    std::string resize;   // a console line that sets the screen size ("" none)
     int         ticks = 0;
     uint32_t    fixedStart = 0, beforeFrame = 0, loadedFrame = 0;
     std::string before, after;
@@ -63,6 +64,7 @@ void drawnPauseMenuStep(CConsoleArgs&, CBaseObject*) {
     }
     const uint32_t building = renderer::stats().frame;
     if (run.fixedStart == 0) {
+        if (!run.resize.empty()) consoleExecute(run.resize.c_str());
         consoleExecute("freecamera toggle");
         consoleExecute("freecamera setPos 0 -120 90");
         consoleExecute("freecamera setDir 0 120 -90");
@@ -144,12 +146,19 @@ protected:
 TEST_P(DrawnPauseMenu, PanelsButtonsAndSliderSitWhereTheLayoutPutsThem) {
     const int width = GetParam().first, height = GetParam().second;
     SRun run;
+    // The program's window takes 16:9 or 16:10 sizes; other screens are
+    // set once the match plays.
+    int startHeight = height;
+    if (height * 16 != width * 9 && height * 16 != width * 10) {
+        startHeight = width * 9 / 16;
+        run.resize = "gfx set resolution " + std::to_string(width) + "x" + std::to_string(height) + " none 1";
+    }
     run.before = scratch_ + "/before.png";
     run.after  = scratch_ + "/pause.png";
     g_run = &run;
     consoleQueue("drawnPauseMenuStep");
 
-    ASSERT_EQ(runProgram(width, height), 0);
+    ASSERT_EQ(runProgram(width, startHeight), 0);
     ASSERT_TRUE(run.done) << "the window closed before the probe";
     ASSERT_EQ(run.failure, "");
     EXPECT_EQ(run.roots, 2u) << "the backdrop and the panel";

@@ -148,7 +148,7 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
         {"the menus hear of it", [] {},
          [] {
              const std::vector<std::string>& calls = nullMenuLog().calls;
-             EXPECT_NE(std::find(calls.begin(), calls.end(), "event EndGame"), calls.end());
+             EXPECT_EQ(std::count(calls.begin(), calls.end(), "event EndGame"), 1) << "sent once";
          }},
         {"the lighting", [] {},
          [] { EXPECT_EQ(nullInputLog().lightingCommands, std::vector<std::string>{"on"}); }},

@@ -513,7 +513,7 @@ TEST_F(FrameDriver, LeftOutFramesHandTheirTimeToTheNextDrawnFrame) {
     CRecord noRecords;
     setMenuObjectRecordsForTest(&noRecords);
     test_packs::mountMembers({{"data/menus/probe.txt", "MO Probe {\n}\n"}});
-    loadMenu("probe.txt", 10.0f);
+    loadMenu("probe.txt", 1.0f);
     ASSERT_EQ(menuList().size(), 1u);
     const CMenuItem* probe = menuList()[0];
 
@@ -526,9 +526,7 @@ TEST_F(FrameDriver, LeftOutFramesHandTheirTimeToTheNextDrawnFrame) {
     const float fadeLeft = probe->fadeInLeft;
     app.Frame();
     const float step = 1.0f / 60.0f;
-    // The fade counts down from 10 s: its difference carries the rounding
-    // of numbers near 10.
-    EXPECT_NEAR(fadeLeft - probe->fadeInLeft, 3 * step, 1e-5f);
+    EXPECT_NEAR(fadeLeft - probe->fadeInLeft, 3 * step, 1e-6f);
     menuListResetForTest();
     unmountAllPacks();
     menuRecordsResetForTest();
