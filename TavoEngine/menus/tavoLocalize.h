@@ -3,8 +3,9 @@
 //
 // Texts shown to the player name their localised strings by key; a key is
 // looked up by its exact name hash. This stand-in keeps a plain table that
-// callers (and tests) fill by hand, until the localisation tables are
-// loaded from data; an empty table knows no key.
+// callers (and tests) fill by hand and that the language switch fills from
+// the table file's first column, until the localisation layer is built; an
+// empty table knows no key.
 //
 // Main thread only.
 
@@ -21,4 +22,13 @@ void localizeText(const char* key, const char* text);
 void defineLocalText(const char* key, const char* text);
 
 void localizeSetString(const char* key, const std::u16string& text);
+
+// Reads a localisation table file (UTF-16 big-endian after a two-byte
+// mark; tavoLocalizeTable.cpp) into the table: "//" comment lines, table
+// rows "key ][ text ][ text ... ][" (the given column's text), macro lines
+// "name==value" (later texts have each name replaced by its value) and
+// single texts "key=text". False when the file cannot be opened (the table
+// is left as it is).
+constexpr const char* kLocalizationTableFile = "data/Local/uberSymbols.txt";
+bool loadLocalizationTable(const char* path, int column);
 void localizeClear();

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/util/tavoExec.h"
 
@@ -28,7 +30,10 @@ void setLanguage(int index) {
     selectLanguage(index);
     // Language 0 writes "," between thousands.
     setLanguageUsesDotSeparator(false);
+    loadLocalizationTable(kLocalizationTableFile, 0);
     consoleExecScript("LangSwitch.txt");
+    // Wrapped texts were laid out in the old language's words and fonts.
+    invalidateTextCaches();
 }
 
 int currentLanguage() {

@@ -3,7 +3,8 @@
 // the mouse state the menus keep.
 //
 // Start-up selects the language (`setLanguage`: the localisation tables,
-// then "exec LangSwitch.txt"). Every drawn frame updates the menus with the
+// then "exec LangSwitch.txt", then the text caches
+// emptied, `invalidateTextCaches`). Every drawn frame updates the menus with the
 // frame's time (the chat log and the floating notices have their own
 // updates, tavoChatWindow.h and tavoFloatingNotices.h); every tick updates
 // the UI focus, the 3-D menu elements and the chat message routing.

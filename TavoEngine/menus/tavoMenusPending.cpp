@@ -5,13 +5,11 @@
 
 namespace {
 
-int   g_invalidations = 0;
 int   g_skipFrames    = 0;
 float g_ignoreInput   = 0.0f;
 
 }  // namespace
 
-void  invalidateTextCaches() { ++g_invalidations; }
 float canvasHeight() { return 1080.0f; }
 
 int   uiSkipFrames() { return g_skipFrames; }
@@ -27,9 +25,8 @@ void menuDragGrabOffset(float& x, float& y) {
     y = 0.0f;
 }
 
-int  textCacheInvalidations() { return g_invalidations; }
 void menusPendingResetForTest() {
-    g_invalidations = 0;
-    g_skipFrames    = 0;
-    g_ignoreInput   = 0.0f;
+    g_skipFrames  = 0;
+    g_ignoreInput = 0.0f;
+    localizedTextResetForTest();
 }

@@ -1,12 +1,9 @@
 #pragma once
 // Menu-layer operations that the graphics layer calls before their modules
-// exist: the reset of the HUD's text caches and the reference canvas. Their
-// bodies (tavoMenusPending.cpp) stand in until the HUD text panes and the
-// "gameui" command are built; each line goes when its module lands.
+// exist: the reference canvas. Their bodies (tavoMenusPending.cpp) stand in
+// until the "gameui" command is built; each line goes when its module
+// lands.
 //
-//   invalidateTextCaches()  the wrapped-text cache emptied, every chat
-//                           window marked for a new layout (the stand-in
-//                           counts the calls)
 //   canvasHeight()          the height of the reference canvas that menu
 //                           pixel values are given on (1080)
 //   UI input state          the frames the focus and pad code skips (one
@@ -14,9 +11,13 @@
 //                           input (raised by a menu fade-out): kept here
 //                           until the focus and pad code owns them
 //
+// The reset of the HUD's text caches, `invalidateTextCaches`, is the wrap
+// cache's (tavoLocalizedText.h).
+//
 // Main thread only.
 
-void  invalidateTextCaches();
+#include "TavoEngine/menus/tavoLocalizedText.h"
+
 float canvasHeight();
 
 int   uiSkipFrames();
@@ -27,6 +28,5 @@ void  raiseUiIgnoreInputTime(float seconds);   // to seconds when that is larger
 // until dragging is built).
 void  menuDragGrabOffset(float& x, float& y);
 
-// What the stand-ins were asked.
-int  textCacheInvalidations();
+// Tests: the stand-ins' state, the text caches and their call count reset.
 void menusPendingResetForTest();

@@ -45,6 +45,7 @@ const CFuzzReader kReaders[] = {
     {"decalTypes", fuzzDecalTypes},
     {"fontFile", fuzzFontFile},
     {"textLayout", fuzzTextLayout},
+    {"localizationTable", fuzzLocalizationTable},
     {"textureSource", fuzzTextureSource},
     {"fontSource", fuzzFontSource},
     {"keyBindings", fuzzKeyBindings},

@@ -95,6 +95,7 @@ bool fuzzMaterial(const uint8_t* data, size_t size);        // a material file, 
 bool fuzzDecalTypes(const uint8_t* data, size_t size);      // the decal types file, its decals placed and drawn
 bool fuzzFontFile(const uint8_t* data, size_t size);        // ".fnt" font files and their pages
 bool fuzzTextLayout(const uint8_t* data, size_t size);      // marked-up texts measured and wrapped
+bool fuzzLocalizationTable(const uint8_t* data, size_t size);   // a localisation table file into the table
 bool fuzzTextureSource(const uint8_t* data, size_t size);   // the texture generator's descriptions
 bool fuzzFontSource(const uint8_t* data, size_t size);      // the font generator's descriptions
 bool fuzzKeyBindings(const uint8_t* data, size_t size);     // the key binding files

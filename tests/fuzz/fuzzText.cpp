@@ -8,6 +8,7 @@
 #include "TavoEngine/gfx/tavoDds.h"
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoTextLayout.h"
+#include "TavoEngine/menus/tavoLocalize.h"
 #include "tests/fuzz/fuzzReaders.h"
 #include "tests/fuzz/fuzzSupport.h"
 
@@ -133,5 +134,20 @@ bool fuzzTextLayout(const uint8_t* data, size_t size) {
     std::vector<std::u16string> wideLines;
     wrapText(*font, wide.c_str(), scale, maxWidth, wideLines);
     if (!wrapKeepsText(wide, wideLines, true)) kept = false;
+    return kept;
+}
+
+// A localisation table file read into the table, every column tried: any
+// bytes load without harm (a mounted file always opens).
+bool fuzzLocalizationTable(const uint8_t* data, size_t size) {
+    const char* path = "data/Local/fuzz.txt";
+    if (!fuzz::mountMembers({{path, std::vector<uint8_t>(data, data + size)}})) return true;
+    bool kept = true;
+    for (int column = 0; column < 3 && kept; ++column) {
+        localizeClear();
+        kept = loadLocalizationTable(path, column);
+    }
+    localizeClear();
+    fuzz::unmountInput();
     return kept;
 }

@@ -196,14 +196,14 @@ TEST_P(DrawnPauseMenu, PanelsButtonsAndSliderSitWhereTheLayoutPutsThem) {
     EXPECT_GT(fill, samples * 9 / 10) << "the panel's left margin";
     EXPECT_LT(outside, samples / 10) << "left of the panel";
 
-    // Each button: its border at its left edge, its dark fill inside,
-    // the panel's fill just left of it.
+    // Each button: its border at its left edge, its dark fill inside (left
+    // of its centred label), the panel's fill just left of it.
     for (const Box* b : {&l.resume, &l.options, &l.quit}) {
         SCOPED_TRACE(b->top);
         int border = 0, inner = 0, n = 0;
         for (float y = b->top + 6 * l.sy; y < b->top + b->h - 6 * l.sy; y += 2, ++n) {
             if (isLightBorder(at(after, w, b->left + 0.5f, y))) ++border;
-            if (isPanelFill(at(after, w, b->left + b->w / 2, y))) ++inner;
+            if (isPanelFill(at(after, w, b->left + b->w / 8, y))) ++inner;   // clear of the label
         }
         EXPECT_GT(border, n * 3 / 4);
         EXPECT_GT(inner, n * 3 / 4);
