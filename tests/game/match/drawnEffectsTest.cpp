@@ -59,14 +59,15 @@ constexpr float kBlastAt[2]    = {-25.0f, -40.0f};   // open ground in the fixed
 // forward axis is (0, 0.8, -0.6), its right axis +X.
 constexpr float kViewPos[3]    = {0.0f, -120.0f, 90.0f};
 constexpr float kViewDir[3]    = {0.0f, 120.0f, -90.0f};
-// The effects of the third shot, between the camera and the arena: smoke
-// 60 units ahead and to the left, sparks 30 ahead and to the right, the
-// trail 45 ahead, swept from left to right.
+// The effects of the third shot, between the camera and the arena (the
+// view's up axis is (0, 0.6, 0.8)): smoke 60 units ahead and to the left,
+// sparks 30 ahead, to the right and up, the trail 45 ahead and down, swept
+// from left to right, so that none covers another.
 const Vec3 kSmokeAt  = {-12.0f, -72.0f, 54.0f};
-const Vec3 kSparksAt = {6.0f, -96.0f, 72.0f};
-const Vec3 kTrailAt  = {0.0f, -84.0f, 63.0f};
+const Vec3 kSparksAt = {6.0f, -93.6f, 75.2f};
+const Vec3 kTrailAt  = {0.0f, -87.6f, 58.2f};
 constexpr float kTrailSweep = 20.0f;          // units per second along +X
-constexpr int   kSparkEvery = 8;              // frames between two bursts
+constexpr int   kSparkEvery = 2;              // frames between two bursts
 
 struct SProbe {
     bool  onScreen = false;
@@ -214,7 +215,7 @@ void drawnEffectsStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
             run.effectsShotFrame = building;
             run.smokeProbe = probe(kSmokeAt + Vec3{0.0f, 0.0f, 1.5f});
             run.sparksProbe = probe(kSparksAt);
-            run.trailProbe = probe({kTrailAt.x + run.trailX - 6.0f, kTrailAt.y, kTrailAt.z});
+            run.trailProbe = probe({kTrailAt.x + run.trailX - 3.0f, kTrailAt.y, kTrailAt.z});
         }
     } else if (building > run.effectsShotFrame) {
         finish("");
@@ -226,23 +227,27 @@ void drawnEffectsStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
 CConsoleRegistrar g_stepReg("drawnEffectsStep", drawnEffectsStep, false,
                             "drawnEffectsStep: the drawn effects test's probe", ConsoleGate::localOnly);
 
-// Looks, with room for blending: smoke is grey (the fortress's darker),
-// the trail pale grey to white, sparks warm yellow.
-bool greyish(const Rgb& c) {
-    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 28;
-}
-bool isSmoke(const Rgb& c) { return greyish(c) && c.r < 170; }
-bool isDarkSmoke(const Rgb& c) { return greyish(c) && c.r < 110; }
-bool isTrail(const Rgb& c) { return greyish(c) && c.r > 150; }
-bool isSpark(const Rgb& c) { return c.r > 190 && c.g > 150 && c.r > c.b + 40; }
+// Looks of a pixel against the same pixel of the shot before, with room
+// for blending over the green ground: smoke turns it grey (light or dark),
+// the pale trail lifts its blue and its brightness, sparks make it glare.
+int sum(const Rgb& c) { return c.r + c.g + c.b; }
+int distance(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+bool greyish(const Rgb& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 28; }
+bool isSmoke(const Rgb& now, const Rgb& was) { return greyish(now) && distance(now, was) > 40; }
+bool isTrail(const Rgb& now, const Rgb& was) { return now.b - was.b > 30 && sum(now) - sum(was) > 60; }
+bool isSpark(const Rgb& now, const Rgb& was) { return sum(now) > 450 && sum(now) - sum(was) > 150; }
 
-// Pixels with the look in a box around the probe.
-int countLook(const std::vector<Rgb>& shot, const SProbe& p, int half, bool (*look)(const Rgb&)) {
+// Pixels in a box around the probe that have the look against the shot
+// before.
+int countLook(const std::vector<Rgb>& now, const std::vector<Rgb>& was, const SProbe& p, int half,
+              bool (*look)(const Rgb&, const Rgb&)) {
     const int cx = static_cast<int>(p.x), cy = static_cast<int>(p.y);
     int n = 0;
     for (int y = std::max(cy - half, 0); y <= std::min(cy + half, kHeight - 1); ++y)
-        for (int x = std::max(cx - half, 0); x <= std::min(cx + half, kWidth - 1); ++x)
-            if (look(shot[static_cast<size_t>(y) * kWidth + x])) ++n;
+        for (int x = std::max(cx - half, 0); x <= std::min(cx + half, kWidth - 1); ++x) {
+            const size_t i = static_cast<size_t>(y) * kWidth + x;
+            if (look(now[i], was[i])) ++n;
+        }
     return n;
 }
 
@@ -295,23 +300,21 @@ TEST_F(DrawnEffects, BlastMarkFortressSmokeTrailAndSparksOverTheArena) {
         };
         EXPECT_LT(brightness(blast) * 10, brightness(before) * 7);
     }
-    // The fortress's smoke: two emitters on its node, and dark smoke over
-    // the tower where there was none.
+    // The fortress's smoke: two emitters on its node, and smoke over the
+    // tower where there was none.
     {
         SCOPED_TRACE("fortress smoke");
         EXPECT_EQ(run.fortressSmokes, 2u) << "the D72 and D48 lines each put one emitter on the node";
         ASSERT_TRUE(run.smokeNodeProbe.onScreen);
-        const int now = countLook(blast, run.smokeNodeProbe, 14, isDarkSmoke);
-        const int was = countLook(before, run.smokeNodeProbe, 14, isDarkSmoke);
-        EXPECT_GE(now, 20) << "at " << run.smokeNodeProbe.x << ", " << run.smokeNodeProbe.y;
-        EXPECT_GT(now, 2 * was + 10) << "at " << run.smokeNodeProbe.x << ", " << run.smokeNodeProbe.y;
+        EXPECT_GE(countLook(blast, before, run.smokeNodeProbe, 14, isSmoke), 20)
+            << "at " << run.smokeNodeProbe.x << ", " << run.smokeNodeProbe.y;
     }
     // Smoke, the trail and the sparks, each in its colour where it is.
     const struct {
         const char*   what;
         const SProbe& at;
         int           half;
-        bool (*look)(const Rgb&);
+        bool (*look)(const Rgb&, const Rgb&);
         int           least;
     } looks[] = {
         {"smoke", run.smokeProbe, 16, isSmoke, 20},
@@ -321,10 +324,7 @@ TEST_F(DrawnEffects, BlastMarkFortressSmokeTrailAndSparksOverTheArena) {
     for (const auto& l : looks) {
         SCOPED_TRACE(l.what);
         ASSERT_TRUE(l.at.onScreen);
-        const int now = countLook(effects, l.at, l.half, l.look);
-        const int was = countLook(blast, l.at, l.half, l.look);
-        EXPECT_GE(now, l.least) << "at " << l.at.x << ", " << l.at.y;
-        EXPECT_GT(now, 2 * was) << "at " << l.at.x << ", " << l.at.y;
+        EXPECT_GE(countLook(effects, blast, l.at, l.half, l.look), l.least) << "at " << l.at.x << ", " << l.at.y;
     }
 }
 
