@@ -61,6 +61,8 @@ void        spawnParticleEmittersByHash(CEmitterList& list, const std::vector<ui
 void        attachParticleEmittersToNode(CEmitterList& list, CBaseObject* owner, ModelNode* node,
                                          const Vec3& offset, bool worldSpace, const float* cameraOffsets);
 void        detachParticleEmitter(CParticleEmitter* emitter);                        // null-safe
+// A null owner names no emitter (free-standing emitters are nobody's to
+// detach).
 void        detachParticleEmitters(CBaseObject* owner);                              // all it owns
 void        detachParticleEmittersMatching(CBaseObject* owner, const char* pattern); // by record name
 

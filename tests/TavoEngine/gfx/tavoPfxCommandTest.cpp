@@ -335,6 +335,14 @@ TEST_F(Pfx, DetachedEmittersLeaveTheObjectsLists) {
     for (CParticleEmitter* e : list) unit->AttachEmitter(e);
     detachParticleEmittersMatching(unit.get(), "Sparks");
     EXPECT_EQ(unit->emitters, (std::vector<CParticleEmitter*>{list[0]}));
+    // No owner names no emitter: free-standing ones (owned by nobody) go on.
+    CEmitterList free;
+    spawnParticleEmitters(free, "Sparks", nullptr, 0, nullptr);
+    detachParticleEmitters(nullptr);
+    detachParticleEmittersMatching(nullptr, "*");
+    ASSERT_EQ(free.size(), 1u);
+    EXPECT_FALSE(free[0]->finishing);
+
     detachParticleEmitters(unit.get());
     EXPECT_TRUE(unit->emitters.empty());
     for (CParticleEmitter* e : list) {
@@ -345,7 +353,7 @@ TEST_F(Pfx, DetachedEmittersLeaveTheObjectsLists) {
     // and go at the next update (finishing, nothing alive).
     unit.reset();
     Frame(0.02f);
-    EXPECT_EQ(liveSpawnedEmitters(), 0);
+    EXPECT_EQ(liveParticleEmitters(), free);
 }
 
 // ------------------------------------------------------------ the command itself
