@@ -136,9 +136,11 @@ bool startBlastAndSmoke(SRun& run) {
     return true;
 }
 
-void stepTrail(SRun& run) {
+// The trail moves with the drawn frames (a slow machine runs several ticks
+// in one frame), so its place at the shot does not depend on the speed.
+void stepTrail(SRun& run, uint32_t framesSinceStart) {
     if (run.trail == nullptr) return;
-    run.trailX += kTrailSweep / 60.0f;
+    run.trailX = -10.0f + kTrailSweep / 60.0f * static_cast<float>(framesSinceStart);
     run.trail->SetPosition({kTrailAt.x + run.trailX, kTrailAt.y, kTrailAt.z});
 }
 
@@ -202,13 +204,13 @@ void drawnEffectsStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
                 finish("no trail record");
                 return;
             }
-            stepTrail(run);
+            stepTrail(run, 0);
             sparksBurst();
             run.effectsStart = building;
         }
     } else if (run.effectsShotFrame == 0) {
-        stepTrail(run);
         const uint32_t since = building - run.effectsStart;
+        stepTrail(run, since);
         if (since % kSparkEvery == 0) sparksBurst();
         if (since >= static_cast<uint32_t>(kEffectFrames)) {
             renderer::saveScreenShot(run.effects.c_str());
