@@ -4,6 +4,8 @@
 //                             and rebuilds the draw lists
 //   BM_Decals500UpdateDraw    the same plus `drawDecals` into the null
 //                             render layer: five batches of the whole lists
+//   BM_Decals500Draw          `drawDecals` alone (the lists already built),
+//                             with the null layer's frame
 //   BM_Decals500Replace       the baseline: the same decals placed again
 //                             every frame (one ray per grid point), what
 //                             keeping the placed points saves
@@ -124,6 +126,21 @@ void BM_Decals500UpdateDraw(benchmark::State& state) {
     decalsResetForTest();
 }
 BENCHMARK(BM_Decals500UpdateDraw);
+
+void BM_Decals500Draw(benchmark::State& state) {
+    if (!setUpOnce()) {
+        state.SkipWithError("no set-up");
+        return;
+    }
+    spawnPlaced();
+    updateDecals(kFrame);
+    for (auto _ : state) {
+        drawDecals();
+        renderer::frame();
+    }
+    decalsResetForTest();
+}
+BENCHMARK(BM_Decals500Draw);
 
 void BM_Decals500Replace(benchmark::State& state) {
     if (!setUpOnce()) {

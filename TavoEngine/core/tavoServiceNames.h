@@ -443,8 +443,8 @@
 // game/match/serviceNames.h):
 //   CParticleEmitter::SetEmissionOff    CParticleEmitter::SetEnabled   gfx/tavoParticleEmitter.h
 //   setParticleEmittersOff              enableParticleEmitters         gfx/tavoParticleEmitter.h
-//   attachEmittersToNode                attachParticleEmittersToNode   (renamed by the particle module)
-//   removeParticleEffectsByName         detachParticleEmittersMatching (renamed by the particle module)
+//   attachEmittersToNode                attachParticleEmittersToNode   gfx/tavoParticleSpawn.h
+//   removeParticleEffectsByName         detachParticleEmittersMatching gfx/tavoParticleSpawn.h
 //   removePropsByKey                    removePropsById                gfx/tavoProps.h
 //   propPositionByKey                   findPropPosition               gfx/tavoProps.h
 //   playSoundLoop                       playSoundLoop2D                sound/tavoSoundFront.h

@@ -678,19 +678,6 @@ void finishParticleEmitters(CEmitterList& list) {
     for (CParticleEmitter* e : finished) killParticleEmitter(e);
 }
 
-void attachEmittersToNode(CEmitterList& list, CBaseObject* object, uint32_t nodeHash, const Vec3& offset) {
-    CPhysObj*       phys     = physOf(object);
-    CModelInstance* instance = phys != nullptr ? phys->GetModelInstance() : nullptr;
-    ModelNode*      found    = instance != nullptr ? instance->FindNodeByHash(nodeHash) : nullptr;
-    for (CParticleEmitter* e : list) {
-        if (e == nullptr) continue;
-        e->SetOwner(object);
-        if (object == nullptr) continue;
-        e->SetNode(found, instance, offset);
-        e->nodeWorldSpace = true;
-    }
-}
-
 // ---------------------------------------------------------------- the system
 
 void updateParticleEmitters(float dt) {

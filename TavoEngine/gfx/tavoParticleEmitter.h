@@ -179,9 +179,6 @@ void setParticleEmittersOffset(CEmitterList& list, const Vec3& direction);
 void setParticleEmittersColor(CEmitterList& list, uint32_t color);
 void stopParticleEmitters(CEmitterList& list);     // each finishes; the list is emptied
 void finishParticleEmitters(CEmitterList& list);   // each is killed; the list is emptied
-// The emitters ride that node of the object's model (none found: the
-// object itself), at the offset along the node's axes, and finish with it.
-void attachEmittersToNode(CEmitterList& list, CBaseObject* object, uint32_t nodeHash, const Vec3& offset);
 
 // The system.
 void updateParticleEmitters(float dt);             // once per rendered frame, not paused

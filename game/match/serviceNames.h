@@ -269,8 +269,12 @@
 // simulation)
 //
 //   createParticleEmitter, createParticleEmitterByName,
-//     spawnParticleEmitters, spawnParticleEmittersByHash,
-//     removeParticleEffectsByName       =                              TavoEngine/gfx/tavoParticleSpawn.h
+//     spawnParticleEmitters, spawnParticleEmittersByHash   =           TavoEngine/gfx/tavoParticleSpawn.h
+//   removeParticleEffectsByName         detachParticleEmittersMatching (the emitters finish)
+//                                                                      TavoEngine/gfx/tavoParticleSpawn.h
+//   attachEmittersToNode (node by name hash)
+//                                       attachParticleEmittersToNode (the node itself, world
+//                                       space)                         TavoEngine/gfx/tavoParticleSpawn.h
 //   CParticleEmitter::SetEmissionOff    CParticleEmitter::SetEnabled (suspend flag)
 //                                                                      TavoEngine/gfx/tavoParticleEmitter.h
 //   CParticleEmitter::TranslateParticles (vector, fade)
@@ -279,8 +283,7 @@
 //   CParticleEmitter::SetOffset, SetOwner, TranslateParticles (vector),
 //     setParticleEmittersPos, setParticleEmittersOffset,
 //     setParticleEmittersFlags, setParticleEmittersColor,
-//     stopParticleEmitters, finishParticleEmitters,
-//     attachEmittersToNode (node by name hash)   =                     TavoEngine/gfx/tavoParticleEmitter.h
+//     stopParticleEmitters, finishParticleEmitters   =                TavoEngine/gfx/tavoParticleEmitter.h
 //   setParticleEmittersOff              enableParticleEmitters         TavoEngine/gfx/tavoParticleEmitter.h
 //   spawnDecal, spawnDecalTimed         =                              TavoEngine/gfx/tavoDecals.h
 //   spawnProp, CPropDesc, spawnPropFromDesc   =                        TavoEngine/gfx/tavoProps.h

@@ -23,6 +23,7 @@
 
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
@@ -724,8 +725,11 @@ void CPlayer::FireGroundWeapon(CVarnTitan* from, CUnit* guardian) {
                 CEmitterList emitters;
                 spawnParticleEmittersByHash(emitters, flashes, from, 0);
                 const bool odd = (ctl.gunSide & 1) != 0;
-                attachEmittersToNode(emitters, from, odd ? def.GndProjFireBone2 : def.GndProjFireBone1,
-                                     odd ? def.GndProjFireOffset2 : def.GndProjFireOffset1);
+                CModelInstance* rig = from->GetModelInstance();
+                ModelNode* bone =
+                    rig != nullptr ? rig->FindNodeByHash(odd ? def.GndProjFireBone2 : def.GndProjFireBone1) : nullptr;
+                attachParticleEmittersToNode(emitters, from, bone, odd ? def.GndProjFireOffset2 : def.GndProjFireOffset1,
+                                             true, nullptr);
             }
         }
         from->PlayWeaponFireAnim(ctl.gunSide);

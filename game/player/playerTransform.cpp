@@ -93,7 +93,7 @@ void CPlayer::Transform(CVarnTitan* target, bool forced) {
             return;
     }
     if (!def.PfxClearOnTransform.empty())
-        removeParticleEffectsByName(target, def.PfxClearOnTransform.c_str());
+        detachParticleEmittersMatching(target, def.PfxClearOnTransform.c_str());
 
     const Vec3 unitScale = {1.0f, 1.0f, 1.0f};
     const float seconds = wasFlying ? def.TransformTime_ToRobot : def.TransformTime_ToAir;

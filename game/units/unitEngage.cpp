@@ -484,5 +484,8 @@ bool CUnit::Fire(const ModelNode* firePoint, const Vec3& aimDirection) {
             }
         }
     }
+    // 9. The unit's controller hears of the shot, on every client alike; its
+    // lines only show (smoke at the weapon's nodes).
+    Trigger("Fired", nullptr);
     return true;
 }

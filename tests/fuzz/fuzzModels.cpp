@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoModelFile.h"
+#include "TavoEngine/gfx/tavoParticleDefs.h"
+#include "TavoEngine/gfx/tavoParticleEmitter.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/fuzz/fuzzReaders.h"
 #include "tests/fuzz/fuzzSupport.h"
@@ -36,6 +41,13 @@ void playFor(CModelInstance& instance, const char* animation) {
 
 const char* const kRig =
     "node Root\nnode Arm Root 1 0 0\nnode Hand Arm 0 1 0\nbox Hand 0.5 0.5 0.5 bones Root Arm Hand\n";
+
+// A placed object with the rig's instance, for "pfx" lines.
+struct CFuzzRigged : public CPhysObj {
+    CModelInstance* instance = nullptr;
+    CFuzzRigged() : CPhysObj(false) {}
+    CModelInstance* GetModelInstance() override { return instance; }
+};
 
 }  // namespace
 
@@ -117,6 +129,51 @@ bool fuzzAnimScript(const uint8_t* data, size_t size) {
     }
     for (CAnimScript*& script : list) destroyAnimScript(script);
     sessionResetForTest();
+    fuzz::resetConsole();
+    fuzz::unmountInput();
+    return kept;
+}
+
+bool fuzzPfxLine(const uint8_t* data, size_t size) {
+    // Each input line is the rest of a "pfx" line a script runs, for a
+    // placed object with a rigged model (nodes "Root", "Arm", "Hand") and
+    // for no object; a few frames of the particle system follow. Whatever
+    // the lines say, once the object is gone no emitter keeps it as owner.
+    fuzz::resetConsole();
+    clearParticleEmitters();
+    setParticlesEnabled(true);
+    if (!particleDefinitionsLoaded())
+        loadParticleDefinitionsFromLines({"template ParticleEmitter", "property Name type string, flag keyfield",
+                                          "add ParticleEmitter", "set Name Smoke", "add ParticleEmitter",
+                                          "set Name Sparks"});
+    std::vector<uint8_t> rig;
+    std::string error;
+    if (!amfWriteFromText(kRig, rig, error) || !fuzz::mountMembers({{"data/meshes/fuzzRig.amf", rig}})) return true;
+    bool kept = true;
+    {
+        auto* object = new CFuzzRigged();
+        CModelInstance* instance = new CModelInstance(getModel("fuzzRig.amf"), 0, object);
+        object->instance = instance;
+        object->lastVisibleFrame = frameCounter;
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        size_t lines = 0;
+        for (size_t start = 0; start <= text.size() && lines < 256;) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = "pfx " + text.substr(start, end - start);
+            consoleExecute(line.c_str(), lines % 3 == 2 ? nullptr : object);
+            start = end + 1;
+            ++lines;
+        }
+        for (int frame = 0; frame < 4; ++frame) updateParticleEmitters(0.05f);
+        delete instance;
+        delete object;
+        for (const CParticleEmitter* e : liveParticleEmitters())
+            if (e->owner == object || e->node != nullptr) kept = false;
+        for (int frame = 0; frame < 4; ++frame) updateParticleEmitters(0.05f);
+    }
+    clearParticleEmitters();
+    modelCacheResetForTest();
     fuzz::resetConsole();
     fuzz::unmountInput();
     return kept;

@@ -12,6 +12,7 @@ const CFuzzReader kReaders[] = {
     {"model", fuzzModel},
     {"animation", fuzzAnimation},
     {"animScript", fuzzAnimScript},
+    {"pfxLine", fuzzPfxLine},
     {"sampleMap", fuzzSampleMap},
     {"symbolFile", fuzzSymbolFile},
     {"replay", fuzzReplay},

@@ -62,6 +62,7 @@ bool fuzzCollisionMesh(const uint8_t* data, size_t size);
 bool fuzzModel(const uint8_t* data, size_t size);        // ".amf" through the model cache
 bool fuzzAnimation(const uint8_t* data, size_t size);    // ".aaf" through the animation cache, played
 bool fuzzAnimScript(const uint8_t* data, size_t size);   // an animation script, started and run
+bool fuzzPfxLine(const uint8_t* data, size_t size);      // "pfx" lines on a rigged placed object
 bool fuzzSampleMap(const uint8_t* data, size_t size);
 bool fuzzSymbolFile(const uint8_t* data, size_t size);
 bool fuzzReplay(const uint8_t* data, size_t size);

@@ -16,6 +16,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/sound/tavoMixer.h"
+#include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
@@ -498,6 +499,29 @@ TEST_F(UnitEngage, TheShotTakesTheWeaponAndPaysItsPower) {
     gunner->SetTarget(forts.back().get());
     ASSERT_TRUE(gunner->Fire(nullptr, {0.0f, 1.0f, 0.0f}));
     EXPECT_FLOAT_EQ(gunner->fortDamageDealt, 6.0f);
+    gunner->SetTarget(nullptr);
+}
+
+// Each shot tells the unit's controller ("Fired"), whose lines show it
+// (weapon smoke); a shot not fired tells nothing.
+TEST_F(UnitEngage, EachShotFiresTheControllersFiredTrigger) {
+    test_packs::mountMembers({{"data/stateControllers/GunNotes.txt",
+                               "StateController GunNotes {\n    State initial {\n    }\n"
+                               "    State Fired {\n        Do [immediate] \"sym inc gunShots\"\n    }\n}\n"}},
+                             "gunNotes");
+    symSetInt("gunShots", 0);
+    CUnit* gunner = Gunner();
+    ASSERT_TRUE(gunner->InitStateController("GunNotes"));
+    gunner->sharedDef->ShotPowerCost = 2.0f;
+    CUnit* enemy = Enemy(0.0f, 5.0f);
+    gunner->SetTarget(enemy);
+    playerAt(0)->power = 10.0f;
+    ASSERT_TRUE(gunner->Fire(nullptr, {0.0f, 1.0f, 0.0f}));
+    ASSERT_TRUE(gunner->Fire(nullptr, {0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(symGetInt("gunShots"), 2);
+    playerAt(0)->power = 1.0f;
+    EXPECT_FALSE(gunner->Fire(nullptr, {0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(symGetInt("gunShots"), 2) << "no shot, no trigger";
     gunner->SetTarget(nullptr);
 }
 
