@@ -6,8 +6,8 @@
 // number of its own choosing, and points DISPLAY at it, so no window
 // appears on a developer's desktop and no window manager moves anything.
 // It is stopped when the test program ends. Without Xvfb the tests use
-// DISPLAY when there is one and skip otherwise. Test folders that open
-// windows share the CTest resource lock "x11" (tests/CMakeLists.txt).
+// DISPLAY when there is one and skip otherwise. Test files that open
+// windows run under the CTest resource lock "x11" (tests/CMakeLists.txt).
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,9 @@ inline bool startXvfb() {
         return false;
     }
     if (pid == 0) {
+        // The server goes with the test program, also when a fatal report
+        // ends it without the environment's tear-down.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         const int devnull = open("/dev/null", O_RDWR);
         if (devnull >= 0) {

@@ -29,6 +29,7 @@
 #include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/platform/tavoRenderer.h"
@@ -286,6 +287,14 @@ TEST_F(DrawnMatch, TheArenaIsDrawnWithItsModelsWhereTheViewPlacesThem) {
     g_run = &run;
     consoleQueue("drawnMatchStep");
 
+    // Smoke and muzzle effects come and go at cosmetic random and would
+    // cover the probed pixels now and then; this case is about the models
+    // and the blast mark (the effects have their own drawn test).
+    setParticlesEnabled(false);
+    struct SParticlesBack {
+        ~SParticlesBack() { setParticlesEnabled(true); }
+    } particlesBack;
+
     // The program's start-up, with the settings reading the build's packs.
     ASSERT_EQ(runProgram(), 0);
     ASSERT_TRUE(run.done) << "the window closed before the probe";
@@ -347,7 +356,16 @@ TEST_F(DrawnMatch, TheArenaIsDrawnWithItsModelsWhereTheViewPlacesThem) {
         const int x = static_cast<int>(s.x), y = static_cast<int>(s.y);
         ASSERT_TRUE(x >= 0 && x < w && y >= 0 && y < h) << s.x << ", " << s.y;
         const Rgb c = at(x, y);
-        EXPECT_TRUE(hasLook(c, s.look)) << "pixel (" << c.r << ", " << c.g << ", " << c.b << ") at " << x << ", " << y;
+        // The object's centre can fall on a dark detail of a small, distant
+        // model (or a unit passing in front): one pixel of the model's look
+        // within two pixels of it is enough.
+        bool looks = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int px = x + dx, py = y + dy;
+                if (px >= 0 && px < w && py >= 0 && py < h) looks = looks || hasLook(at(px, py), s.look);
+            }
+        EXPECT_TRUE(looks) << "pixel (" << c.r << ", " << c.g << ", " << c.b << ") at " << x << ", " << y;
         EXPECT_FALSE(std::abs(c.r - clear.r) <= 3 && std::abs(c.g - clear.g) <= 3 && std::abs(c.b - clear.b) <= 3)
             << "the clear colour at " << x << ", " << y;
         bool drawn = false;
