@@ -9,8 +9,14 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "tests/support/menuTextFixtures.h"
+#include "TavoEngine/util/tavoSymbol.h"
 
 namespace {
+
+std::string script_sym(const char* name) {
+    char buf[64] = {};
+    return symGetBuf(name, buf, sizeof(buf)) ? std::string(buf) : std::string();
+}
 
 TEST(HudReadouts, FrameRateOfSteadySixtyFramesASecond) {
     CFrameRateMeter meter;
@@ -147,6 +153,40 @@ TEST_F(NewsTicker, AHeldButtonOpensALinkOnce) {
     mouseButtonChange(0, false);
     DrawAt(0.0f);
     EXPECT_TRUE(processStartLog().empty());
+}
+
+}  // namespace
+
+namespace {
+
+using PingReadout = menu_text::CMenuTextTest;
+
+TEST_F(PingReadout, OnlyASlotDigitWritesTheVoteKickSymbols) {
+    struct Case {
+        const char* symbol;
+        const char* hideSymbol;   // null: no vote-kick symbol may appear
+    };
+    const Case cases[] = {{"Ping3", "HideVK3"}, {"Ping7", "HideVK7"}, {"Pin", nullptr},
+                          {"Ping9", nullptr}, {"PingX", nullptr}};
+    for (const Case& c : cases) {
+        symTableReset();
+        symSet(c.symbol, "420");
+        ClearLog();
+        MenuTextBlock b = TextBlock();
+        b.SetSymbol(c.symbol);
+        drawPingReadout(0.0f, 0.0f, b);
+        const auto runs = TextRuns();
+        ASSERT_EQ(runs.size(), 1u) << c.symbol;
+        EXPECT_EQ(Narrow(runs[0].text), "420") << c.symbol;
+        EXPECT_NEAR(runs[0].rgb.y, 0.54f, 1e-4f) << "orange from 250 ms: " << c.symbol;
+        for (char slot = '0'; slot <= '9'; ++slot) {
+            const std::string name = std::string("HideVK") + slot;
+            if (c.hideSymbol != nullptr && name == c.hideSymbol)
+                EXPECT_EQ(script_sym(name.c_str()), "1") << c.symbol;
+            else
+                EXPECT_EQ(script_sym(name.c_str()), "") << c.symbol << " wrote " << name;
+        }
+    }
 }
 
 }  // namespace
