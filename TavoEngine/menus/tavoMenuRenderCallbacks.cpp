@@ -3,6 +3,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
+#include "TavoEngine/menus/tavoHudReadouts.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuBoxes.h"
 #include "TavoEngine/menus/tavoMenuText.h"
@@ -10,9 +11,6 @@
 namespace {
 
 using RenderCallback = void (*)(float x, float y, MenuTextBlock& block);
-
-// HUD readouts not built yet: the name is known, nothing is drawn.
-void drawNothing(float, float, MenuTextBlock&) {}
 
 template <int32_t Extra>
 void text8(float x, float y, MenuTextBlock& b) { drawMenuText(x, y, b, b.flags | Extra); }
@@ -38,32 +36,32 @@ constexpr int32_t kNcs      = kMenuFlagNoCommaSep;
 constexpr int32_t kNmi      = kMenuFlagNmi;
 
 const Entry kEntries[] = {
-    {"_FramesPerSecond", drawNothing},
+    {"_FramesPerSecond", drawFramesPerSecond},
     {"_DrawUText_G3x1", [](float x, float y, MenuTextBlock& b) { drawTextBox3x1(x, y, b, b.flags); }},
     {"_Draw_G1x3", drawBox1x3},
     {"_DrawUText_G3x3", [](float x, float y, MenuTextBlock& b) { drawTextBox3x3(x, y, b, 0); }},
     {"_DrawUTextNCS_G3x3", [](float x, float y, MenuTextBlock& b) { drawTextBox3x3(x, y, b, kNcs); }},
     {"_Draw_G3x3", box3x3},
     {"_Draw_G3x3I", box3x3Inset},
-    {"_DrawPing", drawNothing},
-    {"_DrawDText", drawNothing},
+    {"_DrawPing", drawPingReadout},
+    {"_DrawDText", drawDText},
     {"_DrawUText", text16<0>},
     {"_DrawUTextShadowed", text16<kShadowed>},
     {"_DrawUTextShadowedNMI", text16<kShadowed | kNmi>},
     {"_DrawText", text8<0>},
-    {"_DrawTextDPulse", drawNothing},
+    {"_DrawTextDPulse", drawTextDPulse},
     {"_DrawTextNoCommaSep", text8<kNcs>},
     {"_DrawTextShadowed", text8<kShadowed>},
     {"_DrawTextShadowedNCS", text8<kShadowed | kNcs>},
     {"_DrawTextShadowedNMI", text8<kShadowed | kNmi>},
-    {"_DrawBindingName", drawNothing},
-    {"_DrawBindingValue", drawNothing},
-    {"_DrawBindingValue2", drawNothing},
-    {"_DrawBindingValues", drawNothing},
-    {"_DrawStatName", drawNothing},
-    {"_DrawStatValue", drawNothing},
-    {"_DrawNews", drawNothing},
-    {"_DrawTextSpecGameTime", drawNothing},
+    {"_DrawBindingName", drawBindingName},
+    {"_DrawBindingValue", drawBindingValue},
+    {"_DrawBindingValue2", drawBindingValue2},
+    {"_DrawBindingValues", drawBindingValues},
+    {"_DrawStatName", drawStatName},
+    {"_DrawStatValue", drawStatValue},
+    {"_DrawNews", drawNewsTicker},
+    {"_DrawTextSpecGameTime", drawSpecGameTime},
     {"_DrawPatchNotes", [](float x, float y, MenuTextBlock& b) { drawPatchNotesPane(x, y, b); }},
     {"_DrawUTextScrollable0", [](float x, float y, MenuTextBlock& b) { drawScrollablePane(x, y, b); }},
     {"_DrawFAQ", [](float x, float y, MenuTextBlock& b) { drawFaqPane(x, y, b); }},

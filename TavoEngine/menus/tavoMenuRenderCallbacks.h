@@ -26,7 +26,7 @@
 //   _FramesPerSecond, _DrawPing, _DrawDText, _DrawTextDPulse,
 //   _DrawBindingName, _DrawBindingValue, _DrawBindingValue2,
 //   _DrawBindingValues, _DrawStatName, _DrawStatValue, _DrawNews,
-//   _DrawTextSpecGameTime                          HUD readouts: known, nothing drawn yet
+//   _DrawTextSpecGameTime                          HUD readouts (tavoHudReadouts.h)
 //
 // Main thread only.
 

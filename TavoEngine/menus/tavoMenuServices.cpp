@@ -41,8 +41,6 @@ int currentLanguage() {
 }
 
 void gameUiUpdate(float)    { ++g_menu.log.uiUpdates; }
-void menu3dUpdate(float)    { ++g_menu.log.menu3dUpdates; }
-void menu3dDraw() {}
 void chatRoutingUpdate()    { ++g_menu.log.routingUpdates; }
 
 namespace {

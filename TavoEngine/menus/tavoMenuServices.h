@@ -32,7 +32,7 @@
 // `setFocusByName` takes the focus id of the first item of that name in
 // the loaded menus (nothing when none has it).
 //
-// The per-tick UI update, the 3-D menu elements, the chat routing and the
+// The per-tick UI update, the chat routing and the
 // menu events are stand-ins until they are built: the updates are only
 // counted (`nullMenuLog`), the focus and event calls are recorded in order
 // in the log's `calls`.
@@ -71,13 +71,12 @@ uint32_t mouseMoveChangeMask();
 void     clearMouseButtonMask();        // end of every frame
 void     clearMouseMoveButtonMask();    // every mouse move
 
-// The 3-D menu elements' draw, first in the scene pass (gfx/tavoFrameRenderer.h):
-// nothing to draw until the elements exist.
+// The 3-D menu elements' draw, first in the scene pass (gfx/tavoFrameRenderer.h);
+// both are tavoMenu3D.cpp.
 void     menu3dDraw();
 
 struct CNullMenuLog {
     int   uiUpdates       = 0;     // gameUiUpdate calls
-    int   menu3dUpdates   = 0;
     int   routingUpdates  = 0;
     // The calls in order: "focusId <id>", "focusName <name>",
     // "event <name>".
