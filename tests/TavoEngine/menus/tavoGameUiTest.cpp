@@ -162,7 +162,7 @@ TEST_F(GameUi, StickHeldRightStepsFirstThenAfterTheDelayThenEveryRepeat) {
     // Frames of 1/16 s: the delay 0.2 passes after 4 frames, the repeat 0.1
     // after 2, an extra 0.5 after 8.
     const Case cases[] = {
-        {"plain", nullptr, {1, 5, 7, 9}},
+        {"plain", nullptr, {1, 5, 7, 9, 11, 13, 15}},
         {"delay mod added once", "0.5", {8, 12, 14, 16}},
     };
     for (const Case& c : cases) {
