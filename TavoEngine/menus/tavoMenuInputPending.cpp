@@ -1,6 +1,5 @@
-// Stand-ins for the menus' keyboard and wheel handling until the menu items
-// have them: no item takes a key or a character, and the wheel scrolls
-// nothing.
+// Stand-ins for the menus' keyboard handling until the menu items have it:
+// no item takes a key or a character. (The wheel is tavoGameUi.cpp's.)
 
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
@@ -12,5 +11,3 @@ bool CMenuItem::OnKey(int, uint32_t) {
 bool CMenuItem::OnChar(uint8_t) {
     return false;
 }
-
-void menuMouseWheel(int) {}

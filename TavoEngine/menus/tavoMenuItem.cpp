@@ -514,6 +514,7 @@ void CMenuItem::ReadRecord(const char* name, int32_t depth) {
         for (int i = 0; i < sizes.tokenCount; ++i)
             FocusRadedaArcSizes.push_back(sizes.ArgFloat(i));
     }
+    FocusRadedaTargetText = readText(rec, "FocusRadedaTargetIDs");
     FocusRadedaStepsOnDisabled = readInt(rec, "FocusRadedaStepsOnDisabled", 4);
     FocusSticky = readFlag(rec, "FocusSticky", 0);
 

@@ -217,6 +217,7 @@ public:
     float        FocusRadedaArcStart = 0.0f;
     std::vector<float>   FocusRadedaArcSizes;
     std::vector<int32_t> FocusRadedaTargetIDs;  // built on first use
+    std::string  FocusRadedaTargetText;         // ids and item names the list is built from
     int32_t      FocusRadedaStepsOnDisabled = 4;
     CMenuItem*   arcFocusOrigin = nullptr;      // the item whose arc last moved the focus here
 
@@ -387,6 +388,9 @@ public:
     // Keyboard input of the focused item: true when the item took it.
     bool        OnKey(int keyCode, uint32_t modifiers);
     bool        OnChar(uint8_t character);
+    // The arc target for a stick heading (degrees): the target of the arc
+    // holding it, else an enabled neighbour; false when none.
+    bool        FindArcFocusTarget(float angle, int32_t& focusId);
 
     // --- Layout, timing and drawing (tavoMenuItemLayout.cpp, tavoMenuItemDraw.cpp)
     // The per-frame timing: fades, focus transitions, scrolling and

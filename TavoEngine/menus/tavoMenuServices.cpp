@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoLanguage.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
@@ -40,7 +41,10 @@ int currentLanguage() {
     return g_menu.language;
 }
 
-void gameUiUpdate(float)    { ++g_menu.log.uiUpdates; }
+void gameUiUpdate(float dt) {
+    ++g_menu.log.uiUpdates;
+    gameUiFrame(dt);
+}
 void chatRoutingUpdate()    { ++g_menu.log.routingUpdates; }
 
 namespace {
@@ -77,10 +81,8 @@ void resetFocusId() {
     g_menu.focusId = -1;
 }
 
-void setFocusByName(const char* name) {
+void noteFocusByName(const char* name) {
     noteMenuCall("focusName " + text(name));
-    if (const CMenuItem* item = findMenuItemByName(name))
-        setFocusId(item->Focus);
 }
 
 void setMousePosition(int x, int y) {
@@ -103,7 +105,7 @@ void mouseButtonChange(int button, bool released) {
     else
         g_menu.held |= bit;
     const uint32_t changed = before ^ g_menu.held;
-    g_menu.frameMask = changed;
+    g_menu.frameMask |= changed;
     g_menu.moveMask |= changed;
 }
 

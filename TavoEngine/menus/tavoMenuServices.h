@@ -17,22 +17,22 @@
 //   move mask    the buttons that changed since the mouse last moved
 //                (cleared by every move, `clearMouseMoveButtonMask`)
 // `mouseButtonChange` sets or clears the button's bit in the held mask and
-// puts the changed bit into the other two.
+// puts the changed bit into the other two (a press and a release in one
+// frame leave the bit in the frame mask).
 //
 // Menu files and the menu list are tavoMenuList.h (included here for the
 // callers of the menu services): `loadMenu`, `unloadMenu`, `fadeOutMenu`,
 // `unloadAllMenus`, and `updateMenus`, which the frame driver runs every
-// drawn frame. `setFocusId` and `setFocusByName` give the focus to an item
+// drawn frame. `setFocusId` and `focusMenuItemByName` (tavoGameUi.h) give the focus to an item
 // of the loaded menus.
 //
 // Focus id. The items whose `Focus` equals the focus id are the focused
 // ones (tavoMenuTree.h). `setFocusId` refuses -1 (false, nothing changes)
 // and takes any other id; `getFocusId` reads it (0 at start) and
 // `resetFocusId` sets it to -1, so that no item holds the focus.
-// `setFocusByName` takes the focus id of the first item of that name in
-// the loaded menus (nothing when none has it).
 //
-// The per-tick UI update, the chat routing and the
+// The per-tick UI update is tavoGameUi.h's (the updates are counted in
+// `nullMenuLog`). The chat routing and the
 // menu events are stand-ins until they are built: the updates are only
 // counted (`nullMenuLog`), the focus and event calls are recorded in order
 // in the log's `calls`.
@@ -50,6 +50,7 @@ int      currentLanguage();
 
 // Per tick.
 void     gameUiUpdate(float dt);
+void     gameUiFrame(float dt);       // the update itself (tavoGameUi.cpp)
 void     menu3dUpdate(float dt);
 void     chatRoutingUpdate();
 // A named menu event to the loaded menus ("EndGame" when a match ends).
@@ -59,7 +60,7 @@ void     menuEvent(const char* name);
 bool     setFocusId(int id);
 int      getFocusId();
 void     resetFocusId();
-void     setFocusByName(const char* name);
+void     noteFocusByName(const char* name);   // the call log only (`focusMenuItemByName`, tavoGameUi.h)
 
 // Mouse state.
 void     setMousePosition(int x, int y);

@@ -24,9 +24,10 @@ int   uiSkipFrames();
 void  addUiSkipFrames(int frames);
 float uiIgnoreInputTime();
 void  raiseUiIgnoreInputTime(float seconds);   // to seconds when that is larger
-// Where the dragged item was grabbed, in pixels from its corner (0, 0
-// until dragging is built).
+// Where the dragged item was grabbed, in pixels from its corner.
 void  menuDragGrabOffset(float& x, float& y);
+// (These four are kept by the UI input state, tavoGameUi.cpp.)
+void  uiInputTimersResetForTest();
 
 // Tests: the stand-ins' state, the text caches and their call count reset.
 void menusPendingResetForTest();

@@ -34,6 +34,7 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoPack.h"
+#include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -97,7 +98,7 @@ void loadMenuCommand(CConsoleArgs& args, CBaseObject*) {
     if (args.ArgIsInt(focus, 0))
         setFocusId(args.ArgInt(focus));
     else
-        setFocusByName(args.Arg(focus));
+        focusMenuItemByName(args.Arg(focus));
 }
 
 void clearMenuCommand(CConsoleArgs& args, CBaseObject*) {

@@ -1,5 +1,7 @@
 #include "game/match/varnCommand.h"
 
+#include "TavoEngine/menus/tavoGameUi.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -277,6 +279,19 @@ CConsoleRegistrar varnRegistrar(theVarnCommand, "varn",
 }  // namespace
 
 CVarnCommand& varnCommand() { return theVarnCommand; }
+
+namespace {
+
+void dropOnMenuItem(const char* source, const char* target) {
+    theVarnCommand.DragDrop(source != nullptr ? source : "", target != nullptr ? target : "");
+}
+
+// The menus hand their drops to the game through this handler.
+struct DropHandlerInstaller {
+    DropHandlerInstaller() { setMenuDropHandler(dropOnMenuItem); }
+} dropHandlerInstaller;
+
+}  // namespace
 
 void CVarnCommand::Reset() {
     hostSwapFirst  = -1;

@@ -86,9 +86,13 @@ public:
     // Back to the start state (tests).
     void Reset();
 
+    // A menu drop: the dragged item's drag source onto the target's drag
+    // target. The menus call it directly with both texts as they are
+    // (they may hold other players' names), never through a console line.
+    void DragDrop(const char* dragged, const char* target);
+
 private:
     void HostTeamSwap(int slot);
-    void DragDrop(const char* dragged, const char* target);
     void AiFortifySetup(int team);
 };
 
