@@ -50,6 +50,7 @@ const CFuzzReader kReaders[] = {
     {"fontSource", fuzzFontSource},
     {"keyBindings", fuzzKeyBindings},
     {"savedBindings", fuzzSavedBindings},
+    {"controllerBindings", fuzzControllerBindings},
 };
 
 }  // namespace
