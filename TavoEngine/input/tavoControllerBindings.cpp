@@ -324,13 +324,11 @@ void controllerBindingsUpdate(int slot) {
 
 void disableControllerGroup(const char* group, int slot) {
     if (!slotInRange(slot) || group == nullptr) return;
-    ensureBuilt();
     g_registry.disabled[slot].insert(group);
 }
 
 void enableControllerGroup(const char* group, int slot) {
     if (!slotInRange(slot) || group == nullptr) return;
-    ensureBuilt();
     g_registry.disabled[slot].erase(group);
 }
 

@@ -37,7 +37,7 @@
 // registry keeps, per key word, its bindings in file order, the MultiPress
 // bindings in file order, and per player slot (0..7) the disabled groups
 // (group names compare exactly). It is built on first use (the first pad
-// update, firing, or group change) and lives until exit.
+// update or firing) and lives until exit; there is no reload.
 //
 // `controllerBindingsUpdate` (slot), once a frame from the pad layer for
 // the local slot: for each button in the order A B X Y LShoulder RShoulder
