@@ -5,12 +5,15 @@
 #include <string>
 
 #include "TavoEngine/core/tavoStringBuilder.h"
+#include "TavoEngine/input/tavoControllerBindings.h"
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/input/tavoKeyStates.h"
+#include "TavoEngine/input/tavoPads.h"
+#include "TavoEngine/platform/tavoPadSdl.h"
 #include "tests/fuzz/fuzzReaders.h"
 #include "tests/fuzz/fuzzSupport.h"
 
@@ -83,5 +86,40 @@ bool fuzzSavedBindings(const uint8_t* data, size_t size) {
     const std::string written = savedJson();
     kept = kept && loadBindingsJson(written.data(), written.size()) && savedJson() == written;
     resetBindings();
+    return kept;
+}
+
+// The controller bindings file with its includes ("@@ keyBindings/..."
+// members); then a few pad frames through every button, paused and not,
+// firing whatever was read.
+bool fuzzControllerBindings(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    resetBindings();
+    controllerBindingsResetForTest();
+    if (!fuzz::mountMembers(fuzz::splitMembers(data, size, kControllerBindingsFile))) return true;
+    loadControllerBindings(kControllerBindingsFile);
+    bool kept = true;
+    for (const CControllerBinding& b : multiPressControllerBindings())
+        kept = kept && b.retail && (b.keyWord & kCBindMultiPress) != 0;
+    CNullPads pads;
+    setPadBackEnd(&pads);
+    setPadFocusQuery([] { return true; });
+    setInputUsingMouseKeyboard(false);
+    const uint32_t frames[] = {0x7fffu, 0u, 0x0600u, 0x0601u, 0x0040u, 0u};
+    for (const uint32_t buttons : frames) {
+        OsPadState s;
+        s.buttons = buttons;
+        pads.Set(0, s);
+        updatePads();
+    }
+    for (int slot = -1; slot <= kControllerBindingSlots; ++slot) {
+        enableControllerGroup("", slot);
+        fireControllerBindings(kCBindA | kCBindPressed, slot);
+    }
+    setPadBackEnd(nullptr);
+    controllerBindingsResetForTest();
+    resetBindings();
+    fuzz::resetConsole();
+    fuzz::unmountInput();
     return kept;
 }

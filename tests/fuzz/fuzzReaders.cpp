@@ -51,6 +51,7 @@ const CFuzzReader kReaders[] = {
     {"fontSource", fuzzFontSource},
     {"keyBindings", fuzzKeyBindings},
     {"savedBindings", fuzzSavedBindings},
+    {"controllerBindings", fuzzControllerBindings},
 };
 
 }  // namespace

@@ -101,3 +101,4 @@ bool fuzzTextureSource(const uint8_t* data, size_t size);   // the texture gener
 bool fuzzFontSource(const uint8_t* data, size_t size);      // the font generator's descriptions
 bool fuzzKeyBindings(const uint8_t* data, size_t size);     // the key binding files
 bool fuzzSavedBindings(const uint8_t* data, size_t size);   // the saved key bindings (JSON)
+bool fuzzControllerBindings(const uint8_t* data, size_t size);   // the controller bindings and their includes
