@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "TavoEngine/files/tavoPack.h"
-#include "TavoEngine/menus/tavoGameUiPending.h"
+#include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"

@@ -15,7 +15,7 @@
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
-#include "TavoEngine/menus/tavoGameUiPending.h"
+#include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
@@ -56,7 +56,7 @@ std::string records() {
     return text + panel;
 }
 
-class GameUi : public testing::Test {
+class GameUiCommand : public testing::Test {
 protected:
     void SetUp() override {
         Reset();
@@ -110,7 +110,7 @@ protected:
     std::vector<std::unique_ptr<CMenuItem>> owned_;
 };
 
-TEST_F(GameUi, FocusNameTryListTriesTheNumbersBetweenAndThenTheFallbacks) {
+TEST_F(GameUiCommand, FocusNameTryListTriesTheNumbersBetweenAndThenTheFallbacks) {
     struct Case {
         const char*              name;
         const char*              args;      // after "gameui focusNameTryList Opt"
@@ -142,7 +142,7 @@ TEST_F(GameUi, FocusNameTryListTriesTheNumbersBetweenAndThenTheFallbacks) {
     }
 }
 
-TEST_F(GameUi, FocusByIdAndByName) {
+TEST_F(GameUiCommand, FocusByIdAndByName) {
     struct Case {
         const char* name;
         const char* line;
@@ -184,7 +184,7 @@ TEST_F(GameUi, FocusByIdAndByName) {
     EXPECT_EQ(saved, "77");
 }
 
-TEST_F(GameUi, NameFormsOfEnableHideAndShow) {
+TEST_F(GameUiCommand, NameFormsOfEnableHideAndShow) {
     // Each case starts from everything enabled and shown, then checks the
     // flags of Opt1, Opt2, Box, Kid (Box's child) and the Star below Kid.
     struct Flags {
@@ -239,7 +239,7 @@ TEST_F(GameUi, NameFormsOfEnableHideAndShow) {
     }
 }
 
-TEST_F(GameUi, DisableAllNamedReachesEveryItemOfTheName) {
+TEST_F(GameUiCommand, DisableAllNamedReachesEveryItemOfTheName) {
     run("gameui disableAllNamed Star");
     std::vector<CMenuItem*> stars;
     collectMenuGroup(menuRoots(), "Star", stars);
@@ -248,7 +248,7 @@ TEST_F(GameUi, DisableAllNamedReachesEveryItemOfTheName) {
     EXPECT_FALSE(find("Kid")->disabled);
 }
 
-TEST_F(GameUi, MouseFlags) {
+TEST_F(GameUiCommand, MouseFlags) {
     run("gameui mDisableAll Box");
     EXPECT_TRUE(find("Box")->mouseDisabled);
     EXPECT_TRUE(find("Kid")->mouseDisabled);
@@ -262,7 +262,7 @@ TEST_F(GameUi, MouseFlags) {
     EXPECT_FALSE(find("Box")->mouseDisabled);
 }
 
-TEST_F(GameUi, TextLinkBlockCountsHidesAndShows) {
+TEST_F(GameUiCommand, TextLinkBlockCountsHidesAndShows) {
     const char* steps[][2] = {
         {"gameui tagZones hide", "1"},  {"gameui tagZones hide", "2"}, {"gameui tagZones show", "1"},
         {"gameui tagZones other", "1"}, {"gameui tagZones show", "0"},
@@ -274,7 +274,7 @@ TEST_F(GameUi, TextLinkBlockCountsHidesAndShows) {
     }
 }
 
-TEST_F(GameUi, Settings) {
+TEST_F(GameUiCommand, Settings) {
     struct Case {
         const char* name;
         const char* line;
@@ -314,7 +314,7 @@ TEST_F(GameUi, Settings) {
     EXPECT_EQ(find("Kid")->arcFocusOrigin, nullptr);
 }
 
-TEST_F(GameUi, TimersAndFlags) {
+TEST_F(GameUiCommand, TimersAndFlags) {
     run("gameui ignoreInputTime 2");
     run("gameui ignoreInputTime 0.5");
     EXPECT_FLOAT_EQ(gameUi().ignoreInputTime, 0.5f) << "replaces the running time";
@@ -328,7 +328,7 @@ TEST_F(GameUi, TimersAndFlags) {
     EXPECT_TRUE(gameUi().waitMouseMove);
 }
 
-TEST_F(GameUi, UnknownSubCommandsAndReplayNames) {
+TEST_F(GameUiCommand, UnknownSubCommandsAndReplayNames) {
     struct Case {
         const char* name;
         const char* line;
@@ -350,7 +350,7 @@ TEST_F(GameUi, UnknownSubCommandsAndReplayNames) {
     }
 }
 
-TEST_F(GameUi, DirectPushQueuesThePressLinesOfTheRedirectTarget) {
+TEST_F(GameUiCommand, DirectPushQueuesThePressLinesOfTheRedirectTarget) {
     CMenuItem* box = find("Box");
     CMenuItem* kid = find("Kid");
     box->CommandRedirect = "Kid";
@@ -364,7 +364,7 @@ TEST_F(GameUi, DirectPushQueuesThePressLinesOfTheRedirectTarget) {
     EXPECT_EQ(lines, (std::vector<std::string>{"sym set Pressed kid", "sym set Second kid"}));
 }
 
-TEST_F(GameUi, TheBootScriptSetsPadNavigationAndTheCanvas) {
+TEST_F(GameUiCommand, TheBootScriptSetsPadNavigationAndTheCanvas) {
     std::istringstream boot(test_packs::sourceText("data/gameScripts/console/boot.txt"));
     std::string line;
     while (std::getline(boot, line))
