@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "bench/benchPacks.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/input/tavoControllerBindings.h"
@@ -59,20 +60,8 @@ void loadOnce() {
     members.push_back({kControllerBindingsFile, std::vector<uint8_t>(b.begin(), b.end())});
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!buildPack(members, bytes, error)) {
-        std::fprintf(stderr, "controllerBindings: %s\n", error.c_str());
-        return;
-    }
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("quorvelControllerBindings" + std::to_string(::getpid()) + ".tpk");
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    unmountAllPacks();
-    mountPack(path.c_str());
+    if (!mountBenchPack(members, "controllerBindings")) return;
     loadControllerBindings(kControllerBindingsFile);
-    std::filesystem::remove(path);
 }
 
 // The local pad's previous and current frames: `before`, then `now`.

@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+#include "bench/benchPacks.h"
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
@@ -60,22 +61,7 @@ bool setUpOnce() {
     if (done >= 0) return done == 1;
     done = 0;
     const std::vector<CPackSource> members = {{"data/materials/mat_BenchDecal.mtl", bytesOf("new $fn\n")}};
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!buildPack(members, bytes, error)) {
-        std::fprintf(stderr, "decalsAndShakes: %s\n", error.c_str());
-        return false;
-    }
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("quorvelDecalBench" + std::to_string(::getpid()) + ".tpk");
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    unmountAllPacks();
-    const bool ok = mountPack(path.c_str());
-    std::filesystem::remove(path);
-    if (!ok) return false;
+    if (!mountBenchPack(members, "decalsAndShakes")) return false;
     if (!renderer::isInitialized() && !renderer::init(renderer::BackEnd::null, nullptr, nullptr)) return false;
     resetGraphics(1280, 720, 0, 0);
     done = 1;

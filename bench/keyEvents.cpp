@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "bench/benchPacks.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/input/tavoInputActions.h"
@@ -60,20 +61,8 @@ void loadOnce() {
     members.push_back({kGlobalBindingsFile, std::vector<uint8_t>(g.begin(), g.end())});
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!buildPack(members, bytes, error)) {
-        std::fprintf(stderr, "keyEvents: %s\n", error.c_str());
-        return;
-    }
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("quorvelKeyEvents" + std::to_string(::getpid()) + ".tpk");
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    unmountAllPacks();
-    mountPack(path.c_str());
+    if (!mountBenchPack(members, "keyEvents")) return;
     loadKeyBindings();
-    std::filesystem::remove(path);
     setKeySlot(0);
 }
 

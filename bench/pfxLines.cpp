@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "bench/benchPacks.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
@@ -54,21 +55,7 @@ bool setUpOnce() {
         std::fprintf(stderr, "pfxLines: %s\n", error.c_str());
         return false;
     }
-    std::vector<uint8_t> bytes;
-    if (!buildPack({{"data/meshes/rig.amf", model}}, bytes, error)) {
-        std::fprintf(stderr, "pfxLines: %s\n", error.c_str());
-        return false;
-    }
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("quorvelPfxBench" + std::to_string(::getpid()) + ".tpk");
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    unmountAllPacks();
-    const bool ok = mountPack(path.c_str());
-    std::filesystem::remove(path);
-    if (!ok) return false;
+    if (!mountBenchPack({{"data/meshes/rig.amf", model}}, "pfxLines")) return false;
     std::vector<std::string> lines = {"template ParticleEmitter", "property Name type string, flag keyfield"};
     for (const char* name : {"SmallSmoke", "FireBurnSmall", "SmokeBig", "Sparks"}) {
         lines.push_back("add ParticleEmitter");

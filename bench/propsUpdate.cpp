@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "bench/benchPacks.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
@@ -82,19 +83,7 @@ bool mountOnce() {
         {"data/materials/mat_BenchProp.mtl", bytesOf("new $fn\n")},
     };
     std::vector<uint8_t> bytes;
-    if (!buildPack(members, bytes, error)) {
-        std::fprintf(stderr, "propsUpdate: %s\n", error.c_str());
-        return false;
-    }
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("quorvelPropsBench" + std::to_string(::getpid()) + ".tpk");
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    unmountAllPacks();
-    const bool ok = mountPack(path.c_str());
-    std::filesystem::remove(path);
+    const bool ok = mountBenchPack(members, "propsUpdate");
     mounted = ok ? 1 : 0;
     return ok;
 }
