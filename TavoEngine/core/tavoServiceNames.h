@@ -136,7 +136,7 @@
 //   reportToHelpPage                    openHelpPage                   core/tavoFatal.h
 //   openUrl                             =                              core/tavoRegistry.h
 //   quitNow                             =                              util/tavoExec.h
-//   lightingRelease                     releaseLighting (stand-in)     input/tavoInputServices.h
+//   lightingRelease                     =  (a quit step)               input/tavoLighting.h
 //
 // ---------------------------------------------------------------------------
 // World, levels and physics
@@ -406,8 +406,9 @@
 // Input (input/tavoInputServices.h, tavoInputState.h, tavoKeyStates.h):
 //   keyEvent, charEvent                 onKeyEvent, onCharEvent
 //   inputDeviceUpdate                   inputFrameUpdate
-//   startLighting, lightingFrame, releaseLighting
-//                                       lightingStart, lightingFrameUpdate, lightingRelease
+//   lightingStart, lightingFrameUpdate, lightingRelease, lightColourFromName
+//                                       = (built; input/tavoLighting.h over
+//                                       platform/tavoLightingDevice.h)
 //   inputUsingMouseKeyboard, setInputUsingMouseKeyboard
 //                                       the input mode of the pad layer (setInputMode;
 //                                       input/tavoPads.h)

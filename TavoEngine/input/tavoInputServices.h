@@ -10,14 +10,8 @@
 // tick updates the cursor and the input mode (`inputFrameUpdate`) and polls
 // the pads (`updatePads`); the pads, the input mode and the activity that
 // switches it are the pad layer's (input/tavoPads.h). The keyboard and
-// case lighting runs once per frame while it is started.
-//
-// The console command "alienfx" drives the lighting; the lighting is
-// released when the program ends, also through `quitNow`.
-//
-// The lighting is the null lighting device: starting it succeeds with
-// nothing attached, "alienfx" lines are noted (their arguments) and drive
-// nothing, and every call is recorded in `nullInputLog`.
+// case lighting (`lightingStart`, `lightingFrameUpdate`, `lightingRelease`
+// and the "alienfx" command) is input/tavoLighting.h.
 //
 // Main thread only.
 
@@ -26,18 +20,8 @@
 #include <vector>
 
 #include "TavoEngine/input/tavoKeyBindings.h"   // the key and character events
+#include "TavoEngine/input/tavoLighting.h"      // the case and keyboard lighting
 #include "TavoEngine/input/tavoPads.h"          // pads and the input mode
 
 void loadKeyBindings();                    // actions and chords (tavoKeyBindings.h)
 
-void lightingFrame();                      // per frame
-void startLighting();
-void releaseLighting();
-
-struct CNullInputLog {
-    int   lightingFrames    = 0;
-    bool  lightingStarted   = false;
-    std::vector<std::string> lightingCommands;   // "alienfx" arguments, in order
-};
-const CNullInputLog& nullInputLog();
-void nullInputResetForTest();

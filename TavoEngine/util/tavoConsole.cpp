@@ -30,7 +30,8 @@ std::unordered_map<uint32_t, CConsoleEntry>& consoleMap() {
 // would recurse until the stack is gone; past this depth the line is not run.
 constexpr int kMaxExecuteDepth = 64;
 
-int           executeDepth  = 0;
+int                 executeDepth  = 0;
+ConsoleExecuteWatch executeWatch  = nullptr;
 ConsoleOrigin currentOrigin = ConsoleOrigin::local;
 
 // What running one line needs: the expansion and the tokenised line. Lines
@@ -143,11 +144,19 @@ bool executeLine(const char* line, size_t length, CBaseObject* target, ConsoleOr
     const ConsoleOrigin savedOrigin = currentOrigin;
     currentOrigin = origin;
     ++executeDepth;
+    if (executeWatch != nullptr) executeWatch(args);
     invoke(*entry, args, target);
     --executeDepth;
     currentOrigin = savedOrigin;
     return true;
 }
+
+// "echo" and "log": script lines that write nowhere. Both answer, so data
+// that uses them runs quietly instead of naming an unknown command.
+void quietCommand(CConsoleArgs&, CBaseObject*) {}
+
+CConsoleRegistrar g_echoReg("echo", quietCommand, false, "echo <text>: does nothing");
+CConsoleRegistrar g_logReg("log", quietCommand, false, "log <text>: does nothing");
 
 }  // namespace
 
@@ -191,6 +200,10 @@ CConsoleRegistrar::CConsoleRegistrar(CCommand& command, const char* name, const 
 CConsoleRegistrar::CConsoleRegistrar(const char* name, ConsoleFn function, bool levelBound,
                                      const char* usage, ConsoleGate gate) {
     consoleRegisterFn(nameHashNoCase(name), function, levelBound, name, usage, gate);
+}
+
+void setConsoleExecuteWatch(ConsoleExecuteWatch watch) {
+    executeWatch = watch;
 }
 
 const CConsoleEntry* consoleFind(uint32_t nameHash) {

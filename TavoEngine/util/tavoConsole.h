@@ -134,6 +134,11 @@ bool consoleExecuteN(const char* line, size_t length, CBaseObject* target = null
 bool consoleExecuteExpanded(const char* line, size_t length, CBaseObject* target,
                             ConsoleOrigin origin);
 
+// Test hook: sees each line's tokens just before its command runs (null
+// switches it off).
+using ConsoleExecuteWatch = void (*)(const CConsoleArgs& args);
+void setConsoleExecuteWatch(ConsoleExecuteWatch watch);
+
 // The origin of the line being executed; local when none is.
 ConsoleOrigin consoleCurrentOrigin();
 

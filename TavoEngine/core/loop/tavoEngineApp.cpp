@@ -159,7 +159,7 @@ void CEngineApp::LoadData() {
     else
         soundStartDisabled();
     if (options.lightingEnabled)
-        startLighting();
+        lightingStart();
     symSetInt("_NoChat_", options.chatEnabled ? 0 : 1);
     loadSoundDefs();
     RegisterContactCallbacks();
@@ -203,7 +203,7 @@ void CEngineApp::ClearFrameSkips() {
 
 void CEngineApp::Frame() {
     drainGameLoopEvents();
-    lightingFrame();
+    lightingFrameUpdate();
     game().UpdatePendingMapLoad();
     FrameTiming();
 

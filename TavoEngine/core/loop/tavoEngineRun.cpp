@@ -6,6 +6,7 @@
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/core/loop/tavoStartupModules.h"
 #include "TavoEngine/core/loop/tavoStartupServices.h"
 #include "TavoEngine/platform/tavoCrashHandler.h"
 #include "TavoEngine/core/tavoFatal.h"
@@ -85,6 +86,9 @@ int engineRun(int argc, const char* const* argv) {
 }
 
 int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) {
+    // The modules of the graphics, sound and input layers, in their order,
+    // before any console line runs.
+    startupModulesBuild();
     jsonInitTables();
     netStateReset();
     startupServices().RegisterMessageHandlers();
@@ -140,6 +144,7 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
 
     ClearMenuCmdScripts();
     engineShutdown();
+    startupModulesRelease();
     return 0;
 }
 

@@ -22,6 +22,8 @@
 //   4. `CEngineApp::Run`.
 //
 // `CEngineApp::Run` (argc, argv, settings):
+//    0 the start-up list of the graphics, sound and input layers' module
+//      objects, with its registration check (tavoStartupModules.h)
 //    1 JSON tables          2 network client reset    3 player net handlers
 //    4 platform symbols     5 self-install and unpack: a program file that
 //                             cannot be read shows "Corrupt Executable" and
@@ -41,6 +43,7 @@
 //   25 version file request   26 the memory self-test switched on, then
 //      the message loop, until the window's quit
 //   27 menucmd scripts forgotten (slot 6)   28 `engineShutdown`
+//   29 the start-up list released backwards
 // and returns 0 (a normal quit). A quit through `quitNow` (core/tavoQuit.h:
 // "exit", "/version", the patcher) ends the process inside that call
 // instead, without the shutdown.

@@ -122,11 +122,9 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         inputStateReset();
-        nullInputResetForTest();
     }
     void TearDown() override {
         inputStateReset();
-        nullInputResetForTest();
         ScriptTest::TearDown();
     }
 };

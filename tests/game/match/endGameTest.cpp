@@ -28,6 +28,7 @@
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
 #include "game/frontend/varnFrontEndServices.h"
@@ -38,6 +39,7 @@
 #include "game/units/unit.h"
 #include "tests/game/match/matchTestUtil.h"
 #include "tests/support/decalFixtures.h"
+#include "tests/support/fakeLightingDevice.h"
 #include "tests/support/modelFixtures.h"
 
 namespace {
@@ -56,7 +58,7 @@ protected:
         MatchTest::SetUp();
         varnServicesResetForTest();
         nullMenuResetForTest();
-        nullInputResetForTest();
+        lightingResetForTest();
         gfxStandInResetForTest();
         gfxCommandResetForTest();
     }
@@ -66,7 +68,7 @@ protected:
         std::filesystem::remove_all(replayFolder(), ignored);
         varnServicesResetForTest();
         nullMenuResetForTest();
-        nullInputResetForTest();
+        lightingResetForTest();
         gfxStandInResetForTest();
         gfxCommandResetForTest();
         decalsResetForTest();
@@ -92,6 +94,7 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
                                readSourceFile("data/gameScripts/MenuCmdsBase.txt")}});
     ASSERT_TRUE(loadMenuCmdScripts("data/gameScripts/MenuCmdsBase.txt"));
     ensurePlayerCount(1);
+    CFakeLightingDevice lights;
     CUnit* unit = new CUnit(0, 1);
     unit->flags |= kObjKeepOnClear;   // a map clear would destroy it; this test deletes it
     unitListAdd(1, unit);
@@ -150,8 +153,16 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
              const std::vector<std::string>& calls = nullMenuLog().calls;
              EXPECT_EQ(std::count(calls.begin(), calls.end(), "event EndGame"), 1) << "sent once";
          }},
-        {"the lighting", [] {},
-         [] { EXPECT_EQ(nullInputLog().lightingCommands, std::vector<std::string>{"on"}); }},
+        {"the lighting, switched off by a script, is on again and fading to the team colour",
+         [] {
+             lightingStart();
+             consoleExecute("alienfx off 5");
+             ASSERT_FALSE(lightingState().enabled);
+         },
+         [] {
+             EXPECT_TRUE(lightingState().enabled);
+             EXPECT_EQ(lightingState().morphLength, kLightingDefaultFrames);
+         }},
         {"the HUD widgets", [] {}, [] { EXPECT_EQ(hudLog().widgetResets, 1); }},
         {"the colour filter and the shadow colour",
          [] {
@@ -225,6 +236,40 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
         l.expectGone();
     }
     delete unit;
+}
+
+// The last graphics lines of the reset, in their order: the lighting back
+// on, the HUD widgets reset between it and the colour filter, the shadow
+// colour, then the free camera's menu script.
+std::vector<std::string> g_linesRun;
+
+TEST_F(EndGame, TheLastGraphicsStepRunsItsLinesInOrder) {
+    test_packs::mountMembers({{"data/gameScripts/MenuCmdsBase.txt",
+                               readSourceFile("data/gameScripts/MenuCmdsBase.txt")}});
+    ASSERT_TRUE(loadMenuCmdScripts("data/gameScripts/MenuCmdsBase.txt"));
+    g_linesRun.clear();
+    setConsoleExecuteWatch([](const CConsoleArgs& args) {
+        const std::string line = args.JoinArgs(0);
+        if (args.ArgIs(0, "alienfx") || args.ArgIs(0, "gfx") || args.ArgIs(0, "menucmd"))
+            g_linesRun.push_back(line + (hudLog().widgetResets > 0 ? " (after the HUD reset)" : ""));
+    });
+    app.ClearMap(false);
+    setConsoleExecuteWatch(nullptr);
+
+    const std::vector<std::string> expected = {
+        "alienfx on",
+        "gfx set uniform filterargs 0 1 1 1 1 (after the HUD reset)",
+        "gfx set uniform shadowcolor 0 0 0 100 (after the HUD reset)",
+        "menucmd clearFreecam (after the HUD reset)",
+    };
+    // Lines the reset's own commands run in turn ("alienfx on" fades through
+    // "alienfx morph") and lines of the menu scripts come between; the four
+    // appear in this order.
+    std::vector<std::string> seen;
+    for (const std::string& line : g_linesRun)
+        if (std::find(expected.begin(), expected.end(), line) != expected.end())
+            seen.push_back(line);
+    EXPECT_EQ(seen, expected);
 }
 
 const char* const kOneStart =

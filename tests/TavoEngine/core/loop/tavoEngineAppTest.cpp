@@ -42,6 +42,7 @@
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoSession.h"
+#include "tests/support/fakeLightingDevice.h"
 #include "tests/support/testEngineServices.h"
 
 namespace {
@@ -140,7 +141,7 @@ protected:
         netPumpResetForTest();
         gfxStandInResetForTest();
         nullMenuResetForTest();
-        nullInputResetForTest();
+        lightingResetForTest();
         inputStateReset();
         setPadBackEnd(&pads);
         soundFrontResetForTest();
@@ -693,7 +694,8 @@ TEST_F(FrameDriver, TheDataStepsFirstTimeWorkRunsOnce) {
         CFakeApp fresh;
         soundFrontResetForTest();
         setenv("SDL_AUDIODRIVER", "dummy", 1);   // SDL's silent device that still pulls
-        nullInputResetForTest();
+        lightingResetForTest();
+        CFakeLightingDevice lights;
         fresh.options.soundEnabled = c.sound;
         fresh.options.chatEnabled = c.chat;
         fresh.options.lightingEnabled = c.lighting;
@@ -702,7 +704,8 @@ TEST_F(FrameDriver, TheDataStepsFirstTimeWorkRunsOnce) {
         EXPECT_EQ(soundFrontState().started, c.sound);
         EXPECT_EQ(soundFrontState().outputRunning, c.sound);
         EXPECT_EQ(soundFrontState().commandsOn, c.sound) << "the sound commands answer only with sound on";
-        EXPECT_EQ(nullInputLog().lightingStarted, c.lighting);
+        EXPECT_EQ(lights.opened, c.lighting ? 1 : 0) << "the lights are opened with the switch on, once";
+        EXPECT_EQ(lightingState().available, c.lighting);
         EXPECT_EQ(symGetInt("_NoChat_"), c.chat ? 0 : 1);
         EXPECT_EQ(fresh.contactRegistrations, 1);
     }
