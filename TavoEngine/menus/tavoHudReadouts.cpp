@@ -19,6 +19,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/menus/tavoMenuTextStores.h"
+#include "TavoEngine/menus/tavoNews.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
@@ -239,7 +240,7 @@ void drawNewsTicker(float x, float y, MenuTextBlock& block) {
     const bool held = (mouseButtonsHeld() & 1u) != 0;
     if (!held) g_linkPressSeen = false;
 
-    const std::vector<CNewsMessage>& news = newsMessages();
+    const std::vector<CNewsMessage>& news = newsMeasure(block.font, block.textScale);
     float advance = 0.0f;
     for (size_t i = 0; i < news.size(); ++i) {
         const CNewsMessage& m = news[i];

@@ -19,7 +19,8 @@
 // ("Ping" + the slot digit); a name without a digit 0-7 there gives no
 // slot, and then no vote-kick symbols are written.
 //
-// News: messages scroll left at screen width x 0.0625 pixels per second
+// News: the messages are measured first (`newsMeasure`, tavoNews.h) in the
+// block's font and scale; they scroll left at screen width x 0.0625 pixels per second
 // and restart from the right edge once all have passed. A message with a
 // link turns white under the mouse; the link opens once per press of the
 // left button, and only for http and https addresses.

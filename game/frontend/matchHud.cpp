@@ -182,6 +182,9 @@ void endRules() {
     SMatchClockState& clock = matchClockState();
     clock.winnerSlot = end.slot;
     clock.winnerTeam = end.team;
+    // What the end-of-match screen shows (symbols only: nothing the tick reads).
+    symSetInt("_WinnerSlot", end.slot);
+    symSetInt("_WinnerTeam", end.team);
     if (GameMode == kGameModeTutorial) {
         fireTrigger("TutorialCompleted");
     } else {

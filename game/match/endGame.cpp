@@ -6,6 +6,7 @@
 #include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
+#include "TavoEngine/menus/tavoHudReadouts.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -71,6 +72,7 @@ void endGame(bool resetMapName, bool sendPresence, bool keepJournal) {
 
     consoleExecute("alienfx on");
     hudWidgetReset();
+    resetVoteKickCounters();   // the ping readouts' counts belong to the match
     consoleExecute("gfx set uniform filterargs 0 1 1 1 1");
     consoleExecute("gfx set uniform shadowcolor 0 0 0 100");
     consoleExecute("menucmd clearFreecam");

@@ -19,7 +19,8 @@
 //      (game/match/matchClock.h);
 //   4. "waveProgress" 1, and for each slot i of 0-7 "pBase<i>" 1 and
 //      "P_Player<i>Exists" "0";
-//   5. "alienfx on", the HUD widgets reset, "gfx set uniform filterargs 0 1
+//   5. "alienfx on", the HUD widgets reset, the ping readouts' vote-kick
+//      counters cleared, "gfx set uniform filterargs 0 1
 //      1 1 1", "gfx set uniform shadowcolor 0 0 0 100" and "menucmd
 //      clearFreecam" (the free camera never outlives its map), each executed
 //      at once;

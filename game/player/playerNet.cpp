@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "TavoEngine/menus/tavoHudReadouts.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/net/tavoNetMessages.h"
 #include "game/match/matchState.h"
@@ -139,6 +140,16 @@ bool queueMarker52(int slot, uint32_t tick) {
 uint32_t highestReceivedCommandTick() {
     return g_highestTick;
 }
+
+namespace {
+
+// The spectator clock of the HUD readouts compares the tick shown with the
+// newest command tick received.
+struct NewestTickInstaller {
+    NewestTickInstaller() { setNewestCommandTickQuery(highestReceivedCommandTick); }
+} newestTickInstaller;
+
+}  // namespace
 
 void resetReceivedCommandTick() {
     g_highestTick = 0;

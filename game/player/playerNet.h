@@ -29,8 +29,9 @@
 // without a player is recorded and not queued, and so are messages 20 and
 // 26 once the match is over; played back, such a record again queues
 // nothing. The highest execution tick of the commands taken from message
-// 18 is kept for the network pump and the replay time display; a replay's
-// records do not raise it.
+// 18 is kept for the network pump, the replay time display and the
+// spectator clock of the HUD readouts (installed as their newest-command-tick
+// query at start); a replay's records do not raise it.
 //
 // Message 19 (a player notice) is registered and ignored. Message 23
 // [23][server game data] carries the game server's tuning: the bytes after

@@ -2,9 +2,12 @@
 // The tests that play the arena drawn: the program's own start-up (the
 // settings reading the build's packs) in a 640 x 360 window on a private X
 // server at "Medium" quality without sound (another size when a test asks), each test driving the match
-// from a console command the autoexec's queue reaches. Skipped where no
-// display can be had or the packs are not built; every run writes into its
-// own scratch folder (program, user, settings and shader-cache folders).
+// from a console command the autoexec's queue reaches. The program opens on
+// its start menu; unless a test asks to stay there, the start menu's "Play"
+// is pressed as soon as it is up (through its menucmd script, as the
+// button's press does), so the arena loads. Skipped where no display can be
+// had or the packs are not built; every run writes into its own scratch
+// folder (program, user, settings and shader-cache folders).
 //
 // The screenshots come back as pixels, top row first.
 
@@ -22,8 +25,12 @@
 #include "TavoEngine/core/loop/tavoGameWindow.h"
 #include "TavoEngine/core/loop/tavoStartupServices.h"
 #include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoMenuCmd.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
@@ -61,6 +68,19 @@ inline void closeProgramWindow() {
     gameWindowProc(close);
 }
 
+// Presses the start menu's Play once the start menu is up: a queued line
+// that queues itself again every tick until then.
+inline void playFromStartMenuStep(CConsoleArgs&, CBaseObject*) {
+    if (isMenuCmdScript("StartPlay") && findMenuItemByName("StartPlay") != nullptr) {
+        consoleExecute("menucmd StartPlay");
+        return;
+    }
+    consoleQueue("programWindowPlay");
+}
+inline CConsoleRegistrar g_programWindowPlayReg("programWindowPlay", playFromStartMenuStep, false,
+                                                "programWindowPlay: presses the start menu's Play once it is up",
+                                                ConsoleGate::localOnly);
+
 class ProgramWindowTest : public testing::Test {
 protected:
     explicit ProgramWindowTest(const char* scratchName) : scratchName_(scratchName) {}
@@ -90,7 +110,9 @@ protected:
 
     // The program's start-up and frame loop until the window closes (the
     // test's driver quits it) in a window of the given size; the exit code.
-    static int runProgram(int width = 640, int height = 360) {
+    // With playArena the start menu's Play is pressed once it is up.
+    static int runProgram(int width = 640, int height = 360, bool playArena = true) {
+        if (playArena) consoleQueue("programWindowPlay");
         const std::string w = std::to_string(width), h = std::to_string(height);
         const char* argv[] = {"quorvel", "/res", w.c_str(), h.c_str(), "/gfx", "Medium", "/nosound"};
         const int argc = static_cast<int>(sizeof(argv) / sizeof(argv[0]));

@@ -1,7 +1,7 @@
 // The arena as the program shows it: the game runs in this process through
 // the program's own start-up (the settings pointed at the build's packs) in
 // a desktop window on a private X server at 640 x 360, quality "Medium"
-// (shadow map, no glow). The game data's boot loads the arena with the
+// (shadow map, no glow). The start menu's Play loads the arena with the
 // player at slot 0, and the view follows the player's craft: after 60
 // frames the camera is behind and above it and the craft shows in its team
 // colour where the view places it. Then the view is fixed above the arena

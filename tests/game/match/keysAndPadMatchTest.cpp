@@ -1,6 +1,6 @@
 // The arena played with the keyboard and then with a game pad, in a window
 // on a private X server, through the program's own start-up (the settings
-// pointed at the build's packs). The game data's boot loads the arena with
+// pointed at the build's packs). The start menu's Play loads the arena with
 // the human at slot 0, its craft arriving in the air; once the test has
 // given the window the input focus it lands the craft, then it pushes key
 // events into the window system's queue the way the desktop
