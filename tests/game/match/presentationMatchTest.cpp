@@ -1,9 +1,9 @@
 // The whole presentation on one match: the program's own start-up in a
 // 640 x 360 window on a private X server, with sound on a silent device,
-// into the arena (shadows, particles, decals, props, floating numbers,
-// texts, notices, post effects, music and sounds all running), played for
-// 3,600 ticks with keys pushed into the window system's queue and a
-// virtual game controller. Screenshots are written at the start, at
+// opens on the start screen; its "Play" is pressed, and the arena (shadows, particles,
+// decals, props, floating numbers, texts, notices, post effects, music and
+// sounds all running) is played for 3,600 ticks with pushed keys and a
+// virtual game controller. Screenshots are written at the start screen, at
 // mid-match and at the last tick. The replay the run recorded, played back
 // headless and played back drawn on the null back ends, gives the run's
 // checksum at every one of those ticks. Without a display the case skips.
@@ -113,6 +113,8 @@ struct SRun {
     int           ticks = 0;       // driver calls
     int           matchTick = 0;   // ticks of the match seen, from 1
     bool          focusAsked = false;
+    int           pressed = -1;      // 1 once Play was pressed; -1 before the start screen's picture
+    uint32_t      settleFrom = 0;    // the drawn frame the start screen had the focus from
     int           focusWait = 0;
     SDL_Window*   window = nullptr;
     int           padDevice = -1;
@@ -181,47 +183,77 @@ void noteSeen(SSeen& seen) {
     seen.soundOn = seen.soundOn || soundFrontState().outputRunning;
 }
 
+bool startScreenUp() {
+    return findMenuItemByName("StartPlay") != nullptr && !inGame && !loadingMap;
+}
+
+// The window takes the input focus (asked again while it has not); true
+// once it has it.
+bool holdFocus(SRun& run) {
+    if (!run.focusAsked) {
+        run.window = SDL_GL_GetCurrentWindow();
+        if (run.window == nullptr) return false;
+        SDL_AddEventWatch(focusWatch, nullptr);
+        askForFocus(run.window);
+        run.focusAsked = true;
+        return false;
+    }
+    if ((g_focusGained || gameWindow()->HasKeyboardFocus()) && gameWindow()->HasKeyboardFocus()) return true;
+    if (++run.focusWait % 10 == 0) askForFocus(run.window);
+    return false;
+}
+
 // Runs at the end of every tick (it queues itself again).
 void presentationStep(CConsoleArgs&, CBaseObject*) {
     if (g_run == nullptr || g_run->done) return;
     SRun& run = *g_run;
     ++run.ticks;
-    if (run.ticks == 1) {
-        symSet("ArmySlot0Custom0", "Infantry");   // the army the settings screen would have chosen
-        takeShot(run.start);                      // the first screen the program shows
+    if (run.ticks == 1) symSet("ArmySlot0Custom0", "Infantry");   // the army the settings screen would have chosen
+
+    // The start screen: focus, its picture once it has settled, then
+    // "Play".
+    if (run.pressed < 0) {
+        if (run.ticks > kLoadTickLimit) return finish("the start screen did not come up and take the focus");
+        if (run.window == nullptr && !startScreenUp()) {
+            consoleQueue("presentationStep");
+            return;
+        }
+        if (!holdFocus(run)) {
+            if (run.focusWait > kFocusTickLimit) return finish("the window never got the input focus");
+            consoleQueue("presentationStep");
+            return;
+        }
+        if (run.settleFrom == 0) run.settleFrom = renderer::stats().frame;
+        if (!run.start.asked && renderer::stats().frame - run.settleFrom >= 30) takeShot(run.start);
+        if (run.start.asked && renderer::stats().frame > run.start.frame + 1) run.pressed = 0;
+        consoleQueue("presentationStep");
+        return;
     }
+    if (run.pressed == 0) {
+        // "Play": its button's script, as a click or the focused button's
+        // activation runs it.
+        consoleExecute("menucmd StartPlay");
+        run.pressed = 1;
+        run.ticks = 0;
+        consoleQueue("presentationStep");
+        return;
+    }
+
     const bool playing = program_window::arenaMatchPlaying();
     if (!playing || !playerExists(0) || playerAt(0)->craft == nullptr) {
-        if (run.ticks > kLoadTickLimit) return finish("the arena did not start within a minute of play");
+        if (run.ticks > kLoadTickLimit) return finish("Play did not start the arena within a minute of play");
         consoleQueue("presentationStep");
         return;
     }
     CPlayer& human = *playerAt(0);
 
     if (run.pad == nullptr) {
-        // The window takes the input focus, then the pad is plugged in; the
-        // match ticks are counted from there.
-        if (!run.focusAsked) {
-            run.window = SDL_GL_GetCurrentWindow();
-            if (run.window == nullptr) return finish("no window to focus");
-            SDL_AddEventWatch(focusWatch, nullptr);
-            askForFocus(run.window);
-            run.focusAsked = true;
-        } else if (g_focusGained || gameWindow()->HasKeyboardFocus()) {
-            if (!gameWindow()->HasKeyboardFocus()) {
-                consoleQueue("presentationStep");
-                return;
-            }
-            run.padDevice = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                      SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1, 0);
-            run.pad = run.padDevice >= 0 ? SDL_JoystickOpen(run.padDevice) : nullptr;
-            if (run.pad == nullptr) return finish(std::string("no virtual game controller: ") + SDL_GetError());
-            run.replay = replayFilePath();
-        } else if (++run.focusWait > kFocusTickLimit) {
-            return finish("the window never got the input focus");
-        } else if (run.focusWait % 10 == 0) {
-            askForFocus(run.window);
-        }
+        // The pad is plugged in; the match ticks are counted from there.
+        run.padDevice = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                  SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1, 0);
+        run.pad = run.padDevice >= 0 ? SDL_JoystickOpen(run.padDevice) : nullptr;
+        if (run.pad == nullptr) return finish(std::string("no virtual game controller: ") + SDL_GetError());
+        run.replay = replayFilePath();
         consoleQueue("presentationStep");
         return;
     }
@@ -363,7 +395,7 @@ TEST_F(PresentationMatch, TheWholePresentationPlaysOneMatchAndEveryRunAgrees) {
         const std::vector<Rgb> picture = loadShot(shot->path, w, h);
         EXPECT_EQ(w, kWidth);
         EXPECT_EQ(h, kHeight);
-        if (shot != &run.start) EXPECT_TRUE(showsSomething(picture)) << "the arena is drawn";
+        EXPECT_TRUE(showsSomething(picture)) << "a drawn screen, not one flat colour";
     }
     const double playedSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
