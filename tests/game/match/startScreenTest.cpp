@@ -15,9 +15,10 @@
 //   4. Return presses Play: the backdrop goes, the arena loads with the
 //      typed name as the local player's, and the next screenshot shows the
 //      match (no start menu on it);
-//   5. the enemy fortress is felled by the test: the end-of-match screen
-//      says "Victory"; Return presses its Back, the map is cleared and the
-//      start screen is back with its backdrop.
+//   5. the match goes on with the pad; the enemy fortress is felled by the
+//      test: the end-of-match screen says "Victory" with Back focused; the
+//      pad's A presses Back, the map is cleared and the start screen is back
+//      with its backdrop.
 // Without a display the case skips.
 
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ struct SRun {
     size_t      step = 0;
     int         waited = 0;
     uint32_t    mark = 0;   // a drawn-frame count a step waits from
+    std::string focusTrail;   // each change of the focus, with the step it happened in
+    std::string lastFocus;
     std::string failure;
     bool        done = false;
 };
@@ -125,11 +128,18 @@ void startScreenStep(CConsoleArgs&, CBaseObject*) {
         finish("");
         return;
     }
+    const std::string focus = focusedName();
+    if (focus != run.lastFocus) {
+        run.lastFocus = focus;
+        run.focusTrail += " " + std::to_string(run.step) + ":" + focus;
+    }
     if (run.steps[run.step]()) {
         ++run.step;
         run.waited = 0;
     } else if (++run.waited > kStepTickLimit) {
-        finish("step " + std::to_string(run.step) + " waited more than a minute of play");
+        finish("step " + std::to_string(run.step) + " waited more than a minute of play (in game " +
+               std::to_string(inGame) + ", real match " + std::to_string(inRealMatch) + ", loading " +
+               std::to_string(loadingMap) + ", map " + getCurrentMapName() + ", name " + symValue("P_Name") + ")");
         return;
     }
     consoleQueue("startScreenStep");
@@ -216,6 +226,7 @@ void buildScript(SRun& run) {
         run.localName = symValue("P_Name");
         run.humanAtSlot0 = playerExists(0) && !symGetInt("P_Player0IsAI");
         renderer::saveScreenShot(run.shotMatch.c_str());
+        setInputMode(false);   // the match is played with the pad
     }));
     // The test's line: the enemy fortress falls.
     run.steps.push_back(once([] {
@@ -229,7 +240,7 @@ void buildScript(SRun& run) {
         run.focusOnEnd = focusedName();
         renderer::saveScreenShot(run.shotEnd.c_str());
     }));
-    pushKey(run, kKeyReturn);
+    pushPad(run, kOsPadA);
     run.steps.push_back(waitFor(startScreenUp));
     run.steps.push_back(settleThen(kSettleFrames, [&run] {
         run.backdropBack = findMenu3DElement("LoginBackdrop") != nullptr;
@@ -323,7 +334,9 @@ TEST_F(StartScreen, ShownTypedIntoNavigatedPlayedToTheEndAndBack) {
 
     ASSERT_EQ(runProgram(640, 360, false), 0);
     ASSERT_TRUE(run.done) << "the window closed before the script ended";
-    ASSERT_EQ(run.failure, "");
+    ASSERT_EQ(run.failure, "") << "focus: " << run.focusAtStart << ", after Tab " << run.focusAfterTab
+                               << ", down " << run.focusAfterDown << ", up " << run.focusAfterUp << "; name '"
+                               << run.typedName << "'; trail" << run.focusTrail;
 
     // 1. The start screen.
     const Shot start = load(run.shotStart);
