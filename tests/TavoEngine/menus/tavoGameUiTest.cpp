@@ -122,10 +122,11 @@ protected:
     // One mouse frame: the position, then the button changes, then the UI
     // update; the frame's changes are cleared afterwards as the frame does.
     static void Mouse(int x, int y, std::vector<std::pair<int, bool>> changes = {}) {
-        setMousePosition(x, y);
-        for (const auto& c : changes) mouseButtonChange(c.first, c.second);
+        setMenuMouseX(x);
+        setMenuMouseY(y);
+        for (const auto& c : changes) setMenuMouseButton(c.first, c.second ? 1 : 0);
         gameUiUpdate(1.0f / 60.0f);
-        clearMouseButtonMask();
+        clearMenuMouseEdges();
     }
 
     // C1..Cn as roots.
@@ -437,13 +438,13 @@ TEST_F(GameUiMouse, ToolTipShowsAfterItsDelayAndIsPublished) {
 
 TEST(MenuMouseMasks, APressAndReleaseInOneFrameLeaveTheChangedBit) {
     nullMenuResetForTest();
-    mouseButtonChange(0, false);
-    mouseButtonChange(2, false);
-    mouseButtonChange(0, true);
+    setMenuMouseButton(0, 0);
+    setMenuMouseButton(2, 0);
+    setMenuMouseButton(0, 1);
     EXPECT_EQ(mouseButtonsHeld(), 4u);
-    EXPECT_EQ(mouseFrameChangeMask(), 5u) << "both buttons changed this frame";
-    clearMouseButtonMask();
-    EXPECT_EQ(mouseFrameChangeMask(), 0u);
-    EXPECT_EQ(mouseMoveChangeMask(), 5u);
+    EXPECT_EQ(menuMouse().changedButtons, 5u) << "both buttons changed this frame";
+    clearMenuMouseEdges();
+    EXPECT_EQ(menuMouse().changedButtons, 0u);
+    EXPECT_EQ(menuMouse().changesSeen, 5u);
     nullMenuResetForTest();
 }
