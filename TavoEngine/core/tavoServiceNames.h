@@ -437,7 +437,8 @@
 //   setMousePosition, mouseButtonChange, mouseFrameChangeMask, mouseMoveChangeMask,
 //     clearMouseButtonMask, clearMouseMoveButtonMask
 //                                       setMenuMouseX, setMenuMouseY, setMenuMouseButton,
-//                                       clearMenuMouseEdges
+//                                       menuMouse (the state), clearMenuMouseEdges,
+//                                       clearMenuMouseChangesSeen (built: menus/tavoMenuMouse.h)
 //   chatRoutingUpdate                   =  (the network layer's)
 //
 // Names the players' and units' code first knew (already renamed; see

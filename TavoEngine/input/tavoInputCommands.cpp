@@ -31,6 +31,7 @@
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
+#include "TavoEngine/menus/tavoMenuMouse.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -80,6 +81,7 @@ void inputSet(CConsoleArgs& args) {
         if (CGameAppBase* app = getGameApp()) app->padShoulderMapping = args.ArgInt(3);
     } else if (args.ArgIs(2, "cursor")) {
         setCursorWanted(textToBool(value));
+        setMenuInputFlag(textToBool(value) ? 1 : 0);
     } else if (args.ArgIs(2, "preferMouseKeyboard")) {
         setInputMode(textToBool(value));
     } else if (args.ArgIs(2, "padFocusFallback")) {

@@ -221,7 +221,8 @@ void uiReplayFrame() {
     std::memcpy(&r.y, bytes + 4, 4);
     std::memcpy(&r.buttons, bytes + 8, 4);
     std::memcpy(&r.previousButtons, bytes + 12, 4);
-    setMousePosition(static_cast<int>(r.x * w), static_cast<int>(r.y * h));
+    setMenuMouseX(static_cast<int>(r.x * w));
+    setMenuMouseY(static_cast<int>(r.y * h));
     setMouseButtonMasks(r.buttons, r.previousButtons);
 }
 

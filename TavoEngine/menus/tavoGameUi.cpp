@@ -123,7 +123,12 @@ bool tryFocusMenuItemByName(const char* name) {
 
 void setMenuDropHandler(MenuDropHandler handler) { g_dropHandler = handler; }
 
-const MenuToolTipState& toolTipState() { return g_toolTip; }
+// The text is the menu focus state's (tavoMenuFocus.h), which the mouse
+// update publishes: one text, whoever reads it.
+const MenuToolTipState& toolTipState() {
+    g_toolTip.text = activeToolTipText();
+    return g_toolTip;
+}
 
 // ---------------------------------------------------------------------------
 // Focus moves
@@ -375,7 +380,7 @@ void gameUiMouseUpdate(float dt) {
     getMousePosition(ix, iy);
     const float mx = static_cast<float>(ix), my = static_cast<float>(iy);
     const uint32_t held = mouseButtonsHeld();
-    const uint32_t changed = mouseFrameChangeMask();
+    const uint32_t changed = menuMouse().changedButtons;
     const bool leftActive = ((held | changed) & kLeftMask) != 0;
     const bool leftPressed = (changed & kLeftMask) != 0 && (held & kLeftMask) != 0;
     const bool leftReleased = (changed & kLeftMask) != 0 && (held & kLeftMask) == 0;

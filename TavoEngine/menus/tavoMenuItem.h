@@ -385,9 +385,14 @@ public:
     // The material from the menu material cache for the item's textures,
     // blend mode and grey state.
     void        UpdateMaterial();
-    // Keyboard input of the focused item: true when the item took it.
+    // Keyboard input of the focused item: true when the item took it
+    // (tavoMenuItemInput.cpp explains the keys and the text fields).
     bool        OnKey(int keyCode, uint32_t modifiers);
     bool        OnChar(uint8_t character);
+    // Puts one character into the text field at its cursor; false when the
+    // field's character rules refuse it. A full field takes it without
+    // change (true).
+    bool        TypeChar(uint8_t character);
     // The arc target for a stick heading (degrees): the target of the arc
     // holding it, else an enabled neighbour; false when none.
     bool        FindArcFocusTarget(float angle, int32_t& focusId);

@@ -14,11 +14,6 @@ namespace {
 struct MenuState {
     CNullMenuLog log;
     int          language   = 0;
-    int          mouseX     = 0;
-    int          mouseY     = 0;
-    uint32_t     held       = 0;
-    uint32_t     frameMask  = 0;
-    uint32_t     moveMask   = 0;
     int          focusId    = 0;
 };
 
@@ -85,40 +80,11 @@ void noteFocusByName(const char* name) {
     noteMenuCall("focusName " + text(name));
 }
 
-void setMousePosition(int x, int y) {
-    g_menu.mouseX = x;
-    g_menu.mouseY = y;
-}
-
-void getMousePosition(int& x, int& y) {
-    x = g_menu.mouseX;
-    y = g_menu.mouseY;
-}
-
-void mouseButtonChange(int button, bool released) {
-    if (button < 0 || button > 31)
-        return;
-    const uint32_t bit = 1u << button;
-    const uint32_t before = g_menu.held;
-    if (released)
-        g_menu.held &= ~bit;
-    else
-        g_menu.held |= bit;
-    const uint32_t changed = before ^ g_menu.held;
-    g_menu.frameMask |= changed;
-    g_menu.moveMask |= changed;
-}
-
-uint32_t mouseButtonsHeld()      { return g_menu.held; }
-uint32_t mouseFrameChangeMask()  { return g_menu.frameMask; }
-uint32_t mouseMoveChangeMask()   { return g_menu.moveMask; }
-void     clearMouseButtonMask()     { g_menu.frameMask = 0; }
-void     clearMouseMoveButtonMask() { g_menu.moveMask = 0; }
-
 const CNullMenuLog& nullMenuLog() {
     return g_menu.log;
 }
 
 void nullMenuResetForTest() {
     g_menu = MenuState();
+    menuMouseResetForTest();
 }

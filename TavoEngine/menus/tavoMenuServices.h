@@ -9,16 +9,8 @@
 // updates, tavoChatWindow.h and tavoFloatingNotices.h); every tick updates
 // the UI focus, the 3-D menu elements and the chat message routing.
 //
-// Mouse state. The menu layer keeps the mouse position and three button
-// masks (bit = 1 << button: 0 left, 1 middle, 2 right):
-//   held         the buttons held now
-//   frame mask   the buttons that changed this frame (cleared at the end of
-//                every frame, `clearMouseButtonMask`)
-//   move mask    the buttons that changed since the mouse last moved
-//                (cleared by every move, `clearMouseMoveButtonMask`)
-// `mouseButtonChange` sets or clears the button's bit in the held mask and
-// puts the changed bit into the other two (a press and a release in one
-// frame leave the bit in the frame mask).
+// Mouse state: tavoMenuMouse.h (included here for the callers of the
+// menu services).
 //
 // Menu files and the menu list are tavoMenuList.h (included here for the
 // callers of the menu services): `loadMenu`, `unloadMenu`, `fadeOutMenu`,
@@ -44,6 +36,7 @@
 #include <vector>
 
 #include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuMouse.h"
 
 void     setLanguage(int index);
 int      currentLanguage();
@@ -61,16 +54,6 @@ bool     setFocusId(int id);
 int      getFocusId();
 void     resetFocusId();
 void     noteFocusByName(const char* name);   // the call log only (`focusMenuItemByName`, tavoGameUi.h)
-
-// Mouse state.
-void     setMousePosition(int x, int y);
-void     getMousePosition(int& x, int& y);
-void     mouseButtonChange(int button, bool released);
-uint32_t mouseButtonsHeld();
-uint32_t mouseFrameChangeMask();
-uint32_t mouseMoveChangeMask();
-void     clearMouseButtonMask();        // end of every frame
-void     clearMouseMoveButtonMask();    // every mouse move
 
 // The 3-D menu elements' draw, first in the scene pass (gfx/tavoFrameRenderer.h);
 // both are tavoMenu3D.cpp.

@@ -20,6 +20,7 @@
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
+#include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoPlayerCheck.h"
@@ -560,7 +561,10 @@ void CGameApp::DrawMinimap(CMenuItem* item, float x, float y, CMenuDrawContext* 
 
 void CGameApp::OnMouseMove(int x, int y) {
     // The spectator drags the manual camera over the ground.
-    if (!spectatingOrReplaying() || !inputFlagSet(1u) || !selectionRingState().pressOnWorld)
+    // Not while the pointer is over a menu item with a tool-tip or drag
+    // lists: the press belongs to the menu.
+    if (!spectatingOrReplaying() || !inputFlagSet(1u) || !selectionRingState().pressOnWorld ||
+        toolTipState().itemHasLists)
         return;
     int oldX = 0;
     int oldY = 0;
@@ -883,7 +887,7 @@ bool CGameApp::HudConditionHolds(int kind) {
     if (!inputUsingMouseKeyboard())
         return false;
 
-    const bool toolTipShown = !activeToolTipText().empty();
+    const bool toolTipShown = !toolTipState().text.empty();
     const int slot = spectatingOrReplaying() ? watchedPlayer : local;
     const CPlayer* player = playerExists(slot) ? playerAt(slot) : nullptr;
     switch (check) {

@@ -277,7 +277,7 @@ const char* currentMapName() {
 }
 
 bool inputFlagSet(uint32_t mask) {
-    return ((mouseButtonsHeld() | mouseFrameChangeMask()) & mask) != 0;
+    return ((mouseButtonsHeld() | menuMouse().changedButtons) & mask) != 0;
 }
 
 bool creditsCover(float cost, float value) {

@@ -363,8 +363,13 @@ void CVarnCommand::DragDrop(const char* dragged, const char* target) {
         return;
     }
     // 5. The diamond roll onto the party.
-    if (startsWith(dragged, "DiamondRoll.") && toParty)
+    if (startsWith(dragged, "DiamondRoll.") && toParty) {
         consoleQueue("net gchat /diamondroll");
+        return;
+    }
+    // 6. The pause menu's marker into its slot.
+    if (std::strcmp(dragged, "PauseMarker") == 0 && std::strcmp(target, "PauseSlot") == 0)
+        symSet("PauseSlotHolds", "1");
 }
 
 void CVarnCommand::AiFortifySetup(int team) {

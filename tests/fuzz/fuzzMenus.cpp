@@ -1,16 +1,20 @@
 // The menus' file readers: a menu file loaded into the menu list (with the
-// game's own records), updated and unloaded; and the auto-sizer file, read
-// and applied.
+// game's own records), updated and unloaded; the auto-sizer file, read
+// and applied; and text typed and pasted into a text field.
 
 #include <cstdint>
+#include <string>
 
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/menus/tavoMenuAutoSizer.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
 #include "tests/fuzz/fuzzReaders.h"
 #include "tests/fuzz/fuzzSupport.h"
 
@@ -60,5 +64,52 @@ bool fuzzMenuAutoSizers(const uint8_t* data, size_t size) {
     autoSizerSetsResetForTest();
     fuzz::resetConsole();
     fuzz::unmountInput();
+    return kept;
+}
+
+// Pasted and typed text in a text field: the first byte picks the field's
+// rules (bit 0 code, bit 1 alphanumeric, bit 2 word masking) and the second
+// its length; the rest is a stream of steps: a byte below 16 is a key (the
+// editing keys, paste with the input up to the next 0 byte as the
+// clipboard's bytes), any other byte a typed character. The field's text
+// keeps to typable characters and to its length (a code field's closing
+// dash may pass it by one), and its cursor stays within the text.
+bool fuzzMenuTextField(const uint8_t* data, size_t size) {
+    fuzz::resetConsole();
+    if (size < 2) return true;
+    CMenuItem field(nullptr, "", 0, 0, 0);
+    field.RenderCB_Text = "fuzzField";
+    field.TextEditableCode = data[0] & 1;
+    field.TextEditableAlphaNumeric = (data[0] >> 1) & 1;
+    field.TextEditableProfanityFiltered = (data[0] >> 2) & 1;
+    field.TextEditableMaxLen = data[1];
+    static const int kKeys[] = {kKeyBackspace, kKeyDelete, kKeyLeft, kKeyRight, kKeyHome, kKeyEnd,
+                                kKeyReturn, kKeyTab, kKeyInsert, kKeyMinus, kKeyEquals};
+    bool kept = true;
+    for (size_t i = 2; i < size && kept; ++i) {
+        const uint8_t b = data[i];
+        if (b == 15) {
+            size_t end = i + 1;
+            while (end < size && data[end] != 0) ++end;
+            clipboardSetText(reinterpret_cast<const char*>(data + i + 1), end - i - 1);
+            field.OnKey(kKeyPaste, 0);
+            i = end;
+        } else if (b < 16) {
+            field.OnKey(kKeys[b % (sizeof kKeys / sizeof kKeys[0])], b >= 11 ? kModifierShift : 0);
+        } else {
+            field.OnChar(b);
+        }
+        std::string text;
+        symGet("fuzzField", text);
+        const size_t limit = static_cast<size_t>(field.TextEditableMaxLen) + (field.TextEditableCode ? 1 : 0);
+        if (text.size() > limit) kept = false;
+        for (char c : text) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (u < 32 || u == 127 || (u >= 128 && u <= 160) || u == 173) kept = false;
+        }
+        if (field.textCursor < 0 || static_cast<size_t>(field.textCursor) > text.size()) kept = false;
+    }
+    clipboardSetText("", 1);
+    fuzz::resetConsole();
     return kept;
 }

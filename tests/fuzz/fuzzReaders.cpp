@@ -27,6 +27,7 @@ const CFuzzReader kReaders[] = {
     {"menuCmd", fuzzMenuCmd},
     {"menuFile", fuzzMenuFile},
     {"menuAutoSizers", fuzzMenuAutoSizers},
+    {"menuTextField", fuzzMenuTextField},
     {"tutorial", fuzzTutorial},
     {"varnDef", fuzzVarnDef},
     {"unitTypeTable", fuzzUnitTypeTable},

@@ -77,6 +77,7 @@ bool fuzzStateController(const uint8_t* data, size_t size);
 bool fuzzMenuCmd(const uint8_t* data, size_t size);
 bool fuzzMenuFile(const uint8_t* data, size_t size);        // a menu file loaded, updated and unloaded
 bool fuzzMenuAutoSizers(const uint8_t* data, size_t size);  // the auto-sizer file read and applied
+bool fuzzMenuTextField(const uint8_t* data, size_t size);   // typed and pasted text in a text field
 bool fuzzTutorial(const uint8_t* data, size_t size);
 bool fuzzVarnDef(const uint8_t* data, size_t size);
 bool fuzzUnitTypeTable(const uint8_t* data, size_t size);

@@ -177,7 +177,8 @@ void CEngineApp::OnMouse(bool left, bool right, bool middle, bool /*extra1*/, bo
     getMousePosition(oldX, oldY);
     if (x != oldX || y != oldY)
         mouseMoved(x, y);
-    setMousePosition(x, y);
+    setMenuMouseX(x);
+    setMenuMouseY(y);
 
     // Left, right, middle, in this order; the extra buttons are not used.
     const struct { int button; bool down; } states[] = {{0, left}, {2, right}, {1, middle}};
@@ -215,7 +216,7 @@ void CEngineApp::Frame() {
         PaceFrame(Update());
     }
 
-    clearMouseButtonMask();
+    clearMenuMouseEdges();
 }
 
 void CEngineApp::FrameTiming() {
@@ -512,11 +513,11 @@ void mouseMoved(int x, int y) {
     freeCameraMouseMotion(static_cast<float>(x - oldX), static_cast<float>(oldY - y));
     if (app != nullptr)
         app->OnMouseMove(x, y);
-    clearMouseMoveButtonMask();
+    clearMenuMouseChangesSeen();
 }
 
 void mouseButton(int button, bool released) {
-    mouseButtonChange(button, released);
+    setMenuMouseButton(button, released ? 1 : 0);
     addInputModeActivity(1.0f);
 }
 

@@ -200,7 +200,8 @@ TEST_F(TextDrawGl, ALinkUnderTheMouseAndNumbersRisingInTheWorld) {
     drawWorldTexts();
 
     // The text line at the bottom, with the mouse over the link.
-    setMousePosition(190, 235);
+    setMenuMouseX(190);
+    setMenuMouseY(235);
     const char* line = "Click <.P>buy:Buy now<.> to go";
     ASSERT_TRUE(font->DrawText(20.0f, 225.0f, line, 1.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, nullptr, false, nullptr));
     flushQuads();

@@ -358,7 +358,8 @@ TEST_F(TextDrawTest, HoverRectangleAroundTheLinkUnderTheMouse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clearTextLinks();
-        setMousePosition(c.mouseX, c.mouseY);
+        setMenuMouseX(c.mouseX);
+        setMenuMouseY(c.mouseY);
         setMouseButtonMasks(c.buttons, c.previous);
         ASSERT_TRUE(Text(100.0f, 50.0f, "<.u>AB<.>CD"));
         const std::vector<Draw> draws = Drawn();

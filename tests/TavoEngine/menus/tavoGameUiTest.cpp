@@ -122,10 +122,11 @@ protected:
     // One mouse frame: the position, then the button changes, then the UI
     // update; the frame's changes are cleared afterwards as the frame does.
     static void Mouse(int x, int y, std::vector<std::pair<int, bool>> changes = {}) {
-        setMousePosition(x, y);
-        for (const auto& c : changes) mouseButtonChange(c.first, c.second);
+        setMenuMouseX(x);
+        setMenuMouseY(y);
+        for (const auto& c : changes) setMenuMouseButton(c.first, c.second ? 1 : 0);
         gameUiUpdate(1.0f / 60.0f);
-        clearMouseButtonMask();
+        clearMenuMouseEdges();
     }
 
     // C1..Cn as roots.
@@ -432,18 +433,96 @@ TEST_F(GameUiMouse, ToolTipShowsAfterItsDelayAndIsPublished) {
     EXPECT_FALSE(toolTipState().itemHasLists);
 }
 
+// A slider keeps the drag while the button is held, wherever the pointer
+// goes; let go within 15 frames it is a click, later only a drag.
+TEST_F(GameUiMouse, TheSliderLatchesTheDragAndAClickNeedsFewerThanFifteenFrames) {
+    struct Case {
+        const char* name;
+        int         heldFrames;   // frames between press and release, pointer over Plain
+        const char* pressed;      // "" none
+    };
+    // The latch counts from the hover frame that set it: hover, press, the
+    // held frames, and the release frame sees the count.
+    const Case cases[] = {
+        {"a quick drag is a click", 3, "slider"},
+        {"released at the 14th latched frame: still a click", 12, "slider"},
+        {"released at the 15th: a drag only", 13, ""},
+        {"a long drag", 30, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        ASSERT_NO_FATAL_FAILURE(SetUpMenu());
+        setMenuDropHandler(nullptr);
+        CMenuItem* slider = Root("Slide");
+        slider->MouseInteract = 1;
+        slider->IsSliderControl = 1;
+        slider->Focus = 5;
+        slider->CommandPress = {"sym set pressed slider"};
+        slider->CommandOnMouseDrag = {"sym set dragged $_MouseRelX"};
+        slider->CommandOnMouseDragRun = 1;
+        setMouseRect(slider, 0, 300, 200, 340);
+        Mouse(100, 320);
+        ASSERT_EQ(getFocusId(), 5);
+        Mouse(100, 320, {{0, false}});
+        for (int i = 0; i < c.heldFrames; ++i) Mouse(700, 50);
+        EXPECT_EQ(getFocusId(), 5) << "the held slider keeps the focus off Plain";
+        EXPECT_EQ(std::string(symGetPtr("dragged") ? symGetPtr("dragged") : ""), "1.000000")
+            << "dragged to its end from outside";
+        Mouse(100, 320, {{0, true}});
+        Drain();
+        EXPECT_EQ(std::string(symGetPtr("pressed") ? symGetPtr("pressed") : ""), c.pressed);
+    }
+}
+
+// The right button's release runs the press-alt lines of the focused item
+// under the pointer, or of the item its redirect names.
+TEST_F(GameUiMouse, TheRightButtonRunsThePressAltLines) {
+    struct Case {
+        const char* name;
+        const char* redirect;
+        bool        pressAndReleaseInOneFrame;
+        const char* alt;
+    };
+    const Case cases[] = {
+        {"release after a press", "", false, "plain"},
+        {"press and release in one frame", "", true, "plain"},
+        {"redirected", "Target", false, "target"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        ASSERT_NO_FATAL_FAILURE(SetUpMenu());
+        plain->CommandPressAlt = {"sym set alt plain"};
+        target->CommandPressAlt = {"sym set alt target"};
+        plain->CommandRedirect = c.redirect;
+        Mouse(700, 50);
+        if (c.pressAndReleaseInOneFrame) {
+            Mouse(700, 50, {{2, false}, {2, true}});
+        } else {
+            Mouse(700, 50, {{2, false}});
+            Drain();
+            EXPECT_FALSE(symExists("alt")) << "not on the press";
+            Mouse(700, 50, {{2, true}});
+        }
+        Drain();
+        EXPECT_EQ(std::string(symGetPtr("alt") ? symGetPtr("alt") : ""), c.alt);
+        EXPECT_FALSE(symExists("pressed")) << "the right button presses nothing";
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The mouse masks
 
 TEST(MenuMouseMasks, APressAndReleaseInOneFrameLeaveTheChangedBit) {
     nullMenuResetForTest();
-    mouseButtonChange(0, false);
-    mouseButtonChange(2, false);
-    mouseButtonChange(0, true);
+    setMenuMouseButton(0, 0);
+    setMenuMouseButton(2, 0);
+    setMenuMouseButton(0, 1);
     EXPECT_EQ(mouseButtonsHeld(), 4u);
-    EXPECT_EQ(mouseFrameChangeMask(), 5u) << "both buttons changed this frame";
-    clearMouseButtonMask();
-    EXPECT_EQ(mouseFrameChangeMask(), 0u);
-    EXPECT_EQ(mouseMoveChangeMask(), 5u);
+    EXPECT_EQ(menuMouse().changedButtons, 5u) << "both buttons changed this frame";
+    clearMenuMouseEdges();
+    EXPECT_EQ(menuMouse().changedButtons, 0u);
+    EXPECT_EQ(menuMouse().changesSeen, 5u);
     nullMenuResetForTest();
 }

@@ -131,26 +131,28 @@ TEST_F(NewsTicker, SeparatorsSitBetweenMessages) {
 TEST_F(NewsTicker, AHeldButtonOpensALinkOnce) {
     newsMessages() = {{"Patch", "https://example.org/notes", 300.0f, 20.0f, true},
                       {"Bad", "file:///etc/passwd", 300.0f, 20.0f, true}};
-    setMousePosition(50, 105);
-    mouseButtonChange(0, false);
+    setMenuMouseX(50);
+    setMenuMouseY(105);
+    setMenuMouseButton(0, 0);
     for (int frame = 0; frame < 5; ++frame) {
         const auto runs = DrawAt(0.0f);
         ASSERT_FALSE(runs.empty());
         EXPECT_EQ(runs[0].rgb.x, 1.0f) << "white under the mouse";
     }
     EXPECT_EQ(processStartLog().size(), 1u) << "once per press";
-    mouseButtonChange(0, true);
+    setMenuMouseButton(0, 1);
     DrawAt(0.0f);
-    mouseButtonChange(0, false);
+    setMenuMouseButton(0, 0);
     DrawAt(0.0f);
     EXPECT_EQ(processStartLog().size(), 2u) << "a new press opens it again";
 
     // The second message's link is not http or https: nothing starts.
     processClearStartLog();
-    mouseButtonChange(0, true);
-    setMousePosition(350, 105);
+    setMenuMouseButton(0, 1);
+    setMenuMouseX(350);
+    setMenuMouseY(105);
     DrawAt(0.0f);
-    mouseButtonChange(0, false);
+    setMenuMouseButton(0, 0);
     DrawAt(0.0f);
     EXPECT_TRUE(processStartLog().empty());
 }

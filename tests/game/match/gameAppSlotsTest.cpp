@@ -334,9 +334,9 @@ TEST_F(GameAppSlots, HudAnchorsOfBuildTabsAndLocationPins) {
 
 // The right mouse button (mask 4) held or released.
 void holdSelectButton(bool held) {
-    mouseButtonChange(2, !held);
-    clearMouseButtonMask();
-    clearMouseMoveButtonMask();
+    setMenuMouseButton(2, held ? 0 : 1);
+    clearMenuMouseEdges();
+    clearMenuMouseChangesSeen();
 }
 
 // Each name of the "VarnPlayerCheck" value map reaches its own test: the

@@ -12,7 +12,10 @@
 #include "TavoEngine/core/loop/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/gfx/tavoView.h"
+#include "TavoEngine/menus/tavoGameUi.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -600,8 +603,9 @@ TEST_F(SpectatorCamera, DraggingMovesTheManualCameraAlongTheGround) {
     ASSERT_TRUE(worldToScreen({5.0f, 0.0f, 0.0f}, x, y));
 
     const Vec3 before = spectatorCamera.manualPoint;
-    setMousePosition(640, 360);
-    mouseButtonChange(0, false);
+    setMenuMouseX(640);
+    setMenuMouseY(360);
+    setMenuMouseButton(0, 0);
     selectionRingState().pressOnWorld = true;
     theGameApp().OnMouseMove(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
     EXPECT_TRUE(spectatorCamera.manualCamera);
@@ -609,11 +613,30 @@ TEST_F(SpectatorCamera, DraggingMovesTheManualCameraAlongTheGround) {
     EXPECT_NEAR(spectatorCamera.manualPoint.y - before.y, 0.0f, 0.1f);
 
     // Without the button held the view stays.
-    mouseButtonChange(0, true);
-    clearMouseButtonMask();
+    setMenuMouseButton(0, 1);
+    clearMenuMouseEdges();
     const Vec3 held = spectatorCamera.manualPoint;
     theGameApp().OnMouseMove(0, 0);
     EXPECT_VEC3_NEAR(spectatorCamera.manualPoint, held.x, held.y, held.z);
+
+    // Over a menu item with a tool-tip (or drag lists) the press is the
+    // menu's: the view stays.
+    CMenuItem tipped(nullptr, "", 0, 0, 0);
+    tipped.ToolTip = "Hint";
+    tipped.MouseInteract = 1;
+    setMouseRect(&tipped, 600, 300, 700, 400);
+    menuRoots().push_back(&tipped);
+    setMenuMouseX(640);
+    setMenuMouseY(360);
+    setMenuMouseButton(0, 0);
+    gameUiMouseUpdate(1.0f / 60.0f);
+    ASSERT_TRUE(toolTipState().itemHasLists);
+    theGameApp().OnMouseMove(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    EXPECT_VEC3_NEAR(spectatorCamera.manualPoint, held.x, held.y, held.z);
+    menuRoots().clear();
+    gameUiResetForTest();
+    setMenuMouseButton(0, 1);
+    clearMenuMouseEdges();
 
     selectionRingState() = SSelectionRingState();
     viewResetForTest();

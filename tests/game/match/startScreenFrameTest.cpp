@@ -31,7 +31,7 @@
 namespace {
 
 constexpr int64_t  kFrequency    = 6000;          // 100 counter ticks a frame
-constexpr uint64_t kGoldenFrame  = 0x47195159fb2f1041ull;       // the start screen's first complete frame
+constexpr uint64_t kGoldenFrame  = 0x30669b3cda50d61dull;       // the start screen's first complete frame
 constexpr int      kTickLimit    = 600;
 
 struct SRun {

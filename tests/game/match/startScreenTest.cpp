@@ -15,9 +15,10 @@
 //   4. Return presses Play: the backdrop goes, the arena loads with the
 //      typed name as the local player's, and the next screenshot shows the
 //      match (no start menu on it);
-//   5. the enemy fortress is felled by the test: the end-of-match screen
-//      says "Victory"; Return presses its Back, the map is cleared and the
-//      start screen is back with its backdrop.
+//   5. the match goes on with the pad; the enemy fortress is felled by the
+//      test: the end-of-match screen says "Victory" with Back focused; the
+//      pad's A presses Back, the map is cleared and the start screen is back
+//      with its backdrop.
 // Without a display the case skips.
 
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ struct SRun {
     size_t      step = 0;
     int         waited = 0;
     uint32_t    mark = 0;   // a drawn-frame count a step waits from
+    std::string focusTrail;   // each change of the focus, with the step it happened in
+    std::string lastFocus;
     std::string failure;
     bool        done = false;
 };
@@ -125,11 +128,18 @@ void startScreenStep(CConsoleArgs&, CBaseObject*) {
         finish("");
         return;
     }
+    const std::string focus = focusedName();
+    if (focus != run.lastFocus) {
+        run.lastFocus = focus;
+        run.focusTrail += " " + std::to_string(run.step) + ":" + focus;
+    }
     if (run.steps[run.step]()) {
         ++run.step;
         run.waited = 0;
     } else if (++run.waited > kStepTickLimit) {
-        finish("step " + std::to_string(run.step) + " waited more than a minute of play");
+        finish("step " + std::to_string(run.step) + " waited more than a minute of play (in game " +
+               std::to_string(inGame) + ", real match " + std::to_string(inRealMatch) + ", loading " +
+               std::to_string(loadingMap) + ", map " + getCurrentMapName() + ", name " + symValue("P_Name") + ")");
         return;
     }
     consoleQueue("startScreenStep");
@@ -216,6 +226,7 @@ void buildScript(SRun& run) {
         run.localName = symValue("P_Name");
         run.humanAtSlot0 = playerExists(0) && !symGetInt("P_Player0IsAI");
         renderer::saveScreenShot(run.shotMatch.c_str());
+        setInputMode(false);   // the match is played with the pad
     }));
     // The test's line: the enemy fortress falls.
     run.steps.push_back(once([] {
@@ -229,7 +240,7 @@ void buildScript(SRun& run) {
         run.focusOnEnd = focusedName();
         renderer::saveScreenShot(run.shotEnd.c_str());
     }));
-    pushKey(run, kKeyReturn);
+    pushPad(run, kOsPadA);
     run.steps.push_back(waitFor(startScreenUp));
     run.steps.push_back(settleThen(kSettleFrames, [&run] {
         run.backdropBack = findMenu3DElement("LoginBackdrop") != nullptr;
@@ -282,12 +293,18 @@ int differing(const Shot& a, const Shot& b, const Box& box) {
     return n;
 }
 
+// The mean of red less blue over a box: a button lit in the focus colour
+// (0xffd890 over the panel) is warm, an unlit one blue-grey.
+float warmth(const Shot& s, const Box& b) {
+    long sum = 0, n = 0;
+    for (int y = static_cast<int>(b.top); y < static_cast<int>(b.top + b.h); ++y)
+        for (int x = static_cast<int>(b.left); x < static_cast<int>(b.left + b.w); ++x, ++n)
+            sum += s.At(x, y).r - s.At(x, y).b;
+    return n > 0 ? static_cast<float>(sum) / static_cast<float>(n) : 0.0f;
+}
+
 // The title's warm yellow (0xffd890).
 bool isTitle(const Rgb& c) { return c.r > 190 && c.g > 150 && c.b < 170 && c.r > c.b + 50; }
-// The square panels' light border (0xc8d2e6).
-bool isLightBorder(const Rgb& c) { return c.r > 140 && c.g > 150 && c.b > 170; }
-// A focused button: its panel lit in the focus colour (0xffd890 x the panel).
-bool isFocusLit(const Rgb& c) { return c.r > c.b + 40 && c.r > 120; }
 // The ticker's grey text (0.6 of white).
 bool isTickerText(const Rgb& c) { return c.r > 110 && c.g > 110 && c.b > 110; }
 
@@ -323,7 +340,9 @@ TEST_F(StartScreen, ShownTypedIntoNavigatedPlayedToTheEndAndBack) {
 
     ASSERT_EQ(runProgram(640, 360, false), 0);
     ASSERT_TRUE(run.done) << "the window closed before the script ended";
-    ASSERT_EQ(run.failure, "");
+    ASSERT_EQ(run.failure, "") << "focus: " << run.focusAtStart << ", after Tab " << run.focusAfterTab
+                               << ", down " << run.focusAfterDown << ", up " << run.focusAfterUp << "; name '"
+                               << run.typedName << "'; trail" << run.focusTrail;
 
     // 1. The start screen.
     const Shot start = load(run.shotStart);
@@ -331,17 +350,22 @@ TEST_F(StartScreen, ShownTypedIntoNavigatedPlayedToTheEndAndBack) {
     ASSERT_EQ(start.h, 360);
     EXPECT_TRUE(run.backdropAtStart);
     EXPECT_EQ(run.focusAtStart, "StartNameField") << "the name field has the focus first";
+    // The clear colour shows in the empty space between title and station.
+    const Rgb clear = start.At(600, 80);
+    const auto notClear = [&clear](const Rgb& c) {
+        return std::abs(c.r - clear.r) + std::abs(c.g - clear.g) + std::abs(c.b - clear.b) > 60;
+    };
+    const auto area = [](const Box& b) { return static_cast<int>(b.w * b.h); };
+    EXPECT_LT(clear.r + clear.g + clear.b, 120) << "a dark clear colour";
     EXPECT_GT(start.Count(kTitle, isTitle), 200) << "the title";
     for (const Box& b : {kNameField, kPlay, kQuit})
-        EXPECT_GT(start.Count(b, isLightBorder), 30) << "a panel's light border at " << b.left << "," << b.top;
+        EXPECT_GT(start.Count(b, notClear), area(b) * 3 / 4) << "a panel at " << b.left << "," << b.top;
     EXPECT_GT(start.Count(kTicker, isTickerText), 20) << "the ticker's text";
     ASSERT_TRUE(run.backdropOnScreen);
     EXPECT_GT(run.backdropX, 320.0f) << "the station turns on the right";
     const Box station{run.backdropX - 30.0f, run.backdropY - 30.0f, 60.0f, 60.0f};
-    const Rgb clear = start.At(600, 80);
-    EXPECT_GT(start.Count(station, [&clear](const Rgb& c) {
-        return std::abs(c.r - clear.r) + std::abs(c.g - clear.g) + std::abs(c.b - clear.b) > 60;
-    }), 400) << "the station's model around its centre";
+    EXPECT_GT(start.Count(station, notClear), 1800) << "the station's model around its centre";
+    EXPECT_LT(start.Count(Box{420, 20, 150, 40}, notClear), 20) << "nothing but the clear colour above it";
 
     // 2. The typed name.
     EXPECT_EQ(run.typedName, "Ace7");
@@ -353,8 +377,9 @@ TEST_F(StartScreen, ShownTypedIntoNavigatedPlayedToTheEndAndBack) {
     EXPECT_EQ(run.focusAfterDown, "StartQuit");
     EXPECT_EQ(run.focusAfterUp, "StartPlay");
     const Shot focused = load(run.shotFocused);
-    EXPECT_GT(focused.Count(kPlay, isFocusLit), start.Count(kPlay, isFocusLit) + 200) << "Play is lit";
-    EXPECT_LT(focused.Count(kQuit, isFocusLit), 200) << "Quit is not";
+    EXPECT_GT(warmth(focused, kPlay), warmth(start, kPlay) + 20.0f) << "Play is lit";
+    EXPECT_NEAR(warmth(focused, kQuit), warmth(start, kQuit), 5.0f) << "Quit is not";
+    EXPECT_LT(warmth(focused, kNameField), warmth(start, kNameField) - 20.0f) << "the field no longer is";
 
     // 4. Return pressed Play.
     EXPECT_FALSE(run.backdropInMatch) << "the backdrop went with the start screen";
@@ -374,7 +399,8 @@ TEST_F(StartScreen, ShownTypedIntoNavigatedPlayedToTheEndAndBack) {
     EXPECT_TRUE(run.mapCleared);
     const Shot back = load(run.shotBack);
     for (const Box& b : {kNameField, kPlay, kQuit})
-        EXPECT_GT(back.Count(b, isLightBorder), 30) << "the start menu is back";
+        EXPECT_GT(back.Count(b, notClear), area(b) * 3 / 4) << "the start menu is back";
+    EXPECT_GT(back.Count(station, notClear), 1800) << "and the station";
 }
 
 }  // namespace

@@ -669,6 +669,16 @@ TEST_F(VarnCommandTest, DragDropRules) {
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_FLOAT_EQ(pending[0].delay, 0.1f);
     EXPECT_FLOAT_EQ(pending[1].delay, 2.0f);
+
+    // The pause menu's marker goes only into its own slot.
+    script_test::drainPending();
+    for (const char* target : {"Party", "PauseSlot2", "pauseslot"}) {
+        varnCommand().DragDrop("PauseMarker", target);
+        EXPECT_EQ(sym("PauseSlotHolds"), "<missing>") << target;
+    }
+    varnCommand().DragDrop("PauseMarker", "PauseSlot");
+    EXPECT_EQ(sym("PauseSlotHolds"), "1");
+    EXPECT_TRUE(pendingTexts().empty());
 }
 
 TEST_F(VarnCommandTest, FactionPreviewBrackets) {

@@ -649,7 +649,7 @@ TEST_F(FrameDriver, MouseEventsReachTheApplicationThroughTheQueue) {
     ASSERT_EQ(app.moves.size(), 1u);
     EXPECT_EQ(app.rawMoves[0], (std::vector<int>{100, 520, 100, -200}));
     EXPECT_EQ(mouseButtonsHeld(), 1u) << "the extra buttons are not used";
-    EXPECT_EQ(mouseFrameChangeMask(), 0u) << "cleared at the end of the frame";
+    EXPECT_EQ(menuMouse().changedButtons, 0u) << "cleared at the end of the frame";
     resetGameLoopEventsForTest();
 }
 
@@ -673,7 +673,7 @@ TEST_F(FrameDriver, OnMouseHandsOverMovesAndButtonChanges) {
         app.OnMouse(s.left, s.right, s.middle, false, false, s.x, s.y);
         EXPECT_EQ(app.moves.size(), s.moves);
         EXPECT_EQ(mouseButtonsHeld(), s.held);
-        EXPECT_EQ(mouseMoveChangeMask(), s.moveMask);
+        EXPECT_EQ(menuMouse().changesSeen, s.moveMask);
     }
     ASSERT_EQ(app.rawMoves.size(), 1u);
     EXPECT_EQ(app.rawMoves[0], (std::vector<int>{10, 580, 10, -20}));
