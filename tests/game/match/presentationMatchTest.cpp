@@ -1,6 +1,7 @@
 // The whole presentation on one match: the program's own start-up in a
 // 640 x 360 window on a private X server, with sound on a silent device,
-// opens on the start screen; its "Play" is pressed, and the arena (shadows, particles,
+// opens on the start screen; keys pushed into the window system's queue
+// move the focus to "Play" and press it, and the arena (shadows, particles,
 // decals, props, floating numbers, texts, notices, post effects, music and
 // sounds all running) is played for 3,600 ticks with pushed keys and a
 // virtual game controller. Screenshots are written at the start screen, at
@@ -34,6 +35,8 @@
 #include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -113,8 +116,9 @@ struct SRun {
     int           ticks = 0;       // driver calls
     int           matchTick = 0;   // ticks of the match seen, from 1
     bool          focusAsked = false;
-    int           pressed = -1;      // 1 once Play was pressed; -1 before the start screen's picture
+    int           pressed = -1;      // key events pushed on the start screen; -1 before its picture
     uint32_t      settleFrom = 0;    // the drawn frame the start screen had the focus from
+    std::string   focusOnPlay;       // the focused item after Tab
     int           focusWait = 0;
     SDL_Window*   window = nullptr;
     int           padDevice = -1;
@@ -183,6 +187,11 @@ void noteSeen(SSeen& seen) {
     seen.soundOn = seen.soundOn || soundFrontState().outputRunning;
 }
 
+std::string focusedName() {
+    const CMenuItem* item = getFocusedMenuItem();
+    return item != nullptr ? item->Name : std::string("(none)");
+}
+
 bool startScreenUp() {
     return findMenuItemByName("StartPlay") != nullptr && !inGame && !loadingMap;
 }
@@ -210,8 +219,8 @@ void presentationStep(CConsoleArgs&, CBaseObject*) {
     ++run.ticks;
     if (run.ticks == 1) symSet("ArmySlot0Custom0", "Infantry");   // the army the settings screen would have chosen
 
-    // The start screen: focus, its picture once it has settled, then
-    // "Play".
+    // The start screen: focus, its picture once it has settled, then Tab
+    // to "Play" and Return presses it.
     if (run.pressed < 0) {
         if (run.ticks > kLoadTickLimit) return finish("the start screen did not come up and take the focus");
         if (run.window == nullptr && !startScreenUp()) {
@@ -229,11 +238,14 @@ void presentationStep(CConsoleArgs&, CBaseObject*) {
         consoleQueue("presentationStep");
         return;
     }
-    if (run.pressed == 0) {
-        // "Play": its button's script, as a click or the focused button's
-        // activation runs it.
-        consoleExecute("menucmd StartPlay");
-        run.pressed = 1;
+    if (run.pressed < 4) {
+        // Keys pushed into the window system's queue, one event a tick: Tab
+        // down and up (the focus goes from the name field to Play), then
+        // Return down and up on Play.
+        const int codes[] = {SDL_SCANCODE_TAB, SDL_SCANCODE_TAB, SDL_SCANCODE_RETURN, SDL_SCANCODE_RETURN};
+        if (run.pressed == 2) run.focusOnPlay = focusedName();
+        pushKey(run.window, codes[run.pressed], run.pressed % 2 == 0);
+        ++run.pressed;
         run.ticks = 0;
         consoleQueue("presentationStep");
         return;
@@ -375,6 +387,7 @@ TEST_F(PresentationMatch, TheWholePresentationPlaysOneMatchAndEveryRunAgrees) {
 
     ASSERT_EQ(runWithSound(), 0);
     ASSERT_TRUE(run.done) << "the window closed before the match was played";
+    EXPECT_EQ(run.focusOnPlay, "StartPlay") << "Tab went from the name field to Play";
     ASSERT_EQ(run.failure, "");
     ASSERT_EQ(run.checksums.size(), static_cast<size_t>(kMatchTicks));
 
