@@ -62,7 +62,9 @@ const CStartupModule kRows[] = {
     // until sound output starts (or stays off) in the data load.
     {"sound output callback and sound commands", [] {
          (void)mixerSettingsState();
-         registerSoundCommands(false);
+         // Once per run: a later start-up in the same process keeps the
+         // answer sound output gave them.
+         if (consoleFind(nameHashNoCaseConst("music")) == nullptr) registerSoundCommands(false);
      },
      nullptr},
     {"screen messages", nullptr, nullptr},

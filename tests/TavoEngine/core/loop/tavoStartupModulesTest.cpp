@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 
@@ -112,6 +113,15 @@ TEST(StartupModules, EveryCommandIsRegisteredOnceWithItsFlagBeforeTheFirstLine) 
     size_t count = 0;
     startupCommands(count);
     EXPECT_EQ(count, std::size(kRegistrations)) << "the start-up check covers the same commands";
+}
+
+TEST(StartupModules, AnotherStartUpKeepsTheSoundCommandsAnswer) {
+    startupModulesBuild();
+    registerSoundCommands(true);   // sound output started: the commands answer
+    startupModulesRelease();
+    startupModulesBuild();         // the program started again in this process
+    EXPECT_TRUE(soundFrontState().commandsOn);
+    registerSoundCommands(false);
 }
 
 TEST(StartupModules, EchoAndLogRunAndDoNothing) {
