@@ -256,18 +256,18 @@ bool CMenuItem::FindArcFocusTarget(float angle, int32_t& focusId) {
     return false;
 }
 
+// Every step records where it came from: a count kept over the whole run
+// would stop recording after 256 steps, and the stick would then lose its
+// way back to the ring.
 bool menuArcFocusStep(CMenuItem* item, float heading) {
-    static int counter = 0;
     if (item == nullptr)
         return false;
     int32_t id = -1;
     if (!item->FindArcFocusTarget(heading, id))
         return false;
     setFocusId(id);
-    if (++counter <= kMaxFocusSteps) {
-        if (CMenuItem* now = getFocusedMenuItem())
-            now->arcFocusOrigin = item;
-    }
+    if (CMenuItem* now = getFocusedMenuItem())
+        now->arcFocusOrigin = item;
     return true;
 }
 

@@ -182,6 +182,9 @@ bool CMenuItem::TypeChar(uint8_t character) {
         text.push_back(c);
     }
     applyTextFilters(this, text);
+    // A code field's regrouping may drop a stray "-": the cursor stays
+    // within the text.
+    textCursor = clampCursor(textCursor, text.size());
     storeFieldText(this, text);
     return true;
 }
@@ -270,7 +273,7 @@ bool CMenuItem::OnKey(int code, uint32_t modifiers) {
         k = clampCursor(k + 1, length);
         break;
     case kKeyRight:
-        k = clampCursor(k - 1, length);
+        k = clampCursor(clampCursor(k, length) - 1, length);
         break;
     case kKeyDelete:
         if (text.empty() || k <= 0)

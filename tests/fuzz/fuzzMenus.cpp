@@ -72,8 +72,9 @@ bool fuzzMenuAutoSizers(const uint8_t* data, size_t size) {
 // its length; the rest is a stream of steps: a byte below 16 is a key (the
 // editing keys, paste with the input up to the next 0 byte as the
 // clipboard's bytes), any other byte a typed character. The field's text
-// keeps to typable characters and to its length (a code field's closing
-// dash may pass it by one), and its cursor stays within the text.
+// keeps to typable characters and to its length (a code field counts its
+// characters without the "-" of its grouping), and its cursor stays within
+// the text.
 bool fuzzMenuTextField(const uint8_t* data, size_t size) {
     fuzz::resetConsole();
     if (size < 2) return true;
@@ -101,8 +102,10 @@ bool fuzzMenuTextField(const uint8_t* data, size_t size) {
         }
         std::string text;
         symGet("fuzzField", text);
-        const size_t limit = static_cast<size_t>(field.TextEditableMaxLen) + (field.TextEditableCode ? 1 : 0);
-        if (text.size() > limit) kept = false;
+        size_t counted = text.size();
+        if (field.TextEditableCode)
+            for (char c : text) counted -= c == '-' ? 1 : 0;
+        if (counted > static_cast<size_t>(field.TextEditableMaxLen)) kept = false;
         for (char c : text) {
             const unsigned char u = static_cast<unsigned char>(c);
             if (u < 32 || u == 127 || (u >= 128 && u <= 160) || u == 173) kept = false;

@@ -279,6 +279,13 @@ TEST_F(GameUi, ArcSelectsTheTargetOfTheHeadingAndTriesNeighboursOnTheReportedSid
     EXPECT_TRUE(menuArcFocusStep(ring, 200.0f));
     EXPECT_EQ(getFocusId(), 12);
     EXPECT_EQ(targets[1]->arcFocusOrigin, ring);
+
+    // However many steps a session takes, each one records its origin.
+    for (int i = 0; i < 300; ++i) {
+        targets[i % 3]->arcFocusOrigin = nullptr;
+        ASSERT_TRUE(menuArcFocusStep(ring, 30.0f + 120.0f * static_cast<float>(i % 3)));
+        ASSERT_EQ(targets[i % 3]->arcFocusOrigin, ring) << "step " << i;
+    }
 }
 
 // ---------------------------------------------------------------------------

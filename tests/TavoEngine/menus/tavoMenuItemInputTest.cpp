@@ -152,6 +152,8 @@ TEST_F(MenuItemInput, TextFieldEditing) {
         {"code: a typed dash is regrouped away", 14, 1, 0, "abcd-", "ABCD-", 0},
         {"code: a dash in the middle is regrouped", 14, 1, 0, "ab-cdef", "ABCD-EF", 0},
         {"code: three groups", 14, 1, 0, "abcdefghijkl", "ABCD-EFGH-IJKL-", 0},
+        {"code: a regrouping that drops a stray dash keeps the cursor in the text", 14, 1, 0,
+         "abcde<L><L><B><L><L><B>-", "BCE", 3},
         {"alphanumeric refuses punctuation", 12, 0, 1, "a;b$c\"d", "abcd", 0},
     };
     for (const Case& c : cases) {
@@ -188,6 +190,33 @@ TEST_F(MenuItemInput, CharactersAnswerWhetherTheFieldTookThem) {
     EXPECT_FALSE(symExists("other"));
 }
 
+// Scripts may shorten the text under a cursor that counts from its end:
+// the cursor then stands at the start, and no key reaches outside the text.
+TEST_F(MenuItemInput, ACursorBeyondATextShortenedByAScriptStandsAtItsStart) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"delete", "<D>", "b"},
+        {"backspace", "<B>", "ab"},
+        {"typing", "x", "xab"},
+        {"right", "<R>y", "ayb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        CMenuItem* field = Field(12);
+        Type(field, "abcdef<H>");
+        ASSERT_EQ(field->textCursor, 6);
+        symSet("field", "ab");
+        Type(field, c.script);
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_LE(field->textCursor, static_cast<int>(Text().size()));
+    }
+}
+
 TEST_F(MenuItemInput, MaskWordsAreOverwrittenAsTheyAreTyped) {
     MaskApp app;
     app.words = {"bad"};
@@ -210,6 +239,13 @@ TEST_F(MenuItemInput, MaskWordsAreOverwrittenAsTheyAreTyped) {
         }
         menuRoots().clear();
     }
+    // However long the text, a word at its end is masked.
+    symSet("field", std::string(300, 'a').c_str());
+    CMenuItem* longField = Field(400);
+    longField->TextEditableProfanityFiltered = 1;
+    longField->TextEditableAlphaNumeric = 1;
+    Type(longField, "bad");
+    EXPECT_EQ(Text(), std::string(300, 'a') + "XXX");
     setGameApp(nullptr);
 }
 

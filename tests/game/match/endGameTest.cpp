@@ -24,8 +24,11 @@
 #include "TavoEngine/gfx/tavoProps.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/gfx/tavoView.h"
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
+#include "TavoEngine/menus/tavoHudReadouts.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -177,6 +180,16 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
              EXPECT_EQ(u.shadowColor[2], 0.0f);
              EXPECT_FLOAT_EQ(u.shadowColor[3], 100.0f / 255.0f);
          }},
+        {"the ping readouts' vote-kick counters",
+         [] {
+             setNetConnectionState(true, false);
+             ++frameCounter;
+             stepCounter += 5;
+             updateVoteKickCounter('3', 2000);
+             setNetConnectionState(false, false);
+             ASSERT_GT(voteKickCounter(3), 0);
+         },
+         [] { EXPECT_EQ(voteKickCounter(3), 0); }},
         {"the free camera", [] { setFreeCam(true); }, [] { EXPECT_FALSE(isFreeCam()); }},
         {"the follow camera's offsets",
          [] {

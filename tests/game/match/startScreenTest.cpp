@@ -62,7 +62,7 @@ struct SRun {
     CNullPads*  pads = nullptr;
     std::string shotStart, shotNamed, shotFocused, shotMatch, shotEnd, shotBack;
     std::string focusAtStart, focusAfterTab, focusAfterDown, focusAfterUp, focusOnEnd;
-    std::string typedName, localName, endTitle;
+    std::string typedName, localName, endTitle, winnerTeam;
     bool        backdropAtStart = false, backdropInMatch = true, startMenuInMatch = true;
     bool        humanAtSlot0 = false, backdropBack = false, startMenuBack = false, mapCleared = false;
     float       backdropX = 0.0f, backdropY = 0.0f;
@@ -237,6 +237,7 @@ void buildScript(SRun& run) {
     run.steps.push_back(waitFor([] { return findMenuItemByName("EndMatchBack") != nullptr; }));
     run.steps.push_back(settleThen(kSettleFrames, [&run] {
         run.endTitle = symValue("EndMatchTitle");
+        run.winnerTeam = symValue("_WinnerTeam");
         run.focusOnEnd = focusedName();
         renderer::saveScreenShot(run.shotEnd.c_str());
     }));
@@ -391,6 +392,7 @@ TEST_F(StartScreen, ShownTypedIntoNavigatedPlayedToTheEndAndBack) {
 
     // 5. The end of the match and Back.
     EXPECT_EQ(run.endTitle, "Victory");
+    EXPECT_EQ(run.winnerTeam, "0") << "the player's team won";
     EXPECT_EQ(run.focusOnEnd, "EndMatchBack");
     const Shot end = load(run.shotEnd);
     EXPECT_GT(differing(match, end, Box{220, 130, 200, 100}), 1000) << "the end-of-match panel in the middle";

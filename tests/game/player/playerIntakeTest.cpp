@@ -19,9 +19,11 @@
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
+#include "TavoEngine/menus/tavoHudReadouts.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMessages.h"
+#include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"
 #include "game/match/replayStream.h"
@@ -484,6 +486,34 @@ TEST_F(PlayerIntake, DamagedMessages18AreRefused) {
         EXPECT_EQ(replayLastGameBytes().size() - recordedBefore, c.queued ? c.bytes.size() : 0u)
             << c.name << ": only a record that is taken is recorded";
         EXPECT_EQ(highestReceivedCommandTick(), c.queued ? 5u : 0u) << c.name;
+    }
+}
+
+// The spectator clock of the HUD readouts reads the newest received
+// command tick through the query the game installs: at tick 7200 with
+// commands up to 7600 it is far behind, up to 7450 it is not.
+TEST_F(PlayerIntake, TheSpectatorClockComparesWithTheNewestReceivedCommand) {
+    const uint32_t savedStep = stepCounter;
+    const struct {
+        uint32_t    newest;
+        const char* specRT;
+    } cases[] = {{7600, "0"}, {7450, "1"}};
+    for (const auto& c : cases) {
+        match_test::resetMatchState();
+        resetReceivedCommandTick();
+        netMessagesResetForTest();
+        registerPlayerNetHandlers();
+        createPlayer()->SetExists(true);
+        CPlayerCommand command = autoMove(1.0f, 0.5f, 0.25f);
+        command.execTick = c.newest;
+        const Bytes message = message18(0, command);
+        onNetPlayerCommand(message.data(), message.size());
+        ASSERT_EQ(highestReceivedCommandTick(), c.newest);
+        stepCounter = 7200;
+        MenuTextBlock block;
+        drawSpecGameTime(0.0f, 0.0f, block);
+        stepCounter = savedStep;
+        EXPECT_STREQ(symGetPtr("_SpecRT"), c.specRT) << c.newest;
     }
 }
 
