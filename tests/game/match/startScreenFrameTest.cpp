@@ -3,7 +3,10 @@
 // 60 frames a second. The headless run goes on to its computer players'
 // match, but the first frame drawn once the start screen is complete (the
 // station, the title, the ticker, the frame rate and the start menu) has a
-// fixed checksum: the same data draw the same frame on every machine.
+// fixed checksum: the same data draw the same frame on every machine. The
+// program starts once in the test's process (as CTest runs each case):
+// after other cases of this program in the same process, what they drew
+// and loaded before (caches, the renderer's state) shows in the frame.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include "TavoEngine/core/loop/tavoStartupServices.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
@@ -99,6 +103,13 @@ protected:
         setenv("XDG_CONFIG_HOME", (scratch_ + "/xdg").c_str(), 1);
         osSetProgramFolder((scratch_ + "/prog").c_str());
         osSetUserDataFolder((scratch_ + "/user").c_str());
+        // What earlier cases in this process left (a map, menus, queued
+        // lines) is not the start screen's.
+        theGameApp().ClearMap(true);
+        unloadAllMenus();
+        removeAllMenu3DElements();
+        consoleCancelAll();
+        viewResetForTest();
         g_time = &time_;
         setClockTimeSource(&time_);
         setFrameYield(advanceOneTick);
