@@ -23,6 +23,7 @@
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoTimeSource.h"
@@ -35,7 +36,7 @@
 namespace {
 
 constexpr int64_t  kFrequency    = 6000;          // 100 counter ticks a frame
-constexpr uint64_t kGoldenFrame  = 0x30669b3cda50d61dull;       // the start screen's first complete frame
+constexpr uint64_t kGoldenFrame  = 0xc9df650c10d27a27ull;       // the start screen's first complete frame
 constexpr int      kTickLimit    = 600;
 
 struct SRun {
@@ -101,6 +102,9 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         scratch_ = test_packs::scratchFolder("startScreenFrame");
         setenv("XDG_CONFIG_HOME", (scratch_ + "/xdg").c_str(), 1);
+        // A settings store of its own, empty: a remembered window place or
+        // size would change the frame.
+        kvStoreSetFolder((scratch_ + "/xdg/OstrelGames").c_str());
         osSetProgramFolder((scratch_ + "/prog").c_str());
         osSetUserDataFolder((scratch_ + "/user").c_str());
         // What earlier cases in this process left (a map, menus, queued
@@ -123,6 +127,7 @@ protected:
         removeAllMenu3DElements();
         osSetProgramFolder(nullptr);
         osSetUserDataFolder(nullptr);
+        kvStoreSetFolder(nullptr);
         if (!driver_.empty()) setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
         else unsetenv("SDL_VIDEODRIVER");
     }
