@@ -8,6 +8,8 @@
 //   - no "$symbol" values (symbols are local) and no timed line that reads
 //     the local binding slot ($C_BINDING);
 //   - and every script named exists.
+// The 3-D menu elements' scripts ("menu3d addAnimScript") run on the menu
+// clock, never on placed objects: they are not looked at.
 // The checks run over the shipped data, and over small fixtures that show
 // each fault is caught.
 
@@ -81,7 +83,9 @@ void scanStarts(const DataFile& file, Findings& out) {
         const std::string folded = lower(line);
         const size_t comment = folded.find("//");
         size_t at = folded.find("addanim");
-        if (at != std::string::npos && (comment == std::string::npos || at < comment)) {
+        const size_t menu3d = folded.find("menu3d");
+        const bool menuElement = menu3d != std::string::npos && at != std::string::npos && menu3d < at;
+        if (at != std::string::npos && !menuElement && (comment == std::string::npos || at < comment)) {
             std::string command = line.substr(at);
             const size_t quote = command.find('"');
             if (quote != std::string::npos) command.resize(quote);
@@ -195,6 +199,8 @@ TEST(AnimScriptData, TheChecksCatchEachFault) {
         {"a state controller line for the seen object only",
          {{"data/stateControllers/S.txt", "Do [immediate] \"addAnim ok\" ifVisible\n"}, ok}, 1},
         {"a menu script", {{"data/gameScripts/MenuCmds.txt", "Menu x {\n addAnim ok\n}\n"}, ok}, 1},
+        {"a 3-D menu element's script",
+         {{"data/gameScripts/MenuCmdsBase.txt", "Script X {\n cmd \"menu3d addAnimScript E gone.txt\"\n}\n"}}, 0},
         {"a missing script", {{"data/levels/A.lvl", "WO Lamp {\n anim gone\n}\n"}}, 1},
         {"a symbol value", {{"data/levels/A.lvl", "WO Lamp {\n anim sym\n}\n"}, symbol}, 1},
         {"the binding slot", {{"data/levels/A.lvl", "WO Lamp {\n anim bind\n}\n"}, binding}, 1},

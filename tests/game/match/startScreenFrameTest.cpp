@@ -3,7 +3,10 @@
 // 60 frames a second. The headless run goes on to its computer players'
 // match, but the first frame drawn once the start screen is complete (the
 // station, the title, the ticker, the frame rate and the start menu) has a
-// fixed checksum: the same data draw the same frame on every machine.
+// fixed checksum: the same data draw the same frame on every machine. The
+// program starts once in the test's process (as CTest runs each case):
+// after other cases of this program in the same process, what they drew
+// and loaded before (caches, the renderer's state) shows in the frame.
 
 #include <gtest/gtest.h>
 
@@ -16,9 +19,11 @@
 #include "TavoEngine/core/loop/tavoStartupServices.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoTimeSource.h"
@@ -31,7 +36,7 @@
 namespace {
 
 constexpr int64_t  kFrequency    = 6000;          // 100 counter ticks a frame
-constexpr uint64_t kGoldenFrame  = 0x30669b3cda50d61dull;       // the start screen's first complete frame
+constexpr uint64_t kGoldenFrame  = 0xc9df650c10d27a27ull;       // the start screen's first complete frame
 constexpr int      kTickLimit    = 600;
 
 struct SRun {
@@ -97,8 +102,18 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         scratch_ = test_packs::scratchFolder("startScreenFrame");
         setenv("XDG_CONFIG_HOME", (scratch_ + "/xdg").c_str(), 1);
+        // A settings store of its own, empty: a remembered window place or
+        // size would change the frame.
+        kvStoreSetFolder((scratch_ + "/xdg/OstrelGames").c_str());
         osSetProgramFolder((scratch_ + "/prog").c_str());
         osSetUserDataFolder((scratch_ + "/user").c_str());
+        // What earlier cases in this process left (a map, menus, queued
+        // lines) is not the start screen's.
+        theGameApp().ClearMap(true);
+        unloadAllMenus();
+        removeAllMenu3DElements();
+        consoleCancelAll();
+        viewResetForTest();
         g_time = &time_;
         setClockTimeSource(&time_);
         setFrameYield(advanceOneTick);
@@ -112,6 +127,7 @@ protected:
         removeAllMenu3DElements();
         osSetProgramFolder(nullptr);
         osSetUserDataFolder(nullptr);
+        kvStoreSetFolder(nullptr);
         if (!driver_.empty()) setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
         else unsetenv("SDL_VIDEODRIVER");
     }

@@ -164,6 +164,12 @@ std::function<bool()> settleThen(int frames, std::function<void()> action) {
         return true;
     };
 }
+// The screenshot is written once its frame is shown, a few frames after it
+// was asked for: nothing changes on the screen until then.
+void shotThenWait(SRun& run, int settle, std::function<void()> takeShot) {
+    run.steps.push_back(settleThen(settle, takeShot));
+    run.steps.push_back(settleThen(5, [] {}));
+}
 std::function<bool()> once(std::function<void()> action) {
     return [action] {
         action();
@@ -191,19 +197,19 @@ void pushPad(SRun& run, int button) {
 
 void buildScript(SRun& run) {
     run.steps.push_back(waitFor(startScreenUp));
-    run.steps.push_back(settleThen(kSettleFrames, [&run] {
+    shotThenWait(run, kSettleFrames, [&run] {
         run.backdropAtStart = findMenu3DElement("LoginBackdrop") != nullptr;
         run.focusAtStart = focusedName();
         noteBackdrop(run);
         renderer::saveScreenShot(run.shotStart.c_str());
-    }));
+    });
     for (int i = 0; i < 12; ++i) pushKey(run, kKeyBackspace);
     for (const char c : std::string("Ace7")) typeChar(run, c);
     run.steps.push_back(once([] { g_run->mark = drawnFrames(); }));
-    run.steps.push_back(settleThen(5, [&run] {
+    shotThenWait(run, 5, [&run] {
         run.typedName = symValue("PlayerNameEdit");
         renderer::saveScreenShot(run.shotNamed.c_str());
-    }));
+    });
     pushKey(run, kKeyTab);
     run.steps.push_back(once([&run] {
         run.focusAfterTab = focusedName();
@@ -216,18 +222,18 @@ void buildScript(SRun& run) {
         run.focusAfterUp = focusedName();
         g_run->mark = drawnFrames();
     }));
-    run.steps.push_back(settleThen(10, [&run] { renderer::saveScreenShot(run.shotFocused.c_str()); }));
+    shotThenWait(run, 10, [&run] { renderer::saveScreenShot(run.shotFocused.c_str()); });
     run.steps.push_back(once([] { setInputMode(true); }));
     pushKey(run, kKeyReturn);
     run.steps.push_back(waitFor(program_window::arenaMatchPlaying));
-    run.steps.push_back(settleThen(60, [&run] {
+    shotThenWait(run, 60, [&run] {
         run.backdropInMatch = !menu3dElements().empty();
         run.startMenuInMatch = findMenuItemByName("StartPlay") != nullptr;
         run.localName = symValue("P_Name");
         run.humanAtSlot0 = playerExists(0) && !symGetInt("P_Player0IsAI");
         renderer::saveScreenShot(run.shotMatch.c_str());
         setInputMode(false);   // the match is played with the pad
-    }));
+    });
     // The test's line: the enemy fortress falls.
     run.steps.push_back(once([] {
         CFortress* enemy = fortressOfTeam(1);
@@ -235,20 +241,20 @@ void buildScript(SRun& run) {
             enemy->TakeDamage(2500.0f, nullptr, nullptr, -1, nullptr, nullptr);
     }));
     run.steps.push_back(waitFor([] { return findMenuItemByName("EndMatchBack") != nullptr; }));
-    run.steps.push_back(settleThen(kSettleFrames, [&run] {
+    shotThenWait(run, kSettleFrames, [&run] {
         run.endTitle = symValue("EndMatchTitle");
         run.winnerTeam = symValue("_WinnerTeam");
         run.focusOnEnd = focusedName();
         renderer::saveScreenShot(run.shotEnd.c_str());
-    }));
+    });
     pushPad(run, kOsPadA);
     run.steps.push_back(waitFor(startScreenUp));
-    run.steps.push_back(settleThen(kSettleFrames, [&run] {
+    shotThenWait(run, kSettleFrames, [&run] {
         run.backdropBack = findMenu3DElement("LoginBackdrop") != nullptr;
         run.startMenuBack = findMenuItemByName("StartNameField") != nullptr;
         run.mapCleared = !inGame && !program_window::arenaMatchPlaying();
         renderer::saveScreenShot(run.shotBack.c_str());
-    }));
+    });
 }
 
 // The layout of the start screen on a 640 x 360 screen: canvas pixels / 3.
