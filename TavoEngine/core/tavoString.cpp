@@ -562,3 +562,38 @@ bool containsNoCase(const char* text, const char* part) {
     }
     return false;
 }
+
+bool isTypableCharacter(uint32_t c) {
+    return (c >= 32 && c <= 126) || (c >= 161 && c <= 255 && c != 173);
+}
+
+std::string typableLatin1FromUtf8(const char* text, size_t length) {
+    std::string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + length;
+    while (p < end) {
+        uint32_t cp = 0;
+        int len = 0;
+        uint32_t minimum = 0;
+        if (*p < 0x80)                { cp = *p;        len = 1; }
+        else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; len = 2; minimum = 0x80; }
+        else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; len = 3; minimum = 0x800; }
+        else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; len = 4; minimum = 0x10000; }
+        else { ++p; continue; }
+        bool ok = end - p >= len;
+        for (int i = 1; i < len && ok; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (!ok || cp < minimum) {
+            ++p;
+            continue;
+        }
+        p += len;
+        if (isTypableCharacter(cp))
+            out.push_back(static_cast<char>(cp));
+    }
+    return out;
+}

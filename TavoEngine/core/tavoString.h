@@ -72,6 +72,14 @@ void        copySkipLeadingSpaces(const char* source, char* dest, size_t length)
 void        maskWord(char* text, const char* word, char c);
 void        fillRandomBytes(void* buffer, size_t length);             // low 8 bits of one mwcRand each
 
+// --- Typed text ----------------------------------------------------------------
+// The characters typing can produce: printable ASCII and Latin-1 without the
+// soft hyphen.
+bool        isTypableCharacter(uint32_t c);
+// The typable characters of UTF-8 text, one Latin-1 byte each; malformed,
+// truncated and overlong sequences and every other character are dropped.
+std::string typableLatin1FromUtf8(const char* text, size_t length);
+
 // --- Conversions -------------------------------------------------------------
 // Null texts read as "". Integers outside the int range saturate.
 float       textToFloat(const char* text);

@@ -843,7 +843,7 @@ bool startAnimScript(const char* name, float speed, float startTime, std::vector
     script->startTime = startTime;
     script->speed     = speed;
     script->holder    = holder;
-    ScriptLoader{*script, resolver, VariableSource(name, holder)}.Read(file);
+    ScriptLoader{*script, resolver, VariableSource(name, holder), true, {}}.Read(file);
 
     if ((script->flags & kAnimScriptIfIdle) != 0 && !list.empty()) return true;
     if ((script->flags & kAnimScriptReplace) != 0) destroyAll(list);

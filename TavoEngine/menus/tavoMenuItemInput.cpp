@@ -65,44 +65,6 @@
 
 namespace {
 
-// The characters typing can produce (the window's rule): printable ASCII
-// and Latin-1 without the soft hyphen.
-bool typableCharacter(uint32_t c) {
-    return (c >= 32 && c <= 126) || (c >= 161 && c <= 255 && c != 173);
-}
-
-// The typable characters of UTF-8 text, one byte each.
-std::string typableCharacters(const std::string& utf8) {
-    std::string out;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const unsigned char* end = p + utf8.size();
-    while (p < end) {
-        uint32_t cp = 0;
-        int len = 0;
-        uint32_t minimum = 0;
-        if (*p < 0x80)                { cp = *p;        len = 1; }
-        else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; len = 2; minimum = 0x80; }
-        else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; len = 3; minimum = 0x800; }
-        else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; len = 4; minimum = 0x10000; }
-        else { ++p; continue; }
-        bool ok = end - p >= len;
-        for (int i = 1; i < len && ok; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (!ok || cp < minimum) {
-            ++p;
-            continue;
-        }
-        p += len;
-        if (typableCharacter(cp))
-            out.push_back(static_cast<char>(cp));
-    }
-    return out;
-}
-
 void queueLine(const std::string& line) {
     if (!line.empty())
         consoleQueue(line.c_str());
@@ -166,7 +128,7 @@ bool isPasteKey(int code, uint32_t modifiers) {
 }  // namespace
 
 bool CMenuItem::TypeChar(uint8_t character) {
-    if (!typableCharacter(character))
+    if (!isTypableCharacter(character))
         return false;
     std::string text = fieldText(this);
     char c = static_cast<char>(character);
@@ -226,7 +188,7 @@ bool CMenuItem::OnKey(int code, uint32_t modifiers) {
         if (clipboardGetText(pasted)) {
             if (pasted.size() > kClipboardReadMax)
                 pasted.resize(kClipboardReadMax);
-            for (char c : typableCharacters(pasted))
+            for (char c : typableLatin1FromUtf8(pasted.data(), pasted.size()))
                 TypeChar(static_cast<uint8_t>(c));
         }
         queueLine(CommandOnKeyboardEdit);

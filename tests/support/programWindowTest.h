@@ -25,7 +25,11 @@
 #include "TavoEngine/core/loop/tavoGameWindow.h"
 #include "TavoEngine/core/loop/tavoStartupServices.h"
 #include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/input/tavoPads.h"
+#include "TavoEngine/menus/tavoMenu3D.h"
+#include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -129,6 +133,30 @@ protected:
 
 private:
     const char* scratchName_;
+};
+
+// A program run with a scripted pad in slot 0 (centred, nothing pressed)
+// that always has the input focus; the menus and 3-D menu elements the run
+// left are taken down afterwards.
+class PadProgramWindowTest : public ProgramWindowTest {
+protected:
+    using ProgramWindowTest::ProgramWindowTest;
+
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        pads_.Set(0, OsPadState());
+        setPadBackEnd(&pads_);
+        setPadFocusQuery([] { return true; });
+    }
+    void TearDown() override {
+        setPadBackEnd(nullptr);
+        setPadFocusQuery(nullptr);
+        unloadAllMenus();
+        removeAllMenu3DElements();
+        ProgramWindowTest::TearDown();
+    }
+
+    CNullPads pads_;
 };
 
 }  // namespace program_window

@@ -94,41 +94,13 @@ void postKey(int code, bool released) {
     postGameLoopEvent(e);
 }
 
-bool acceptedCharacter(uint32_t c) {
-    return (c >= 32 && c <= 126) || (c >= 161 && c <= 255 && c != 173);
-}
-
-// Posts a character event for every accepted character of UTF-8 text;
-// malformed and overlong sequences are skipped.
+// Posts a character event for every typable character of UTF-8 text.
 void postTypedText(const char* text) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p != 0) {
-        uint32_t cp = 0;
-        int len = 0;
-        uint32_t minimum = 0;
-        if (*p < 0x80)                { cp = *p;        len = 1; }
-        else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; len = 2; minimum = 0x80; }
-        else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; len = 3; minimum = 0x800; }
-        else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; len = 4; minimum = 0x10000; }
-        else { ++p; continue; }
-        bool ok = true;
-        for (int i = 1; i < len && ok; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (!ok || cp < minimum) {
-            ++p;
-            continue;
-        }
-        p += len;
-        if (acceptedCharacter(cp)) {
-            GameLoopEvent e;
-            e.Init(kGameLoopCharacter);
-            e.w1 = cp;
-            postGameLoopEvent(e);
-        }
+    for (char c : typableLatin1FromUtf8(text, std::strlen(text))) {
+        GameLoopEvent e;
+        e.Init(kGameLoopCharacter);
+        e.w1 = static_cast<unsigned char>(c);
+        postGameLoopEvent(e);
     }
 }
 

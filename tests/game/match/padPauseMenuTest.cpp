@@ -137,25 +137,18 @@ float flatDistance(const Vec3& a, const Vec3& b) {
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
-class PadPauseMenu : public program_window::ProgramWindowTest {
+class PadPauseMenu : public program_window::PadProgramWindowTest {
 protected:
-    PadPauseMenu() : ProgramWindowTest("padPauseMenu") {}
+    PadPauseMenu() : PadProgramWindowTest("padPauseMenu") {}
     void TearDown() override {
         g_run = nullptr;
-        setPadBackEnd(nullptr);
-        setPadFocusQuery(nullptr);
-        unloadAllMenus();
-        ProgramWindowTest::TearDown();
+        PadProgramWindowTest::TearDown();
     }
 };
 
 TEST_F(PadPauseMenu, StartPausesWithTheMenuBClosesItAndPausedInputKeepsTheCraftStill) {
-    CNullPads pads;
-    pads.Set(0, OsPadState());
-    setPadBackEnd(&pads);
-    setPadFocusQuery([] { return true; });
     SRun run;
-    run.pads = &pads;
+    run.pads = &pads_;
     g_run = &run;
     consoleQueue("padPauseMenuStep");
 

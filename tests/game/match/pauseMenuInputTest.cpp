@@ -213,25 +213,18 @@ int changedPixels(const std::vector<Rgb>& a, const std::vector<Rgb>& b, int w, c
     return n;
 }
 
-class PauseMenuInput : public program_window::ProgramWindowTest {
+class PauseMenuInput : public program_window::PadProgramWindowTest {
 protected:
-    PauseMenuInput() : ProgramWindowTest("pauseMenuInput") {}
+    PauseMenuInput() : PadProgramWindowTest("pauseMenuInput") {}
     void TearDown() override {
         g_run = nullptr;
-        setPadBackEnd(nullptr);
-        setPadFocusQuery(nullptr);
-        unloadAllMenus();
-        ProgramWindowTest::TearDown();
+        PadProgramWindowTest::TearDown();
     }
 };
 
 TEST_F(PauseMenuInput, PadTabTypingAndADragWorkTheMenuAndShowOnScreen) {
-    CNullPads pads;
-    pads.Set(0, OsPadState());
-    setPadBackEnd(&pads);
-    setPadFocusQuery([] { return true; });
     SRun run;
-    run.pads = &pads;
+    run.pads = &pads_;
     run.emptyShot = scratch_ + "/loaded.png";
     run.finalShot = scratch_ + "/worked.png";
     g_run = &run;

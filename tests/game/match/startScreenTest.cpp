@@ -315,26 +315,18 @@ bool isTitle(const Rgb& c) { return c.r > 190 && c.g > 150 && c.b < 170 && c.r >
 // The ticker's grey text (0.6 of white).
 bool isTickerText(const Rgb& c) { return c.r > 110 && c.g > 110 && c.b > 110; }
 
-class StartScreen : public program_window::ProgramWindowTest {
+class StartScreen : public program_window::PadProgramWindowTest {
 protected:
-    StartScreen() : ProgramWindowTest("startScreen") {}
+    StartScreen() : PadProgramWindowTest("startScreen") {}
     void TearDown() override {
         g_run = nullptr;
-        setPadBackEnd(nullptr);
-        setPadFocusQuery(nullptr);
-        unloadAllMenus();
-        removeAllMenu3DElements();
-        ProgramWindowTest::TearDown();
+        PadProgramWindowTest::TearDown();
     }
 };
 
 TEST_F(StartScreen, ShownTypedIntoNavigatedPlayedToTheEndAndBack) {
-    CNullPads pads;
-    pads.Set(0, OsPadState());
-    setPadBackEnd(&pads);
-    setPadFocusQuery([] { return true; });
     SRun run;
-    run.pads = &pads;
+    run.pads = &pads_;
     run.shotStart   = scratch_ + "/start.png";
     run.shotNamed   = scratch_ + "/named.png";
     run.shotFocused = scratch_ + "/focused.png";
