@@ -432,8 +432,8 @@
 //                                       floatingNoticeCount (built: menus/tavoFloatingNotices.h)
 //   chatMute, chatUnmute                muteChatName, unmuteChatName (menus/tavoChatWindow.h)
 //   gameLogPrint                        gameMessage (kMsgGameLog, ...) (menus/tavoChatWindow.h)
-//   the canvas height (canvasDY)        canvasHeight (menus/tavoMenusPending.h; 1080 until
-//                                       the "gameui" command is built)
+//   the canvas height (canvasDY)        canvasHeight (menus/tavoMenusPending.h, from the
+//                                       UI input state)
 //   setMousePosition, mouseButtonChange, mouseFrameChangeMask, mouseMoveChangeMask,
 //     clearMouseButtonMask, clearMouseMoveButtonMask
 //                                       setMenuMouseX, setMenuMouseY, setMenuMouseButton,

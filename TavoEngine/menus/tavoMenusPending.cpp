@@ -3,7 +3,10 @@
 
 #include "TavoEngine/menus/tavoMenusPending.h"
 
-float canvasHeight() { return 1080.0f; }
+#include "TavoEngine/menus/tavoGameUi.h"
+
+// The "gameui set canvasDY" height (1080 until a line sets it).
+float canvasHeight() { return gameUi().canvasHeightF; }
 
 void menusPendingResetForTest() {
     uiInputTimersResetForTest();

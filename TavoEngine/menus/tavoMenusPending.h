@@ -1,11 +1,10 @@
 #pragma once
-// Menu-layer operations that the graphics layer calls before their modules
-// exist: the reference canvas. Their bodies (tavoMenusPending.cpp) stand in
-// until the "gameui" command is built; each line goes when its module
-// lands.
+// Menu-layer operations the graphics layer calls without knowing the menu
+// input layer (tavoMenusPending.cpp):
 //
 //   canvasHeight()          the height of the reference canvas that menu
-//                           pixel values are given on (1080)
+//                           pixel values are given on (the UI input state's,
+//                           "gameui set canvasDY"; 1080 by default)
 //   UI input state          the frames the focus and pad code skips (one
 //                           per menu file loaded) and the time it ignores
 //                           input (raised by a menu fade-out): kept here

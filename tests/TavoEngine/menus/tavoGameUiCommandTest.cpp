@@ -21,6 +21,7 @@
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/menus/tavoMenusPending.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
@@ -307,6 +308,7 @@ TEST_F(GameUiCommand, Settings) {
     EXPECT_EQ(ui.canvasHeight, 720);
     EXPECT_FLOAT_EQ(ui.canvasWidthF, 1280.0f);
     EXPECT_FLOAT_EQ(ui.canvasHeightF, 720.0f);
+    EXPECT_FLOAT_EQ(canvasHeight(), 720.0f);   // what the menu text scales by
 
     run("gameui set radedaMaster Kid Box");
     EXPECT_EQ(find("Kid")->arcFocusOrigin, find("Box"));

@@ -270,7 +270,7 @@ TEST_F(GameUi, ArcSelectsTheTargetOfTheHeadingAndTriesNeighboursOnTheReportedSid
         for (int id : c.disabled) findMenuItemByFocusId(menuRoots(), id)->disabled = 1;
         int32_t id = -1;
         EXPECT_EQ(ring->FindArcFocusTarget(c.heading, id), c.found);
-        if (c.found) EXPECT_EQ(id, c.id);
+        if (c.found) { EXPECT_EQ(id, c.id); }
     }
     EXPECT_EQ(ring->FocusRadedaTargetIDs, (std::vector<int32_t>{11, 12, 13})) << "built once, names resolved";
 
