@@ -67,6 +67,7 @@
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
+#include "bench/benchWindow.h"
 
 extern char** environ;
 
@@ -275,39 +276,6 @@ void fixArenaView() {
     consoleExecute("freecamera setDir 0 120 -90");
 }
 
-// The program's window for the case: the null one, or a desktop window with
-// the OpenGL back end. The render layer starts again on it, so nothing made
-// on the earlier one is kept: the map is cleared and the caches of models,
-// materials and textures emptied first (the map load makes them again).
-bool openArenaWindow(bool desktop, std::string& error) {
-    theGameApp().ClearMap(true);
-    destroyGameWindow();
-    modelCacheResetForTest();
-    materialCacheResetForTest();
-    coreMaterialCacheResetForTest();
-    clearTextureCache();
-    setGameWindowForceNull(!desktop);
-    if (desktop && !gameWindowDisplayAvailable()) {
-        error = "no display: run the bench under xvfb-run -a (or on a desktop)";
-        return false;
-    }
-    if (createGameWindow(theGameApp()) != 0 || gameWindowIsNull() == desktop) {
-        error = "the window did not open";
-        return false;
-    }
-    int quality = 0;
-    if (!findGraphicsQuality("Medium", quality)) {
-        error = "no quality \"Medium\"";
-        return false;
-    }
-    resetGraphics(640, 360, quality, 0);
-    if (!graphicsStarted()) {
-        error = "no render layer: frames are not drawn";
-        return false;
-    }
-    return true;
-}
-
 // The arena's all-computer match drawn every tick at 640 x 360, quality
 // "Medium", from the fixed view: loaded (not timed), 30 frames to settle,
 // then 600 frames timed.
@@ -320,7 +288,7 @@ void arenaDrawnFrames(benchmark::State& state, bool desktop) {
     fs::create_directories(scratch);
     setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);   // the window keeps its place there
     std::string error;
-    if (!openArenaWindow(desktop, error)) {
+    if (!openBenchWindow(desktop, error)) {
         state.SkipWithError(error.c_str());
         return;
     }

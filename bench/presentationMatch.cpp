@@ -53,6 +53,7 @@
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
+#include "bench/benchWindow.h"
 
 namespace {
 
@@ -91,37 +92,6 @@ void startPresentation() {
     symSet("TeamColor", "blue");
 }
 
-// The program's window for the case (see bench_headlessMatch): the render
-// layer starts again on it, so the map and the drawable caches go first.
-bool openWindow(bool desktop, std::string& error) {
-    theGameApp().ClearMap(true);
-    destroyGameWindow();
-    modelCacheResetForTest();
-    materialCacheResetForTest();
-    coreMaterialCacheResetForTest();
-    clearTextureCache();
-    setGameWindowForceNull(!desktop);
-    if (desktop && !gameWindowDisplayAvailable()) {
-        error = "no display: run the bench under xvfb-run -a (or on a desktop)";
-        return false;
-    }
-    if (createGameWindow(theGameApp()) != 0 || gameWindowIsNull() == desktop) {
-        error = "the window did not open";
-        return false;
-    }
-    int quality = 0;
-    if (!findGraphicsQuality("Medium", quality)) {
-        error = "no quality \"Medium\"";
-        return false;
-    }
-    resetGraphics(640, 360, quality, 0);
-    if (!graphicsStarted()) {
-        error = "no render layer: frames are not drawn";
-        return false;
-    }
-    return true;
-}
-
 void BM_PresentationFrame(benchmark::State& state) {
     if (!prepared()) {
         state.SkipWithError("the game data did not load");
@@ -132,7 +102,7 @@ void BM_PresentationFrame(benchmark::State& state) {
     fs::create_directories(scratch);
     setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
     std::string error;
-    if (!openWindow(desktop, error)) {
+    if (!openBenchWindow(desktop, error)) {
         state.SkipWithError(error.c_str());
         return;
     }

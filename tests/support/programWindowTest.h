@@ -64,6 +64,31 @@ inline bool arenaMatchPlaying() {
     return inGame && inRealMatch && !loadingMap && getCurrentMapName() == "Arena.lvl";
 }
 
+// Ticks a probe waits for the arena match before it gives up: a minute of play.
+constexpr int kArenaLoadTickLimit = 60 * 60;
+
+// The start of a probe step that waits for the arena: while `waiting` the
+// step is queued again for the next tick, or, once `ticks` passed the
+// limit, the run fails through `fail`; either way the step is done for this
+// tick (true). false: the wait is over.
+inline bool keepWaitingForArena(bool waiting, int ticks, const char* step, void (*fail)(const std::string&)) {
+    if (!waiting) return false;
+    if (ticks > kArenaLoadTickLimit) {
+        fail("the arena did not start within a minute of play");
+        return true;
+    }
+    consoleQueue(step);
+    return true;
+}
+
+// The free camera held at the arena's south edge, looking at its centre
+// (both fortresses in sight).
+inline void fixArenaFreeCamera() {
+    consoleExecute("freecamera toggle");
+    consoleExecute("freecamera setPos 0 -120 90");
+    consoleExecute("freecamera setDir 0 120 -90");
+}
+
 // Closes the game window as its close button would: the program's frame
 // loop ends and `runProgram` returns.
 inline void closeProgramWindow() {

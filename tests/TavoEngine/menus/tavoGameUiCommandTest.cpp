@@ -29,13 +29,11 @@
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
 
 namespace {
 
-constexpr const char* kMenuScript = "data/gameScripts/rdb_menuData.txt";
-constexpr const char* kMenuShared = "data/gameScripts/_templatesMenuObjects.txt";
-constexpr const char* kMenuFolder = "data/gameScripts/MenuObjects";
 
 // Two roots. "Panel" holds Opt0 .. Opt10 (focus ids 100 .. 110), "Fallback"
 // (50), "Fallback2" (60), "Box" with a child "Kid" (70, below it "Star"),
@@ -64,13 +62,8 @@ protected:
         ASSERT_TRUE(renderer::init(renderer::BackEnd::null, nullptr, nullptr));
         resetGraphics(1920, 1080, 0, 0);
         clearConsoleReports();
-        test_packs::Members members = {{kMenuScript, test_packs::sourceText(kMenuScript)},
-                                       {kMenuShared, test_packs::sourceText(kMenuShared)},
-                                       {std::string(kMenuFolder) + "/fixture.txt", records()}};
-        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(members));
-        recordSetBaseFolder("data/gameScripts");
-        ASSERT_NE(loadMenuObjectRecords(), nullptr);
-        ASSERT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        test_packs::Members members = menu_records::members(records());
+        ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
         for (const char* name : {"Panel", "Other"}) {
             owned_.emplace_back(new CMenuItem(nullptr, name, 0, 0, 0));
             menuRoots().push_back(owned_.back().get());

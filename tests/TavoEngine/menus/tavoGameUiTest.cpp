@@ -31,13 +31,11 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/support/testGameApp.h"
+#include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
 
 namespace {
 
-constexpr const char* kMenuScript = "data/gameScripts/rdb_menuData.txt";
-constexpr const char* kMenuShared = "data/gameScripts/_templatesMenuObjects.txt";
-constexpr const char* kMenuFolder = "data/gameScripts/MenuObjects";
 
 class LinkApp : public CTestGameApp {
 public:
@@ -88,14 +86,9 @@ protected:
 
     void Load(const std::string& records) {
         clearConsoleReports();
-        test_packs::Members members = {{kMenuScript, test_packs::sourceText(kMenuScript)},
-                                       {kMenuShared, test_packs::sourceText(kMenuShared)},
-                                       {std::string(kMenuFolder) + "/fixture.txt", records}};
+        test_packs::Members members = menu_records::members(records);
         ASSERT_FALSE(members[0].second.empty());
-        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(members));
-        recordSetBaseFolder("data/gameScripts");
-        ASSERT_NE(loadMenuObjectRecords(), nullptr);
-        ASSERT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
     }
 
     CMenuItem* Root(const char* name) {

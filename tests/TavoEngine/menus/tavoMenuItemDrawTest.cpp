@@ -28,13 +28,11 @@
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
 
 namespace {
 
-constexpr const char* kMenuScript = "data/gameScripts/rdb_menuData.txt";
-constexpr const char* kMenuShared = "data/gameScripts/_templatesMenuObjects.txt";
-constexpr const char* kMenuFolder = "data/gameScripts/MenuObjects";
 
 // What the game's draw function was handed.
 struct DrawCall {
@@ -93,13 +91,7 @@ protected:
         setMenuDrawPass(0);
     }
     void Load(const std::string& records) {
-        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(
-            {{kMenuScript, test_packs::sourceText(kMenuScript)},
-             {kMenuShared, test_packs::sourceText(kMenuShared)},
-             {std::string(kMenuFolder) + "/fixture.txt", records}}));
-        recordSetBaseFolder("data/gameScripts");
-        ASSERT_NE(loadMenuObjectRecords(), nullptr);
-        ASSERT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        ASSERT_NO_FATAL_FAILURE(menu_records::load(menu_records::members(records)));
     }
     static MenuDrawContext Screen() {
         MenuDrawContext c;

@@ -22,13 +22,11 @@
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
 
 namespace {
 
-constexpr const char* kMenuScript = "data/gameScripts/rdb_menuData.txt";
-constexpr const char* kMenuShared = "data/gameScripts/_templatesMenuObjects.txt";
-constexpr const char* kMenuFolder = "data/gameScripts/MenuObjects";
 
 class MenuLayout : public testing::Test {
 protected:
@@ -58,14 +56,9 @@ protected:
         resetPads();
     }
     void Load(const std::string& records, const test_packs::Members& extra = {}) {
-        test_packs::Members members = {{kMenuScript, test_packs::sourceText(kMenuScript)},
-                                       {kMenuShared, test_packs::sourceText(kMenuShared)},
-                                       {std::string(kMenuFolder) + "/fixture.txt", records}};
+        test_packs::Members members = menu_records::members(records);
         members.insert(members.end(), extra.begin(), extra.end());
-        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(members));
-        recordSetBaseFolder("data/gameScripts");
-        ASSERT_NE(loadMenuObjectRecords(), nullptr);
-        ASSERT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
     }
     // A script that yields the same keys for ten seconds.
     static CAnimScript* Script(const std::vector<std::pair<const char*, Vec3>>& vectors,

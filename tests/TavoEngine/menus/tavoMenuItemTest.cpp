@@ -28,13 +28,13 @@
 #include "TavoEngine/util/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
 
 namespace {
 
-constexpr const char* kMenuScript = "data/gameScripts/rdb_menuData.txt";
-constexpr const char* kMenuShared = "data/gameScripts/_templatesMenuObjects.txt";
-constexpr const char* kMenuFolder = "data/gameScripts/MenuObjects";
+using menu_records::kMenuFolder;
+
 
 class MenuItems : public testing::Test {
 protected:
@@ -58,15 +58,11 @@ protected:
     // The game's template and shared records with the given record files
     // in the records' folder, loaded as the menu record database.
     void LoadWith(const test_packs::Members& recordFiles) {
-        test_packs::Members members = {{kMenuScript, test_packs::sourceText(kMenuScript)},
-                                       {kMenuShared, test_packs::sourceText(kMenuShared)}};
+        test_packs::Members members = menu_records::base();
         ASSERT_FALSE(members[0].second.empty());
         ASSERT_FALSE(members[1].second.empty());
         members.insert(members.end(), recordFiles.begin(), recordFiles.end());
-        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(members));
-        recordSetBaseFolder("data/gameScripts");
-        ASSERT_NE(loadMenuObjectRecords(), nullptr);
-        ASSERT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
     }
     void Load(const std::string& records) {
         LoadWith({{std::string(kMenuFolder) + "/fixture.txt", records}});

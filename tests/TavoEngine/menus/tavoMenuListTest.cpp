@@ -26,13 +26,11 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/support/testGameApp.h"
+#include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
 
 namespace {
 
-constexpr const char* kMenuScript = "data/gameScripts/rdb_menuData.txt";
-constexpr const char* kMenuShared = "data/gameScripts/_templatesMenuObjects.txt";
-constexpr const char* kMenuFolder = "data/gameScripts/MenuObjects";
 
 // The game object's answer to "+gameValidation": every condition named in
 // `refused` fails.
@@ -73,15 +71,10 @@ protected:
 
     // The game's template with the records given, and the menu files.
     void Mount(const std::string& records, const test_packs::Members& menus) {
-        test_packs::Members members = {{kMenuScript, test_packs::sourceText(kMenuScript)},
-                                       {kMenuShared, test_packs::sourceText(kMenuShared)},
-                                       {std::string(kMenuFolder) + "/fixture.txt", records}};
+        test_packs::Members members = menu_records::members(records);
         for (const auto& menu : menus)
             members.push_back({"data/menus/" + menu.first, menu.second});
-        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(members));
-        recordSetBaseFolder("data/gameScripts");
-        ASSERT_NE(loadMenuObjectRecords(), nullptr);
-        ASSERT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
     }
 
     static std::vector<std::string> RootNames() {

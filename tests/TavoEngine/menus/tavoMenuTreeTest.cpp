@@ -36,13 +36,11 @@
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/support/testGameApp.h"
+#include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
 
 namespace {
 
-constexpr const char* kMenuScript = "data/gameScripts/rdb_menuData.txt";
-constexpr const char* kMenuShared = "data/gameScripts/_templatesMenuObjects.txt";
-constexpr const char* kMenuFolder = "data/gameScripts/MenuObjects";
 
 class MatchApp : public CTestGameApp {
 public:
@@ -92,14 +90,9 @@ protected:
     // as the menu record database.
     void Load(const std::string& records) {
         clearConsoleReports();   // what starting the null renderer reported
-        test_packs::Members members = {{kMenuScript, test_packs::sourceText(kMenuScript)},
-                                       {kMenuShared, test_packs::sourceText(kMenuShared)},
-                                       {std::string(kMenuFolder) + "/fixture.txt", records}};
+        test_packs::Members members = menu_records::members(records);
         ASSERT_FALSE(members[0].second.empty());
-        ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(members));
-        recordSetBaseFolder("data/gameScripts");
-        ASSERT_NE(loadMenuObjectRecords(), nullptr);
-        ASSERT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
     }
 
     // A root built from its record and put into the loaded menus.

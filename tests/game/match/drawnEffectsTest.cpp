@@ -53,7 +53,6 @@ constexpr int   kHeight        = 360;
 constexpr int   kSettleFrames  = 30;
 constexpr int   kBlastFrames   = 150;        // the bomb has fallen, its mark is placed, the smoke risen
 constexpr int   kEffectFrames  = 40;
-constexpr int   kLoadTickLimit = 60 * 60;
 constexpr float kBlastAt[2]    = {-25.0f, -40.0f};   // open ground in the fixed view
 // The fixed view: from above the south edge towards the centre. Its
 // forward axis is (0, 0.8, -0.6), its right axis +X.
@@ -155,14 +154,7 @@ void drawnEffectsStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
     if (g_run == nullptr || g_run->done) return;
     SRun& run = *g_run;
     ++run.ticks;
-    if (!program_window::arenaMatchPlaying()) {
-        if (run.ticks > kLoadTickLimit) {
-            finish("the arena did not start within a minute of play");
-            return;
-        }
-        consoleQueue("drawnEffectsStep");
-        return;
-    }
+    if (program_window::keepWaitingForArena(!program_window::arenaMatchPlaying(), run.ticks, "drawnEffectsStep", finish)) return;
     const uint32_t building = renderer::stats().frame;
     if (run.fixedStart == 0) {
         char line[128];

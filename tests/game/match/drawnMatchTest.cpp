@@ -64,7 +64,6 @@ constexpr int   kWidth        = 640;
 constexpr int   kHeight       = 360;
 constexpr int   kFollowFrames = 60;          // the follow camera has settled behind the craft
 constexpr int   kFrames       = 120;
-constexpr int   kLoadTickLimit = 60 * 60;   // ticks to wait for the arena before giving up
 constexpr float kViewPos[3]   = {0.0f, -120.0f, 90.0f};   // above the south edge, looking at the centre
 constexpr float kViewDir[3]   = {0.0f, 120.0f, -90.0f};
 constexpr int   kBlastFrames  = 150;         // the bomb has fallen and its mark is placed
@@ -186,14 +185,7 @@ void drawnMatchStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
     SRun& run = *g_run;
     ++run.ticks;
     const bool playing = program_window::arenaMatchPlaying();
-    if (!playing) {
-        if (run.ticks > kLoadTickLimit) {
-            finish("the arena did not start within a minute of play");
-            return;
-        }
-        consoleQueue("drawnMatchStep");
-        return;
-    }
+    if (program_window::keepWaitingForArena(!playing, run.ticks, "drawnMatchStep", finish)) return;
     // Frames are counted by the render layer: a slow machine skips drawing
     // some ticks' frames. A shot asked for now is of the frame being built;
     // the first tick after it reads that frame's log and view. First the

@@ -47,7 +47,6 @@ constexpr int kWidth         = 640;
 constexpr int kHeight        = 360;
 constexpr int kSettleFrames  = 30;            // the fixed view before the first shot
 constexpr int kNoticeFrames  = 120;           // at most, for typing out before the second shot
-constexpr int kLoadTickLimit = 60 * 60;
 
 struct SRun {
     int                         ticks = 0;
@@ -76,19 +75,10 @@ void drawnNoticesStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
     SRun& run = *g_run;
     ++run.ticks;
     const bool playing = program_window::arenaMatchPlaying();
-    if (!playing) {
-        if (run.ticks > kLoadTickLimit) {
-            finish("the arena did not start within a minute of play");
-            return;
-        }
-        consoleQueue("drawnNoticesStep");
-        return;
-    }
+    if (program_window::keepWaitingForArena(!playing, run.ticks, "drawnNoticesStep", finish)) return;
     const uint32_t building = renderer::stats().frame;
     if (run.fixedStart == 0) {
-        consoleExecute("freecamera toggle");
-        consoleExecute("freecamera setPos 0 -120 90");
-        consoleExecute("freecamera setDir 0 120 -90");
+        program_window::fixArenaFreeCamera();
         run.fixedStart = building;
     } else if (run.beforeFrame == 0) {
         if (building - run.fixedStart >= static_cast<uint32_t>(kSettleFrames)) {

@@ -30,7 +30,6 @@ using program_window::loadShot;
 
 constexpr int kSettleFrames  = 20;
 constexpr int kMenuFrames    = 10;
-constexpr int kLoadTickLimit = 60 * 60;
 
 struct SRun {
     std::string resize;   // a console line that sets the screen size ("" none)
@@ -54,20 +53,11 @@ void drawnPauseMenuStep(CConsoleArgs&, CBaseObject*) {
     if (g_run == nullptr || g_run->done) return;
     SRun& run = *g_run;
     ++run.ticks;
-    if (!program_window::arenaMatchPlaying()) {
-        if (run.ticks > kLoadTickLimit) {
-            finish("the arena did not start within a minute of play");
-            return;
-        }
-        consoleQueue("drawnPauseMenuStep");
-        return;
-    }
+    if (program_window::keepWaitingForArena(!program_window::arenaMatchPlaying(), run.ticks, "drawnPauseMenuStep", finish)) return;
     const uint32_t building = renderer::stats().frame;
     if (run.fixedStart == 0) {
         if (!run.resize.empty()) consoleExecute(run.resize.c_str());
-        consoleExecute("freecamera toggle");
-        consoleExecute("freecamera setPos 0 -120 90");
-        consoleExecute("freecamera setDir 0 120 -90");
+        program_window::fixArenaFreeCamera();
         run.fixedStart = building;
     } else if (run.beforeFrame == 0) {
         if (building - run.fixedStart >= static_cast<uint32_t>(kSettleFrames)) {

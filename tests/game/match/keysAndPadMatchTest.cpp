@@ -53,10 +53,12 @@
 #include "tests/game/match/matchTestUtil.h"
 #include "tests/support/privateDisplay.h"
 #include "tests/support/programWindowTest.h"
+#include "tests/support/sdlPushedInput.h"
 #include "tests/support/testPacks.h"
 
-
 namespace {
+
+using namespace sdl_input;
 
 using program_window::Rgb;
 using program_window::loadShot;
@@ -65,7 +67,6 @@ namespace fs = std::filesystem;
 
 constexpr int   kWidth         = 640;
 constexpr int   kHeight        = 360;
-constexpr int   kLoadTickLimit = 60 * 60;    // ticks to wait for the arena
 constexpr int   kFocusTickLimit = 5 * 60;    // ticks to wait for the focus
 constexpr int   kShotSettle    = 6;          // drawn frames of the fixed view before its shot
 // Above and behind the human's side of the arena, where the script flies.
@@ -76,20 +77,6 @@ constexpr float kViewDir[3]    = {0.0f, 64.0f, -55.0f};
 constexpr int kScanF = kScanA + 5;    // "Transform&Command"
 constexpr int kScanW = kScanA + 22;   // "Move Up"
 constexpr int kScanL = kScanA + 11;   // "Face Right": the aim pushed far, so the craft fires
-
-struct SKeyHold {
-    int from, to;   // script ticks [from, to)
-    int scancode;
-};
-
-enum class PadInput { button, axis };
-struct SPadHold {
-    int      from, to;
-    PadInput kind;
-    int      index;      // SDL controller button or axis
-    int16_t  value;
-    int16_t  rest;
-};
 
 // The keys' part, then the pad's. Each flies for kFly ticks.
 constexpr int kFly        = 120;
@@ -159,48 +146,13 @@ struct SRun {
 };
 
 SRun* g_run = nullptr;
-bool  g_focusGained = false;
-
-int focusWatch(void*, SDL_Event* e) {
-    if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) g_focusGained = true;
-    return 0;
-}
-
-// The X server has no window manager here: the window is raised and then
-// given the focus, which it takes only once it is on the screen.
-void askForFocus(SDL_Window* window) {
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
-    SDL_SetWindowInputFocus(window);
-}
 
 void finish(const std::string& failure) {
     SRun& run = *g_run;
     run.failure = failure;
     run.done = true;
-    if (run.pad != nullptr) SDL_JoystickClose(run.pad);
-    if (run.padDevice >= 0) SDL_JoystickDetachVirtual(run.padDevice);
-    run.pad = nullptr;
-    run.padDevice = -1;
+    releaseVirtualPad(run.pad, run.padDevice);
     program_window::closeProgramWindow();
-}
-
-void pushKey(SDL_Window* window, int scancode, bool down) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = SDL_GetWindowID(window);
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-    e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
-    SDL_PushEvent(&e);
-}
-
-void setPad(SDL_Joystick* pad, const SPadHold& h, bool on) {
-    if (h.kind == PadInput::button)
-        SDL_JoystickSetVirtualButton(pad, h.index, on ? 1 : 0);
-    else
-        SDL_JoystickSetVirtualAxis(pad, h.index, on ? h.value : h.rest);
 }
 
 Vec3 centreOf(CPhysObj* object) {
@@ -267,14 +219,7 @@ void keysAndPadStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
     ++run.ticks;
     if (run.ticks == 1) symSet("ArmySlot0Custom0", "Infantry");   // the army the settings screen would have chosen
     const bool playing = program_window::arenaMatchPlaying();
-    if (!playing || !playerExists(0) || playerAt(0)->craft == nullptr) {
-        if (run.ticks > kLoadTickLimit) {
-            finish("the arena did not start within a minute of play");
-            return;
-        }
-        consoleQueue("keysAndPadStep");
-        return;
-    }
+    if (program_window::keepWaitingForArena(!playing || !playerExists(0) || playerAt(0)->craft == nullptr, run.ticks, "keysAndPadStep", finish)) return;
     run.checksums[stepCounter] = frameDriverState().sendValue;
     if (run.replay.empty()) run.replay = replayFilePath();
     CPlayer& human = *playerAt(0);

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kLoadTickLimit = 60 * 60;
 constexpr int kHold          = 60;      // ticks the move key is held
 // The script, in probe ticks from the arena's start.
 constexpr int kStartDown = 10, kStartUp = 13, kMenuCheck = 30;
@@ -80,14 +79,7 @@ void padPauseMenuStep(CConsoleArgs&, CBaseObject*) {
     SRun& run = *g_run;
     ++run.ticks;
     if (run.script < 0) {
-        if (!program_window::arenaMatchPlaying() || !playerExists(0) || playerAt(0)->craft == nullptr) {
-            if (run.ticks > kLoadTickLimit) {
-                finish("the arena did not start within a minute of play");
-                return;
-            }
-            consoleQueue("padPauseMenuStep");
-            return;
-        }
+        if (program_window::keepWaitingForArena(!program_window::arenaMatchPlaying() || !playerExists(0) || playerAt(0)->craft == nullptr, run.ticks, "padPauseMenuStep", finish)) return;
         setInputMode(false);
         run.script = 0;
     }

@@ -37,7 +37,6 @@ namespace {
 using program_window::Rgb;
 using program_window::loadShot;
 
-constexpr int kLoadTickLimit = 60 * 60;
 constexpr int kWidth = 1280, kHeight = 720;
 
 // A screen rectangle, y downwards.
@@ -163,14 +162,7 @@ void pauseMenuInputStep(CConsoleArgs&, CBaseObject*) {
     SRun& run = *g_run;
     ++run.ticks;
     if (run.step < 0) {
-        if (!program_window::arenaMatchPlaying()) {
-            if (run.ticks > kLoadTickLimit) {
-                finish("the arena did not start within a minute of play");
-                return;
-            }
-            consoleQueue("pauseMenuInputStep");
-            return;
-        }
+        if (program_window::keepWaitingForArena(!program_window::arenaMatchPlaying(), run.ticks, "pauseMenuInputStep", finish)) return;
         run.step = 0;
         run.lastFrame = renderer::stats().frame;
         runStep(run, run.step);

@@ -48,8 +48,11 @@
 #include "game/player/player.h"
 #include "tests/game/match/matchTestUtil.h"
 #include "tests/support/programWindowTest.h"
+#include "tests/support/sdlPushedInput.h"
 
 namespace {
+
+using namespace sdl_input;
 
 using program_window::Rgb;
 using program_window::loadShot;
@@ -72,23 +75,11 @@ constexpr int kScanL = kScanA + 11;   // "Face Right": aim pushed far, the craft
 // by its own self-destruct (both keys held), which shakes the camera and
 // brings the post effects in; the rest of the match plays on
 // with what they started.
-struct SKeyHold {
-    int from, to;
-    int scancode;
-};
 const SKeyHold kKeys[] = {
     {60, 66, kScanF},         {90, 210, kScanW},      {130, 190, kScanL}, {240, 246, kScanF},
     {280, 286, kScan1},       {800, 1400, kScanDelete}, {800, 1400, kScanEnd},
 };
 
-enum class PadInput { button, axis };
-struct SPadHold {
-    int      from, to;
-    PadInput kind;
-    int      index;
-    int16_t  value;
-    int16_t  rest;
-};
 const SPadHold kPad[] = {
     {400, 406, PadInput::button, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1, 0},
     {430, 550, PadInput::axis, SDL_CONTROLLER_AXIS_LEFTX, 32767, 0},
@@ -133,46 +124,13 @@ struct SRun {
 };
 
 SRun* g_run = nullptr;
-bool  g_focusGained = false;
-
-int focusWatch(void*, SDL_Event* e) {
-    if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) g_focusGained = true;
-    return 0;
-}
-
-void askForFocus(SDL_Window* window) {
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
-    SDL_SetWindowInputFocus(window);
-}
 
 void finish(const std::string& failure) {
     SRun& run = *g_run;
     run.failure = failure;
     run.done = true;
-    if (run.pad != nullptr) SDL_JoystickClose(run.pad);
-    if (run.padDevice >= 0) SDL_JoystickDetachVirtual(run.padDevice);
-    run.pad = nullptr;
-    run.padDevice = -1;
+    releaseVirtualPad(run.pad, run.padDevice);
     program_window::closeProgramWindow();
-}
-
-void pushKey(SDL_Window* window, int scancode, bool down) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = SDL_GetWindowID(window);
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-    e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
-    SDL_PushEvent(&e);
-}
-
-void setPad(SDL_Joystick* pad, const SPadHold& h, bool on) {
-    if (h.kind == PadInput::button)
-        SDL_JoystickSetVirtualButton(pad, h.index, on ? 1 : 0);
-    else
-        SDL_JoystickSetVirtualAxis(pad, h.index, on ? h.value : h.rest);
 }
 
 void takeShot(SShot& shot) {

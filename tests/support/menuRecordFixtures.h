@@ -1,0 +1,43 @@
+#pragma once
+// The menu record database for menu tests: the game's own record script and
+// shared templates, with a test's records as a file of the records' folder,
+// mounted and loaded.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TavoEngine/menus/tavoMenuRecords.h"
+#include "TavoEngine/recorddb/tavoRecordScript.h"
+#include "TavoEngine/util/tavoConsoleLog.h"
+#include "tests/support/testPacks.h"
+
+namespace menu_records {
+
+constexpr const char* kMenuScript = "data/gameScripts/rdb_menuData.txt";
+constexpr const char* kMenuShared = "data/gameScripts/_templatesMenuObjects.txt";
+constexpr const char* kMenuFolder = "data/gameScripts/MenuObjects";
+
+// The record script and the templates.
+inline test_packs::Members base() {
+    return {{kMenuScript, test_packs::sourceText(kMenuScript)},
+            {kMenuShared, test_packs::sourceText(kMenuShared)}};
+}
+
+// The two, then `records` as "fixture.txt" of the records' folder.
+inline test_packs::Members members(const std::string& records) {
+    test_packs::Members out = base();
+    out.push_back({std::string(kMenuFolder) + "/fixture.txt", records});
+    return out;
+}
+
+// Mounts the members and loads them as the menu record database, which
+// must load without a report.
+inline void load(const test_packs::Members& members) {
+    ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(members));
+    recordSetBaseFolder("data/gameScripts");
+    ASSERT_NE(loadMenuObjectRecords(), nullptr);
+    ASSERT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+}  // namespace menu_records
