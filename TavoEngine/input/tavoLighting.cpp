@@ -78,12 +78,10 @@ void startPulse(int target, int frames) {
     g_light.pulseLength = frames;
 }
 
-void runLine(const char* format, const char* what, int frames) {
+// Runs "alienfx morph <colour> <frames>" with the running line's origin.
+void runMorphLine(const char* colour, int frames) {
     char line[96];
-    if (what != nullptr)
-        std::snprintf(line, sizeof(line), format, what, frames);
-    else
-        std::snprintf(line, sizeof(line), format, frames);
+    std::snprintf(line, sizeof(line), "alienfx morph %s %d", colour, frames);
     consoleExecute(line, nullptr, consoleCurrentOrigin());
 }
 
@@ -117,10 +115,10 @@ void alienfxCommand(CConsoleArgs& args, CBaseObject*) {
             return;
         case kOn:
             g_light.enabled = true;
-            runLine("alienfx morph _ltc_ %d", nullptr, framesArg(args, 2));
+            runMorphLine("_ltc_", framesArg(args, 2));
             return;
         case kOff:
-            runLine("alienfx morph Black %d", nullptr, framesArg(args, 2));
+            runMorphLine("Black", framesArg(args, 2));
             g_light.enabled = false;
             return;
         case kUnknown:
