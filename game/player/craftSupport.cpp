@@ -44,6 +44,18 @@ constexpr int      kRepairGuardian      = 2;
 constexpr int      kHealingChannel      = 3;
 constexpr float    kStickScale          = 32767.0f;
 
+// One stick axis in its int16 range, truncated toward zero: beyond
+// +-32767 it stops there, and a value that is not a number is 0.
+int16_t stickAxis(float v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= kStickScale)
+        return static_cast<int16_t>(kStickScale);
+    if (v <= -kStickScale)
+        return static_cast<int16_t>(-kStickScale);
+    return static_cast<int16_t>(v);
+}
+
 // The current tick as the second craft sees it: a second craft runs the
 // commands a command delay ahead.
 int32_t tickFor(const CPlayer& player, const CVarnTitan* craft) {
@@ -250,7 +262,7 @@ bool CPlayer::StickTowardPoint(const CVarnTitan* from, CPlayerInput& target, con
     if (out != nullptr)
         *out = stick;
     else
-        target.SetMoveStick(static_cast<int16_t>(stick.x), static_cast<int16_t>(stick.y));
+        target.SetMoveStick(stickAxis(stick.x), stickAxis(stick.y));
     return false;
 }
 

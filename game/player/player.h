@@ -748,7 +748,9 @@ public:
                               int kind) const;
     // The move stick toward a point (in the view of the slot's level camera):
     // true (nothing set) within the dead zone; else the stick is written to
-    // `out`, or set on the input when `out` is null, and false.
+    // `out`, or set on the input when `out` is null, and false. The stick
+    // set on the input keeps each axis within +-32767 (a value that is not
+    // a number gives 0), whatever the scale.
     bool         StickTowardPoint(const CVarnTitan* craft, CPlayerInput& input, const Vec3& target,
                                   float deadZone, float scale, Vec3* out) const;
     void         ApplyCarryDamping(CVarnTitan* craft) const;

@@ -62,6 +62,10 @@ bool receivedCommandIsSound(const CPlayerCommand& command) {
         return false;
     if ((desc->flags & kCmdFieldValue) && !std::isfinite(command.value))
         return false;
+    // An automatic move's value is its speed factor, 0..1 of the stick.
+    if ((desc->flags & kCmdFieldValue) && command.type >= kCmdAutoMove && command.type <= kCmdAutoMoveExact &&
+        !(command.value >= 0.0f && command.value <= 1.0f))
+        return false;
     if ((desc->flags & kCmdFieldValue2) && !std::isfinite(command.value2))
         return false;
     if (command.type == kCmdBuild && (command.arg >> 24) >= static_cast<uint32_t>(kArmySlots))

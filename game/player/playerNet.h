@@ -22,8 +22,9 @@
 // one whose length is not exactly its form's length or whose command type
 // is above 53 is dropped, neither queued nor recorded. So is a record that
 // no client could run alike (`receivedCommandIsSound`): a position or value
-// that is not a finite number, or a build (type 17) naming an army slot
-// above 7. Every client drops the same records before anything reads
+// that is not a finite number, an automatic move (types 10..14) whose speed
+// factor (`value`) lies outside 0..1, or a build (type 17) naming an army
+// slot above 7. Every client drops the same records before anything reads
 // them, and a replay, which holds only what was taken, drops nothing more
 // when it is read through the same check. A whole message for a slot
 // without a player is recorded and not queued, and so are messages 20 and

@@ -54,12 +54,17 @@ bool printable(const std::string& s) {
 }  // namespace
 
 // Whatever reached a player's queue from outside is a record every client
-// can run.
+// can run; an automatic move's speed factor is a share of the stick.
 static bool queuedCommandsAreSound() {
     for (int slot = 0; slot < playerCount(); ++slot) {
         const CPlayerCommandQueue& queue = playerAt(slot)->commandQueue;
-        for (int i = 0; i < queue.Count(); ++i)
-            if (!receivedCommandIsSound(queue.At(i))) return false;
+        for (int i = 0; i < queue.Count(); ++i) {
+            const CPlayerCommand& command = queue.At(i);
+            if (!receivedCommandIsSound(command)) return false;
+            if ((command.type == kCmdAutoMove || command.type == kCmdAutoMoveDrop) &&
+                !(command.value >= 0.0f && command.value <= 1.0f))
+                return false;
+        }
     }
     return true;
 }

@@ -167,9 +167,15 @@ void playerCommands() {
         seed("playerCommand", "message" + std::to_string(type), message);
     }
     // Records no client may run: a position that is not a number, a build
-    // from army slot 8.
+    // from army slot 8, automatic moves beyond the stick.
     seed("playerCommand", "nonFinite", {18, 0, 10, 5, 0, 0, 0, 0, 0xC0, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F});
     seed("playerCommand", "armySlot8", {18, 1, 17, 5, 0, 0, 3, 0, 1, 8});
+    // Automatic moves whose speed factor lies outside 0..1 (it scales the
+    // int16 move stick).
+    seed("playerCommand", "autoMoveSpeedBeyondTheStick",
+         {18, 0, 10, 5, 0, 0, 0, 0, 0x20, 0x41, 0, 0, 0, 0, 0, 0, 0, 0, 0xE6, 0xEF, 0xBF, 0x47});
+    seed("playerCommand", "autoMoveDropBackwardSpeed",
+         {18, 1, 13, 5, 0, 0, 0, 0, 0x20, 0x41, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xBF, 0, 0, 0x80, 0x3F});
     seed("playerCommand", "dropped", {20, 1, 0x2C, 0x01, 0, 0});
     seed("playerCommand", "concede", {26, 0, 0x10, 0, 0, 0});
 }

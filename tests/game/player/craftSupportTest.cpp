@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,35 @@ TEST_F(CraftSupportPlayer, SmallTests) {
     EXPECT_TRUE(craft->IsCarryFull(200.0f)) << "the capacity of 1200 is reached";
     craft->carriedCount = 3;
     EXPECT_TRUE(craft->IsCarryFull(0.0f)) << "the count is reached";
+}
+
+// The stick toward a point is the direction times the scale times 32767,
+// each axis kept within the stick: a speed factor from a damaged record
+// (huge, or not a number) can never wrap the int16 stick.
+TEST_F(CraftSupportPlayer, TheStickTowardAPointStaysWithinTheStick) {
+    CVarnTitan* craft = makeCraft();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        Vec3        to;
+        float       scale;
+        int16_t     x, y;
+    } cases[] = {
+        {"half speed east", {10.0f, 0.0f, 0.0f}, 0.5f, 16383, 0},
+        {"full speed south", {0.0f, -10.0f, 0.0f}, 1.0f, 0, -32767},
+        {"a huge factor stops at the edge", {10.0f, 0.0f, 0.0f}, 98271.8f, 32767, 0},
+        {"a huge factor backwards", {-10.0f, 0.0f, 0.0f}, 98271.8f, -32767, 0},
+        {"an endless factor", {0.0f, 10.0f, 0.0f}, inf, 0, 32767},
+        {"a factor that is not a number", {10.0f, 0.0f, 0.0f}, nan, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPlayerInput input;
+        EXPECT_FALSE(player->StickTowardPoint(craft, input, c.to, 2.0f, c.scale, nullptr)) << "not arrived";
+        EXPECT_EQ(input.moveStick.x, c.x);
+        EXPECT_EQ(input.moveStick.y, c.y);
+    }
 }
 
 TEST_F(CraftSupportPlayer, StasisLastsTwoHundredFortyTicks) {

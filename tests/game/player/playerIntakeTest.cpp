@@ -68,6 +68,11 @@ CPlayerCommand autoMove(float x, float value, float value2) {
     return c;
 }
 
+CPlayerCommand withType(CPlayerCommand c, uint32_t type) {
+    c.type = type;
+    return c;
+}
+
 CPlayerCommand build(uint32_t armySlot) {
     CPlayerCommand c = commandAt(kCmdBuild, 5);
     c.arg = playerCommandBuildArg(3, 1, armySlot);
@@ -469,6 +474,13 @@ TEST_F(PlayerIntake, DamagedMessages18AreRefused) {
         {"NaN position", message18(0, autoMove(kNaN, 0.5f, 0.25f)), false},
         {"infinite value", message18(0, autoMove(1.0f, kInf, 0.25f)), false},
         {"infinite heading", message18(0, autoMove(1.0f, 0.5f, -kInf)), false},
+        {"full speed", message18(0, autoMove(1.0f, 1.0f, 0.25f)), true},
+        {"standing still", message18(0, autoMove(1.0f, 0.0f, 0.25f)), true},
+        {"a speed beyond the stick", message18(0, autoMove(1.0f, 98271.8f, 0.25f)), false},
+        {"a speed just above full", message18(0, autoMove(1.0f, 1.0001f, 0.25f)), false},
+        {"a backward speed", message18(0, autoMove(1.0f, -0.5f, 0.25f)), false},
+        {"a plain move beyond the stick", message18(0, withType(autoMove(1.0f, 2.0f, 0.0f), kCmdAutoMove)), false},
+        {"a plain move at half speed", message18(0, withType(autoMove(1.0f, 0.5f, 0.0f), kCmdAutoMove)), true},
         {"build from army slot 7", message18(0, build(7)), true},
         {"build from army slot 8", message18(0, build(8)), false},
         {"build from army slot 255", message18(0, build(255)), false},
@@ -541,6 +553,8 @@ TEST_F(PlayerIntake, DamagedReplayRecordsAreRefused) {
         {"a NaN position is dropped, the next tick read",
          rec({message18(0, autoMove(kNaN, 1.0f, 0.0f)), end, fine, end}), {kCmdLocationCallout}, {}, false},
         {"an infinite value is dropped", rec({message18(0, autoMove(1.0f, kInf, 0.0f)), fine, end}),
+         {kCmdLocationCallout}, {}, false},
+        {"a speed beyond the stick is dropped", rec({message18(0, autoMove(1.0f, 98271.8f, 0.0f)), fine, end}),
          {kCmdLocationCallout}, {}, false},
         {"army slot 8 is dropped", rec({message18(0, build(8)), message18(0, build(2)), end}), {kCmdBuild}, {}, false},
         {"a command for a slot without a player", rec({message18(4, commandAt(kCmdFireOn, 9)), end}), {}, {}, false},
