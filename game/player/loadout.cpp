@@ -235,6 +235,12 @@ bool readLoadoutJson(const char* text, int length) {
     const int count = text != nullptr && length > 0
                           ? jsonParseTokens(text, static_cast<size_t>(length), tokens, kTopLevelTokens)
                           : 0;
+    // No text, or one that does not tokenise: nothing to store, and the
+    // stored loadout of the default craft must not turn into its defaults.
+    if (count < 2) {
+        consoleDebugLog("loadout: the text names nothing (empty or not JSON); nothing is stored");
+        return false;
+    }
     for (int i = 0; i + 1 < count; i += 2) {
         const JsonToken& key   = tokens[i];
         const JsonToken& value = tokens[i + 1];

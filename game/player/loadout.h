@@ -37,8 +37,9 @@
 // "Pets" without; the three lists need an array value and take at most 8,
 // 3 and 3 elements (more are cut, fewer leave the defaults). An empty core
 // or engine part becomes "CorNone" or "EngNone". Other keys and values of
-// the wrong type are ignored; a text that does not tokenise stores the
-// default loadout of "FighterA".
+// the wrong type are ignored. A text that gives no pair (empty, or one
+// that does not tokenise) stores nothing and reports failure: it must not
+// turn the stored loadout of "FighterA" into its defaults.
 //
 // Main thread only.
 
@@ -84,8 +85,8 @@ const CLoadout* findStoredLoadout(const std::string& craftName);   // null when 
 const std::vector<CLoadout>& storedLoadouts();                    // store order
 void         clearLoadoutStore();
 
-// JSON (see above). `readLoadoutJson` stores what it read; false only when
-// the loadout was refused. `writeAllLoadoutsJson` and `writeLoadoutJson`
+// JSON (see above). `readLoadoutJson` stores what it read; false when the
+// text gave no pair or the loadout was refused (nothing stored then). `writeAllLoadoutsJson` and `writeLoadoutJson`
 // append to `out`.
 void         writeLoadoutJson(std::string& out, const CLoadout& loadout);
 void         writeAllLoadoutsJson(std::string& out);

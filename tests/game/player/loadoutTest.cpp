@@ -115,8 +115,6 @@ TEST_F(Loadouts, ReadingAnObjectStoresWhatItNamesOverTheDefaults) {
         {"lists need arrays", R"({"Quorvel":"Chopper","Parts":"A","Flair":{"a":"b"},"Pets":7})",
          loadout("Chopper")},
         {"other keys are ignored", R"({"Colour":"Red","Quorvel":"Chopper","Level":3})", loadout("Chopper")},
-        {"garbage", "}}not json at all\x01", loadout("FighterA")},
-        {"nothing", "", loadout("FighterA")},
         {"a name with an escaped quote keeps the slot's default",
          R"({"Quorvel":"Chopper","Parts":["A\"B","C"],"Pets":["back\\slash"]})", loadout("Chopper", {"PriNone", "C"})},
         {"a name with an escaped control character keeps the default",
@@ -139,8 +137,37 @@ TEST_F(Loadouts, ACraftNameThatCannotBeStoredStoresNothing) {
         ASSERT_EQ(storedLoadouts().size(), 1u);
         EXPECT_EQ(storedLoadouts()[0], loadout("FighterA", {"Mine"}));   // not overwritten by the default craft
     }
-    EXPECT_TRUE(readLoadoutJson(nullptr, 5));    // no text: the default is stored
-    EXPECT_EQ(storedLoadouts()[0], loadout("FighterA"));
+}
+
+// A text that gives no (key, value) pair names nothing: the stored loadout
+// of the default craft stays as it is (the store's write-back would send
+// the loss to the backend), and the read reports failure.
+TEST_F(Loadouts, ATextThatNamesNothingStoresNothing) {
+    const CLoadout mine = loadout("FighterA", {"Mine"}, {"Shiny"});
+    const struct {
+        const char* name;
+        const char* text;
+        int         length;
+    } cases[] = {
+        {"garbage", "}}not json at all\x01", 18},
+        {"nothing", "", 0},
+        {"no text", nullptr, 5},
+        {"a negative length", "{\"Quorvel\":\"Chopper\"}", -1},
+        {"an empty object", "{}", 2},
+        {"a key without its value", "{\"Quorvel\"}", 11},
+        {"a bare word", "FighterA", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLoadoutStore();
+        ASSERT_TRUE(storeLoadout(mine));
+        EXPECT_FALSE(readLoadoutJson(c.text, c.length));
+        ASSERT_EQ(storedLoadouts().size(), 1u);
+        EXPECT_EQ(storedLoadouts()[0], mine);
+        clearLoadoutStore();
+        EXPECT_FALSE(readLoadoutJson(c.text, c.length));
+        EXPECT_TRUE(storedLoadouts().empty()) << "no default loadout appears either";
+    }
 }
 
 // ---------------------------------------------------------------------------
