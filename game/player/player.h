@@ -542,10 +542,12 @@ public:
     // Adds to the purse: nothing in the Tutorial unless "earn" is allowed;
     // counted as `EarnedCredits` in the match proper; doubled while rewards
     // are doubled when doubleable; capped at CreditsCap x CreditsCapBonus
-    // (a purse above the cap is cut by any addition).
+    // (a purse above the cap is cut by any addition). The doubled amount and
+    // the purse stay within the int range (`saturatedCredits`).
     void         AddCreditsDirect(int amount, bool doubleable);
     // Nothing in the pre-game; else scaled by CreditsBonus and the outpost
-    // credits multiplier, or shared: each ally gets its one-member share.
+    // credits multiplier (the product held at the int range), or shared:
+    // each ally gets its one-member share.
     void         AddCredits(int amount, bool shared);
     bool         SpendCredits(int amount);       // false (nothing spent) when the purse holds less
     void         PublishCredits();               // "Credits<slot>"

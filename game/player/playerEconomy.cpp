@@ -1,6 +1,8 @@
 #include "game/player/playerEconomy.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
@@ -38,6 +40,20 @@ int abilityLevel(const CPlayer& player, int slot) {
 bool countingOpen() {
     return matchRunning() && !preGameRunning();
 }
+
+}  // namespace
+
+int saturatedCredits(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+namespace {
 
 // How much of heal a fortress takes and which part of it is left over.
 void splitHeal(const CFortress& fortress, float heal, float& healed, float& spare) {
@@ -94,7 +110,7 @@ void clearTeamIncomeThisTick() {
 void teamCreditShare(int allyCount, int& amount) {
     switch (allyCount) {
         case 0: case 1: break;
-        case 2:  amount = 2 * amount / 3; break;
+        case 2:  amount = static_cast<int>(2 * static_cast<int64_t>(amount) / 3); break;
         case 3:  amount /= 2; break;
         case 4:  amount /= 3; break;
         case 5:  amount /= 4; break;
@@ -146,7 +162,7 @@ void fortHealAndCreditsEvent(float heal, float credits, float seconds) {
         if (!playerExists(slot))
             continue;
         CPlayer& owner = *playerAt(slot);
-        const int bonus = static_cast<int>(spare * credits);
+        const int bonus = saturatedCredits(static_cast<double>(spare * credits));
         if (seconds == 0.0f)
             owner.AddCredits(bonus, true);
         if (watchedPlayer >= 0 && watchedPlayer % 2 == fortress->team) {
@@ -183,7 +199,8 @@ void fortHealAndCreditsTick(float dt) {
         float spare  = 0.0f;
         splitHeal(*fortress, g_economy.fortEventHealPerSecond, healed, spare);
         fortress->AddHealOverTime(healed, kFortEventTicks);
-        fortress->AddPendingCredits(static_cast<int>(spare * g_economy.fortEventCreditsPerSecond), kFortEventTicks);
+        fortress->AddPendingCredits(saturatedCredits(static_cast<double>(spare * g_economy.fortEventCreditsPerSecond)),
+                                    kFortEventTicks);
         fortress->PlayRechargeEffect();
     }
 }
@@ -221,7 +238,7 @@ void publishSigned(const char* pattern, int slot, float value) {
 
 int creditsCap(const CPlayer& player) {
     const double cap = static_cast<double>(static_cast<float>(player.def.CreditsCap)) * player.totalStats.CreditsCapBonus;
-    return static_cast<int>(cap);
+    return saturatedCredits(cap);
 }
 
 }  // namespace
@@ -236,10 +253,10 @@ void CPlayer::AddCreditsDirect(int amount, bool doubleable) {
     if (countingOpen())
         record.CountStatN(kStatEarnedCredits, amount);
     if (doubleable && doubleRewards())
-        amount *= 2;
+        amount = saturatedCredits(2.0 * amount);
     const int64_t sum = static_cast<int64_t>(credits) + amount;
     const int     cap = creditsCap(*this);
-    credits = static_cast<int>(sum < cap ? sum : cap);
+    credits = sum >= cap ? cap : sum <= INT_MIN ? INT_MIN : static_cast<int>(sum);
     PublishCredits();
 }
 
@@ -248,7 +265,7 @@ void CPlayer::AddCredits(int amount, bool shared) {
         return;
     if (!shared) {
         const double scaled = static_cast<double>(totalStats.CreditsBonus) * amount * creditsMult;
-        AddCreditsDirect(static_cast<int>(scaled), true);
+        AddCreditsDirect(saturatedCredits(scaled), true);
         return;
     }
     int allies[kPlayingSlots];
@@ -307,7 +324,7 @@ void CPlayer::UpdateOutpostMultipliers() {
 
 void CPlayer::PublishIncome(int outpostCount, int outpostCredits) {
     (void)outpostCount;
-    int base = outpostCredits;
+    int64_t base = outpostCredits;
     if (const CFortress* fortress = fortressOfTeam(team))
         base += fortress->creditsEarned;
     if (team >= 0)
@@ -317,7 +334,7 @@ void CPlayer::PublishIncome(int outpostCount, int outpostCredits) {
         base *= 2;
     const double shown = static_cast<double>(static_cast<float>(base)) * totalStats.CreditsBonus * creditsMult;
     char text[24];
-    std::snprintf(text, sizeof text, "+%d", static_cast<int>(shown));
+    std::snprintf(text, sizeof text, "+%d", saturatedCredits(shown));
     symSetIndexed("Income%d", index, text);
 }
 

@@ -77,6 +77,10 @@ void           clearTeamIncomeThisTick();
 
 // One member's share of amount among allyCount allies (see above).
 void           teamCreditShare(int allyCount, int& amount);
+// A credit amount computed in double as an int: truncated toward zero,
+// held at the int range beyond it, 0 for a value that is not a number.
+// Every credit sum that may leave the int range goes through it.
+int            saturatedCredits(double value);
 
 int            creepWaveInterval(int slot);
 bool           creepWaveDue(int slot);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -111,7 +112,9 @@ TEST_F(PlayerEconomy, TeamShareByAllyCount) {
         int amount;
         int share;
     } cases[] = {{0, 10, 10}, {1, 10, 10}, {2, 10, 6}, {3, 10, 5}, {4, 10, 3}, {5, 10, 2}, {6, 10, 2},
-                 {9, 100, 20}, {2, -10, -6}};
+                 {9, 100, 20}, {2, -10, -6},
+                 // two thirds of the largest amounts, without overflowing on the way
+                 {2, INT_MAX, 1431655764}, {2, INT_MIN, -1431655765}, {6, INT_MIN, INT_MIN / 5}};
     for (const auto& c : cases) {
         int amount = c.amount;
         teamCreditShare(c.allies, amount);
@@ -169,6 +172,57 @@ TEST_F(PlayerEconomy, AddingCredits) {
         EXPECT_EQ(symGetInt("Credits0"), c.credits0) << c.what;
         TearDown();
     }
+}
+
+// Credit sums that leave the int range stop at its end: the doubled
+// amount, the bonus-scaled amount and the cap never wrap around.
+TEST_F(PlayerEconomy, CreditSumsSaturate) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double value;
+        int    expected;
+    } conversions[] = {{2.9, 2}, {-2.9, -2}, {2147483646.5, INT_MAX - 1}, {2147483648.0, INT_MAX},
+                       {1e300, INT_MAX}, {-1e300, INT_MIN}, {nan, 0}};
+    for (const auto& c : conversions)
+        EXPECT_EQ(saturatedCredits(c.value), c.expected) << c.value;
+
+    struct Case {
+        const char* what;
+        std::function<void(PlayerEconomy&)> arrange;
+        std::function<void(PlayerEconomy&)> act;
+        int  credits;
+    };
+    const auto hugeCap = [](PlayerEconomy& t) { t.p(0).totalStats.CreditsCapBonus = 1e30f; };
+    const Case cases[] = {
+        {"a doubled amount beyond the range",
+         [hugeCap](PlayerEconomy& t) { hugeCap(t); setDoubleRewards(true); },
+         [](PlayerEconomy& t) { t.p(0).AddCreditsDirect(INT_MAX, true); }, INT_MAX},
+        {"a scaled amount beyond the range",
+         [hugeCap](PlayerEconomy& t) { hugeCap(t); t.p(0).totalStats.CreditsBonus = 4.0f; },
+         [](PlayerEconomy& t) { t.p(0).AddCredits(INT_MAX / 2, false); }, INT_MAX},
+        {"a cap beyond the range keeps a small purse",
+         hugeCap, [](PlayerEconomy& t) { t.p(0).AddCreditsDirect(10, false); }, 10},
+        {"a full purse stays full", [hugeCap](PlayerEconomy& t) { hugeCap(t); t.p(0).credits = INT_MAX - 5; },
+         [](PlayerEconomy& t) { t.p(0).AddCreditsDirect(100, false); }, INT_MAX},
+        {"an empty purse does not wrap below", [](PlayerEconomy& t) { t.p(0).credits = INT_MIN + 5; },
+         [](PlayerEconomy& t) { t.p(0).AddCreditsDirect(-100, false); }, INT_MIN},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        addPlayers({0});
+        c.arrange(*this);
+        c.act(*this);
+        EXPECT_EQ(p(0).credits, c.credits) << c.what;
+        TearDown();
+    }
+
+    SetUp();
+    addPlayers({0});
+    creditsIncomeMod = INT_MAX;
+    setDoubleRewards(true);
+    p(0).PublishIncome(0, 0);
+    EXPECT_STREQ(symGetPtr("Income0"), "+2147483647") << "the income shown stops at the range too";
+    creditsIncomeMod = 0;
 }
 
 TEST_F(PlayerEconomy, SpendingCredits) {
