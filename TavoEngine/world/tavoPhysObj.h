@@ -77,11 +77,14 @@ struct SignalLink {
     std::string line;
 };
 
-// The hit information handed on with damage (`TakeDamage`): a point or
-// direction of the impact, as the sender gives it (a blast gives the point
-// one unit from the target toward the blast); the zero vector when none.
+// The hit information handed on with damage (`TakeDamage`): the direction
+// the hit travels (a shot's flight), or, with `isPoint`, a point in the
+// world (a blast gives the point one unit from the target toward the
+// blast); the zero vector when none. A target that judges where a hit came
+// from takes the direction from itself to a point.
 struct CDamageInfo {
-    Vec3 vector = {0.0f, 0.0f, 0.0f};
+    Vec3 vector  = {0.0f, 0.0f, 0.0f};
+    bool isPoint = false;
 };
 
 struct PhysObjCooldown {

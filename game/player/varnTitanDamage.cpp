@@ -230,8 +230,11 @@ bool CVarnTitan::TakeDamage(float amount, const Vec3* at, const CDamageInfo* inf
         const int special = FormAbility();
         if (special == kAbilitySword) {
             if (groundInstance == nullptr || groundInstance->GetChannelAnim(kSwordChannel) == nullptr) {
-                Vec3 from = info != nullptr ? info->vector : Vec3{0.0f, 0.0f, 0.0f};
-                from = from * -1.0f;
+                // Toward where the hit came from: against a shot's flight,
+                // or from the craft to a blast's point.
+                Vec3 from = {0.0f, 0.0f, 0.0f};
+                if (info != nullptr)
+                    from = info->isPoint ? info->vector - Position() : info->vector * -1.0f;
                 vec3Normalize(from);
                 Vec3 facing = facingDirection;
                 vec3Normalize(facing);

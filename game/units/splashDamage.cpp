@@ -34,6 +34,7 @@ bool applySplashToObject(const Vec3& point, CPhysObj& target, float amount, floa
         share = amount * (1.0f - (r - innerRadius) / (outerRadius - innerRadius));
     CDamageInfo info;
     info.vector = {origin.x - dir.x, origin.y - dir.y, origin.z - dir.z};
+    info.isPoint = true;
     target.TakeDamage(share, &origin, &info, damageKind, damageSourceOf(sourcePlayer), sourceObject);
     return true;
 }

@@ -37,7 +37,8 @@
 //                     outer one; it goes to the target's `TakeDamage` at the
 //                     target's origin, with the point one unit from it
 //                     toward the blast (the origin itself when the blast
-//                     is there) as the hit information. True.
+//                     is there) as the hit information, marked as a point
+//                     (a craft judges the blast's side from it). True.
 //
 // Cooldown seconds become ticks x 60, truncated (0 or less: none).
 //

@@ -19,6 +19,7 @@
 #include "game/player/varnTitan.h"
 #include "game/units/damageSource.h"
 #include "game/units/projectile.h"
+#include "game/units/splashDamage.h"
 #include "game/units/unit.h"
 #include "tests/game/units/unitTestFixtures.h"
 
@@ -146,6 +147,42 @@ TEST_F(CraftDamage, SwordSoaksOnlyHitsFromTheFront) {
         EXPECT_NEAR(victim->hullPoints, c.hull, 1e-4f) << c.name;
         EXPECT_NEAR(victim->control[0].energy, c.energy, 1e-4f) << c.name;
         EXPECT_EQ(victim->record.counters[kSwordDeflected], c.deflected) << c.name;
+    }
+}
+
+// A blast hands the craft the point one unit toward it: the sword judges
+// the side from the craft to that point, wherever the craft stands on the
+// map (here far from the origin, which lies ahead and to the left).
+TEST_F(CraftDamage, SwordSoaksBlastsFromTheFrontWhereverTheCraftStands) {
+    const Vec3 where = {200.0f, -300.0f, 0.0f};
+    const struct {
+        const char* name;
+        Vec3        blastOffset;   // from the craft, which faces +y
+        bool        soaked;
+    } cases[] = {
+        {"a blast in front", {0.0f, 3.0f, 0.0f}, true},
+        {"a blast in front and above", {0.0f, 3.0f, 1.0f}, true},
+        {"a blast from behind", {0.0f, -3.0f, 0.0f}, false},
+        {"a blast from the side", {3.0f, 0.0f, 0.0f}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        craft->SetPosition(where);
+        victim->hullPoints = 100.0f;
+        victim->control[0].energy = 100.0f;
+        victim->record.counters[kSwordDeflected] = 0;
+        craft->groundSpecialKind = kAbilitySword;
+        craft->specialActive = 1;
+        craft->facingDirection = {0.0f, 1.0f, 0.0f};
+        victim->def.ShieldDamageSoak_FacingArcMinDot = 0.5f;
+        victim->def.ShieldDamageSoak_ConvToDamage = 0.2f;
+        victim->def.ShieldDamageSoak_ConvToEnergy = 0.05f;
+        const Vec3 blast = where + c.blastOffset;
+        ASSERT_EQ(applySplashDamage(blast, 40.0f, 5.0f, 10.0f, killer->team, false, kDamageKindQuorvelShot, nullptr,
+                                    nullptr, 0.0f, 0),
+                  1);
+        EXPECT_NEAR(victim->hullPoints, c.soaked ? 100.0f - 0.2f * 40.0f : 60.0f, 1e-4f);
+        EXPECT_EQ(victim->record.counters[kSwordDeflected], c.soaked ? 1 : 0);
     }
 }
 
