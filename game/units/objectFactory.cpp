@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -193,12 +194,13 @@ CPhysObj* create(const char* recordName, const Matrix4& transform, const Vec3& s
     }
     physCreateBodies(desc, object);
 
-    if (auto* worldObject = dynamic_cast<CWorldObject*>(object)) {
-        for (size_t i = 0; i < animNames.size(); ++i) {
-            const float first  = i < animFirst.size() ? animFirst[i] : 1.0f;
-            const float second = i < animSecond.size() ? animSecond[i] : 0.0f;
-            worldObject->PlayAnimScript(animNames[i].c_str(), first, second);
-        }
+    // The scripts start only when the caller gave all three lists: a name
+    // runs with its own two numbers, never with made-up ones.
+    const bool animationsGiven = !animNames.empty() && !animFirst.empty() && !animSecond.empty();
+    if (auto* worldObject = dynamic_cast<CWorldObject*>(object); worldObject != nullptr && animationsGiven) {
+        const size_t count = std::min({animNames.size(), animFirst.size(), animSecond.size()});
+        for (size_t i = 0; i < count; ++i)
+            worldObject->PlayAnimScript(animNames[i].c_str(), animFirst[i], animSecond[i]);
     }
     if (unit != nullptr)
         unit->PostInit();

@@ -35,8 +35,10 @@
 //        a mine is not in the secondary world); every other class is
 //        static, whatever its "Mass";
 //     5. the bodies are created;
-//     6. with all three animation lists given, each script starts with its
-//        two numbers (passed through as given);
+//     6. with all three animation lists given (none of them empty), each
+//        script starts with its two numbers (passed through as given); a
+//        name past the end of a value list has no numbers and is not
+//        started;
 //     7. a unit finishes its set-up (`CUnit::PostInit`).
 //   createObjectByClassName  (class name, record, scale, configuration
 //                            lines): scenery for "Scenery" (any case) when

@@ -1,14 +1,16 @@
 // The object factory: records by name, the capture-the-flag redirects, the
-// unit filters, collision groups, scales and bodies.
+// unit filters, collision groups, scales, bodies and animation scripts.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
@@ -300,6 +302,41 @@ TEST_F(ObjectFactory, RegisteredClassesBuildTheirTypeAndByClassNameMakesNoBody) 
     ASSERT_NE(plain, nullptr);
     EXPECT_STREQ(plain->GetTypeName(), "Crate");
     EXPECT_EQ(Body(plain), nullptr);
+}
+
+// A level's "anim" lines give three parallel lists; the scripts start
+// only when all three are given, each with its own two numbers.
+TEST_F(ObjectFactory, AnimationScriptsStartOnlyWithAllThreeLists) {
+    test_packs::mountMembers({{"data/animScripts/lift.txt", "absoluteTimes\nkf time 0 {\n    offset 0 0 1\n}\n"},
+                              {"data/animScripts/sink.txt", "absoluteTimes\nkf time 0 {\n    offset 0 0 -1\n}\n"}},
+                             "animScripts");
+    using Names = std::vector<std::string>;
+    using Values = std::vector<float>;
+    const struct {
+        const char* label;
+        Names       names;
+        Values      first;
+        Values      second;
+        std::vector<std::pair<float, float>> started;   // speed, start time of each script
+    } cases[] = {
+        {"all three lists", {"lift", "sink"}, {2.0f, 0.5f}, {0.25f, 3.0f}, {{2.0f, 0.25f}, {0.5f, 3.0f}}},
+        {"names only", {"lift"}, {}, {}, {}},
+        {"names and the first values", {"lift"}, {2.0f}, {}, {}},
+        {"names and the second values", {"lift"}, {}, {0.25f}, {}},
+        {"a name without its numbers", {"lift", "sink"}, {2.0f}, {0.25f}, {{2.0f, 0.25f}}},
+        {"no lists", {}, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CPhysObj* object = Keep(createWorldObject("Crate", matTranslation({1.0f, 2.0f, 3.0f}), {1.0f, 1.0f, 1.0f}, {},
+                                                  -1, c.names, c.first, c.second));
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->animScripts.size(), c.started.size());
+        for (size_t i = 0; i < c.started.size(); ++i) {
+            EXPECT_EQ(object->animScripts[i]->speed, c.started[i].first) << i;
+            EXPECT_EQ(object->animScripts[i]->startTime, c.started[i].second) << i;
+        }
+    }
 }
 
 }  // namespace
