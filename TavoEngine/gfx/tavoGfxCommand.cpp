@@ -1,6 +1,7 @@
 #include "TavoEngine/gfx/tavoGfxCommand.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +35,7 @@ constexpr int kMaxMsaaIndex = 4;
 struct GfxCommandState {
     int windowWidth  = 0;    // the remembered window size
     int windowHeight = 0;
+    int lastShot     = 0;    // the number of the last unnamed screenshot taken
 };
 
 GfxCommandState g_cmd;
@@ -250,8 +252,46 @@ void masterMaterial(const CConsoleArgs& args, bool reload) {
     loadMaterialFile(args.Arg(2), reload);
 }
 
+// The number of an unnamed screenshot's file name ("screenshot007.png":
+// 7); 0 for every other name.
+int shotNumber(const char* name) {
+    const size_t prefix = std::strlen(kScreenShotPrefix);
+    if (std::strncmp(name, kScreenShotPrefix, prefix) != 0) return 0;
+    int number = 0;
+    const char* p = name + prefix;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 9; ++p, ++digits) number = number * 10 + (*p - '0');
+    return digits > 0 && std::strcmp(p, ".png") == 0 ? number : 0;
+}
+
+void noteShotNumber(const char* name, bool isFolder, void* user) {
+    int& highest = *static_cast<int*>(user);
+    if (!isFolder) highest = std::max(highest, shotNumber(name));
+}
+
+// The next unnamed screenshot's name: past the highest number in the
+// folder and past the last one taken (whose file is written only once its
+// frame is done), so no picture is written over.
+std::string nextShotName(const std::string& folder) {
+    int highest = g_cmd.lastShot;
+    osListFolder(folder.c_str(), noteShotNumber, &highest);
+    g_cmd.lastShot = highest + 1;
+    char name[48];
+    std::snprintf(name, sizeof(name), "%s%03d.png", kScreenShotPrefix, g_cmd.lastShot);
+    return name;
+}
+
 void screenShot(const CConsoleArgs& args) {
-    const char* name = args.Arg(2);
+    std::string chosen;
+    if (!args.HasArgs(3)) {
+        const std::string folder = screenShotFolder();
+        if (folder.empty() || !osMakeFolders(folder.c_str())) {
+            debugPrintf("gfx screenShot: cannot write into '%s'", folder.c_str());
+            return;
+        }
+        chosen = nextShotName(folder);
+    }
+    const char* name = args.HasArgs(3) ? args.Arg(2) : chosen.c_str();
     if (!isSafeMemberPath(name) || std::strchr(name, '\\') != nullptr) {
         debugPrintf("gfx screenShot: refused file name '%s'", name != nullptr ? name : "");
         return;
@@ -300,7 +340,7 @@ void gfxCommand(CConsoleArgs& args, CBaseObject*) {
         masterMaterial(args, true);
     } else if (args.ArgIs(1, "loadMasterMaterial") && args.HasArgs(3)) {
         masterMaterial(args, false);
-    } else if (args.ArgIs(1, "screenShot") && args.HasArgs(3)) {
+    } else if (args.ArgIs(1, "screenShot")) {
         screenShot(args);
     } else if (args.ArgIs(1, "updateGfxDestructionDetail")) {
         destructionDetail(args);

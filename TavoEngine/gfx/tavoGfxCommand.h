@@ -26,7 +26,7 @@
 //   reloadshaders, cyclequality                     2+
 //   reloadMasterMaterial file args...               3+  "_Arg1_", "_Arg2_", ... = args, then
 //   loadMasterMaterial file args...                 3+  the material file, reloaded or not
-//   screenShot name                                 3+  below
+//   screenShot [name]                               2+  below
 //   updateGfxDestructionDetail [symbol]             2+  the symbol's integer value
 //                                                       (default "GfxDestructionDetail")
 // Anything else is reported to the console debug log and ignored.
@@ -55,13 +55,18 @@
 // screenShot: the name is a relative file name (no "..", no control
 // characters, no '\\'); the picture goes into "Screenshots" beside the
 // settings store (platform/tavoKeyValueStore.h), and a console debug line
-// names the file. Anything else is refused with a debug line.
+// names the file. Anything else is refused with a debug line. Without a
+// name (the screenshot keys' binding) the picture is "screenshot<n>.png",
+// n at least three digits, one past the highest number in that folder and
+// past the last unnamed one of this run, so none is written over.
 //
 // Main thread only.
 
 #include <string>
 
 #include "TavoEngine/gfx/tavoPostFilters.h"
+
+constexpr char kScreenShotPrefix[] = "screenshot";
 
 // The screenshot folder: "Screenshots" in the settings store's folder.
 std::string screenShotFolder();

@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -252,6 +254,33 @@ TEST_F(GfxCommand, ScreenShotsStayInsideTheScreenshotFolder) {
     EXPECT_FALSE(consoleExecute("gfx screenShot remote.png", nullptr, ConsoleOrigin::gameServer));
     renderer::frame();
     EXPECT_FALSE(std::filesystem::exists(shots + "/remote.png"));
+}
+
+// The screenshot keys bind "gfx screenShot" without a name: each press
+// gets the next number, never one whose file exists or is still waiting
+// for its frame.
+TEST_F(GfxCommand, UnnamedScreenShotsTakeTheNextFreeNumber) {
+    const std::string shots = screenShotFolder();
+    std::filesystem::create_directories(shots);
+    for (const char* name : {"screenshot004.png", "screenshot12x.png", "screenshot.png", "other099.png"})
+        std::ofstream(shots + "/" + name) << "kept";
+    std::filesystem::create_directories(shots + "/screenshot050.png");   // a folder is no picture
+
+    ASSERT_TRUE(consoleExecute("gfx screenShot"));
+    ASSERT_TRUE(consoleExecute("gfx screenShot"));
+    renderer::frame();
+    EXPECT_TRUE(std::filesystem::exists(shots + "/screenshot005.png"));
+    EXPECT_TRUE(std::filesystem::exists(shots + "/screenshot006.png"));
+    EXPECT_NE(lastConsoleReport().find(shots + "/screenshot006.png"), std::string::npos);
+    std::ifstream kept(shots + "/screenshot004.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "kept");
+
+    // A named one past the others moves the numbering on.
+    ASSERT_TRUE(consoleExecute("gfx screenShot screenshot1000.png"));
+    renderer::frame();
+    ASSERT_TRUE(consoleExecute("gfx screenShot"));
+    renderer::frame();
+    EXPECT_TRUE(std::filesystem::exists(shots + "/screenshot1001.png"));
 }
 
 TEST_F(GfxCommand, DestructionDetailAndMasterMaterialArguments) {
