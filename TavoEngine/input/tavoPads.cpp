@@ -78,7 +78,7 @@ struct SPads {
     int                      users[kPadUserSlots];
     bool                     mouseKeyboard = true;
     float                    activity      = 0.0f;
-    int                      savedFocusId  = 0;
+    int                      savedFocusId  = -3;   // none saved yet
     bool                     cursorShown   = true;
     COsPads*                 backEnd       = nullptr;
     bool (*hasFocus)()                     = defaultFocus;
@@ -145,9 +145,9 @@ void publishInputMode() {
     symSet("InputPad", mouseKeyboard ? "0" : "1");
 }
 
+// Id 0 is an item like any other; -3 (nothing saved yet) focuses nothing.
 void returnPadFocus() {
-    if (pads().savedFocusId != 0)
-        setFocusId(pads().savedFocusId);
+    setFocusId(pads().savedFocusId);
 }
 
 void switchInputMode(bool mouseKeyboard) {

@@ -54,8 +54,8 @@
 // mouse moves and button events add +1 each, pad activity the negative
 // amounts above. In mouse-and-keyboard mode a score below -30 switches to
 // the pad: "menucmd SwitchToPad" is queued, "InputMK" = "0", "InputPad" =
-// "1", and the menus' focus returns to the saved pad focus id (when one
-// was saved); in pad mode a score above 30 switches back ("menucmd
+// "1", and the menus' focus returns to the saved pad focus id (-3 until
+// the menus save one, 0 being an ordinary id); in pad mode a score above 30 switches back ("menucmd
 // SwitchToMouseKB", "InputMK" = "1", "InputPad" = "0"). A switch does not
 // reset the score. `setInputMode` ("input set preferMouseKeyboard")
 // switches at once, queueing the line only when the mode changes, setting
