@@ -402,6 +402,9 @@ public:
     // --- Layout, timing and drawing (tavoMenuItemLayout.cpp, tavoMenuItemDraw.cpp)
     // The per-frame timing: fades, focus transitions, scrolling and
     // animation keys, then the subtree. False when the fade-out has ended.
+    // Key values that are not numbers are dropped; animated offsets stay
+    // within twice the canvas size (`gameUi`) either way. Text cached under
+    // `cachedTextBlock` scrolls its height past the configured lower limit.
     bool        UpdateTime(float dt);
     // The texture rectangle of a state (0 normal, 1 pressed, 2 focused, 3
     // disabled), auto-sized at the text scale when `AutoSizing` is set.

@@ -299,10 +299,10 @@ bool CMenuItem::UpdateTime(float dt) {
         for (size_t i = 0; i < animScripts.size();) {
             CAnimOutputs keys;
             const bool running = animScripts[i]->Update(dt, nullptr, &keys);
-            // Values that are not numbers are dropped.
+            // Values that are not numbers are dropped (z is read by colours only).
             for (const auto& key : keys.vectors) {
                 const Vec3& v = key.second;
-                if (!finite3(v))
+                if (key.first == kKeyColor ? !finite3(v) : !finite2(v))
                     continue;
                 if (key.first == kKeyOffset) {
                     sumX += v.x;
