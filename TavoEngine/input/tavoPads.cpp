@@ -78,7 +78,7 @@ struct SPads {
     int                      users[kPadUserSlots];
     bool                     mouseKeyboard = true;
     float                    activity      = 0.0f;
-    int                      savedFocusId  = -3;   // none saved yet
+    int                      savedFocusId  = kNoSavedPadFocus;
     bool                     cursorShown   = true;
     COsPads*                 backEnd       = nullptr;
     bool (*hasFocus)()                     = defaultFocus;
@@ -145,9 +145,12 @@ void publishInputMode() {
     symSet("InputPad", mouseKeyboard ? "0" : "1");
 }
 
-// Id 0 is an item like any other; -3 (nothing saved yet) focuses nothing.
+// Every saved id is restored, 0 like any other. While nothing has been
+// saved (-3, the menus' "none") the focus stays where the keyboard put it:
+// restoring "none" would drop it, and only some menus name a pad fallback.
 void returnPadFocus() {
-    setFocusId(pads().savedFocusId);
+    if (pads().savedFocusId != kNoSavedPadFocus)
+        setFocusId(pads().savedFocusId);
 }
 
 void switchInputMode(bool mouseKeyboard) {

@@ -293,10 +293,10 @@ TEST_F(Pads, SwitchingToThePadReturnsTheMenusFocus) {
     struct Case {
         const char* name;
         int         saved;   // -100: nothing saved
-        const char* call;
+        const char* call;    // null: the focus is left alone
     };
     const Case cases[] = {
-        {"nothing saved yet", -100, "focusId -3"},
+        {"nothing saved yet", -100, nullptr},
         {"id 0 is an item like any other", 0, "focusId 0"},
         {"a saved id", 7, "focusId 7"},
     };
@@ -305,16 +305,18 @@ TEST_F(Pads, SwitchingToThePadReturnsTheMenusFocus) {
         reset();   // the pads' start state as well
         setPadBackEnd(&pads_);
         setPadFocusQuery(testFocus);
-        EXPECT_EQ(savedPadFocusId(), -3);
+        EXPECT_EQ(savedPadFocusId(), kNoSavedPadFocus);
         if (c.saved != -100) setSavedPadFocusId(c.saved);
+        const std::vector<std::string> once = c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{};
         addInputModeActivity(-31.0f);
         EXPECT_FALSE(inputUsingMouseKeyboard());
-        EXPECT_EQ(nullMenuLog().calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(nullMenuLog().calls, once);
         setInputMode(false);
-        EXPECT_EQ(nullMenuLog().calls, (std::vector<std::string>{c.call, c.call}))
-            << "also when the mode stays the pad";
+        std::vector<std::string> twice = once;
+        twice.insert(twice.end(), once.begin(), once.end());
+        EXPECT_EQ(nullMenuLog().calls, twice) << "also when the mode stays the pad";
         setInputMode(true);
-        EXPECT_EQ(nullMenuLog().calls.size(), 2u);
+        EXPECT_EQ(nullMenuLog().calls, twice);
     }
 }
 
