@@ -78,7 +78,7 @@ struct SPads {
     int                      users[kPadUserSlots];
     bool                     mouseKeyboard = true;
     float                    activity      = 0.0f;
-    int                      savedFocusId  = 0;
+    int                      savedFocusId  = kNoSavedPadFocus;
     bool                     cursorShown   = true;
     COsPads*                 backEnd       = nullptr;
     bool (*hasFocus)()                     = defaultFocus;
@@ -145,8 +145,11 @@ void publishInputMode() {
     symSet("InputPad", mouseKeyboard ? "0" : "1");
 }
 
+// Every saved id is restored, 0 like any other. While nothing has been
+// saved (-3, the menus' "none") the focus stays where the keyboard put it:
+// restoring "none" would drop it, and only some menus name a pad fallback.
 void returnPadFocus() {
-    if (pads().savedFocusId != 0)
+    if (pads().savedFocusId != kNoSavedPadFocus)
         setFocusId(pads().savedFocusId);
 }
 

@@ -54,8 +54,9 @@
 // mouse moves and button events add +1 each, pad activity the negative
 // amounts above. In mouse-and-keyboard mode a score below -30 switches to
 // the pad: "menucmd SwitchToPad" is queued, "InputMK" = "0", "InputPad" =
-// "1", and the menus' focus returns to the saved pad focus id (when one
-// was saved); in pad mode a score above 30 switches back ("menucmd
+// "1", and the menus' focus returns to the saved pad focus id (any id the
+// menus saved, 0 included; none is saved at start: kNoSavedPadFocus, and
+// the focus then stays as it is); in pad mode a score above 30 switches back ("menucmd
 // SwitchToMouseKB", "InputMK" = "1", "InputPad" = "0"). A switch does not
 // reset the score. `setInputMode` ("input set preferMouseKeyboard")
 // switches at once, queueing the line only when the mode changes, setting
@@ -129,6 +130,7 @@ bool     inputUsingMouseKeyboard();               // false while the pad is the 
 void     addInputModeActivity(float amount);
 void     setInputMode(bool mouseKeyboard);
 float    inputActivityScore();
+constexpr int kNoSavedPadFocus = -3;              // the saved pad focus id before the menus save one
 void     setSavedPadFocusId(int id);              // the menus' item to focus on a switch to the pad
 int      savedPadFocusId();
 

@@ -267,7 +267,7 @@ bool menuArcFocusStep(CMenuItem* item, float heading) {
         return false;
     setFocusId(id);
     if (CMenuItem* now = getFocusedMenuItem())
-        now->arcFocusOrigin = item;
+        setArcFocusOrigin(now, item);
     return true;
 }
 

@@ -198,7 +198,7 @@ void set(const CConsoleArgs& args) {
     } else if (args.ArgIs(2, "menuDirectionRepeatDelay")) {
         ui.directionRepeat = args.ArgFloat(3);
     } else if (args.ArgIs(2, "radedaMaster") && args.NumArgsIs(5)) {
-        if (CMenuItem* it = item(args.Arg(3))) it->arcFocusOrigin = item(args.Arg(4));
+        if (CMenuItem* it = item(args.Arg(3))) setArcFocusOrigin(it, item(args.Arg(4)));
     } else if (args.ArgIs(2, "canvasDX")) {
         setCanvas(args, true);
     } else if (args.ArgIs(2, "canvasDY")) {

@@ -37,11 +37,31 @@ struct MenuItemGlobals {
     CMenuItem* dragItem       = nullptr;
     int32_t    nextFocusId    = kMenuFirstAutoFocus;
     int32_t    referenceHeight = 1080;
+    // Items whose arc focus origin is set (each once).
+    std::vector<CMenuItem*> arcFollowers;
 };
 
 MenuItemGlobals& globals() {
     static MenuItemGlobals g;
     return g;
+}
+
+// Unlinks a destroyed item from the arc focus links: as a follower it
+// leaves the list, as an origin it is cleared from every follower.
+void forgetArcFocusLinks(CMenuItem* item) {
+    std::vector<CMenuItem*>& followers = globals().arcFollowers;
+    if (followers.empty())
+        return;
+    size_t kept = 0;
+    for (CMenuItem* follower : followers) {
+        if (follower == item)
+            continue;
+        if (follower->arcFocusOrigin == item)
+            follower->arcFocusOrigin = nullptr;
+        if (follower->arcFocusOrigin != nullptr)
+            followers[kept++] = follower;
+    }
+    followers.resize(kept);
 }
 
 // The build in progress: the records of the items being constructed (the
@@ -323,6 +343,16 @@ CMenuItem* menuDragItem() { return globals().dragItem; }
 void setMenuDragItem(CMenuItem* item) { globals().dragItem = item; }
 void forgetDragItem() { globals().dragItem = nullptr; }
 
+void setArcFocusOrigin(CMenuItem* item, CMenuItem* origin) {
+    if (item == nullptr)
+        return;
+    std::vector<CMenuItem*>& followers = globals().arcFollowers;
+    const bool listed = std::find(followers.begin(), followers.end(), item) != followers.end();
+    item->arcFocusOrigin = origin;
+    if (origin != nullptr && !listed)
+        followers.push_back(item);
+}
+
 int32_t menuNextAutoFocusId() { return globals().nextFocusId; }
 
 void menuItemsResetForTest() {
@@ -365,6 +395,7 @@ CMenuItem::CMenuItem(CMenuItem* parentItem, const char* name, int32_t x, int32_t
 CMenuItem::~CMenuItem() {
     if (globals().dragItem == this)
         globals().dragItem = nullptr;
+    forgetArcFocusLinks(this);
     for (CMenuItem* child : children)
         delete child;
     children.clear();

@@ -19,7 +19,8 @@
 //         sub-items, nothing drawn, still valid.
 //   ~CMenuItem
 //         in this order: the drag reference is cleared when it is this
-//         item; children destroyed in order; animation scripts destroyed;
+//         item, and so is every arc focus origin that is this item;
+//         children destroyed in order; animation scripts destroyed;
 //         the focus, pad focus, tool-tip and conditional items destroyed;
 //         the current binding set to slot 0; the unload-queue lines queued
 //         (no delay, no target, no flags), then the unload-run lines run.
@@ -219,7 +220,8 @@ public:
     std::vector<int32_t> FocusRadedaTargetIDs;  // built on first use
     std::string  FocusRadedaTargetText;         // ids and item names the list is built from
     int32_t      FocusRadedaStepsOnDisabled = 4;
-    CMenuItem*   arcFocusOrigin = nullptr;      // the item whose arc last moved the focus here
+    CMenuItem*   arcFocusOrigin = nullptr;      // the item whose arc last moved the focus here;
+                                                // set through `setArcFocusOrigin`
 
     // --- Look
     int32_t      Layer = 0;
@@ -400,6 +402,9 @@ public:
     // --- Layout, timing and drawing (tavoMenuItemLayout.cpp, tavoMenuItemDraw.cpp)
     // The per-frame timing: fades, focus transitions, scrolling and
     // animation keys, then the subtree. False when the fade-out has ended.
+    // Key values that are not numbers are dropped; animated offsets stay
+    // within twice the canvas size (`gameUi`) either way. Text cached under
+    // `cachedTextBlock` scrolls its height past the configured lower limit.
     bool        UpdateTime(float dt);
     // The texture rectangle of a state (0 normal, 1 pressed, 2 focused, 3
     // disabled), auto-sized at the text scale when `AutoSizing` is set.
@@ -444,6 +449,11 @@ void        setDisabledTree(CMenuItem* item, bool disabled, bool immediate);
 CMenuItem*  menuDragItem();
 void        setMenuDragItem(CMenuItem* item);
 void        forgetDragItem();
+
+// The arc focus origin of an item (null clears it). The origin is often an
+// item of another menu: whichever of the two is destroyed first, the link
+// goes with it, so no item is left pointing at a destroyed one.
+void        setArcFocusOrigin(CMenuItem* item, CMenuItem* origin);
 
 // The counter that numbers items whose `Focus` is -2 (from 1000; never
 // reset during a run).

@@ -6,6 +6,7 @@
 // Menus are authored on a canvas `menuReferenceHeight` pixels high (1080)
 // and 16/9 as wide; the placement scales them to the screen.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,9 @@
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/input/tavoPads.h"
+#include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuAutoSizer.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
@@ -207,6 +210,23 @@ const uint32_t kKeyOffsetY  = nameHashNoCase("offset_y");
 constexpr float kStickRange     = 32600.0f;
 constexpr float kStickThreshold = 0.12f;
 
+// Animated offsets and positions stay within two canvas widths (heights)
+// of the origin either way: room for any slide off the screen, and always
+// an int. The canvas size is capped so that the range itself fits.
+constexpr int kMaxCanvasExtent = 1 << 24;
+
+double canvasRange(int extent) {
+    return 2.0 * static_cast<double>(std::min(std::max(extent, 1), kMaxCanvasExtent));
+}
+
+int32_t clampToCanvas(double value, int extent) {
+    const double range = canvasRange(extent);
+    return static_cast<int32_t>(std::max(-range, std::min(range, value)));
+}
+
+bool finite2(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool finite3(const Vec3& v) { return finite2(v) && std::isfinite(v.z); }
+
 }  // namespace
 
 bool CMenuItem::UpdateTime(float dt) {
@@ -253,7 +273,12 @@ bool CMenuItem::UpdateTime(float dt) {
             if (std::fabs(s) > kStickThreshold)
                 step += s * dt * RenderCB_YClipConfig[2];
         }
-        const float lower = RenderCB_YClipConfig[0];
+        // Text cached under the item's block name scrolls by its own
+        // height past the configured limit (never above 0).
+        float lower = RenderCB_YClipConfig[0];
+        if (cachedTextBlock != 0)
+            if (const CWrappedText* block = findWrapCache(cachedTextBlock))
+                lower = std::min(0.0f, lower - block->height);
         float& current = RenderCB_YClipConfig[3];
         current += step;
         if (current < lower) {
@@ -274,8 +299,11 @@ bool CMenuItem::UpdateTime(float dt) {
         for (size_t i = 0; i < animScripts.size();) {
             CAnimOutputs keys;
             const bool running = animScripts[i]->Update(dt, nullptr, &keys);
+            // Values that are not numbers are dropped (z is read by colours only).
             for (const auto& key : keys.vectors) {
                 const Vec3& v = key.second;
+                if (key.first == kKeyColor ? !finite3(v) : !finite2(v))
+                    continue;
                 if (key.first == kKeyOffset) {
                     sumX += v.x;
                     sumY += v.y;
@@ -292,6 +320,8 @@ bool CMenuItem::UpdateTime(float dt) {
                 }
             }
             for (const auto& key : keys.numbers) {
+                if (!std::isfinite(key.second))
+                    continue;
                 if (key.first == kKeyAlpha) {
                     alpha = key.second;
                 } else if (key.first == kKeyRotation) {
@@ -311,17 +341,20 @@ bool CMenuItem::UpdateTime(float dt) {
                 animScripts.erase(animScripts.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
+        // Kept within the canvas range; a sum that overflowed is dropped.
+        const int w = gameUi().canvasWidth, h = gameUi().canvasHeight;
         if (sawPos) {
-            offsetX = static_cast<int32_t>(targetX) - X;
-            offsetY = static_cast<int32_t>(targetY) - Y;
+            offsetX = clampToCanvas(static_cast<double>(clampToCanvas(targetX, w)) - X, w);
+            offsetY = clampToCanvas(static_cast<double>(clampToCanvas(targetY, h)) - Y, h);
         }
+        const bool xFinite = std::isfinite(sumX), yFinite = std::isfinite(sumY);
         if (sawOffset) {
-            offsetX = static_cast<int32_t>(sumX);
-            offsetY = static_cast<int32_t>(sumY);
+            if (xFinite) offsetX = clampToCanvas(sumX, w);
+            if (yFinite) offsetY = clampToCanvas(sumY, h);
         } else if (sawOffsetX) {
-            offsetX = static_cast<int32_t>(sumX);
+            if (xFinite) offsetX = clampToCanvas(sumX, w);
         } else if (sawOffsetY) {
-            offsetY = static_cast<int32_t>(sumY);
+            if (yFinite) offsetY = clampToCanvas(sumY, h);
         }
     }
     // 6. The subtree; its results are not used.

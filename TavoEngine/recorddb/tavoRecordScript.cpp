@@ -1,6 +1,7 @@
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -36,6 +37,14 @@ struct CScriptState {
     int                               depth           = 0; // scripts open at once
     int                               loads           = 0; // scripts read by the outermost load
     std::set<std::string>             including;           // folders being included, lower case
+    // The work of the outermost load so far, and whether it went over.
+    std::string                       outermostPath;
+    int64_t                           lines           = 0; // lines read, blank ones included
+    int64_t                           bytes           = 0; // bytes of the files opened
+    int                               reportsAtStart  = 0; // console report count when it began
+    bool                              overBudget      = false;
+    bool                              depthReported   = false;
+    bool                              loadsReported   = false;
 };
 
 CScriptState& state() {
@@ -300,6 +309,42 @@ bool commandAdd(CRecord* root, const CConsoleArgs& line, CScriptFile* reader) {
     return true;
 }
 
+// Reports made since the outermost load began (parser errors and any other
+// report of the console language, the bounds' own included).
+int reportsSinceStart() {
+    CScriptState& s = state();
+    const int now = consoleReportCount();
+    if (now < s.reportsAtStart)   // the count was cleared meanwhile
+        s.reportsAtStart = 0;
+    return now - s.reportsAtStart;
+}
+
+// True once the outermost load has done more work than it may; the first
+// time, the load is refused with one message.
+bool overBudget() {
+    CScriptState& s = state();
+    if (s.overBudget)
+        return true;
+    const char* what = nullptr;
+    long long   limit = 0;
+    if (s.lines > kRecordScriptMaxLines) {
+        what  = "lines read";
+        limit = kRecordScriptMaxLines;
+    } else if (s.bytes > kRecordScriptMaxBytes) {
+        what  = "bytes read";
+        limit = kRecordScriptMaxBytes;
+    } else if (reportsSinceStart() > kRecordScriptMaxReports) {
+        what  = "errors reported";
+        limit = kRecordScriptMaxReports;
+    } else {
+        return false;
+    }
+    s.overBudget = true;
+    consoleDebugLogf("Record script load '%s' refused: more than %lld %s by one load", s.outermostPath.c_str(),
+                     limit, what);
+    return true;
+}
+
 // A guard for the two bounds of loading: scripts open at once and scripts
 // read by one outermost load.
 class CLoadScope {
@@ -318,16 +363,32 @@ bool loadRecordScript(CRecord* root, const char* path) {
     if (root == nullptr || path == nullptr)
         return false;
     CScriptState& s = state();
-    if (s.depth == 0)
-        s.loads = 0;
+    if (s.depth == 0) {
+        s.loads          = 0;
+        s.outermostPath  = path;
+        s.lines          = 0;
+        s.bytes          = 0;
+        s.reportsAtStart = consoleReportCount();
+        s.overBudget     = false;
+        s.depthReported  = false;
+        s.loadsReported  = false;
+    } else if (s.overBudget) {
+        return false;
+    }
+    // The two refusals below are reported once per outermost load: a
+    // script that includes itself meets them again and again.
     if (s.depth >= kRecordScriptMaxDepth) {
-        consoleDebugLogf("Record script '%s' refused: %d scripts are already open (self-inclusion?)",
-                         path, kRecordScriptMaxDepth);
+        if (!s.depthReported)
+            consoleDebugLogf("Record script '%s' refused: %d scripts are already open (self-inclusion?)",
+                             path, kRecordScriptMaxDepth);
+        s.depthReported = true;
         return false;
     }
     if (s.loads >= kRecordScriptMaxLoads) {
-        consoleDebugLogf("Record script '%s' refused: %d scripts read by one load", path,
-                         kRecordScriptMaxLoads);
+        if (!s.loadsReported)
+            consoleDebugLogf("Record script '%s' refused: %d scripts read by one load", path,
+                             kRecordScriptMaxLoads);
+        s.loadsReported = true;
         return false;
     }
 
@@ -335,10 +396,16 @@ bool loadRecordScript(CRecord* root, const char* path) {
     if (!file.Open(path, kFileNoCache))
         return false;
     ++s.loads;
+    s.bytes += file.fileSize;
     CLoadScope scope;
 
     CLinePreprocessor pre;   // each file starts with the condition true, the else flag clear
-    while (file.NextLine()) {
+    int counted = 0;         // lines of this file counted so far
+    while (!overBudget() && file.NextLine()) {
+        s.lines += file.lineNumber - counted;
+        counted = file.lineNumber;
+        if (overBudget())
+            break;
         const CConsoleArgs& line = file.args;
         if (line.ArgIs(0, "stopParse"))
             break;
@@ -346,7 +413,7 @@ bool loadRecordScript(CRecord* root, const char* path) {
             continue;
         recordRunCommand(root, line, &file);
     }
-    return true;
+    return !s.overBudget;
 }
 
 bool recordRunCommand(CRecord* root, const CConsoleArgs& line, CScriptFile* reader) {

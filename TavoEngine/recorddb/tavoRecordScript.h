@@ -77,7 +77,14 @@
 // that is absolute, holds ".." or holds control characters is refused. A
 // script that includes itself (directly or in a cycle) stops at
 // kRecordScriptMaxDepth scripts open at once, and one outermost load reads
-// at most kRecordScriptMaxLoads scripts. "includeFolder" of a folder that
+// at most kRecordScriptMaxLoads scripts (each of the two refusals is
+// reported once per outermost load). The work of one outermost load is
+// bounded as well: the lines it reads (blank ones included), the bytes of
+// the files it opens and the errors reported while it runs (every report
+// of the console language counts). A load that goes over stops reading at
+// once, in every file it has open, and is refused with one message: the
+// outermost load answers false; the records it had made stay where they
+// are. "includeFolder" of a folder that
 // is already being included further up (a file including its own folder)
 // is refused and reported, so every file of a folder is read once per
 // inclusion and loading stays linear. Bad lines (unknown
@@ -86,6 +93,7 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -95,12 +103,15 @@ class CConsoleArgs;
 class CRecord;
 class CScriptFile;
 
-constexpr int kRecordScriptMaxDepth = 16;      // scripts open at once
-constexpr int kRecordScriptMaxLoads = 16384;   // scripts read by one outermost load
+constexpr int     kRecordScriptMaxDepth   = 16;          // scripts open at once
+constexpr int     kRecordScriptMaxLoads   = 16384;       // scripts read by one outermost load
+constexpr int64_t kRecordScriptMaxLines   = 1 << 18;     // lines one outermost load reads
+constexpr int64_t kRecordScriptMaxBytes   = 64 << 20;    // bytes of the files one outermost load opens
+constexpr int     kRecordScriptMaxReports = 4096;        // errors reported during one outermost load
 
 // Reads one script file into the root. False when the root or path is null,
 // the file cannot be opened (silently), or a bound above refuses it
-// (reported).
+// (reported), or the outermost load went over its work bounds.
 bool        loadRecordScript(CRecord* root, const char* path);
 // Runs one tokenised line as a record-script command on the root (what
 // `CRecord::ExecLine` does after tokenising). reader, when given, names the

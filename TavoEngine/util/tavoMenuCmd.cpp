@@ -31,6 +31,7 @@ std::map<uint32_t, ScriptPtr>& registry() {
 
 BlockMap gFrameBlocks;   // counted with stepCounter
 BlockMap gVisBlocks;     // counted with frameCounter
+BlockMap gQueuedIn;      // script hash -> pending queue run count when it last queued its lines
 
 // ---------------------------------------------------------------------------
 // Loading
@@ -181,6 +182,19 @@ void runScript(const CMenuCmdScript& script, int slot) {
 
     for (const std::string& line : script.cmdLines)
         consoleExecuteN(line.data(), line.size(), nullptr, ConsoleOrigin::local);
+    if (script.rcmdLines.empty())
+        return;
+    // The queued lines wait for the next run of the queue; until it begins,
+    // further runs of the script do not queue them again. A script that
+    // queues a run of itself (or of a script that runs it) therefore keeps
+    // one set of lines waiting, however its runs nest or fan out.
+    const uint32_t queueRun = consolePendingRunCount();
+    const auto queued = gQueuedIn.emplace(script.scriptHash, queueRun);
+    if (!queued.second) {
+        if (queued.first->second == queueRun)
+            return;
+        queued.first->second = queueRun;
+    }
     for (const std::string& line : script.rcmdLines)
         consoleQueueN(line.size(), line.data(), 0.0f, nullptr, 0, ConsoleOrigin::local);
 }

@@ -33,7 +33,11 @@
 // the counter went back (a new session) blocks nothing. Otherwise the
 // counters are recorded for its keys, the current binding becomes the slot
 // (0 or less: this client's local player slot), the "cmd" lines run in
-// order and then the "rcmd" lines are queued in order.
+// order and then the "rcmd" lines are queued in order, unless the lines
+// this script queued before are still waiting for the queue's next run
+// (`consolePendingRunCount` unchanged since): a script's queued lines wait
+// at most once at a time, so two runs of it within one tick queue them
+// once.
 //
 // What bad data cannot do:
 //   - "Include" nests at most kMenuCmdMaxIncludeDepth files deep and one
@@ -44,6 +48,10 @@
 //   - scripts that run scripts ("cmd "menucmd Other"") nest at most
 //     kMenuCmdMaxNesting deep, and one outermost run starts at most
 //     kMenuCmdMaxRunsPerCall scripts, so a script that runs itself ends;
+//   - a script that queues itself ("rcmd "menucmd Self"") runs once per
+//     run of the queue: its nested runs add no second waiting line, so the
+//     queue holds at most the "rcmd" lines of the registry's scripts
+//     instead of growing with every tick;
 //   - a script that reloads or clears the registry while it runs finishes
 //     its own lines (it stays alive until its run ends).
 // Every refusal is reported to the console debug log.

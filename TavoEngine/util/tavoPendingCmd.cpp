@@ -56,6 +56,7 @@ struct PendingState {
     std::vector<PendingQueue*> runningQueues;
     std::vector<std::string>  exitLines;           // "CONSOLE_EXIT" commands
     std::vector<std::string>  exitImmediateLines;  // "CONSOLE_EXIT_IMMEDIATE" commands
+    uint32_t                  runsBegun = 0;
 };
 
 PendingState& state() {
@@ -83,6 +84,7 @@ void queueLine(const char* line, size_t length, float delay, CBaseObject* target
 
 void runQueue(float dt, bool paused) {
     PendingState& s = state();
+    ++s.runsBegun;
     PendingQueue  running;
     running.swap(s.pendingQueue);
     s.runningQueues.push_back(&running);
@@ -232,6 +234,8 @@ void consoleQueueRaw(const char* line) {
     if (line == nullptr) return;
     queueLine(line, std::strlen(line), 0.0f, nullptr, 0, ConsoleOrigin::backend, false, false);
 }
+
+uint32_t consolePendingRunCount() { return state().runsBegun; }
 
 void consoleRunPending(float dt)       { runQueue(dt, false); }
 void consoleRunPendingPaused(float dt) { runQueue(dt, true); }

@@ -118,6 +118,11 @@ void consoleLevelExit();
 // The level reader offers every line; true when the line was taken.
 bool consoleReadLevelSection(const CConsoleArgs& levelLine);
 
+// Runs begun so far (nested ones included). A line queued with delay 0
+// waits exactly until the next run begins, so "queued since the count last
+// changed" means "still waiting".
+uint32_t consolePendingRunCount();
+
 // Inspection (tests and debug listings).
 const PendingQueue& consolePendingQueue();
 int                 consolePendingLiveCount();   // live records in both queues

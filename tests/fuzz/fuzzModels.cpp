@@ -2,6 +2,9 @@
 // through the model and animation caches, then an instance built on the
 // model and a few ticks of playback.
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,10 @@
 #include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/gfx/tavoParticleDefs.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
+#include "TavoEngine/menus/tavoGameUi.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuItemAnim.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoSession.h"
@@ -112,10 +119,21 @@ bool fuzzAnimScript(const uint8_t* data, size_t size) {
         startAnimScript("fuzz", 1.0f, 0.0f, list, nullptr, AnimScriptHolder::placedObject);
     }
     startAnimScript("fuzz", 0.5f, 0.25f, list, nullptr, AnimScriptHolder::menu);
-    for (const CAnimScript* script : list)
-        for (size_t k = 1; k < script->keys.size(); ++k)
-            if (script->keys[k].time < script->keys[k - 1].time) kept = false;   // the segment search needs order
-    for (int step = 0; step < 64 && !list.empty(); ++step) {
+    // And on a menu item, whose timing update turns the keys into its
+    // offsets: whatever the keys say, they stay on the canvas range.
+    CMenuItem item(nullptr, "fuzzItem", 0, 0, 0);
+    menuRoots().push_back(&item);
+    startMenuItemAnimScript("fuzzItem", "fuzz", 1.0f, 0.0f);
+    for (const std::vector<CAnimScript*>* scripts : {&list, &item.animScripts})
+        for (const CAnimScript* script : *scripts)
+            for (size_t k = 1; k < script->keys.size(); ++k)
+                if (script->keys[k].time < script->keys[k - 1].time) kept = false;   // the segment search needs order
+    const GameUiState& ui = gameUi();
+    for (int step = 0; step < 64 && (!list.empty() || !item.animScripts.empty()); ++step) {
+        item.UpdateTime(0.1f);
+        if (std::abs(static_cast<int64_t>(item.offsetX)) > 2 * static_cast<int64_t>(ui.canvasWidth) ||
+            std::abs(static_cast<int64_t>(item.offsetY)) > 2 * static_cast<int64_t>(ui.canvasHeight))
+            kept = false;
         sessionAddSimTime(0.1f);
         for (size_t i = 0; i < list.size();) {
             CAnimOutputs outputs;
@@ -128,6 +146,8 @@ bool fuzzAnimScript(const uint8_t* data, size_t size) {
         }
     }
     for (CAnimScript*& script : list) destroyAnimScript(script);
+    MenuRoots& roots = menuRoots();
+    roots.erase(std::remove(roots.begin(), roots.end(), &item), roots.end());
     sessionResetForTest();
     fuzz::resetConsole();
     fuzz::unmountInput();

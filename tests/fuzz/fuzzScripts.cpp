@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,27 @@ const char* const kNastyValues[][2] = {
     {"fz4", "// fuzzForbidden"}, {"fz5", "[fuzzForbidden]"}, {"fz6", "\"; fuzzForbidden"},
     {"fz7", "$fz0"},          {"fz8", "#fz0"},            {"fz9", "|fuzzForbidden"},
 };
+
+// --- Menucmd scripts -----------------------------------------------------------
+
+// Local lines may end the program ("exit") or reach outside, as the game's
+// own scripts do by design; a script is only run when its lines, and those
+// of every script it runs, set symbols or run scripts named plainly.
+bool runsOnlySafeLines(const char* name, std::set<uint32_t>& seen) {
+    const CMenuCmdScript* script = findMenuCmdScript(name);
+    if (script == nullptr || !seen.insert(script->scriptHash).second) return true;
+    for (const std::vector<std::string>* lines : {&script->cmdLines, &script->rcmdLines}) {
+        for (const std::string& text : *lines) {
+            CConsoleArgs line(text.c_str());
+            if (line.tokenCount == 0 || line.ArgIs(0, "sym")) continue;
+            if (line.ArgIs(0, "menucmd") && line.HasArgs(2) && std::strpbrk(line.Arg(1), "$#") == nullptr &&
+                runsOnlySafeLines(line.Arg(1), seen))
+                continue;
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -366,16 +388,26 @@ bool fuzzMenuCmd(const uint8_t* data, size_t size) {
     clearMenuCmdScripts();
     if (!fuzz::mountMembers(fuzz::splitMembers(data, size, "data/gameScripts/fuzz.txt"))) return true;
     loadMenuCmdScripts("data/gameScripts/fuzz.txt");
-    // The names the file gives its scripts are looked up (what a menu does).
+    // The names the file gives its scripts are looked up and run (what a
+    // menu does), then the queue runs for a few ticks: scripts that run and
+    // queue themselves must end within them.
     const std::string text(reinterpret_cast<const char*>(data), size);
-    int looked = 0;
-    for (size_t at = text.find("Script"); at != std::string::npos && looked < 64; at = text.find("Script", at + 1)) {
+    std::vector<std::string> names;
+    for (size_t at = text.find("Script"); at != std::string::npos && names.size() < 64; at = text.find("Script", at + 1)) {
         CConsoleArgs line(text.substr(at, text.find('\n', at) - at).c_str());
         if (!line.HasArgs(2)) continue;
-        ++looked;
+        names.emplace_back(line.Arg(1));
         if (const CMenuCmdScript* script = findMenuCmdScript(line.Arg(1)))
             for (const std::string& l : script->cmdLines) (void)l.size();
     }
+    for (size_t i = 0, ran = 0; i < names.size() && ran < 8; ++i) {
+        std::set<uint32_t> seen;
+        if (!runsOnlySafeLines(names[i].c_str(), seen)) continue;
+        runMenuCmdScript(names[i].c_str(), static_cast<int>(ran % 3));
+        ++ran;
+    }
+    for (int tick = 0; tick < 4; ++tick) consoleRunPending(1.0f / 60.0f);
+    clearMenuCmdFrameBlocks();
     clearMenuCmdScripts();
     fuzz::resetConsole();
     fuzz::unmountInput();

@@ -283,20 +283,41 @@ TEST_F(Pads, QuickMouseEventsSwitchBackAndSlowOnesDoNot) {
             frame();
         }
         EXPECT_EQ(inputUsingMouseKeyboard(), c.switches);
-        if (c.switches) EXPECT_EQ(queued(), std::vector<std::string>{"menucmd SwitchToMouseKB"});
+        if (c.switches) {
+            EXPECT_EQ(queued(), std::vector<std::string>{"menucmd SwitchToMouseKB"});
+        }
     }
 }
 
 TEST_F(Pads, SwitchingToThePadReturnsTheMenusFocus) {
-    setSavedPadFocusId(7);
-    addInputModeActivity(-31.0f);
-    EXPECT_FALSE(inputUsingMouseKeyboard());
-    EXPECT_EQ(nullMenuLog().calls, std::vector<std::string>{"focusId 7"});
-    setInputMode(false);
-    EXPECT_EQ(nullMenuLog().calls, (std::vector<std::string>{"focusId 7", "focusId 7"}))
-        << "also when the mode stays the pad";
-    setInputMode(true);
-    EXPECT_EQ(nullMenuLog().calls.size(), 2u);
+    struct Case {
+        const char* name;
+        int         saved;   // -100: nothing saved
+        const char* call;    // null: the focus is left alone
+    };
+    const Case cases[] = {
+        {"nothing saved yet", -100, nullptr},
+        {"id 0 is an item like any other", 0, "focusId 0"},
+        {"a saved id", 7, "focusId 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();   // the pads' start state as well
+        setPadBackEnd(&pads_);
+        setPadFocusQuery(testFocus);
+        EXPECT_EQ(savedPadFocusId(), kNoSavedPadFocus);
+        if (c.saved != -100) setSavedPadFocusId(c.saved);
+        const std::vector<std::string> once = c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{};
+        addInputModeActivity(-31.0f);
+        EXPECT_FALSE(inputUsingMouseKeyboard());
+        EXPECT_EQ(nullMenuLog().calls, once);
+        setInputMode(false);
+        std::vector<std::string> twice = once;
+        twice.insert(twice.end(), once.begin(), once.end());
+        EXPECT_EQ(nullMenuLog().calls, twice) << "also when the mode stays the pad";
+        setInputMode(true);
+        EXPECT_EQ(nullMenuLog().calls, twice);
+    }
 }
 
 TEST_F(Pads, AComputerDrivenLocalSlotIsDroppedAtTheNextFrame) {

@@ -18,6 +18,7 @@
 #include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
@@ -278,6 +279,59 @@ TEST_F(GameUi, ArcSelectsTheTargetOfTheHeadingAndTriesNeighboursOnTheReportedSid
         targets[i % 3]->arcFocusOrigin = nullptr;
         ASSERT_TRUE(menuArcFocusStep(ring, 30.0f + 120.0f * static_cast<float>(i % 3)));
         ASSERT_EQ(targets[i % 3]->arcFocusOrigin, ring) << "step " << i;
+    }
+}
+
+// The ring's menu goes while an item it moved the focus to stays focused:
+// the stick must not reach the destroyed ring, whether an arc step or the
+// "radedaMaster" setting made the link.
+TEST_F(GameUi, UnloadingTheArcMasterMenuLeavesNoOriginBehind) {
+    struct Case {
+        const char* name;
+        const char* link;   // console line making the link; null = an arc step
+    };
+    const Case cases[] = {
+        {"arc step", nullptr},
+        {"radedaMaster", "gameui set radedaMaster Second Ring"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        ASSERT_NO_FATAL_FAILURE(Load(
+            "add MenuObject\nset Name Ring FocusRadedaArcStart 0 FocusRadedaArcSizes \"120 120 120\" "
+            "FocusRadedaTargetIDs \"11 12 13\" Focus 10\n"
+            "add MenuObject\nset Name First Focus 11\n"
+            "add MenuObject\nset Name Second Focus 12\n"
+            "add MenuObject\nset Name Third Focus 13\n"));
+        CMenuItem* ring = Root("Ring");
+        Root("First");
+        CMenuItem* second = Root("Second");
+        Root("Third");
+        BootValues();
+        setInputUsingMouseKeyboard(false);
+        ASSERT_TRUE(setFocusId(10));
+        if (c.link == nullptr) {
+            ASSERT_TRUE(menuArcFocusStep(ring, 200.0f));
+        } else {
+            consoleExecute(c.link);
+            ASSERT_TRUE(setFocusId(12));
+        }
+        ASSERT_EQ(second->arcFocusOrigin, ring);
+
+        // The ring's menu is unloaded: the list destroys the root.
+        ring->menuFileName = "ringMenu.txt";
+        for (auto& item : owned)
+            if (item.get() == ring) (void)item.release();
+        unloadMenu("ringMenu");
+        ASSERT_EQ(findMenuItemByName(menuRoots(), "Ring"), nullptr);
+        EXPECT_EQ(second->arcFocusOrigin, nullptr);
+
+        // Pad frames with the stick held and let go: the focus stays put.
+        for (int16_t x : {30000, 0, 30000, 0}) {
+            Pad(x, 0);
+            gameUiUpdate(0.0625f);
+        }
+        EXPECT_EQ(getFocusId(), 12);
     }
 }
 

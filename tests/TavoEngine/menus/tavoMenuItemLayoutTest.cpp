@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoMenuAutoSizer.h"
+#include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/platform/tavoPadSdl.h"
@@ -49,6 +52,7 @@ protected:
         recordScriptReset();
         menuItemsResetForTest();
         autoSizerSetsResetForTest();
+        localizedTextResetForTest();
         setMenuAnchoredAncestors(0);
         consoleCancelAll();
         symTableReset();
@@ -239,6 +243,54 @@ TEST_F(MenuLayout, AnimationKeysMoveScaleAndColourTheItem) {
     EXPECT_TRUE(item.animScripts.empty()) << "an ended script is removed";
 }
 
+// Keys from a script file can hold any number: what is not a number is
+// dropped, and offsets stay within two canvases (1920 x 1080) either way.
+TEST_F(MenuLayout, AnimationKeysThatAreNotNumbersAreDroppedAndOffsetsStayOnTheCanvasRange) {
+    ASSERT_NO_FATAL_FAILURE(Load("add MenuObject\nset Name Moving\n"));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+    struct Case {
+        const char*                                 name;
+        int32_t                                     x, y;   // the item's position
+        std::vector<std::pair<const char*, Vec3>>   vectors;
+        std::vector<std::pair<const char*, float>>  numbers;
+        int                                         offsetX, offsetY;
+    };
+    const Case cases[] = {
+        {"offset beyond the canvas", 100, 40, {{"offset", {1e10f, -1e10f, 0}}}, {}, 3840, -2160},
+        {"offset not a number", 100, 40, {{"offset", {nan, 5.0f, 0}}}, {}, 7, 8},
+        {"offset_x infinite", 100, 40, {}, {{"offset_x", inf}}, 7, 8},
+        {"offset_y beyond the canvas", 100, 40, {}, {{"offset_y", -3e9f}}, 7, -2160},
+        {"pos beyond the canvas", 100, 40, {{"pos", {3e9f, -3e9f, 0}}}, {}, 3740, -2160},
+        {"pos from the far end of int", kLowest, kLowest, {{"pos", {10.0f, 10.0f, 0}}}, {}, 3840, 2160},
+        {"pos not a number", 100, 40, {{"pos", {nan, 10.0f, 0}}}, {}, 7, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMenuItem item(nullptr, "Moving", c.x, c.y, 0);
+        item.offsetX = 7;
+        item.offsetY = 8;
+        item.animScripts.push_back(Script(c.vectors, c.numbers));
+        EXPECT_TRUE(item.UpdateTime(0.1f));
+        EXPECT_EQ(item.offsetX, c.offsetX);
+        EXPECT_EQ(item.offsetY, c.offsetY);
+    }
+
+    // Two finite offsets whose sum is not: dropped; the other keys still apply.
+    CMenuItem item(nullptr, "Moving", 0, 0, 0);
+    item.offsetX = 7;
+    item.animScripts.push_back(Script({{"offset", {3e38f, 1.0f, 0}}, {"scale", {nan, 2.0f, 0}}}, {{"alpha", nan}}));
+    item.animScripts.push_back(Script({{"offset", {3e38f, 2.0f, 0}}}, {{"rotation", 45.0f}}));
+    item.alpha = 0.5f;
+    item.UpdateTime(0.1f);
+    EXPECT_EQ(item.offsetX, 7);
+    EXPECT_EQ(item.offsetY, 3);
+    EXPECT_FLOAT_EQ(item.animScaleX, 1.0f) << "a scale that is not a number is dropped";
+    EXPECT_FLOAT_EQ(item.alpha, 0.5f);
+    EXPECT_FLOAT_EQ(item.rotationKey, 45.0f);
+}
+
 TEST_F(MenuLayout, AutoSizersFromTheirFile) {
     ASSERT_NO_FATAL_FAILURE(Load(
         "add MenuObject\nset Name Sized AutoSizing Tab RenderCB_Text NotAKey Coords \"0 0 40 20\"\n",
@@ -325,6 +377,47 @@ TEST_F(MenuLayout, ClippedTextScrollsAfterItsWaitAndRunsTheEndCommandOnce) {
     EXPECT_EQ(item.RenderCB_YClipConfig[3], 0.0f);
     item.UpdateTime(1.5f);
     EXPECT_FLOAT_EQ(item.RenderCB_YClipConfig[3], -15.0f);
+}
+
+// Text cached under the item's "/cache" name scrolls its own height past
+// the configured lower limit; the end command runs there, once.
+TEST_F(MenuLayout, ClippedCachedTextScrollsByItsHeightAndRunsTheEndCommandAtItsEnd) {
+    Screen(1280, 720);
+    struct Case {
+        const char* name;
+        const char* clip;          // RenderCB_YClipConfig
+        const char* cache;         // "/cache" name, or null
+        float       blockHeight;   // < 0: no block cached under the name
+        float       lower;         // where the scroll stops and the command runs
+    };
+    const Case cases[] = {
+        {"no cached block named", "-30 0 0 0", nullptr, 100.0f, -30.0f},
+        {"the named block is not cached", "-30 0 0 0", "Story", -1.0f, -30.0f},
+        {"the block's height past the limit", "-30 0 0 0", "Story", 100.0f, -130.0f},
+        {"never above 0", "40 60 0 0", "Story", 25.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        std::string options = "/autoscroll 10 /autoScrollWait 0";
+        if (c.cache != nullptr) options += std::string(" /cache ") + c.cache;
+        ASSERT_NO_FATAL_FAILURE(Load(std::string("add MenuObject\nset Name Scroller RenderCB_YClipConfig \"") +
+                                     c.clip + "\"\nset RenderCB_Options \"" + options + "\"\n"));
+        if (c.blockHeight >= 0.0f)
+            wrapToCache(u"", nameHashNoCase("Story"), MenuTextBlock()).height = c.blockHeight;
+        CMenuItem item(nullptr, "Scroller", 0, 0, 0);
+        item.endOfScrollCommand = "sym inc ended";
+        symSet("ended", "0");
+        float firedAt = 1.0f;
+        for (int i = 0; i < 40; ++i) {
+            item.UpdateTime(0.5f);
+            consoleFlushPending();
+            if (firedAt > 0.0f && symGetInt("ended") == 1) firedAt = item.RenderCB_YClipConfig[3];
+        }
+        EXPECT_EQ(item.RenderCB_YClipConfig[3], c.lower);
+        EXPECT_EQ(firedAt, c.lower);
+        EXPECT_EQ(symGetInt("ended"), 1) << "once";
+    }
 }
 
 TEST_F(MenuLayout, FadesAndFocusTransitionsAdvanceOnTheirClocks) {

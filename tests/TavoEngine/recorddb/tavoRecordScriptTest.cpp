@@ -420,6 +420,45 @@ TEST_F(RecordScriptTest, SelfInclusionStopsAtTheBounds) {
     EXPECT_EQ(valueMapOf("Exec").size(), 2u * kRecordScriptMaxDepth);
 }
 
+// Files that run themselves twice stay within 16,384 loads and still did
+// tens of seconds of work: every line failing with a report, or simply
+// many lines or bytes. One outermost load has a budget of lines, bytes and
+// reports; over it, the load is refused with one message.
+TEST_F(RecordScriptTest, OneLoadsWorkIsBoundedAndALoadOverItIsRefusedOnce) {
+    struct Case {
+        const char* fixture;   // tests/fixtures/fuzz/recordScript/<name>, read as fuzz.txt
+        const char* over;      // what the message names
+    };
+    const Case cases[] = {
+        {"execFanBadLines.txt", "errors reported"},
+        {"execFanQuietLines.txt", "lines read"},
+        {"execFanLongLines.txt", "bytes read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        recordScriptReset();
+        recordSetBaseFolder("data/gameScripts");
+        const std::string text =
+            test_packs::readTextFile(fs::path(QUORVEL_FIXTURE_DIR) / "fuzz" / "recordScript" / c.fixture);
+        ASSERT_FALSE(text.empty());
+        script_test::mountScripts({{"data/gameScripts/fuzz.txt", text}});
+        clearConsoleReports();
+        EXPECT_FALSE(root_.ExecLine("exec fuzz.txt"));
+        const std::string message = std::string("Record script load 'data/gameScripts/fuzz.txt' refused: more than ");
+        EXPECT_EQ(lastConsoleReport().find(message), 0u) << lastConsoleReport();
+        EXPECT_NE(lastConsoleReport().find(c.over), std::string::npos) << lastConsoleReport();
+        EXPECT_LE(consoleReportCount(), kRecordScriptMaxReports + 3)
+            << "the message once, the depth and load refusals at most once each";
+
+        // The next load has its own budget.
+        script_test::mountScripts({{"data/gameScripts/small.txt", "valueMap Small = x\n"}});
+        clearConsoleReports();
+        EXPECT_TRUE(root_.ExecLine("exec small.txt"));
+        EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        EXPECT_EQ(valueMapOf("Small").size(), 1u);
+    }
+}
+
 // A file that includes its own folder and queries every record: each pass
 // through the folder used to read every file again with more records to
 // query (quadratic; a 200-byte script kept the load busy for minutes). The

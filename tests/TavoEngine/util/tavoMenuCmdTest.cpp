@@ -15,6 +15,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "consoleTestCommands.h"
 #include "scriptTestUtil.h"
+#include "tests/support/testPacks.h"
 
 namespace {
 
@@ -409,6 +410,49 @@ TEST_F(MenuCmd, SelfRunningScriptsEnd) {
     // The budget belongs to one outermost call.
     runMenuCmdScript("Leaf", 0);
     EXPECT_EQ(sym("leaves"), "999");
+}
+
+// A script's queued lines wait at most once at a time: nested runs of a
+// script that queues itself add no second waiting line, so the queue stays
+// as it is from tick to tick, and a script that queues itself once per
+// tick runs once per tick.
+TEST_F(MenuCmd, ScriptsThatQueueThemselvesKeepOneSetOfLinesWaiting) {
+    loadBase(test_packs::readTextFile(std::string(QUORVEL_FIXTURE_DIR) + "/fuzz/menuCmd/selfQueueing.txt"));
+    struct Case {
+        const char* script;
+        const char* counter;
+        int         waiting;   // lines waiting after every tick
+        const char* total;     // the counter after the first run and six ticks
+    };
+    // Grow nests 16 deep per run; Ping and Pong 8 Pongs per run, and three
+    // runs from the queue per tick.
+    const Case cases[] = {
+        {"Grow", "grows", 1, "112"},
+        {"Ping", "pongs", 3, "152"},
+        {"Tick", "ticks", 1, "7"},
+    };
+    constexpr int kTicks = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        script_test::drainPending();
+        symSet(c.counter, "0");
+        runMenuCmdScript(c.script, 0);
+        EXPECT_EQ(consolePendingLiveCount(), c.waiting);
+        for (int tick = 0; tick < kTicks; ++tick) {
+            consoleRunPending(1.0f / 60.0f);
+            ASSERT_EQ(consolePendingLiveCount(), c.waiting) << "tick " << tick;
+        }
+        EXPECT_EQ(sym(c.counter), c.total);
+    }
+
+    // Two runs before the queue runs queue the lines once; the next tick
+    // queues them again.
+    script_test::drainPending();
+    runMenuCmdScript("Tick", 0);
+    runMenuCmdScript("Tick", 0);
+    EXPECT_EQ(pendingLines(), (std::vector<Pending>{{"menucmd Tick", 0.0f, kLocal}}));
+    consoleRunPending(1.0f / 60.0f);
+    EXPECT_EQ(pendingLines(), (std::vector<Pending>{{"menucmd Tick", 0.0f, kLocal}}));
 }
 
 TEST_F(MenuCmd, AScriptThatReloadsTheScriptsFinishesItsOwnLines) {
