@@ -6,11 +6,13 @@
 #include <system_error>
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/loop/tavoNullGameWindow.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "game/match/mapLoad.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
@@ -52,6 +54,13 @@ void failReplay(const std::string& why) {
     std::fprintf(stderr, "%s\n", g_match.failureLine.c_str());
     std::fflush(stderr);
     quitWithCode(kHeadlessReplayExitCode);
+}
+
+// On the null window nobody can see or hear the match: its frames are not
+// drawn (the match ticks exactly as a drawn one; nothing is recorded).
+void noteUnseen() {
+    if (gameWindowIsHeadless())
+        setFramesUnseen(true);
 }
 
 void headlessMatchCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
@@ -118,6 +127,7 @@ bool headlessMatchRequest(const char* mapName, float seconds) {
     g_match.mapName = mapName;
     g_match.limit = seconds;
     symSetInt("SYS_HeadlessMatch", 1);
+    noteUnseen();
     consoleQueue(("loadmap " + g_match.mapName + " nowait").c_str());
     return true;
 }
@@ -129,6 +139,7 @@ bool headlessReplayRequest(const char* replayName) {
     g_match.mapName = replayName != nullptr ? replayName : "";
     g_match.limit = kHeadlessMatchMaxSeconds;
     symSetInt("SYS_HeadlessMatch", 1);
+    noteUnseen();
     int number = 0;
     if (!isPlainMapName(g_match.mapName.c_str()) || !replayNameNumber(g_match.mapName.c_str(), number)) {
         failReplay("not a replay name (give the name of a file of " + replayFolder() +
@@ -174,4 +185,5 @@ const SHeadlessMatch& headlessMatchState() {
 
 void headlessMatchResetForTest() {
     g_match = SHeadlessMatch();
+    setFramesUnseen(false);
 }
