@@ -56,8 +56,10 @@ void failReplay(const std::string& why) {
     quitWithCode(kHeadlessReplayExitCode);
 }
 
-// On the null window nobody can see or hear the match: its frames are not
-// drawn (the match ticks exactly as a drawn one; nothing is recorded).
+// On the null window nobody can see or hear the match once it runs: its
+// frames are not drawn (the match ticks exactly as a drawn one; nothing is
+// recorded). What comes before it (the start screen, the loading) is drawn
+// as ever.
 void noteUnseen() {
     if (gameWindowIsHeadless())
         setFramesUnseen(true);
@@ -127,7 +129,6 @@ bool headlessMatchRequest(const char* mapName, float seconds) {
     g_match.mapName = mapName;
     g_match.limit = seconds;
     symSetInt("SYS_HeadlessMatch", 1);
-    noteUnseen();
     consoleQueue(("loadmap " + g_match.mapName + " nowait").c_str());
     return true;
 }
@@ -139,7 +140,6 @@ bool headlessReplayRequest(const char* replayName) {
     g_match.mapName = replayName != nullptr ? replayName : "";
     g_match.limit = kHeadlessMatchMaxSeconds;
     symSetInt("SYS_HeadlessMatch", 1);
-    noteUnseen();
     int number = 0;
     if (!isPlainMapName(g_match.mapName.c_str()) || !replayNameNumber(g_match.mapName.c_str(), number)) {
         failReplay("not a replay name (give the name of a file of " + replayFolder() +
@@ -164,6 +164,7 @@ void headlessMatchAfterLoad() {
 void headlessMatchAfterTick() {
     if (!g_match.requested || g_match.reported || !inGame || !inRealMatch || loadingMap)
         return;
+    noteUnseen();
     // A replay runs to its end; only a decided match reports earlier.
     if (!matchOver && (g_match.replay || matchTime < g_match.limit))
         return;
