@@ -69,10 +69,12 @@ function(quorvel_program target)
   target_link_libraries(${target} PRIVATE quorvel_all)
 endfunction()
 
-# quorvel_test(<target> DIR <folder> [ENGINE] [LOCK <resource>] [DEPS <extra libraries...>])
+# quorvel_test(<target> DIR <folder> [ENGINE] [SPLIT_WINDOWS] [LOCK <resource>] [DEPS <extra libraries...>])
 # One test program from the .cpp files of one test folder; its cases are
 # registered with CTest one by one. An ENGINE test program links the engine
-# libraries only (tavo_engine); the others link the game too.
+# libraries only (tavo_engine); the others link the game too. Every process
+# of a test program gets a settings folder of its own
+# (tests/support/processSettingsFolder.cpp), so cases run side by side.
 function(quorvel_test target)
   cmake_parse_arguments(Q "ENGINE;SPLIT_WINDOWS" "DIR;LOCK" "DEPS;SOURCES" ${ARGN})
   if(Q_SOURCES)
@@ -82,8 +84,8 @@ function(quorvel_test target)
   endif()
   if(Q_SPLIT_WINDOWS)
     # Test files that open desktop windows start a private X server per
-    # process; they go into a program of their own that takes turns on the
-    # "x11" lock, while the rest of the folder runs freely.
+    # process (a display number of its own) and go into a program of their
+    # own; its cases run side by side like every other's.
     set(window_srcs "")
     foreach(src ${srcs})
       file(STRINGS ${src} hits REGEX "#include \"tests/support/(privateDisplay|programWindowTest|glWindowTest)\\.h\"")
@@ -97,13 +99,13 @@ function(quorvel_test target)
       if(Q_ENGINE)
         set(pass_engine ENGINE)
       endif()
-      quorvel_test(${target}_windows DIR ${Q_DIR} ${pass_engine} LOCK x11 DEPS ${Q_DEPS} SOURCES ${window_srcs})
+      quorvel_test(${target}_windows DIR ${Q_DIR} ${pass_engine} DEPS ${Q_DEPS} SOURCES ${window_srcs})
     endif()
   endif()
   if(NOT srcs)
     return()
   endif()
-  add_executable(${target} ${srcs})
+  add_executable(${target} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/processSettingsFolder.cpp)
   if(Q_ENGINE)
     set(layer tavo_engine)
   else()

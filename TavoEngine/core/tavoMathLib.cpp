@@ -2,7 +2,6 @@
 
 #include <sleef.h>
 
-float mSqrt(float x)              { return Sleef_sqrtf1_u05purec(x); }
 float mSin(float radians)        { return Sleef_sinf1_u10purec(radians); }
 float mCos(float radians)        { return Sleef_cosf1_u10purec(radians); }
 float mTan(float radians)        { return Sleef_tanf1_u10purec(radians); }

@@ -7,10 +7,12 @@
 // cosine, tangent, arc tangent, arc cosine, power, floor, ceiling and float
 // remainder in the simulation, physics, navigation and the maths types goes
 // through the functions below and nowhere else. They sit on SLEEF's portable
-// scalar routines (the "purec" forms, 1.0 ULP where an accuracy is named,
-// 0.5 ULP for the square root), which compute the same bits on every x86-64
-// build because they use only ordinary IEEE single- and double-precision
-// operations.
+// scalar routines (the "purec" forms, 1.0 ULP where an accuracy is named),
+// which compute the same bits on every x86-64 build because they use only
+// ordinary IEEE single- and double-precision operations. The square root is
+// the exception: IEEE 754 defines it exactly (the one correctly rounded
+// result), so the processor's instruction (one sqrtss) gives the same bits
+// on every machine, and it is inlined here.
 //
 // Any thread may call them (they keep no state). Cosmetic code may use them
 // too; it simply needs not to.
@@ -32,7 +34,7 @@
 #include <cstdint>
 #include <cstring>
 
-float mSqrt(float x);
+inline float mSqrt(float x) { return __builtin_sqrtf(x); }
 float mSin(float radians);
 float mCos(float radians);
 float mTan(float radians);

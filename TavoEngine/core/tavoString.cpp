@@ -107,6 +107,59 @@ bool wildcardMatch(const char* name, const char* pattern) {
     return wildcardCompare(name, core) == 0;
 }
 
+CWildcardPattern::CWildcardPattern(const char* pattern) {
+    if (pattern == nullptr || pattern[0] == '\0' || std::strcmp(pattern, "*") == 0)
+        return;   // all
+    const bool  leading = pattern[0] == '*';
+    const char* rest    = leading ? pattern + 1 : pattern;
+    size_t      length  = std::strlen(rest);
+    const bool  trailing = length > 0 && rest[length - 1] == '*';
+    if (trailing)
+        --length;
+    if (length == 0)
+        return;   // only stars
+    length = std::min(length, kWordLimit);
+    core_.assign(rest, length);
+    for (char& c : core_)
+        c = static_cast<char>(lowerChar(c));
+    if (leading && trailing)
+        kind_ = Kind::inside;
+    else if (leading)
+        kind_ = Kind::suffix;
+    else if (trailing)
+        kind_ = Kind::prefix;
+    else
+        kind_ = core_.find('?') == std::string::npos ? Kind::plain : Kind::wildExact;
+}
+
+bool CWildcardPattern::Matches(const char* name) const {
+    name = orEmpty(name);
+    switch (kind_) {
+    case Kind::all:
+        return true;
+    case Kind::plain: {
+        const size_t n = core_.size();
+        if (std::strlen(name) != n)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (lowerChar(name[i]) != core_[i])
+                return false;
+        return true;
+    }
+    case Kind::wildExact:
+        return wildcardCompare(name, core_.c_str()) == 0;
+    case Kind::prefix:
+        return stristrWild(name, core_.c_str()) == name;
+    case Kind::suffix: {
+        const char* match = stristrWild(name, core_.c_str());
+        return match != nullptr && match + core_.size() == name + std::strlen(name);
+    }
+    case Kind::inside:
+        return stristrWild(name, core_.c_str()) != nullptr;
+    }
+    return false;
+}
+
 bool stringDiffersFrom(const std::string& text, const char* other) {
     return std::strcmp(text.c_str(), other != nullptr ? other : "") != 0;
 }
@@ -596,4 +649,56 @@ std::string typableLatin1FromUtf8(const char* text, size_t length) {
             out.push_back(static_cast<char>(cp));
     }
     return out;
+}
+
+size_t formatFloatFixed(float value, char* buffer) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool     negative = (bits >> 31) != 0;
+    const int      biased   = static_cast<int>((bits >> 23) & 0xFF);
+    const uint32_t fraction = bits & 0x7FFFFF;
+    // value = mantissa x 2^exponent exactly.
+    const uint64_t mantissa = biased == 0 ? fraction : (fraction | 0x800000u);
+    const int      exponent = (biased == 0 ? 1 : biased) - 150;
+    if (biased == 0xFF || exponent > 20) {
+        // Not finite, or 2^44 and above: the C library's formatter.
+        const int n = std::snprintf(buffer, kFloatTextSize, "%f", static_cast<double>(value));
+        return n < 0 ? 0 : std::min(static_cast<size_t>(n), kFloatTextSize - 1);
+    }
+    // The value in millionths, rounded half to even: mantissa x 10^6 < 2^44,
+    // so for exponent >= 0 the product stays below 2^64.
+    uint64_t millionths;
+    const uint64_t scaled = mantissa * 1000000u;
+    if (exponent >= 0) {
+        millionths = scaled << exponent;
+    } else if (-exponent >= 64) {
+        millionths = 0;   // below half a millionth
+    } else {
+        const int      shift = -exponent;
+        const uint64_t whole = scaled >> shift;
+        const uint64_t rest  = scaled & ((uint64_t{1} << shift) - 1);
+        const uint64_t half  = uint64_t{1} << (shift - 1);
+        millionths = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    }
+    char digits[32];
+    size_t n = 0;
+    uint64_t integral = millionths / 1000000u;
+    uint32_t decimals = static_cast<uint32_t>(millionths % 1000000u);
+    char* out = buffer;
+    if (negative)
+        *out++ = '-';
+    do {
+        digits[n++] = static_cast<char>('0' + integral % 10);
+        integral /= 10;
+    } while (integral != 0);
+    while (n > 0)
+        *out++ = digits[--n];
+    *out++ = '.';
+    for (int i = 5; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + decimals % 10);
+        decimals /= 10;
+    }
+    out += 6;
+    *out = '\0';
+    return static_cast<size_t>(out - buffer);
 }

@@ -43,6 +43,31 @@ bool        containsNoCase(const char* text, const char* part);       // part oc
 bool        hasChar(const char* text, char c);                        // c == 0 -> false
 bool        hasBlank(const char* text);                               // space, tab or newline
 bool        hasPathSlash(const char* text);                           // "/" or "\"
+
+// A wildcardMatch pattern taken apart once, for matching many names: the
+// same answers as wildcardMatch (name, pattern) for every name. A plain
+// pattern (no star, no "?") is compared by length and then letters; the
+// scan of stristrWild runs only for a pattern with a star.
+class CWildcardPattern {
+public:
+    explicit CWildcardPattern(const char* pattern);
+    bool Matches(const char* name) const;
+
+private:
+    enum class Kind : uint8_t { all, plain, wildExact, prefix, suffix, inside };
+    Kind        kind_ = Kind::all;
+    std::string core_;   // between the stars, cut like wildcardMatch's; letters lower-cased
+};
+
+// --- Numbers as text -------------------------------------------------------
+// The text of std::snprintf (buffer, size, "%f", double (value)), written
+// into buffer (at least kFloatTextSize bytes) without the C library's
+// formatter for every finite value below 2^44 in size (an exact integer
+// computation of the value in millionths, rounded half to even as printf
+// rounds); larger and non-finite values go through snprintf. Returns the
+// length. Any thread.
+constexpr size_t kFloatTextSize = 64;
+size_t      formatFloatFixed(float value, char* buffer);
 bool        isIntText(const char* text);                              // only digits and "-" ("" -> true)
 bool        isWordSeparator(char c);                                  // white space or ! " ' ( ) , . : ; ?
 int         countChar(const char* text, char c);

@@ -51,7 +51,7 @@ uint32_t placementMask() {
 }
 
 bool suspended() {
-    return (getSessionFlags() & (kSessionNoDraw | kSessionSkipping)) != 0;
+    return sessionDrawsNothing();
 }
 
 // base, or a draw from base .. base + var when var > 0.

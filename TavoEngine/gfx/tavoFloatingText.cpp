@@ -28,7 +28,7 @@ const Channel kChannels[kFloatingTextLists] = {
 };
 
 bool suspended() {
-    return (getSessionFlags() & (kSessionNoDraw | kSessionSkipping)) != 0;
+    return sessionDrawsNothing();
 }
 
 bool sameColour(const Vec4& a, const Vec4& b) {

@@ -58,7 +58,7 @@ void onInstanceReleased(CLinkSet* subscriber, void* instance) {
 }
 
 bool suspendedBySession() {
-    return (getSessionFlags() & (kSessionNoDraw | kSessionSkipping)) != 0;
+    return sessionDrawsNothing();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -50,6 +51,25 @@ size_t osSystemTempFolder(char* buffer, size_t size) {
 bool osIsFolder(const char* path) {
     struct stat st;
     return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool osFileReadable(const char* path) {
+    if (!path)
+        return false;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool readable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (readable && st.st_size > 0) {
+        char piece[512];
+        const off_t size = st.st_size;
+        const size_t tail = size < static_cast<off_t>(sizeof piece) ? static_cast<size_t>(size) : sizeof piece;
+        readable = pread(fd, piece, 1, 0) == 1 &&
+                   pread(fd, piece, tail, size - static_cast<off_t>(tail)) == static_cast<ssize_t>(tail);
+    }
+    close(fd);
+    return readable;
 }
 
 bool osMakeFolders(const char* path) {

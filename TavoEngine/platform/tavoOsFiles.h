@@ -28,6 +28,11 @@ size_t osSystemTempFolder(char* buffer, size_t size);
 // True when the path names an existing folder (links followed).
 bool   osIsFolder(const char* path);
 
+// True when the path names a regular file whose first and last bytes can be
+// read (an empty file reads as readable). Cheap whatever the file's size:
+// it reads two small pieces, not the whole file.
+bool   osFileReadable(const char* path);
+
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool   osMakeFolders(const char* path);
 

@@ -1,5 +1,6 @@
 #include "TavoEngine/util/tavoSymbol.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -147,16 +149,16 @@ void symSetStr(const char* name, const std::string& text) { symSetN(name, text.d
 
 void symSetInt(const char* name, int value) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%d", value);
-    symSet(name, buffer);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);   // the text of "%d"
+    symSetN(name, buffer, static_cast<size_t>(written.ptr - buffer));
 }
 
 void symSetBool(const char* name, bool value) { symSet(name, value ? "1" : "0"); }
 
 void symSetFloat(const char* name, float value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
-    symSet(name, buffer);
+    char buffer[kFloatTextSize];
+    const size_t length = formatFloatFixed(value, buffer);   // the text of "%f"
+    symSetN(name, buffer, length);
 }
 
 namespace {

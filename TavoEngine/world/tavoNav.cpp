@@ -136,7 +136,8 @@ bool loadMesh(int n, const char* path, CNavMeshSlot& slot, std::string& error) {
             error = path + std::string(text);
             return false;
         }
-        if (dtStatusFailed(slot.tileCache.BuildTile(ref, slot.mesh))) {
+        // Its layer was checked against these settings above.
+        if (dtStatusFailed(slot.tileCache.BuildTile(ref, slot.mesh, true))) {
             std::snprintf(text, sizeof(text), ": tile %zu does not build (damaged layer data)", i);
             error = path + std::string(text);
             return false;

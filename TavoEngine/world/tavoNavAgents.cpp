@@ -1,5 +1,6 @@
 #include "TavoEngine/world/tavoNavAgents.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <DetourNavMeshQuery.h>
@@ -43,6 +44,7 @@ struct CPendingRemoval {
 struct CAgentTable {
     CNavAgent                    agents[kNavMaxAgents];
     int                          inUse = 0;
+    std::vector<uint16_t>        live;         // the agents not free, in index order
     dtProximityGrid*             grid  = nullptr;
     std::vector<uint16_t>        active;       // this tick's active agents, moving first
     std::vector<uint8_t>         moving;       // per active entry: in this tick's moving set
@@ -55,16 +57,46 @@ CAgentTable& agentTable() {
     return table;
 }
 
+// What one tick reads of the meshes, looked up once per tick instead of per
+// agent and call: the module, and per agent mesh slot whether it is loaded
+// and its agent radius and height. Set by `navUpdate` before any agent work.
+struct CTickMeshes {
+    CNavModule*         module = nullptr;
+    const CNavMeshSlot* slots[kNavAgentMeshSlots] = {};
+    float               radius[kNavAgentMeshSlots] = {};
+    float               height[kNavAgentMeshSlots] = {};
+    int                 obstacleMeshes = 0;   // meshes an idle agent marks
+};
+CTickMeshes g_tick;
+
+void prepareTick() {
+    g_tick.module = &navModule();
+    const int count = navMeshCount();
+    for (int m = 0; m < kNavAgentMeshSlots; ++m) {
+        g_tick.slots[m] = m < count ? navMeshSlot(m) : nullptr;
+        g_tick.radius[m] = g_tick.slots[m] ? g_tick.slots[m]->settings.agentRadius : 0.0f;
+        g_tick.height[m] = g_tick.slots[m] ? g_tick.slots[m]->settings.agentHeight : 0.0f;
+    }
+    g_tick.obstacleMeshes = count < kNavAgentMeshSlots ? count : kNavAgentMeshSlots;
+}
+
+// The agent query pointed at the mesh, as `navQueryFor` gives it; the
+// query already pointing there (the common case) skips the lookup.
+dtNavMeshQuery* tickQueryFor(int mesh) {
+    const CNavModule& m = *g_tick.module;
+    return m.agentQueryMesh == mesh && m.agentQuery ? m.agentQuery : navQueryFor(mesh);
+}
+
+const dtQueryFilter& tickMoveFilter(const CNavAgent& a) {
+    const CNavModule& m = *g_tick.module;
+    return (a.flags & kNavAgentCostlySoftAreas) ? m.moveFilterB : m.moveFilterA;
+}
+
 CNavAgent* agentAt(int handle) {
     if (handle < 0 || handle >= kNavMaxAgents)
         return nullptr;
     CNavAgent& a = agentTable().agents[handle];
     return a.state == kNavAgentFree ? nullptr : &a;
-}
-
-const dtQueryFilter& moveFilter(const CNavAgent& a) {
-    const CNavModule& m = navModule();
-    return (a.flags & kNavAgentCostlySoftAreas) ? m.moveFilterB : m.moveFilterA;
 }
 
 float distSq2D(const float* a, const float* b) {
@@ -128,23 +160,22 @@ void refreshObstacles(CNavAgent& a) {
         --a.obstacleCountdown;
     if (a.obstacleCountdown > 0)
         return;
-    const CNavMeshSlot* own = navMeshSlot(a.mesh);
-    if (!own)
+    if (!g_tick.slots[a.mesh])
         return;
-    const float height = own->settings.agentHeight;
-    float radius = own->settings.agentRadius;
+    const float height = g_tick.height[a.mesh];
+    float radius = g_tick.radius[a.mesh];
     if (a.flags & kNavAgentWideObstacle)
         radius = radius * kWideObstacleFactor;
     float base[3];
     copy3(base, a.pos);
     base[1] = a.pos[1] - height * 0.5f;
-    const int meshes = navMeshCount() < kNavAgentMeshSlots ? navMeshCount() : kNavAgentMeshSlots;
+    const int meshes = g_tick.obstacleMeshes;
     for (int m = 0; m < meshes; ++m) {
         if (a.obstacles[m])
             continue;
         dtObstacleRef ref = 0;
         // A refusal (tile cache full) leaves the slot empty: tried again next tick.
-        if (navObstacleAdd(m, navToGame(base), radius + navMeshSlot(m)->settings.agentRadius,
+        if (navObstacleAdd(m, navToGame(base), radius + g_tick.radius[m],
                            height * kObstacleHeightFactor, obstacleArea(a, m), ref))
             a.obstacles[m] = ref;
     }
@@ -153,11 +184,12 @@ void refreshObstacles(CNavAgent& a) {
 // --- Planning ------------------------------------------------------------------------
 
 // The nearest polygon within the half-extent (point filter); 0 when none.
-dtPolyRef nearestPoly(dtNavMeshQuery* query, const float* point, float halfExtent, float* found) {
+dtPolyRef nearestPoly(dtNavMeshQuery* query, const float* point, float halfExtent, float* found,
+                      const dtQueryFilter& pointFilter = navModule().pointFilter) {
     const float extent[3] = {halfExtent, halfExtent, halfExtent};
     float scratch[3];
     dtPolyRef ref = 0;
-    if (dtStatusFailed(query->findNearestPoly(point, extent, &navModule().pointFilter, &ref,
+    if (dtStatusFailed(query->findNearestPoly(point, extent, &pointFilter, &ref,
                                               found ? found : scratch)))
         return 0;
     return ref;
@@ -169,8 +201,9 @@ void planPath(CNavAgent& a) {
         // it: it looks for the polygon under its position again, or it
         // could never plan until it was placed anew.
         if (a.corridorCount < 1) {
-            dtNavMeshQuery* query = navQueryFor(a.mesh);
-            const dtPolyRef ref = query ? nearestPoly(query, a.pos, kRecoverHalfExtent, nullptr) : 0;
+            dtNavMeshQuery* query = tickQueryFor(a.mesh);
+            const dtPolyRef ref =
+                query ? nearestPoly(query, a.pos, kRecoverHalfExtent, nullptr, g_tick.module->pointFilter) : 0;
             if (!ref)
                 return;
             a.corridor[0] = ref;
@@ -196,12 +229,12 @@ void planPath(CNavAgent& a) {
         // rebuilt tile gives its polygons new references).
         a.requestId = 0;
         a.state = kNavAgentNeedPath;
-        dtNavMeshQuery* query = navQueryFor(a.mesh);
-        const dtQueryFilter* filter = &navModule().pointFilter;
+        dtNavMeshQuery* query = tickQueryFor(a.mesh);
+        const dtQueryFilter* filter = &g_tick.module->pointFilter;
         if (!query)
             return;
         if (a.corridorCount < 1 || !query->isValidPolyRef(a.corridor[0], filter)) {
-            const dtPolyRef ref = nearestPoly(query, a.pos, kRecoverHalfExtent, nullptr);
+            const dtPolyRef ref = nearestPoly(query, a.pos, kRecoverHalfExtent, nullptr, *filter);
             if (!ref) {
                 a.state = kNavAgentIdle;
                 return;
@@ -210,7 +243,7 @@ void planPath(CNavAgent& a) {
             a.corridorCount = 1;
         }
         if (!query->isValidPolyRef(a.targetRef, filter)) {
-            const dtPolyRef ref = nearestPoly(query, a.target, kRecoverHalfExtent, nullptr);
+            const dtPolyRef ref = nearestPoly(query, a.target, kRecoverHalfExtent, nullptr, *filter);
             if (!ref) {
                 a.state = kNavAgentIdle;
                 return;
@@ -234,16 +267,15 @@ void planPath(CNavAgent& a) {
 
 void findNeighbours(CNavAgent& a, int self) {
     CAgentTable& t = agentTable();
-    const CNavMeshSettings& mine = navMeshSlot(a.mesh)->settings;
-    const float range = kNeighbourRangeRadii * mine.agentRadius;
+    const float range = kNeighbourRangeRadii * g_tick.radius[a.mesh];
+    const float height = g_tick.height[a.mesh];
 
-    dtNavMeshQuery* query = navQueryFor(a.mesh);
+    dtNavMeshQuery* query = tickQueryFor(a.mesh);
     if (query) {
         const float quarter = range * 0.25f;
-        if (distSq2D(a.pos, a.boundary.getCenter()) > quarter * quarter ||
-            !a.boundary.isValid(query, &moveFilter(a)))
-            a.boundary.update(a.corridorCount > 0 ? a.corridor[0] : 0, a.pos, range, query,
-                              &moveFilter(a));
+        const dtQueryFilter& filter = tickMoveFilter(a);
+        if (distSq2D(a.pos, a.boundary.getCenter()) > quarter * quarter || !a.boundary.isValid(query, &filter))
+            a.boundary.update(a.corridorCount > 0 ? a.corridor[0] : 0, a.pos, range, query, &filter);
     }
 
     unsigned short ids[kNavMaxNeighbours];
@@ -254,8 +286,8 @@ void findNeighbours(CNavAgent& a, int self) {
         if (ids[i] == self)
             continue;
         const CNavAgent& other = t.agents[t.active[ids[i]]];
-        const float otherHeight = navMeshSlot(other.mesh)->settings.agentHeight;
-        if (mAbs(a.pos[1] - other.pos[1]) >= (mine.agentHeight + otherHeight) * 0.5f)
+        const float otherHeight = g_tick.height[other.mesh];
+        if (mAbs(a.pos[1] - other.pos[1]) >= (height + otherHeight) * 0.5f)
             continue;
         if (distSq2D(a.pos, other.pos) > range * range)
             continue;
@@ -267,8 +299,8 @@ void findNeighbours(CNavAgent& a, int self) {
 
 // False when the agent cannot steer this tick (it then plans again).
 bool steerAgent(CNavAgent& a, float dt) {
-    const CNavModule& m = navModule();
-    dtNavMeshQuery* query = navQueryFor(a.mesh);
+    const CNavModule& m = *g_tick.module;
+    dtNavMeshQuery* query = tickQueryFor(a.mesh);
     if (!query || a.corridorCount < 1) {
         a.state = kNavAgentNeedPath;
         return false;
@@ -325,7 +357,7 @@ bool steerAgent(CNavAgent& a, float dt) {
     // A ray toward the last corner, pushed out to at least 30 agent radii,
     // finds shortcuts across the corridor's first polygons.
     const float* last = &verts[3 * (count - 1)];
-    const float reach = kRayReachRadii * navMeshSlot(a.mesh)->settings.agentRadius;
+    const float reach = kRayReachRadii * g_tick.radius[a.mesh];
     const float offX = last[0] - a.pos[0];
     const float offZ = last[2] - a.pos[2];
     const float d = mSqrt(offX * offX + offZ * offZ) + 0.01f;
@@ -334,7 +366,7 @@ bool steerAgent(CNavAgent& a, float dt) {
     float t = 0.0f, normal[3];
     dtPolyRef rayPolys[kRayMaxPolys];
     int rayCount = 0;
-    if (dtStatusSucceed(query->raycast(a.corridor[0], a.pos, rayEnd, &moveFilter(a), &t, normal,
+    if (dtStatusSucceed(query->raycast(a.corridor[0], a.pos, rayEnd, &tickMoveFilter(a), &t, normal,
                                        rayPolys, &rayCount, kRayMaxPolys)) &&
         t > kRayPassed && rayCount > 1)
         a.corridorCount = dtMergeCorridorStartShortcut(a.corridor, a.corridorCount, kNavCorridorMax,
@@ -351,7 +383,7 @@ bool steerAgent(CNavAgent& a, float dt) {
 
 void separate(CNavAgent& a) {
     const CAgentTable& t = agentTable();
-    const float r = navMeshSlot(a.mesh)->settings.agentRadius;
+    const float r = g_tick.radius[a.mesh];
     float sumX = 0.0f, sumZ = 0.0f, weight = 0.0f;
     for (int i = 0; i < a.neighbourCount; ++i) {
         const CNavAgent& other = t.agents[t.active[a.neighbours[i]]];
@@ -378,13 +410,13 @@ void moveAgent(CNavAgent& a, float dt) {
     for (int i = 0; i < 3; ++i)
         next[i] = a.pos[i] + a.vel[i] * dt;
     copy3(a.prevVel, a.vel);
-    dtNavMeshQuery* query = navQueryFor(a.mesh);
+    dtNavMeshQuery* query = tickQueryFor(a.mesh);
     if (!query || a.corridorCount < 1)
         return;
     float result[3];
     dtPolyRef visited[kNavCorridorMax];
     int visitedCount = 0;
-    if (dtStatusFailed(query->moveAlongSurface(a.corridor[0], a.pos, next, &moveFilter(a), result,
+    if (dtStatusFailed(query->moveAlongSurface(a.corridor[0], a.pos, next, &tickMoveFilter(a), result,
                                                visited, &visitedCount, kNavCorridorMax)))
         return;
     a.corridorCount = dtMergeCorridorStartMoved(a.corridor, a.corridorCount, kNavCorridorMax,
@@ -428,6 +460,8 @@ bool navAgentsInit() {
     for (CNavAgent& a : t.agents)
         a.Clear();
     t.inUse = 0;
+    t.live.clear();
+    t.live.reserve(kNavMaxAgents);
     t.removals.clear();
     t.active.reserve(kNavMaxAgents);
     t.moving.reserve(kNavMaxAgents);
@@ -446,6 +480,7 @@ void navAgentsShutdown() {
     for (CNavAgent& a : t.agents)
         a.Clear();
     t.inUse = 0;
+    t.live.clear();
     t.removals.clear();
     if (t.grid)
         dtFreeProximityGrid(t.grid);
@@ -487,6 +522,8 @@ int navAgentCreate(int mesh, uint8_t flags, NavSteerFn steer, void* owner) {
         a.steer = steer;
         a.owner = owner;
         ++t.inUse;
+        t.live.insert(std::lower_bound(t.live.begin(), t.live.end(), static_cast<uint16_t>(i)),
+                      static_cast<uint16_t>(i));
         if (t.inUse > kNavAgentWarnAbove)
             runWarning();
         return i;
@@ -500,7 +537,11 @@ void navAgentRelease(int& handle) {
     if (CNavAgent* a = agentAt(handle)) {
         removeObstacles(*a);
         a->Clear();
-        --agentTable().inUse;
+        CAgentTable& t = agentTable();
+        --t.inUse;
+        const auto at = std::lower_bound(t.live.begin(), t.live.end(), static_cast<uint16_t>(handle));
+        if (at != t.live.end() && *at == handle)
+            t.live.erase(at);
     }
     handle = -1;
 }
@@ -591,23 +632,27 @@ void navUpdate(float dt) {
     if (!t.grid)
         return;
     retryRemovals();
+    prepareTick();
 
     // 1. Obstacles of the agents that stand; the active list, moving first.
+    // Only the live agents are walked, in index order: a free slot holds no
+    // obstacle (its release removed them) and never joins the list.
     t.active.clear();
-    for (int pass = 0; pass < 2; ++pass)
-        for (int i = 0; i < kNavMaxAgents; ++i) {
-            CNavAgent& a = t.agents[i];
-            if (pass == 0) {
-                if (a.state == kNavAgentFree || a.state == kNavAgentStopped)
-                    removeObstacles(a);
-                else if (a.state == kNavAgentIdle && navMeshSlot(a.mesh))
-                    refreshObstacles(a);
-            }
-            if (!navMeshSlot(a.mesh) || a.state == kNavAgentFree || a.state == kNavAgentStopped)
-                continue;
-            if ((pass == 0) == (a.state == kNavAgentMoving))
-                t.active.push_back(static_cast<uint16_t>(i));
-        }
+    for (const uint16_t i : t.live) {
+        CNavAgent& a = t.agents[i];
+        if (a.state == kNavAgentStopped)
+            removeObstacles(a);
+        else if (a.state == kNavAgentIdle && g_tick.slots[a.mesh])
+            refreshObstacles(a);
+        if (a.state == kNavAgentMoving && g_tick.slots[a.mesh])
+            t.active.push_back(i);
+    }
+    for (const uint16_t i : t.live) {
+        const CNavAgent& a = t.agents[i];
+        if (g_tick.slots[a.mesh] && a.state != kNavAgentFree && a.state != kNavAgentStopped &&
+            a.state != kNavAgentMoving)
+            t.active.push_back(i);
+    }
     const int active = static_cast<int>(t.active.size());
 
     // 2. Obstacle changes reach the meshes; 3. the path searches advance.
@@ -622,7 +667,7 @@ void navUpdate(float dt) {
     t.grid->clear();
     for (int k = 0; k < active; ++k) {
         const CNavAgent& a = t.agents[t.active[k]];
-        const float r = navMeshSlot(a.mesh)->settings.agentRadius;
+        const float r = g_tick.radius[a.mesh];
         t.grid->addItem(static_cast<unsigned short>(k), a.pos[0] - r, a.pos[2] - r, a.pos[0] + r,
                         a.pos[2] + r);
     }

@@ -275,7 +275,7 @@ bool CNavTileCache::PaintObstacles(dtCompressedTileRef ref, dtTileCacheLayer& la
     return any;
 }
 
-dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh) {
+dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh, bool layerChecked) {
     if (!tiles_ || !navMesh)
         return DT_FAILURE | DT_INVALID_PARAM;
     const dtCompressedTile* tile = tiles_->getTileByRef(ref);
@@ -289,10 +289,11 @@ dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh) {
                                                  tile->dataSize, &bc.layer);
     if (dtStatusFailed(status))
         return status;
-    PaintObstacles(ref, *bc.layer, header.bmin);
+    const bool painted = PaintObstacles(ref, *bc.layer, header.bmin);
     // Painted areas change the regions, so the limits are checked on what
     // is about to be built, not only when the mesh file was read.
-    if (!navLayerRegionsFit(header.width, header.height, bc.layer->heights, bc.layer->areas, walkableClimbVx))
+    if ((painted || !layerChecked) &&
+        !navLayerRegionsFit(header.width, header.height, bc.layer->heights, bc.layer->areas, walkableClimbVx))
         return DT_FAILURE | DT_BUFFER_TOO_SMALL;
 
     status = dtBuildTileCacheRegions(&alloc_, *bc.layer, walkableClimbVx);

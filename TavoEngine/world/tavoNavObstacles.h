@@ -129,7 +129,10 @@ public:
     // also when it fails (the block is then freed).
     dtStatus    AddTile(uint8_t* block, int blockSize, dtCompressedTileRef* ref);
     // (Re)builds one polygon tile, or every stored tile, into navMesh.
-    dtStatus    BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh);
+    // layerChecked: the tile's layer passed checkNavTileLayerGrids with
+    // this cache's settings (the mesh loader's first build); unless an
+    // obstacle is painted into it the region limits need no second check.
+    dtStatus    BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh, bool layerChecked = false);
     dtStatus    BuildAllTiles(dtNavMesh* navMesh);
 
     // Cylinder obstacle standing on pos; area is kNavAreaSoftObstacle or

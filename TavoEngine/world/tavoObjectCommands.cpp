@@ -113,7 +113,7 @@ CPhysObj* stateObject(const CConsoleArgs& args, CBaseObject* context, int& b) {
 }
 
 void stateDoOnNearby(CPhysObj& object, const CConsoleArgs& args, int b) {
-    const char* pattern = args.Arg(b + 2);
+    const CWildcardPattern pattern(args.Arg(b + 2));   // taken apart once for all the objects
     const float radius  = args.ArgFloat(b + 3);
     const char* trigger = args.Arg(b + 4);
     const Vec3  centre  = object.Position();
@@ -121,7 +121,7 @@ void stateDoOnNearby(CPhysObj& object, const CConsoleArgs& args, int b) {
     const int count = all.Count();   // objects made by the triggers are not visited
     for (int i = 0; i < count && i < all.Count(); ++i) {
         CPhysObj* other = all.At(i);
-        if (other->IsDead() || !wildcardMatch(other->GetTypeName(), pattern)) continue;
+        if (other->IsDead() || !pattern.Matches(other->GetTypeName())) continue;
         if (vec3Length(other->Position() - centre) < radius) other->Trigger(trigger, nullptr);
     }
 }

@@ -142,6 +142,22 @@ bool setSessionWindowMoving(bool on) {
     return before;
 }
 
+namespace {
+bool g_framesUnseen = false;
+}  // namespace
+
+void setFramesUnseen(bool unseen) {
+    g_framesUnseen = unseen;
+}
+
+bool framesUnseen() {
+    return g_framesUnseen;
+}
+
+bool sessionDrawsNothing() {
+    return g_framesUnseen || (sessionRecord().flags & (kSessionNoDraw | kSessionSkipping)) != 0;
+}
+
 bool isSlotPresent(int slot) {
     if (slot < 0 || slot > 7) return false;
     return (sessionRecord().flags & (1u << (kSessionSlotShift + slot))) != 0;

@@ -125,6 +125,17 @@ void     setSessionSkipping(bool on);                 // 0x20
 bool     setSessionWindowMoving(bool on);             // 0x04; returns whether it was set before
 bool     isSlotPresent(int slot);                     // bit 24 + slot; false outside 0..7
 
+// Nobody can see or hear this run (the headless program's match): no frame
+// is drawn and what only shows or sounds is not made (particles, decals,
+// floating texts, the event feed). Unlike the no-draw flag it is not part
+// of the session's flags, so it is never recorded into a replay and the
+// match ticks exactly as a drawn one. Process-wide; off until switched on.
+void     setFramesUnseen(bool unseen);
+bool     framesUnseen();
+// Nothing this frame is seen: frames unseen, or the session's no-draw
+// (0x04) or frame-skipping (0x20) flag.
+bool     sessionDrawsNothing();
+
 // Per world update, and the level clear's part.
 extern float matchTime;
 extern float previousMatchTime;

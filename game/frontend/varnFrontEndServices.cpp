@@ -144,7 +144,7 @@ void setDowntime(int seconds, const char* reason) {
 void eventFeedAdd(int kind, int value, const char* text1, const char* text2) {
     // The feed is only seen: nothing is added while the session draws
     // nothing or skips frames.
-    if ((getSessionFlags() & (kSessionNoDraw | kSessionSkipping)) != 0) return;
+    if (sessionDrawsNothing()) return;
     record("eventFeedAdd", {num(kind), num(value), text(text1), text(text2)});
 }
 

@@ -6,11 +6,13 @@
 #include <system_error>
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/loop/tavoNullGameWindow.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "game/match/mapLoad.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
@@ -52,6 +54,15 @@ void failReplay(const std::string& why) {
     std::fprintf(stderr, "%s\n", g_match.failureLine.c_str());
     std::fflush(stderr);
     quitWithCode(kHeadlessReplayExitCode);
+}
+
+// On the null window nobody can see or hear the match once it runs: its
+// frames are not drawn (the match ticks exactly as a drawn one; nothing is
+// recorded). What comes before it (the start screen, the loading) is drawn
+// as ever.
+void noteUnseen() {
+    if (gameWindowIsHeadless())
+        setFramesUnseen(true);
 }
 
 void headlessMatchCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
@@ -153,6 +164,7 @@ void headlessMatchAfterLoad() {
 void headlessMatchAfterTick() {
     if (!g_match.requested || g_match.reported || !inGame || !inRealMatch || loadingMap)
         return;
+    noteUnseen();
     // A replay runs to its end; only a decided match reports earlier.
     if (!matchOver && (g_match.replay || matchTime < g_match.limit))
         return;
@@ -174,4 +186,5 @@ const SHeadlessMatch& headlessMatchState() {
 
 void headlessMatchResetForTest() {
     g_match = SHeadlessMatch();
+    setFramesUnseen(false);
 }

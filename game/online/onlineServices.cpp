@@ -1,8 +1,8 @@
 #include "game/online/onlineServices.h"
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/tavoDigest.h"
 #include "TavoEngine/net/tavoBackend.h"
+#include "TavoEngine/platform/tavoOsFiles.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 
@@ -27,14 +27,15 @@ bool selfInstallAndUnpack(const char* /*productName*/, bool /*useApplicationData
     ++g_online.log.selfInstalls;
     g_online.channel = canary;
 
-    // The program's own file must be readable whole: it carries the
-    // appended archive that the installation unpacks.
+    // The program's own file must be readable to its end: it carries the
+    // appended archive that the installation unpacks. Nothing is unpacked
+    // here, so reading its first and last bytes is the whole check; the
+    // program is hashed only where its digest is needed (programDigest).
     const std::string path = g_online.programFileOverride.empty() ? processSelfPath()
                                                                   : g_online.programFileOverride;
     if (path.empty())
         return false;
-    uint8_t digest[kMd5Size];
-    return md5File(path.c_str(), digest);
+    return osFileReadable(path.c_str());
 }
 
 int releaseChannel() {

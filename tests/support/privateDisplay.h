@@ -6,8 +6,9 @@
 // number of its own choosing, and points DISPLAY at it, so no window
 // appears on a developer's desktop and no window manager moves anything.
 // It is stopped when the test program ends. Without Xvfb the tests use
-// DISPLAY when there is one and skip otherwise. Test files that open
-// windows run under the CTest resource lock "x11" (tests/CMakeLists.txt).
+// DISPLAY when there is one and skip otherwise. Each test process has its
+// own server and settings folder, so window tests run side by side
+// (tests/CMakeLists.txt).
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,10 @@ inline pid_t& xvfbPid() {
     return pid;
 }
 
-// Starts Xvfb; true once DISPLAY names it.
-inline bool startXvfb() {
-    if (access(kXvfb, X_OK) != 0)
-        return false;
+// Starts Xvfb on one display number; true once DISPLAY names it. False when
+// the number is taken (the server refuses it: its lock file is made
+// atomically) or the server cannot run.
+inline bool startXvfbOn(int display) {
     int fds[2];
     if (pipe(fds) != 0)
         return false;
@@ -53,13 +54,16 @@ inline bool startXvfb() {
             dup2(devnull, 1);
             dup2(devnull, 2);
         }
+        const std::string name = ":" + std::to_string(display);
         const std::string fd = std::to_string(fds[1]);
-        execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
+        // No reset when the last client leaves: a server that resets turns
+        // away (connection reset) whoever connects meanwhile, which a busy
+        // machine makes likely when a probe's connection has just closed.
+        execl(kXvfb, "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
-    xvfbPid() = pid;
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
     while (poll(&p, 1, 10000) > 0) {
@@ -69,10 +73,28 @@ inline bool startXvfb() {
         number.push_back(c);
     }
     close(fds[0]);
-    if (number.empty())
+    if (number.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
         return false;
+    }
+    xvfbPid() = pid;
     setenv("DISPLAY", (":" + number).c_str(), 1);
     return true;
+}
+
+// Test processes run side by side, each with a server of its own: each
+// asks for display numbers of its own choosing (spread by its process id)
+// instead of letting servers that start at the same moment race for the
+// lowest free one.
+inline bool startXvfb() {
+    if (access(kXvfb, X_OK) != 0)
+        return false;
+    const int spread = static_cast<int>(getpid() % 4000);
+    for (int attempt = 0; attempt < 16; ++attempt)
+        if (startXvfbOn(100 + (spread + attempt * 257) % 4000))
+            return true;
+    return false;
 }
 
 class XvfbEnvironment : public testing::Environment {

@@ -278,16 +278,26 @@ bool CEngineApp::Update() {
     s.skippedTime = 0.0f;
     countFrame();
 
+    // Where nobody can see the frame (the headless program's match), what
+    // only shows is neither advanced nor drawn: particles, camera shake,
+    // decals, floating texts, post effects and the frame itself. Nothing
+    // of it feeds the match.
+    const bool seen = !framesUnseen();
     UpdateObjects(stepUsed);
-    particlesFrameUpdate(scaled, paused);
-    updateCameraShake(scaled);
-    updateDecals(scaled);
+    if (seen) {
+        particlesFrameUpdate(scaled, paused);
+        updateCameraShake(scaled);
+        updateDecals(scaled);
+    }
     updateMenus(acc);
-    updateFloatingTexts(scaled);
+    if (seen)
+        updateFloatingTexts(scaled);
     drainDelayedChatLines();
     updateFloatingNotices(acc);
-    updatePostEffects(scaled);
-    renderFrame();
+    if (seen) {
+        updatePostEffects(scaled);
+        renderFrame();
+    }
     return false;
 }
 

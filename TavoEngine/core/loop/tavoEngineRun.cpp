@@ -36,7 +36,12 @@
 
 namespace {
 
-uint8_t g_programDigest[kMd5Size] = {};
+// The program file and its digest, computed the first time it is asked
+// for: hashing the whole program file is the slowest step of start-up, and
+// only the game-server join needs it.
+std::string g_programPath;
+uint8_t     g_programDigest[kMd5Size] = {};
+bool        g_programDigestDone = false;
 
 bool basePackMounted(const CGameSettings& settings) {
     const std::string path = settings.BasePackPath();
@@ -51,6 +56,10 @@ bool basePackMounted(const CGameSettings& settings) {
 }  // namespace
 
 const uint8_t* programDigest() {
+    if (!g_programDigestDone) {
+        g_programDigestDone = true;
+        md5File(g_programPath.empty() ? nullptr : g_programPath.c_str(), g_programDigest);
+    }
     return g_programDigest;
 }
 
@@ -73,7 +82,8 @@ int engineRun(int argc, const char* const* argv) {
 
     // Engine start.
     startupServices().PrepareGameTables();
-    md5File(program.c_str(), g_programDigest);
+    g_programPath = program;   // its digest is computed when first asked for
+    g_programDigestDone = false;
     installCrashHandler(program.c_str());
     CGameSettings* settings = new CGameSettings();   // the one settings object, never destroyed
 

@@ -14,8 +14,8 @@
 //   1. the program path goes to the settings store ("Exe"); the browser
 //      command stays the desktop's launcher; the browser log-in's web
 //      server is started;
-//   2. the game's unit lists, the program digest (MD5 of the program
-//      file), the crash handler, the settings object (`CGameSettings`,
+//   2. the game's unit lists, the program file for its digest (the MD5 of
+//      the program file, computed when first asked for), the crash handler, the settings object (`CGameSettings`,
 //      never destroyed);
 //   3. the application's `ParseCommandLine`: "/version" and the patcher's
 //      relaunch and uninstall end the program here, before any window;
@@ -76,7 +76,8 @@ int            engineRun(int argc, const char* const* argv);
 void           engineShutdown();
 
 // The MD5 of the program file, all zero when it could not be read (the
-// game-server join message carries it).
+// game-server join message carries it). The file is hashed once, at the
+// first call, not at start-up.
 const uint8_t* programDigest();
 
 // The text of the "Corrupt Executable" box.

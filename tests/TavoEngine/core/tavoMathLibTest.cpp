@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "TavoEngine/core/tavoMathLib.h"
 
@@ -47,7 +48,7 @@ TEST(MathLib, UnaryMatchesReference) {
         {"atan", mAtan, refAtan, -50.0f, 50.0f, 1},
         {"acos", mAcos, refAcos, -1.0f, 1.0f, 1},
         {"asin", mAsin, refAsin, -1.0f, 1.0f, 1},
-        {"sqrt", mSqrt, refSqrt, 0.0f, 1e6f, 1},
+        {"sqrt", mSqrt, refSqrt, 0.0f, 1e6f, 0},   // exact: the one correctly rounded result
         {"floor", mFloor, refFloor, -1000.0f, 1000.0f, 0},
         {"ceil", mCeil, refCeil, -1000.0f, 1000.0f, 0},
     };
@@ -61,6 +62,23 @@ TEST(MathLib, UnaryMatchesReference) {
             ASSERT_LE(ulpDistance(got, expect), c.maxUlps) << "x = " << x << " got " << got << " expected " << expect;
         }
     }
+}
+
+// The square root is exact in IEEE arithmetic: over every binade of the
+// floats (subnormals and the largest included) it must give the correctly
+// rounded result, which the double square root rounded to float is.
+TEST(MathLib, SqrtIsCorrectlyRoundedEverywhere) {
+    uint32_t bits = 1;
+    while (bits < 0x7F800000u) {
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        const float expect = static_cast<float>(std::sqrt(static_cast<double>(x)));
+        ASSERT_EQ(floatBits(mSqrt(x)), floatBits(expect)) << "x bits 0x" << std::hex << bits;
+        bits += 4093;   // a prime stride: every binade, varied mantissas
+    }
+    EXPECT_EQ(floatBits(mSqrt(0.0f)), floatBits(0.0f));
+    EXPECT_EQ(floatBits(mSqrt(-0.0f)), floatBits(-0.0f));
+    EXPECT_TRUE(std::isinf(mSqrt(INFINITY)));
 }
 
 TEST(MathLib, BinaryMatchesReference) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -62,7 +64,30 @@ TEST(StringSearch, WildcardMatchPatterns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(wildcardMatch(c.text, c.pattern), c.match);
+        EXPECT_EQ(CWildcardPattern(c.pattern).Matches(c.text), c.match);
     }
+}
+
+// A pattern taken apart once answers as wildcardMatch does, for every pair
+// of a set of names and patterns chosen to hit each form and its edges
+// (case, "?", lengths, the scan's no-retry rule, null and empty names, the
+// cut at 127 characters).
+TEST(StringSearch, PatternTakenApartOnceAgreesWithWildcardMatch) {
+    const std::string longName(127, 'a');
+    const std::string longPlain(300, 'a');
+    const char* names[] = {"VarnTitan", "varntitan", "VARNTITAN", "VarnTitans", "VarnTita", "xVarnTitan",
+                           "aab", "ab", "", nullptr, "Tank_2", "MyTank", "TankTank", "t?nk", "tank",
+                           longName.c_str()};
+    const std::string patterns[] = {"VarnTitan", "varntitan", "varn?itan", "Varn*", "*Titan", "*rnTi*", "ab",
+                                    "*ab", "ab*", "*ab*", "", "*", "**", "?", "t?nk", "*t?nk", "tank*",
+                                    longPlain, "*" + longPlain, longPlain + "*"};
+    for (const std::string& pattern : patterns) {
+        const CWildcardPattern taken(pattern.c_str());
+        for (const char* name : names)
+            EXPECT_EQ(taken.Matches(name), wildcardMatch(name, pattern.c_str()))
+                << "name \"" << (name ? name : "(null)") << "\" pattern \"" << pattern << "\"";
+    }
+    EXPECT_TRUE(CWildcardPattern(nullptr).Matches("any"));
 }
 
 TEST(StringSearch, WildcardMatchCutsLongPatternTo127) {
@@ -352,6 +377,71 @@ TEST(StringConvert, FileNamesAndPrefixes) {
 }
 
 // --- numbers to text -----------------------------------------------------------
+
+// The float formatter writes the text "%f" gives, on a table of values
+// that show the rounding (half to even at the sixth decimal, carries into
+// the integer part), signs (negative zero, negatives rounding to zero),
+// subnormals, the edge where it hands over to snprintf, and non-finite
+// values; then on a million random bit patterns.
+std::string printfF(float v) {
+    char buffer[kFloatTextSize];
+    std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(v));
+    return buffer;
+}
+
+std::string fixedF(float v) {
+    char buffer[kFloatTextSize];
+    const size_t n = formatFloatFixed(v, buffer);
+    EXPECT_EQ(n, std::strlen(buffer));
+    return buffer;
+}
+
+TEST(StringNumbers, FloatFormatterWritesWhatPrintfWrites) {
+    struct Case { const char* name; float value; const char* text; };
+    const Case cases[] = {
+        {"zero",                         0.0f,           "0.000000"},
+        {"negative zero",                -0.0f,          "-0.000000"},
+        {"one",                          1.0f,           "1.000000"},
+        {"a tenth (not exact)",          0.1f,           "0.100000"},
+        {"half a millionth, tie to even", 0.0000005f,    "0.000000"},
+        {"negative tiny",                -1e-9f,         "-0.000000"},
+        {"carry into the integer",       0.9999996f,     "1.000000"},
+        {"large below the hand-over",    17592186044415.0f, "17592186044416.000000"},
+        {"hand-over to snprintf",        17592186044416.0f, "17592186044416.000000"},
+        {"largest float",                3.4028235e38f,  "340282346638528859811704183484516925440.000000"},
+        {"smallest subnormal",           1.4e-45f,       "0.000000"},
+        {"negative fraction",            -2.5f,          "-2.500000"},
+        {"a typical fill",               0.73f,          "0.730000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fixedF(c.value), c.text);
+        EXPECT_EQ(fixedF(c.value), printfF(c.value));
+    }
+    for (const float v : {INFINITY, -INFINITY, NAN, -NAN})
+        EXPECT_EQ(fixedF(v), printfF(v));
+
+    // Ties at the sixth decimal: k + 0.5 millionths for exactly representable k/2^n.
+    for (int i = 0; i < 4096; ++i) {
+        const float v = static_cast<float>(i) / 2048.0f / 1024.0f;   // multiples of 2^-21
+        ASSERT_EQ(fixedF(v), printfF(v)) << i;
+    }
+
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 1000000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        uint32_t bits = static_cast<uint32_t>(state >> 32);
+        // Three in four draws are kept to the exponents most values have
+        // (2^-30 to 2^50), the rest are any bit pattern.
+        if ((state & 3) != 0)
+            bits = (bits & 0x807FFFFFu) | ((97u + static_cast<uint32_t>(state >> 8) % 80u) << 23);
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        ASSERT_EQ(fixedF(v), printfF(v)) << "bits 0x" << std::hex << bits;
+    }
+}
 
 TEST(StringNumbers, IntToGroupedStringWithComma) {
     setLanguageUsesDotSeparator(false);

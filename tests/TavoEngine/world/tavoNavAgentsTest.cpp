@@ -441,6 +441,46 @@ TEST_F(NavAgents, NeighboursArePushedApart) {
     ASSERT_EQ(navAgent(a.handle)->neighbourCount, 1);
 }
 
+// The tick walks only the agents in use, in index order, whatever order
+// their slots were taken and given back in: steering runs in handle order,
+// a released agent is never steered, and a reused slot is walked again.
+std::vector<int>& steerOrder() {
+    static std::vector<int> order;
+    return order;
+}
+
+void recordSteer(void* owner, Vec3& velocity, const Vec3* corners, int count, float dt) {
+    steerOrder().push_back(static_cast<CWalker*>(owner)->handle);
+    seekFirstCorner(owner, velocity, corners, count, dt);
+}
+
+TEST_F(NavAgents, TickWalksAgentsInUseInIndexOrder) {
+    CWalker w[5];
+    auto start = [](CWalker& walker, float y) {
+        walker.handle = navAgentCreate(0, 0, recordSteer, &walker);
+        navAgentSetPosition(walker.handle, Vec3{-16, y, 0});
+        ASSERT_TRUE(navAgentSetTarget(walker.handle, Vec3{-4, y, 0}, 0.5f));
+    };
+    for (int i = 0; i < 4; ++i)
+        start(w[i], 5.0f + 2.0f * static_cast<float>(i));
+    navAgentRelease(w[1].handle);
+    navAgentRelease(w[0].handle);
+    start(w[4], 13.0f);                 // takes slot 0 back
+    ASSERT_EQ(w[4].handle, 0);
+    ticks(10);
+
+    steerOrder().clear();
+    ticks(1);
+    EXPECT_EQ(steerOrder(), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(w[0].steerCalls, 0);
+    EXPECT_EQ(w[1].steerCalls, 0);
+    for (CWalker* walker : {&w[2], &w[3], &w[4]})
+        navAgentRelease(walker->handle);
+    steerOrder().clear();
+    ticks(1);
+    EXPECT_TRUE(steerOrder().empty());
+}
+
 // --- Obstacles of idle agents -----------------------------------------------------------
 
 TEST_F(NavTest, IdleAgentsMarkEveryMeshAfterEightTicks) {

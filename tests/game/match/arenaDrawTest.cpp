@@ -12,6 +12,8 @@
 #include "TavoEngine/gfx/tavoFrameRenderer.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoParticleEmitter.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "game/match/simBench.h"
 #include "tests/game/match/matchTestUtil.h"
 
@@ -45,6 +47,37 @@ TEST_F(ArenaDraw, DrawnAndUndrawnRunsTickAlike) {
     EXPECT_GT(frameRendererLog().deferredDraws - before.deferredDraws, 0) << "no craft recharged at its base";
 
     EXPECT_EQ(simBenchFirstDifference(undrawn, drawn), 0) << "the drawn run parts from the undrawn one";
+    fs::remove_all(replayFolder());
+}
+
+// Where nobody can see (the headless program's match), the frame is not
+// drawn and what only shows is not made, yet the arena's all-computer match
+// ticks exactly as a drawn one: the same checksum every tick for a minute.
+TEST_F(ArenaDraw, UnseenRunsTickAsDrawnOnes) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    SSimBenchConfig config = arenaBenchConfig(3600);
+    config.untilMatchOver = false;
+    config.loadOptions = "nowait";
+
+    std::vector<uint32_t> drawn;
+    std::string error;
+    const CFrameRendererLog beforeDrawn = frameRendererLog();
+    ASSERT_TRUE(simBenchRun(app, config, drawn, error)) << error;
+    ASSERT_EQ(drawn.size(), static_cast<size_t>(config.ticks));
+    EXPECT_GE(frameRendererLog().frames - beforeDrawn.frames, config.ticks);
+
+    setFramesUnseen(true);
+    const CFrameRendererLog beforeUnseen = frameRendererLog();
+    std::vector<uint32_t> unseen;
+    const bool ran = simBenchRun(app, config, unseen, error);
+    const bool emittersMade = !liveParticleEmitters().empty();
+    setFramesUnseen(false);
+    ASSERT_TRUE(ran) << error;
+    ASSERT_EQ(unseen.size(), drawn.size());
+    EXPECT_EQ(frameRendererLog().frames, beforeUnseen.frames) << "a frame was drawn that nobody could see";
+    EXPECT_FALSE(emittersMade) << "particles were made that nobody could see";
+
+    EXPECT_EQ(simBenchFirstDifference(drawn, unseen), 0) << "the unseen run parts from the drawn one";
     fs::remove_all(replayFolder());
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/world/tavoLockstepRandom.h"
 #include "TavoEngine/net/tavoBackend.h"
+#include "TavoEngine/platform/tavoProcess.h"
 #include "game/match/gameApp.h"
 #include "game/match/headlessMatch.h"
 #include "game/online/lobby.h"
@@ -255,6 +257,26 @@ TEST(StartupFailure, AnUnreadableProgramFileStopsStartUpWithACorruptReport) {
         testing::ExitedWithCode(kExitCorruptProgram),
         "Corrupt Executable: We've detected that this executable is corrupt :\\(\n\n"
         "Please re-download it from https://");
+}
+
+TEST(StartupFailure, TheProgramDigestIsTakenWhenFirstAskedFor) {
+    const char* argv[] = {"quorvel"};
+    EXPECT_EXIT(
+        {
+            selfInstallSetProgramFileForTest("/nonexistent/folder/quorvel");
+            engineRun(1, argv);
+            // Start-up did not hash the program; the first question does.
+            uint8_t expected[kMd5Size];
+            if (!md5File(processSelfPath().c_str(), expected))
+                std::_Exit(97);
+            if (std::memcmp(programDigest(), expected, kMd5Size) != 0)
+                std::_Exit(96);
+            if (programDigest() != programDigest())
+                std::_Exit(95);
+            std::fflush(nullptr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(StartupFailure, AMissingBasePackIsFatal) {
