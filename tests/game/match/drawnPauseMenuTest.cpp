@@ -92,7 +92,7 @@ struct Box {
 // positions inside it, everything scaled by the menu canvas' screen scale.
 struct Layout {
     float sx, sy;
-    Box   panel, resume, options, quit, slider;
+    Box   panel, resume, options, leave, quit, slider;
 };
 
 Layout layoutFor(int w, int h) {
@@ -104,9 +104,10 @@ Layout layoutFor(int w, int h) {
     auto inside = [&](float x, float y, float cw, float ch) {
         return Box{l.panel.left + x * l.sx, l.panel.top + y * l.sy, cw * l.sx, ch * l.sy};
     };
-    l.resume  = inside(64, 120, 448, 64);
-    l.options = inside(64, 210, 448, 64);
-    l.quit    = inside(64, 300, 448, 64);
+    l.resume  = inside(64, 104, 448, 64);
+    l.options = inside(64, 176, 448, 64);
+    l.leave   = inside(64, 248, 448, 64);
+    l.quit    = inside(64, 320, 448, 64);
     l.slider  = inside(64, 412, 448, 16);
     return l;
 }
@@ -188,7 +189,7 @@ TEST_P(DrawnPauseMenu, PanelsButtonsAndSliderSitWhereTheLayoutPutsThem) {
 
     // Each button: its border at its left edge, its dark fill inside (left
     // of its centred label), the panel's fill just left of it.
-    for (const Box* b : {&l.resume, &l.options, &l.quit}) {
+    for (const Box* b : {&l.resume, &l.options, &l.leave, &l.quit}) {
         SCOPED_TRACE(b->top);
         int border = 0, inner = 0, n = 0;
         for (float y = b->top + 6 * l.sy; y < b->top + b->h - 6 * l.sy; y += 2, ++n) {
