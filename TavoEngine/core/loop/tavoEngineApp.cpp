@@ -155,7 +155,8 @@ void CEngineApp::LoadData() {
     loadParticleDefinitions();
     loadDecalTypes();
     chatLogUpdateLayout();
-    if (options.soundEnabled)
+    // Nobody hears a headless run: no sound device is opened for it.
+    if (options.soundEnabled && !gameWindowIsHeadless())
         soundStart();
     else
         soundStartDisabled();
