@@ -1,5 +1,6 @@
 #include "game/player/player.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "TavoEngine/core/loop/tavoEngineApp.h"
@@ -24,6 +25,10 @@ namespace {
 
 struct SPlayersState {
     std::vector<CPlayer*> players;
+    // Players taken off the list whose crafts still wait in the deferred
+    // deletion: a craft reads its owner until it is freed, so the owner
+    // goes with the last of them (`releaseRetiredPlayer`).
+    std::vector<CPlayer*> retired;
     float                 idleLimit = kDefaultIdleLimit;
     SSelectionRingState   selection;
     int                   creeps[kMaxPlayerSlots]   = {};
@@ -164,17 +169,43 @@ static void destroyCraftDeferred(CObjectRef<CVarnTitan>& craft) {
     craft = nullptr;
 }
 
+static bool ownsACraft(const CPlayer* player) {
+    for (const CVarnTitan* craft : craftList())
+        if (craft->owner == player)
+            return true;
+    return false;
+}
+
 void destroyAllPlayers() {
     for (CPlayer* player : state().players) {
         destroyCraftDeferred(player->craft);
         destroyCraftDeferred(player->secondCraft);
-        delete player;
+        // A craft killed now (or earlier) is freed only by a later delete
+        // pass, and it reads its owner until then.
+        if (ownsACraft(player))
+            state().retired.push_back(player);
+        else
+            delete player;
     }
     state().players.clear();
     state().selection = SSelectionRingState();
     for (int i = 0; i < kMaxPlayerSlots; ++i) {
         state().creeps[i] = 0;
     }
+}
+
+void releaseRetiredPlayer(const CPlayer* player) {
+    std::vector<CPlayer*>& retired = state().retired;
+    const auto it = std::find(retired.begin(), retired.end(), player);
+    if (it == retired.end() || ownsACraft(player))
+        return;
+    CPlayer* gone = *it;
+    retired.erase(it);
+    delete gone;
+}
+
+int retiredPlayerCount() {
+    return static_cast<int>(state().retired.size());
 }
 
 bool playerAllianceInfo(int slot, uint32_t& allianceMask, int& team) {

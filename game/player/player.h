@@ -888,9 +888,16 @@ bool         playerExists(int slot);             // in range and the exists flag
 CPlayer*     createPlayer();                     // appends a slot
 void         ensurePlayerCount(int slot);        // creates players until the list is longer than `slot`
 // Every player in slot order: both crafts destroyed through the deferred
-// deletion (killed now, freed at the end of the frame), then the player;
-// the list is empty after it.
+// deletion (killed now, freed by a later delete pass), then the player;
+// the list is empty after it. A player that still owns a craft waiting for
+// deletion (these two or one lost earlier) is freed only with the last of
+// them: until then it is off the list but its crafts still read it.
 void         destroyAllPlayers();
+// A craft is being freed: its owner goes too when the owner was taken off
+// the list and owns no other craft. Called by the craft's destructor.
+void         releaseRetiredPlayer(const CPlayer* player);
+// Players off the list that wait for their crafts to be freed.
+int          retiredPlayerCount();
 // A valid slot's alliance mask and team. An invalid slot in Survival is
 // the horde's side: every bit but 0-5 (-64) and team 1. Otherwise false,
 // the outs untouched.

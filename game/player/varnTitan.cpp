@@ -123,6 +123,8 @@ CVarnTitan::~CVarnTitan() {
     abilityEmitters.clear();
     for (CEmitterList& list : boosterEmitters)
         list.clear();
+    // Last: an owner that left the match waited for this craft.
+    releaseRetiredPlayer(owner);
 }
 
 // ---------------------------------------------------------------------------

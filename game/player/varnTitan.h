@@ -9,7 +9,10 @@
 // over as the primary or the second craft (`CPlayer::SetPrimaryCraft`,
 // `SetSecondCraft`), which points `control` at the player's first or
 // second `CCraftControl` block. The craft is owned by the world's object
-// lists, never by the player; it dies through the deferred deletion.
+// lists, never by the player; it dies through the deferred deletion. Its
+// owner outlives it: a player taken off the players list while a craft of
+// its own still waits for deletion is freed with the last such craft
+// (`destroyAllPlayers`, `releaseRetiredPlayer`).
 //
 // Hull and energy are not kept here: the hull is the owner's `hullPoints`,
 // the energy (fuel) the `energy` of the craft's control block. The craft

@@ -106,6 +106,40 @@ TEST_F(SimBench, TheRecordingPlaysBackWithTheSameChecksums) {
     EXPECT_FALSE(replayIsReading()) << "played to its end";
 }
 
+// Every map change after a match frees the match's crafts in the level
+// clear, after the players were taken off the list: a second match, a
+// replay of the first and the end screen's "Back" each meet the crafts of
+// the match before. Each gives its checksums again and leaves no player
+// waiting behind it (the address sanitizer sees any freed player read).
+TEST_F(SimBench, TwoMatchesAndAReplayInOneProcess) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    SSimBenchConfig config;
+    config.ticks = 300;
+    const std::vector<uint32_t> first = run(config);
+    ASSERT_EQ(first.size(), 300u);
+    const std::string replay = replayFilePath();
+    ASSERT_FALSE(replay.empty());
+    ASSERT_EQ(craftList().size(), 2u);
+
+    const std::vector<uint32_t> second = run(config);
+    EXPECT_EQ(second, first) << "the second match in the process plays as the first";
+    EXPECT_EQ(retiredPlayerCount(), 0);
+    EXPECT_EQ(craftList().size(), 2u) << "only the new match's crafts";
+
+    consoleExecute(("loadmap " + fs::path(replay).stem().string() + " nowait nodraw").c_str());
+    app.UpdatePendingMapLoad();
+    ASSERT_TRUE(replayIsPlaying());
+    EXPECT_EQ(retiredPlayerCount(), 0);
+    const std::vector<uint32_t> played = runFrames(first.size());
+    EXPECT_EQ(played, first) << "the replay after two matches";
+
+    app.ClearMap(true);   // the end screen's "Back"
+    EXPECT_TRUE(craftList().empty());
+    EXPECT_EQ(retiredPlayerCount(), 0);
+    EXPECT_EQ(playerCount(), 0);
+    fs::remove_all(replayFolder());
+}
+
 TEST_F(SimBench, TheMatchWithItsComputerPlayerAndItsReplaysAgree) {
     ASSERT_NO_FATAL_FAILURE(prepare());
     SSimBenchConfig config;             // Simple.lvl with the computer player it places

@@ -174,4 +174,34 @@ TEST_F(CraftSpawn, NoCraftForAMissingPlayerOrASlotThatHasOne) {
     EXPECT_EQ(playerAt(0)->secondCraft, second);
 }
 
+// Taking the players off the list leaves their crafts waiting for the
+// delete pass, and a craft reads its owner until it is freed: the owner
+// goes with the last of its crafts (a player without one at once).
+TEST_F(CraftSpawn, PlayersOutliveTheirCrafts) {
+    CVarnTitan* primary = spawnPlayerCraft({0.0f, 0.0f, 2.0f}, 0, false);
+    CVarnTitan* second = spawnPlayerCraft({0.0f, 0.0f, 2.0f}, 0, true);
+    CVarnTitan* lost = spawnPlayerCraft({5.0f, 0.0f, 2.0f}, 1, false);
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(lost, nullptr);
+    playerAt(2)->SetExists(true);   // a player without a craft
+    destroyPlacedObject(lost);      // lost before the match ends, still waiting
+    playerAt(1)->craft = nullptr;
+    ASSERT_EQ(secondCraftCount(), 1);
+
+    destroyAllPlayers();
+    EXPECT_EQ(playerCount(), 0);
+    EXPECT_EQ(retiredPlayerCount(), 2) << "slots 0 and 1 wait for their crafts; slot 2 is gone";
+    ASSERT_EQ(craftList().size(), 3u);
+    EXPECT_TRUE(primary->IsDead() && second->IsDead());
+    EXPECT_EQ(primary->GetTeam(), 0) << "the owner is still there to read";
+    EXPECT_EQ(lost->GetTeam(), 1);
+    EXPECT_TRUE(second->control->isSecondCraft);
+
+    deleteAllPending();
+    EXPECT_TRUE(craftList().empty());
+    EXPECT_EQ(retiredPlayerCount(), 0) << "each owner went with its last craft";
+    EXPECT_EQ(secondCraftCount(), 0) << "the second craft was counted off through its owner's block";
+}
+
 }  // namespace
