@@ -1,8 +1,9 @@
-// The order keys on the shipped small map: player 0 (a human seat) carries
-// an infantry unit, and each order key, pressed as the keyboard presses it,
-// runs its menucmd script ("OrderCapture", "OrderAttack", ...), whose order
-// reaches the carried unit through the player's order command. "Repeat
-// Order" gives the last order again.
+// The keys of a human seat offline, on the shipped small map (player 0 a
+// human, no game server): each order key, pressed as the keyboard presses
+// it, runs its menucmd script ("OrderCapture", "OrderAttack", ...), whose
+// order reaches the unit the craft carries through the player's order
+// command ("Repeat Order" gives the last order again); and the build keys
+// order the units of the default army the game data gives offline.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "game/player/varnTitan.h"
 #include "game/units/objectFactory.h"
 #include "game/units/unit.h"
+#include "game/units/unitTypeInfo.h"
 #include "tests/game/match/matchTestUtil.h"
 
 namespace {
@@ -92,6 +94,32 @@ TEST_F(OrderKeys, EachOrderKeySetsTheCarriedUnitsOrder) {
     unit->SetOrder(kOrderHoldPosition);
     ASSERT_NO_FATAL_FAILURE(press("N"));
     EXPECT_EQ(unit->order, kOrderAttackEnemy) << unit->OrderName();
+}
+
+// Offline the default army fills the army slots: "Build 1" orders its
+// first unit, which enters the build queue and is paid for.
+TEST_F(OrderKeys, BuildKeyOneOrdersTheDefaultArmysFirstUnitOffline) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    registerPlayerNetHandlers();
+    symSetInt("C_BINDING", 0);
+    SSimBenchConfig config;
+    config.ticks = 1;
+    std::string error;
+    std::vector<uint32_t> checksums;
+    ASSERT_TRUE(simBenchRun(app, config, checksums, error)) << error;
+    const char* slot0 = symGetPtr("ArmySlot0Custom0");
+    ASSERT_NE(slot0, nullptr) << "the game data gives a default army";
+    EXPECT_STREQ(slot0, "Infantry");
+    CPlayer& player = *playerAt(0);
+    ASSERT_EQ(player.aiController, nullptr);
+    ASSERT_TRUE(player.buildQueue.empty());
+    const int credits = player.credits;
+
+    ASSERT_NO_FATAL_FAILURE(press("1"));
+    ASSERT_EQ(player.buildQueue.size(), 1u) << "Build 1 ordered a unit";
+    EXPECT_EQ(player.buildQueue.front().typeId, unitTypeIdByName("Infantry"));
+    EXPECT_GE(player.buildQueue.front().typeId, 0);
+    EXPECT_LT(player.credits, credits) << "and paid for it";
 }
 
 }  // namespace
