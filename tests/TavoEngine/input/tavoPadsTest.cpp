@@ -283,7 +283,9 @@ TEST_F(Pads, QuickMouseEventsSwitchBackAndSlowOnesDoNot) {
             frame();
         }
         EXPECT_EQ(inputUsingMouseKeyboard(), c.switches);
-        if (c.switches) EXPECT_EQ(queued(), std::vector<std::string>{"menucmd SwitchToMouseKB"});
+        if (c.switches) {
+            EXPECT_EQ(queued(), std::vector<std::string>{"menucmd SwitchToMouseKB"});
+        }
     }
 }
 

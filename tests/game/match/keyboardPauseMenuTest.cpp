@@ -2,9 +2,9 @@
 // a window on a private X server through the program's own start-up, one
 // script step per frame once the arena plays. Escape opens the pause menu
 // and pauses the game, Escape again closes it and the game runs on; opened
-// again, a click on Resume closes it; opened again, Tab twice takes the
-// focus from Resume to "Leave Match" and Return leaves the match for the
-// start screen. The start screen's Play starts a fresh arena match, where
+// again, a click on Resume closes it; opened with the Pause key, Tab twice
+// takes the focus from Resume to "Leave Match" and Return leaves the match
+// for the start screen. The start screen's Play starts a fresh arena match, where
 // the pad's Start opens the menu, the d-pad walks down to Quit and A ends
 // the program with exit code 0. Quit ends the process, so the script runs
 // in a child process that reports what it saw on its error stream just
@@ -45,6 +45,7 @@ struct SRun {
     bool        escOpened = false, escPaused = false;
     bool        escClosed = false, escRunning = false;
     bool        clickResumed = false;
+    bool        pauseKeyOpened = false;
     int         focusOnLeave = 0;
     bool        leftToStart = false, startMenuUp = false;
     float       secondMatchClock = -1.0f;
@@ -114,8 +115,9 @@ void firstMatchStep(SRun& run, int t) {
         run.clickResumed = !pauseMenuUp() && !gamePaused();
         mouse(4, 4, false);
         break;
-    case 150: key(kKeyEscape, true); break;
-    case 152: key(kKeyEscape, false); break;
+    case 150: key(kKeyPause, true); break;
+    case 152: key(kKeyPause, false); break;
+    case 175: run.pauseKeyOpened = pauseMenuUp() && gamePaused(); break;
     case 180: key(kKeyTab, true); break;
     case 182: key(kKeyTab, false); break;
     case 186: key(kKeyTab, true); break;
@@ -142,6 +144,7 @@ std::string summary(const SRun& run) {
         {run.escClosed, "Escape again closed the pause menu"},
         {run.escRunning, "Escape again let the game run on"},
         {run.clickResumed, "a click on Resume closed the menu and resumed"},
+        {run.pauseKeyOpened, "the Pause key showed the menu and paused"},
         {run.focusOnLeave == 308, "Tab twice from Resume reached Leave Match"},
         {run.leftToStart, "Leave Match cleared the map"},
         {run.startMenuUp, "Leave Match showed the start screen"},
