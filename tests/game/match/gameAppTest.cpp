@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "TavoEngine/core/loop/tavoEngineRun.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoRegistry.h"
@@ -172,15 +174,26 @@ TEST_F(GameAppSteps, ATickRunsTheLinesDueAtItsEnd) {
     EXPECT_EQ(script_test::sym("NextSecond"), "<missing>");
 }
 
+// The bytes a recording closed after its last tick ends with: the end
+// record (no tick closed before it, the check of the bytes before it) in
+// front of that tick's zero byte.
+std::string closedRecording(const std::string& recorded) {
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(recorded.data()), static_cast<uInt>(recorded.size())));
+    std::string end = recorded;
+    end.push_back(static_cast<char>(kReplayEnd));
+    end.append(4, '\0');
+    for (int i = 0; i < 4; ++i) end.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+    end.push_back('\0');
+    return end;
+}
+
 TEST_F(GameAppSteps, ARecordedTickEndsWithAZeroByte) {
     replayOpen("", false, 7);   // the memory copy only
     theGameApp().PostTick();
     replayClose();
-    replayOpen("replay999_last__", true, 0);
-    uint8_t byte = 0xFF;
-    ASSERT_TRUE(replaySerialize(&byte, 1));
-    EXPECT_EQ(byte, 0);
-    EXPECT_FALSE(replayIsPlaying()) << "nothing else was written";
+    EXPECT_EQ(replayLastGameBytes(), closedRecording(std::string(1, '\x07')))
+        << "the network byte, the end record and the tick's zero byte; nothing else";
 }
 
 // "exit" runs from the tick's console queue, so the program may end inside
@@ -213,7 +226,8 @@ TEST_F(GameAppSteps, AQuitInsideATickLeavesTheRecordingWhole) {
 
         std::ifstream in(path + ".replay", std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(bytes, std::string("\x07\x2A\x00", 3)) << "network byte, the record, one tick end";
+        EXPECT_EQ(bytes, closedRecording(std::string("\x07\x2A", 2)))
+            << "network byte, the record, the end record, one tick end";
         replayClose();
         theGameApp().PostTick();   // this process's tick, closed on nothing
     }
