@@ -20,10 +20,11 @@ namespace {
 // One parse: the application's switches plus the locals of the
 // installation steps.
 struct Scan {
-    Scan(SEngineAppOptions& a, CEngineSettings* s) : app(a), settings(s) {}
+    Scan(SEngineAppOptions& a, CEngineSettings* s, SCommandLineReport* r) : app(a), settings(s), report(r) {}
 
-    SEngineAppOptions& app;
-    CEngineSettings*   settings;
+    SEngineAppOptions&  app;
+    CEngineSettings*    settings;
+    SCommandLineReport* report;     // may be null: nothing is told
     std::string        patchPath;
     int                patchProcess = 0;
     std::string        deletePath;
@@ -34,11 +35,16 @@ struct Scan {
 // option is argv[i]; args are the arguments that follow it.
 using OptionFn = void (*)(Scan& scan, const char* option, const char* const* args);
 
+// What an option's values must look like to mean what they say.
+enum class EValues { any, integers, preset, name };
+
 struct Option {
     const char* name;
     int         argCount;
     bool        prefix;     // compared by its length only ("-auth_token=")
     OptionFn    act;
+    EValues     values = EValues::any;
+    const char* usage  = "";   // the values, for messages
 };
 
 uint64_t textToU64(const char* text) {
@@ -49,14 +55,14 @@ const Option kOptions[] = {
     {"/pos", 2, false, [](Scan& s, const char*, const char* const* a) {
          s.app.windowX = textToInt(a[0]);
          s.app.windowY = textToInt(a[1]);
-     }},
+     }, EValues::integers, "x y"},
     {"/res", 2, false, [](Scan& s, const char*, const char* const* a) {
          requestedResolution(textToInt(a[0]), textToInt(a[1]), s.app.requestedWidth,
                              s.app.requestedHeight);
-     }},
+     }, EValues::integers, "width height"},
     {"+connect_lobby", 1, false, [](Scan&, const char*, const char* const* a) {
          accountHandover().JoinLobby(textToU64(a[0]));
-     }},
+     }, EValues::integers, "lobby-id"},
     {"/silent", 0, false, [](Scan& s, const char*, const char* const*) { s.app.soundEnabled = false; }},
     {"/gfx", 1, false, [](Scan& s, const char*, const char* const* a) {
          int index = 0;
@@ -64,7 +70,7 @@ const Option kOptions[] = {
              s.app.detailPresetGiven = true;
              s.app.detailPreset = index;
          }
-     }},
+     }, EValues::preset, "High|Medium|Low"},
     {"/nosound", 0, false, [](Scan& s, const char*, const char* const*) { s.app.soundEnabled = false; }},
     {"/nolightfx", 0, false, [](Scan& s, const char*, const char* const*) { s.app.lightingEnabled = false; }},
     {"/lightfx", 0, false, [](Scan& s, const char*, const char* const*) { s.app.lightingEnabled = true; }},
@@ -85,15 +91,81 @@ const Option kOptions[] = {
     {"/visLatency", 1, false, [](Scan&, const char*, const char* const* a) { setVisLatency(textToBool(a[0])); }},
     {"/showlocalsim", 0, false, [](Scan&, const char*, const char* const*) { setShowLocalSim(true); }},
     {"/patchpath", 1, false, [](Scan& s, const char*, const char* const* a) { s.patchPath = a[0]; }},
-    {"/patchprocess", 1, false, [](Scan& s, const char*, const char* const* a) { s.patchProcess = textToInt(a[0]); }},
+    {"/patchprocess", 1, false, [](Scan& s, const char*, const char* const* a) { s.patchProcess = textToInt(a[0]); },
+     EValues::integers, "pid"},
     {"/patchdelete", 1, false, [](Scan& s, const char*, const char* const* a) { s.deletePath = a[0]; }},
     {"/uninstall", 0, false, [](Scan& s, const char*, const char* const*) { s.uninstall = true; }},
     {"/version", 0, false, [](Scan& s, const char*, const char* const*) { s.version = true; }},
     {"/login", 2, false, [](Scan&, const char*, const char* const* a) {
          accountHandover().HoldLogin(a[0], a[1]);
      }},
-    {"/replay", 1, false, [](Scan& s, const char*, const char* const* a) { s.app.replayFile = a[0]; }},
+    {"/replay", 1, false, [](Scan& s, const char*, const char* const* a) { s.app.replayFile = a[0]; },
+     EValues::name, "a replay name or a replay file"},
 };
+
+// The words people try for help: there is none to print, and starting the
+// game instead would not be what was asked.
+bool asksForHelp(const char* argument) {
+    for (const char* word : {"--help", "-help", "-h", "/?", "/help", "-?"})
+        if (strcasecmp(argument, word) == 0)
+            return true;
+    return false;
+}
+
+// Optional sign, then digits only.
+bool isInteger(const char* text) {
+    if (*text == '-' || *text == '+')
+        ++text;
+    if (*text == 0)
+        return false;
+    for (; *text; ++text)
+        if (*text < '0' || *text > '9')
+            return false;
+    return true;
+}
+
+void tell(Scan& scan, const std::string& line, bool stop = false) {
+    if (scan.report == nullptr)
+        return;
+    scan.report->lines.push_back("quorvel: " + line);
+    scan.report->stop = scan.report->stop || stop;
+}
+
+std::string optionList() {
+    std::string list;
+    for (const char* o : {"/res width height", "/pos x y", "/gfx High|Medium|Low", "/nosound", "/silent",
+                          "/novsync", "/nochat", "/lightfx", "/nolightfx", "/verbose", "/noAppData",
+                          "/replay name-or-file", "/login name password", "/version"})
+        list += std::string(list.empty() ? "" : ", ") + o;
+    return list;
+}
+
+// Whether the option's values can mean what they say; tells when not.
+void checkValues(Scan& scan, const Option& option, const char* const* args) {
+    for (int k = 0; k < option.argCount; ++k) {
+        const char* value = args[k];
+        switch (option.values) {
+        case EValues::integers:
+            if (!isInteger(value))
+                tell(scan, std::string(option.name) + " " + option.usage + ": \"" + value +
+                               "\" is not a whole number (read as 0)");
+            break;
+        case EValues::preset: {
+            int index = 0;
+            if (!findGraphicsQuality(value, index))
+                tell(scan, std::string(option.name) + ": \"" + value + "\" is not one of " + option.usage +
+                               " (ignored)");
+            break;
+        }
+        case EValues::name:
+            if (*value == 0)
+                tell(scan, std::string(option.name) + " needs " + option.usage + ", not an empty text", true);
+            break;
+        case EValues::any:
+            break;
+        }
+    }
+}
 
 const Option* findOption(const char* argument) {
     for (const Option& o : kOptions) {
@@ -113,22 +185,37 @@ void requestedResolution(int width, int height, int& outWidth, int& outHeight) {
     outHeight = height == w * 10 / 16 ? height : static_cast<int>(w * 9 / 16);
 }
 
-void parseCommandLine(int argc, const char* const* argv, SEngineAppOptions& app, CEngineSettings* settings) {
+void parseCommandLine(int argc, const char* const* argv, SEngineAppOptions& app, CEngineSettings* settings,
+                      SCommandLineReport* report) {
     if (argc <= 0 || !argv)
         return;
 
-    Scan scan(app, settings);
+    Scan scan(app, settings, report);
     const char* args[2];
     int i = 0;
+    int quietFrom = argc;   // the values of an option that lacks some: told with it
     while (i < argc) {
         const char* argument = argv[i] ? argv[i] : "";
         const Option* option = findOption(argument);
         if (!option || option->argCount > argc - 1 - i) {
+            if (option) {
+                const bool needed = option->values == EValues::name;
+                tell(scan, std::string(argument) + " needs " + option->usage +
+                               (needed ? "" : " (ignored)"), needed);
+                quietFrom = i + 1 < quietFrom ? i + 1 : quietFrom;
+            } else if (i > 0 && i < quietFrom) {
+                if (asksForHelp(argument))
+                    tell(scan, std::string("unknown option \"") + argument + "\"; the options are " + optionList(),
+                         true);
+                else
+                    tell(scan, std::string("unknown option \"") + argument + "\" (ignored)");
+            }
             ++i;
             continue;
         }
         for (int k = 0; k < option->argCount; ++k)
             args[k] = argv[i + 1 + k] ? argv[i + 1 + k] : "";
+        checkValues(scan, *option, args);
         option->act(scan, argument, args);
         i += 1 + option->argCount;
 

@@ -13,8 +13,18 @@
 // 12-character prefix); the first match acts. An option with arguments
 // takes them from the following positions and the scan goes on after them;
 // when they are not all there the option is not recognised and the scan
-// moves on by one, as for an unknown argument. Unknown arguments are skipped
-// without a message; numbers that do not parse read as 0.
+// moves on by one, as for an unknown argument. Unknown arguments are
+// skipped; numbers that do not parse read as 0.
+//
+// What the scan could not use it tells, one line each, into a report when
+// the caller gives one (the engine application prints it on the error
+// stream once, at the first parse): an unknown argument ("quorvel: unknown
+// option "/bogus" (ignored)"), an option without all its values, a value
+// an option cannot use (a number that is not one, "/gfx" with no preset's
+// name). Where going on would do something other than asked the report
+// says stop (the program then ends with kCommandLineExitCode): "/replay"
+// without a name or with an empty one, and the usual words for help
+// ("--help", "-h", "/?"), whose line lists the options.
 //
 //   option            arguments   effect
 //   "/pos"            x y         window position
@@ -77,6 +87,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class CEngineSettings;
 
@@ -101,12 +112,21 @@ struct SEngineAppOptions {
     bool        noVsync           = false;   // "/novsync"
 };
 
+constexpr int kCommandLineExitCode = 2;   // the arguments asked for something the program cannot do
+
+// What a parse could not use, one line each, and whether going on would do
+// something other than asked.
+struct SCommandLineReport {
+    std::vector<std::string> lines;
+    bool                     stop = false;
+};
+
 // Reads argv[0..argc-1]. settings may be null (the pack cache switch then
-// has nowhere to go). With argc <= 0 or a null argv nothing happens. Does
-// not return when the arguments end the program ("/version", a patch
-// relaunch, an uninstall).
+// has nowhere to go); so may report (nothing is told). With argc <= 0 or a
+// null argv nothing happens. Does not return when the arguments end the
+// program ("/version", a patch relaunch, an uninstall).
 void               parseCommandLine(int argc, const char* const* argv, SEngineAppOptions& app,
-                                    CEngineSettings* settings);
+                                    CEngineSettings* settings, SCommandLineReport* report = nullptr);
 
 // The "/res" rule on its own.
 void               requestedResolution(int width, int height, int& outWidth, int& outHeight);

@@ -4,16 +4,19 @@
 
 #include <map>
 
-static_assert(kOsPadA == SDL_CONTROLLER_BUTTON_A && kOsPadBack == SDL_CONTROLLER_BUTTON_BACK &&
-                  kOsPadStart == SDL_CONTROLLER_BUTTON_START &&
-                  kOsPadLeftStick == SDL_CONTROLLER_BUTTON_LEFTSTICK &&
-                  kOsPadRightShoulder == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER &&
-                  kOsPadDpadUp == SDL_CONTROLLER_BUTTON_DPAD_UP &&
-                  kOsPadDpadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+// The two enumerations are compared as the numbers they are.
+constexpr bool sameNumber(int ours, int sdls) { return ours == sdls; }
+
+static_assert(sameNumber(kOsPadA, SDL_CONTROLLER_BUTTON_A) && sameNumber(kOsPadBack, SDL_CONTROLLER_BUTTON_BACK) &&
+                  sameNumber(kOsPadStart, SDL_CONTROLLER_BUTTON_START) &&
+                  sameNumber(kOsPadLeftStick, SDL_CONTROLLER_BUTTON_LEFTSTICK) &&
+                  sameNumber(kOsPadRightShoulder, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) &&
+                  sameNumber(kOsPadDpadUp, SDL_CONTROLLER_BUTTON_DPAD_UP) &&
+                  sameNumber(kOsPadDpadRight, SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
               "the pad buttons are SDL's controller buttons");
-static_assert(kOsPadLeftX == SDL_CONTROLLER_AXIS_LEFTX && kOsPadRightY == SDL_CONTROLLER_AXIS_RIGHTY &&
-                  kOsPadTriggerLeft == SDL_CONTROLLER_AXIS_TRIGGERLEFT &&
-                  kOsPadTriggerRight == SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+static_assert(sameNumber(kOsPadLeftX, SDL_CONTROLLER_AXIS_LEFTX) && sameNumber(kOsPadRightY, SDL_CONTROLLER_AXIS_RIGHTY) &&
+                  sameNumber(kOsPadTriggerLeft, SDL_CONTROLLER_AXIS_TRIGGERLEFT) &&
+                  sameNumber(kOsPadTriggerRight, SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
               "the pad axes are SDL's controller axes");
 
 namespace {

@@ -254,15 +254,18 @@ bool CAIBehavior::PickupPoint(Vec3& point) const {
     const Vec3 fortPos = fortress->Position();
     point = fortPos;
     float bestDistSq = vec3LengthSq(fortPos - craftPos);
-    const bool preGame = isPreGameTimerRunning();
-    const float preGameRangeSq = kAIPreGameUnitRange * kAIPreGameUnitRange;
+    // Only units at the base are collected: one out in the field is doing
+    // what it was set down for (an infantry taking an outpost would
+    // otherwise be lifted off it again and again by a craft that waits for
+    // its next build).
+    const float baseRangeSq = kAIPreGameUnitRange * kAIPreGameUnitRange;
     for (int i = 0; i < unitListSize(player->index); ++i) {
         const CUnit* unit = unitListAt(player->index, i);
         // Units already held by a craft are no place to fly to.
         if (unit == nullptr || !unit->IsLive() || (unit->unitFlags & kUnitFlagCarried) != 0)
             continue;
         const Vec3 unitPos = unit->Position();
-        if (preGame && vec3LengthSq(unitPos - fortPos) > preGameRangeSq)
+        if (vec3LengthSq(unitPos - fortPos) > baseRangeSq)
             continue;
         const float distSq = vec3LengthSq(unitPos - craftPos);
         if (distSq < bestDistSq) {

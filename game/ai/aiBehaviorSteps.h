@@ -51,7 +51,7 @@ struct CBuildEntry;
 constexpr float kAIFormTimerStart   = 0.5f;
 constexpr float kAIPickupRadius     = 3.0f;    // collect: cargo operation within this (horizontal)
 constexpr float kAIPickupThreshold  = 2.5f;    // collect: move threshold when farther
-constexpr float kAIPreGameUnitRange = 51.0f;   // pickup point: own units this near the fortress count in the pre-game
+constexpr float kAIPreGameUnitRange = 51.0f;   // pickup point: only own units this near the fortress count
 constexpr float kAICircleRate       = 0.4f;    // radians per second of the circling after failed drops
 constexpr float kAITwoPi            = 6.2831855f;
 
@@ -101,7 +101,9 @@ public:
     void                AimJitter(float radius);
     // Type 6 when carrying and outside every no-drop zone; true when issued.
     bool                Drop();
-    // The team fortress, or the nearest own unit when nearer to the craft.
+    // The team fortress, or the nearest own unit within kAIPreGameUnitRange
+    // of it when nearer to the craft (units out in the field are doing
+    // their job and are not collected again). False without a fortress.
     bool                PickupPoint(Vec3& point) const;
     // Where the craft recharges: its team's fortress, or an outpost allied
     // with the player when one is nearer (3-D distance to the craft).

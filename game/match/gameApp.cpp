@@ -19,6 +19,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
@@ -412,9 +413,16 @@ void CGameApp::UpdatePendingMapLoad() {
         --autoLoadDelayFrames;
         return;
     }
-    // The name is handed over as one token.
-    std::string line = "loadmap \"" + options.replayFile + "\"";
-    consoleQueue(line.c_str(), 1.0f);
+    // A name of the replay folder or a replay file anywhere; the map name
+    // that plays it is handed over as one token.
+    std::string mapName;
+    std::string why;
+    if (replayResolveGiven(options.replayFile, mapName, why)) {
+        std::string line = "loadmap \"" + mapName + "\"";
+        consoleQueue(line.c_str(), 1.0f);
+    } else {
+        gameMessage(kMsgGameLog, "Replay %s cannot be played: %s", options.replayFile.c_str(), why.c_str());
+    }
     options.replayFile.clear();
 }
 

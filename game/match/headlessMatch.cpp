@@ -38,7 +38,9 @@ std::string fullPath(const std::string& file) {
 }
 
 void printResult() {
-    g_match.resultLine = matchResultText();
+    // A replay that ends whole without a winner shows a match that was
+    // stopped; only a live run's own limit is "the time limit".
+    g_match.resultLine = matchResultText(g_match.replay ? EMatchStop::replayEnd : EMatchStop::timeLimit);
     const std::string file = g_match.replay ? g_match.playedFile : replayFilePath();
     g_match.replayLine = "replay: " + (file.empty() ? std::string("none") : fullPath(file));
     g_match.reported = true;
@@ -47,8 +49,8 @@ void printResult() {
     consoleQueue("exit");
 }
 
-void failReplay(const std::string& why) {
-    g_match.failureLine = "replay " + g_match.mapName + " cannot be played: " + why;
+void reportReplayFailure(const std::string& line) {
+    g_match.failureLine = line;
     g_match.reported = true;
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", g_match.failureLine.c_str());
@@ -63,6 +65,24 @@ void failReplay(const std::string& why) {
 void noteUnseen() {
     if (gameWindowIsHeadless())
         setFramesUnseen(true);
+}
+
+void failReplay(const std::string& why) {
+    reportReplayFailure("replay " + g_match.givenName + " cannot be played: " + why);
+}
+
+// The replay stopped (or would not start) because its data is cut short or
+// not what was recorded.
+void damagedReplay() {
+    reportReplayFailure("replay " + g_match.givenName + " is damaged: " + replayFailure() + " at tick " +
+                        std::to_string(replayTicks()));
+}
+
+void failOrDamaged(const char* otherwise) {
+    if (replayDamaged())
+        damagedReplay();
+    else
+        failReplay(replayFailed() ? replayFailure() : otherwise);
 }
 
 void headlessMatchCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
@@ -90,7 +110,7 @@ CConsoleRegistrar g_headlessMatchReg("headlessMatch", headlessMatchCommand, fals
 
 }  // namespace
 
-std::string matchResultText() {
+std::string matchResultText(EMatchStop stop) {
     char clock[32];
     formatMatchClock(matchTime, clock, sizeof(clock));
     char line[160];
@@ -99,7 +119,9 @@ std::string matchResultText() {
         std::snprintf(line, sizeof(line), "match over: slot %d (team %d) won after %s", result.winnerSlot,
                       result.winnerTeam, clock);
     } else {
-        std::snprintf(line, sizeof(line), "match stopped after %s: no winner within the time limit", clock);
+        std::snprintf(line, sizeof(line), "match stopped after %s: %s", clock,
+                      stop == EMatchStop::replayEnd ? "the replay ends without a winner"
+                                                    : "no winner within the time limit");
     }
     std::string text = line;
     int computerPlayers = 0;
@@ -137,13 +159,12 @@ bool headlessReplayRequest(const char* replayName) {
     g_match = SHeadlessMatch();
     g_match.requested = true;
     g_match.replay = true;
-    g_match.mapName = replayName != nullptr ? replayName : "";
+    g_match.givenName = replayName != nullptr ? replayName : "";
     g_match.limit = kHeadlessMatchMaxSeconds;
     symSetInt("SYS_HeadlessMatch", 1);
-    int number = 0;
-    if (!isPlainMapName(g_match.mapName.c_str()) || !replayNameNumber(g_match.mapName.c_str(), number)) {
-        failReplay("not a replay name (give the name of a file of " + replayFolder() +
-                   " without \".replay\", such as replay001)");
+    std::string why;
+    if (!replayResolveGiven(g_match.givenName, g_match.mapName, why)) {
+        failReplay(why + " (give a replay of " + replayFolder() + " such as replay001, or a replay file's path)");
         return false;
     }
     consoleQueue(("loadmap " + g_match.mapName + " nowait").c_str());
@@ -155,7 +176,7 @@ void headlessMatchAfterLoad() {
         return;
     g_match.loaded = true;
     if (!replayIsReading()) {
-        failReplay(replayFailed() ? replayFailure() : "it did not load");
+        failOrDamaged("it did not load");
         return;
     }
     g_match.playedFile = replayFilePath();
@@ -175,7 +196,7 @@ void headlessMatchReplayEnded() {
     if (!g_match.requested || !g_match.replay || g_match.reported || !g_match.loaded)
         return;
     if (replayFailed())
-        failReplay(replayFailure());
+        failOrDamaged("it did not load");
     else
         printResult();
 }

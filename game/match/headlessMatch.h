@@ -22,19 +22,24 @@
 //       none" when nothing was written to disk), and queues "exit". It
 //       reports once per request.
 //
-// A replay named on the command line ("/replay <name>", a name such as
-// "replay007" of the replay folder) is played instead: the command then
-// queues "loadmap <name> nowait" (and takes the name from the command line,
-// so the game object does not load it a second time). The replay plays to
-// its end, without a time limit; when the game object ends it
-// (`headlessMatchReplayEnded`), or earlier when the match it shows is
-// decided, the same two lines are printed ("replay: " naming the file
-// played) and "exit" is queued. Nothing is recorded meanwhile. A replay
-// that cannot be played (not a replay name, missing, damaged: refused by
-// the map load, `headlessMatchAfterLoad`, or stopped by damage while it
-// plays) prints
+// A replay named on the command line ("/replay <name>": a name such as
+// "replay007" of the replay folder, with or without ".replay", or a replay
+// file's path or a renamed replay, `replayResolveGiven` in replayStream.h)
+// is played instead: the command then queues "loadmap <map> nowait" (and
+// takes the name from the command line, so the game object does not load
+// it a second time). The replay plays to its end, without a time limit;
+// when the game object ends it (`headlessMatchReplayEnded`), or earlier
+// when the match it shows is decided, the same two lines are printed
+// ("replay: " naming the file played; a replay that ends whole without a
+// winner says "match stopped after <mm:ss.hh>: the replay ends without a
+// winner") and "exit" is queued. Nothing is recorded meanwhile. A replay
+// whose data is cut short or damaged (refused by the map load, or stopped
+// before its recorded end while it plays) prints
+//     replay <name> is damaged: <why> at tick <n>
+// and one that cannot be played for another reason (no such file, wrong
+// magic) prints
 //     replay <name> cannot be played: <why>
-// on the error stream and ends the program with kHeadlessReplayExitCode.
+// on the error stream; either ends the program with kHeadlessReplayExitCode.
 //
 // The check only reads the match state, so it never changes what the
 // simulation computes.
@@ -53,6 +58,7 @@ struct SHeadlessMatch {
     bool        replay    = false;   // it plays a replay
     bool        loaded    = false;   // its map load ran
     std::string mapName;
+    std::string givenName;           // a replay as the command line named it
     float       limit     = kHeadlessMatchSeconds;
     std::string playedFile;          // the replay file being played
     std::string resultLine;          // the printed lines, kept for tests
@@ -60,9 +66,11 @@ struct SHeadlessMatch {
     std::string failureLine;
 };
 
+// Why a match without a winner stopped.
+enum class EMatchStop { timeLimit, replayEnd };
 // The result line of the match as it stands: "match over: ..." or "match
-// stopped after ...", with the computer players' command count.
-std::string           matchResultText();
+// stopped after ...: <why>", with the computer players' command count.
+std::string           matchResultText(EMatchStop stop = EMatchStop::timeLimit);
 // Starts one (what the command does); false for an unsafe map name.
 bool                  headlessMatchRequest(const char* mapName, float seconds);
 // Starts the playback of a replay; false (and the failure reported) when

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include <zlib.h>
@@ -37,6 +38,12 @@ struct ReplayStream {
     uint8_t              counter   = 0;
     bool                 headerPending = false;
     bool                 readFailed    = false;   // a read found too few bytes
+    bool                 damaged       = false;   // the data broke off or failed a check
+    bool                 endRead       = false;   // playing: the end record was read and held
+    uint32_t             checkCrc      = 0;       // CRC-32 of the stored bytes since the last check
+    uint32_t             crcBeforeTickEnd = 0;    // recording: the check before the last tick's zero byte
+    int32_t              ticks         = 0;       // ticks closed (written or read)
+    bool                 tickClosed    = false;   // recording: the last byte written closed a tick
     std::string          filePath;           // the open file, with ".replay"; empty without one
     std::string          failure;            // why the last replay could not be played on
 };
@@ -46,10 +53,33 @@ ReplayStream& stream() {
     return s;
 }
 
+// The replay file the map name kReplayFileMapName plays ("" for none).
+std::string& playbackFile() {
+    static std::string file;
+    return file;
+}
+
 // Remembers why a replay cannot be played on, and tells the debug log.
 void fail(const std::string& reason) {
     stream().failure = reason;
     debugPrintf("%s", reason.c_str());
+}
+
+// The data itself is bad: cut short, or not what was recorded. The first
+// reason found is the one kept; the game log hears of it too.
+void damage(const std::string& reason) {
+    ReplayStream& s = stream();
+    if (s.damaged)
+        return;
+    s.damaged = true;
+    s.failure = reason;
+    debugPrintf("replay damaged: %s at tick %d", reason.c_str(), static_cast<int>(s.ticks));
+    gameMessage(kMsgGameLog, "Replay damaged: %s at tick %d", reason.c_str(), static_cast<int>(s.ticks));
+}
+
+void foldCheck(const uint8_t* bytes, size_t count) {
+    ReplayStream& s = stream();
+    s.checkCrc = static_cast<uint32_t>(crc32(s.checkCrc, bytes, static_cast<uInt>(count)));
 }
 
 bool namesLastGame(const char* path) {
@@ -72,30 +102,71 @@ void writeBytes(const uint8_t* bytes, size_t count) {
         if (s.scramble) b = static_cast<uint8_t>(b ^ s.counter++);
         if (s.file) std::fputc(b, s.file);
         s.memory.push_back(static_cast<char>(b));
+        foldCheck(&b, 1);
+    }
+    s.tickClosed = false;
+}
+
+void writeU32(uint32_t value) {
+    const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    writeBytes(b, 4);
+}
+
+// While recording: the check record over the bytes since the last one.
+void writeCheck() {
+    const uint32_t crc = stream().checkCrc;
+    const uint8_t kind = kReplayCheck;
+    writeBytes(&kind, 1);
+    writeU32(crc);
+    stream().checkCrc = 0;
+}
+
+// While recording, as it closes: the end record (the ticks closed so far
+// and the check of the bytes since the last check). When the last byte
+// written closed a tick, the record goes in front of that byte, so the
+// replay's last tick still ends the playback in the tick it was recorded.
+void writeEnd() {
+    ReplayStream& s = stream();
+    bool reclose = false;
+    if (s.tickClosed && s.ticks > 0 && !s.memory.empty() && (!s.file || std::fseek(s.file, -1, SEEK_CUR) == 0)) {
+        s.memory.pop_back();
+        s.checkCrc = s.crcBeforeTickEnd;
+        --s.ticks;
+        reclose = true;
+    }
+    const uint32_t crc = s.checkCrc;
+    const uint8_t kind = kReplayEnd;
+    writeBytes(&kind, 1);
+    writeU32(static_cast<uint32_t>(s.ticks));
+    writeU32(crc);
+    if (reclose) {
+        const uint8_t end = kReplayEndOfTick;
+        writeBytes(&end, 1);
+        ++s.ticks;
     }
 }
 
 bool readBytes(uint8_t* bytes, size_t count) {
     ReplayStream& s = stream();
-    if (s.bytesLeft < count) {
-        s.readFailed = true;
-        if (s.failure.empty())
-            s.failure = "the replay is cut short";
-        replayClose();
-        return false;
-    }
     std::vector<uint8_t> tmp(count);
-    if (s.memoryMode) {
-        if (s.readPos + count > s.memory.size()) { s.readFailed = true; replayClose(); return false; }
-        std::memcpy(tmp.data(), s.memory.data() + s.readPos, count);
-        s.readPos += count;
-    } else if (std::fread(tmp.data(), 1, count, s.file) != count) {
+    bool ok = s.bytesLeft >= count;
+    if (ok && s.memoryMode) {
+        ok = s.readPos + count <= s.memory.size();
+        if (ok) {
+            std::memcpy(tmp.data(), s.memory.data() + s.readPos, count);
+            s.readPos += count;
+        }
+    } else if (ok) {
+        ok = s.file != nullptr && std::fread(tmp.data(), 1, count, s.file) == count;
+    }
+    if (!ok) {
         s.readFailed = true;
-        if (s.failure.empty())
-            s.failure = "the replay file cannot be read";
+        damage("the data is cut short");
         replayClose();
         return false;
     }
+    foldCheck(tmp.data(), count);
     for (size_t i = 0; i < count; ++i) {
         uint8_t b = tmp[i];
         if (s.scramble) b = static_cast<uint8_t>(b ^ s.counter++);
@@ -138,6 +209,12 @@ void replayOpen(const char* path, bool reading, uint8_t netGameByte) {
     s.reading = reading;
     s.headerPending = false;
     s.readFailed = false;
+    s.damaged = false;
+    s.endRead = false;
+    s.checkCrc = 0;
+    s.crcBeforeTickEnd = 0;
+    s.ticks = 0;
+    s.tickClosed = false;
     s.failure.clear();
     if (!path) path = "";
     if (reading && namesLastGame(path)) {
@@ -147,7 +224,9 @@ void replayOpen(const char* path, bool reading, uint8_t netGameByte) {
             s.bytesLeft = s.memory.size();
         }
     } else {
-        const std::string file = std::string(path) + ".replay";
+        // The file named by `replaySetPlaybackFile` is opened as named.
+        const bool named = reading && std::strcmp(path, kReplayFileMapName) == 0;
+        const std::string file = named ? playbackFile() : std::string(path) + ".replay";
         if (reading) {
             s.file = std::fopen(file.c_str(), "rb");
             if (s.file && std::fseek(s.file, 0, SEEK_END) == 0) {
@@ -182,6 +261,7 @@ void replayOpen(const char* path, bool reading, uint8_t netGameByte) {
 
 void replayClose() {
     ReplayStream& s = stream();
+    if (s.open && !s.reading) writeEnd();
     if (s.open) clearSessionFlags();
     if (s.file) std::fclose(s.file);
     s.file = nullptr;
@@ -248,6 +328,8 @@ void replaySetScramble(bool on, uint8_t start) {
 bool replayIsPlaying()        { return stream().open && stream().reading && stream().bytesLeft > 0; }
 bool replayIsReading()        { return stream().open && stream().reading; }
 bool replayFailed()           { return !stream().failure.empty(); }
+bool replayDamaged()          { return stream().damaged; }
+int  replayTicks()            { return static_cast<int>(stream().ticks); }
 const std::string& replayFailure() { return stream().failure; }
 bool replayIsPlayingNetGame() { return replayIsPlaying() && stream().netGame != 0; }
 bool replayIsRecording()      { return stream().open && !stream().reading; }
@@ -303,6 +385,55 @@ bool replayNameNumber(const char* mapName, int& number) {
     return true;
 }
 
+void replaySetPlaybackFile(const std::string& path) {
+    playbackFile() = path;
+}
+
+const std::string& replayPlaybackFile() {
+    return playbackFile();
+}
+
+bool replayResolveGiven(const std::string& given, std::string& mapName, std::string& why) {
+    mapName.clear();
+    why.clear();
+    if (given.empty()) {
+        why = "no replay was named";
+        return false;
+    }
+    static const char kExt[] = ".replay";
+    const size_t extLength = sizeof(kExt) - 1;
+    const bool hasExt = given.size() > extLength &&
+                        strcasecmp(given.c_str() + given.size() - extLength, kExt) == 0;
+    const std::string base = hasExt ? given.substr(0, given.size() - extLength) : given;
+    // A name of the replay folder: played by its number, as the map load
+    // of "replay<number>" does.
+    int number = 0;
+    const bool plainName = given.find('/') == std::string::npos;
+    if (plainName && replayIsSafeName(base.c_str()) && base.size() < kReplayNameBuffer &&
+        replayNameNumber(base.c_str(), number) && fileExists(replayFolder() + base + ".replay")) {
+        mapName = base;
+        return true;
+    }
+    // Any other file: a path (relative to the current folder), or a renamed
+    // replay of the replay folder; with or without ".replay".
+    std::vector<std::string> candidates;
+    candidates.push_back(given);
+    if (!hasExt) candidates.push_back(given + kExt);
+    if (plainName) {
+        candidates.push_back(replayFolder() + given);
+        if (!hasExt) candidates.push_back(replayFolder() + given + kExt);
+    }
+    for (const std::string& file : candidates) {
+        if (osIsFolder(file.c_str()) || !fileExists(file)) continue;
+        replaySetPlaybackFile(file);
+        mapName = kReplayFileMapName;
+        return true;
+    }
+    why = "no replay file " + given + (hasExt ? "" : " or " + given + kExt) +
+          (plainName ? " here or in " + replayFolder() : "");
+    return false;
+}
+
 int replayFreeNumber(int number, const std::string& suffix) {
     for (int n = number < 0 ? 0 : number; n <= kReplayMaxNumber; ++n)
         if (!fileExists(replayRecordPath(n, suffix) + ".replay")) return n;
@@ -321,7 +452,13 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
             fail(std::string("\"") + nameBuffer + "\" is not a replay name");
             return false;
         }
-        const std::string path = replayFolder() + nameBuffer;
+        const bool named = std::strcmp(nameBuffer, kReplayFileMapName) == 0;
+        if (named && playbackFile().empty()) {
+            replayClose();
+            fail("no replay file was given");
+            return false;
+        }
+        const std::string path = named ? std::string(kReplayFileMapName) : replayFolder() + nameBuffer;
         replayOpen(path.c_str(), true, netByte);
         if (!replayIsPlaying()) {
             const bool opened = replayIsReading() || replayFailed();
@@ -331,7 +468,7 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
             else if (namesLastGame(nameBuffer))
                 fail("no game has been recorded since the program started");
             else
-                fail("cannot open " + path + ".replay");
+                fail("cannot open " + (named ? playbackFile() : path + ".replay"));
             return false;
         }
     } else {
@@ -481,12 +618,19 @@ bool replayUnpackGameData(const std::vector<uint8_t>& packed, size_t rawLength, 
 // Per-tick records
 
 bool replayReadTick(const CReplayTickHandler& handler) {
+    ReplayStream& s = stream();
     uint8_t kind = 0;
     while (replayIsPlaying()) {
+        // The check a check record or the end record compares with: the
+        // bytes before its own.
+        const uint32_t checkBefore = s.checkCrc;
         if (!replaySerialize(&kind, 1)) return false;
         switch (kind) {
         case kReplayEndOfTick:
+            ++s.ticks;
             if (replayIsPlaying()) return true;
+            if (!s.endRead)
+                damage("the data ends before the end of the recording");
             replayClose();   // that was the last tick
             return false;
         case kReplayCommand: {
@@ -494,8 +638,8 @@ bool replayReadTick(const CReplayTickHandler& handler) {
             if (!replaySerialize(message + 1, 2)) return false;
             const size_t size = playerCommandWireSize(message[2]);
             if (size == 0 || size + 2 > sizeof(message)) {   // unknown type: the stream cannot go on
+                damage("a command of unknown type " + std::to_string(message[2]));
                 replayClose();
-                fail("the replay holds a command of unknown type " + std::to_string(message[2]));
                 return false;
             }
             if (size > 1 && !replaySerialize(message + 3, size - 1)) return false;
@@ -522,12 +666,34 @@ bool replayReadTick(const CReplayTickHandler& handler) {
             if (handler.chat) handler.chat(channel, readI32(sender), text);
             break;
         }
+        case kReplayCheck:
+        case kReplayEnd: {
+            uint32_t ticks = 0;
+            uint32_t crc = 0;
+            if (kind == kReplayEnd && !replaySerializeU32(ticks)) return false;
+            if (!replaySerializeU32(crc)) return false;
+            if (crc != checkBefore || (kind == kReplayEnd && static_cast<int32_t>(ticks) != s.ticks)) {
+                damage("the recorded data fails its check");
+                replayClose();
+                return false;
+            }
+            s.checkCrc = 0;
+            if (kind == kReplayEnd)
+                s.endRead = true;
+            break;
+        }
         default:
-            break;   // unknown bytes are skipped
+            damage("an unknown record " + std::to_string(kind));
+            replayClose();
+            return false;
         }
     }
-    if (replayIsReading())
-        replayClose();   // no bytes left: the tick read last was the replay's last
+    if (replayIsReading()) {
+        // No bytes left: the tick read last was the replay's last.
+        if (!s.endRead)
+            damage("the data ends before the end of the recording");
+        replayClose();
+    }
     return false;
 }
 
@@ -546,8 +712,14 @@ bool replayReadTickToPlayers() {
 
 void replayWriteTickEnd() {
     if (!replayIsRecording()) return;
+    ReplayStream& s = stream();
+    if ((s.ticks + 1) % kReplayCheckTicks == 0)
+        writeCheck();
+    s.crcBeforeTickEnd = s.checkCrc;
     const uint8_t end = kReplayEndOfTick;
     replayWrite(&end, 1);
+    ++s.ticks;
+    s.tickClosed = true;
     replayFlush();
 }
 
@@ -582,6 +754,8 @@ void replaySessionStart(char* nameBuffer, uint32_t& flags, float& preGameSeconds
     int number = 0;
     if (replayNameNumber(nameBuffer, number)) {
         sessionRecord().replayNumber = number;
+        replayBegin(flags, true, nameBuffer, kReplayNameBuffer, preGameSeconds, suffix);
+    } else if (std::strcmp(nameBuffer, kReplayFileMapName) == 0) {
         replayBegin(flags, true, nameBuffer, kReplayNameBuffer, preGameSeconds, suffix);
     } else if (std::strncmp(nameBuffer, "replay", 6) != 0 && std::strncmp(nameBuffer, "session", 7) != 0 &&
                !(flags & kSessionNoReplay)) {

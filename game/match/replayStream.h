@@ -27,6 +27,14 @@
 //     26  u8 slot, i32 tick   (concede)
 //     250 u8 channel, u8 length, text
 //     251 u8 channel, i32 sender, u8 length, text
+//     252 u32 check           (CRC-32 of the stored bytes since the last
+//                              check or the start; before the closing byte
+//                              of every kReplayCheckTicks-th tick)
+//     253 u32 ticks, u32 check (the end of the recording: the ticks closed
+//                              before it and the check; written as the
+//                              recording closes, in front of the last
+//                              tick's closing byte when that was the last
+//                              byte written)
 //
 // Scramble: a rolling XOR with an 8-bit counter that a block switches on
 // with its own start value and off at its end; the counter advances after
@@ -42,11 +50,14 @@
 // A map name used as a file name is accepted only when it is a plain name
 // (letters, digits, '_', '-', '.', no "..").
 //
-// A replay ends when its last tick has been read (or, damaged, when a read
-// finds too few bytes or a record it cannot size): the stream is closed,
+// A replay ends when its last tick has been read: the stream is closed,
 // which clears session flags 0x02 and 0x04, and the reader answers false so
-// that the game object's `EndReplay` runs. A read that fails leaves its
-// buffer as it was and `replayFailure` says why. Header values are checked
+// that the game object's `EndReplay` runs. It ends the same way, damaged,
+// when its data stops before the end record (cut short, also inside a
+// record), when a check or the end record does not match the bytes read,
+// or at a record it does not know: then `replayDamaged` holds,
+// `replayFailure` says why and `replayTicks` is the tick it stopped at. A
+// read that fails leaves its buffer as it was. Header values are checked
 // before use: the pre-game time must be finite and within
 // kReplayMaxPreGameSeconds either way.
 //
@@ -72,6 +83,7 @@ constexpr int      kReplayNumberMaxDigits  = 9;       // digits of a name's numb
 constexpr int      kReplayMaxNumber        = 999999999;
 constexpr float    kReplayMaxPreGameSeconds = 86400.0f;
 constexpr size_t   kReplayMaxGameData      = 0xFFFF;  // raw and compressed lengths are u16
+constexpr const char* kReplayFileMapName  = "replayfile";   // plays replaySetPlaybackFile's file
 constexpr const char* kReplayNotSavedLine  = "gamemsg log Replay not saved: no replay file could be created.";
 
 // Per-tick record bytes.
@@ -81,10 +93,13 @@ constexpr uint8_t  kReplayDropped    = 20;
 constexpr uint8_t  kReplayConcede    = 26;
 constexpr uint8_t  kReplayChat       = 250;
 constexpr uint8_t  kReplayChatSender = 251;
+constexpr uint8_t  kReplayCheck      = 252;
+constexpr uint8_t  kReplayEnd        = 253;
+constexpr int32_t  kReplayCheckTicks = 60;   // a check record every second of play
 
 // Stream.
 void replayOpen(const char* path, bool reading, uint8_t netGameByte);   // path without ".replay"
-void replayClose();
+void replayClose();                                    // a recording gets its end record first
 bool replaySerialize(void* bytes, size_t count);       // write when recording, read when playing
 void replayWrite(const void* bytes, size_t count);     // write only while recording
 bool replaySerializeString(std::string& text);         // u16 length + 1, bytes, a zero byte
@@ -96,6 +111,8 @@ bool replayIsPlaying();                                // open for reading and b
 bool replayIsReading();                                // open for reading, bytes left or not
 bool replayFailed();                                   // the last replay opened was refused or stopped damaged
 const std::string& replayFailure();                    // why ("" when it did not)
+bool replayDamaged();                                  // it stopped because its data is cut short or damaged
+int  replayTicks();                                    // ticks closed so far (written or read)
 bool replayIsPlayingNetGame();                         // playing and the network-game byte set
 bool replayIsRecording();                              // open for writing
 bool replayHasLastGame();                              // the memory copy holds bytes
@@ -111,6 +128,18 @@ std::string replaySuffix(bool netGame, int localSlot, bool spectating);
 std::string replayRecordPath(int number, const std::string& suffix);   // without ".replay"
 bool        replayIsSafeName(const char* name);
 bool        replayNameNumber(const char* mapName, int& number);       // "replay%03d..."
+// A replay named on the command line: a name of the replay folder with or
+// without ".replay" ("replay007", "replay007.replay": mapName becomes the
+// name that plays it), or any other file, as a path or by a name of the
+// replay folder ("mygame.replay", "../keep/mygame", "/tmp/r.replay"; with
+// or without ".replay"): it becomes the playback file and mapName is
+// kReplayFileMapName. False, with why, when the text is empty or names no
+// file.
+bool        replayResolveGiven(const std::string& given, std::string& mapName, std::string& why);
+// The file the map name kReplayFileMapName plays (the command line's; its
+// ".replayInfo" is not needed). Local input only: no peer names a file.
+void        replaySetPlaybackFile(const std::string& path);
+const std::string& replayPlaybackFile();
 // The first number from `number` on whose file does not exist yet; -1 when
 // every number up to kReplayMaxNumber is taken.
 int         replayFreeNumber(int number, const std::string& suffix);

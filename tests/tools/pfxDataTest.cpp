@@ -115,8 +115,9 @@ TEST(PfxData, ControllerLinesNameKnownSubCommandsRecordsAndNodes) {
             EXPECT_GT(names.tokenCount, 0);
             for (int i = 0; i < names.tokenCount; ++i) EXPECT_TRUE(records.count(names.Arg(i))) << names.Arg(i);
         }
-        if (shape->second.node > 0 && a.HasArgs(shape->second.node + 1))
+        if (shape->second.node > 0 && a.HasArgs(shape->second.node + 1)) {
             EXPECT_TRUE(nodes.count(a.Arg(shape->second.node))) << "no model has the node " << a.Arg(shape->second.node);
+        }
     }
     // The shipped effects: smoke on the structures' nodes, and weapon
     // smoke on the units' and the craft's guns.

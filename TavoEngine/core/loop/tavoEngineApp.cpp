@@ -8,6 +8,7 @@
 #include "TavoEngine/core/loop/tavoNullGameWindow.h"
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/core/tavoStressTest.h"
 #include "TavoEngine/core/tavoString.h"
@@ -154,7 +155,8 @@ void CEngineApp::LoadData() {
     loadParticleDefinitions();
     loadDecalTypes();
     chatLogUpdateLayout();
-    if (options.soundEnabled)
+    // Nobody hears a headless run: no sound device is opened for it.
+    if (options.soundEnabled && !gameWindowIsHeadless())
         soundStart();
     else
         soundStartDisabled();
@@ -167,7 +169,20 @@ void CEngineApp::LoadData() {
 
 void CEngineApp::ParseCommandLine(int argc, const char* const* argv) {
     // "/version", a patch relaunch and an uninstall end the program in here.
-    parseCommandLine(argc, argv, options, getEngineSettings());
+    // What the arguments could not say is told once, at the first parse;
+    // arguments that ask for what cannot be done end the program there.
+    if (commandLineChecked_) {
+        parseCommandLine(argc, argv, options, getEngineSettings());
+        return;
+    }
+    commandLineChecked_ = true;
+    SCommandLineReport report;
+    parseCommandLine(argc, argv, options, getEngineSettings(), &report);
+    for (const std::string& line : report.lines)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    if (report.stop)
+        quitWithCode(kCommandLineExitCode);
 }
 
 void CEngineApp::OnMouse(bool left, bool right, bool middle, bool /*extra1*/, bool /*extra2*/,

@@ -133,6 +133,7 @@ public:
 
 private:
     bool         dataLoaded_ = false;         // the first-time steps of LoadData ran
+    bool         commandLineChecked_ = false; // the first parse told what it could not use
 };
 
 // The game interface: slots 16-115, in slot order, with their defaults.

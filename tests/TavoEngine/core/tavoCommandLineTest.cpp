@@ -166,6 +166,54 @@ TEST_F(CommandLineTest, OptionsSetTheApplicationsSwitches) {
     EXPECT_TRUE(installation_.steps.empty());
 }
 
+// What the arguments could not say comes back one line each, naming the
+// argument; only where going on would do something other than asked does
+// the report say stop. The switches are set as without a report.
+TEST_F(CommandLineTest, TheReportNamesWhatCouldNotBeUsed) {
+    struct Case {
+        const char*              name;
+        Args                     args;
+        std::vector<std::string> lines;
+        bool                     stop;
+    };
+    const Case cases[] = {
+        {"all understood", {"/res", "1280", "720", "/gfx", "low", "/nosound", "/replay", "replay001"}, {}, false},
+        {"unknown option", {"/bogus", "/verbose"}, {"quorvel: unknown option \"/bogus\" (ignored)"}, false},
+        {"a plain word", {"silent"}, {"quorvel: unknown option \"silent\" (ignored)"}, false},
+        {"res, not a number", {"/res", "abc", "720"},
+         {"quorvel: /res width height: \"abc\" is not a whole number (read as 0)"}, false},
+        {"res, a value missing", {"/res", "abc"}, {"quorvel: /res needs width height (ignored)"}, false},
+        {"pos, both wrong", {"/pos", "1x", "--"},
+         {"quorvel: /pos x y: \"1x\" is not a whole number (read as 0)",
+          "quorvel: /pos x y: \"--\" is not a whole number (read as 0)"}, false},
+        {"gfx, no such preset", {"/gfx", "ultra"}, {"quorvel: /gfx: \"ultra\" is not one of High|Medium|Low (ignored)"}, false},
+        {"help", {"--help"}, {}, true},
+        {"replay without a name", {"/replay"}, {"quorvel: /replay needs a replay name or a replay file"}, true},
+        {"replay with an empty name", {"/replay", ""},
+         {"quorvel: /replay needs a replay name or a replay file, not an empty text"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SEngineAppOptions app;
+        std::vector<const char*> argv = {"quorvel"};
+        for (const std::string& a : c.args)
+            argv.push_back(a.c_str());
+        SCommandLineReport report;
+        parseCommandLine(static_cast<int>(argv.size()), argv.data(), app, nullptr, &report);
+        EXPECT_EQ(report.stop, c.stop);
+        if (std::string(c.name) == "help") {
+            ASSERT_EQ(report.lines.size(), 1u);
+            EXPECT_EQ(report.lines[0].rfind("quorvel: unknown option \"--help\"; the options are /res", 0), 0u)
+                << report.lines[0];
+        } else {
+            EXPECT_EQ(report.lines, c.lines);
+        }
+        SEngineAppOptions quiet;
+        Parse(c.args, quiet);
+        EXPECT_EQ(fields(app), fields(quiet)) << "the report changes no switch";
+    }
+}
+
 TEST_F(CommandLineTest, ProcessWideSwitchesGoToTheirOwners) {
     CGameSettings settings;
     SEngineAppOptions app;

@@ -294,7 +294,9 @@ TEST_F(Particles, TrailWaitsForItsOldestSlot) {
         frame(0.05f);
         ++waited;
         ASSERT_LT(waited, 100);
-        if (e->particles[0].Alive()) EXPECT_LT(e->particles[0].lifeLeft, life) << "not re-emitted";
+        if (e->particles[0].Alive()) {
+            EXPECT_LT(e->particles[0].lifeLeft, life) << "not re-emitted";
+        }
         EXPECT_EQ(e->trailSlots[0], 2) << "no point emitted while slot 0 lives";
     }
     EXPECT_GT(waited, 0);
@@ -377,7 +379,9 @@ TEST_F(Particles, ListPositionMovesLockedParticles) {
         setParticleEmittersPos(list, {5.0f, 0.0f, 0.0f});
         EXPECT_EQ(e->position.x, 5.0f);
         for (const Particle& p : e->particles)
-            if (p.Alive()) EXPECT_FLOAT_EQ(p.pos.x, c.particleX);
+            if (p.Alive()) {
+                EXPECT_FLOAT_EQ(p.pos.x, c.particleX);
+            }
         stopParticleEmitters(list);
         EXPECT_TRUE(list.empty());
         EXPECT_TRUE(e->finishing);

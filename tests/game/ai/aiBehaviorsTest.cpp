@@ -316,7 +316,9 @@ TEST_F(AIBehaviors, RefuelFliesToTheNearestBaseNeverToAUnit) {
 }
 
 // Collecting from the build queue flies to the pickup point: the fortress,
-// or the nearest of the player's own units that is nearer.
+// or the nearest of the player's own units at the base that is nearer. A
+// unit out in the field is doing its job (taking an outpost) and is not
+// collected again.
 TEST_F(AIBehaviors, ThePickupPointIsTheNearestOwnUnitOrTheFortress) {
     makeController();
     auto& refuel = behavior<CAIBehavior>(kAIRefuelVarn);
@@ -331,6 +333,7 @@ TEST_F(AIBehaviors, ThePickupPointIsTheNearestOwnUnitOrTheFortress) {
         {"unit nearer than the fortress", {0.0f, 40.0f, 0.0f}, 0, 0.0f, {0.0f, 40.0f, 0.0f}},
         {"unit farther than the fortress", {0.0f, 120.0f, 0.0f}, 0, 0.0f, {0.0f, 0.0f, 0.0f}},
         {"pre-game: unit too far from the fortress", {0.0f, 52.0f, 0.0f}, 0, 10.0f, {0.0f, 0.0f, 0.0f}},
+        {"unit out in the field, nearer than the fortress", {0.0f, 52.0f, 0.0f}, 0, 0.0f, {0.0f, 0.0f, 0.0f}},
         {"pre-game: unit near the fortress", {0.0f, 50.0f, 0.0f}, 0, 10.0f, {0.0f, 50.0f, 0.0f}},
         {"a unit already carried is no pickup point", {0.0f, 50.0f, 10.0f}, kUnitFlagCarried, 0.0f, {0.0f, 0.0f, 0.0f}},
     };

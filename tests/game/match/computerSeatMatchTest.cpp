@@ -17,10 +17,13 @@
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "game/match/matchClock.h"
+#include "game/match/matchState.h"
 #include "game/match/simBench.h"
 #include "game/player/player.h"
 #include "game/player/playerInput.h"
 #include "game/player/playerNet.h"
+#include "game/units/outpost.h"
 #include "tests/game/match/matchTestUtil.h"
 
 // The crafts move only once the intake turns sticks and actions into
@@ -220,6 +223,41 @@ TEST_F(ComputerSeatMatch, AHumanInputScriptPlaysBackFromItsReplayWithTheSameChec
     EXPECT_GT(replayCommandCount(kCmdAimStick), 0u);
     EXPECT_GT(replayCommandCount(kCmdFireOn), 0u);
     EXPECT_GT(replayCommandCount(kCmdTransform), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's arena as a player meets it: slot 0 a human seat that gives no
+// input at all, slot 1 the computer. The computer plays as it does against
+// a computer seat: it takes an outpost and destroys the idle side's
+// fortress well inside twenty minutes of match time.
+TEST_F(ComputerSeatMatch, AgainstAnIdleHumanTheComputerTakesOutpostsAndWinsInTwentyMinutes) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    SSimBenchConfig config;
+    config.mapName = "Arena.lvl";
+    config.ticks = 1;
+    std::string error;
+    std::vector<uint32_t> checksums;
+    ASSERT_TRUE(simBenchRun(app, config, checksums, error)) << error;
+    ASSERT_TRUE(playerExists(0));
+    ASSERT_EQ(playerAt(0)->aiController, nullptr) << "slot 0 is the human's";
+    ASSERT_TRUE(playerExists(kComputerSlot));
+    ASSERT_NE(playerAt(kComputerSlot)->aiController, nullptr);
+    const int computerTeam = playerAt(kComputerSlot)->team;
+
+    bool tookAnOutpost = false;
+    for (int tick = 1; tick < kArenaBenchTickLimit && !matchOver; ++tick) {
+        ASSERT_EQ(runFrames(1).size(), 1u) << "tick " << tick;
+        for (int i = 0; i < outpostCount() && !tookAnOutpost; ++i)
+            tookAnOutpost = outpostAt(i)->team == computerTeam;
+    }
+    ASSERT_TRUE(matchOver) << "no side won within twenty minutes of match time (" << matchTime << " s)";
+    EXPECT_LE(matchTime, 20.0f * 60.0f);
+    EXPECT_EQ(matchClockState().winnerTeam, computerTeam) << "the computer won";
+    EXPECT_TRUE(tookAnOutpost) << "the computer took an outpost on the way";
+    EXPECT_EQ(playerAt(0)->aiController, nullptr) << "the human's seat stayed the human's";
 }
 
 }  // namespace

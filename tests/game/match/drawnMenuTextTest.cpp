@@ -160,14 +160,14 @@ TEST_F(DrawnMenuText, LabelsTipAndChatLinesShowInsideTheirBoxes) {
     ASSERT_EQ(h, kHeight);
     const float s = static_cast<float>(h) / 1080.0f;   // canvas to screen (16:9)
 
-    // The buttons: 448 x 64 at (64, 120 + 90 k) in the centred 576 x 640
+    // The buttons: 448 x 64 at (64, 104 + 72 k) in the centred 576 x 640
     // panel; the label centred, clear of the button's left sixth. (The
     // menu opens with the focus on the first, whose label then takes the
-    // focus colours; the other two show the plain look.)
+    // focus colours; the other three show the plain look.)
     const float panelLeft = (w - 576 * s) / 2, panelTop = (h - 640 * s) / 2;
-    for (int k = 1; k < 3; ++k) {
+    for (int k = 1; k < 4; ++k) {
         SCOPED_TRACE(k);
-        const Box button = {panelLeft + 64 * s, panelTop + (120 + 90 * k) * s, 448 * s, 64 * s};
+        const Box button = {panelLeft + 64 * s, panelTop + (104 + 72 * k) * s, 448 * s, 64 * s};
         const Box inner  = {button.left + 24 * s, button.top + 6 * s, button.w - 48 * s, button.h - 12 * s};
         const TextCount label = textInside(shot, w, inner);
         EXPECT_GT(label.enclosed, 40) << "the label's pixels";

@@ -5,8 +5,8 @@
 // screenshot is taken; then "loadmenu pauseMenu" and, a few frames later, a
 // second one. In it the screen outside the panel is darkened by the
 // backdrop, the panel's dark fill lies where the layout puts the centred
-// panel, the buttons' light borders and the slider's bright groove where
-// the layout puts them inside it. Without a display the case skips.
+// panel, the buttons' light borders (Resume's in the focus colour) and the
+// slider's bright groove where the layout puts them inside it. Without a display the case skips.
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ struct Box {
 // positions inside it, everything scaled by the menu canvas' screen scale.
 struct Layout {
     float sx, sy;
-    Box   panel, resume, options, quit, slider;
+    Box   panel, resume, options, leave, quit, slider;
 };
 
 Layout layoutFor(int w, int h) {
@@ -104,9 +104,10 @@ Layout layoutFor(int w, int h) {
     auto inside = [&](float x, float y, float cw, float ch) {
         return Box{l.panel.left + x * l.sx, l.panel.top + y * l.sy, cw * l.sx, ch * l.sy};
     };
-    l.resume  = inside(64, 120, 448, 64);
-    l.options = inside(64, 210, 448, 64);
-    l.quit    = inside(64, 300, 448, 64);
+    l.resume  = inside(64, 104, 448, 64);
+    l.options = inside(64, 176, 448, 64);
+    l.leave   = inside(64, 248, 448, 64);
+    l.quit    = inside(64, 320, 448, 64);
     l.slider  = inside(64, 412, 448, 16);
     return l;
 }
@@ -186,9 +187,11 @@ TEST_P(DrawnPauseMenu, PanelsButtonsAndSliderSitWhereTheLayoutPutsThem) {
     EXPECT_GT(fill, samples * 9 / 10) << "the panel's left margin";
     EXPECT_LT(outside, samples / 10) << "left of the panel";
 
-    // Each button: its border at its left edge, its dark fill inside (left
-    // of its centred label), the panel's fill just left of it.
-    for (const Box* b : {&l.resume, &l.options, &l.quit}) {
+    // Each button that does not have the focus: its border at its left
+    // edge, its dark fill inside (left of its centred label), the panel's
+    // fill just left of it, its light top edge (within a pixel of where the
+    // layout puts it) and none above it.
+    for (const Box* b : {&l.options, &l.leave, &l.quit}) {
         SCOPED_TRACE(b->top);
         int border = 0, inner = 0, n = 0;
         for (float y = b->top + 6 * l.sy; y < b->top + b->h - 6 * l.sy; y += 2, ++n) {
@@ -198,9 +201,20 @@ TEST_P(DrawnPauseMenu, PanelsButtonsAndSliderSitWhereTheLayoutPutsThem) {
         EXPECT_GT(border, n * 3 / 4);
         EXPECT_GT(inner, n * 3 / 4);
         EXPECT_TRUE(isPanelFill(at(after, w, b->left - 8 * l.sx, b->top + b->h / 2)));
-        EXPECT_TRUE(isLightBorder(at(after, w, b->left + b->w / 2, b->top + 0.5f)));
+        bool topEdge = false;
+        for (float dy = -1.0f; dy <= 1.5f; dy += 0.5f)
+            topEdge = topEdge || isLightBorder(at(after, w, b->left + b->w / 2, b->top + dy));
+        EXPECT_TRUE(topEdge);
         EXPECT_FALSE(isLightBorder(at(after, w, b->left + b->w / 2, b->top - 6 * l.sy)));
     }
+    // Resume keeps the focus the menu opened with (the pointer rests off
+    // the panel): its edge takes the warm focus colour.
+    int warm = 0;
+    for (float x = l.resume.left - 10 * l.sx; x < l.resume.left + 10 * l.sx; x += 1.0f) {
+        const Rgb& c = at(after, w, x, l.resume.top + l.resume.h / 2);
+        if (c.r > 150 && c.r > c.b + 40) ++warm;
+    }
+    EXPECT_GT(warm, 0) << "Resume shows the focus";
 
     // The slider: bright at the left of its groove, the panel's fill above
     // and below it.

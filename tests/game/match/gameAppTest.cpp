@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "TavoEngine/core/loop/tavoEngineRun.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoRegistry.h"
@@ -174,15 +176,26 @@ TEST_F(GameAppSteps, ATickRunsTheLinesDueAtItsEnd) {
     EXPECT_EQ(script_test::sym("NextSecond"), "<missing>");
 }
 
+// The bytes a recording closed after its last tick ends with: the end
+// record (no tick closed before it, the check of the bytes before it) in
+// front of that tick's zero byte.
+std::string closedRecording(const std::string& recorded) {
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(recorded.data()), static_cast<uInt>(recorded.size())));
+    std::string end = recorded;
+    end.push_back(static_cast<char>(kReplayEnd));
+    end.append(4, '\0');
+    for (int i = 0; i < 4; ++i) end.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+    end.push_back('\0');
+    return end;
+}
+
 TEST_F(GameAppSteps, ARecordedTickEndsWithAZeroByte) {
     replayOpen("", false, 7);   // the memory copy only
     theGameApp().PostTick();
     replayClose();
-    replayOpen("replay999_last__", true, 0);
-    uint8_t byte = 0xFF;
-    ASSERT_TRUE(replaySerialize(&byte, 1));
-    EXPECT_EQ(byte, 0);
-    EXPECT_FALSE(replayIsPlaying()) << "nothing else was written";
+    EXPECT_EQ(replayLastGameBytes(), closedRecording(std::string(1, '\x07')))
+        << "the network byte, the end record and the tick's zero byte; nothing else";
 }
 
 // "exit" runs from the tick's console queue, so the program may end inside
@@ -215,7 +228,8 @@ TEST_F(GameAppSteps, AQuitInsideATickLeavesTheRecordingWhole) {
 
         std::ifstream in(path + ".replay", std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(bytes, std::string("\x07\x2A\x00", 3)) << "network byte, the record, one tick end";
+        EXPECT_EQ(bytes, closedRecording(std::string("\x07\x2A", 2)))
+            << "network byte, the record, the end record, one tick end";
         replayClose();
         theGameApp().PostTick();   // this process's tick, closed on nothing
     }
@@ -511,9 +525,12 @@ TEST_F(QuorvelProgram, TheShippedDataPlaysAHeadlessMatchAndEnds) {
 }
 
 // "/replay <name>" without a display plays that replay to its end instead
-// of the headless match and prints the same result; a replay that cannot
-// be played says why and ends the program with a failure, recording
-// nothing.
+// of the headless match and prints the same result: a name of the replay
+// folder with or without ".replay", a renamed copy there, or a replay file
+// anywhere (without its ".replayInfo"). A replay whose data is cut short or
+// damaged stops there, says why and at which tick and ends the program
+// with a failure; one that is not there says so; "/replay" without a name
+// is refused before anything runs. Nothing is recorded meanwhile.
 TEST_F(QuorvelProgram, AReplayOnTheCommandLinePlaysHeadlessToItsEnd) {
     for (const char* name : {"varnBase.tpk", "varn.tpk"})
         ASSERT_TRUE(fs::exists(fs::path(QUORVEL_BINARY_DIR) / name)) << name << " is missing: build the packs first";
@@ -525,45 +542,67 @@ TEST_F(QuorvelProgram, AReplayOnTheCommandLinePlaysHeadlessToItsEnd) {
     ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
     const std::string result = outputLine(recorded.output, "match ");
     ASSERT_FALSE(result.empty()) << recorded.output;
+    // Nobody hears a headless run: no device is opened and nothing is said
+    // of sound.
+    EXPECT_EQ(recorded.output.find("ALSA"), std::string::npos) << recorded.output;
+    EXPECT_EQ(recorded.output.find("sound"), std::string::npos) << recorded.output;
 
-    const RunResult played = runProgram(program, "/replay replay001", folder / "xdg");
-    EXPECT_EQ(played.exitCode, 0) << played.output;
-    EXPECT_EQ(outputLine(played.output, "match "), result) << played.output;
-    EXPECT_EQ(outputLine(played.output, "replay: "), (fs::canonical(replays) / "replay001.replay").string());
-    EXPECT_EQ(fileNames(replays), (std::vector<std::string>{"replay001.replay", "replay001.replayInfo"}))
-        << "playing records nothing";
-
-    // Damaged copies: a header cut short, and a stream that stops halfway
-    // through the match on a record cut short (the match was decided, so
-    // bytes after its end would never be read).
+    // The copies: a header cut short, the stream cut in the middle, 40
+    // bytes flipped in the middle, a renamed copy, and a copy elsewhere
+    // without its information file.
     const std::vector<uint8_t> bytes = test_packs::readFile(replays / "replay001.replay");
     ASSERT_GT(bytes.size(), 300u);
+    const auto middle = static_cast<std::ptrdiff_t>(bytes.size() / 2);
     test_packs::writeFile(replays / "replay002.replay", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40));
-    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
-    cut.push_back(18);
-    cut.push_back(0);
-    test_packs::writeFile(replays / "replay003.replay", cut);
+    test_packs::writeFile(replays / "replay003.replay", std::vector<uint8_t>(bytes.begin(), bytes.begin() + middle));
+    std::vector<uint8_t> flipped = bytes;
+    for (std::ptrdiff_t i = middle; i < middle + 40; ++i) flipped[static_cast<size_t>(i)] ^= 0xFF;
+    test_packs::writeFile(replays / "replay004.replay", flipped);
+    test_packs::writeFile(replays / "mygame.replay", bytes);
+    const fs::path elsewhere = folder / "kept" / "final.replay";
+    test_packs::writeFile(elsewhere, bytes);
 
     struct Case {
-        const char* arguments;
-        const char* why;
+        const char* label;
+        std::string arguments;
+        int         exitCode;
+        std::string says;      // in the output
+        bool        plays;     // the recorded result line comes out
     };
+    const std::string played = (fs::canonical(replays) / "replay001.replay").string();
     const Case cases[] = {
-        {"/replay replay077", "replay replay077 cannot be played: cannot open "},
-        {"/replay replay002", "replay replay002 cannot be played: the replay is cut short"},
-        {"/replay replay003", "replay replay003 cannot be played: the replay is cut short"},
-        {"/replay ../x.replay", "replay ../x.replay cannot be played: not a replay name"},
+        {"name", "/replay replay001", 0, "replay: " + played, true},
+        {"with extension", "/replay replay001.replay", 0, "replay: " + played, true},
+        {"renamed", "/replay mygame.replay", 0, "replay: " + (fs::canonical(replays) / "mygame.replay").string(), true},
+        {"renamed, no extension", "/replay mygame", 0, "mygame.replay", true},
+        {"path", "/replay " + elsewhere.string(), 0, "replay: " + fs::canonical(elsewhere).string(), true},
+        {"missing", "/replay replay077", kHeadlessReplayExitCode,
+         "replay replay077 cannot be played: no replay file replay077", false},
+        {"missing path", "/replay ../x.replay", kHeadlessReplayExitCode,
+         "replay ../x.replay cannot be played: no replay file ../x.replay", false},
+        {"header cut", "/replay replay002", kHeadlessReplayExitCode,
+         "replay replay002 is damaged: the data is cut short at tick 0", false},
+        {"cut", "/replay replay003", kHeadlessReplayExitCode, "replay replay003 is damaged: the data ", false},
+        {"flipped", "/replay replay004", kHeadlessReplayExitCode, "replay replay004 is damaged: ", false},
+        {"no name", "/replay", kCommandLineExitCode, "quorvel: /replay needs a replay name or a replay file", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
+        SCOPED_TRACE(c.label);
         const RunResult run = runProgram(program, c.arguments, folder / "xdg");
-        EXPECT_EQ(run.exitCode, kHeadlessReplayExitCode) << run.output;
-        EXPECT_NE(run.output.find(c.why), std::string::npos) << run.output;
-        EXPECT_EQ(outputLine(run.output, "match "), "") << run.output;
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_EQ(outputLine(run.output, "match "), c.plays ? result : "") << run.output;
+        EXPECT_EQ(run.output.find("no winner within the time limit"), std::string::npos) << run.output;
+        if (!c.plays && c.exitCode == kHeadlessReplayExitCode && c.says.find("damaged") != std::string::npos) {
+            // "... at tick <n>" with the tick the playback stopped at.
+            const size_t at = run.output.find(" at tick ");
+            ASSERT_NE(at, std::string::npos) << run.output;
+            EXPECT_GE(std::atoi(run.output.c_str() + at + 9), c.label == std::string("header cut") ? 0 : 1);
+        }
     }
-    EXPECT_EQ(fileNames(replays), (std::vector<std::string>{"replay001.replay", "replay001.replayInfo",
-                                                            "replay002.replay", "replay003.replay"}))
-        << "no partial replay left behind";
+    EXPECT_EQ(fileNames(replays), (std::vector<std::string>{"mygame.replay", "replay001.replay", "replay001.replayInfo",
+                                                            "replay002.replay", "replay003.replay", "replay004.replay"}))
+        << "playing records nothing, and no partial replay is left behind";
 }
 
 // Output whose reader has gone does not cut the run short: the replay is

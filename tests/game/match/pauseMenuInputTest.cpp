@@ -5,8 +5,8 @@
 // the menu with the focus on Resume and a first screenshot is taken. Then, one step per
 // drawn frame: the mouse, through the window layer's mouse hand-over,
 // drags the marker onto its slot; the pad's d-pad moves the focus down the
-// chain (from the slot round to Resume, then Options); Tab moves it on to
-// the name field, where "Rook7" is typed; Shift+Tab takes it back to Quit.
+// chain (from the slot round to Resume, then Options); Tab moves it on
+// past Leave Match and Quit to the name field, where "Rook7" is typed; Shift+Tab takes it back to Quit.
 // The second screenshot shows Quit focused (its fill tinted with the focus
 // colour, Resume's no longer), the typed name in the field and the marker
 // in the slot. Without a display the case skips.
@@ -135,10 +135,10 @@ void runStep(SRun& run, int t) {
         pad({kOsPadDpadDown});
         break;
     case 59: pad({}); break;
-    case 62: run.focusPadDown = getFocusId(); break;
-    // Tab three times: Quit, the slider, the name field.
-    case 64: case 66: case 68: key(kKeyTab, true); break;
-    case 65: case 67: case 69: key(kKeyTab, false); break;
+    case 61: run.focusPadDown = getFocusId(); break;
+    // Tab four times: Leave Match, Quit, the slider, the name field.
+    case 62: case 64: case 66: case 68: key(kKeyTab, true); break;
+    case 63: case 65: case 67: case 69: key(kKeyTab, false); break;
     case 72: {
         run.focusTabbed = getFocusId();
         const std::string name = "Rook7";
@@ -231,7 +231,7 @@ TEST_F(PauseMenuInput, PadTabTypingAndADragWorkTheMenuAndShowOnScreen) {
     EXPECT_EQ(run.focusAfterDrop, 307) << "the drop's release focused the slot";
     EXPECT_EQ(run.focusPadWrap, 301) << "d-pad down from the slot wraps to Resume";
     EXPECT_EQ(run.focusPadDown, 302) << "and on to Options";
-    EXPECT_EQ(run.focusTabbed, 305) << "Tab three times: Quit, the slider, the name field";
+    EXPECT_EQ(run.focusTabbed, 305) << "Tab four times: Leave Match, Quit, the slider, the name field";
     EXPECT_EQ(run.typed, "Rook7");
     EXPECT_EQ(run.focusBack, 303) << "Shift+Tab twice: back to Quit";
 

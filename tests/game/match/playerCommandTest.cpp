@@ -92,6 +92,8 @@ Bytes marker(uint8_t type, int slot, int32_t tick) {
 
 // What the recording holds after its network-game byte. Ends the
 // recording (it reads the memory copy back).
+// The records written, without the end record that closing the recording
+// adds (its kind byte, the tick count and the check).
 Bytes recordedBytes() {
     replayClose();
     replayOpen("replay999_last__", true, 0);
@@ -100,6 +102,8 @@ Bytes recordedBytes() {
     while (replayIsPlaying() && replaySerialize(&b, 1))
         out.push_back(b);
     replayClose();
+    if (out.size() >= 9 && out[out.size() - 9] == kReplayEnd)
+        out.resize(out.size() - 9);
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "TavoEngine/net/tavoNetMessages.h"
 #include "game/match/playerCommand.h"
 #include "game/match/replayInfo.h"
+#include "game/match/replayStream.h"
 #include "game/player/playerNet.h"
 #include "tests/game/match/matchTestUtil.h"
 
@@ -212,7 +214,11 @@ TEST_F(ReplayPlayback, TheJournalsValuesComeBackWhenTheReplayIsOver) {
 // "/replay" on the command line
 
 TEST_F(ReplayPlayback, TheCommandLineReplayWaitsForTheAccountData) {
-    watched.options.replayFile = "replay007";
+    std::filesystem::create_directories(replayFolder());
+    std::FILE* file = std::fopen((replayFolder() + "replay007.replay").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    watched.options.replayFile = "replay007.replay";
     watched.autoLoadDelayFrames = 2;
     backendSetAuthStateForTest(kBackendAuthAuthorized);
 
@@ -227,7 +233,7 @@ TEST_F(ReplayPlayback, TheCommandLineReplayWaitsForTheAccountData) {
     watched.UpdatePendingMapLoad();
     const std::vector<script_test::Pending> pending = script_test::pendingLines();
     ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(pending[0].text, "loadmap \"replay007\"");
+    EXPECT_EQ(pending[0].text, "loadmap \"replay007\"") << "the name plays by its number, with or without \".replay\"";
     EXPECT_TRUE(watched.options.replayFile.empty()) << "once";
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -68,6 +69,26 @@ struct ReplayBytes {
     void U16(uint16_t v) { Byte(v & 0xFF); Byte(v >> 8); }
     void U32(uint32_t v) { for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(v >> (8 * i))); }
     void Scramble(bool on, uint8_t start) { scramble = on; counter = start; }
+    // The check record and the end record over the bytes since the last
+    // check (or the start).
+    size_t checkFrom = 0;
+    uint32_t CheckValue() const {
+        return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()) + checkFrom,
+                                           static_cast<uInt>(bytes.size() - checkFrom)));
+    }
+    void Check() {
+        const uint32_t crc = CheckValue();
+        Byte(kReplayCheck);
+        U32(crc);
+        checkFrom = bytes.size();
+    }
+    void End(uint32_t ticks) {
+        const uint32_t crc = CheckValue();
+        Byte(kReplayEnd);
+        U32(ticks);
+        U32(crc);
+        checkFrom = bytes.size();
+    }
     // Header with the given name, flags and pre-game seconds, block A with
     // the given raw length and compressed bytes (by default zlib's form of
     // no data), and an empty journal.
@@ -357,18 +378,18 @@ TEST_F(ReplayStreamTest, DamagedReplaysAreRefusedAndLeaveTheNameAlone) {
     }
 }
 
-TEST_F(ReplayStreamTest, HandBuiltReplayWithGameDataAndCutTick) {
-    // Game data bytes behind a raw length of 0 are read and discarded; a
-    // tick cut inside a record ends the replay without reporting it.
+TEST_F(ReplayStreamTest, HandBuiltReplayWithGameDataChecksAndEnd) {
+    // Game data bytes behind a raw length of 0 are read and discarded; check
+    // records and the end record are read and give nothing to the handler.
     ReplayBytes r;
     r.Header("arena", 0, 0, kReplayMagic, "xyz");
     const std::string cmd = commandMessage(1, 3);
     for (char ch : cmd) r.Byte(static_cast<uint8_t>(ch));
     r.Byte(0);
-    r.Byte(99);   // an unknown byte is skipped
     r.Byte(26); r.Byte(4); r.U32(12);
+    r.Check();
+    r.End(1);
     r.Byte(0);
-    r.Byte(18); r.Byte(1);   // cut
     writeFile(replayFolder() + "replay009.replay", r.bytes);
     char name[kReplayNameBuffer] = "replay009";
     uint32_t flags = 0;
@@ -377,6 +398,108 @@ TEST_F(ReplayStreamTest, HandBuiltReplayWithGameDataAndCutTick) {
     const std::vector<Seen> expected = {{0, "cmd:" + cmd}, {1, "mark:26:4:12"}};
     EXPECT_EQ(readAllTicks(), expected);
     EXPECT_FALSE(replayIsPlaying());
+    EXPECT_FALSE(replayDamaged()) << replayFailure();
+    EXPECT_EQ(replayTicks(), 2);
+}
+
+// A replay whose data stops before its end record, or whose bytes are not
+// what was recorded, stops there as damaged, saying why and at which tick;
+// the records before the damage were played.
+TEST_F(ReplayStreamTest, DamageStopsThePlaybackAndSaysWhereAndWhy) {
+    const std::string cmd = commandMessage(1, 3);
+    // Two ticks with a command each, a check, and the end record.
+    auto build = [&](const std::function<void(ReplayBytes&, int)>& spoil) {
+        ReplayBytes r;
+        r.Header("arena", 0, 0);
+        for (int tick = 0; tick < 2; ++tick) {
+            spoil(r, tick);
+            for (char ch : cmd) r.Byte(static_cast<uint8_t>(ch));
+            r.Byte(0);
+        }
+        r.Check();
+        spoil(r, 2);
+        r.End(2);
+        r.Byte(0);
+        return r.bytes;
+    };
+    const std::string whole = build([](ReplayBytes&, int) {});
+    ReplayBytes headerOnly;
+    headerOnly.Header("arena", 0, 0);
+    const size_t records = headerOnly.bytes.size();
+    std::string flipped = whole;
+    flipped[records + 4] = static_cast<char>(flipped[records + 4] ^ 0x40);   // inside the first command
+    std::string wrongEnd = whole;
+    wrongEnd[wrongEnd.size() - 9] = 7;   // the end record's tick count
+
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* why;    // "" when it plays whole
+        int         tick;   // the tick it stopped at
+        size_t      seen;   // records played
+    };
+    const Case cases[] = {
+        {"whole", whole, "", 3, 2},
+        {"cut inside a record", whole.substr(0, records + cmd.size() + 3), "the data is cut short", 1, 1},
+        {"cut at a tick's end", whole.substr(0, records + 2 * (cmd.size() + 1)), "ends before the end of the recording", 2, 2},
+        {"cut after the check", whole.substr(0, whole.size() - 10), "ends before the end of the recording", 2, 2},
+        {"an unknown record", build([](ReplayBytes& r, int t) { if (t == 1) r.Byte(99); }), "an unknown record 99", 1, 1},
+        {"a byte flipped", flipped, "fails its check", 2, 2},
+        {"a wrong tick count at the end", wrongEnd, "fails its check", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(replayFolder() + "replay012.replay", c.bytes);
+        char name[kReplayNameBuffer] = "replay012";
+        uint32_t flags = 0;
+        float pre = 0;
+        ASSERT_TRUE(replayBegin(flags, true, name, sizeof(name), pre, ""));
+        EXPECT_EQ(readAllTicks().size(), c.seen);
+        EXPECT_FALSE(replayIsReading()) << "closed";
+        EXPECT_EQ(replayDamaged(), *c.why != 0);
+        if (*c.why != 0) {
+            EXPECT_NE(replayFailure().find(c.why), std::string::npos) << replayFailure();
+        } else {
+            EXPECT_EQ(replayFailure(), "");
+        }
+        EXPECT_EQ(replayTicks(), c.tick);
+    }
+}
+
+// What the recorder writes checks itself: a check record every second of
+// ticks and the end record, so the recording plays whole, and one flipped
+// byte in the middle stops it within a second of ticks.
+TEST_F(ReplayStreamTest, RecordedChecksFindAFlippedByte) {
+    sessionRecord().replayNumber = 30;
+    char name[kReplayNameBuffer] = "arena";
+    uint32_t flags = 0;
+    float pre = 0;
+    ASSERT_TRUE(replayBegin(flags, false, name, sizeof(name), pre, ""));
+    const std::string cmd = commandMessage(1, 5);
+    for (int tick = 0; tick < 300; ++tick) {
+        if (tick % 7 == 0) replayWrite(cmd.data(), cmd.size());
+        replayWriteTickEnd();
+    }
+    replayClose();
+    const std::string path = replayRecordPath(30, "") + ".replay";
+    const std::string bytes = readFile(path);
+    EXPECT_NE(bytes.find(static_cast<char>(kReplayCheck)), std::string::npos);
+
+    char play[kReplayNameBuffer] = "replay030";
+    ASSERT_TRUE(replayBegin(flags, true, play, sizeof(play), pre, ""));
+    EXPECT_EQ(readAllTicks(400).size(), 43u);
+    EXPECT_FALSE(replayDamaged()) << replayFailure();
+    EXPECT_EQ(replayTicks(), 300);
+
+    std::string spoilt = bytes;
+    spoilt[spoilt.size() / 2] = static_cast<char>(spoilt[spoilt.size() / 2] ^ 0x01);
+    writeFile(path, spoilt);
+    std::snprintf(play, sizeof(play), "%s", "replay030");
+    ASSERT_TRUE(replayBegin(flags, true, play, sizeof(play), pre, ""));
+    readAllTicks(400);
+    EXPECT_TRUE(replayDamaged());
+    EXPECT_GT(replayTicks(), 60);
+    EXPECT_LT(replayTicks(), 240) << "found within a second of ticks of the middle";
 }
 
 // Block A carries the game data in zlib's compressed form, empty data too
@@ -533,11 +656,13 @@ TEST_F(ReplayStreamTest, TheLastTickEndsTheReplayAndCommandsAreCounted) {
     EXPECT_FALSE(replayFailed());
     EXPECT_EQ(replayCommandCount(firstCommandType()), 2u);
 
-    // A replay whose last tick has no closing byte ends the same way.
+    // A replay whose last tick has no closing byte, only the end record,
+    // ends the same way.
     ReplayBytes r;
     r.Header("arena", kSessionNoWait, 0);
     const std::string cmd = commandMessage(1, 3);
     for (char ch : cmd) r.Byte(static_cast<uint8_t>(ch));
+    r.End(0);
     writeFile(replayFolder() + "replay005.replay", r.bytes);
     char open[kReplayNameBuffer] = "replay005";
     ASSERT_TRUE(replayBegin(flags, true, open, sizeof(open), pre, ""));
