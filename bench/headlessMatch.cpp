@@ -54,7 +54,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"

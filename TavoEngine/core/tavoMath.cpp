@@ -5,7 +5,7 @@
 
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 
 // ---------------------------------------------------------------------------
 // Vectors

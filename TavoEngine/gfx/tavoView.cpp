@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"

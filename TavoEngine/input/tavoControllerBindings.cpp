@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/input/tavoInputState.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoGameWindow.h"
-#include "TavoEngine/core/loop/tavoNullGameWindow.h"
+#include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/gfx/tavoFreeCamera.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoControllerBindings.h"
@@ -66,7 +66,7 @@ struct SPadSlot {
 };
 
 bool defaultFocus() {
-    const COsWindow* window = gameWindow();
+    const COsWindow* window = appWindow();
     return window == nullptr || window->HasKeyboardFocus();
 }
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoColor.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"

@@ -50,8 +50,8 @@
 
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/input/tavoKeyNames.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/gfx/tavoGraphics.h"

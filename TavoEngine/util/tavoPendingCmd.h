@@ -47,7 +47,7 @@
 #include <vector>
 
 #include "TavoEngine/util/tavoConsoleOrigin.h"
-#include "TavoEngine/world/tavoLinkSet.h"
+#include "TavoEngine/core/tavoLinkSet.h"
 
 class CBaseObject;
 class CConsoleArgs;

@@ -54,7 +54,7 @@
 
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/core/tavoProperty.h"
-#include "TavoEngine/world/tavoLinkSet.h"
+#include "TavoEngine/core/tavoLinkSet.h"
 
 class CPhysObj;
 class CParticleEmitter;

@@ -25,7 +25,7 @@
 
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/util/tavoConsole.h"

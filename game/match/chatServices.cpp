@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"

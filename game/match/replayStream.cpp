@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/net/tavoNetClient.h"

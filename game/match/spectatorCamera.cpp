@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/net/tavoNetClient.h"

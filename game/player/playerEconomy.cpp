@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/gfx/tavoFloatingText.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"

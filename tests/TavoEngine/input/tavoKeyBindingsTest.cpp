@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoStringBuilder.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoFreeCamera.h"

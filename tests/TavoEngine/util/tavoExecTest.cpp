@@ -15,7 +15,7 @@
 #include "TavoEngine/util/tavoConsoleOrigin.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "scriptTestUtil.h"
 #include "tests/support/testEngineServices.h"
 

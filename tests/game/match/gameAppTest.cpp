@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineRun.h"
+#include "TavoEngine/app/tavoEngineRun.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoRegistry.h"
 #include "TavoEngine/core/tavoSettings.h"
@@ -29,7 +29,7 @@
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/net/tavoBackend.h"
 #include "game/match/gameApp.h"
 #include "game/match/headlessMatch.h"

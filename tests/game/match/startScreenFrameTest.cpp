@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoGameWindow.h"
-#include "TavoEngine/core/loop/tavoStartupServices.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoGameWindow.h"
+#include "TavoEngine/app/tavoStartupServices.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/gfx/tavoView.h"

@@ -1,6 +1,6 @@
 #pragma once
 // What the engine application and the frame driver need of the game window
-// (core/loop/tavoGameWindow.h), kept apart so that the application's own
+// (app/tavoGameWindow.h), kept apart so that the application's own
 // code does not depend on the window system.
 //
 // `CEngineApp::CreateGameWindow` is the window module's `createGameWindow`
@@ -11,16 +11,15 @@
 // nobody can see the game (the boot script ends a headless run once the
 // boot is over).
 //
-// The mouse-inside flag: mouse events drained by the frame driver set it,
-// the window clears it when the pointer leaves the client area.
+// The mouse-inside flag (`mouseInsideClient`, `setMouseInsideClient`) is
+// kept with the application object (core/tavoGameApp.h), where the input
+// layer reads it.
 //
 // Main thread only.
 
-constexpr const char* kHeadlessSymbol = "SYS_Headless";
+#include "TavoEngine/core/tavoGameApp.h"
 
-// The mouse pointer is inside the client area.
-bool mouseInsideClient();
-void setMouseInsideClient(bool inside);
+constexpr const char* kHeadlessSymbol = "SYS_Headless";
 
 // True while the open game window is the null window (the run is headless).
 bool gameWindowIsHeadless();

@@ -1,16 +1,19 @@
-#include "TavoEngine/world/tavoLockstepRandom.h"
-
-#include "TavoEngine/world/tavoSession.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 
 namespace {
 
+// The lanes: the session record's once the session has bound them, these
+// until then.
+LockstepLanes g_ownLanes = {kLockstepSeedZ, kLockstepSeedW};
+uint32_t*     g_laneZ    = &g_ownLanes.z;
+uint32_t*     g_laneW    = &g_ownLanes.w;
+
 // One step on the session record's lanes.
 uint32_t stepSessionLanes() {
-    CSessionRecord& s = sessionRecord();
-    LockstepLanes lanes = {s.laneZ, s.laneW};
+    LockstepLanes lanes = {*g_laneZ, *g_laneW};
     const uint32_t value = lockstepLanesStep(lanes);
-    s.laneZ = lanes.z;
-    s.laneW = lanes.w;
+    *g_laneZ = lanes.z;
+    *g_laneW = lanes.w;
     return value;
 }
 
@@ -43,12 +46,16 @@ void lockstepRandomReseed() {
 }
 
 LockstepLanes lockstepRandomLanes() {
-    const CSessionRecord& s = sessionRecord();
-    return {s.laneZ, s.laneW};
+    return {*g_laneZ, *g_laneW};
 }
 
 void lockstepRandomSetLanes(const LockstepLanes& lanes) {
-    CSessionRecord& s = sessionRecord();
-    s.laneZ = lanes.z;
-    s.laneW = lanes.w;
+    *g_laneZ = lanes.z;
+    *g_laneW = lanes.w;
+}
+
+void lockstepRandomBindLanes(uint32_t* laneZ, uint32_t* laneW) {
+    if (laneZ == nullptr || laneW == nullptr) return;
+    g_laneZ = laneZ;
+    g_laneW = laneW;
 }

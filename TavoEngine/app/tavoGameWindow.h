@@ -5,7 +5,7 @@
 // loop: waiting window messages are handled first, and a frame
 // (`CEngineApp::Frame`) runs whenever none are left. The window procedure
 // turns keyboard, character and mouse messages into game-loop events
-// (core/loop/tavoEventQueue.h) instead of acting on them, so input is
+// (app/tavoEventQueue.h) instead of acting on them, so input is
 // consumed at one fixed point of the frame.
 //
 // Start-up: `CEngineApp::CreateGameWindow` is `createGameWindow`, called
@@ -100,7 +100,7 @@
 #include <cstdint>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoNullGameWindow.h"
+#include "TavoEngine/app/tavoNullGameWindow.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
 

@@ -1,4 +1,4 @@
-#include "TavoEngine/world/tavoLinkSet.h"
+#include "TavoEngine/core/tavoLinkSet.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The application object and the frame driver.
+// The application object, as every ring of the engine sees it.
 //
 // There is exactly one application object: the game object, a `CGameApp`
 // that derives from the engine's `CEngineApp` through the abstract game
@@ -17,35 +17,21 @@
 // answer as if no map were loaded and no game were running (never as if a
 // test had passed).
 //
-// The frame driver. The window's message loop calls `Frame` whenever its
-// queue is empty, never re-entered. One frame:
-//   1. drains the game-loop event queue (core/loop/tavoEventQueue.h), runs
-//      the keyboard-lighting frame and the game's pending map load;
-//   2. `FrameTiming`: at most one simulation tick of 1/60 s. No tick while
-//      paused (pause level 1 or more: `PausedFrame`) or while the network
-//      pump is over its time budget (`IdleFrame`); otherwise the clock
-//      ticks, the sync checksum is taken, the network is pumped and the
-//      game's `PreTick`, `Tick` (speed x 1/60 s) and `PostTick` run.
-//      Frames over budget raise the slow-frame score, frames within budget
-//      lower it;
-//   3. drawing: unless no-draw frames remain ("fnodraw") or the session
-//      says the window is being moved (0x04) or frames are being skipped
-//      (0x20), `Update` draws the frame (the per-frame updates, then
-//      `renderFrame`, gfx/tavoFrameRenderer.h) and `PaceFrame` paces it.
-// Catching up never runs several ticks in one frame: a frame that starts
-// late adds to a count of drawn frames to leave out (at most 10), so the
-// next frames tick without drawing until the backlog is gone. A drawn frame
-// waits for its deadline, one tick period after the previous one: it sleeps
-// until a millisecond before it (a margin for the scheduler's wake-up) and
-// gives up its time slice for the rest, so an idle window leaves the
-// processor to others; the period is lengthened or shortened by the network
-// lag (tuning values of the game data, TavoEngine/net/tavoNetPump.h).
-// Pacing is switched off by "nowait", by fast-forward frames ("fnowait")
-// and by session flag 0x02; it starts afresh with every session (while the
-// frame counter is at most 1 the deadline follows the clock).
+// This header declares the object for the whole engine: the application
+// (TavoEngine/app, which builds the frame driver, the window and start-up
+// on top of every other ring) defines `CEngineApp`'s operations, and the
+// game derives the object. The rings below the application reach the game
+// only through the slots declared here, on the object that `getGameApp`
+// returns once the game has installed it.
 //
-// Time comes only from the engine clocks (core/tavoClock.h), so tests drive
-// the driver with a time source of their own.
+// The window. The application opens the program's one window; the rings
+// below it reach that window through the answers the application installs
+// (`installAppWindowAccess`, once, from app/tavoGameWindow.cpp) when the
+// program starts. With nothing installed there is no window: `appWindow` is
+// null, `appWindowIsNull` false, and the mouse lock and pointer moves do
+// nothing. The mouse-inside flag is kept here: mouse events drained by the
+// frame driver set it, the window clears it when the pointer leaves the
+// client area.
 //
 // Main thread only.
 
@@ -58,11 +44,8 @@
 #include "TavoEngine/core/tavoMath.h"
 
 class CGameSettings;
+class COsWindow;
 class CPhysObj;
-
-constexpr int kMaxFramesToSkip   = 10;    // drawn frames left out to catch up, at most
-constexpr int kPacingSleepMarginDivisor = 1000;   // a pacing wait sleeps until 1/1000 s before its deadline
-constexpr int kFrameBudgetMargin = 60;    // the budget is frequency / (60 / D + 60)
 
 // The engine application (slots 0-15) with its fields and the frame driver.
 class CEngineApp : public CClockHost {
@@ -125,8 +108,8 @@ public:
     bool         IsDataLoaded() const { return dataLoaded_; }   // the first-time steps of LoadData ran
     void         ClearFrameSkips();           // fast-forward frames, no-draw frames, no wait
 
-    // Start-up and the message loop (core/loop/tavoEngineRun.h,
-    // core/loop/tavoGameWindow.h). Run returns the program's exit code.
+    // Start-up and the message loop (app/tavoEngineRun.h,
+    // app/tavoGameWindow.h). Run returns the program's exit code.
     int          Run(int argc, const char* const* argv, CGameSettings* settings);
     int          CreateGameWindow();          // 0, or the window's or renderer's error code
     bool         MessageLoop();               // returns after the window's quit
@@ -300,50 +283,19 @@ private:
 void          setGameApp(CGameAppBase* app);   // null = none
 CGameAppBase* getGameApp();                    // null until an application is registered
 
-// The engine's per-tick and per-frame services that the game's tick and its
-// paused and idle frames call.
-void engineWorldTick(float dt);     // middle of the tick: deletions, physics, input, chat, animation
-void engineTickEnd(float dt);       // end of the tick: listener, console, events, UI, objects
-void enginePausedFrame();           // slot 11's work
-void engineIdleFrame();             // slot 12's work
-
-// Installs the frame driver's handler of drained input events: mouse events
-// go to the application's `OnMouse`, keys and characters to the input layer
-// (start-up does it before the first frame).
-void engineInstallEventHandler();
-
-// The mouse state hand-over (the menu layer keeps the position and buttons).
-void mouseMoved(int x, int y);
-void mouseButton(int button, bool released);   // 0 left, 1 middle, 2 right
-
-// The frame driver's process-wide state (main thread only).
-struct CFrameDriverState {
-    float    frameStep     = 1.0f / 60.0f;   // the fixed step
-    int      framesToSkip  = 0;               // drawn frames still to leave out, 0..10
-    float    skippedTime   = 0.0f;            // seconds accumulated over left-out frames
-    uint32_t sendValue     = 0;               // handed to the network pump each frame
-    bool     inFrame       = false;           // re-entry guard shared with the window
-
-    // Frame timing.
-    bool     timingStarted = false;
-    int64_t  timingFrequency = 0;             // counter ticks per second
-
-    // Pacing (counter ticks since the clock start).
-    bool     pacingStarted = false;
-    int64_t  frequency      = 0;
-    int64_t  period         = 0;              // frequency / 60, at least 1
-    int64_t  deadline       = 0;
-    int64_t  lastFrameStart = 0;
-    int64_t  measuredTime   = 0;
-    int      measuredFrames = 0;
+// The application's window, as the rings below the application see it.
+struct CAppWindowAccess {
+    COsWindow* (*window)()                = nullptr;   // the open window; null when none is open
+    bool       (*isNull)()                = nullptr;   // the open window is the null one (headless)
+    void       (*applyMouseLock)()        = nullptr;   // applies the mouse-lock rule again
+    bool       (*warpMouse)(int x, int y) = nullptr;   // the pointer to client pixels; false: no window
 };
+void       installAppWindowAccess(const CAppWindowAccess& access);
+COsWindow* appWindow();
+bool       appWindowIsNull();
+void       appApplyMouseLock();
+bool       appWarpMouse(int x, int y);
 
-CFrameDriverState& frameDriverState();
-void               resetFrameDriverForTest();
-
-// How a pacing wait gives up its time slice for the last part of the wait
-// (the sleep before it goes through the clock's source, perfSleep): the
-// thread's yield, unless a test installs a function that moves its own
-// clock on (null: the yield).
-using FrameYieldFn = void (*)();
-void               setFrameYield(FrameYieldFn yield);
+// The mouse pointer is inside the client area.
+bool       mouseInsideClient();
+void       setMouseInsideClient(bool inside);

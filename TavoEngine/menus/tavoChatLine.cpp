@@ -1,15 +1,16 @@
 #include "TavoEngine/core/tavoString.h"
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "TavoEngine/core/loop/tavoGameWindow.h"
 #include "TavoEngine/core/tavoLobbyState.h"
 #include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {
@@ -149,3 +150,12 @@ void submitChatFromSymbol(const char* symbol) {
     }
     symSet(symbol, "");
 }
+
+namespace {
+
+// "console submitChat" (util/tavoExec.h) sends through the chat line.
+struct SSubmitChatInstaller {
+    SSubmitChatInstaller() { setConsoleSubmitChat(submitChatFromSymbol); }
+} g_submitChatInstaller;
+
+}  // namespace

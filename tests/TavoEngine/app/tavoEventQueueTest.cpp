@@ -1,4 +1,4 @@
-#include "TavoEngine/core/loop/tavoEventQueue.h"
+#include "TavoEngine/app/tavoEventQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoEventQueue.h"
-#include "TavoEngine/core/loop/tavoNullGameWindow.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEventQueue.h"
+#include "TavoEngine/app/tavoNullGameWindow.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"

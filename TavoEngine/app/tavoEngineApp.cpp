@@ -1,11 +1,11 @@
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <thread>
 
-#include "TavoEngine/core/loop/tavoEventQueue.h"
-#include "TavoEngine/core/loop/tavoNullGameWindow.h"
+#include "TavoEngine/app/tavoEventQueue.h"
+#include "TavoEngine/app/tavoNullGameWindow.h"
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoSettings.h"
@@ -42,17 +42,17 @@
 
 namespace {
 
-CGameAppBase*     g_app = nullptr;
 CFrameDriverState g_frame;
 FrameYieldFn      g_yield = nullptr;
 
 // The application whose game slots the engine calls. A frame without one
 // is a programming error the program cannot continue from.
 CGameAppBase& game() {
-    if (g_app == nullptr)
+    CGameAppBase* app = getGameApp();
+    if (app == nullptr)
         fatalError("0 != getGameApp()", "tavoEngineApp", __LINE__, kHelpConsole,
                    "No application is registered.");
-    return *g_app;
+    return *app;
 }
 
 // A tuning value used as a divisor: 0 or less means "use the default".
@@ -111,17 +111,6 @@ CEngineEventHandler g_eventHandler;
 
 void engineInstallEventHandler() {
     setGameLoopEventHandler(&g_eventHandler);
-}
-
-// ---------------------------------------------------------------------------
-// The application pointer
-
-void setGameApp(CGameAppBase* app) {
-    g_app = app;
-}
-
-CGameAppBase* getGameApp() {
-    return g_app;
 }
 
 CFrameDriverState& frameDriverState() {

@@ -1,6 +1,6 @@
 // The shutdown after the message loop.
 
-#include "TavoEngine/core/loop/tavoEngineRun.h"
+#include "TavoEngine/app/tavoEngineRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "TavoEngine/core/loop/tavoEngineRun.h"
+#include "TavoEngine/app/tavoEngineRun.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoGameWindow.h"
-#include "TavoEngine/core/loop/tavoStartupModules.h"
-#include "TavoEngine/core/loop/tavoStartupServices.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoGameWindow.h"
+#include "TavoEngine/app/tavoStartupModules.h"
+#include "TavoEngine/app/tavoStartupServices.h"
 #include "TavoEngine/platform/tavoCrashHandler.h"
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoInstallation.h"

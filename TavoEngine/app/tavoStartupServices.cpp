@@ -1,4 +1,4 @@
-#include "TavoEngine/core/loop/tavoStartupServices.h"
+#include "TavoEngine/app/tavoStartupServices.h"
 
 #include "TavoEngine/core/tavoInstalled.h"
 

@@ -1,4 +1,4 @@
-#include "TavoEngine/core/loop/tavoStartupModules.h"
+#include "TavoEngine/app/tavoStartupModules.h"
 
 #include <strings.h>
 

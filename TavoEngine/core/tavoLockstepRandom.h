@@ -18,7 +18,9 @@
 // precision and rounded to single precision. These roundings are part of the
 // contract: every client reproduces them bit for bit.
 //
-// The lanes live in the session record (tavoSession.h). Each session start
+// The lanes live in the session record (world/tavoSession.h), which binds
+// them here (`lockstepRandomBindLanes`) when the program starts; until then
+// the generator keeps lanes of its own with the seed values. Each session start
 // reseeds them (Z = 0x1B33D761, W = 0x46344270: one step on from the
 // cosmetic generators' seeds 12345 and 65435); nothing else writes them
 // except a replay or sync check restoring lanes it read earlier. Before the
@@ -41,6 +43,9 @@ float         lockstepRandomRange(float base, float span);  // base + span * [0,
 void          lockstepRandomReseed();                       // lanes := the seeds
 LockstepLanes lockstepRandomLanes();                        // for the sync checksum and replays
 void          lockstepRandomSetLanes(const LockstepLanes& lanes);
+// The lanes the generator steps from now on (the session record's); null
+// pointers are ignored.
+void          lockstepRandomBindLanes(uint32_t* laneZ, uint32_t* laneW);
 
 // The pure pieces, for generators that keep their own lanes with the same
 // recurrence and roundings.

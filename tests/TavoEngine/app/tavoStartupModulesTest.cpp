@@ -4,7 +4,7 @@
 // with its level-bound flag, answering in any letter case), and a second
 // registration of any of them is fatal.
 
-#include "TavoEngine/core/loop/tavoStartupModules.h"
+#include "TavoEngine/app/tavoStartupModules.h"
 
 #include <gtest/gtest.h>
 

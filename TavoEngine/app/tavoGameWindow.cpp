@@ -1,4 +1,4 @@
-#include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/app/tavoGameWindow.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoEventQueue.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEventQueue.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoHash.h"
@@ -496,6 +496,17 @@ void applyMouseLock() {
     const bool lock = isFullscreen() && g_win.window->HasKeyboardFocus() && symGetInt(kMouseLockSymbol) != 0;
     g_win.window->ClipCursor(lock);
 }
+
+namespace {
+
+// The rings below the application reach the window through these answers.
+struct SWindowAccessInstaller {
+    SWindowAccessInstaller() {
+        installAppWindowAccess({gameWindow, gameWindowIsNull, applyMouseLock, warpGameWindowMouse});
+    }
+} g_windowAccessInstaller;
+
+}  // namespace
 
 void gameWindowProc(const OsWindowEvent& ev) {
     switch (ev.kind) {

@@ -3,7 +3,7 @@
 // "winpos", the aspect rule, the mouse lock, fullscreen and the message
 // loop.
 
-#include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/app/tavoGameWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 
 #include <unistd.h>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoEventQueue.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEventQueue.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoCommandLine.h"
 #include "TavoEngine/core/tavoHash.h"

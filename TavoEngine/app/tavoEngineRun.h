@@ -7,7 +7,7 @@
 // and later steps read what earlier ones set (settings before the window,
 // the window before the renderer, boot scripts before the log-in screen).
 // The steps that do game work go through the game's installed start-up
-// services (core/loop/tavoStartupServices.h) and installation
+// services (app/tavoStartupServices.h) and installation
 // (core/tavoInstallation.h).
 //
 // `engineRun` (argc, argv):

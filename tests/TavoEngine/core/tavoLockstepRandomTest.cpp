@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoMathLib.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 
 namespace {
 
