@@ -8,7 +8,7 @@
 #include "TavoEngine/app/tavoNullGameWindow.h"
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/core/tavoStressTest.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"

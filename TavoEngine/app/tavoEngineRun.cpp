@@ -13,7 +13,7 @@
 #include "TavoEngine/core/tavoInstallation.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoRegistry.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/core/tavoStressTest.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/files/tavoFile.h"

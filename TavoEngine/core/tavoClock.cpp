@@ -1,7 +1,6 @@
 #include "TavoEngine/core/tavoClock.h"
 
-#include "TavoEngine/net/tavoBackend.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/core/tavoLoginState.h"
 #include "TavoEngine/platform/tavoTimeSource.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
@@ -45,6 +44,13 @@ struct ClockState {
 
 ClockState g_clock;
 
+// The network's answers (setClockNetAccess); none installed: a pending
+// log-in and no command lead.
+CClockNetAccess g_net;
+
+int backendAuthState() { return g_net.backendAuthState != nullptr ? g_net.backendAuthState() : kBackendAuthPending; }
+int netCommandDelay()  { return g_net.commandDelay != nullptr ? g_net.commandDelay() : 0; }
+
 CTimeSource& source() {
     return g_clock.source ? *g_clock.source : systemTimeSource();
 }
@@ -67,6 +73,10 @@ void refreshFrequency() {
 
 void setClockHost(CClockHost* host) {
     g_clock.host = host;
+}
+
+void setClockNetAccess(const CClockNetAccess& access) {
+    g_net = access;
 }
 
 void setClockTimeSource(CTimeSource* src) {

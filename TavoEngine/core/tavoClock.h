@@ -31,6 +31,11 @@
 // player command takes effect: the network client's command lead + 1 in a
 // network session (or in single player with "/spLatency"), else 1.
 //
+// The log-in state and the command lead are the network's: it installs its
+// answers when the program starts (`setClockNetAccess`, from
+// net/tavoNetRegistrations.cpp). Until then the log-in counts as pending
+// (core/tavoLoginState.h) and the lead as 0.
+//
 // Main thread only: nothing here takes a lock.
 
 #include <cstdint>
@@ -86,6 +91,13 @@ bool     isShowLocalSim();
 void     setSpLatency(bool on);        // "/spLatency"
 void     setVisLatency(bool on);       // "/visLatency"
 void     setShowLocalSim(bool on);     // "/showlocalsim"
+
+// The network's answers to the clocks.
+struct CClockNetAccess {
+    int (*backendAuthState)() = nullptr;   // one of the BackendAuthState values
+    int (*commandDelay)()     = nullptr;   // the command lead in ticks
+};
+void     setClockNetAccess(const CClockNetAccess& access);
 
 // The backend log-in watcher, run at the end of every clock tick.
 void     netStateWatch(float step);

@@ -8,7 +8,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMathHelpers.h"
 #include "TavoEngine/core/tavoString.h"
-#include "TavoEngine/input/tavoPadButtons.h"
+#include "TavoEngine/core/tavoPadButtons.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 

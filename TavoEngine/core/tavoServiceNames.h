@@ -119,7 +119,7 @@
 //   the sound, lighting and chat switches   SEngineAppOptions::soundEnabled,
 //                                       lightingEnabled, chatEnabled   core/tavoCommandLine.h
 //   Gfx_FOV, Gfx_NearPlane, Gfx_FarPlane   CEngineSettings::gfxFOV, gfxNearPlane,
-//                                       gfxFarPlane                    core/tavoSettings.h
+//                                       gfxFarPlane                    world/tavoSettings.h
 //
 // Window and input events
 //   gameWindowProc, applyMouseLock      =                              app/tavoGameWindow.h

@@ -4,7 +4,7 @@
 
 #include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoMathLib.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/net/tavoNetClient.h"

@@ -13,7 +13,7 @@
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyNames.h"
-#include "TavoEngine/input/tavoPadButtons.h"
+#include "TavoEngine/core/tavoPadButtons.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoUiReplay.h"
 #include "TavoEngine/net/tavoNetClient.h"

@@ -18,7 +18,7 @@
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyNames.h"
-#include "TavoEngine/input/tavoPadButtons.h"
+#include "TavoEngine/core/tavoPadButtons.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/net/tavoNetConnection.h"

@@ -20,12 +20,7 @@
 #include <string>
 #include <vector>
 
-enum BackendAuthState : int {
-    kBackendAuthPending       = 0,
-    kBackendAuthAuthorized    = 1,
-    kBackendAuthNotAuthorized = 2,
-    kBackendAuthNotAvailable  = 3,
-};
+#include "TavoEngine/core/tavoLoginState.h"   // the four states
 
 int  backendAuthState();
 void backendSetAuthStateForTest(int state);   // any value; the watchers must cope

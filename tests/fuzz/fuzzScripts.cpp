@@ -11,7 +11,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/core/tavoProperty.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/gfx/tavoParticleDefs.h"
 #include "TavoEngine/gfx/tavoParticleDraw.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"

@@ -12,7 +12,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoRegistry.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/platform/tavoProcess.h"

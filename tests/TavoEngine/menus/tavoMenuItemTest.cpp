@@ -15,7 +15,7 @@
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyNames.h"
-#include "TavoEngine/input/tavoPadButtons.h"
+#include "TavoEngine/core/tavoPadButtons.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuServices.h"

@@ -8,7 +8,7 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoRegistry.h"
-#include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/core/tavoLanguage.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/util/tavoConsoleLog.h"

@@ -25,7 +25,7 @@
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/app/tavoStartupServices.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoModel.h"

@@ -18,7 +18,7 @@
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/app/tavoStartupServices.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"

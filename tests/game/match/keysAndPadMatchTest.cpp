@@ -29,7 +29,7 @@
 #include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/app/tavoStartupServices.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoKeyStates.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/net/tavoNetClient.h"

@@ -24,7 +24,7 @@
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/app/tavoStartupServices.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"

@@ -18,7 +18,7 @@
 #include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/app/tavoStartupServices.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuList.h"

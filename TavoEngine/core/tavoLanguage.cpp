@@ -1,4 +1,4 @@
-#include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/core/tavoLanguage.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/core/tavoLanguage.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "TavoEngine/input/tavoPadButtons.h"
+#include "TavoEngine/core/tavoPadButtons.h"
 
 #include <strings.h>
 
