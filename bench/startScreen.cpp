@@ -21,7 +21,7 @@
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/app/tavoStartupServices.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"

@@ -50,7 +50,7 @@
 //     symGetBufHash, symGetInt, symIsTrue, symIsTrueHash   =           util/tavoSymbol.h
 //   CKeywordTable, AddName, FindName    =                              core/tavoKeywordTable.h
 //   CPropertyDesc, loadPropertyFile     =                              core/tavoProperty.h
-//   padButtonFromName (property type 15)   =                           input/tavoPadButtons.h
+//   padButtonFromName (property type 15)   =                           core/tavoPadButtons.h
 //   setPropertyFromText                 propertySetFromText            core/tavoProperty.h
 //   appendPropertyValue                 propertyAppendText             core/tavoProperty.h
 //   CGameAppBase::IsPlatform            =                              app/tavoEngineApp.h

@@ -4,7 +4,7 @@
 
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/files/tavoPackTool.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/platform/tavoOsFiles.h"
