@@ -12,7 +12,7 @@
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoInstallation.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/core/tavoStressTest.h"
 #include "TavoEngine/core/tavoVersion.h"

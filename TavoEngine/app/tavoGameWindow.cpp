@@ -12,7 +12,7 @@
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoQuit.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"

@@ -1,7 +1,7 @@
 #include "TavoEngine/core/tavoClock.h"
 
 #include "TavoEngine/core/tavoLoginState.h"
-#include "TavoEngine/platform/tavoTimeSource.h"
+#include "TavoEngine/core/tavoClockSource.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -51,8 +51,16 @@ CClockNetAccess g_net;
 int backendAuthState() { return g_net.backendAuthState != nullptr ? g_net.backendAuthState() : kBackendAuthPending; }
 int netCommandDelay()  { return g_net.commandDelay != nullptr ? g_net.commandDelay() : 0; }
 
+// The platform's monotonic source once installed (setClockSystemSource).
+CTimeSource* g_systemSource = nullptr;
+
+CTimeSource& systemSource() {
+    static CManualTimeSource stillSource;
+    return g_systemSource != nullptr ? *g_systemSource : stillSource;
+}
+
 CTimeSource& source() {
-    return g_clock.source ? *g_clock.source : systemTimeSource();
+    return g_clock.source ? *g_clock.source : systemSource();
 }
 
 // The first reading of any clock function fixes the counter start.
@@ -70,6 +78,11 @@ void refreshFrequency() {
 }
 
 }  // namespace
+
+void setClockSystemSource(CTimeSource* src) {
+    if (src != nullptr)
+        g_systemSource = src;
+}
 
 void setClockHost(CClockHost* host) {
     g_clock.host = host;

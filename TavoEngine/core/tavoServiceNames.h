@@ -84,7 +84,7 @@
 //     afterLastChar, extractBetween, boundedStrcat, hasPathSlash, hasChar,
 //     textToFloat, textToInt, stringToFloat, stringToInt, isIntText,
 //     groupDigitsInPlace                =                              core/tavoString.h
-//   stringFromInt                       =                              core/tavoRegistry.h
+//   stringFromInt                       =                              util/tavoRegistry.h
 //   vec3FromText (text) -> 3 floats     vec3FromTextZeroed (one number
 //                                       fills all three)               core/tavoMathHelpers.h
 //
@@ -134,7 +134,7 @@
 // Reports and the browser
 //   fatalError                          =  (help page by number)       core/tavoFatal.h
 //   reportToHelpPage                    openHelpPage                   core/tavoFatal.h
-//   openUrl                             =                              core/tavoRegistry.h
+//   openUrl                             =                              util/tavoRegistry.h
 //   quitNow                             =                              util/tavoExec.h
 //   lightingRelease                     =  (a quit step)               input/tavoLighting.h
 //

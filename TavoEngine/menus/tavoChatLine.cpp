@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "TavoEngine/core/tavoLobbyState.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/net/tavoNetChat.h"

@@ -52,7 +52,7 @@
 
 #include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/menus/tavoChatLine.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/menus/tavoGameUi.h"

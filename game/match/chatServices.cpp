@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "TavoEngine/app/tavoEngineApp.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
 #include "TavoEngine/net/tavoNetConnection.h"

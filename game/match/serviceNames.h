@@ -61,7 +61,7 @@
 //   mwcRand, mwcRandRange, lehmerRandRange   =                         core/tavoLocalRandom.h
 //   textToInt, stringToInt, textToFloat, stringToFloat, textToBool,
 //     cutAtLastChar, stristrWild, wildcardCompare   =                  core/tavoString.h
-//   stringFromInt                       =                              core/tavoRegistry.h
+//   stringFromInt                       =                              util/tavoRegistry.h
 //   vec3FromText                        =                              core/tavoMath.h
 //   colorFromText, colorToPackedRGBA    =                              core/tavoColor.h
 //   vec3Length, vec3LengthSq, vec3Normalize, vec3NormalizeLen, vec3Heading,

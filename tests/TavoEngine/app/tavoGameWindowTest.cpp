@@ -23,7 +23,7 @@
 #include "TavoEngine/core/tavoCommandLine.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoQuit.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoPostFilters.h"

@@ -11,7 +11,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoQuit.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"

@@ -26,7 +26,7 @@
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/app/tavoEventQueue.h"
 #include "TavoEngine/app/tavoGameWindow.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/util/tavoSymbol.h"

@@ -20,7 +20,7 @@
 
 #include "TavoEngine/app/tavoEngineRun.h"
 #include "TavoEngine/core/tavoQuit.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/files/tavoFile.h"

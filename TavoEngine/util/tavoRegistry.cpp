@@ -1,10 +1,11 @@
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "TavoEngine/core/tavoFatalDesktop.h"
 #include "TavoEngine/core/tavoLobbyState.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoVersion.h"
@@ -268,3 +269,13 @@ void stringFromInt(std::string& out, int value) {
     std::snprintf(buffer, sizeof buffer, "%d", value);
     out = buffer;
 }
+
+namespace {
+
+// The fatal report's help pages open through the browser here
+// (core/tavoFatalDesktop.h).
+struct SOpenUrlInstaller {
+    SOpenUrlInstaller() { setFatalOpenUrl(openUrl); }
+} g_openUrlInstaller;
+
+}  // namespace

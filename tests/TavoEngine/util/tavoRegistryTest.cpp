@@ -1,4 +1,4 @@
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 
 #include <gtest/gtest.h>
 
