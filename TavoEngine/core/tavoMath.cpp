@@ -4,7 +4,7 @@
 #include <string>
 
 #include "TavoEngine/core/tavoLocalRandom.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoLockstepRandom.h"
 
 // ---------------------------------------------------------------------------

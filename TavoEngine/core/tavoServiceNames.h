@@ -52,14 +52,14 @@
 // Tokenised lines
 //   CConsoleArgs: ArgIs, HasArgs, NumArgsIs, ArgInt, ArgFloat, ArgBool,
 //     ArgIsNumber, GetArgString, EndsWithOpenBrace, EndsWithCloseBrace,
-//     GetRestFrom, JoinArgs, TokenizeString, ValidArg, UnknownArg   = util/tavoConsoleArgs.h
-//   CConsoleArgs::ArgIsInt (index)      CConsoleArgs::ArgIsInt (index, 0)   util/tavoConsoleArgs.h
+//     GetRestFrom, JoinArgs, TokenizeString, ValidArg, UnknownArg   = core/tavoConsoleArgs.h
+//   CConsoleArgs::ArgIsInt (index)      CConsoleArgs::ArgIsInt (index, 0)   core/tavoConsoleArgs.h
 //   CConsoleArgs::InitFromString        CConsoleArgs::TokenizeStr, or the
-//                                       constructor from a text        util/tavoConsoleArgs.h
-//   CConsoleArgs::UnknownArgNoClose     CConsoleArgs::UnknownArg       util/tavoConsoleArgs.h
+//                                       constructor from a text        core/tavoConsoleArgs.h
+//   CConsoleArgs::UnknownArgNoClose     CConsoleArgs::UnknownArg       core/tavoConsoleArgs.h
 //   the tokenizer options               splitOnComma, splitOnSlash, splitOnEquals,
-//                                       hashComments (fields)          util/tavoConsoleArgs.h
-//   parserError                         =                              util/tavoConsoleArgs.h
+//                                       hashComments (fields)          core/tavoConsoleArgs.h
+//   parserError                         =                              core/tavoConsoleArgs.h
 //   debugPrintf                         =  (cut at 511 characters, discarded)   util/tavoConsole.h
 //
 // Script files and records

@@ -6,7 +6,7 @@
 
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoPads.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 

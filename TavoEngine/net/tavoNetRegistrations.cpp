@@ -2,7 +2,7 @@
 // the "if" conditions that ask it (util/tavoIfCommand.h: the backend's
 // log-in state, the local player's slot and spectating) and the local
 // player's slot for the menu command scripts (util/tavoMenuCmd.h), and the
-// log-in state and command lead that the clocks read (core/tavoClock.h).
+// command lead that the clocks read (core/tavoClock.h).
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
@@ -10,7 +10,7 @@
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoCondition.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 
@@ -63,7 +63,7 @@ CIfConditionRegistrar notSpectatorReg("!spectator", 2, notSpectatorHolds);
 struct SInstaller {
     SInstaller() {
         setMenuCmdLocalSlot(netLocalPlayerIndex);
-        setClockNetAccess({backendAuthState, netCommandDelay});
+        setClockNetAccess({netCommandDelay});
     }
 } g_installer;
 

@@ -53,7 +53,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoKeywordTable.h"
-#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/util/tavoProperty.h"
 #include "TavoEngine/core/tavoLinkSet.h"
 
 class CPhysObj;

@@ -14,7 +14,7 @@
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoShotCamera.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoDebris.h"
 #include "TavoEngine/world/tavoLevel.h"
 #include "TavoEngine/core/tavoLinkSet.h"

@@ -4,7 +4,7 @@
 
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/platform/tavoProcess.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 
 namespace {
 

@@ -49,7 +49,7 @@
 
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/core/tavoMath.h"
-#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/util/tavoProperty.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 
 constexpr const char* kBasePackName    = "varnBase.tpk";

@@ -8,7 +8,7 @@
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/mapLoad.h"

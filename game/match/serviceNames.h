@@ -42,17 +42,17 @@
 //   runMenuCmdScript                    =                              util/tavoMenuCmd.h
 //   isMenuLoaded                        =                              util/tavoMapMenuState.h
 //   CConsoleArgs: ArgIs, HasArgs, NumArgsIs, ArgInt, ArgFloat, ArgBool,
-//     ArgIsInt, ArgUInt64, UnknownArg   =                              util/tavoConsoleArgs.h
-//   CConsoleArgs::InitFromString        CConsoleArgs::TokenizeStr      util/tavoConsoleArgs.h
-//   CConsoleArgs::UnknownArgNoClose     CConsoleArgs::UnknownArg       util/tavoConsoleArgs.h
+//     ArgIsInt, ArgUInt64, UnknownArg   =                              core/tavoConsoleArgs.h
+//   CConsoleArgs::InitFromString        CConsoleArgs::TokenizeStr      core/tavoConsoleArgs.h
+//   CConsoleArgs::UnknownArgNoClose     CConsoleArgs::UnknownArg       core/tavoConsoleArgs.h
 //       (both reports go to the debug log, which this build discards)
 //   symSet, symSetIfAbsent, symSetInt, symSetIntHash, symGet, symGetBuf,
 //     symGetBufHash, symGetInt, symIsTrue, symIsTrueHash   =           util/tavoSymbol.h
 //   CKeywordTable, AddName, FindName    =                              core/tavoKeywordTable.h
-//   CPropertyDesc, loadPropertyFile     =                              core/tavoProperty.h
+//   CPropertyDesc, loadPropertyFile     =                              util/tavoProperty.h
 //   padButtonFromName (property type 15)   =                           core/tavoPadButtons.h
-//   setPropertyFromText                 propertySetFromText            core/tavoProperty.h
-//   appendPropertyValue                 propertyAppendText             core/tavoProperty.h
+//   setPropertyFromText                 propertySetFromText            util/tavoProperty.h
+//   appendPropertyValue                 propertyAppendText             util/tavoProperty.h
 //   CGameAppBase::IsPlatform            =                              app/tavoEngineApp.h
 //   CScriptFile                         =                              util/tavoScriptFile.h
 //   CRecord::QuickLookup, FindProperty, GetPropertyStrings   =         recorddb/tavoRecord.h
@@ -328,7 +328,7 @@
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/core/tavoMathHelpers.h"
-#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/util/tavoProperty.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoDecals.h"
@@ -354,7 +354,7 @@
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoMenuCmd.h"

@@ -21,7 +21,7 @@ fresh() {
     rm -rf "$scratch"
     mkdir -p "$scratch/scripts"
     cp -r "$src/TavoEngine" "$scratch/"
-    cp "$src/scripts/check-layers" "$src/scripts/check-layers.known" "$scratch/scripts/"
+    cp "$src/scripts/check-layers" "$scratch/scripts/"
 }
 
 # Appends an include to a file of the copy; prints the line it landed on.

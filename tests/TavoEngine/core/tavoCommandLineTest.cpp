@@ -18,7 +18,7 @@
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/platform/tavoProcessWait.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/support/quitGuard.h"
 #include "tests/support/testEngineServices.h"

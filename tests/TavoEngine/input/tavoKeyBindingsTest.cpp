@@ -19,7 +19,7 @@
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/testGameApp.h"

@@ -19,7 +19,7 @@
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/gfx/tavoShotCamera.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoDebris.h"
 #include "TavoEngine/world/tavoDestructionEffect.h"
 #include "TavoEngine/core/tavoLockstepRandom.h"

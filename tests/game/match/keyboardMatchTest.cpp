@@ -18,7 +18,7 @@
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/playerCommand.h"
 #include "game/match/simBench.h"

@@ -28,7 +28,7 @@
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoTimeSource.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "game/match/gameApp.h"
 #include "tests/support/testPacks.h"

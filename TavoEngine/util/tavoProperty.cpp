@@ -1,4 +1,4 @@
-#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/util/tavoProperty.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "TavoEngine/core/tavoMathHelpers.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoPadButtons.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 
 // ---------------------------------------------------------------------------

@@ -8,8 +8,8 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
-#include "TavoEngine/core/tavoProperty.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoProperty.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
 namespace {
