@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMaterial.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 namespace {
 

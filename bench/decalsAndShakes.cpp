@@ -26,7 +26,7 @@
 #include <unistd.h>
 
 #include "bench/benchPacks.h"
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"

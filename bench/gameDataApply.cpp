@@ -17,7 +17,7 @@
 
 #include <cstdio>
 
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/gameApp.h"
 #include "game/online/wallet.h"

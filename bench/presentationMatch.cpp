@@ -36,9 +36,9 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoGameWindow.h"
-#include "TavoEngine/core/loop/tavoStartupModules.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/app/tavoGameWindow.h"
+#include "TavoEngine/app/tavoStartupModules.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMaterial.h"

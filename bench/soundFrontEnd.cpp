@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/platform/tavoSoundOutput.h"
 #include "TavoEngine/sound/tavoMixer.h"

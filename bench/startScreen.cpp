@@ -18,16 +18,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoGameWindow.h"
-#include "TavoEngine/core/loop/tavoStartupServices.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoGameWindow.h"
+#include "TavoEngine/app/tavoStartupServices.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "game/match/gameApp.h"
 

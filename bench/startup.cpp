@@ -24,11 +24,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TavoEngine/core/loop/tavoEngineRun.h"
+#include "TavoEngine/app/tavoEngineRun.h"
 #include "TavoEngine/core/tavoDigest.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "game/match/matchState.h"
 

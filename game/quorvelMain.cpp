@@ -1,7 +1,7 @@
 // The game program: a thin entry point over the engine and game libraries.
 #include <csignal>
 
-#include "TavoEngine/core/loop/tavoEngineRun.h"
+#include "TavoEngine/app/tavoEngineRun.h"
 #include "TavoEngine/platform/tavoProcess.h"
 
 int main(int argc, char** argv) {

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "game/match/gameApp.h"
 #include "game/match/simBench.h"

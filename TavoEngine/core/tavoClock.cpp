@@ -1,12 +1,6 @@
 #include "TavoEngine/core/tavoClock.h"
 
-#include "TavoEngine/net/tavoBackend.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/platform/tavoTimeSource.h"
-#include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoPendingCmd.h"
-#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/core/tavoClockSource.h"
 
 uint32_t stepCounter  = 0;
 uint32_t frameCounter = 0;
@@ -37,16 +31,30 @@ struct ClockState {
     bool         spLatency     = false;
     bool         visLatency    = true;
     bool         showLocalSim  = false;
-    int          asyncWait     = 0;
     bool         asyncWaitActive = false;
-    int          previousBackendState = kBackendAuthPending;
-    bool         clearNoticePending = false;
 };
 
 ClockState g_clock;
 
+// The network's answers (setClockNetAccess); none installed: no command
+// lead.
+CClockNetAccess g_net;
+
+int netCommandDelay()  { return g_net.commandDelay != nullptr ? g_net.commandDelay() : 0; }
+
+// The application's watcher (setClockWatch).
+CClockWatch g_watch;
+
+// The platform's monotonic source once installed (setClockSystemSource).
+CTimeSource* g_systemSource = nullptr;
+
+CTimeSource& systemSource() {
+    static CManualTimeSource stillSource;
+    return g_systemSource != nullptr ? *g_systemSource : stillSource;
+}
+
 CTimeSource& source() {
-    return g_clock.source ? *g_clock.source : systemTimeSource();
+    return g_clock.source ? *g_clock.source : systemSource();
 }
 
 // The first reading of any clock function fixes the counter start.
@@ -65,8 +73,25 @@ void refreshFrequency() {
 
 }  // namespace
 
+void setClockSystemSource(CTimeSource* src) {
+    if (src != nullptr)
+        g_systemSource = src;
+}
+
 void setClockHost(CClockHost* host) {
     g_clock.host = host;
+}
+
+CClockHost* clockHost() {
+    return g_clock.host;
+}
+
+void setClockNetAccess(const CClockNetAccess& access) {
+    g_net = access;
+}
+
+void setClockWatch(const CClockWatch& watch) {
+    g_watch = watch;
 }
 
 void setClockTimeSource(CTimeSource* src) {
@@ -130,7 +155,8 @@ void clockTick() {
         g_clock.unpausedReal += g_clock.dt;
     }
 
-    netStateWatch(kStep);
+    if (g_watch.tick != nullptr)
+        g_watch.tick(kStep);
 }
 
 void resetClock(bool networkSession) {
@@ -172,56 +198,7 @@ void setSpLatency(bool on)       { g_clock.spLatency = on; }
 void setVisLatency(bool on)      { g_clock.visLatency = on; }
 void setShowLocalSim(bool on)    { g_clock.showLocalSim = on; }
 bool isAsyncWaitActive()         { return g_clock.asyncWaitActive; }
-
-// The log-in watcher. It acts only on a change of the backend's state; the
-// async-wait flag it leaves behind is recomputed on every call.
-void netStateWatch(float /*step*/) {
-    const int s = backendAuthState();
-    const int previous = g_clock.previousBackendState;
-    const bool known = s >= kBackendAuthPending && s <= kBackendAuthNotAvailable;
-
-    if (known && s != previous) {
-        switch (s) {
-        case kBackendAuthPending:
-            // A re-login is in progress: once it and any async wait are
-            // over, the notice it put up must go.
-            if (previous != kBackendAuthPending)
-                g_clock.clearNoticePending = true;
-            break;
-        case kBackendAuthAuthorized:
-            if (g_clock.host)
-                g_clock.host->StartPatchCheck();
-            break;
-        case kBackendAuthNotAuthorized:
-            consoleQueue("net disconnect", 0.0f);
-            consoleQueue("clearmenu AsyncNoticeDialog.txt", 2.0f);
-            if (previous != kBackendAuthPending) {
-                // A session that was up has ended: tell the log-in screen
-                // whether the player logged out or the server dropped us.
-                symSet("_SrvDisconnect_", symIsTrue("_CltLogout_") ? "0" : "1");
-                symSet("_CltLogout_", "0");
-                consoleQueue("timer clearAsyncWait", 2.0f);
-                consoleQueue("menucmd MP_LoadLogin", 2.0f);
-            }
-            break;
-        case kBackendAuthNotAvailable:
-            consoleQueue("loadmenu NetFailDialog.txt", 0.0f);
-            break;
-        }
-    }
-
-    // A state outside the four is no state at all: it is not remembered,
-    // so the next real state is compared with the last real one.
-    if (known)
-        g_clock.previousBackendState = s;
-
-    const bool waiting = g_clock.asyncWait != 0 || s == kBackendAuthPending;
-    if (!waiting && g_clock.clearNoticePending) {
-        consoleQueue("clearmenu AsyncNoticeDialog.txt", 0.0f);
-        g_clock.clearNoticePending = false;
-    }
-    g_clock.asyncWaitActive = waiting;
-}
+void setAsyncWaitActive(bool on) { g_clock.asyncWaitActive = on; }
 
 int64_t tuningDivisor(int64_t value, int64_t defaultValue) {
     if (value > 0)
@@ -233,27 +210,6 @@ void resetClockForTest() {
     g_clock      = ClockState();
     stepCounter  = 0;
     frameCounter = 0;
+    if (g_watch.reset != nullptr)
+        g_watch.reset();
 }
-
-// "timer" <sub> [...]: the unpaused real time into a symbol, and the async
-// wait that keeps the async notice up.
-static void timerCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
-    if (args.ArgIs(1, "storeGameTime")) {
-        if (args.HasArgs(3))
-            symSetFloat(args.Arg(2), g_clock.unpausedReal);
-    } else if (args.ArgIs(1, "setAsyncWait")) {
-        if (args.HasArgs(3)) {
-            g_clock.asyncWait = args.ArgInt(2);
-            symSet("_AsyncWait_", g_clock.asyncWait != 0 ? "1" : "0");
-        }
-    } else if (args.ArgIs(1, "clearAsyncWait")) {
-        g_clock.asyncWait = 0;
-        symSet("_AsyncWait_", "0");
-    } else {
-        args.UnknownArg(1);
-    }
-}
-
-static CConsoleRegistrar timerReg("timer", timerCommand, false,
-    "timer storeGameTime <symbol> | setAsyncWait <n> | clearAsyncWait: "
-    "unpaused real time into a symbol; the async wait behind the async notice");

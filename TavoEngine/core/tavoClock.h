@@ -21,15 +21,18 @@
 // by hand. The first reading of any clock function fixes the counter start;
 // every counter-tick value is relative to it. No time of day is ever read.
 //
-// Once per tick the clocks also watch the backend's log-in state
-// (`netStateWatch`) and queue the lines that follow a change (disconnect,
-// log-in screen, fail dialog, clearing the async notice). The "timer"
-// command stores the unpaused real time in a symbol and sets or clears the
-// async wait that keeps the notice up.
+// Once per tick, at its end, the clocks run the watcher that the
+// application installs (`setClockWatch`; app/tavoAsyncWait.h: the backend
+// log-in watcher and the "timer" command's async wait), which publishes
+// whether an async wait is active here (`isAsyncWaitActive`).
 //
 // The command delay (`getCommandDelayTicks`) is how many ticks after issue a
 // player command takes effect: the network client's command lead + 1 in a
 // network session (or in single player with "/spLatency"), else 1.
+//
+// The command lead is the network's: it installs its answer when the
+// program starts (`setClockNetAccess`, from net/tavoNetRegistrations.cpp).
+// Until then the lead is 0.
 //
 // Main thread only: nothing here takes a lock.
 
@@ -87,9 +90,22 @@ void     setSpLatency(bool on);        // "/spLatency"
 void     setVisLatency(bool on);       // "/visLatency"
 void     setShowLocalSim(bool on);     // "/showlocalsim"
 
-// The backend log-in watcher, run at the end of every clock tick.
-void     netStateWatch(float step);
+// The network's answer to the clocks.
+struct CClockNetAccess {
+    int (*commandDelay)() = nullptr;   // the command lead in ticks
+};
+void     setClockNetAccess(const CClockNetAccess& access);
+
+// The application's watcher, run at the end of every clock tick, and its
+// reset (run by `resetClockForTest`).
+struct CClockWatch {
+    void (*tick)(float step) = nullptr;
+    void (*reset)()          = nullptr;
+};
+void     setClockWatch(const CClockWatch& watch);
+CClockHost* clockHost();               // the host set with setClockHost; null when none
 bool     isAsyncWaitActive();          // an async wait is set or a log-in is pending
+void     setAsyncWaitActive(bool active);   // the watcher's verdict
 
 // A tuning value that the frame pacing divides by (frame-budget divisor,
 // pacing divisors). Tuning values come from data and servers: 0 or less

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 namespace {
 

@@ -10,12 +10,13 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoInstallation.h"
 #include "TavoEngine/core/tavoQuit.h"
-#include "TavoEngine/core/tavoSettings.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoVersion.h"
-#include "TavoEngine/gfx/tavoGraphics.h"
 
 namespace {
+
+GraphicsPresetLookup gPresetLookup = nullptr;   // the graphics layer's, once installed
+PackCacheSwitchFn    gPackCacheOff = nullptr;   // the engine settings', once installed
 
 // One parse: the application's switches plus the locals of the
 // installation steps.
@@ -66,7 +67,7 @@ const Option kOptions[] = {
     {"/silent", 0, false, [](Scan& s, const char*, const char* const*) { s.app.soundEnabled = false; }},
     {"/gfx", 1, false, [](Scan& s, const char*, const char* const* a) {
          int index = 0;
-         if (findGraphicsQuality(a[0], index)) {
+         if (gPresetLookup != nullptr && gPresetLookup(a[0], index)) {
              s.app.detailPresetGiven = true;
              s.app.detailPreset = index;
          }
@@ -84,8 +85,8 @@ const Option kOptions[] = {
     {"/consoledebug", 0, false, [](Scan&, const char*, const char* const*) {}},
     {"/novsync", 0, false, [](Scan& s, const char*, const char* const*) { s.app.noVsync = true; }},
     {"/notpkcache", 0, false, [](Scan& s, const char*, const char* const*) {
-         if (s.settings)
-             s.settings->packCacheEnabled = false;
+         if (s.settings && gPackCacheOff != nullptr)
+             gPackCacheOff(s.settings);
      }},
     {"/spLatency", 0, false, [](Scan&, const char*, const char* const*) { setSpLatency(true); }},
     {"/visLatency", 1, false, [](Scan&, const char*, const char* const* a) { setVisLatency(textToBool(a[0])); }},
@@ -234,4 +235,12 @@ void parseCommandLine(int argc, const char* const* argv, SEngineAppOptions& app,
     } else if (scan.uninstall) {
         installation().Uninstall(kProductName, scan.patchProcess);
     }
+}
+
+void setGraphicsPresetLookup(GraphicsPresetLookup lookup) {
+    gPresetLookup = lookup;
+}
+
+void setPackCacheSwitchOff(PackCacheSwitchFn switchOff) {
+    gPackCacheOff = switchOff;
 }

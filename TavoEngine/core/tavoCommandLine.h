@@ -33,8 +33,9 @@
 //   "+connect_lobby"  id          the lobby to join, 64-bit decimal (tavoAccountHandover.h)
 //   "/silent"                     sound off
 //   "/gfx"            preset      a quality row's name (gfx/tavoGraphics.h
-//                                 `findGraphicsQuality`): preset given; any other
-//                                 word: nothing
+//                                 `findGraphicsQuality`, installed with
+//                                 `setGraphicsPresetLookup`): preset given; any
+//                                 other word, or no lookup installed: nothing
 //   "/nosound"                    sound off
 //   "/nolightfx"                  lighting off
 //   "/lightfx"                    lighting on
@@ -127,6 +128,17 @@ struct SCommandLineReport {
 // program ("/version", a patch relaunch, an uninstall).
 void               parseCommandLine(int argc, const char* const* argv, SEngineAppOptions& app,
                                     CEngineSettings* settings, SCommandLineReport* report = nullptr);
+
+// The graphics layer's preset look-up for "/gfx"; the graphics layer
+// installs it when the program starts (gfx/tavoGfxRegistrations.cpp).
+using GraphicsPresetLookup = bool (*)(const char* name, int& index);   // false: no such preset
+void               setGraphicsPresetLookup(GraphicsPresetLookup lookup);
+
+// "/notpkcache" switches the pack cache of the engine settings off
+// (world/tavoSettings.h), which install the switch when the program starts
+// (world/tavoWorldRegistrations.cpp).
+using PackCacheSwitchFn = void (*)(CEngineSettings* settings);
+void               setPackCacheSwitchOff(PackCacheSwitchFn switchOff);
 
 // The "/res" rule on its own.
 void               requestedResolution(int width, int height, int& outWidth, int& outHeight);

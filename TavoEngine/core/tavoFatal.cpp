@@ -10,14 +10,17 @@
 #include <cstring>
 #include <mutex>
 
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/core/tavoFatalDesktop.h"
 #include "TavoEngine/core/tavoVersion.h"
-#include "TavoEngine/platform/tavoClipboard.h"
-#include "TavoEngine/platform/tavoMessageBox.h"
 
 extern "C" char __executable_start;   // the program's load address (GNU linkers)
 
 namespace {
+
+// The desktop's answers (core/tavoFatalDesktop.h), once installed.
+FatalMessageBoxFn   g_messageBox   = nullptr;
+FatalWindowSystemFn g_windowSystem = nullptr;
+FatalOpenUrlFn      g_openUrl      = nullptr;
 
 constexpr size_t kMessageSize     = 2048;   // the message inside a report
 constexpr size_t kReportSize      = 4096;   // room for a full message and every other line
@@ -117,7 +120,7 @@ bool openHelpPageWith(int helpPage, const char* message) {
     writeText("Help page: ");
     writeAll(address.data(), address.size());
     writeText("\n");
-    return helpPagesMayOpen() && openUrl(address.c_str());
+    return helpPagesMayOpen() && g_openUrl != nullptr && g_openUrl(address.c_str());
 }
 
 }  // namespace
@@ -153,7 +156,7 @@ bool reportDialog(const char* caption, const char* condition, const char* source
     writeAll(report, static_cast<size_t>(length));
     writeAll(kSeparator, sizeof kSeparator - 1);
 
-    if (showBox) osShowMessageBox(orNone(caption), report, MessageBoxIcon::warning);
+    if (showBox && g_messageBox != nullptr) g_messageBox(orNone(caption), report);
 
     if (!nested) {
         lock.owner.store(0);
@@ -234,11 +237,23 @@ std::string helpPageAddress(int helpPage, const char* message) {
 
 bool helpPagesMayOpen() {
     const char* off = std::getenv(kNoHelpPagesSwitch);
-    return osClipboardAvailable() && (off == nullptr || off[0] == '\0');
+    return g_windowSystem != nullptr && g_windowSystem() && (off == nullptr || off[0] == '\0');
 }
 
 const std::string& lastHelpPageAddress() {
     HelpState& help = helpState();
     std::lock_guard<std::mutex> guard(help.mutex);
     return help.lastAddress;
+}
+
+void setFatalMessageBox(FatalMessageBoxFn show) {
+    g_messageBox = show;
+}
+
+void setFatalWindowSystem(FatalWindowSystemFn up) {
+    g_windowSystem = up;
+}
+
+void setFatalOpenUrl(FatalOpenUrlFn open) {
+    g_openUrl = open;
 }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "TavoEngine/core/tavoLocalRandom.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 
 // ---------------------------------------------------------------------------
 // Vectors

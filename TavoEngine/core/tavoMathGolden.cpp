@@ -8,7 +8,7 @@
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/core/tavoMathHelpers.h"
 #include "TavoEngine/core/tavoMathLib.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 
 namespace {
 

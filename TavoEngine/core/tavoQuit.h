@@ -21,7 +21,7 @@
 //
 // The normal end is different: the window's quit lets the message loop
 // return, and start-up's caller runs the shutdown sequence
-// (core/loop/tavoEngineRun.h).
+// (app/tavoEngineRun.h).
 //
 // Tests that watch a quit run the code in a child process (a death test or
 // the program itself) and read its exit code and output.

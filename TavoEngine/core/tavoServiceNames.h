@@ -13,7 +13,7 @@
 // Lines marked "=" name the service exactly as the caller knows it. Paths
 // are relative to TavoEngine/ unless they begin with game/; the engine
 // never includes a game header, so game-side services are reached through
-// the game object's slots (core/loop/tavoEngineApp.h) or through
+// the game object's slots (app/tavoEngineApp.h) or through
 // interfaces the game installs at start-up.
 //
 // The last section lists the stand-ins that earlier code put in place of
@@ -31,11 +31,11 @@
 //   consoleRegister, consoleRegisterFn, consoleExecute   =             util/tavoConsole.h
 //   consoleQueue                        =                              util/tavoPendingCmd.h
 //   consoleQueueText                    = (with the lines' origin)     util/tavoExec.h
-//   consoleTypeChar                     =                              core/tavoChatLine.h
-//   submitChat (key code)               chatLineKey                    core/tavoChatLine.h
+//   consoleTypeChar                     =                              menus/tavoChatLine.h
+//   submitChat (key code)               chatLineKey                    menus/tavoChatLine.h
 //   getConsoleInputLine                 chatLineIsOpen (the open flag) and
 //                                       chatLineDisplayText (the line, "%" doubled)
-//                                                                      core/tavoChatLine.h
+//                                                                      menus/tavoChatLine.h
 //   runMenuCmdScriptByHash              runMenuCmdScriptHash           util/tavoMenuCmd.h
 //   the "loadmenu" and "clearmenu" commands   =                        world/tavoMenuCommands.cpp
 //   loadMenu, unloadAllMenus, fadeOutMenu, unloadMenu   =             menus/tavoMenuList.h
@@ -47,19 +47,19 @@
 //     symGetBufHash, symGetPtr, symGetInt, symIsTrue, symIsTrueHash,
 //     symExpand, symExpandWide, regSyncSettings   =                   util/tavoSymbol.h
 //   textToBool                          =                              core/tavoString.h
-//   getAccessLevel                      =                              core/tavoChatLine.h
+//   getAccessLevel                      =                              menus/tavoChatLine.h
 //
 // Tokenised lines
 //   CConsoleArgs: ArgIs, HasArgs, NumArgsIs, ArgInt, ArgFloat, ArgBool,
 //     ArgIsNumber, GetArgString, EndsWithOpenBrace, EndsWithCloseBrace,
-//     GetRestFrom, JoinArgs, TokenizeString, ValidArg, UnknownArg   = util/tavoConsoleArgs.h
-//   CConsoleArgs::ArgIsInt (index)      CConsoleArgs::ArgIsInt (index, 0)   util/tavoConsoleArgs.h
+//     GetRestFrom, JoinArgs, TokenizeString, ValidArg, UnknownArg   = core/tavoConsoleArgs.h
+//   CConsoleArgs::ArgIsInt (index)      CConsoleArgs::ArgIsInt (index, 0)   core/tavoConsoleArgs.h
 //   CConsoleArgs::InitFromString        CConsoleArgs::TokenizeStr, or the
-//                                       constructor from a text        util/tavoConsoleArgs.h
-//   CConsoleArgs::UnknownArgNoClose     CConsoleArgs::UnknownArg       util/tavoConsoleArgs.h
+//                                       constructor from a text        core/tavoConsoleArgs.h
+//   CConsoleArgs::UnknownArgNoClose     CConsoleArgs::UnknownArg       core/tavoConsoleArgs.h
 //   the tokenizer options               splitOnComma, splitOnSlash, splitOnEquals,
-//                                       hashComments (fields)          util/tavoConsoleArgs.h
-//   parserError                         =                              util/tavoConsoleArgs.h
+//                                       hashComments (fields)          core/tavoConsoleArgs.h
+//   parserError                         =                              core/tavoConsoleArgs.h
 //   debugPrintf                         =  (cut at 511 characters, discarded)   util/tavoConsole.h
 //
 // Script files and records
@@ -84,7 +84,7 @@
 //     afterLastChar, extractBetween, boundedStrcat, hasPathSlash, hasChar,
 //     textToFloat, textToInt, stringToFloat, stringToInt, isIntText,
 //     groupDigitsInPlace                =                              core/tavoString.h
-//   stringFromInt                       =                              core/tavoRegistry.h
+//   stringFromInt                       =                              util/tavoRegistry.h
 //   vec3FromText (text) -> 3 floats     vec3FromTextZeroed (one number
 //                                       fills all three)               core/tavoMathHelpers.h
 //
@@ -114,16 +114,16 @@
 //   gameClock                           clockGameTime                  core/tavoClock.h
 //   renderFrameCounter                  frameCounter                   core/tavoClock.h
 //   the engine clock in seconds         perfSeconds                    core/tavoClock.h
-//   getGameApp                          =                              core/loop/tavoEngineApp.h
-//   the pause counter, the time scale   CEngineApp::pauseLevel, speed  core/loop/tavoEngineApp.h
+//   getGameApp                          =                              app/tavoEngineApp.h
+//   the pause counter, the time scale   CEngineApp::pauseLevel, speed  app/tavoEngineApp.h
 //   the sound, lighting and chat switches   SEngineAppOptions::soundEnabled,
 //                                       lightingEnabled, chatEnabled   core/tavoCommandLine.h
 //   Gfx_FOV, Gfx_NearPlane, Gfx_FarPlane   CEngineSettings::gfxFOV, gfxNearPlane,
-//                                       gfxFarPlane                    core/tavoSettings.h
+//                                       gfxFarPlane                    world/tavoSettings.h
 //
 // Window and input events
-//   gameWindowProc, applyMouseLock      =                              core/loop/tavoGameWindow.h
-//   drainGameLoopEvents                 =                              core/loop/tavoEventQueue.h
+//   gameWindowProc, applyMouseLock      =                              app/tavoGameWindow.h
+//   drainGameLoopEvents                 =                              app/tavoEventQueue.h
 //   clearKeyStates                      =                              input/tavoKeyStates.h
 //   addInputModeActivity                =                              input/tavoInputServices.h
 //   onKeyEvent, onCharEvent             =                              input/tavoKeyBindings.h
@@ -134,7 +134,7 @@
 // Reports and the browser
 //   fatalError                          =  (help page by number)       core/tavoFatal.h
 //   reportToHelpPage                    openHelpPage                   core/tavoFatal.h
-//   openUrl                             =                              core/tavoRegistry.h
+//   openUrl                             =                              util/tavoRegistry.h
 //   quitNow                             =                              util/tavoExec.h
 //   lightingRelease                     =  (a quit step)               input/tavoLighting.h
 //
@@ -151,7 +151,7 @@
 //   the flag 0x400000 (an owned model instance skips its pose update)
 //                                       kOwnerNoAnimation              gfx/tavoModel.h
 //   the object's destroy-notification list   CPhysObj::destroyNotifier world/tavoPhysObj.h
-//   CDestroyNotifier (Subscribe, Fire, Clear: notify and unlink)   =   world/tavoLinkSet.h
+//   CDestroyNotifier (Subscribe, Fire, Clear: notify and unlink)   =   core/tavoLinkSet.h
 //   CHandlePool::Remove (pool, handle field, object)
 //                                       CHandlePool::Remove (handle field, object)   core/tavoHandlePool.h
 //   the render and world transforms     CPhysObj::renderMatrix, worldMatrix (row 1 forward,
@@ -205,47 +205,47 @@
 // The game object, the match and the replay stream
 //
 // The game object is `getGameApp()` (a `CGameAppBase*`, null before the game
-// registers); its queries are slots of core/loop/tavoEngineApp.h, named as
+// registers); its queries are slots of app/tavoEngineApp.h, named as
 // the game interface names them (the number is the slot).
 //
-//   getGameApp                          =                              core/loop/tavoEngineApp.h
-//   CGameApp::InMatch                   IsInMatch (82)                 core/loop/tavoEngineApp.h
-//   CGameApp::InMatchPlay               IsMatchRunning (83)            core/loop/tavoEngineApp.h
-//   CGameApp::ShowsChatNotices          ChatShowsInGame (96)           core/loop/tavoEngineApp.h
+//   getGameApp                          =                              app/tavoEngineApp.h
+//   CGameApp::InMatch                   IsInMatch (82)                 app/tavoEngineApp.h
+//   CGameApp::InMatchPlay               IsMatchRunning (83)            app/tavoEngineApp.h
+//   CGameApp::ShowsChatNotices          ChatShowsInGame (96)           app/tavoEngineApp.h
 //       (a match is being played and neither the session-master nor the
 //       lobby-match menu is up)
-//   CGameApp::ShowsSpectatorChat        ShowSpectatorChat (100)        core/loop/tavoEngineApp.h
+//   CGameApp::ShowsSpectatorChat        ShowSpectatorChat (100)        app/tavoEngineApp.h
 //       ("varn toggleSpecChat" flips or sets it)
-//   CGameApp::ToolTipsAllowed           ShowGameToolTips (84)          core/loop/tavoEngineApp.h
+//   CGameApp::ToolTipsAllowed           ShowGameToolTips (84)          app/tavoEngineApp.h
 //       (true outside a match, else the game's tool-tip setting)
-//   CGameApp::CheckGameValidation       = (70)                         core/loop/tavoEngineApp.h
+//   CGameApp::CheckGameValidation       = (70)                         app/tavoEngineApp.h
 //   CGameApp::PlayerStateCheck, CGameApp::CheckPlayerState
 //                                       HudConditionHolds (93) with the value of an
 //                                       `EPlayerCheck`                 menus/tavoPlayerCheck.h
 //       (the "VarnPlayerCheck" value map: names, numbers and tests in one
 //       table; "ToolTipVisible" reads `activeToolTipText`,
 //       "ModeActiveRegion" `mouseOverClickable`, menus/tavoMenuFocus.h)
-//   CGameApp::OpenNamedLink (CRichTextLink)   = (101)                  core/loop/tavoEngineApp.h,
+//   CGameApp::OpenNamedLink (CRichTextLink)   = (101)                  app/tavoEngineApp.h,
 //                                                                      menus/tavoRichTextLink.h
-//   CGameApp::DecorateChatLine          DecorateChatText (102)         core/loop/tavoEngineApp.h
-//   CGameApp::IsChatIgnored             IsIgnoredSender (104)          core/loop/tavoEngineApp.h
-//   CGameApp::IsChannelChatIgnored      IsChatFromIgnored (105)        core/loop/tavoEngineApp.h
-//   CGameApp::IsAllyAway                IsIdleTeammate (57)            core/loop/tavoEngineApp.h
-//   CGameApp::IsPlayerSlow              IsPlayerLagging (58)           core/loop/tavoEngineApp.h
+//   CGameApp::DecorateChatLine          DecorateChatText (102)         app/tavoEngineApp.h
+//   CGameApp::IsChatIgnored             IsIgnoredSender (104)          app/tavoEngineApp.h
+//   CGameApp::IsChannelChatIgnored      IsChatFromIgnored (105)        app/tavoEngineApp.h
+//   CGameApp::IsAllyAway                IsIdleTeammate (57)            app/tavoEngineApp.h
+//   CGameApp::IsPlayerSlow              IsPlayerLagging (58)           app/tavoEngineApp.h
 //   CGameApp::StatLabel, StatSymbol     GetStatKey (40), GetStatSymbol (41)
-//                                       ("" for a row outside the table)   core/loop/tavoEngineApp.h
-//   CGameApp::GetPlayerCraftPosition    = (61)                         core/loop/tavoEngineApp.h
+//                                       ("" for a row outside the table)   app/tavoEngineApp.h
+//   CGameApp::GetPlayerCraftPosition    = (61)                         app/tavoEngineApp.h
 //   CGameApp::UpdateCamera (camera record)
 //                                       UpdateGameCamera (67) with a `CGameCameraPose`
-//                                                                      core/loop/tavoEngineApp.h
+//                                                                      app/tavoEngineApp.h
 //   CGameApp::ShadowFollowsDistance     = (32; true while a match runs, over or not)
-//                                                                      core/loop/tavoEngineApp.h
+//                                                                      app/tavoEngineApp.h
 //   CGameApp::BeginRender, EndRender    BeginSceneDraw (36), EndSceneDraw (37)
-//                                                                      core/loop/tavoEngineApp.h
+//                                                                      app/tavoEngineApp.h
 //   CPlayerBaseCommand::Execute         = (name hash kPlayerBaseCommandHash)
 //                                                                      game/match/playerBaseCommand.h
 //   the match time                      matchTime                      world/tavoSession.h
-//   the paused state                    CEngineApp::PauseLevel() > 0   core/loop/tavoEngineApp.h
+//   the paused state                    CEngineApp::PauseLevel() > 0   app/tavoEngineApp.h
 //   currentQuarter                      =                              game/match/matchClock.h
 //   the newest tick of received player commands
 //                                       highestReceivedCommandTick     game/player/playerNet.h
@@ -297,8 +297,8 @@
 //   CDestroyWatcher::AddNotifier, RemoveNotifier
 //                                       CLinkSet::AddNotifier, RemoveNotifier; the whole
 //                                       subscription is CDestroyNotifier::Subscribe
-//                                       (watcher, callback)            world/tavoLinkSet.h
-//   CDestroyNotifier::Unsubscribe (watcher)   =                        world/tavoLinkSet.h
+//                                       (watcher, callback)            core/tavoLinkSet.h
+//   CDestroyNotifier::Unsubscribe (watcher)   =                        core/tavoLinkSet.h
 //   CHandlePool::Add (handle field, object; refused when the handle is set)
 //                                       =                              core/tavoHandlePool.h
 //   AnimChannel::Reset                  =  (the whole channel to its defaults,
@@ -361,7 +361,7 @@
 //   setRenderResolutionScale, renderResolutionScale   setRenderScale, getRenderScale (built)
 //   the "/gfx" preset lookup (kDetailPresetNames, core/tavoCommandLine.cpp)   findGraphicsQuality (built)
 //   the screen's aspect (setScreenSize's ratio)   getAspectRatio (gfx/tavoView.h; built)
-//   gameWindowGraphicsFlags, gameWindowToggleFullscreen (core/loop/tavoGameWindow.h)
+//   gameWindowGraphicsFlags, gameWindowToggleFullscreen (app/tavoGameWindow.h)
 //                                       getResetFlags, toggleFullscreen (built)
 //   gfxDetailLevel, setGfxDetailLevel (gfx/tavoMapDetails.h)   getGraphicsQuality (built)
 //   viewSphereInFrustum (gfx/tavoMapDetails.h)   the current view's CFrustum::TestSphere (built)

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "TavoEngine/core/tavoLocalRandom.h"
-#include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/core/tavoLanguage.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/menus/tavoMenuItemAnim.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
@@ -14,9 +14,9 @@
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoModelFile.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoBaseObject.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/input/tavoKeyBindings.h"

@@ -5,7 +5,7 @@
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 
 namespace {

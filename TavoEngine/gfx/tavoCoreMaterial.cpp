@@ -12,7 +12,7 @@
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoShaders.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 
 using renderer::BlendFactor;

@@ -13,7 +13,7 @@
 #include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoPhysQueries.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"

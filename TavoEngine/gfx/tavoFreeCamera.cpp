@@ -5,7 +5,7 @@
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "TavoEngine/platform/tavoOsFiles.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 

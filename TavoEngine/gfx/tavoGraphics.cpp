@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoShaderCache.h"
 #include "TavoEngine/gfx/tavoShaders.h"
+#include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoGlobalLight.h"
 
@@ -73,7 +74,7 @@ void refreshLight() {
 // The back end the game window calls for: OpenGL on a desktop window, the
 // null one on the null window or without a window.
 bool desktopWindow() {
-    return gameWindow() != nullptr && !gameWindowIsNull();
+    return appWindow() != nullptr && !appWindowIsNull();
 }
 
 renderer::BackEnd wantedBackEnd() {
@@ -101,7 +102,7 @@ void initGraphics() {
     if (renderer::isInitialized() && renderer::getBackEnd() != wantedBackEnd()) renderer::shutdown();
     if (!renderer::isInitialized()) {
         const bool windowed = desktopWindow();
-        if (!renderer::init(wantedBackEnd(), graphicsFatal, renderShaderCache, windowed ? gameWindow() : nullptr))
+        if (!renderer::init(wantedBackEnd(), graphicsFatal, renderShaderCache, windowed ? appWindow() : nullptr))
             std::fprintf(stderr, "graphics: the render layer did not start\n");
     }
     switch (renderer::getRendererType()) {
@@ -229,11 +230,11 @@ void toggleFullscreen() {
     regSyncSettings(true, "GameWindowed");
     // The OpenGL back end applies the flag to its window itself; the null
     // window follows here.
-    if (COsWindow* window = gameWindow())
+    if (COsWindow* window = appWindow())
         window->SetFullscreen(fullscreen);
     if (renderer::isInitialized())
         renderer::reset(static_cast<uint32_t>(g_gfx.width), static_cast<uint32_t>(g_gfx.height), g_gfx.resetFlags);
-    applyMouseLock();
+    appApplyMouseLock();
 }
 
 void toggleRendererDebug(uint32_t bits) {

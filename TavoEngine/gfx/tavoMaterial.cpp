@@ -11,7 +11,7 @@
 #include "TavoEngine/gfx/tavoShaders.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/platform/tavoRenderer.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
 

@@ -17,8 +17,8 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 
 namespace {

@@ -75,7 +75,7 @@
 #include "TavoEngine/core/tavoHandlePool.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
-#include "TavoEngine/world/tavoLinkSet.h"
+#include "TavoEngine/core/tavoLinkSet.h"
 
 class CBaseObject;
 class CMaterial;

@@ -4,7 +4,7 @@
 
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoModel.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 
 namespace {

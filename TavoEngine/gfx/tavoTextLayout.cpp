@@ -5,7 +5,7 @@
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoTextLink.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 float     tagScale[kTextTagCount];
 TagColour tagColour[kTextTagCount];

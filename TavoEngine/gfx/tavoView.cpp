@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoMathLib.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/net/tavoNetClient.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/input/tavoInputState.h"
@@ -14,7 +14,7 @@
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 

@@ -23,8 +23,8 @@
 
 #include <cstdint>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoInputServices.h"
@@ -33,7 +33,7 @@
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/menus/tavoMenuMouse.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {
@@ -61,11 +61,11 @@ void inputBindingCommand(CConsoleArgs& args, CBaseObject*) {
 }
 
 void moveMouse(float x, float y) {
-    COsWindow* window = gameWindow();
+    COsWindow* window = appWindow();
     if (window == nullptr)
         return;
     const OsRect client = window->ClientRect();
-    warpGameWindowMouse(static_cast<int>(x * static_cast<float>(client.Width()) / kLayoutWidth),
+    appWarpMouse(static_cast<int>(x * static_cast<float>(client.Width()) / kLayoutWidth),
                         static_cast<int>(y * static_cast<float>(client.Height()) / kLayoutHeight));
 }
 

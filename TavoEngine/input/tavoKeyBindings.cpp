@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoFreeCamera.h"
 #include "TavoEngine/input/tavoInputActions.h"

@@ -12,7 +12,7 @@
 //      too): "_RequestKeyResult" becomes its code, the requested menu
 //      command script runs for the current binding slot, the request is
 //      cleared and nothing else happens; otherwise the open chat line
-//      (core/tavoChatLine.h) and then the focused menu item may take the
+//      (menus/tavoChatLine.h) and then the focused menu item may take the
 //      key, and then nothing else happens;
 //   5. `setKeyState` for the key slot (input/tavoInputState.h). With no
 //      key slot (outside 0..7: no local player yet) steps 1 to 4 still run

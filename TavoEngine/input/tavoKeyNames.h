@@ -4,7 +4,7 @@
 // Every press the program reacts to (keyboard keys, the mouse wheel, pad
 // buttons) arrives as a small engine key code: 0 is no key, 1 Backspace to
 // 109 Menu are the keyboard (the window layer finds keys by their position,
-// core/loop/tavoGameWindow.h), 110 is the window's paste request (it has no
+// app/tavoGameWindow.h), 110 is the window's paste request (it has no
 // name), 111 and 112 the wheel, 113 to 128 the pad buttons. Codes 99-104
 // are the modifiers: shift (99, 100) is modifier bit 1, alt (103, 104) bit
 // 2, control (101, 102) bit 4.

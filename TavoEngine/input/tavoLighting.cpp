@@ -10,7 +10,7 @@
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/platform/tavoLightingDevice.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 

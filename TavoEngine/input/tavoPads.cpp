@@ -5,15 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoGameWindow.h"
-#include "TavoEngine/core/loop/tavoNullGameWindow.h"
+#include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/gfx/tavoFreeCamera.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoControllerBindings.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyNames.h"
-#include "TavoEngine/input/tavoPadButtons.h"
+#include "TavoEngine/core/tavoPadButtons.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoUiReplay.h"
 #include "TavoEngine/net/tavoNetClient.h"
@@ -66,7 +66,7 @@ struct SPadSlot {
 };
 
 bool defaultFocus() {
-    const COsWindow* window = gameWindow();
+    const COsWindow* window = appWindow();
     return window == nullptr || window->HasKeyboardFocus();
 }
 

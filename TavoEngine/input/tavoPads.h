@@ -5,7 +5,7 @@
 // pad frame of this frame and of the frame before, a staged frame and the
 // computer-driven flag (`setPadInUse`: set while a computer player drives
 // that player slot). A pad frame is the engine's button word (bit n while
-// button n of input/tavoPadButtons.h is held) and the two sticks
+// button n of core/tavoPadButtons.h is held) and the two sticks
 // (-32768..32767, x to the right, y upwards, dead zone applied). Every slot
 // reads the pad user of its user index (`setPadUserIndex`; slot i reads
 // user i after `loadPadLibrary`, and the level clear gives pad user 0 to

@@ -48,7 +48,7 @@
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoView.h"

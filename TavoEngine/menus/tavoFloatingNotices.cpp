@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoText2D.h"

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMathHelpers.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoInputActions.h"

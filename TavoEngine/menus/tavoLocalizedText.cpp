@@ -15,7 +15,7 @@
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/menus/tavoMenuTextStores.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {

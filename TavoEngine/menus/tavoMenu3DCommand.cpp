@@ -26,8 +26,8 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoColor.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
@@ -18,13 +18,13 @@
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyNames.h"
-#include "TavoEngine/input/tavoPadButtons.h"
+#include "TavoEngine/core/tavoPadButtons.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 

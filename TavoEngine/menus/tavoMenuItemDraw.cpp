@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMathHelpers.h"

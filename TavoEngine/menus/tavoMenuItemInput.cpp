@@ -50,9 +50,9 @@
 
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/tavoChatLine.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/menus/tavoChatLine.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/menus/tavoGameUi.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
@@ -21,7 +21,7 @@
 #include "TavoEngine/menus/tavoMenusPending.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"

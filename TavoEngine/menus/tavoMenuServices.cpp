@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "TavoEngine/menus/tavoGameUi.h"
-#include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/core/tavoLanguage.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuTree.h"

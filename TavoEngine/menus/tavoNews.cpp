@@ -3,7 +3,7 @@
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 namespace {
 

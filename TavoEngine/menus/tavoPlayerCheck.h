@@ -5,7 +5,7 @@
 // A menu item's `PlayerHiddenStateCheck` names one of the checks below by
 // the value map "VarnPlayerCheck" (0 "None": no check). For any other check
 // the item asks the game object (`CGameAppBase::HudConditionHolds`, slot 93,
-// core/loop/tavoEngineApp.h) and is hidden while the answer is false. The
+// app/tavoEngineApp.h) and is hidden while the answer is false. The
 // game answers by this table; the number is what item records store and
 // what the slot receives.
 //

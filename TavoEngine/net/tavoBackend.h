@@ -8,8 +8,8 @@
 //   2 not authorized  the backend refused it, or the session was ended
 //   3 not available   the backend cannot be reached
 //
-// The engine's clocks watch this state once per tick and react to its
-// changes (core/tavoClock.h).
+// The application watches this state once per tick and reacts to its
+// changes (app/tavoAsyncWait.h).
 //
 // This is the service's stand-in until the backend connection is built:
 // the program runs offline, and an offline backend reports the log-in as

@@ -16,7 +16,7 @@
 #include "TavoEngine/net/tavoBackend.h"
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // its window and stops it when the window goes. `osClipboardAvailable`
 // answers whether that is the case; without it (headless runs, tests,
 // tools) the engine keeps its own in-process clipboard instead
-// (core/tavoRegistry.h) and never calls the two operations below.
+// (util/tavoRegistry.h) and never calls the two operations below.
 //
 // Texts are UTF-8 and end at their first NUL, as the desktop expects.
 //

@@ -4,7 +4,7 @@
 // The program draws into one window on the desktop and takes its keyboard,
 // mouse and window-management input from it. This is the only place that
 // talks to the window system (through SDL2); the engine's game window
-// (core/loop/tavoGameWindow.h) sees only `COsWindow` and the plain events
+// (app/tavoGameWindow.h) sees only `COsWindow` and the plain events
 // below, never an SDL type.
 //
 // Two implementations:

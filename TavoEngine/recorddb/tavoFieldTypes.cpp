@@ -12,7 +12,7 @@
 #include "TavoEngine/core/tavoMathHelpers.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 namespace {
 

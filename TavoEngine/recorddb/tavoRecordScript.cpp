@@ -14,8 +14,8 @@
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordQuery.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoLinePreprocessor.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 

@@ -9,7 +9,7 @@
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/files/tavoFile.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoHash.h"
@@ -14,8 +14,8 @@
 #include "TavoEngine/sound/tavoMixer.h"
 #include "TavoEngine/sound/tavoMusic.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoPhysObj.h"

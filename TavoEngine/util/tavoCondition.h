@@ -25,7 +25,7 @@
 //
 // Main thread only.
 
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 enum ECompareOp : int {
     kCompareUnknown      = -1,

@@ -9,8 +9,8 @@
 
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 namespace {
 

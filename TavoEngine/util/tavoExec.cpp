@@ -5,7 +5,6 @@
 #include <strings.h>
 #include <vector>
 
-#include "TavoEngine/core/tavoChatLine.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoInstallation.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
@@ -14,11 +13,11 @@
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/util/tavoCondition.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 
 // ---------------------------------------------------------------------------
 // Exec scripts
@@ -197,6 +196,8 @@ void newsDownloadDone(const char* body, int length, const char* scheme, bool cer
 
 namespace {
 
+ConsoleSubmitChatFn gSubmitChat = nullptr;   // the chat line's, once installed
+
 // "exec" script [arguments ...]
 void execCommand(CConsoleArgs& args, CBaseObject*) {
     if (!args.HasArgs(2))
@@ -312,7 +313,7 @@ public:
             break;
         case kSubmitChat:
             if (args.HasArgs(3))
-                submitChatFromSymbol(args.Arg(2));
+                if (gSubmitChat != nullptr) gSubmitChat(args.Arg(2));
             break;
         default:
             break;
@@ -357,3 +358,7 @@ CConsoleRegistrar gConsoleReg(gConsoleCommand, "console",
                               "addJRsyms|addRegSyms|regSave|regQuery|submitChat> ...");
 
 }  // namespace
+
+void setConsoleSubmitChat(ConsoleSubmitChatFn submit) {
+    gSubmitChat = submit;
+}

@@ -90,3 +90,10 @@ void consoleQueueText(const char* text, ConsoleOrigin origin);
 // https from a verified server is queued, with the news origin, up to its
 // first zero byte. Nothing is kept: the caller frees the body afterwards.
 void newsDownloadDone(const char* body, int length, const char* scheme, bool certificateVerified);
+
+// "console submitChat <symbol>" hands the symbol's name to the chat line
+// (menus/tavoChatLine.h `submitChatFromSymbol`), which installs itself here
+// when the program starts; with nothing installed the sub-command does
+// nothing.
+using ConsoleSubmitChatFn = void (*)(const char* symbol);
+void setConsoleSubmitChat(ConsoleSubmitChatFn submit);

@@ -6,7 +6,7 @@
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 
 namespace {

@@ -4,23 +4,16 @@
 #include <cstring>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
-#include "TavoEngine/input/tavoPads.h"
-#include "TavoEngine/input/tavoKeyBindings.h"
-#include "TavoEngine/menus/tavoMenuFocus.h"
-#include "TavoEngine/net/tavoBackend.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoCondition.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
-#include "TavoEngine/world/tavoSession.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 
 namespace {
 
@@ -86,22 +79,18 @@ const CKeywordTable& conditionTable() {
     return table;
 }
 
-// The backend log-in state words of 'if backend auth <op> <state>'; another
-// word is reported and counts as "notauthorized".
-const CKeywordTable& backendStateTable() {
-    static const CKeywordTable table({
-        {"pending",       kBackendAuthPending},
-        {"authorized",    kBackendAuthAuthorized},
-        {"notauthorized", kBackendAuthNotAuthorized},
-        {"notavailable",  kBackendAuthNotAvailable},
-    }, -1);
-    return table;
-}
-
-// The conditions that ask a game service: the module that owns the service
-// registers their tests.
-bool askedOfTheGame(int cond) {
+// The conditions that ask a service above the console: the module that
+// owns the service registers their tests. The engine's own subsystems
+// answer the network's (net/tavoNetRegistrations.cpp), the session's
+// (world/tavoWorldRegistrations.cpp), the input layer's
+// (input/tavoInputRegistrations.cpp) and the menus'
+// (menus/tavoMenuRegistrations.cpp); the game answers the rest.
+bool answeredByOwner(int cond) {
     switch (cond) {
+    case kIfBackend:      case kIfLocalVis:        case kIfUsingMouse:
+    case kIfUsingPad:     case kIfNoFocus:         case kIfNetGame:
+    case kIfNotNetGame:   case kIfInputBinding:    case kIfSpectator:
+    case kIfNotSpectator:
     case kIfSsVis:        case kIfLocalId:         case kIfSpectatorOrLocalId:
     case kIfChallengeMap: case kIfNotChallengeMap: case kIfInputNext:
     case kIfReplay:       case kIfNotReplay:       case kIfFrontEndIdle:
@@ -154,24 +143,8 @@ void symCondition(const CConsoleArgs& args, IfCheck& check) {
     check.consumed = 2 + consumed;
 }
 
-// 'if backend auth op state'.
-void backendCondition(const CConsoleArgs& args, IfCheck& check) {
-    check.consumed = 5;
-    if (!args.ArgIs(2, "auth")) {
-        parserError(args, "unknown backend state: %s on 'if' command", args.Arg(2));
-        return;
-    }
-    const int op = parseCompareOp(args, 3);
-    int state = backendStateTable().ValueOfName(args.Arg(4));
-    if (state < 0) {
-        args.UnknownArg(4);
-        state = kBackendAuthNotAuthorized;
-    }
-    check.holds = equalityHolds(op, backendAuthState() == state);
-}
-
-// A condition that a game module answers, through its registered test.
-void askGame(int cond, const CConsoleArgs& args, IfCheck& check) {
+// A condition that its owning module answers, through its registered test.
+void askOwner(int cond, const CConsoleArgs& args, IfCheck& check) {
     const RegisteredCondition& r = registered(cond);
     if (r.test == nullptr) {
         check.answered = false;
@@ -192,17 +165,17 @@ IfCheck evaluate(int cond, const CConsoleArgs& args) {
     };
     switch (cond) {
     case kIfSym:      symCondition(args, check); break;
-    case kIfBackend:  backendCondition(args, check); break;
+    case kIfBackend:  askOwner(cond, args, check); break;
     case kIfChance:
         fixed(3, lockstepRandom() % 100 < args.ArgInt(2));
         check.silent = true;
         break;
     case kIfSsVis:
-        askGame(cond, args, check);
+        askOwner(cond, args, check);
         check.silent = true;
         break;
     case kIfLocalVis:
-        fixed(3, args.ArgInt(2) == netLocalPlayerIndex());
+        askOwner(cond, args, check);
         check.silent = true;
         break;
     case kIfMap:
@@ -214,14 +187,9 @@ IfCheck evaluate(int cond, const CConsoleArgs& args) {
     case kIfNotMenuLoaded:   fixed(3, !isMenuLoaded(args.Arg(2))); break;
     case kIfMapLoaded:       fixed(2, app != nullptr && app->IsInGame()); break;
     case kIfNotMapLoaded:    fixed(2, !(app != nullptr && app->IsInGame())); break;
-    case kIfUsingMouse:      fixed(2, inputUsingMouseKeyboard()); break;
-    case kIfUsingPad:        fixed(2, !inputUsingMouseKeyboard()); break;
     case kIfGameValidation:
         fixed(3, app != nullptr && app->CheckGameValidation(args.Arg(2)));
         break;
-    case kIfNoFocus:         fixed(2, getFocusedMenuItem() == nullptr); break;
-    case kIfNetGame:         fixed(2, isNetGame()); break;
-    case kIfNotNetGame:      fixed(2, !isNetGame()); break;
     case kIfPlayers: {
         const int op = parseCompareOp(args, 2);
         fixed(4, compareInts(app != nullptr ? app->PlayerCount() : 0, op, args.ArgInt(3)));
@@ -232,9 +200,6 @@ IfCheck evaluate(int cond, const CConsoleArgs& args) {
         break;
     case kIfTeamAlive:
         fixed(3, app != nullptr && app->IsPlayerFortressStanding(args.ArgInt(2)));
-        break;
-    case kIfInputBinding:
-        fixed(3, isBindingEnabled(getCurrentBinding(), args.Arg(2)));
         break;
     case kIfPaused:          fixed(2, pauseLevel() > 0); break;
     case kIfNotPaused:       fixed(2, pauseLevel() <= 0); break;
@@ -247,12 +212,10 @@ IfCheck evaluate(int cond, const CConsoleArgs& args) {
     case kIfSteam:            case kIfKestoria: case kIfPlimo:   case kIfNotOstrelPayment:
         fixed(2, false);
         break;
-    case kIfSpectator:       fixed(2, netIsSpectating()); break;
-    case kIfNotSpectator:    fixed(2, !netIsSpectating()); break;
     case kIfGameOver:        fixed(2, app != nullptr && app->IsMatchOverToo()); break;
     case kIfNotGameOver:     fixed(2, !(app != nullptr && app->IsMatchOverToo())); break;
     default:
-        if (askedOfTheGame(cond)) askGame(cond, args, check);
+        if (answeredByOwner(cond)) askOwner(cond, args, check);
         break;
     }
     return check;
@@ -346,7 +309,7 @@ int ifConditionOf(const char* keyword) {
 
 bool registerIfCondition(const char* word, int consumed, IfConditionTest test) {
     const int cond = ifConditionOf(word);
-    if (cond < 0 || test == nullptr || !askedOfTheGame(cond) || registered(cond).test != nullptr)
+    if (cond < 0 || test == nullptr || !answeredByOwner(cond) || registered(cond).test != nullptr)
         return false;
     registered(cond) = {test, consumed};
     return true;
@@ -354,5 +317,5 @@ bool registerIfCondition(const char* word, int consumed, IfConditionTest test) {
 
 bool ifConditionAnswered(const char* word) {
     const int cond = ifConditionOf(word);
-    return cond >= 0 && (!askedOfTheGame(cond) || registered(cond).test != nullptr);
+    return cond >= 0 && (!answeredByOwner(cond) || registered(cond).test != nullptr);
 }

@@ -7,10 +7,13 @@
 // table in tavoIfCommand.cpp, in the order of their values). A condition
 // reads symbols, the match, input, menus, the account's store state or the
 // network, and takes a number of tokens, counting "if" and the condition
-// word. The engine answers its own conditions; those that ask a game
-// service (the wallet and store, quests, match-making, the match state,
-// the player, the replay) are answered by the module that owns the
-// service, which registers its test for the word (below). Then:
+// word. The console answers the conditions on symbols, the lockstep
+// generator, the loaded map and menus and the application object itself;
+// those that ask a service above it (the network, the session, input and
+// menu focus in the engine; the wallet and store, quests, match-making, the
+// match state, the player, the replay in the game) are answered by the
+// module that owns the service, which registers its test for the word
+// (below). Then:
 //   - it holds and tokens follow: the raw line from the next token on runs
 //     as a command; queued (delay 0, no flags) or, when the next token is
 //     "runNow" (any case), executed at once from the token after it;
@@ -70,10 +73,10 @@ using IfConditionTest = bool (*)(const CConsoleArgs& args, int& consumed);
 //     static CIfConditionRegistrar walletLockedReg("walletLocked", 3, walletLocked);
 //
 // consumed is the condition's token count. Only words of the table that
-// the engine does not answer itself can be registered, each once; a refused
+// the console does not answer itself can be registered, each once; a refused
 // registration leaves the word as it was (`ifConditionAnswered` tells).
 bool registerIfCondition(const char* word, int consumed, IfConditionTest test);
-bool ifConditionAnswered(const char* word);   // the engine's own, or registered
+bool ifConditionAnswered(const char* word);   // the console's own, or registered
 
 class CIfConditionRegistrar {
 public:

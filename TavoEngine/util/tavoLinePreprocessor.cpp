@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 bool preprocessorTest(const CConsoleArgs& line) {
     if (line.tokenCount < 2) return true;

@@ -9,15 +9,18 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
-#include "TavoEngine/input/tavoKeyBindings.h"
-#include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {
+
+MenuCmdLocalSlotFn     gLocalSlot     = nullptr;   // the network client's, once installed
+MenuCmdSelectBindingFn gSelectBinding = nullptr;   // the input layer's, once installed
+
+int localSlot() { return gLocalSlot != nullptr ? gLocalSlot() : 0; }
 
 // Scripts are shared so that a running script outlives a reload or clear
 // started by one of its own lines.
@@ -178,7 +181,7 @@ void runScript(const CMenuCmdScript& script, int slot) {
     if (script.visBlockKey != 0)
         gVisBlocks[script.visBlockKey] = frames;
 
-    setCurrentBinding(slot > 0 ? slot : netLocalPlayerIndex());
+    if (gSelectBinding != nullptr) gSelectBinding(slot > 0 ? slot : localSlot());
 
     for (const std::string& line : script.cmdLines)
         consoleExecuteN(line.data(), line.size(), nullptr, ConsoleOrigin::local);
@@ -295,7 +298,7 @@ public:
         int firstArg = 2;
         if (args.HasArgs(3)) {
             if (args.ArgIs(2, "local")) {
-                slot = netLocalPlayerIndex();
+                slot = localSlot();
                 firstArg = 3;
             } else if (args.ArgIsInt(2, 0)) {
                 slot = args.ArgInt(2);
@@ -316,3 +319,11 @@ CConsoleRegistrar gMenuCmdReg(gMenuCmdCommand, "menucmd",
                               "menucmd <script> [slot|local|arg] [args...]: runs a menucmd script");
 
 }  // namespace
+
+void setMenuCmdLocalSlot(MenuCmdLocalSlotFn localSlot) {
+    gLocalSlot = localSlot;
+}
+
+void setMenuCmdSelectBinding(MenuCmdSelectBindingFn selectBinding) {
+    gSelectBinding = selectBinding;
+}

@@ -110,3 +110,13 @@ const CMenuCmdScript* findMenuCmdScript(const char* name);       // null when ab
 int                   menuCmdScriptCount();
 void                  runMenuCmdScript(const char* name, int slot);
 void                  runMenuCmdScriptHash(uint32_t hash, int slot);
+
+// The local player's slot comes from the network client and the current
+// binding belongs to the input layer; both install themselves here when the
+// program starts (net/tavoNetRegistrations.cpp,
+// input/tavoInputRegistrations.cpp). With nothing installed the local slot
+// is 0 and no binding is selected.
+using MenuCmdLocalSlotFn     = int (*)();
+using MenuCmdSelectBindingFn = void (*)(int slot);
+void setMenuCmdLocalSlot(MenuCmdLocalSlotFn localSlot);
+void setMenuCmdSelectBinding(MenuCmdSelectBindingFn selectBinding);

@@ -6,10 +6,11 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/world/tavoBaseObject.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 namespace {
+
+PendingTargetNotifierFn gTargetNotifier = nullptr;   // the world's, once installed
 
 // The pool "PendingConsoleCmd": a free list grown in blocks of 128 records;
 // blocks are never returned.
@@ -196,7 +197,8 @@ void CPendingCmd::Init(const char* line, size_t count, float delaySeconds, CBase
     flags    = lineFlags;
     origin   = lineOrigin;
     expanded = false;
-    if (target != nullptr) target->releaseNotifier.Subscribe(this, &CPendingCmd::OnTargetDestroyed);
+    if (target != nullptr && gTargetNotifier != nullptr)
+        gTargetNotifier(target)->Subscribe(this, &CPendingCmd::OnTargetDestroyed);
 }
 
 void CPendingCmd::Empty() {
@@ -344,4 +346,8 @@ void registerConsoleFnCommands() {
                       "pcmd_seq <delay> <sequence 0-255> <line>: as pcmd, cancellable by sequence");
     consoleRegisterFn(nameHashNoCaseConst("pcmd_lvl"), pcmdCommand, true, "pcmd_lvl",
                       "pcmd_lvl <delay> <line>: as pcmd, dropped when the level is cleared");
+}
+
+void setPendingTargetNotifier(PendingTargetNotifierFn notifier) {
+    gTargetNotifier = notifier;
 }

@@ -18,8 +18,11 @@
 // cancelled bit; a sequence outside 0..255 matches nothing.
 //
 // Targets: a line may run for an engine object. The record subscribes to
-// the object's `releaseNotifier`; when the object goes away first, the line
-// is emptied and never runs.
+// the object's `releaseNotifier` (world/tavoBaseObject.h); when the object
+// goes away first, the line is emptied and never runs. The world installs
+// the way to an object's notifier when the program starts
+// (`setPendingTargetNotifier`, from world/tavoWorldRegistrations.cpp);
+// until then a line does not follow its target.
 //
 // Level-bound lines: when a level is cleared (`consoleLevelExit`) every
 // pending line that has a target, begins with '|', names an unregistered
@@ -47,7 +50,7 @@
 #include <vector>
 
 #include "TavoEngine/util/tavoConsoleOrigin.h"
-#include "TavoEngine/world/tavoLinkSet.h"
+#include "TavoEngine/core/tavoLinkSet.h"
 
 class CBaseObject;
 class CConsoleArgs;
@@ -122,6 +125,10 @@ bool consoleReadLevelSection(const CConsoleArgs& levelLine);
 // waits exactly until the next run begins, so "queued since the count last
 // changed" means "still waiting".
 uint32_t consolePendingRunCount();
+
+// The release notifier of a target object.
+using PendingTargetNotifierFn = CDestroyNotifier* (*)(CBaseObject* target);
+void setPendingTargetNotifier(PendingTargetNotifierFn notifier);
 
 // Inspection (tests and debug listings).
 const PendingQueue& consolePendingQueue();

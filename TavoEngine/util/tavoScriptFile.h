@@ -33,7 +33,7 @@
 #include <cstdint>
 #include <string>
 
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 class CScriptFile {
 public:

@@ -33,10 +33,10 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {

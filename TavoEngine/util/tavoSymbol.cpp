@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoString.h"
-#include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbolJournal.h"
 
@@ -162,6 +161,8 @@ void symSetFloat(const char* name, float value) {
 }
 
 namespace {
+
+LocalizedTextLookup gLocalizedText = nullptr;   // the string table's, once installed
 
 void indexedName(char (&name)[64], const char* format, int index) {
     std::snprintf(name, sizeof name, format, index);
@@ -409,7 +410,7 @@ bool expandWideKeys(std::u16string& s) {
         if (j == std::u16string::npos) break;
         std::string key = narrowName(s, i + 1, j - i - 1, true);
         std::u16string text;
-        if (getLocalizedString(nameHash(key.c_str()), text)) {
+        if (gLocalizedText != nullptr && gLocalizedText(nameHash(key.c_str()), text)) {
             s.replace(i, j - i + 1, text);
             pos = i + text.size();
             replaced = true;
@@ -588,4 +589,8 @@ void symTableReset() {
     t.journalled.clear();
     t.journalRestore.clear();
     t.ResetPersisted();
+}
+
+void setLocalizedTextLookup(LocalizedTextLookup lookup) {
+    gLocalizedText = lookup;
 }

@@ -22,7 +22,10 @@
 //                  (empty when missing); values are expanded in turn
 //   symExpandWide  the texts shown to the player: "@name@" and "|name|"
 //                  (integers of 1000 or more get thousands separators) and
-//                  "/key/" localised strings
+//                  "/key/" localised strings (the menus' string table,
+//                  menus/tavoLocalize.h, which installs its lookup with
+//                  `setLocalizedTextLookup` when the program starts; with
+//                  none installed every key is unknown and stays as it is)
 // In `symExpand` every replacement starts again from the first reference
 // still to look at, so a value that holds a reference is expanded in turn.
 // A value that brings back its own reference would expand for ever: the
@@ -126,6 +129,8 @@ int         symCount();
 // Expansion (see above). True when anything was replaced.
 bool        symExpand(std::string& s, bool trimUnderscore);
 bool        symExpandWide(std::u16string& s);
+using LocalizedTextLookup = bool (*)(uint32_t keyHash, std::u16string& out);   // false: unknown key
+void        setLocalizedTextLookup(LocalizedTextLookup lookup);
 void        wideToAscii7(char* buffer, const char16_t* wide, size_t size);
 
 // Replay journal.

@@ -5,7 +5,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoWorldObject.h"
 
 bool modelFitsInstance(const CModel* current, const CModel* next) {

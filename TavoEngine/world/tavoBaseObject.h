@@ -53,8 +53,8 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoKeywordTable.h"
-#include "TavoEngine/core/tavoProperty.h"
-#include "TavoEngine/world/tavoLinkSet.h"
+#include "TavoEngine/util/tavoProperty.h"
+#include "TavoEngine/core/tavoLinkSet.h"
 
 class CPhysObj;
 class CParticleEmitter;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <strings.h>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoDestructionDetail.h"
@@ -14,11 +14,11 @@
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoShotCamera.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoDebris.h"
 #include "TavoEngine/world/tavoLevel.h"
-#include "TavoEngine/world/tavoLinkSet.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLinkSet.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
 #include "TavoEngine/world/tavoPhysics.h"

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "TavoEngine/core/tavoMathLib.h"
-#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/util/tavoProperty.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/world/tavoLevel.h"
 

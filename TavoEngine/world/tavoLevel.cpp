@@ -4,7 +4,7 @@
 
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoScriptFile.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
@@ -13,7 +13,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoEditorLayers.h"

@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/recorddb/tavoFieldTypes.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"

@@ -37,7 +37,7 @@
 #include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/world/tavoPrefab.h"
 

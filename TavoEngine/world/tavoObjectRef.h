@@ -10,7 +10,7 @@
 // Main thread only.
 
 #include "TavoEngine/world/tavoBaseObject.h"
-#include "TavoEngine/world/tavoLinkSet.h"
+#include "TavoEngine/core/tavoLinkSet.h"
 
 template <class T>
 class CObjectRef : public CLinkSet {

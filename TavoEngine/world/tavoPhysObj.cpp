@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysObjPhysics.h"
 #include "TavoEngine/world/tavoStateController.h"

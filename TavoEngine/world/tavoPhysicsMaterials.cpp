@@ -9,7 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "TavoEngine/core/tavoString.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/world/tavoCollisionMesh.h"
 #include "TavoEngine/world/tavoPhysics.h"

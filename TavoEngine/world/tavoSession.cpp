@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoDigest.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevel.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoSessionServices.h"
 
 float matchTime         = 0.0f;
@@ -75,6 +75,15 @@ CSessionRecord& sessionRecord() {
     static CSessionRecord record;
     return record;
 }
+
+namespace {
+
+// The lockstep generator (core/tavoLockstepRandom.h) steps the record's lanes.
+struct SLockstepLanesBinder {
+    SLockstepLanesBinder() { lockstepRandomBindLanes(&sessionRecord().laneZ, &sessionRecord().laneW); }
+} g_lockstepLanesBinder;
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Session start and end

@@ -70,7 +70,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/world/tavoLinkSet.h"
+#include "TavoEngine/core/tavoLinkSet.h"
 
 class CBaseObject;
 class CStateControllerDef;

@@ -13,7 +13,7 @@
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoAnimScript.h"

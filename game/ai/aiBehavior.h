@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoMath.h"
-#include "TavoEngine/world/tavoLinkSet.h"
+#include "TavoEngine/core/tavoLinkSet.h"
 
 class CBehaviorSelector;
 

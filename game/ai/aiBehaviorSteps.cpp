@@ -6,7 +6,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "game/ai/aiController.h"
 #include "game/ai/aiInfo.h"
 #include "game/match/matchClock.h"

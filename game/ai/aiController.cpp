@@ -4,7 +4,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "game/ai/aiBehaviors.h"
 #include "game/ai/aiInfo.h"
 #include "game/match/playerCommand.h"

@@ -5,7 +5,7 @@
 // only through player commands (game/match/playerCommand.h) that go straight
 // into its own command queue; it orders units with the "build" console line.
 // Every client runs every computer player in lockstep, so all randomness
-// comes from the lockstep generator (world/tavoLockstepRandom.h) and all
+// comes from the lockstep generator (core/tavoLockstepRandom.h) and all
 // timing from the simulation tick.
 //
 // `CAIController` is a behaviour selector (aiBehavior.h) over eight

@@ -10,7 +10,7 @@
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/hudServices.h"
 #include "game/match/gameValidation.h"

@@ -4,7 +4,7 @@
 // While the network game's host menu is the current menu, and once the
 // match is over, the player types lobby commands (and Enter belongs to the
 // menu): the in-match chat line does not open on Enter then
-// (core/tavoChatLine.h).
+// (menus/tavoChatLine.h).
 //
 // This is the front-end's stand-in until the lobby menus are built: it
 // keeps a flag, which starts cleared (no host menu, no match over). The

@@ -2,7 +2,7 @@
 
 #include "game/frontend/frontEndCommands.h"
 
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/replayStream.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/menus/tavoChatWindow.h"

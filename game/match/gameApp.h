@@ -2,7 +2,7 @@
 // The game object.
 //
 // `CGameApp` is the one application object: it implements the engine's
-// application interface (`CGameAppBase`, core/loop/tavoEngineApp.h), through
+// application interface (`CGameAppBase`, app/tavoEngineApp.h), through
 // which engine code (frame driver, world, menus, level reader, console
 // commands) reaches everything that belongs to the game: the game data
 // start-up, map loading, the per-tick game update, the sync checksum,
@@ -18,7 +18,7 @@
 // chat services over that list (masking and reference tags, reference
 // clicks, typed slash commands: slots 102, 101, 109) are chatServices.h.
 //
-// Start-up (the engine calls these at fixed points, core/loop/tavoEngineRun.h):
+// Start-up (the engine calls these at fixed points, app/tavoEngineRun.h):
 //   slot 1  the version step, right after the program's archive is
 //           unpacked: "SYS_Version" = the build number (an integer symbol),
 //           "data/gameScripts" as the folder of record scripts, the
@@ -42,7 +42,7 @@
 //             4 the console script "autoexec.txt", then 16 queue runs
 //             5 the menu file the symbol "MainMenu" names
 //             6 the backend's "messages" request (empty body)
-//             7 the engine's data step (core/loop/tavoEngineApp.h; the first
+//             7 the engine's data step (app/tavoEngineApp.h; the first
 //               time it ends with slot 2, which starts physics)
 //             8 the first time in the process only: the root record of
 //               the game data, made the root that record selections and
@@ -85,7 +85,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoMath.h"
 
 class CRecord;

@@ -1,9 +1,9 @@
-// The game's steps of the program's start-up (core/loop/tavoStartupServices.h):
+// The game's steps of the program's start-up (app/tavoStartupServices.h):
 // the browser log-in's web server, the unit lists, the player's network
 // message handlers and the version file request. Installed statically, at
 // start-up, before `engineRun`.
 
-#include "TavoEngine/core/loop/tavoStartupServices.h"
+#include "TavoEngine/app/tavoStartupServices.h"
 #include "game/online/onlineServices.h"
 #include "game/player/playerNet.h"
 #include "game/units/unitLists.h"

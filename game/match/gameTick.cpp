@@ -1,6 +1,6 @@
 #include "game/match/gameTick.h"
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/net/tavoNetConnection.h"

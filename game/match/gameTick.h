@@ -1,7 +1,7 @@
 #pragma once
 // The game tick and the per-frame object update.
 //
-// The frame driver (core/loop/tavoEngineApp.h) advances the simulation in
+// The frame driver (app/tavoEngineApp.h) advances the simulation in
 // fixed ticks of 1/60 s. For every tick it takes the sync checksum
 // (syncChecksum.h), pumps the network (which may stall the tick until the
 // tick's commands are in), reads the tick's replay records (`PreTick`),

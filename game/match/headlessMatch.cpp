@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoNullGameWindow.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoNullGameWindow.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 const char* const kMatchChangingCommands[] = {
     "titan",                    // the craft's handling and flight values

@@ -1,7 +1,7 @@
 // The "if" condition that asks the match state (util/tavoIfCommand.h),
 // registered statically, at start-up.
 
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"
 #include "game/match/matchState.h"
 

@@ -7,7 +7,7 @@
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoCondition.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"
 #include "TavoEngine/util/tavoSymbolJournal.h"
 #include "TavoEngine/world/tavoSessionServices.h"

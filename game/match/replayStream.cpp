@@ -9,8 +9,8 @@
 
 #include <zlib.h>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"

@@ -40,7 +40,7 @@
 // with its own start value and off at its end; the counter advances after
 // every byte, wrapping from 255 to 0.
 //
-// Files live in "<debug root>.debug/replay/" (core/tavoRegistry.h: beside
+// Files live in "<debug root>.debug/replay/" (util/tavoRegistry.h: beside
 // the program's own folder, else in the per-user folder). A recording never
 // overwrites an existing file: the number moves on past names that exist,
 // past 999 too ("replay1000"; a name's number is all its digits, at most

@@ -29,9 +29,9 @@
 //
 //   clock: tick counter, frame counter  stepCounter, frameCounter      core/tavoClock.h
 //   perfSeconds                         =                              core/tavoClock.h
-//   getGameApp                          =                              core/loop/tavoEngineApp.h
-//   the application's time scale        CEngineApp::speed / Speed()    core/loop/tavoEngineApp.h
-//   clientLagging                       CEngineApp::IsRunningSlow      core/loop/tavoEngineApp.h
+//   getGameApp                          =                              app/tavoEngineApp.h
+//   the application's time scale        CEngineApp::speed / Speed()    app/tavoEngineApp.h
+//   clientLagging                       CEngineApp::IsRunningSlow      app/tavoEngineApp.h
 //       (true while the frame timing's slow-frame score is above the
 //       server tuning's slow limit, serverTuning().slowLimit, default 120:
 //       the frame driver's rule, and the limit the tuning record feeds)
@@ -42,18 +42,18 @@
 //   runMenuCmdScript                    =                              util/tavoMenuCmd.h
 //   isMenuLoaded                        =                              util/tavoMapMenuState.h
 //   CConsoleArgs: ArgIs, HasArgs, NumArgsIs, ArgInt, ArgFloat, ArgBool,
-//     ArgIsInt, ArgUInt64, UnknownArg   =                              util/tavoConsoleArgs.h
-//   CConsoleArgs::InitFromString        CConsoleArgs::TokenizeStr      util/tavoConsoleArgs.h
-//   CConsoleArgs::UnknownArgNoClose     CConsoleArgs::UnknownArg       util/tavoConsoleArgs.h
+//     ArgIsInt, ArgUInt64, UnknownArg   =                              core/tavoConsoleArgs.h
+//   CConsoleArgs::InitFromString        CConsoleArgs::TokenizeStr      core/tavoConsoleArgs.h
+//   CConsoleArgs::UnknownArgNoClose     CConsoleArgs::UnknownArg       core/tavoConsoleArgs.h
 //       (both reports go to the debug log, which this build discards)
 //   symSet, symSetIfAbsent, symSetInt, symSetIntHash, symGet, symGetBuf,
 //     symGetBufHash, symGetInt, symIsTrue, symIsTrueHash   =           util/tavoSymbol.h
 //   CKeywordTable, AddName, FindName    =                              core/tavoKeywordTable.h
-//   CPropertyDesc, loadPropertyFile     =                              core/tavoProperty.h
-//   padButtonFromName (property type 15)   =                           input/tavoPadButtons.h
-//   setPropertyFromText                 propertySetFromText            core/tavoProperty.h
-//   appendPropertyValue                 propertyAppendText             core/tavoProperty.h
-//   CGameAppBase::IsPlatform            =                              core/loop/tavoEngineApp.h
+//   CPropertyDesc, loadPropertyFile     =                              util/tavoProperty.h
+//   padButtonFromName (property type 15)   =                           core/tavoPadButtons.h
+//   setPropertyFromText                 propertySetFromText            util/tavoProperty.h
+//   appendPropertyValue                 propertyAppendText             util/tavoProperty.h
+//   CGameAppBase::IsPlatform            =                              app/tavoEngineApp.h
 //   CScriptFile                         =                              util/tavoScriptFile.h
 //   CRecord::QuickLookup, FindProperty, GetPropertyStrings   =         recorddb/tavoRecord.h
 //   nameHash, nameHashNoCase, nameHashAppend, nameHashAppendU32,
@@ -61,7 +61,7 @@
 //   mwcRand, mwcRandRange, lehmerRandRange   =                         core/tavoLocalRandom.h
 //   textToInt, stringToInt, textToFloat, stringToFloat, textToBool,
 //     cutAtLastChar, stristrWild, wildcardCompare   =                  core/tavoString.h
-//   stringFromInt                       =                              core/tavoRegistry.h
+//   stringFromInt                       =                              util/tavoRegistry.h
 //   vec3FromText                        =                              core/tavoMath.h
 //   colorFromText, colorToPackedRGBA    =                              core/tavoColor.h
 //   vec3Length, vec3LengthSq, vec3Normalize, vec3NormalizeLen, vec3Heading,
@@ -112,10 +112,10 @@
 //   CDestructionEffect, spawnDestructionEffect, CDestructionEffect::Init,
 //     FreeStrings                       =                              world/tavoDestructionEffect.h
 //   CDestroyWatcher::AddNotifier, RemoveNotifier
-//                                       CLinkSet::AddNotifier, RemoveNotifier   world/tavoLinkSet.h
+//                                       CLinkSet::AddNotifier, RemoveNotifier   core/tavoLinkSet.h
 //       (a watcher is a CLinkSet; its begin-edit and end-edit are the
 //       link set's BeginEdit and EndEdit)
-//   CDestroyNotifier::Unsubscribe       =                              world/tavoLinkSet.h
+//   CDestroyNotifier::Unsubscribe       =                              core/tavoLinkSet.h
 //   CWorldObject::GetTypeName, GetImpactSoundTag, GetSampleHeightOffset,
 //     GetRenderScale, GetRelativeScale, SetRenderScale, GetModelInstance,
 //     GetMaterial, GetPartModel; CPhysObj::IsType   =                  world/tavoWorldObject.h, tavoPhysObj.h
@@ -158,7 +158,7 @@
 //   navAgentSetTarget (point; ignored within 0.1 horizontally and 0.5
 //     vertically)                       navAgentSetPosition            world/tavoNavAgents.h
 //   navNearestPoint, navPathLength      =                              world/tavoNav.h
-//   lockstepRandom, lockstepRandomRange =                              world/tavoLockstepRandom.h
+//   lockstepRandom, lockstepRandomRange =                              core/tavoLockstepRandom.h
 //   getSessionFlags, isNetGame          =                              world/tavoSession.h
 //   sessionPlayerFlag (slot)            isSlotPresent                  world/tavoSession.h
 //   levelCameraRotation, levelCameraInverseRotation, levelCameraYaw,
@@ -207,7 +207,7 @@
 //   colorBlindMode                      matchToggles.colorBlind        matchState.h
 //   playerStartPosition (slot)          playerStart(slot).position     TavoEngine/util/tavoMapMenuState.h
 //   soundMute                           CGameApp::soundMute            gameApp.h
-//   gameSpeedMult                       CEngineApp::speed ("tickmult") core/loop/tavoEngineApp.h
+//   gameSpeedMult                       CEngineApp::speed ("tickmult") app/tavoEngineApp.h
 //   fortPfx45                           fortressEffectVariant          game/frontend/varnFrontEndServices.h
 //   the "varn" economy sub-commands: fortHealAndCreditsEvent,
 //     allXPEvent                        =                              game/frontend/varnFrontEndServices.h
@@ -320,7 +320,7 @@
 //   the two mouse-button masks          mouseButtonMask, previousMouseButtonMask  TavoEngine/input/tavoInputState.h
 //   the mouse-and-keyboard mode flag    inputUsingMouseKeyboard        TavoEngine/input/tavoPads.h
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoColor.h"
 #include "TavoEngine/core/tavoHash.h"
@@ -328,7 +328,7 @@
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/core/tavoMathHelpers.h"
-#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/util/tavoProperty.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoDecals.h"
@@ -354,7 +354,7 @@
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
@@ -365,7 +365,7 @@
 #include "TavoEngine/world/tavoDestructionEffect.h"
 #include "TavoEngine/world/tavoLevelObjects.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoNav.h"
 #include "TavoEngine/world/tavoNavAgents.h"
 #include "TavoEngine/world/tavoPhysBody.h"

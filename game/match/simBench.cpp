@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/files/tavoPackTool.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/platform/tavoOsFiles.h"

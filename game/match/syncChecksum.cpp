@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "game/match/fog.h"

@@ -10,14 +10,14 @@
 #include <strings.h>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"

@@ -3,7 +3,7 @@
 //
 // The "matching" command sets the flag on "joinGroup" and clears it on
 // "leaveGroup" and "disconnect"; conditions, the "console" command and the
-// game's chat handling read it (`isInMatchmakingGroup`, core/tavoRegistry.h).
+// game's chat handling read it (`isInMatchmakingGroup`, util/tavoRegistry.h).
 //
 // The match-making queue: whether the player is queued for a match (the
 // game's chat commands refuse to start a replay meanwhile, as they do while

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/net/tavoNetConnection.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"
 #include "game/online/matching.h"
 #include "game/online/quests.h"

@@ -1,6 +1,7 @@
 #include "game/online/onlineServices.h"
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/core/tavoDigest.h"
 #include "TavoEngine/net/tavoBackend.h"
 #include "TavoEngine/platform/tavoOsFiles.h"
 #include "TavoEngine/platform/tavoProcess.h"

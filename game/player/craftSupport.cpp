@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMath.h"

@@ -8,7 +8,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {

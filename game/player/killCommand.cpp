@@ -5,7 +5,7 @@
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "game/player/player.h"
 #include "game/units/fortress.h"

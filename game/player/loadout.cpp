@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "TavoEngine/net/tavoJson.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/player/player.h"
 #include "game/units/unitTypeInfo.h"

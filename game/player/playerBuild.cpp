@@ -24,7 +24,7 @@
 #include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/hudServices.h"

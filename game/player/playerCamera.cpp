@@ -6,7 +6,7 @@
 // applies once per call, so the camera settles in the same number of frames
 // however long the frames take.
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/world/tavoLevelObjects.h"

@@ -5,7 +5,7 @@
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"
 #include "game/player/playerServices.h"
 

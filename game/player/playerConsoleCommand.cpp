@@ -9,7 +9,7 @@
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "game/match/matchClock.h"

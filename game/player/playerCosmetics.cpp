@@ -1,7 +1,7 @@
 #include "game/player/playerCosmetics.h"
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "game/player/follower.h"
 
 void CPlayerCosmetics::Reset() {

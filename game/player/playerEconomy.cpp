@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/gfx/tavoFloatingText.h"

@@ -28,7 +28,7 @@
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
 #include "game/match/gameValidation.h"
 #include "game/match/matchState.h"

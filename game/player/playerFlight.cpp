@@ -38,7 +38,7 @@
 // While the game's time scale is 0 nothing moves or smooths (the height
 // target is the current height), but the upright transform is written.
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "game/player/craftSupport.h"

@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMathLib.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/input/tavoInputState.h"

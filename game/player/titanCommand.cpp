@@ -3,7 +3,7 @@
 #include "game/player/titanCommand.h"
 
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "game/match/matchState.h"

@@ -7,7 +7,7 @@
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/net/tavoGameData.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 
 namespace {
 

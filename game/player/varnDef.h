@@ -50,7 +50,7 @@
 #include "TavoEngine/core/tavoColor.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/core/tavoMath.h"
-#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/util/tavoProperty.h"
 
 constexpr const char* kVarnDefFolder     = "data/gameScripts/";   // Load's names are relative to it
 constexpr int         kVarnDefFieldCount = 497;                   // BaseName and the listed keys

@@ -69,7 +69,7 @@
 
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
-#include "TavoEngine/world/tavoLinkSet.h"
+#include "TavoEngine/core/tavoLinkSet.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 
 class CAnimation;

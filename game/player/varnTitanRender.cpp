@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMath.h"

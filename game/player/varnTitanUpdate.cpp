@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/accountServices.h"

@@ -12,7 +12,7 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/net/tavoGameData.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/contentLookup.h"
 #include "game/online/wallet.h"

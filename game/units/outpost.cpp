@@ -20,7 +20,7 @@
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoStateController.h"

@@ -18,7 +18,7 @@
 #include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/world/tavoDestructionEffect.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysContacts.h"
 #include "TavoEngine/world/tavoPhysQueries.h"

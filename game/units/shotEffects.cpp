@@ -7,7 +7,7 @@
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
-#include "TavoEngine/world/tavoLinkSet.h"
+#include "TavoEngine/core/tavoLinkSet.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/util/tavoProperty.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoNavAgents.h"

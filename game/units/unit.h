@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoMath.h"
-#include "TavoEngine/world/tavoLinkSet.h"
+#include "TavoEngine/core/tavoLinkSet.h"
 #include "TavoEngine/world/tavoWorldObject.h"
 
 class CAnimation;

@@ -14,7 +14,7 @@
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoModel.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "game/match/fog.h"
 #include "game/units/unit.h"
 

@@ -5,7 +5,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "game/match/creeps.h"
 #include "game/match/matchState.h"
 #include "game/player/itemStats.h"

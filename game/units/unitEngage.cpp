@@ -20,7 +20,7 @@
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "game/frontend/hudServices.h"
 #include "game/player/player.h"
 #include "game/player/varnTitan.h"

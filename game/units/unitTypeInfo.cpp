@@ -10,7 +10,7 @@
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/match/matchClock.h"

@@ -8,7 +8,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/menus/tavoLocalize.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/wallet.h"

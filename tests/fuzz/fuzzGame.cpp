@@ -18,7 +18,7 @@
 #include "TavoEngine/gfx/tavoModelFile.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/mapLoad.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/menus/tavoMenuAutoSizer.h"
 #include "TavoEngine/menus/tavoMenuItem.h"

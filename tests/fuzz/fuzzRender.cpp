@@ -17,7 +17,7 @@
 #include "TavoEngine/platform/tavoDxt.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "tests/fuzz/fuzzReaders.h"
 #include "tests/fuzz/fuzzSupport.h"
 

@@ -9,7 +9,7 @@
 
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "tests/support/testPacks.h"
 
 namespace menu_records {

@@ -21,7 +21,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
-#include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/core/tavoLanguage.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"

@@ -22,9 +22,9 @@
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>
 
-#include "TavoEngine/core/loop/tavoGameWindow.h"
-#include "TavoEngine/core/loop/tavoStartupServices.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/app/tavoGameWindow.h"
+#include "TavoEngine/app/tavoStartupServices.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuList.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoStartupServices.h"
+#include "TavoEngine/app/tavoStartupServices.h"
 #include "TavoEngine/core/tavoAccountHandover.h"
 #include "TavoEngine/core/tavoInstallation.h"
 #include "TavoEngine/core/tavoLobbyState.h"

@@ -3,7 +3,7 @@
 // leaves pure answers neutrally (nothing to tick, no players, not in a
 // match), so a test overrides only what it watches.
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 
 class CTestGameApp : public CGameAppBase {
 public:

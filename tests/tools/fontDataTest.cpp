@@ -15,7 +15,7 @@
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTexture.h"
-#include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/core/tavoLanguage.h"
 #include "tests/support/testPacks.h"
 #include "tools/fontGen/fontGen.h"
 

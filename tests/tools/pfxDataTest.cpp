@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "tests/support/testPacks.h"
 

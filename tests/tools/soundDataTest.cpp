@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "TavoEngine/sound/tavoSoundSample.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "tests/support/testPacks.h"
 

@@ -10,7 +10,7 @@
 #include "TavoEngine/net/tavoBackend.h"
 #include "TavoEngine/platform/tavoTimeSource.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 

@@ -8,7 +8,7 @@
 
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoString.h"
-#include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/core/tavoLanguage.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoFreeCamera.h"

@@ -13,7 +13,7 @@
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/modelFixtures.h"
 

@@ -20,7 +20,7 @@
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
 #include "TavoEngine/world/tavoSession.h"

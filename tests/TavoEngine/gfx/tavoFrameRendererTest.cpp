@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"

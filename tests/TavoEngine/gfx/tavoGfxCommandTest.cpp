@@ -27,7 +27,7 @@
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 

@@ -18,7 +18,7 @@
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 

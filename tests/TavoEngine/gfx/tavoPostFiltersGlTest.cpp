@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
 #include "TavoEngine/gfx/tavoGfxCommand.h"

@@ -16,7 +16,7 @@
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
-#include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/core/tavoLanguage.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
 #include "tests/support/fontFixtures.h"

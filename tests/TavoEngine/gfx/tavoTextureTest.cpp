@@ -13,7 +13,7 @@
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoDds.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "tests/support/testPacks.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-#include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/core/tavoMemReader.h"
 #include "TavoEngine/files/tavoFile.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/gfx/tavoFreeCamera.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMapDetails.h"

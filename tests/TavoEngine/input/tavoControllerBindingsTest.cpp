@@ -14,7 +14,7 @@
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/testGameApp.h"
 

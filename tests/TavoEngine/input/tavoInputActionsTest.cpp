@@ -6,7 +6,7 @@
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
 namespace {

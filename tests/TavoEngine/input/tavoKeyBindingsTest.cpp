@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoStringBuilder.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoFreeCamera.h"
@@ -19,7 +19,7 @@
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/testGameApp.h"

@@ -13,7 +13,7 @@
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/platform/tavoLightingDevice.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoNullGameWindow.h"
+#include "TavoEngine/app/tavoNullGameWindow.h"
 #include "TavoEngine/input/tavoControllerBindings.h"
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoInputServices.h"

@@ -6,7 +6,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {

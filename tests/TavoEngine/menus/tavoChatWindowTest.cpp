@@ -19,7 +19,7 @@
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/support/testEngineServices.h"

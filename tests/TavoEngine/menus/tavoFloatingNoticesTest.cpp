@@ -15,7 +15,7 @@
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
-#include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/core/tavoLanguage.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "tests/support/fontFixtures.h"
 #include "tests/support/testGameApp.h"

@@ -13,7 +13,7 @@
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/propFixtures.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/tavoChatLine.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/menus/tavoChatLine.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTexture.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyNames.h"
-#include "TavoEngine/input/tavoPadButtons.h"
+#include "TavoEngine/core/tavoPadButtons.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
@@ -25,7 +25,7 @@
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/support/menuRecordFixtures.h"

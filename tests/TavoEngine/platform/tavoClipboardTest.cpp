@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 
 namespace {
 

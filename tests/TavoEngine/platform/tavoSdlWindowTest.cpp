@@ -23,10 +23,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoEventQueue.h"
-#include "TavoEngine/core/loop/tavoGameWindow.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEventQueue.h"
+#include "TavoEngine/app/tavoGameWindow.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/util/tavoSymbol.h"

@@ -11,7 +11,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/testPacks.h"

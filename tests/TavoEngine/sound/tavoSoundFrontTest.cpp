@@ -27,7 +27,7 @@
 #include "TavoEngine/sound/tavoMixer.h"
 #include "TavoEngine/sound/tavoMusic.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoPhysObj.h"

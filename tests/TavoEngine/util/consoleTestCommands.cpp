@@ -1,7 +1,7 @@
 #include "consoleTestCommands.h"
 
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 
 std::vector<RecordedLine>& recordedLines() {

@@ -12,7 +12,7 @@
 
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/platform/tavoProcess.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/support/quitGuard.h"

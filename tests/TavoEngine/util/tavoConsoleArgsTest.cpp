@@ -1,4 +1,4 @@
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoConsoleOrigin.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "scriptTestUtil.h"
 #include "tests/support/testEngineServices.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoConsoleOrigin.h"
 #include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoPendingCmd.h"

@@ -7,7 +7,7 @@
 
 #include "TavoEngine/core/tavoAlloc.h"
 #include "TavoEngine/files/tavoFile.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "scriptTestUtil.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/core/tavoRegistry.h"
-#include "TavoEngine/menus/tavoLanguage.h"
+#include "TavoEngine/util/tavoRegistry.h"
+#include "TavoEngine/core/tavoLanguage.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "tests/support/testEngineServices.h"
 #include "tests/support/testPacks.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoKeywordTable.h"
-#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/util/tavoProperty.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/world/tavoGlobalLight.h"
 #include "TavoEngine/world/tavoLevel.h"

@@ -15,7 +15,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysObj.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TavoEngine/gfx/tavoModel.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "worldObjectTestUtil.h"
 
 namespace {

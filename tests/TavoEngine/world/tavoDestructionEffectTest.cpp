@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoDestructionDetail.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
@@ -19,10 +19,10 @@
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/gfx/tavoShotCamera.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoDebris.h"
 #include "TavoEngine/world/tavoDestructionEffect.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysContacts.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/TavoEngine/world/physicsTestUtil.h"

@@ -10,7 +10,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/world/tavoPrefab.h"
 #include "tests/support/testPacks.h"

@@ -11,7 +11,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include "TavoEngine/core/tavoMathLib.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoNavAgents.h"
 #include "TavoEngine/world/tavoNavRequests.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoObjectCommands.h"
 #include "TavoEngine/world/tavoPhysContacts.h"
 #include "tests/TavoEngine/world/physicsTestUtil.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/world/tavoObjectLists.h"

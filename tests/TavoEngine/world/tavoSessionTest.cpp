@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/support/testEngineServices.h"
 #include "tests/support/testGameApp.h"

@@ -11,7 +11,7 @@
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"

@@ -23,7 +23,7 @@
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoEditorLayers.h"
 #include "TavoEngine/world/tavoWorldObject.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"

@@ -13,7 +13,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/ai/aiBehaviors.h"
 #include "game/ai/aiController.h"

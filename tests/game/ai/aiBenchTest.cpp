@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "game/ai/aiController.h"
 #include "game/ai/aiInfo.h"
 #include "game/match/simBench.h"

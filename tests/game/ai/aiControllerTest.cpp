@@ -11,7 +11,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "game/ai/aiController.h"
 #include "game/ai/aiInfo.h"
 #include "game/player/player.h"

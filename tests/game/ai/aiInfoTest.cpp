@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/util/tavoProperty.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "game/ai/aiInfo.h"
 #include "tests/support/testPacks.h"

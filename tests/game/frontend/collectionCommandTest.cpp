@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 
 namespace {
 

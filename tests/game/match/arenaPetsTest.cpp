@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "game/match/simBench.h"
 #include "game/player/follower.h"
 #include "game/player/player.h"

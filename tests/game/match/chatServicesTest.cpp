@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/core/tavoRegistry.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/frontEndCommands.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"

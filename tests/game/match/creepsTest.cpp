@@ -12,7 +12,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoMath.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/creeps.h"

@@ -30,7 +30,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
 #include "game/match/gameApp.h"

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoGameWindow.h"
-#include "TavoEngine/core/loop/tavoStartupServices.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoGameWindow.h"
+#include "TavoEngine/app/tavoStartupServices.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoModel.h"
@@ -35,7 +35,7 @@
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/world/tavoBaseObject.h"

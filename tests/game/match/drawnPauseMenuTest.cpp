@@ -19,7 +19,7 @@
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "tests/support/programWindowTest.h"
 

@@ -31,7 +31,7 @@
 #include "TavoEngine/menus/tavoHudReadouts.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
 #include "game/frontend/varnFrontEndServices.h"

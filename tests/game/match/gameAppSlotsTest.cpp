@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/app/tavoAsyncWait.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
@@ -20,8 +21,8 @@
 #include "TavoEngine/menus/tavoPlayerCheck.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoPhysContacts.h"
 #include "TavoEngine/world/tavoPhysics.h"

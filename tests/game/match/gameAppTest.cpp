@@ -21,10 +21,10 @@
 
 #include <zlib.h>
 
-#include "TavoEngine/core/loop/tavoEngineRun.h"
+#include "TavoEngine/app/tavoEngineRun.h"
 #include "TavoEngine/core/tavoQuit.h"
-#include "TavoEngine/core/tavoRegistry.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/util/tavoRegistry.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPackTool.h"
@@ -32,7 +32,7 @@
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/net/tavoBackend.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "game/match/gameApp.h"

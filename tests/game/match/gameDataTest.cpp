@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
@@ -21,7 +21,7 @@
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysics.h"

@@ -13,7 +13,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/match/serviceNames.h"

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoEventQueue.h"
-#include "TavoEngine/core/loop/tavoGameWindow.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEventQueue.h"
+#include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/playerCommand.h"
 #include "game/match/simBench.h"

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/input/tavoPads.h"
@@ -25,7 +25,7 @@
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"

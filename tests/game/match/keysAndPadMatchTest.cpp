@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoGameWindow.h"
-#include "TavoEngine/core/loop/tavoStartupServices.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoGameWindow.h"
+#include "TavoEngine/app/tavoStartupServices.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoKeyStates.h"
@@ -38,7 +38,7 @@
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"

@@ -13,7 +13,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoScriptFile.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "game/match/matchClock.h"
 #include "game/match/replayStream.h"
 #include "game/player/playerMatch.h"

@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMatch.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/world/tavoBaseObject.h"

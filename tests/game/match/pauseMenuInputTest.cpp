@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/input/tavoPads.h"
@@ -27,7 +27,7 @@
 #include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/support/programWindowTest.h"

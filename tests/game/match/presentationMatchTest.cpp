@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoGameWindow.h"
-#include "TavoEngine/core/loop/tavoStartupServices.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoGameWindow.h"
+#include "TavoEngine/app/tavoStartupServices.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
@@ -37,7 +37,7 @@
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/gameApp.h"

@@ -17,7 +17,7 @@
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "game/match/simBench.h"

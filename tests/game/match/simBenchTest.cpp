@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "game/match/simBench.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoGameUi.h"
@@ -19,7 +19,7 @@
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"

@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
-#include "TavoEngine/core/loop/tavoGameWindow.h"
-#include "TavoEngine/core/loop/tavoStartupServices.h"
+#include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/app/tavoGameWindow.h"
+#include "TavoEngine/app/tavoStartupServices.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuList.h"
@@ -28,7 +28,7 @@
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoTimeSource.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "game/match/gameApp.h"
 #include "tests/support/testPacks.h"

@@ -41,7 +41,7 @@
 #include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/tavoSettings.h"
+#include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysics.h"
 #include "game/match/simBench.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoStartupServices.h"
+#include "TavoEngine/app/tavoStartupServices.h"
 #include "TavoEngine/core/tavoLobbyState.h"
 #include "TavoEngine/core/tavoStressReport.h"
 #include "TavoEngine/core/tavoStressTest.h"

@@ -16,7 +16,7 @@
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoDebris.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
 #include "game/match/matchCommands.h"

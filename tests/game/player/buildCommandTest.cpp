@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"
 #include "game/player/player.h"

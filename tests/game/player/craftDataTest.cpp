@@ -15,7 +15,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoModelFile.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoPhysicsMaterials.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"

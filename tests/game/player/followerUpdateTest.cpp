@@ -15,7 +15,7 @@
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "game/player/craftControl.h"
 #include "game/player/follower.h"

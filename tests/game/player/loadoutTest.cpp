@@ -15,7 +15,7 @@
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/online/accountServices.h"

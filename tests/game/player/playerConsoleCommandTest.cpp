@@ -13,7 +13,7 @@
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMessages.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"

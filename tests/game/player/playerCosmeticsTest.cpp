@@ -8,7 +8,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "game/player/follower.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/modelFixtures.h"

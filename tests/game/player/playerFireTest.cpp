@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/util/tavoProperty.h"
 
 namespace varn_golden {
 

@@ -18,7 +18,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/net/tavoGameData.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "game/player/varnDef.h"
 #include "tests/game/player/varnDefGolden.h"
 #include "tests/support/testPacks.h"

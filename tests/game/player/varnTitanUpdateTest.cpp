@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoAnimation.h"

@@ -10,7 +10,7 @@
 
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/online/wallet.h"

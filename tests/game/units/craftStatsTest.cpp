@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TavoEngine/net/tavoGameData.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/wallet.h"
 #include "game/units/unlockCatalogue.h"

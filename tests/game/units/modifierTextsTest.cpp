@@ -12,7 +12,7 @@
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/online/wallet.h"

@@ -15,7 +15,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/player/playerRecord.h"

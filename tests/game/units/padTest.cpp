@@ -13,7 +13,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
 #include "game/player/playerRecord.h"
 #include "game/units/fortress.h"

@@ -15,7 +15,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/world/tavoBaseObject.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysContacts.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"

@@ -13,7 +13,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"

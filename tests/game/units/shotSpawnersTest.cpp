@@ -16,7 +16,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"

@@ -7,7 +7,7 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "game/frontend/craftStatusCommands.h"
 #include "game/frontend/frontEndCommands.h"
 #include "game/match/playerBaseCommand.h"

@@ -14,7 +14,7 @@
 #include "TavoEngine/gfx/tavoShaders.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
 #include "game/player/playerRecord.h"

@@ -17,7 +17,7 @@
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/world/tavoBaseObject.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "game/match/fog.h"
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"

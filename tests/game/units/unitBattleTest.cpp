@@ -11,7 +11,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/world/tavoBaseObject.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "game/match/syncChecksum.h"
 #include "game/player/player.h"
 #include "game/units/splashDamage.h"

@@ -17,7 +17,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "game/match/matchState.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"

@@ -8,10 +8,10 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoModel.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/units/unit.h"

@@ -11,7 +11,7 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
-#include "TavoEngine/core/tavoProperty.h"
+#include "TavoEngine/util/tavoProperty.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/recorddb/tavoRecord.h"

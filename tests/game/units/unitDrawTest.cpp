@@ -12,7 +12,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoMath.h"
-#include "TavoEngine/core/loop/tavoEngineApp.h"
+#include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoImmediateDraw.h"
 #include "TavoEngine/gfx/tavoMaterial.h"

@@ -17,7 +17,7 @@
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/sound/tavoMixer.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "TavoEngine/world/tavoLockstepRandom.h"
+#include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
 #include "TavoEngine/world/tavoPhysicsMaterials.h"

@@ -12,7 +12,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoNavAgents.h"
 #include "game/units/fortress.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
 #include "game/match/matchCommands.h"

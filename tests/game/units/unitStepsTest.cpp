@@ -14,7 +14,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoNavAgents.h"
 #include "TavoEngine/world/tavoPhysContacts.h"
 #include "game/player/craftControl.h"

@@ -12,7 +12,7 @@
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/tavoChatLine.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/menus/tavoLocalize.h"
-#include "TavoEngine/util/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/accountServices.h"
 #include "game/online/wallet.h"
