@@ -39,6 +39,7 @@ using program_window::loadShot;
 constexpr int kWidth  = 640;
 constexpr int kHeight = 360;
 constexpr int kSettleFrames = 90;   // the follow camera has caught up with a moved craft
+constexpr int kLandedFrames = 150;  // the craft stands at its spawn and the camera has blended to its walking offsets
 
 // The arena's objects by their level ids (data/levels/Arena.lvl).
 constexpr uint16_t kOwnFortressId   = 4;
@@ -56,7 +57,8 @@ struct SInView {
 // the log held and where the craft showed.
 struct SProbe {
     std::string          name;
-    bool                 place = false;      // false: the spawn, as the match began
+    bool                 place = false;      // false: where the match put it
+    int                  settle = 0;         // frames before the shot
     Vec3                 at = {0.0f, 0.0f, 0.0f};
     std::string          shot;
     uint32_t             start = 0, shotFrame = 0;
@@ -189,7 +191,7 @@ void arenaViewStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
     }
     if (probe.shotFrame == 0) {
         if (probe.place) craft->SetPosition(probe.at);   // held there while the camera catches up
-        if (!probe.place || building - probe.start >= static_cast<uint32_t>(kSettleFrames)) {
+        if (building - probe.start >= static_cast<uint32_t>(probe.settle)) {
             renderer::saveScreenShot(probe.shot.c_str());
             probe.shotFrame = building;
         }
@@ -231,18 +233,22 @@ protected:
 
 TEST_F(ArenaView, TheFollowCameraShowsTheFieldAheadOfTheCraft) {
     SRun run;
-    // The spawn; the middle of the field a little to the own side (both
+    // The spawn, the first frame and once the craft stands there walking
+    // (the camera blended to the walking form's offsets); the middle of the field a little to the own side (both
     // outposts ahead); the field's west end behind the own fortress and its
     // north edge (the camera's clamp holds the craft on the screen).
     const auto probe = [this](const char* name, const char* file, bool place, Vec3 at) {
         SProbe p;
         p.name = name;
         p.place = place;
+        p.settle = place ? kSettleFrames : 0;
         p.at = at;
         p.shot = scratch_ + "/" + file;
         return p;
     };
-    run.probes = {probe("spawn", "spawn.png", false, {0.0f, 0.0f, 0.0f}),
+    SProbe landed = probe("spawn, landed", "spawnLanded.png", false, {0.0f, 0.0f, 0.0f});
+    landed.settle = kLandedFrames;
+    run.probes = {probe("spawn", "spawn.png", false, {0.0f, 0.0f, 0.0f}), landed,
                   probe("mid-field", "midField.png", true, {-40.0f, 0.0f, 3.0f}),
                   probe("west edge", "westEdge.png", true, {-94.0f, 0.0f, 3.0f}),
                   probe("north edge", "northEdge.png", true, {-20.0f, 62.0f, 3.0f})};
