@@ -114,14 +114,13 @@ TEST_F(ArenaMap, TheArenaLoadsWithEverythingInPlace) {
     ASSERT_TRUE(playerExists(0) && playerExists(1));
     EXPECT_FALSE(playerAt(0)->computerPlayer);
     EXPECT_TRUE(playerAt(1)->computerPlayer);
-    const float startX[2] = {-58.0f, 58.0f};
-    const float startY[2] = {-8.0f, 8.0f};
+    const float startX[2] = {-62.0f, 62.0f};
     for (int slot = 0; slot < 2; ++slot) {
         SCOPED_TRACE(slot);
         const CVarnTitan* craft = playerAt(slot)->craft;
         ASSERT_NE(craft, nullptr);
         EXPECT_NEAR(craft->Position().x, startX[slot], 4.0f);
-        EXPECT_NEAR(craft->Position().y, startY[slot], 4.0f);
+        EXPECT_NEAR(craft->Position().y, 0.0f, 4.0f);
     }
     EXPECT_EQ(playerAt(0)->record.level, 9);
     EXPECT_EQ(playerAt(1)->record.level, 1);

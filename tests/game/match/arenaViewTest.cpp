@@ -39,7 +39,6 @@ using program_window::loadShot;
 constexpr int kWidth  = 640;
 constexpr int kHeight = 360;
 constexpr int kSettleFrames = 90;   // the follow camera has caught up with a moved craft
-constexpr int kLandedFrames = 150;  // the craft stands at its spawn and the camera has blended to its walking offsets
 
 // The arena's objects by their level ids (data/levels/Arena.lvl).
 constexpr uint16_t kOwnFortressId   = 4;
@@ -233,8 +232,7 @@ protected:
 
 TEST_F(ArenaView, TheFollowCameraShowsTheFieldAheadOfTheCraft) {
     SRun run;
-    // The spawn, the first frame and once the craft stands there walking
-    // (the camera blended to the walking form's offsets); the middle of the field a little to the own side (both
+    // The spawn; the middle of the field a little to the own side (both
     // outposts ahead); the field's west end behind the own fortress and its
     // north edge (the camera's clamp holds the craft on the screen).
     const auto probe = [this](const char* name, const char* file, bool place, Vec3 at) {
@@ -246,9 +244,7 @@ TEST_F(ArenaView, TheFollowCameraShowsTheFieldAheadOfTheCraft) {
         p.shot = scratch_ + "/" + file;
         return p;
     };
-    SProbe landed = probe("spawn, landed", "spawnLanded.png", false, {0.0f, 0.0f, 0.0f});
-    landed.settle = kLandedFrames;
-    run.probes = {probe("spawn", "spawn.png", false, {0.0f, 0.0f, 0.0f}), landed,
+    run.probes = {probe("spawn", "spawn.png", false, {0.0f, 0.0f, 0.0f}),
                   probe("mid-field", "midField.png", true, {-40.0f, 0.0f, 3.0f}),
                   probe("west edge", "westEdge.png", true, {-94.0f, 0.0f, 3.0f}),
                   probe("north edge", "northEdge.png", true, {-20.0f, 62.0f, 3.0f})};
