@@ -435,6 +435,7 @@ struct DescBox {
     uint8_t                  color[4] = {255, 255, 255, 255};
     std::string              topMaterial;          // the top face's own face group
     int                      bind = 0;             // the vertices' bone: a place in bones
+    float                    tile = 0.0f;          // units per texture repeat; 0: 0..1 per face
 };
 
 void writeBox(CByteWriter& w, const DescBox& box, const std::vector<DescNode>& order) {
@@ -479,8 +480,12 @@ void writeBox(CByteWriter& w, const DescBox& box, const std::vector<DescNode>& o
                 w.U8(0);
                 w.U8(0);
             }
-            w.F32(kCorner[c][0] * 0.5f + 0.5f);
-            w.F32(kCorner[c][1] * 0.5f + 0.5f);
+            // With a tile size the texture repeats every `tile` units along
+            // the face, from its first corner.
+            const float repeatsU = box.tile > 0.0f ? 2.0f * box.h[u] / box.tile : 1.0f;
+            const float repeatsV = box.tile > 0.0f ? 2.0f * box.h[v] / box.tile : 1.0f;
+            w.F32((kCorner[c][0] * 0.5f + 0.5f) * repeatsU);
+            w.F32((kCorner[c][1] * 0.5f + 0.5f) * repeatsV);
         }
     }
     // One face group, or two when the top face has a material of its own.
@@ -571,6 +576,8 @@ bool amfWriteFromText(const std::string& text, std::vector<uint8_t>& out, std::s
                     for (int k = 0; k < 4 && ok; ++k) ok = c[k] >= 0.0f && c[k] <= 255.0f;
                     for (int k = 0; k < 4 && ok; ++k) box.color[k] = static_cast<uint8_t>(c[k]);
                     i += alpha ? 4 : 3;
+                } else if (option == "tile" && i + 1 < words.size()) {
+                    ok = number(words[++i], box.tile) && box.tile > 0.0f;
                 } else if (option == "top" && i + 1 < words.size()) {
                     box.topMaterial = words[++i];
                 } else if (option == "bind" && i + 1 < words.size()) {

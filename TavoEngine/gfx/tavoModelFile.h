@@ -46,8 +46,12 @@
 //                      bind K                    with bones: every vertex
 //                                                follows bone K of the list
 //                                                (default 0)
+//                      tile S                    the texture repeats every S
+//                                                units along each face (S > 0;
+//                                                default: once per face)
 //           Every vertex has a position, a normal, a colour and texture
-//           coordinates (0..1 across each face); a box with bones also has
+//           coordinates (0..1 across each face, or 0..extent/S with
+//           "tile S"); a box with bones also has
 //           bone indices (the first one names its bone; the format has no
 //           weights). Bones must be nodes of the description.
 //   animation:

@@ -122,6 +122,8 @@ TEST(ModelFiles, WritersAndReadersAgree) {
         {"a bad number", false, "box - 1 x 1\n"},
         {"an unknown option", false, "box - 1 1 1 shiny\n"},
         {"a colour above 255", false, "box - 1 1 1 color 0 300 0\n"},
+        {"a tile size of 0", false, "box - 1 1 1 tile 0\n"},
+        {"a negative tile size", false, "box - 1 1 1 tile -2\n"},
         {"a bone that is not a node", false, "node Root\nbox - 1 1 1 bones Root Tail\n"},
         {"bound beyond its bones", false, "node Root\nbox - 1 1 1 bind 1 bones Root\n"},
         {"a fractional bind", false, "node Root\nnode B Root\nbox - 1 1 1 bind 0.5 bones Root B\n"},
@@ -151,14 +153,17 @@ TEST(ModelFiles, TheWriterLaysOutWhatDrawingReads) {
         size_t      groups;
         uint8_t     colour[4];
         uint8_t     bone;            // first index of every vertex (with bones)
+        float       uvMax[2];        // the largest texture coordinates of the top face
     };
     const Case cases[] = {
-        {"plain white box", "box - 1 1 1\n", 0, 0x0F, 1, {255, 255, 255, 255}, 0},
+        {"plain white box", "box - 1 1 1\n", 0, 0x0F, 1, {255, 255, 255, 255}, 0, {1.0f, 1.0f}},
         {"coloured, top face apart", "box - 1 1 1 color 10 20 30 top mat_Roof material mat_Wall\n", 0, 0x0F, 2,
-         {10, 20, 30, 255}, 0},
-        {"translucent colour", "box - 1 1 1 color 1 2 3 128\n", 0, 0x0F, 1, {1, 2, 3, 128}, 0},
+         {10, 20, 30, 255}, 0, {1.0f, 1.0f}},
+        {"translucent colour", "box - 1 1 1 color 1 2 3 128\n", 0, 0x0F, 1, {1, 2, 3, 128}, 0, {1.0f, 1.0f}},
         {"bound to its second bone", "node Root\nnode Arm Root 0 0 1\nbox - 1 1 1 bind 1 bones Root Arm\n", 0,
-         0x80F, 1, {255, 255, 255, 255}, 1},
+         0x80F, 1, {255, 255, 255, 255}, 1, {1.0f, 1.0f}},
+        // 96 x 64 units repeating every 16: 6 and 4 repeats across the top.
+        {"tiled every 16 units", "box - 48 32 1 tile 16\n", 0, 0x0F, 1, {255, 255, 255, 255}, 0, {6.0f, 4.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +190,10 @@ TEST(ModelFiles, TheWriterLaysOutWhatDrawingReads) {
             }
             float uv[2];
             std::memcpy(uv, &bytes[vertex + stride - 8], sizeof uv);
-            EXPECT_TRUE(uv[0] == 0.0f || uv[0] == 1.0f) << v;
+            if (v < 4) {   // the top face
+                EXPECT_TRUE(uv[0] == 0.0f || uv[0] == c.uvMax[0]) << v << ": " << uv[0];
+                EXPECT_TRUE(uv[1] == 0.0f || uv[1] == c.uvMax[1]) << v << ": " << uv[1];
+            }
         }
         CModel model;
         std::string error;

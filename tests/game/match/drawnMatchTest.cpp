@@ -292,12 +292,13 @@ TEST_F(DrawnMatch, TheArenaIsDrawnWithItsModelsWhereTheViewPlacesThem) {
     ASSERT_TRUE(run.done) << "the window closed before the probe";
     ASSERT_EQ(run.failure, "");
 
-    // The follow camera: above and behind the player's craft, looking at
-    // it, and the craft in the team colour where the view places it.
+    // The follow camera: above and behind the player's craft (the arena's
+    // level camera looks east, along the field), looking at it, and the
+    // craft in the team colour where the view places it.
     {
         SCOPED_TRACE("follow camera");
         const SFollow& f = run.follow;
-        EXPECT_LT(f.eye.y, f.craft.y - 5.0f);
+        EXPECT_LT(f.eye.x, f.craft.x - 5.0f);
         EXPECT_GT(f.eye.z, f.craft.z + 3.0f);
         EXPECT_GT(vec3Dot(vec3Normalized(f.craft - f.eye), f.forward), 0.98f);
         ASSERT_TRUE(f.onScreen);

@@ -69,8 +69,9 @@ constexpr int   kWidth         = 640;
 constexpr int   kHeight        = 360;
 constexpr int   kFocusTickLimit = 5 * 60;    // ticks to wait for the focus
 constexpr int   kShotSettle    = 6;          // drawn frames of the fixed view before its shot
-// Above and behind the human's side of the arena, where the script flies.
-constexpr float kViewPos[3]    = {-48.0f, -28.0f, 36.0f};
+// Above the south of the human's side of the arena, looking north over
+// where the script flies (east from the start, then south).
+constexpr float kViewPos[3]    = {-50.0f, -60.0f, 40.0f};
 constexpr float kViewDir[3]    = {0.0f, 64.0f, -55.0f};
 
 // Key positions (USB usage ids) of the shipped default keys.
@@ -345,8 +346,9 @@ TEST_F(KeysAndPadMatch, KeysAndAPadPlayTheArenaAndTheReplayPlaysItBack) {
     ASSERT_TRUE(run.done) << "the window closed before the script ended";
     ASSERT_EQ(run.failure, "");
 
-    // The keys flew the craft forward (the view's up, +y), the pad to the
-    // right (+x); each part took off, fired shots, landed and ordered a unit.
+    // The keys flew the craft forward (the view's up: the arena's level
+    // camera looks east, +x), the pad to the right (south, -y); each part
+    // took off, fired shots, landed and ordered a unit.
     struct Part {
         const char* name;
         const SPart& part;
@@ -354,8 +356,8 @@ TEST_F(KeysAndPadMatch, KeysAndAPadPlayTheArenaAndTheReplayPlaysItBack) {
         bool        mouseKeyboard;
     };
     const Part parts[] = {
-        {"keys", run.keys, {0.0f, 1.0f, 0.0f}, true},
-        {"pad", run.pads, {1.0f, 0.0f, 0.0f}, false},
+        {"keys", run.keys, {1.0f, 0.0f, 0.0f}, true},
+        {"pad", run.pads, {0.0f, -1.0f, 0.0f}, false},
     };
     for (const Part& p : parts) {
         SCOPED_TRACE(p.name);
