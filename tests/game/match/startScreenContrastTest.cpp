@@ -35,7 +35,7 @@
 #include "TavoEngine/platform/tavoDxt.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
 #include "game/match/matchState.h"
 #include "tests/support/privateDisplay.h"
 #include "tests/support/programWindowTest.h"
