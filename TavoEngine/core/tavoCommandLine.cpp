@@ -153,7 +153,7 @@ void checkValues(Scan& scan, const Option& option, const char* const* args) {
             break;
         case EValues::preset: {
             int index = 0;
-            if (!findGraphicsQuality(value, index))
+            if (gPresetLookup == nullptr || !gPresetLookup(value, index))
                 tell(scan, std::string(option.name) + ": \"" + value + "\" is not one of " + option.usage +
                                " (ignored)");
             break;
