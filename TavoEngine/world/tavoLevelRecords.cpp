@@ -67,6 +67,27 @@ Vec3 argVec3(const CConsoleArgs& args, int first) {
     return {args.ArgFloat(first), args.ArgFloat(first + 1), args.ArgFloat(first + 2)};
 }
 
+// The level camera's turn about the vertical axis. A whole number of quarter
+// turns is exact: the stick of a turned level then maps onto the field's axes
+// without rounding, so a craft steered along an axis flies along it.
+Matrix4 levelCameraTurn(float degrees) {
+    const float quarters = degrees / 90.0f;
+    if (!(quarters >= -1.0e6f && quarters <= 1.0e6f))
+        return matRotationZ(degrees);
+    const long whole = static_cast<long>(quarters);
+    if (static_cast<float>(whole) != quarters)
+        return matRotationZ(degrees);
+    static const float kCos[4] = {1.0f, 0.0f, -1.0f, 0.0f};
+    static const float kSin[4] = {0.0f, 1.0f, 0.0f, -1.0f};
+    const int turn = static_cast<int>(((whole % 4) + 4) % 4);
+    const float c = kCos[turn];
+    const float s = kSin[turn];
+    return {{c, s, 0, 0,
+             -s, c, 0, 0,
+             0, 0, 1, 0,
+             0, 0, 0, 1}};
+}
+
 // The transpose of a rotation is its inverse (exactly, without new roundings).
 Matrix4 transposed(const Matrix4& m) {
     Matrix4 t = matIdentity();
@@ -414,7 +435,7 @@ bool readLevelCameraSettings(CScriptFile& file) {
     LevelRecordsState& s = records();
     if (args.ArgIs(0, "LEVELCAMERA_ZROT") && args.HasArgs(2)) {
         s.yaw = args.ArgFloat(1);
-        const Matrix4 rotation = matRotationZ(s.yaw);
+        const Matrix4 rotation = levelCameraTurn(s.yaw);
         const Matrix4 inverse  = transposed(rotation);
         for (int i = 0; i < kLevelPlayerSlots; ++i) {
             s.rotation[i]        = rotation;

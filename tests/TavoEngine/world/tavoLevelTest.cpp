@@ -431,6 +431,40 @@ TEST_F(LevelTest, ViewAndFogLines) {
     EXPECT_FLOAT_EQ(levelViewSettings().fogColor.x, 1.0f);
 }
 
+// A quarter-turned level camera maps the stick onto the field's axes exactly:
+// a stick turned there and back, or a direction turned into the stick and
+// out again, loses nothing, so a turned level plays as an unturned one.
+TEST_F(LevelTest, QuarterTurnsOfTheLevelCameraAreExact) {
+    const struct {
+        const char* line;
+        Vec3        xTurnsTo;
+    } cases[] = {
+        {"LEVELCAMERA_ZROT 90\n", {0, 1, 0}},
+        {"LEVELCAMERA_ZROT -90\n", {0, -1, 0}},
+        {"LEVELCAMERA_ZROT 180\n", {-1, 0, 0}},
+        {"LEVELCAMERA_ZROT 270\n", {0, -1, 0}},
+        {"LEVELCAMERA_ZROT -450\n", {0, -1, 0}},
+    };
+    for (const auto& c : cases) {
+        clearLevelLists();
+        ReadText(c.line);
+        const Vec3 turned = vec3TransformVector({1, 0, 0}, levelCameraRotation(0));
+        EXPECT_EQ(turned.x, c.xTurnsTo.x) << c.line;
+        EXPECT_EQ(turned.y, c.xTurnsTo.y) << c.line;
+        const Vec3 stick = {0.3f, -0.7f, 0.0f};
+        const Vec3 back  = vec3TransformVector(vec3TransformVector(stick, levelCameraRotation(0)),
+                                               levelCameraInverseRotation(0));
+        EXPECT_EQ(back.x, stick.x) << c.line;
+        EXPECT_EQ(back.y, stick.y) << c.line;
+    }
+    clearLevelLists();
+    ReadText("LEVELCAMERA_ZROT 45\n");                     // other angles turn as ever
+    const Vec3 diagonal = vec3TransformVector({1, 0, 0}, levelCameraRotation(0));
+    EXPECT_NEAR(diagonal.x, 0.70710678f, 1e-6f);
+    EXPECT_NEAR(diagonal.y, 0.70710678f, 1e-6f);
+    clearLevelLists();
+}
+
 TEST_F(LevelTest, LevelStartOptions) {
     symSet("On", "1");
     symSet("Off", "0");
