@@ -8,6 +8,11 @@
 //                                renderer's vertex size
 //   BM_Particles50x200Trails     50 trail emitters of 200 points: ribbon
 //                                geometry
+//   BM_ParticlesFloodUpdate      one emitter of a hostile definition: the
+//                                largest capacity, a period of 0 and a
+//                                life of about a frame, so that every
+//                                update emits as many as it may; against
+//                                the 50 x 200 update above
 // One iteration is one frame. Building the records and filling the
 // emitters is outside the timing.
 
@@ -48,6 +53,9 @@ void loadRecords() {
         "add ParticleEmitter",
         "set Name BenchTrail MaxParticles 200 EmitPeriodBase 0.001 EmitPeriodVar 0 ParticleLifespanBase 100",
         "set ParticleLifespanVar 0 CullRadius 0 Trail 1",
+        "add ParticleEmitter",
+        "set Name BenchFlood MaxParticles 16384 EmitPeriodBase 0 EmitPeriodVar 0 ParticleLifespanBase 0.02",
+        "set ParticleLifespanVar 0 CullRadius 0",
     });
 }
 
@@ -76,6 +84,18 @@ void BM_Particles50x200Update(benchmark::State& state) {
     clearParticleEmitters();
 }
 BENCHMARK(BM_Particles50x200Update)->Unit(benchmark::kMicrosecond);
+
+void BM_ParticlesFloodUpdate(benchmark::State& state) {
+    loadRecords();
+    CParticleEmitter* e = createParticleEmitterByName("BenchFlood");
+    e->SetPosition({0.0f, 0.0f, 0.0f});
+    for (auto _ : state) {
+        ++frameCounter;
+        updateParticleEmitters(1.0f / 60.0f);
+    }
+    clearParticleEmitters();
+}
+BENCHMARK(BM_ParticlesFloodUpdate)->Unit(benchmark::kMicrosecond);
 
 void geometry(benchmark::State& state, const char* name) {
     const std::vector<CParticleEmitter*> emitters = fill(name);

@@ -171,10 +171,10 @@ void resetGraphics(int width, int height, int quality, uint32_t flags) {
     destroyTarget(g_gfx.shadowMap);
     destroyTarget(g_gfx.scene);
     destroyTarget(g_gfx.sceneCopy);
-    if (g_gfx.row->glowPasses) {
-        destroyTarget(g_gfx.glow[0]);
-        destroyTarget(g_gfx.glow[1]);
-    }
+    // Whatever the new row: glow targets of the row before are at the old
+    // size, and a row without glow has none.
+    destroyTarget(g_gfx.glow[0]);
+    destroyTarget(g_gfx.glow[1]);
 
     const uint16_t s = g_gfx.row->shadowMapSize;
     if (s != 0) {

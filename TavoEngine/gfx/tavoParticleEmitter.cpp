@@ -316,15 +316,24 @@ void CParticleEmitter::Emit(float dt) {
     const bool trail = (flags & kPfxTrail) != 0;
     emitTimer -= dt;
     float spent = 0.0f;
+    // Each new particle takes the lowest free slot. No particle dies while
+    // this pass emits, so the search goes on from the slot the last one
+    // took instead of starting again at slot 0: one pass looks at each
+    // slot at most once.
+    uint32_t nextFree = 0;
+    uint32_t emitted  = 0;
     while (emitTimer < 0.0f) {
+        // The update's share is emitted: the rest of the overdue time goes.
+        if (emitted == kParticleEmitsPerUpdate) {
+            emitTimer = 0.0f;
+            break;
+        }
+
         // a. The slot.
         uint32_t slot = capacity;
         if (!trail) {
-            for (uint32_t i = 0; i < capacity; ++i)
-                if (!particles[i].Alive()) {
-                    slot = i;
-                    break;
-                }
+            while (nextFree < capacity && particles[nextFree].Alive()) ++nextFree;
+            slot = nextFree;
         } else if (ringIndex < capacity && !particles[ringIndex].Alive()) {
             slot      = ringIndex;
             ringIndex = static_cast<uint16_t>((ringIndex + 1u) % capacity);
@@ -334,6 +343,7 @@ void CParticleEmitter::Emit(float dt) {
             emitTimer = 0.0f;
             break;
         }
+        ++emitted;
         highWater = std::max(highWater, slot + 1);
 
         // b. The trail's newest points.

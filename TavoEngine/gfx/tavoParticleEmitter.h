@@ -57,6 +57,12 @@ enum : uint32_t {
     kEmitterEffectDraw     = kPfxFlatTurned,
 };
 
+// The most particles one update of one emitter emits. An effect that asks
+// for more (a period of 0 over thousands of slots, a counted burst larger
+// than this) gets the rest in the following updates; its overdue time is
+// dropped, as when every slot is taken.
+constexpr uint32_t kParticleEmitsPerUpdate = 1024;
+
 constexpr uint32_t kParticleAlive     = 0x1u;
 constexpr uint16_t kTrailSlotNone     = 0x8000u;
 constexpr int      kParticleDrawView  = 6;

@@ -194,6 +194,29 @@ TEST_F(Graphics, CyclingGoesFromLowToUnusedAndThenHigh) {
     EXPECT_EQ(getScreenWidth(), 1280.0f);
 }
 
+// A reset to a row without glow releases the glow targets of the row
+// before (they would stay at the old size); a later row with glow makes
+// them again.
+TEST_F(Graphics, AResetWithoutGlowReleasesTheGlowTargets) {
+    resetGraphics(1280, 720, 0, 0);
+    ASSERT_TRUE(isValid(getGlowTarget(0)) && isValid(getGlowTarget(1)));
+    const struct {
+        const char* name;
+        int         quality;
+        uint32_t    targets;   // scene, scene copy and the shadow map
+    } cases[] = {{"Medium", 1, 3}, {"Low", 2, 2}, {"Unused", 3, 3}};
+    for (const auto& c : cases) {
+        resetGraphics(1280, 720, 0, 0);
+        resetGraphics(1920, 1080, c.quality, 0);
+        EXPECT_FALSE(isValid(getGlowTarget(0))) << c.name;
+        EXPECT_FALSE(isValid(getGlowTarget(1))) << c.name;
+        EXPECT_EQ(stats().renderTargets, c.targets) << c.name;
+    }
+    resetGraphics(1920, 1080, 0, 0);
+    EXPECT_TRUE(isValid(getGlowTarget(0)) && isValid(getGlowTarget(1)));
+    EXPECT_EQ(stats().renderTargets, 5u);
+}
+
 TEST_F(Graphics, MultisamplingGoesToTheSceneTargetOnly) {
     resetGraphics(1280, 720, 0, 0x30);
     EXPECT_EQ(getResetFlags(), 0x30u | kGraphicsVsync);

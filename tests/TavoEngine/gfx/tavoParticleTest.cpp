@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -67,6 +68,15 @@ const std::vector<Record>& testRecords() {
         {"Quads", {"MaxParticles 4 CullRadius 0"}},
         {"Sheet", {"MaxParticles 4 FramesX 2 FramesY 2 FrameCycleTime 1 CullRadius 0"}},
         {"Aligned", {"MaxParticles 4 VelocityAligned 1 CullRadius 0"}},
+        // Ordinary effects with random periods and lives: slots die out of
+        // order and are taken again; the drizzle fills its capacity at times.
+        {"Drizzle", {"MaxParticles 10 EmitPeriodBase 0.005 EmitPeriodVar 0.02 ParticleLifespanBase 0.05",
+                     "ParticleLifespanVar 0.4 EmitPositionVarX 1 EmitPositionVarY 0.5 CullRadius 0"}},
+        {"Burst", {"MaxParticles 32 EmitCount 24 EmitPeriodBase 0 EmitPeriodVar 0.002 ParticleLifespanBase 0.2",
+                   "ParticleLifespanVar 0.3 EmitSpherical 1 CullRadius 0"}},
+        // A counted burst larger than one update may emit.
+        {"BigBurst", {"MaxParticles 5000 EmitCount 3000 EmitPeriodBase 0 EmitPeriodVar 0 ParticleLifespanBase 10",
+                      "ParticleLifespanVar 0 CullRadius 0"}},
     };
     return records;
 }
@@ -319,6 +329,97 @@ TEST_F(Particles, OverdueEmissionsAreSteppedBack) {
         EXPECT_NEAR(e->particles[i].pos.z, expected[i], 1e-4f);
         EXPECT_NEAR(e->particles[i].vel.z, 10.0f, 1e-4f);
     }
+}
+
+// Every live particle of the emitters after each of a run of frames: slot,
+// position and life left, the floats written exactly.
+std::string emissionLog(const std::vector<CParticleEmitter*>& emitters, const std::vector<float>& frames,
+                        void (*step)(float)) {
+    std::string out;
+    char line[160];
+    for (size_t f = 0; f < frames.size(); ++f) {
+        step(frames[f]);
+        for (size_t k = 0; k < emitters.size(); ++k) {
+            const CParticleEmitter& e = *emitters[k];
+            std::snprintf(line, sizeof(line), "frame %zu emitter %zu live %u\n", f, k, e.liveCount);
+            out += line;
+            for (uint32_t i = 0; i < e.capacity; ++i) {
+                const Particle& p = e.particles[i];
+                if (!p.Alive()) continue;
+                std::snprintf(line, sizeof(line), "%u %a %a %a %a\n", i, static_cast<double>(p.pos.x),
+                              static_cast<double>(p.pos.y), static_cast<double>(p.pos.z),
+                              static_cast<double>(p.lifeLeft));
+                out += line;
+            }
+        }
+    }
+    return out;
+}
+
+// Ordinary effects take the same slots, in the same order, with the same
+// random draws as they always have: the log of a few dozen frames is kept
+// in tests/fixtures/particles/ordinaryEmission.txt. On a difference the new
+// log is written to ordinaryEmission.actual.txt in the working folder.
+TEST_F(Particles, OrdinaryEffectsEmitAsTheyAlwaysHave) {
+    std::vector<CParticleEmitter*> emitters;
+    for (const char* name : {"Drizzle", "Burst", "Steady"}) {
+        emitters.push_back(make(name, {1.0f, 2.0f, 3.0f}));
+        ASSERT_NE(emitters.back(), nullptr) << name;
+    }
+    std::vector<float> frames;
+    const float pattern[] = {0.016f, 0.033f, 0.1f, 0.016f, 0.25f, 0.008f, 0.05f};
+    for (int i = 0; i < 42; ++i) frames.push_back(pattern[i % 7]);
+    const std::string log = emissionLog(emitters, frames, frame);
+    const std::string kept = test_packs::sourceText("tests/fixtures/particles/ordinaryEmission.txt");
+    if (log != kept) {
+        std::FILE* f = std::fopen("ordinaryEmission.actual.txt", "wb");
+        if (f != nullptr) {
+            std::fwrite(log.data(), 1, log.size(), f);
+            std::fclose(f);
+        }
+        FAIL() << "the emission differs from tests/fixtures/particles/ordinaryEmission.txt "
+                  "(this run's log: ordinaryEmission.actual.txt in the working folder)";
+    }
+}
+
+// A definition of the largest capacity, a period of 0 and a life of about
+// a frame (tests/fixtures/fuzz/particleRecords/floodEmitter.txt) would fill
+// every free slot in every update. One update emits at most
+// kParticleEmitsPerUpdate particles, and the emitter goes on emitting.
+TEST_F(Particles, OneUpdateEmitsABoundedNumber) {
+    particleDefinitionsResetForTest();
+    std::istringstream in(test_packs::sourceText("tests/fixtures/fuzz/particleRecords/floodEmitter.txt"));
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    loadParticleDefinitionsFromLines(lines);
+    CParticleEmitter* e = make("Flood");
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->capacity, kParticleMaxCapacity);
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        e->Emit(0.05f);
+        EXPECT_EQ(alive(*e), static_cast<int>(kParticleEmitsPerUpdate));
+        e->Integrate(0.05f);
+        EXPECT_EQ(alive(*e), 0) << "each lives less than a frame";
+    }
+    for (int f = 0; f < 3; ++f) frame(0.05f);
+    EXPECT_TRUE(live(e));
+    EXPECT_FALSE(e->finishing);
+}
+
+// A counted burst larger than one update's share is emitted over the
+// following updates: none of it is lost.
+TEST_F(Particles, ALargeCountedBurstSpreadsOverUpdates) {
+    CParticleEmitter* e = make("BigBurst");
+    ASSERT_NE(e, nullptr);
+    const int share = static_cast<int>(kParticleEmitsPerUpdate);
+    const int expected[] = {share, 2 * share, 3000, 3000};
+    for (int f = 0; f < 4; ++f) {
+        frame(0.016f);
+        EXPECT_EQ(alive(*e), expected[f]) << f;
+    }
+    EXPECT_TRUE(e->finishing);
 }
 
 // ------------------------------------------------------------ owners and lists

@@ -584,6 +584,8 @@ TEST_F(MixerSettings, PremultiplierStaysWhenAbsentAndAMissingFileChangesNothing)
 TEST_F(Mixer, AudioThreadAndMainThreadShareTheVoices) {
     std::vector<CSoundSample*> pool;
     for (int i = 0; i < 8; ++i) pool.push_back(Constant(500 + 300 * i, static_cast<int16_t>(100 * i)));
+    std::vector<int> held;
+    for (const CSoundSample* s : pool) held.push_back(s->refCount);
     std::atomic<bool> done{false};
     std::thread audio([&] {
         std::vector<int16_t> out(2 * kBlock);
@@ -601,6 +603,17 @@ TEST_F(Mixer, AudioThreadAndMainThreadShareTheVoices) {
     }
     done = true;
     audio.join();
+
+    // Whatever the race left playing ends: every voice stopped, one block
+    // mixed, and no voice holds a sample any more.
+    for (int h = 1; h <= kMixerVoiceCount; ++h) mixerStopLoop(static_cast<uint8_t>(h));
+    Block();
+    for (int h = 1; h <= kMixerVoiceCount; ++h) {
+        const MixerVoice v = mixerVoiceState(static_cast<uint8_t>(h));
+        EXPECT_FALSE(v.flags & kVoiceActive) << "voice " << h;
+        EXPECT_EQ(v.sample, nullptr) << "voice " << h;
+    }
+    for (size_t i = 0; i < pool.size(); ++i) EXPECT_EQ(pool[i]->refCount, held[i]) << "sample " << i;
 }
 
 }  // namespace
