@@ -297,6 +297,7 @@ public:
     Vec3         smoothedGroundOffset = {0.0f, 0.0f, 0.0f};   // camera state
     Vec3         smoothedAirOffset  = {0.0f, 0.0f, 0.0f};
     Vec3         smoothedFormOffset = {0.0f, 0.0f, 0.0f};
+    float        cameraLift         = 0.0f;      // camera state: the eye's rise over what hides the look-at point
     Vec3         deathPosition      = {0.0f, 0.0f, 0.0f};
     uint32_t     respawnStartTick   = 0;         // the respawn countdown
     uint32_t     respawnEndTick     = 0;
@@ -848,10 +849,17 @@ public:
     //     eye's offset is turned by the slot's level camera;
     //   spectating or replaying: the spectator's look-at point takes the
     //     target (`cameraSmoothFollow`), jumping when it is more than
-    //     sqrt(0.5) away.
-    // Writes only the smoothing state (the player's offsets, the spectator
-    // camera's); false, the pose's view untouched, when there is nothing
-    // to follow (no free camera, no spectator view, no active craft).
+    //     sqrt(0.5) away;
+    //   then the sight-line lift: when the level's structures or scenery
+    //     (query mask "cameraSeg") stand between the eye and the look-at
+    //     point, the eye rises by the lowest multiple of 0.5 (up to 24) that
+    //     clears the line (ending 1 short of the point; none when no rise
+    //     clears it); `cameraLift` follows that rise by 0.3 per frame going
+    //     up and 0.05 coming down, the eye rises by it and the look-at point
+    //     by 0.6 of it.
+    // Writes only the smoothing state (the player's offsets and lift, the
+    // spectator camera's); false, the pose's view untouched, when there is
+    // nothing to follow (no free camera, no spectator view, no active craft).
     bool         UpdateCamera(CGameCameraPose& pose);
     // The team view's look-at point: the active craft's position (the death
     // position without one), pulled toward every ally's active craft closer

@@ -1,16 +1,20 @@
 // The player's follow camera (see player.h, `UpdateCamera`).
 //
 // Runs once per drawn frame, outside the tick. It writes only the player's
-// three smoothed offsets and the spectator camera's smoothed command offset
-// and look-at point: nothing the sync checksum reads. Every smoothing factor
-// applies once per call, so the camera settles in the same number of frames
-// however long the frames take.
+// three smoothed offsets, its sight-line lift and the spectator camera's
+// smoothed command offset and look-at point: nothing the sync checksum
+// reads. Its ray queries only read the physics world. Every smoothing
+// factor applies once per call, so the camera settles in the same number of
+// frames however long the frames take.
 
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/world/tavoLevelObjects.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
+#include "TavoEngine/world/tavoPhysQueries.h"
+#include "TavoEngine/world/tavoPhysics.h"
+#include "TavoEngine/world/tavoPhysicsGroups.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
@@ -26,6 +30,21 @@ constexpr float kHandOverJumpDistanceSq = 0.5f;    // the look-at point jumps be
 constexpr float kAllyPullRange          = 32.0f;
 constexpr float kAllyPullDivisor        = 96.0f;
 constexpr float kAllyPullMax            = 0.5f;
+
+// The sight-line lift: what the named query mask "cameraSeg" holds (the
+// level's structures and scenery) must not stand between the eye and the
+// look-at point (the craft's middle). The sight line ends short of it, so
+// what the craft stands on does not count. The eye rises in steps up to the
+// highest lift; it rises quickly and comes down slowly, and 0.6 of the lift
+// goes to the look-at point too, so the view tilts down much less than the
+// sight line: the field ahead stays in the frame, the craft below the
+// middle of the screen.
+constexpr float kLiftSightShort  = 1.0f;
+constexpr float kLiftStep        = 0.5f;
+constexpr float kLiftMax         = 24.0f;
+constexpr float kLiftRise        = 0.3f;    // per frame, toward a higher lift
+constexpr float kLiftFall        = 0.05f;   // per frame, toward a lower one
+constexpr float kLiftTargetShare = 0.6f;
 
 float clampAxis(float v, float lo, float hi) {
     if (v < lo)
@@ -63,6 +82,30 @@ void clampView(int slot, Vec3& eye, Vec3& target) {
         target = clampToCameraBounds(target);
     }
     eye = target + vec3TransformVector(d, levelCameraRotation(slot));
+}
+
+// The lowest rise of the eye (a multiple of the step) over which the sight
+// line from it to the look-at point is clear; 0 when it is clear already,
+// when no rise up to the highest clears it (the look-at point inside or
+// under something) or when the physics world or the data's mask is missing.
+float sightLineLift(const Vec3& eye, const Vec3& target) {
+    if (!physIsReady())
+        return 0.0f;
+    // An undefined mask answers all groups: crafts and units would block.
+    const uint32_t mask = physGroupMaskByName("cameraSeg");
+    if (mask == kPhysAllGroups || mask == 0)
+        return 0.0f;
+    for (float lift = 0.0f; lift <= kLiftMax; lift += kLiftStep) {
+        const Vec3 from = {eye.x, eye.y, eye.z + lift};
+        const Vec3 line = target - from;
+        const float length = vec3Length(line);
+        if (length <= kLiftSightShort)
+            return 0.0f;
+        const Vec3 to = from + line * ((length - kLiftSightShort) / length);
+        if (!physRayTest(from, to, mask, nullptr, nullptr))
+            return lift;
+    }
+    return 0.0f;
 }
 
 // The normal follow of the player's active craft (false without one): the
@@ -159,6 +202,12 @@ bool CPlayer::UpdateCamera(CGameCameraPose& pose) {
     // the view left it (a clamp, the team view, another player).
     if (spectating)
         cameraSmoothFollow(target, vec3LengthSq(target - spectator.manualPoint) > kHandOverJumpDistanceSq);
+
+    // After the hand-over: the spectator's point stays on the ground.
+    const float lift = sightLineLift(eye, target);
+    cameraLift += (lift - cameraLift) * (lift > cameraLift ? kLiftRise : kLiftFall);
+    eye.z    += cameraLift;
+    target.z += cameraLift * kLiftTargetShare;
 
     pose.position = eye;
     pose.lookAt   = target;

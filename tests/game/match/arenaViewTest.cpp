@@ -3,11 +3,16 @@
 // the first frame of the match. That first frame looks along the field: its
 // log holds scene draws of the player's own fortress and of at least one
 // outpost whose centres lie inside the frame's view volume, and the ground
-// covers at least half of its pixels (open field, not the cliffs). Then the
-// craft is set down over the field's middle third and, once the camera has
-// caught up, both outposts are in view and the ground still fills most of
-// the frame; at the field's west and north edges the craft stays on the
-// screen. Without a display the case skips.
+// covers at least half of its pixels (open field, not the cliffs). Once the
+// craft has come down onto the ground at its spawn and the camera has
+// settled, the craft shows below the middle of the screen: nothing the
+// level placed (its own fortress in the first place) stands between the
+// eye and the craft. That shot is taken twice, the second time with the
+// craft hidden, and the pixels that differ are the craft's. Then the craft is set down over the
+// field's middle third and, once the camera has caught up, both outposts
+// are in view and the ground still fills most of the frame; at the field's
+// west and north edges the craft stays on the screen. Without a display the
+// case skips.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +44,11 @@ using program_window::loadShot;
 constexpr int kWidth  = 640;
 constexpr int kHeight = 360;
 constexpr int kSettleFrames = 90;   // the follow camera has caught up with a moved craft
+constexpr int kLandedFrames = 240;  // the craft is down at its spawn, the camera settled
+// Pixels of the 640 x 360 frame that must change when the landed craft is
+// hidden: the craft in plain sight at its spawn changes some 650 of them;
+// behind its fortress, a handful.
+constexpr int kCraftPixelsSeen = 400;
 
 // The arena's objects by their level ids (data/levels/Arena.lvl).
 constexpr uint16_t kOwnFortressId   = 4;
@@ -60,7 +70,9 @@ struct SProbe {
     int                  settle = 0;         // frames before the shot
     Vec3                 at = {0.0f, 0.0f, 0.0f};
     std::string          shot;
-    uint32_t             start = 0, shotFrame = 0;
+    std::string          hiddenShot;         // when set: the next frame again, the craft hidden
+    uint32_t             start = 0, shotFrame = 0, hiddenFrame = 0;
+    float                craftHeight = 0.0f; // the craft's position's z in the shot
     std::vector<SInView> seen;
     bool                 craftOnScreen = false;
     float                craftX = 0.0f, craftY = 0.0f;
@@ -158,8 +170,10 @@ void collect(SProbe& probe) {
     seeObject(probe, log, scene, "outpost south", kOutpostSouthId);
     probe.eye = getView().eye;
     probe.forward = getView().forward[kCameraBasis];
-    if (playerExists(0) && playerAt(0)->craft != nullptr)
+    if (playerExists(0) && playerAt(0)->craft != nullptr) {
         probe.craftOnScreen = worldToScreen(centreOf(playerAt(0)->craft), probe.craftX, probe.craftY);
+        probe.craftHeight = playerAt(0)->craft->Position().z;
+    }
 }
 
 void finish(const std::string& failure) {
@@ -194,12 +208,22 @@ void arenaViewStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
             renderer::saveScreenShot(probe.shot.c_str());
             probe.shotFrame = building;
         }
-    } else if (building > probe.shotFrame) {
+    } else if (probe.hiddenFrame == 0 && building > probe.shotFrame) {
         if (renderer::lastFrameLog().frame != probe.shotFrame) {
             finish("the log is not the shot frame's (" + probe.name + ")");
             return;
         }
         collect(probe);
+        if (probe.hiddenShot.empty()) {
+            ++run.current;
+        } else {
+            // The same view without the craft (held still, the camera settled).
+            craft->flags |= kObjHidden;
+            renderer::saveScreenShot(probe.hiddenShot.c_str());
+            probe.hiddenFrame = building;
+        }
+    } else if (probe.hiddenFrame != 0 && building > probe.hiddenFrame) {
+        craft->flags &= ~kObjHidden;
         ++run.current;
     }
     consoleQueue("arenaViewStep");
@@ -212,6 +236,16 @@ CConsoleRegistrar g_stepReg("arenaViewStep", arenaViewStep, false, "arenaViewSte
 // greys and browns, the sky or the team colours.
 bool isGround(const Rgb& c) {
     return c.g > c.r + 8 && c.g > c.b + 8;
+}
+
+// Pixels of two shots of one size that differ clearly (not by rounding).
+int changedPixels(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+    int changed = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const int d = std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g) + std::abs(a[i].b - b[i].b);
+        changed += d > 48 ? 1 : 0;
+    }
+    return changed;
 }
 
 int groundPercent(const std::vector<Rgb>& pixels) {
@@ -244,7 +278,10 @@ TEST_F(ArenaView, TheFollowCameraShowsTheFieldAheadOfTheCraft) {
         p.shot = scratch_ + "/" + file;
         return p;
     };
-    run.probes = {probe("spawn", "spawn.png", false, {0.0f, 0.0f, 0.0f}),
+    SProbe landed = probe("spawn, landed", "spawnLanded.png", false, {0.0f, 0.0f, 0.0f});
+    landed.settle = kLandedFrames;
+    landed.hiddenShot = scratch_ + "/spawnLandedHidden.png";
+    run.probes = {probe("spawn", "spawn.png", false, {0.0f, 0.0f, 0.0f}), landed,
                   probe("mid-field", "midField.png", true, {-40.0f, 0.0f, 3.0f}),
                   probe("west edge", "westEdge.png", true, {-94.0f, 0.0f, 3.0f}),
                   probe("north edge", "northEdge.png", true, {-20.0f, 62.0f, 3.0f})};
@@ -281,6 +318,16 @@ TEST_F(ArenaView, TheFollowCameraShowsTheFieldAheadOfTheCraft) {
             EXPECT_TRUE(probe.seen[0].drawn && probe.seen[0].inside) << "the own fortress is not in view";
             EXPECT_TRUE((probe.seen[1].drawn && probe.seen[1].inside) || (probe.seen[2].drawn && probe.seen[2].inside))
                 << "no outpost in view";
+        } else if (probe.name == "spawn, landed") {
+            EXPECT_LT(probe.craftHeight, 1.5f) << "the craft has not come down at its spawn";
+            int hw = 0, hh = 0;
+            const std::vector<Rgb> hidden = loadShot(probe.hiddenShot, hw, hh);
+            ASSERT_EQ(hidden.size(), pixels.size());
+            EXPECT_GE(changedPixels(pixels, hidden), kCraftPixelsSeen) << "the landed craft is hidden from the view";
+            // In the middle of the screen or below it, the field ahead above.
+            EXPECT_TRUE(probe.craftX > 0.3f * kWidth && probe.craftX < 0.7f * kWidth && probe.craftY >= 0.45f * kHeight)
+                << "the craft at " << probe.craftX << ", " << probe.craftY;
+            EXPECT_GE(groundPercent(pixels), 50);
         } else if (probe.name == "mid-field") {
             EXPECT_GE(groundPercent(pixels), 50);
             for (size_t i = 1; i < 3; ++i)

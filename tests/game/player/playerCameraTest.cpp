@@ -1,6 +1,7 @@
 // The player's follow camera: smoothing per drawn frame, the death cam,
 // the team view's pull toward allies, the bounds with and without a level
-// camera yaw, and the spectator's views.
+// camera yaw, the spectator's views, and the eye's rise over a structure
+// between it and the craft.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "game/match/spectatorCamera.h"
 #include "game/player/player.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/TavoEngine/world/physicsTestUtil.h"
 
 namespace {
 
@@ -349,6 +351,113 @@ TEST_F(PlayerCamera, SpectatorsGetTheFixedPointOrTheTeamView) {
                 << "the eye sits at the raw air offset";
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The sight-line lift
+
+// Physics on the game's group names with the camera's query mask; a block
+// 1 x 4 x 4 standing on the ground halfway between the eye (10 behind the
+// craft, 2 up) and the craft, its top at z = 4.
+class PlayerCameraLift : public PlayerCamera {
+protected:
+    void SetUp() override {
+        PlayerCamera::SetUp();
+        physShutdown();
+        physResetCollisionGroups();
+        physClearMaterials();
+        phys_test::mountFiles({{kCollisionGroupsFile,
+                                "group World 0\ngroup Terrain 1\ngroup Scenery 2\ngroup Structure 3\n"
+                                "group 0QV 8\ngroupMask cameraSeg Scenery Structure\n"},
+                               {kMaterialsFile, "Material Stone {\nArchtype concrete\n}\n"}});
+        physInit(nullptr, nullptr);
+    }
+    void TearDown() override {
+        physShutdown();
+        blocks.clear();
+        physResetCollisionGroups();
+        physClearMaterials();
+        unmountAllPacks();
+        PlayerCamera::TearDown();
+    }
+
+    void block(const char* group, const Vec3& at = {0.0f, -5.0f, 2.0f}) {
+        CPhysBodyDesc desc;
+        desc.transform = matTranslation(at);
+        desc.AddShape((std::string("Group ") + group + " Material Stone Box 2 0.5 2").c_str(), {1.0f, 1.0f, 1.0f});
+        blocks.push_back(std::make_unique<phys_test::CBodyObj>());
+        ASSERT_TRUE(physCreateBodies(desc, blocks.back().get()));
+    }
+
+    static void offsets(CPlayer& player) {
+        player.def.GndCameraOffset = player.def.AirCameraOffset = {0.0f, -10.0f, 2.0f};
+        player.smoothedGroundOffset = player.smoothedAirOffset = {0.0f, -10.0f, 2.0f};
+    }
+
+    std::vector<std::unique_ptr<phys_test::CBodyObj>> blocks;
+};
+
+// The line from (0, -10, 2 + lift) to 1 short of the craft at the origin
+// passes over the block's near top edge (y = -5.5, z = 4) from a lift of
+// 5.5 and over its far one (y = -4.5) from 7: the lift is 7. The eye rises
+// by 0.3 of the way per frame, comes down by 0.05, and the look-at point
+// rises by 0.6 of the eye's rise. What the mask leaves out, and a block no
+// rise up to 24 sees over, raise nothing.
+TEST_F(PlayerCameraLift, TheEyeRisesOverAStructureThatHidesTheCraft) {
+    struct Row {
+        const char* name;
+        const char* group;       // the block's, null for none
+        Vec3        at;          // the block's centre
+        float       lift;        // what the eye rises to
+    };
+    const Row rows[] = {
+        {"a structure in the sight line", "Structure", {0.0f, -5.0f, 2.0f}, 7.0f},
+        {"scenery in the sight line", "Scenery", {0.0f, -5.0f, 2.0f}, 7.0f},
+        {"nothing in the way", nullptr, {0.0f, -5.0f, 2.0f}, 0.0f},
+        {"a structure beside the sight line", "Structure", {5.0f, -5.0f, 2.0f}, 0.0f},
+        {"a craft's body is not in the mask", "0QV", {0.0f, -5.0f, 2.0f}, 0.0f},
+        {"the ground and cliffs are not in the mask", "Terrain", {0.0f, -5.0f, 2.0f}, 0.0f},
+        {"the craft against a tall structure: no lift up to 24 clears the line", "Structure", {0.0f, -1.0f, 0.0f}, 0.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        reset();
+        physReset();
+        blocks.clear();
+        if (row.group != nullptr) block(row.group, row.at);
+        CPlayer& player = addPlayer({0.0f, 0.0f, 0.0f});
+        offsets(player);
+
+        CGameCameraPose pose;
+        ASSERT_TRUE(player.UpdateCamera(pose));
+        EXPECT_NEAR(player.cameraLift, 0.3f * row.lift, 1e-4f) << "0.3 of the way in the first frame";
+        for (int frame = 1; frame < 60; ++frame)
+            ASSERT_TRUE(player.UpdateCamera(pose));
+        EXPECT_NEAR(player.cameraLift, row.lift, 1e-3f);
+        EXPECT_TRUE(vec3Near(pose.position, {0.0f, -10.0f, 2.0f + row.lift}, 1e-3f));
+        EXPECT_TRUE(vec3Near(pose.lookAt, {0.0f, 0.0f, 0.6f * row.lift}, 1e-3f));
+
+        // The craft steps out of the block's shadow: the eye comes down
+        // slowly.
+        crafts.back()->SetPosition({20.0f, 0.0f, 0.0f});
+        ASSERT_TRUE(player.UpdateCamera(pose));
+        EXPECT_NEAR(player.cameraLift, 0.95f * row.lift, 1e-3f);
+    }
+}
+
+// A spectator's look-at point takes the view's before the lift: it stays
+// on the ground while the view rises, and does not climb frame by frame.
+TEST_F(PlayerCameraLift, TheSpectatorsPointStaysOnTheGround) {
+    block("Structure");
+    CPlayer& player = addPlayer({0.0f, 0.0f, 0.0f});
+    offsets(player);
+    setNetConnectionState(true, true);
+    CGameCameraPose pose;
+    for (int frame = 0; frame < 60; ++frame)
+        ASSERT_TRUE(player.UpdateCamera(pose));
+    EXPECT_NEAR(player.cameraLift, 7.0f, 1e-3f);
+    EXPECT_TRUE(vec3Near(spectatorCamera.manualPoint, {0.0f, 0.0f, 0.0f}, 1e-3f));
+    EXPECT_TRUE(vec3Near(pose.lookAt, {0.0f, 0.0f, 4.2f}, 1e-3f));
 }
 
 }  // namespace
