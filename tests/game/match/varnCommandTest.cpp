@@ -36,6 +36,7 @@
 #include "game/match/matchState.h"
 #include "game/match/varnCommand.h"
 #include "game/online/accountServices.h"
+#include "game/online/backendLogin.h"
 #include "game/online/autoLogin.h"
 #include "game/online/onlineServices.h"
 #include "game/player/player.h"
@@ -785,9 +786,11 @@ TEST_F(VarnCommandTest, AutoLoginUsesTheHeldCredentialsOnce) {
     EXPECT_TRUE(varnServiceCalls("backendResetLogin").empty());
     EXPECT_TRUE(pendingLines().empty());
 
+    backendSetRemember(true);
     autoLoginSetCredentials("pilot@example.com", "s3cret");
     run("varn autoLogin");
     EXPECT_EQ(varnServiceCalls("backendResetLogin").size(), 1u);
+    EXPECT_FALSE(backendRemembersLogin()) << "a log-in from the command line is never kept";
     EXPECT_EQ(sym("OstrelLogin"), "pilot@example.com");
     EXPECT_EQ(sym("OstrelPassword"), "s3cret");
     EXPECT_EQ(pendingTexts(), std::vector<std::string>{"menucmd DoLogin"});
