@@ -362,7 +362,8 @@
 //   afterLastChar, cutAtLastChar, extractBetween, isIntText, isValidUserName,
 //     maskWord, stristrWild, wildcardCompare, wildcardMatch, textToBool,
 //     textToFloat, textToInt, stringToFloat, stringToInt, intToGroupedString
-//     (the separator follows languageThousandsSeparator, core/tavoLanguage.h)
+//     (the separator follows languageThousandsSeparator, core/tavoLanguage.h,
+//     until the localisation tables give it: E83)
 //                                       =                              core/tavoString.h
 //   copySkipLeadingSpaces (source, destination, size, maximum)   =     core/tavoString.h
 //   formatDuration, formatDurationClock =  (negative seconds count as 0)   core/tavoString.h
