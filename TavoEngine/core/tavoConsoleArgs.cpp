@@ -320,6 +320,14 @@ uint64_t CConsoleArgs::ArgUInt64(int i) const {
     return v;
 }
 
+int64_t CConsoleArgs::ArgInt64(int i) const {
+    const char* s = Arg(i);
+    if (s == nullptr) return 0;
+    // strtoll: leading blanks, a sign, the digits up to the first other
+    // character; a value past either 64-bit limit gives that limit.
+    return static_cast<int64_t>(std::strtoll(s, nullptr, 10));
+}
+
 bool CConsoleArgs::ArgIsNumber(int i) const {
     const char* s = Arg(i);
     if (s == nullptr) return false;

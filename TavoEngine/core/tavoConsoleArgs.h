@@ -97,6 +97,7 @@ public:
     float       ArgFloat(int i) const;                      // decimal prefix; 0 beyond the count
     bool        ArgBool(int i) const;                       // 't' anywhere: true; else 'f': false; else int != 0
     uint64_t    ArgUInt64(int i) const;                     // v*10 + (c-'0') per character, unchecked
+    int64_t     ArgInt64(int i) const;                      // signed decimal prefix, saturating; 0 beyond the count
     bool        ArgIsNumber(int i) const;                   // only + - . e and digits ("" counts)
     bool        ArgIsInt(int i, int from) const;            // from position from on, only - and digits
     bool        IsComment(int i) const;                     // "//...", or '#...' with hashComments

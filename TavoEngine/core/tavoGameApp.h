@@ -277,6 +277,15 @@ public:
     virtual void WriteLoadoutsJson(std::string& /*out*/)                 {}   // 114
     virtual bool CheckEngineCondition(uint32_t hash, bool& out);         // 115
 
+    // After the numbered slots.
+    // The spectator's lockstep wait: a match is being played and is not over
+    // (a spectator connection keeps waiting for frames only then).
+    virtual bool SpectatorPlaybackReady() const          { return false; }
+    // The lobby chat: a text the player typed for the lobby ("net lchatSym"),
+    // handed over whole by this call; the game refuses listed words. Without
+    // a game nothing is sent.
+    virtual void SendLobbyChat(const char* /*text*/)                     {}
+
 private:
     CGameAppBase* previousApp_ = nullptr;
 };

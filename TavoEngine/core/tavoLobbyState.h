@@ -1,5 +1,5 @@
 #pragma once
-// What the chat line needs to know of the lobby.
+// What the engine needs to know of the lobby.
 //
 // The in-match chat line (tavoChatLine.h) opens on Enter only while the
 // lobby is not taking typed commands (the network game's host menu, or the
@@ -11,7 +11,14 @@
 //                        the menu
 //   InMatchmakingGroup   the player is in a match-making group
 //
-// Without an installation neither holds.
+// and, when the game-server connection drops, what the lobby puts back:
+//
+//   ApplyPendingTeamColor      the player's own team colour, when the match
+//                              saved it
+//   NotifySpectatorDisconnect  the spectator's menus learn the game is gone
+//
+// Without an installation neither holds and a dropped connection changes
+// nothing in the lobby.
 //
 // Main thread only.
 
@@ -20,6 +27,8 @@ public:
     virtual ~ILobbyState() = default;
     virtual bool TakesLobbyCommands() const { return false; }
     virtual bool InMatchmakingGroup() const { return false; }
+    virtual void ApplyPendingTeamColor()     {}
+    virtual void NotifySpectatorDisconnect() {}
 };
 
 void         installLobbyState(ILobbyState* state);   // null: none

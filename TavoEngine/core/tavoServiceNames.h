@@ -349,6 +349,201 @@
 //                                       =                              game/frontend/frontEndCommands.h
 //
 // ---------------------------------------------------------------------------
+// The online services and the front end
+//
+// What the network client, the backend log-in and connection, the wallet
+// and store, rooms and match making, the social panel, the HUD and the
+// account screens use of the engine. The game-side services they use (the game object's
+// slots, the match, the players, the units, the game's stand-ins) are the
+// table game/online/serviceNames.h. Marks: "=" as above; "built" made with
+// this section; "not landed" the owner builds it with its first caller.
+//
+// Engine core and scripting
+//   afterLastChar, cutAtLastChar, extractBetween, isIntText, isValidUserName,
+//     maskWord, stristrWild, wildcardCompare, wildcardMatch, textToBool,
+//     textToFloat, textToInt, stringToFloat, stringToInt, intToGroupedString
+//     (the separator follows languageThousandsSeparator, core/tavoLanguage.h,
+//     until the localisation tables give it: E83)
+//                                       =                              core/tavoString.h
+//   copySkipLeadingSpaces (source, destination, size, maximum)   =     core/tavoString.h
+//   formatDuration, formatDurationClock =  (negative seconds count as 0)   core/tavoString.h
+//   applyMouseLock                      =  (below the application: appApplyMouseLock,
+//                                       core/tavoGameApp.h)            app/tavoGameWindow.h
+//   CCommand, consoleRegister, consoleRegisterFn, consoleExecute, debugPrintf
+//                                       =                              util/tavoConsole.h
+//   CConsoleArgs: ArgIs, HasArgs, NumArgsIs, ArgInt, ArgFloat, ArgBool,
+//     ArgUInt64, ArgIsInt, GetLine, GetRestFrom, JoinArgs, ValidArg,
+//     UnknownArg, TokenizeString, the constructor from a text   =     core/tavoConsoleArgs.h
+//   CConsoleArgs::ArgInt64              =  built (signed decimal; saturates at the
+//                                       64-bit limits; 0 beyond the count)   core/tavoConsoleArgs.h
+//   CConsoleArgs::UnknownArgNoClose     CConsoleArgs::UnknownArg       core/tavoConsoleArgs.h
+//   CConsoleArgs::InitFromString        CConsoleArgs::TokenizeStr      core/tavoConsoleArgs.h
+//   CEngineApp, ParseCommandLine (14), StartPatchCheck (7), FrameTiming, Run
+//                                       =                              core/tavoGameApp.h
+//   the "/gfx" flag of the application  SEngineAppOptions (the preset lookup
+//                                       findGraphicsQuality)           core/tavoCommandLine.h
+//   CGameSettings::Load                 =                              world/tavoSettings.h
+//   CKeywordTable (Reserve, Add, Find)  =                              core/tavoKeywordTable.h
+//   clipboardGetText                    =  (at most kClipboardReadMax bytes)   util/tavoRegistry.h
+//   clockTick, perfTicks, perfSeconds, frameCounter   =                core/tavoClock.h
+//   the frame's wall-clock seconds      perfSeconds                    core/tavoClock.h
+//   engineClock                         clockFrameTime (one step per drawn frame, reset
+//                                       with the clocks by resetClock) core/tavoClock.h
+//   gameTime                            clockGameTime                  core/tavoClock.h
+//   CMd5, md5File                       =                              core/tavoDigest.h
+//   md5Digest, sha1Digest               md5Bytes, sha1Bytes            core/tavoDigest.h
+//   colorFromText                       =                              core/tavoColor.h
+//   consoleExecText, consoleQueueText   =  (with the lines' origin)    util/tavoExec.h
+//   consoleQueue, consoleQueueRaw, consoleFlushPending   =             util/tavoPendingCmd.h
+//   consoleLineOpen                     chatLineIsOpen                 menus/tavoChatLine.h
+//   CRecord::FindProperty, QuickLookup  =                              recorddb/tavoRecord.h
+//   CScriptFile (Open, OpenBuffer, NextLine, NextRawLine, Close)   =   util/tavoScriptFile.h
+//   CStringBuilder::Append              =                              core/tavoStringBuilder.h
+//   engineRun, main                     =                              app/tavoEngineRun.h
+//   exit (command; "restart" relaunches through IInstallation::Relaunch)
+//                                       =                              util/tavoExec.cpp
+//   fileOpen                            =                              files/tavoFile.h
+//   listDirectory                       =                              files/tavoFileHandles.h
+//   readPackDirectory, writePackDirectory, readTarHeader, tarPadding   =   files/tavoPack.h
+//   fractionOfCount, fractionOfCountStep, sineWave   =                 core/tavoMathHelpers.h
+//   matRotationX, matRotationY, matRotationZ, matMultiply, matMultiplyInPlace,
+//     matrixRotateEulerDeg, vec3FromText, vec3NormalizeLen, vec3Heading,
+//     vec3NotEqual                      =                              core/tavoMath.h
+//   gameLoopEventKinds                  getEventKindsSeen (cleared by clearEventKindsSeen)
+//                                                                      app/tavoEventQueue.h
+//   postGameLoopEvent, postConsoleLineEvent (the console-text kind)   = app/tavoEventQueue.h
+//   getAccessLevel, stripChatMarkup     =                              menus/tavoChatLine.h
+//   getGameApp                          =                              core/tavoGameApp.h
+//   if (command), "if backend auth"     = ; the word of backendAuthState   util/tavoIfCommand.h
+//   isMenuLoaded                        =                              util/tavoMapMenuState.h
+//   menuCmdScriptExists                 isMenuCmdScript                util/tavoMenuCmd.h
+//   runMenuCmdScript                    =                              util/tavoMenuCmd.h
+//   nameHash, nameHashNoCase, nameHashNoCaseN, nameHashBytes   =       core/tavoHash.h
+//   openUrl, openPurchasePage           =                              util/tavoRegistry.h
+//   openWebStorePage                    openStorePage (sandbox, token, length) with
+//                                       setStoreSiteAddress (E70b fills the address)
+//                                                                      util/tavoRegistry.h
+//   quitNow                             =                              core/tavoQuit.h
+//   registryReadValue, registryWriteValue   registryRead, registryWrite util/tavoRegistry.h
+//   regSyncSettings, symExpand, symExpandWide, symGet, symGetBuf,
+//     symGetBufHash, symGetInt, symGetPtr, symIsTrue, symIsTrueHash, symSet,
+//     symSetBool, symSetFloat, symSetIfAbsent, symSetInt, wideToAscii7
+//                                       =                              util/tavoSymbol.h
+//   sym (command) "set", "setNSet"; menucmd, loadmenu, clearMenu   =   util/tavoSymCommand.cpp,
+//                                                                      util/tavoMenuCmd.h, world/tavoMenuCommands.cpp
+//   timer (command) "setAsyncWait", "clearAsyncWait"   =               app/tavoAsyncWait.cpp
+//
+// World, levels and physics
+//   CWorldObject::SetShieldTeamColor    =                              world/tavoWorldObject.h
+//   findWorldObject                     =                              world/tavoPhysObj.h
+//   getSessionFlags                     =                              world/tavoSession.h
+//   levelCameraYaw, the inverse rotation   levelCameraYaw, levelCameraRotation
+//                                                                      world/tavoLevelRecords.h
+//   localRandomRange (min, max)         localRandomRange (base, span: base + span * [0, 1])
+//                                                                      world/tavoSession.h
+//   reportMatchInProgress, reportMatchPlayed   sendMapProgressStats, sendMapResultStats
+//                                                                      world/tavoSession.h
+//   WorldObject::GetPosition            CPhysObj::Position()           world/tavoPhysObj.h
+//
+// Rendering, audio and input
+//   addQuad, flushQuads                 =                              gfx/tavoImmediateDraw.h
+//   addRotatedQuad                      addQuadTransformed             gfx/tavoImmediateDraw.h
+//   applyVolumes                        updateSoundVolumes             sound/tavoSoundFront.h
+//   CAnimScript::Update, getAnimation, destroyAnimScript, parsePlayMode   =   gfx/tavoAnimation.h
+//   CFont::MeasureText, MeasureTextW, getFont, reloadFonts   =         gfx/tavoFont.h
+//   CMaterial::Bind, Clone, getMaterial =                              gfx/tavoMaterial.h
+//   menuDefaultMaterials                the menu materials of the material module
+//                                       ("menu2D" .. "menu2DGreyed")   gfx/tavoMaterial.h
+//   CModel::DrawInstance, getModel, CModelInstance (PlayAnimByName,
+//     GetControlledNode, SetNodeTransform, AttachModelCmd), findModelNode
+//                                       =                              gfx/tavoModel.h
+//   createParticleEmitterByName         =                              gfx/tavoParticleEmitter.h
+//   current2DPass                       not landed: the HUD's overlay pass builds it (E89)
+//   drawText2D, drawText2DW             printText2D, printText2DW      gfx/tavoText2D.h
+//   fogImageResolution                  getOverlayGridSize             gfx/tavoGraphics.h
+//   getCurrentBinding, setCurrentBinding   =                           input/tavoKeyBindings.h
+//   getPadThumbRY                       =                              input/tavoPads.h
+//   getPlayerBindingBits, isKeyDown     =                              input/tavoKeyStates.h
+//   getTexture                          =                              gfx/tavoTexture.h
+//   getView, screenSize                 getView, getScreenSize         gfx/tavoView.h
+//   gfx (command), its screen-size change   =                          gfx/tavoGfxCommand.cpp
+//   inputBindingsReadJson, inputBindingsWriteJson   loadBindingsJson, writeBindingsJson
+//                                                                      input/tavoInputActions.h
+//   inputControlMode, the pointer masks inputUsingMouseKeyboard (input/tavoPads.h);
+//                                       mouseButtonMask                input/tavoInputState.h
+//   keyCodeFromName                     keyCodeByName                  input/tavoKeyNames.h
+//   padButtonFromName                   =                              core/tavoPadButtons.h
+//   playNamedSoundAt                    =  (the game's)                game/player/playerHudServices.h
+//   spawnProp                           =                              gfx/tavoProps.h
+//   textShadowOffset                    not landed: the HUD text module builds it (E89)
+//   view2DSize, the reference height    gameUi().canvasWidth, canvasHeight; menuReferenceHeight
+//                                                                      menus/tavoGameUi.h, tavoMenuItem.h
+//
+// Menus and UI framework
+//   appendNarrowToWide                  CWideTextBuffer::Append (one wide character a byte)
+//                                                                      menus/tavoWideTextBuffer.h
+//   chatMute, chatUnmute                muteChatName, unmuteChatName   menus/tavoChatWindow.h
+//   clearActiveToolTip, CMenuItem::Activate, menuTabCycle
+//                                       clearActiveToolTip, activateMenuItem, tabCycle
+//                                                                      menus/tavoGameUi.h
+//   clearFocusId, setFocusId            resetFocusId, setFocusId       menus/tavoMenuServices.h
+//   CMenuAutoSizer::Pick                autoSizerPick                  menus/tavoMenuAutoSizer.h
+//   CMenuItem::BindMaterial, FilterChar, IsHidden, SetEnabledRecursive,
+//     SetMouseRect, menuArcTest         bindItemMaterial, acceptEditChar, isItemHidden,
+//                                       setDisabled, setMouseRect / resetMouseRectTree,
+//                                       arcContains                    menus/tavoMenuTree.h
+//   CMenuItem::IsShownFocused           CMenuItem::DisplaysAsFocused   menus/tavoMenuItem.h
+//   CMenuItem::Press, the tool-tip request frame   the menus' mouse pass (isItemPressed,
+//                                       runToolTipActivate)            menus/tavoMenuTree.h
+//   findMenuItemByName, findMenuItemByFocusId, getFocusedMenuItem   =  menus/tavoMenuTree.h
+//   floatSymGet, floatSymSet            =                              menus/tavoFloatSymbols.h
+//   gamemsg (command) "log", "clearGameLog"   =                        menus/tavoChatCommands.cpp
+//   gameui (command) "refreshFilterName"   =                           menus/tavoGameUiCommand.cpp
+//   hudPaneUpdate (news pane, text pages)   the HUD readouts           menus/tavoHudReadouts.h
+//   loadMenu, unloadMenu, menuList, menuRefreshFilterName   =          menus/tavoMenuList.h
+//   loadMenuObjectRecords               =                              menus/tavoMenuRecords.h
+//   menuCursorUpdate, menuDragInProgress   the menus' mouse state and drag item
+//                                       (menuMouse, gameUi().dragItem) menus/tavoMenuMouse.h, tavoGameUi.h
+//   menuDragItem                        =                              menus/tavoMenuItem.h
+//   menuIgnoreInputTime                 uiIgnoreInputTime, raiseUiIgnoreInputTime
+//                                                                      menus/tavoMenusPending.h
+//   menuInputMode                       inputUsingMouseKeyboard, setInputMode   input/tavoPads.h
+//   menuMeshObject, menuRectRecord, menuOverlays2D   not landed: the minimap and the HUD's
+//                                       overlay pass build them (E89)
+//   menuReferenceHeight, RenderCB       =                              menus/tavoMenuItem.h
+//   MenuTextBlock                       =                              menus/tavoMenuRenderCallbacks.h
+//   richTextCacheFind, richTextClearCache   not landed: the rich-text layout cache
+//                                       (E84); invalidateTextCaches clears what exists
+//                                                                      menus/tavoLocalizedText.h
+//   statsPaneFirstLine                  statsFirstRow, setStatsFirstRow   menus/tavoMenuFocus.h
+//
+// Stand-ins of the network layer and the menus, with the work order that
+// replaces each (the owner replaces it, it does not wrap it):
+//   net/tavoNetPump.h: netPumpOverran → netPumpOverBudget, netFrameLag →
+//     netFramesUnacknowledged, netFrameLagB → netFramesBehindServer,
+//     netStateReset → netInit: E73, E74; CServerTuning: E76
+//   net/tavoNetMatch.h: netMatchReset → netResetLockstep: E74
+//   net/tavoNetClient.h, net/tavoNetMessages.h (its sends → the protocol's
+//     own sends): E73, E74
+//   net/tavoNetConnection.h: the connection: E73, E74;
+//     isMatchmakingConnecting: E86
+//   net/tavoNetChat.h: netSendChat: E75; backendQueueChat: E78
+//   net/tavoNetCommands.cpp: "net": E75; "backend": E80
+//   net/tavoBackend.h: backendAuthState, backendAccountDataReady, backendPost: E78
+//   menus/tavoLocalize.h, core/tavoLanguage.h, menus/tavoUiReplay.h: E83
+//   menus/tavoMenuTextStores.h: E84
+//   the game's kReferenceScreenWidth, kReferenceScreenHeight give way to the
+//     canvas of the menus (gameUi()): E89
+//
+// The game's answers the network code needs (reached without a game
+// header):
+//   the spectator's lockstep wait       CGameAppBase::SpectatorPlaybackReady (built;
+//                                       after the numbered slots)      core/tavoGameApp.h
+//   "net lchatSym"                      CGameAppBase::SendLobbyChat (built)   core/tavoGameApp.h
+//   "net disconnect"                    ILobbyState::ApplyPendingTeamColor,
+//                                       NotifySpectatorDisconnect (built)   core/tavoLobbyState.h
+//
+// ---------------------------------------------------------------------------
 // Stand-ins of the presentation layers
 //
 // Graphics (gfx/tavoGfxServices.h unless named; its null renderer, the view

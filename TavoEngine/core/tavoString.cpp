@@ -311,10 +311,14 @@ void toLowerInPlace(char* text) {
         *p = static_cast<char>(lowerChar(*p));
 }
 
-void copySkipLeadingSpaces(const char* source, char* dest, size_t length) {
+void copySkipLeadingSpaces(const char* source, char* dest, size_t destSize, size_t maxChars) {
+    if (dest == nullptr || destSize == 0)
+        return;
+    if (source == nullptr)
+        source = "";
     while (*source == ' ')
         ++source;
-    const size_t n = strnlen(source, length);
+    const size_t n = strnlen(source, std::min(maxChars, destSize - 1));
     std::memmove(dest, source, n);
     dest[n] = '\0';
 }
@@ -466,7 +470,7 @@ void formatDuration(int64_t seconds, char* buffer, size_t size) {
     if (size == 0)
         return;
     auto plural = [](long long n) { return n == 1 ? "" : "s"; };
-    const long long s = seconds;
+    const long long s = seconds > 0 ? seconds : 0;   // a negative span reads as none
     if (s < 60) {
         std::snprintf(buffer, size, "%lld second%s", s, plural(s));
     } else if (s < 3600) {
@@ -486,7 +490,7 @@ void formatDuration(int64_t seconds, char* buffer, size_t size) {
 void formatDurationClock(int64_t seconds, char* buffer, size_t size) {
     if (size == 0)
         return;
-    const long long s = seconds;
+    const long long s = seconds > 0 ? seconds : 0;   // a negative span reads as none
     const int hours   = static_cast<int>((s % 86400) / 3600);
     const int minutes = static_cast<int>((s % 3600) / 60);
     const int secs    = static_cast<int>(s % 60);

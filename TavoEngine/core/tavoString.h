@@ -87,9 +87,10 @@ char*       afterLastChar(char* text, char c);
 int         replaceChar(char* text, char from, char to);              // number replaced
 int         replaceFirstChar(char* text, char from, char to);         // index replaced, -1 when absent
 void        toLowerInPlace(char* text);
-// Skips leading " " and copies at most length characters, terminated:
-// dest must hold length + 1 bytes.
-void        copySkipLeadingSpaces(const char* source, char* dest, size_t length);
+// Skips leading " " and copies at most maxChars characters, and never more
+// than destSize - 1, terminated within dest's destSize bytes (destSize 0:
+// dest untouched). A null source copies as "".
+void        copySkipLeadingSpaces(const char* source, char* dest, size_t destSize, size_t maxChars);
 // Overwrites every stristrWild match of word with c, or, when c is 0, with
 // characters drawn from "*!@#*" (mwcRand mod 5). The search goes on after
 // each overwritten match, so a mask character that itself matches the word
@@ -133,10 +134,11 @@ std::string intToGroupedString(int value);
 // a magnitude of 1000 or more, it is replaced by intToGroupedString.
 void        groupDigitsInPlace(std::string& text);
 // "1 second", "2 minutes, 5 seconds", "1 hour, 1 minute",
-// "1 day, 1 hour, 1 minute"; negatives use the seconds form. The last byte
-// of the buffer is always 0.
+// "1 day, 1 hour, 1 minute"; a negative number of seconds counts as 0. The
+// last byte of the buffer is always 0.
 void        formatDuration(int64_t seconds, char* buffer, size_t size);
-// "hh.mm:ss", from one day on "d day(s), hh.mm:ss".
+// "hh.mm:ss", from one day on "d day(s), hh.mm:ss"; negatives count as 0.
+// The last byte of the buffer is always 0.
 void        formatDurationClock(int64_t seconds, char* buffer, size_t size);
 
 // --- Strings and string lists ---------------------------------------------------

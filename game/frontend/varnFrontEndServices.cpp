@@ -10,6 +10,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/varnCommand.h"
+#include "game/online/backendLogin.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void menuTrackerEnter(const char* menuName)    { record("menuTrackerEnter", {tex
 void menuTrackerLeave(const char* menuName)    { record("menuTrackerLeave", {text(menuName)}); }
 
 // Network and online services.
-void backendResetLogin()                     { record("backendResetLogin"); }
+void backendResetLogin()                     { record("backendResetLogin"); backendSetRemember(false); }
 void setSpectatorLocalPlayerCount(int count) { services().spectatorPlayers = count; record("setSpectatorLocalPlayerCount", {num(count)}); }
 int  spectatorLocalPlayerCount()             { return services().spectatorPlayers; }
 

@@ -9,7 +9,9 @@
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/core/tavoString.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
+#include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
@@ -545,6 +547,18 @@ bool replayStartAllowed() {
     const CGameAppBase* app = getGameApp();
     return !netIsConnected() && !(app != nullptr && app->IsInMatch()) && !matchingIsQueued() &&
            !isMatchmakingConnecting();
+}
+
+void sendLobbyChat(const char* text, const std::vector<std::string>& maskWords) {
+    if (text == nullptr || text[0] == '\0')
+        return;
+    // What is checked is what would be sent.
+    const std::string sent(text, strnlen(text, kChatSubmitMaxChars));
+    if (chatHasMaskWord(sent.c_str(), maskWords)) {
+        consoleQueue(kProfanityLine);
+        return;
+    }
+    backendQueueChat(kBackendChatChannel, sent.c_str());
 }
 
 void handleChatCommand(const char* line, const std::vector<std::string>& maskWords) {

@@ -65,6 +65,13 @@
 // never become console syntax; a name that cannot be one such token is
 // skipped, and a looked-up text holding '$', '#' or '"' is not shown.
 //
+// The lobby chat (the game object's `SendLobbyChat`): the text, cut to 140
+// characters, goes to the backend's chat channel of the match-making group
+// ("mm", menus/tavoChatLine.h) by direct call, never as a console line; a
+// text holding a word of the word-mask list is refused whatever the filter
+// toggle says ("gamemsg log Profanity will get you nowhere.") and nothing
+// is sent. A null or empty text sends nothing.
+//
 // Queued lines are cut to 255 characters (a "loadmap" line that would not
 // fit is refused instead, so a name is never cut into another name).
 //
@@ -149,3 +156,4 @@ void        openChatReference(const CRichTextLink& link);
 // Typed lines.
 bool   replayStartAllowed();                  // no connection, match or match making under way
 void   handleChatCommand(const char* line, const std::vector<std::string>& maskWords);
+void   sendLobbyChat(const char* text, const std::vector<std::string>& maskWords);

@@ -535,6 +535,7 @@ bool CGameApp::IsInGame() const         { return inGame; }
 bool CGameApp::IsTutorial() const       { return GameMode == kGameModeTutorial; }
 bool CGameApp::IsInMatch() const        { return inGame && inRealMatch; }
 bool CGameApp::IsMatchRunning() const   { return inGame && inRealMatch && !matchOver; }
+bool CGameApp::SpectatorPlaybackReady() const { return inGame && inRealMatch && !matchOver; }
 bool CGameApp::ShowGameToolTips() const { return IsInMatch() ? matchToggles.gameToolTips : true; }
 
 // ---------------------------------------------------------------------------
@@ -1022,6 +1023,10 @@ void CGameApp::DecorateChatText(std::string& text, bool skipSender) {
 
 void CGameApp::HandleChatCommand(const char* line) {
     handleChatCommand(line, chatMaskWords);
+}
+
+void CGameApp::SendLobbyChat(const char* text) {
+    sendLobbyChat(text, chatMaskWords);
 }
 
 bool CGameApp::IsIgnoredSender(const char* text) {

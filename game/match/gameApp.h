@@ -231,6 +231,8 @@ public:
     bool         IsWalkableUnit(CPhysObj* object) override;                      // 112
     bool         ReadLoadoutJson(const char* text, int length) override;         // 113
     void         WriteLoadoutsJson(std::string& out) override;                   // 114
+    bool         SpectatorPlaybackReady() const override;
+    void         SendLobbyChat(const char* text) override;
 
     // The mouse probe results back to "nothing hit" (map clear).
     void         ClearMouseProbes();

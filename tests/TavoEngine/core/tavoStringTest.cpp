@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoString.h"
@@ -23,7 +27,8 @@ TEST(StringSearch, StristrWildSingleForwardScan) {
         {"restart after partial match",    "abcabd", "abd", 3},
         {"failing char not retried",       "aab",    "ab",  -1},
         {"empty pattern",                  "abc",    "",    -1},
-        {"absent",                         "abc",    "abcd", -1},
+        {"pattern longer than the text",   "abc",    "abcd", -1},
+        {"longer pattern of wildcards",    "ab",     "???",  -1},
         {"empty text",                     "",       "a",   -1},
     };
     for (const Case& c : cases) {
@@ -60,6 +65,11 @@ TEST(StringSearch, WildcardMatchPatterns) {
         {"lone star",                            "any",      "*",       true},
         {"stars only",                           "any",      "**",      true},
         {"null pattern",                         "any",      nullptr,   true},
+        {"empty name, plain pattern",            "",         "tank",    false},
+        {"name shorter than the pattern",        "ta",       "ta?",     false},
+        {"leading star, pattern past the name",  "nk",       "*tank",   false},
+        {"trailing star, pattern past the name", "ta",       "tank*",   false},
+        {"question mark at the end",             "TANKS",    "tank?",   true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,6 +105,59 @@ TEST(StringSearch, WildcardMatchCutsLongPatternTo127) {
     EXPECT_TRUE(wildcardMatch(name.c_str(), ("*" + std::string(300, 'a')).c_str()));
     EXPECT_TRUE(wildcardMatch(name.c_str(), (std::string(300, 'a') + "*").c_str()));
     EXPECT_FALSE(wildcardMatch("b", ("*" + std::string(300, 'a') + "*").c_str()));
+}
+
+// Texts that end at the last byte before a page the process may not read:
+// a search or compare that looks one byte past either text's terminator
+// stops the test with a fault instead of passing by luck.
+class CGuardedTexts {
+public:
+    CGuardedTexts() {
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        for (char*& block : blocks_) {
+            void* p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            block = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+            if (block != nullptr)
+                mprotect(block + page_, page_, PROT_NONE);
+        }
+    }
+    ~CGuardedTexts() {
+        for (char* block : blocks_)
+            if (block != nullptr)
+                munmap(block, 2 * page_);
+    }
+    bool Ready() const { return blocks_[0] != nullptr && blocks_[1] != nullptr; }
+    // The text copied so that its terminator is the last readable byte.
+    const char* Place(int which, const char* text) {
+        const size_t n = std::strlen(text);
+        char* at = blocks_[which] + page_ - (n + 1);
+        std::memcpy(at, text, n + 1);
+        return at;
+    }
+
+private:
+    size_t page_ = 0;
+    char*  blocks_[2] = {nullptr, nullptr};
+};
+
+TEST(StringSearch, SearchesNeverReadPastEitherText) {
+    CGuardedTexts guarded;
+    ASSERT_TRUE(guarded.Ready());
+    struct Case { const char* text; const char* pattern; };
+    const Case cases[] = {
+        {"abc", "abcd"}, {"abc", "abc"}, {"", "a"}, {"a", ""}, {"", ""}, {"ab", "???"},
+        {"tank", "*tank"}, {"tank", "tank*"}, {"tank", "*tank*"}, {"tan", "*tank*"},
+        {"t", "t?"}, {"aab", "ab"}, {"x", "*"}, {"abc", "*c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
+        const char* text    = guarded.Place(0, c.text);
+        const char* pattern = guarded.Place(1, c.pattern);
+        (void)stristrWild(text, pattern);
+        (void)wildcardCompare(text, pattern);
+        (void)wildcardMatch(text, pattern);
+        (void)CWildcardPattern(pattern).Matches(text);
+    }
 }
 
 TEST(StringPredicates, Prefixes) {
@@ -231,23 +294,32 @@ TEST(StringEdit, ReplaceCharacters) {
     EXPECT_STREQ(upper, "mixed 1");
 }
 
-TEST(StringEdit, CopySkipLeadingSpacesHoldsLengthPlusOne) {
-    struct Case { const char* name; const char* source; size_t length; const char* expected; };
+// The copy stays within the destination's size whatever the maximum says,
+// and is always terminated there.
+TEST(StringEdit, CopySkipLeadingSpacesStaysWithinTheDestination) {
+    struct Case { const char* name; const char* source; size_t destSize; size_t maxChars; const char* expected; };
     const Case cases[] = {
-        {"spaces skipped, cut",   "   abcdef", 3,  "abc"},
-        {"shorter than length",   "  ab",      6,  "ab"},
-        {"tab is not skipped",    "\tab",      6,  "\tab"},
-        {"only spaces",           "    ",      6,  ""},
-        {"length zero",           " ab",       0,  ""},
+        {"spaces skipped, cut at the maximum", "   abcdef", 8, 3,  "abc"},
+        {"shorter than the maximum",           "  ab",      8, 6,  "ab"},
+        {"tab is not skipped",                 "\tab",      8, 6,  "\tab"},
+        {"only spaces",                        "    ",      8, 6,  ""},
+        {"maximum zero",                       " ab",       8, 0,  ""},
+        {"maximum equal to the size",          "abcdef",    4, 4,  "abc"},
+        {"maximum above the size",             " abcdef",   4, 99, "abc"},
+        {"size one holds only the end",        "abc",       1, 5,  ""},
+        {"null source",                        nullptr,     4, 5,  ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         char dest[16];
         std::memset(dest, '#', sizeof dest);
-        copySkipLeadingSpaces(c.source, dest, c.length);
+        copySkipLeadingSpaces(c.source, dest, c.destSize, c.maxChars);
         EXPECT_STREQ(dest, c.expected);
-        EXPECT_EQ(dest[c.length + 1], '#');
+        EXPECT_EQ(dest[c.destSize], '#') << "wrote past the destination";
     }
+    char untouched = '#';
+    copySkipLeadingSpaces("abc", &untouched, 0, 3);
+    EXPECT_EQ(untouched, '#');
 }
 
 TEST(StringEdit, MaskWordWithCharacter) {
@@ -481,8 +553,9 @@ TEST(StringNumbers, GroupDigitsInPlace) {
 TEST(StringNumbers, FormatDuration) {
     struct Case { int64_t seconds; const char* text; };
     const Case cases[] = {
-        {0, "0 seconds"}, {1, "1 second"}, {59, "59 seconds"}, {-5, "-5 seconds"},
-        {60, "1 minute, 0 seconds"}, {121, "2 minutes, 1 second"},
+        {0, "0 seconds"}, {1, "1 second"}, {59, "59 seconds"},
+        {-5, "0 seconds"}, {INT64_MIN, "0 seconds"},   // no negative spans
+        {60, "1 minute, 0 seconds"}, {61, "1 minute, 1 second"}, {121, "2 minutes, 1 second"},
         {3661, "1 hour, 1 minute"}, {7320, "2 hours, 2 minutes"},
         {90061, "1 day, 1 hour, 1 minute"}, {172800, "2 days, 0 hours, 0 minutes"},
         {int64_t(3000000) * 86400, "3000000 days, 0 hours, 0 minutes"},
@@ -498,7 +571,8 @@ TEST(StringNumbers, FormatDurationClock) {
     struct Case { int64_t seconds; const char* text; };
     const Case cases[] = {
         {0, "00.00:00"}, {3725, "01.02:05"}, {86399, "23.59:59"},
-        {86400, "1 day, 00.00:00"}, {2 * 86400 + 3725, "2 days, 01.02:05"},
+        {86400, "1 day, 00.00:00"}, {90061, "1 day, 01.01:01"}, {2 * 86400 + 3725, "2 days, 01.02:05"},
+        {-3725, "00.00:00"}, {INT64_MIN, "00.00:00"},   // no negative spans
     };
     for (const Case& c : cases) {
         char buffer[64];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -282,7 +283,7 @@ TEST(ConsoleArgsAccess, NumbersFromTokens) {
     }
 }
 
-TEST(ConsoleArgsAccess, BoolsAndUnsigned) {
+TEST(ConsoleArgsAccess, BoolsAnd64BitIntegers) {
     struct BoolCase { const char* token; bool value; };
     const std::vector<BoolCase> bools = {
         {"true", true}, {"t", true}, {"1", true}, {"default", true}, {"-3", true},
@@ -307,6 +308,25 @@ TEST(ConsoleArgsAccess, BoolsAndUnsigned) {
         CConsoleArgs a;
         a.AddToken(c.token, static_cast<int>(std::strlen(c.token)), 0);
         EXPECT_EQ(a.ArgUInt64(0), c.value) << c.token;
+    }
+
+    struct I64Case { const char* token; int64_t value; };
+    const std::vector<I64Case> i64 = {
+        {"0", 0},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", INT64_MAX},     // past the top: the limit
+        {"-9223372036854775809", INT64_MIN},    // past the bottom: the limit
+        {"-76561198000000001", -76561198000000001ll},
+        {"4294967297", 4294967297ll},           // wider than 32 bits
+        {"12abc", 12},                          // the decimal prefix
+        {"abc", 0},
+        {"", 0},
+    };
+    for (const I64Case& c : i64) {
+        CConsoleArgs a;
+        a.AddToken(c.token, static_cast<int>(std::strlen(c.token)), 0);
+        EXPECT_EQ(a.ArgInt64(0), c.value) << c.token;
     }
 }
 
@@ -414,6 +434,7 @@ TEST(ConsoleArgsAccess, OutOfRangeIsHarmless) {
         EXPECT_EQ(a.ArgFloat(i), 0.0f);
         EXPECT_FALSE(a.ArgBool(i));
         EXPECT_EQ(a.ArgUInt64(i), 0u);
+        EXPECT_EQ(a.ArgInt64(i), 0);
         EXPECT_EQ(a.GetArgString(i), "");
         EXPECT_FALSE(a.IsComment(i));
     }

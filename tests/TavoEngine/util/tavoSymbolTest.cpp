@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -148,6 +149,42 @@ TEST_F(SymbolTest, WritesAndReads) {
     setPlatformSymbols();
     EXPECT_EQ(valueOf("C_BINDING"), "0");
     EXPECT_EQ(valueOf("_platform_"), "pc");
+}
+
+// Every copy into a caller's buffer stays within the size it is given and
+// is terminated there, also for a value exactly the size and for a size of
+// one.
+TEST_F(SymbolTest, CopiesIntoBuffersStayWithinTheSize) {
+    symSet("v", "hello");
+    struct Case { const char* what; int service; size_t size; bool found; const char* expected; };
+    enum { kByName, kByHash, kWide };
+    const Case cases[] = {
+        {"by name, room to spare",   kByName, 8, true,  "hello"},
+        {"by name, value of size",   kByName, 5, true,  "hell"},
+        {"by name, size one",        kByName, 1, true,  ""},
+        {"by name, missing",         kByName, 4, false, ""},
+        {"by hash, room to spare",   kByHash, 8, true,  "hello"},
+        {"by hash, value of size",   kByHash, 5, true,  "hell"},
+        {"by hash, size one",        kByHash, 1, true,  ""},
+        {"wide, room to spare",      kWide,   8, true,  "hello"},
+        {"wide, value of size",      kWide,   5, true,  "hell"},
+        {"wide, size one",           kWide,   1, true,  ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char buffer[16];
+        std::memset(buffer, '#', sizeof buffer);
+        bool found = true;
+        if (c.service == kByName)
+            found = symGetBuf(c.found ? "v" : "absent", buffer, c.size);
+        else if (c.service == kByHash)
+            found = symGetBufHash(nameHash("v"), buffer, c.size);
+        else
+            wideToAscii7(buffer, u"hello", c.size);
+        EXPECT_EQ(found, c.found);
+        EXPECT_STREQ(buffer, c.expected);
+        EXPECT_EQ(buffer[c.size], '#') << "wrote past the buffer";
+    }
 }
 
 TEST_F(SymbolTest, Expansion) {

@@ -12,8 +12,10 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoRegistry.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
+#include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -298,6 +300,43 @@ TEST_F(ChatServices, ATypedLineWithAMaskWordIsRefusedWhateverTheFilter) {
             EXPECT_EQ(pending(), (Lines{kProfanityLine}));
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The lobby chat
+
+TEST_F(ChatServices, TheLobbyChatRefusesAListedWordAndSendsNothing) {
+    const std::string longText = std::string(139, 'a') + "b" + " idiot";   // the word past 140
+    struct Case { const char* what; const char* text; bool refused; const char* sent; };
+    const Case cases[] = {
+        {"a listed word",               "you idiot",       true,  nullptr},
+        {"any letter case",             "you IDIOT",       true,  nullptr},
+        {"a word with a wildcard",      "no ganking",      true,  nullptr},
+        {"a clean text, sent whole",    "gl hf $P_Name;x", false, "gl hf $P_Name;x"},
+        {"cut to 140, then checked",    longText.c_str(),  false, nullptr},
+        {"an empty text",               "",                false, nullptr},
+        {"no text",                     nullptr,           false, nullptr},
+    };
+    for (bool filter : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (filter ? " (filter on)" : " (filter off)"));
+            matchToggles.badLanguageFilter = filter;
+            script_test::drainPending();
+            netChatResetForTest();
+            app.SendLobbyChat(c.text);
+            EXPECT_EQ(pending(), c.refused ? Lines{kProfanityLine} : Lines{});
+            const auto& sent = netChatLog().backendChat;
+            if (c.refused || c.text == nullptr || c.text[0] == '\0') {
+                EXPECT_TRUE(sent.empty());
+                continue;
+            }
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].first, kBackendChatChannel);
+            EXPECT_EQ(sent[0].second, c.sent != nullptr ? std::string(c.sent) : longText.substr(0, 140));
+            EXPECT_TRUE(netChatLog().matchChat.empty());
+        }
+    }
+    netChatResetForTest();
 }
 
 TEST_F(ChatServices, SlashCommands) {

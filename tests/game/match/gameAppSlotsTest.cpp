@@ -537,6 +537,28 @@ TEST_F(GameAppSlots, ShadowsFollowTheAimDistanceOnlyInAMatch) {
 }
 
 // ---------------------------------------------------------------------------
+// The spectator's wait
+
+// The spectator's lockstep wait holds while a match is being played, and
+// not once it is over or outside a match.
+TEST_F(GameAppSlots, SpectatorPlaybackIsReadyOnlyWhileAMatchIsPlayed) {
+    struct Case { const char* what; bool game, realMatch, over, ready; };
+    const Case cases[] = {
+        {"a match being played", true,  true,  false, true},
+        {"the match is over",    true,  true,  true,  false},
+        {"the menu map",         true,  false, false, false},
+        {"no map",               false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        inGame = c.game;
+        inRealMatch = c.realMatch;
+        matchOver = c.over;
+        EXPECT_EQ(app.SpectatorPlaybackReady(), c.ready);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Rooms
 
 TEST_F(GameAppSlots, RoomLimitsCheckLevelAndRating) {
@@ -558,6 +580,10 @@ TEST_F(GameAppSlots, RoomLimitsCheckLevelAndRating) {
         {"rating within", "0", 0, 0, "1", 1000, 2000, true},
         {"rating below", "0", 0, 0, "1", 1600, 2000, false},
         {"rating bounds reversed", "0", 0, 0, "1", 2000, 1000, false},
+        {"rating above", "0", 0, 0, "1", 1000, 1400, false},
+        {"rating bound negative", "0", 0, 0, "1", -1, 2000, false},
+        {"level upper bound negative", "1", 5, -1, "0", 0, 0, false},
+        {"rating upper bound negative", "0", 0, 0, "1", 1000, -2000, false},
         {"both within", "1", 10, 10, "1", 1500, 1500, true},
     };
     setLocalPlayerLevel(10);

@@ -36,6 +36,7 @@
 #include "game/match/matchState.h"
 #include "game/match/varnCommand.h"
 #include "game/online/accountServices.h"
+#include "game/online/backendLogin.h"
 #include "game/online/autoLogin.h"
 #include "game/online/onlineServices.h"
 #include "game/player/player.h"
@@ -181,6 +182,23 @@ TEST_F(VarnCommandTest, SetChallengeInfoThresholdsAndOptions) {
         EXPECT_EQ(challengeInfo.craft, c.craft) << c.line;
         EXPECT_EQ(challengeInfo.respawnAllowed, c.respawn) << c.line;
     }
+}
+
+// A target of 60 s gives the star times 60, 67 and 72 (integer divisions),
+// and the stars a finishing time earns follow them to the millisecond.
+TEST_F(VarnCommandTest, StarsForTimeFollowTheThresholdsOfASixtySecondTarget) {
+    challengeInfo = SChallengeInfo{};
+    run("varn setChallengeInfo Ch1 40 60");
+    struct Case { int ms; int stars; float next; };
+    const Case cases[] = {
+        {0, 3, 0.0f},      {60000, 3, 0.0f},  {60001, 2, 60.0f}, {67000, 2, 60.0f},
+        {67001, 1, 67.0f}, {72000, 1, 67.0f}, {72001, 0, 72.0f}, {600000, 0, 72.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(challengeInfo.StarsForTime(c.ms), c.stars) << c.ms;
+        EXPECT_EQ(challengeInfo.NextStarTime(c.ms), c.next) << c.ms;
+    }
+    challengeInfo = SChallengeInfo{};
 }
 
 TEST_F(VarnCommandTest, MatchPlanesLimitsAndCameraExtents) {
@@ -575,6 +593,8 @@ TEST_F(VarnCommandTest, UpsellStateNeedsTheLevelAndTheChance) {
         {5, 5, 99, "1"},    // every draw modulo 100 is at most 99
         {4, 5, 99, "0"},    // level too low
         {9, 5, -1, "0"},    // no draw is at most -1
+        {15, 15, 100, "1"}, // the level exactly at the minimum, every draw
+        {-1, 0, 99, "0"},   // no account data yet: the level is not known
     };
     for (const Case& c : cases) {
         setLocalPlayerLevel(c.level);
@@ -766,9 +786,11 @@ TEST_F(VarnCommandTest, AutoLoginUsesTheHeldCredentialsOnce) {
     EXPECT_TRUE(varnServiceCalls("backendResetLogin").empty());
     EXPECT_TRUE(pendingLines().empty());
 
+    backendSetRemember(true);
     autoLoginSetCredentials("pilot@example.com", "s3cret");
     run("varn autoLogin");
     EXPECT_EQ(varnServiceCalls("backendResetLogin").size(), 1u);
+    EXPECT_FALSE(backendRemembersLogin()) << "a log-in from the command line is never kept";
     EXPECT_EQ(sym("OstrelLogin"), "pilot@example.com");
     EXPECT_EQ(sym("OstrelPassword"), "s3cret");
     EXPECT_EQ(pendingTexts(), std::vector<std::string>{"menucmd DoLogin"});

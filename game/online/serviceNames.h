@@ -1,0 +1,303 @@
+#pragma once
+// The services that the online services and the front end (the backend
+// log-in, the wallet and store, rooms, match making, the social panel, the
+// HUD and the account screens) use of the match, the players and the units,
+// and the game's stand-ins that they will replace, with the names under
+// which code calls them.
+//
+// The rule is the one of the other two tables (TavoEngine/core/
+// tavoServiceNames.h, game/match/serviceNames.h): an operation has one
+// name, the one its owning module gives it, and every caller uses that
+// name (no forwarding aliases, no second copies of a value). Names the
+// engine owns (console, symbols, strings, clocks, files, graphics, input,
+// menus, the network layer) are rows of the engine table's section "The
+// online services and the front end". Each line here is
+//
+//   name a caller may look for        what to call        where it lives
+//                                                          [engine route]
+//
+// Lines marked "=" name the service exactly as the caller knows it. Paths
+// are relative to the source root. The engine never includes a game header;
+// the bracket says how engine code reaches a game service:
+//   [slot N]      a slot of the game object (core/tavoGameApp.h,
+//                 `getGameApp()`), N its number; "after" = declared after
+//                 the numbered slots
+//   [command]     a console command the game registers (a console line)
+//   [ILobbyState] the lobby state the game installs (core/tavoLobbyState.h);
+//                 likewise [IStartupServices] (app/tavoStartupServices.h),
+//                 [IInstallation] (core/tavoInstallation.h) and
+//                 [IAccountHandover] (core/tavoAccountHandover.h)
+//   [game]        game callers only
+//
+// The last sections list the stand-ins that earlier code put in place of
+// the online services and the front end, each with the name its owner
+// gives it and the work order that replaces it (the owner replaces the
+// stand-in, it does not wrap it, and renames its callers; until then the
+// stand-in's name is the one to call). None reports success that did not
+// happen: a stand-in records the call, keeps the value it was given, or
+// answers "not done".
+//
+// ---------------------------------------------------------------------------
+// The game object (game/match/gameApp.h; its slots are declared in
+// TavoEngine/core/tavoGameApp.h)
+//
+//   CGameApp                            =  (one instance, theGameApp())  game/match/gameApp.h   [getGameApp]
+//   CGameApp::CheckPlayerState (check)  HudConditionHolds (kind) with an `EPlayerCheck`
+//                                                                      menus/tavoPlayerCheck.h   [slot 93]
+//   CGameApp::ClearPricesReceived, OnPricesReceived
+//                                       =  (the store's answers complete them: E82)
+//                                                                      game/match/gameApp.h   [slots 108, 107]
+//   CGameApp::CollectionScrollUpdate    =                              game/match/gameApp.h   [slot 106]
+//   CGameApp::DrawFunction (name, x, y, args)
+//                                       the menus' game draw function (setMenuGameDrawFunction,
+//                                       menus/tavoMenuItemDraw.h) for named draws;
+//                                       DrawMinimap for the minimap    game/match/gameApp.h   [slot 31]
+//   CGameApp::FireTrigger               =                              game/match/gameApp.h   [slot 90]
+//   CGameApp::GetPlayerCraftPosition    =                              game/match/gameApp.h   [slot 61]
+//   CGameApp::GetSyncChecksum           ComputeSyncChecksum            game/match/gameApp.h   [slot 47]
+//   CGameApp::LoadData                  =  (collectionSymbolsReset, refreshSocialLists,
+//                                       the "messages" request are its steps)   game/match/gameApp.h   [slot 8]
+//   CGameApp::LoadMap                   the map loader (loadMapFile) behind
+//                                       LoadMapWithOptions / UpdatePendingMapLoad; the
+//                                       load resets the lockstep with netMatchReset
+//                                                                      game/match/mapLoad.h   [slots 17, 16]
+//   CGameApp::OpenNamedLink             =  (openChatReference; the party and game links
+//                                       post with backendPost)         game/match/chatServices.h   [slot 101]
+//   CGameApp::QueryPosition             ResolveHudAnchor               game/match/gameApp.h   [slot 63]
+//   CGameApp::SendLobbyChat             =  built: the mask-word check (chatHasMaskWord,
+//                                       kProfanityLine), then backendQueueChat on "mm"
+//                                                                      game/match/chatServices.h   [slot after]
+//   CGameApp::SetDefaultLoadout         OnWalletUpdated (the equipped item and the eight
+//                                       army slots against what is owned, the store
+//                                       tiles, "Customize", "collection scrollUpdate
+//                                       paged"); the wallet's "unlockItemsDone" runs it
+//                                                                      game/match/gameApp.h   [slot 103]
+//   CGameApp::SpectatorPlaybackReady    =  built: a match is being played and not over
+//                                                                      game/match/gameApp.h   [slot after]
+//   CGameApp::UpdateRoomRestrictions    CheckRoomRestrictions          game/match/gameApp.h   [slot 111]
+//   CGameApp::ValidateCondition         CheckGameValidation            game/match/gameValidation.h   [slot 70]
+//   the game-data notification          OnGameDataUpdated              game/match/gameApp.h   [slot 97]
+//   the FAQ and patch-notes notifications   OnFaqDownloaded, OnPatchNotesDownloaded (empty)
+//                                                                      core/tavoGameApp.h   [slots 98, 99]
+//   the active-game and in-game tests   IsMatchRunning, IsInGame       game/match/gameApp.h   [slots 83, 80]
+//   the match-in-progress test          IsMatchRunning                 game/match/gameApp.h   [slot 83]
+//   the tutorial test                   IsTutorial                     game/match/gameApp.h   [slot 81]
+//   the queries: match active, running, menu scene, over
+//                                       IsInMatch, IsMatchRunning, IsInMenuMap, IsMatchOver
+//                                                                      game/match/gameApp.h   [slots 82, 83, 79, 25]
+//   inSessionMasterMenu (the game's answer)   InSessionMasterMenu     game/match/gameApp.h   [slot 95]
+//   the chat ignore services            IsIgnoredSender, IsChatFromIgnored
+//                                       (isIgnoredName, ignoredNameOccursIn)   game/match/gameApp.h   [slots 104, 105]
+//   the chat-enabled flag               SEngineAppOptions::chatEnabled ("/nochat")
+//                                                                      core/tavoCommandLine.h
+//   the filtered word list              GetChatMaskWords               game/match/gameApp.h   [slot 21]
+//   the per-craft loadout reader, writer   ReadLoadoutJson, WriteLoadoutsJson
+//                                       (readLoadoutJson, writeAllLoadoutsJson)   game/match/gameApp.h   [slots 113, 114]
+//   the player screen position          GetPlayerCraftScreenPos        game/match/gameApp.h   [slot 62]
+//   the command line's log-in name and password   held by autoLoginSetCredentials
+//                                       (never on the game object)     game/online/autoLogin.h   [IAccountHandover]
+//   CGameApp::ClearStoredLogin          autoLoginTake (hands the held "/login" copies
+//                                       over once and wipes them)      game/online/autoLogin.h   [game]
+//   the typed slash commands            HandleChatCommand              game/match/chatServices.h   [slot 109]
+//
+// ---------------------------------------------------------------------------
+// The match and the game command (game/match)
+//
+//   camera (command), its scroll and team mode flags   = ("camera"; spectatorCamera
+//                                       .manualCamera, .teamCamera)    game/match/spectatorCamera.h,
+//                                                                      matchState.h   [command]
+//   CChallengeInfo, StarsForTime, NextStarTime
+//                                       SChallengeInfo (challengeInfo) game/match/matchState.h   [game]
+//   CCollectionCommand (registration)   the "collection" command object   game/frontend/collectionCommand.cpp   [command]
+//   CCustomizeCommand (registration)    =  ("customize")               game/frontend/frontEndCommands.h   [command]
+//   CPlayerCommand, InitAtValue         =                              game/match/playerCommand.h   [game]
+//   CVarnCommand::Dispatch ("varn")     CVarnCommand::Execute          game/match/varnCommand.h   [command]
+//     "p", "roomUpdate"                 = (serverPingAverageAdd, serverPingAverageReset,
+//                                       publishPilotItemSyms: stand-ins below)
+//     "reqUpsellState"                  = (upsellMinLevel, upsellChance: stand-ins below)
+//     "setDPromo", "addDPromo"          = (CVarnCommand::dynamicPromos)
+//     "autoLogin"                       = (autoLoginTake, backendResetLogin)
+//     "setChallengeInfo", "creditsIncomeMod", "toggleRightClickUnitOps",
+//       "toggleDefaultTC", "pushFetchedGameResults", "addEvent"   =
+//   defaultTeamChat                     matchToggles.defaultTeamColors ("varn toggleDefaultTC";
+//                                       the net command reads it)      game/match/matchState.h
+//   doubleSpeedGame                     doubleRewards                  game/player/playerRecord.h
+//   extraIncomePerSecond                creditsIncomeMod               game/match/matchState.h
+//   fogIsVisible, fogSampleToImage      =                              game/match/fog.h
+//   formatCurrency                      =                              game/match/gameValidation.h
+//   gameMode                            GameMode                       game/match/matchState.h
+//   gameModeName, currentMapName, survivalWave, replayHeaderPending
+//                                       =                              game/match/mapLoad.h, gameValidation.h,
+//                                                                      replayStream.h
+//   isPreGameTimerRunning               =                              game/match/matchClock.h
+//   mapExtents                          the minimap's extents (setMinimapExtents; stand-in
+//                                       below)                         game/frontend/hudServices.h
+//   matchFrameCounter                   stepCounter (ticks since the session start)
+//                                                                      core/tavoClock.h
+//   netModeFlags, the right-click option   coopMode, ctfMode, pveMode;
+//                                       matchToggles.rightClickOrders  game/match/matchState.h
+//   replayIsPlaying, replayIsPlayingNetGame, replaySerialize, replaySetScramble
+//                                       =                              game/match/replayStream.h
+//   selectionRingState                  = (SSelectionRingState)        game/player/player.h
+//   setLocalPlayerSyms                  =                              game/match/mapLoad.h
+//   setMatchActive and the match flags  = ; inGame, inRealMatch, matchOver, preGameSeconds
+//                                                                      game/player/playerMatch.h, game/match/matchState.h
+//   watchedPlayer, currentQuarter       = (setWatchedPlayer)           game/match/matchState.h, matchClock.h
+//   reportMatchInProgress, reportMatchPlayed
+//                                       the session's statistics lines (world/tavoSession.cpp,
+//                                       through backendPutStats)       TavoEngine/world/tavoSession.h
+//
+// ---------------------------------------------------------------------------
+// Players and crafts (game/player)
+//
+//   announceDesync, clearArmySaleSymbols, publishPreGameTimer, playNamedSoundAt
+//                                       =                              game/player/playerHudServices.h
+//   CBuildEntry (PublishTimer)          =                              game/player/player.h
+//   clearBuildTabMenus                  =                              game/player/playerHudServices.h
+//   countScoringOutposts, countTeamOutposts, countTeamScoringOutposts   =   game/player/player.h
+//   CPlayer and its operations (AddCredits, AwardStatAtCraft, CanLevelAbility,
+//     CommandAtPoint, EnemyMinusAllyCount, GetAllies, Count*Stat(s),
+//     HasGuardianInArmy, IsActiveInMatch, LoadVarnDef, MaxGuardians,
+//     PublishMaxGuardians, MaxHull, MaxFuel, SubmitCommand, TeamColor,
+//     TeamSharedBlock, TeamUnitCount, CommandPointCap)   =             game/player/player.h
+//   playerAt, playerExists, playerTeam  =                              game/player/player.h
+//   CPlayerCosmetics, AddSlot           =                              game/player/playerCosmetics.h
+//   CPlayerInput (Update, SetChanged, PollPadSticks, SetAimStick, Inject*,
+//     AnyMoveOrBuildHeld)               =                              game/player/playerInput.h
+//   CPlayerRecord (CountStat, CountStatN, ToJson, LevelValue), statCounterByName,
+//     statCounterName                   =                              game/player/playerRecord.h
+//   CVarnDef                            =                              game/player/varnDef.h
+//   CVarnTitan, IsCarrying              =                              game/player/varnTitan.h
+//   dropPlayersWithoutCraft             =                              game/player/playerMatch.h
+//   floatingNumberOptions               the "varn" command's GamePlayUpdate (CVarnCommand)
+//                                       and the floating texts' channels   game/match/varnCommand.h,
+//                                                                      gfx/tavoFloatingText.h
+//   raiseUnlockCounter                  =                              game/player/playerStatRules.h
+//   readLoadoutJson, writeAllLoadoutsJson   =                          game/player/loadout.h   [slots 113, 114]
+//   registerPlayerNetHandlers           =                              game/player/playerNet.h   [IStartupServices]
+//
+// ---------------------------------------------------------------------------
+// Units, structures and the catalogues (game/units)
+//
+//   CFortress (fields), fortressOfTeam  =                              game/units/fortress.h
+//   fortressList, outpostList           fortressCount / fortressAt, outpostCount / outpostAt
+//                                                                      game/units/fortress.h, outpost.h
+//   COutpost::IsBlinkingUnderAttack     =                              game/units/outpost.h
+//   CPhysObj::TakeDamage                =                              TavoEngine/world/tavoPhysObj.h
+//   createWorldObject                   =                              game/units/objectFactory.h
+//   CUnitTypeInfo (GetCost, GetBuildTime, GetSaleCost), unitTypeByIndex,
+//     unitTypeByName, unitTypeTableLoaded   =                          game/units/unitTypeInfo.h
+//   unitTypeIdOf, unitTypeIdByName      unitTypeIdByName (-1 when none)   game/units/unitTypeInfo.h
+//   unitTypesOfCategory                 collectUnitTypesOfCategory     game/units/unitTypeInfo.h
+//   CUnit (fields)                      =                              game/units/unit.h
+//   unitList, playerUnitLists           unitListSize / unitListAt, flierListSize /
+//                                       flierListAt (per slot)         game/units/unitLists.h
+//   orderName                           =                              game/units/unitOrders.h
+//   CUnlockInfo and its tests (HasUSuffix, IsPet, ...), SetCustomUnlockSymbols,
+//     unlockIsOffered, unlockShopState  =                              game/units/catalogueItem.h
+//   unlockRequirementText               CUnlockInfo::RequirementText   game/units/catalogueItem.h
+//   CUnlockInfo::RunExecScripts, collectUnlocksOfKind, findUnequippedUnlock,
+//     nthOwnedUnlockOfKind, unlockByNameAndKind, unlockCatalogueLoaded,
+//     unlockOfKindByName                =                              game/units/unlockCatalogue.h
+//   nthUnitTypeOutside, loadoutSummary  not landed: the collection and customisation
+//                                       screens build them (E93, E94) game/units
+//
+// ---------------------------------------------------------------------------
+// Built with this table
+//
+//   CConsoleArgs::ArgInt64              =  (signed decimal, saturating at both limits)
+//                                                                      TavoEngine/core/tavoConsoleArgs.h
+//   engineClock                         clockFrameTime (the frame clock: one step added per
+//                                       drawn frame, reset with the clocks)   TavoEngine/core/tavoClock.h
+//   CGameApp::SpectatorPlaybackReady, CGameApp::SendLobbyChat   (above)
+//   backendSetRemember                  =  stand-in: keeps the choice in memory, stores
+//                                       nothing (backendRemembersLogin reads it): E79
+//                                                                      game/online/backendLogin.h   [game]
+//   applyPendingTeamColor, notifySpectatorDisconnect
+//                                       =  (savePendingTeamColor keeps the colour the
+//                                       player list saves): E92; "net disconnect" calls
+//                                       both (E75)                     game/frontend/lobbyCommands.h   [ILobbyState]
+//   SetDefaultLoadout                   OnWalletUpdated (above; E82's wallet runs it)
+//
+// ---------------------------------------------------------------------------
+// Stand-ins of the online services (game/online), with the order that
+// replaces each
+//
+//   onlineServices.h:
+//     oauthServerStart                  =: E79                                       [IStartupServices]
+//     backendPost (endpoint, completion, user, format, ...)   =: E78 (E80 puts the
+//                                       endpoint wrappers, such as the party and game
+//                                       links, beside it)
+//     roomListClear                     roomsClear: E87
+//     selfInstallAndUnpack              patchStartup: E95b                            [IInstallation]
+//     requestVersionFile                patchStartVersionQuery: E95b                  [IStartupServices]
+//     startPatchCheck                   patchStartDownloads: E95b                     [slot 7]
+//     finishPatchCheck                  =: E95b
+//     releaseChannel, releaseChannelName   patchChannel, patchChannelName: E95b
+//   selfInstall.h: relaunchFromAppData  patchRestartFromInstall: E95b                 [IInstallation]
+//   patcher.h: patcherRelaunch          patchReplaceProgram: E95b                     [IInstallation]
+//              patcherDelete            patchDeleteTemporary: E95b                    [IInstallation]
+//              patcherMayTouch          = (stays)
+//   uninstall.h: uninstall              patchUninstall: E95b                          [IInstallation]
+//   backendStats.h: backendPutStats     =: E78
+//   crashUpload.h: uploadCrashDump, deleteCrashDump   =: E79
+//   storedTicket.h: setStoredTicket     backendSetAuthToken: E79                      [IAccountHandover]
+//   autoLogin.h: autoLoginSetCredentials, autoLoginTake   =: E79                     [IAccountHandover]
+//   wallet.h (store state, items, bundles, VIP): E81
+//   presence.h: isKudosBoostActive, isXpBoostActive, setBoostsActive: E81;
+//               sendPresenceState: E85; friendsListContains → isFriend: E85
+//   quests.h: questState                =: E90
+//   matching.h (inMatchmakingGroup, matchingIsQueued)   =: E86                       [ILobbyState]
+//   accountServices.h: isIgnoredName → socialIsIgnored, ignoredNameOccursIn →
+//                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists,
+//                      openFriendDialog → showFriendDialog: E85;
+//                      registerBackendErrorHandlers: E92; localPlayerLevel: E90;
+//                      playerElo: E86
+//   downloadedGameData.h                the text kept by the server game data: E76
+//   lobby.h (the "steam joinlobby" line does nothing)   = (stays)                   [IAccountHandover]
+//   backendLogin.h: backendSetRemember  =: E79
+//
+// ---------------------------------------------------------------------------
+// Stand-ins of the front end (game/frontend), with the order that replaces
+// each
+//
+//   hudServices.h:
+//     hudOverlaysDraw                   hudOverlayPass: E89
+//     minimapDraw                       =: E89
+//     minimapProject                    minimapWorldToMap: E89
+//     minimapToWorld                    minimapMapToWorld: E89
+//     setMinimapExtents                 =: E89
+//     spectatorKeysUpdate, hudSelectForPlayer, hudSwitchMenu   =: E88
+//     inSessionMasterMenu, inLobbyMatchMenu, isConnectionSlow, updateStoreTileSyms   =: E92
+//     persistenceInit, settingsInit     =: E90
+//     collectionSymbolsReset            collectionInitSyms: E94
+//     kReferenceScreenWidth, kReferenceScreenHeight   the canvas of the menus
+//                                       (gameUi().canvasWidth, canvasHeight): E89
+//   matchHud.h: lobbyFrameUpdate, menuEntered   =: E92
+//   varnFrontEndServices.h:
+//     drawSelectRingDrop                mouseSteerAndDropRing: E88
+//     hudPublishPlayerList              =: E88
+//     eventFeedAdd, eventFeedClear      =: E89
+//     persistenceClear, persistenceLvlProgress, updateXp, resultsPushFetched   =: E90
+//     serverPingAverageAdd, serverPingAverageReset   serverAggrPingAdd, serverAggrPingReset: E86
+//     matchingSendLoadout               publishLocalSetup: E86
+//     socialInviteFriend                =: E85
+//     diamondOfferCount, diamondOfferAmount, diamondOfferPrice, setDiamondOffers   the
+//                                       wallet's diamond offers: E81
+//     upsellMinLevel, upsellChance, setUpsellSettings   the server tuning rows 25, 26: E76
+//     setStoreBundles and the recorded CVarnCommand store operations   =: E91
+//     the presets, the launch history, the statistics   =: E92
+//     menuTrackerEnter, menuTrackerLeave   menuEntered, menuLeft: E92
+//     setDowntime                       =: E92
+//     publishPilotItemSyms              =: E93
+//     backendResetLogin                 backendSetRemember (false): E79
+//     declareMenuItem, findMenuItem, setMenuItemEnabled, menuItemEnabled,
+//       menuRefreshFilterName (filter)  the menus' own (findMenuItemByName,
+//                                       menuRefreshFilterName (pattern, flags)): E92
+//   lobbyCommands.h: lobbyCommandsAllowed, setLobbyCommandsAllowed,
+//     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   =: E92   [ILobbyState]
+//   frontEndCommands.h: "varnMenus" E91, "gamelog" E90, "social" E85,
+//     "customize" E93, "quests" E90     (CVarnMenusCommand, CGamelogCommand,
+//                                       CSocialCommand, CCustomizeCommand, CQuestsCommand)   [command]
+//   collectionCommand.cpp ("collection")   =: E94                                    [command]
+//   contentLookup.h: contentLookupEx    =: E94
