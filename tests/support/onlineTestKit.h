@@ -45,6 +45,7 @@
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
+#include "game/online/accountServices.h"
 #include "game/online/netSettings.h"
 #include "game/online/wallet.h"
 #include "game/units/unlockCatalogue.h"
@@ -261,7 +262,10 @@ constexpr const char* kMissingRequirement = "KitNeverOwned";
 // An unlock record named "Kit<kind>_<state>" of the kind, with the wallet
 // set up so that its shop state is `state`. Call `walletReset()` before a
 // set of records; the records are the test's own (not in the catalogue).
+// Without account data yet (level -1) the account is given level 1, so
+// that a record without requirements is available.
 inline CUnlockInfo catalogueRecord(int kind, ShopState state) {
+    if (localPlayerLevel() < 0) setLocalPlayerLevel(1);
     CUnlockInfo item;
     item.ResetAs(("Kit" + std::to_string(kind) + "_" + std::to_string(static_cast<int>(state))).c_str());
     item.kind = kind;
@@ -290,7 +294,9 @@ inline CUnlockInfo catalogueRecord(int kind, ShopState state) {
     return item;
 }
 
-// One record of every kind 0-16 in the state.
+// One record of every kind 0-16 in the state. The wallet names one last
+// dropped item only, so of last-drop records only the one built last is in
+// that state; build them one at a time (`catalogueRecord`) to look at each.
 inline std::vector<CUnlockInfo> catalogueRecordsInState(ShopState state) {
     std::vector<CUnlockInfo> items;
     for (int kind = 0; kind <= 16; ++kind) items.push_back(catalogueRecord(kind, state));
