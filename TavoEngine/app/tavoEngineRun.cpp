@@ -78,6 +78,7 @@ int engineRun(int argc, const char* const* argv) {
 
     // Program entry.
     registryWrite(kRegistryKey, "Exe", program.c_str(), 0);
+    startupServices().ReadSettings();
     startupServices().StartLoginServer();
 
     // Engine start.

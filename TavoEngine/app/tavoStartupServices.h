@@ -1,10 +1,13 @@
 #pragma once
 // The game's parts of the program's start-up.
 //
-// The start-up sequence (tavoEngineRun.h) is the engine's, but four of its
+// The start-up sequence (tavoEngineRun.h) is the engine's, but five of its
 // steps do game work the engine cannot see. The game installs them here at
 // start-up (before `engineRun`); each runs once, at its place:
 //
+//   ReadSettings             program entry, first: the deployment settings
+//                            (where the online services are), which the
+//                            next step and the network start-up use
 //   StartLoginServer         program entry: the browser log-in's local web
 //                            server
 //   PrepareGameTables        engine start: the game's static tables (units)
@@ -21,6 +24,7 @@
 class IStartupServices {
 public:
     virtual ~IStartupServices() = default;
+    virtual void ReadSettings()            {}
     virtual void StartLoginServer()        {}
     virtual void PrepareGameTables()       {}
     virtual void RegisterMessageHandlers() {}

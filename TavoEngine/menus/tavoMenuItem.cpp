@@ -408,9 +408,9 @@ CMenuItem::~CMenuItem() {
     }
     setCurrentBinding(0);
     for (const std::string& line : unloadQueueLines)
-        consoleQueue(line.c_str(), 0.0f, nullptr, 0);
+        consoleQueue(line.c_str(), 0.0f, nullptr, 0, unloadOrigin);
     for (const std::string& line : unloadRunLines)
-        consoleExecute(line.c_str());
+        consoleExecute(line.c_str(), nullptr, unloadOrigin);
 }
 
 void CMenuItem::CollectByName(const char* name, std::vector<CMenuItem*>& out) {
@@ -434,7 +434,7 @@ void CMenuItem::RunCreateCommands() {
     for (const std::string& value : readValues(record, "CommandOnCreate")) {
         const std::string line = ExpandCommandText(value);
         if (!line.empty())
-            consoleExecute(line.c_str());
+            consoleExecute(line.c_str(), nullptr, consoleCurrentOrigin());
     }
 }
 
@@ -954,7 +954,7 @@ bool CMenuItem::AddChildFromLine(const char* line, int32_t depth) {
     if (args.tokenCount == 0)
         return false;
     if (args.ArgIs(0, "/cmd")) {
-        consoleExecute(args.GetRestFrom(1).c_str());
+        consoleExecute(args.GetRestFrom(1).c_str(), nullptr, consoleCurrentOrigin());
         return false;
     }
     if (args.tokenCount < 3)

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/util/tavoConsoleOrigin.h"
 
 class CAnimScript;
 class CConsoleArgs;
@@ -277,6 +278,9 @@ public:
     std::vector<std::string> CommandFocusSpecial, CommandOnMouseDrag, CommandCancel;
     std::vector<std::string> CommandGetFocus, CommandActivateToolTip, CommandLoseFocus;
     std::vector<std::string> unloadQueueLines, unloadRunLines;
+    // The origin the unload lines run under: the least trusted origin of
+    // the lines that loaded or unloaded the menu (tavoConsoleOrigin.h).
+    ConsoleOrigin            unloadOrigin = ConsoleOrigin::local;
     std::vector<std::string> CommandFocusUp, CommandFocusDown, CommandFocusLeft, CommandFocusRight;
 
     // --- Children and sub-items

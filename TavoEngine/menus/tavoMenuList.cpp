@@ -90,6 +90,15 @@ void insertRoot(CMenuItem* root) {
     list.insert(at, root);
 }
 
+// A menu loaded or unloaded by a line of a remote origin runs its unload
+// lines under that origin, whenever the unload happens (at once, after a
+// fade-out, or once the list is no longer busy).
+void markUnloadOrigin(CMenuItem* root) {
+    const ConsoleOrigin origin = consoleCurrentOrigin();
+    if (consoleOriginIsRemote(origin))
+        root->unloadOrigin = origin;
+}
+
 // Removes the entries the test selects and destroys them. An entry is
 // taken out of the list before it is destroyed, so unload lines that run
 // during the destruction see the list without it.
@@ -103,6 +112,7 @@ void removeRoots(Test selects) {
             continue;
         }
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        markUnloadOrigin(root);
         if (g_busy > 0) {
             g_parked.push_back(root);
             continue;
@@ -186,7 +196,7 @@ bool readMoBlock(CScriptFile& file, MenuFileLoad& load) {
             hasRotation = true;
             rotation    = line.ArgFloat(1);
         } else if (line.ArgIs(0, "cmd") && line.HasArgs(2)) {
-            consoleExecute(line.Arg(1));
+            consoleExecute(line.Arg(1), nullptr, consoleCurrentOrigin());
         } else if (line.ArgIs(0, "rename") && line.HasArgs(2)) {
             hasRename = true;
             rename    = line.Arg(1);
@@ -237,9 +247,9 @@ bool readMenuFile(CScriptFile& file, MenuFileLoad& load) {
             readLines(file, lines);
             for (const std::string& text : lines) {
                 if (run)
-                    consoleExecute(text.c_str());
+                    consoleExecute(text.c_str(), nullptr, consoleCurrentOrigin());
                 else
-                    consoleQueue(text.c_str(), 0.0f);
+                    consoleQueue(text.c_str(), 0.0f, nullptr, 0, consoleCurrentOrigin());
             }
         } else if (line.ArgIs(0, "onunload") && line.EndsWithOpenBrace()) {
             readLines(file, load.unloadLines);
@@ -256,7 +266,7 @@ bool readMenuFile(CScriptFile& file, MenuFileLoad& load) {
                     continue;
                 if (file.args.ArgIs(0, "#abort#"))
                     return false;
-                consoleQueue(lineText(file.args).c_str(), 0.0f);
+                consoleQueue(lineText(file.args).c_str(), 0.0f, nullptr, 0, consoleCurrentOrigin());
             }
         } else if (line.ArgIs(0, "blockLoadOnConsoleSym") && line.NumArgsIs(2)) {
             const char* value = symGetPtr(line.Arg(1));
@@ -328,6 +338,7 @@ void loadMenu(const char* fileName, float fadeInSeconds) {
                                       load.unloadLines.end());
         root->unloadRunLines.insert(root->unloadRunLines.end(), load.unloadRunLines.begin(),
                                     load.unloadRunLines.end());
+        markUnloadOrigin(root);
         return;
     }
 }
@@ -340,8 +351,10 @@ void unloadMenu(const char* fileName) {
 void fadeOutMenu(const char* fileName, float seconds) {
     const std::string composed = composedName(fileName, 63);
     for (CMenuItem* root : roots())
-        if (sameFile(root, composed))
+        if (sameFile(root, composed)) {
+            markUnloadOrigin(root);
             setFadeOutTree(root, seconds);
+        }
     raiseUiIgnoreInputTime(seconds);
 }
 

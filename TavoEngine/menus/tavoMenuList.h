@@ -47,6 +47,13 @@
 // file go to the first new root whose `NeverUnload` is off; with no such
 // root, or when the load is ended early, they are dropped.
 //
+// Origins (util/tavoConsoleOrigin.h): the lines a file runs or queues while
+// it loads ("cmd" lines, load blocks, state blocks, items' create commands)
+// take the origin of the line that loads it, and a root loaded or unloaded
+// by a line of a remote origin runs its unload lines under that origin,
+// whenever the unload happens. A menu a peer reaches is no more trusted
+// than the peer's line: each of its lines passes the same allow-list.
+//
 //   loadMenu(name, fade-in)    reads "data/menus/<name>"; a missing file or
 //                              a refused name (absolute, "..", control
 //                              characters) does nothing. Every file opened

@@ -1,5 +1,6 @@
 #include "TavoEngine/net/tavoNetPump.h"
 
+#include "TavoEngine/net/tavoNetEndpoints.h"
 #include "TavoEngine/net/tavoNetMessages.h"
 
 namespace {
@@ -45,6 +46,8 @@ const CServerTuning& serverTuning() {
 
 void netStateReset() {
     ++g_pump.log.resets;
+    netTakeEndpoints();
+    g_pump.log.backendHostAtReset = netBackendHost();
     g_pump.overran = false;
     g_pump.lag     = 0;
     g_pump.lagB    = 0;

@@ -34,6 +34,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <string>
 
 struct CServerTuning {
     int     frameBudgetDivisor = 30;
@@ -69,7 +70,8 @@ int                  netFrameLag();
 int                  netFrameLagB();
 const CServerTuning& serverTuning();
 
-void                 netStateReset();      // start-up: resets the client state
+void                 netStateReset();      // start-up: resets the client state and takes
+                                           // its addresses (net/tavoNetEndpoints.h)
 void                 netLeaveGame();       // shutdown: leave message, socket layer down
 
 // What the stand-in was asked.
@@ -79,6 +81,7 @@ struct CNetPumpLog {
     bool     lastDue       = false;
     int      resets        = 0;
     int      leaves        = 0;
+    std::string backendHostAtReset;   // the backend host the last start-up took
 };
 const CNetPumpLog&   netPumpLog();
 

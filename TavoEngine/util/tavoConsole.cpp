@@ -71,8 +71,10 @@ void addEntry(uint32_t nameHash, const CConsoleEntry& entry) {
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == ','; }
 
 // Expands one token. True with the replacement in value when the token is
-// replaced; false when it is kept as it is.
-bool expandToken(const char* token, bool queueMode, bool remote, std::string& value) {
+// replaced; false when it is kept as it is. oneToken is set when the value
+// is (or holds) a peer's value, which is written as one token.
+bool expandToken(const char* token, bool queueMode, bool remote, std::string& value, bool& oneToken) {
+    oneToken = false;
     const char lead = token[0];
     if (lead != '$' && lead != '#') return false;
     const bool doubled = (token[1] == lead);
@@ -82,12 +84,16 @@ bool expandToken(const char* token, bool queueMode, bool remote, std::string& va
     std::string rest(token + (doubled ? 2 : 1));
     // symExpand changes only a text that begins with '$' or holds a pair of
     // '@' or '&'; most names have neither.
-    if (rest[0] == '$' || rest.find_first_of("@&") != std::string::npos) symExpand(rest, false);
+    if (rest[0] == '$' || rest.find_first_of("@&") != std::string::npos) symExpand(rest, false, &oneToken);
     if (lead == '#') {
         value.swap(rest);
         return true;
     }
-    return symGet(rest.c_str(), value);
+    if (!symGet(rest.c_str(), value)) return false;
+    // A secret never goes into a line, whatever its origin.
+    if (symIsSecret(rest.c_str())) value = kSymMask;
+    if (symIsOneToken(rest.c_str())) oneToken = true;
+    return true;
 }
 
 void invoke(const CConsoleEntry& entry, CConsoleArgs& args, CBaseObject* target) {
@@ -279,9 +285,10 @@ void consoleExpandLine(const char* bytes, size_t count, ConsoleExpansion& out, b
         if (i > 0) line += ' ';
         const char* token = args.Arg(i);
         // The command word of a remote line is never substituted.
-        if (!(remote && i == 0) && expandToken(token, queueMode, remote, value)) {
-            if (remote) consoleAppendToken(line, value.data(), value.size());
-            else        line += value;
+        bool oneToken = false;
+        if (!(remote && i == 0) && expandToken(token, queueMode, remote, value, oneToken)) {
+            if (remote || oneToken) consoleAppendToken(line, value.data(), value.size());
+            else                    line += value;
         } else {
             consoleAppendToken(line, token, std::strlen(token));
         }

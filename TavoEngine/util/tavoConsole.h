@@ -50,7 +50,10 @@
 // The rebuilt line joins tokens with single blanks; a token that was not
 // replaced is written with `consoleAppendToken`, so it comes back as the
 // same token; a replaced value of a local line is written verbatim (it may
-// hold several words on purpose). For a remote line the command word is
+// hold several words on purpose), except a peer's value (a symbol stored
+// with `symSetPeerValue`, tavoSymbol.h), which is written with
+// `consoleAppendToken` as exactly one token. A secret symbol expands to
+// kSymMask in a line of any origin. For a remote line the command word is
 // never expanded, doubled forms expand like single ones (a remote line is
 // expanded once only), and every substituted value is written with
 // `consoleAppendToken`: it stays exactly one token, whatever it holds.

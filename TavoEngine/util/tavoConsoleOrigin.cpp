@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <iterator>
 
 #include "TavoEngine/core/tavoConsoleArgs.h"
@@ -22,9 +23,14 @@ const ConsoleAllowList kEmptyList = {nullptr, 0};
 const char* const kGameMsgChat[] = {"chat", "achat", "tchat", "wchat", "schat", "syschat",
                                     "gchat", "fchat", "pchat", "log", nullptr};
 
+// Symbols: the backend sets symbols (the sym command itself runs no other
+// sub-command of a remote line and never writes a protected name).
+const char* const kSymSets[] = {"set", "setNSet", "initNSet", nullptr};
+
 const ConsoleAllowRule kBackendRules[] = {
     {"gamemsg", kGameMsgChat},
     {"gmnr", kGameMsgChat},
+    {"sym", kSymSets},
 };
 const ConsoleAllowRule kGameServerRules[] = {
     {"gamemsg", kGameMsgChat},
@@ -70,6 +76,30 @@ const ConsoleAllowList& consoleAllowList(ConsoleOrigin origin) {
     return kEmptyList;
 }
 
+namespace {
+
+// The word of the line a rule's list is compared with, and whether list
+// entries are menu names. A menu command names its menu in token 1, or in
+// token 2 after "Singleton"; a menu name and its ".txt" file are one menu.
+const char* listedWord(const char* command, const CConsoleArgs& line, bool& menuName) {
+    menuName = strcasecmp(command, "loadmenu") == 0 || strcasecmp(command, "clearmenu") == 0;
+    if (menuName && strcasecmp(command, "loadmenu") == 0 && line.ArgIs(1, "Singleton")) return line.Arg(2);
+    return line.Arg(1);
+}
+
+size_t menuNameLength(const char* name) {
+    const size_t n = std::strlen(name);
+    return (n > 4 && strcasecmp(name + n - 4, ".txt") == 0) ? n - 4 : n;
+}
+
+bool sameWord(const char* listed, const char* word, bool menuName) {
+    if (!menuName) return strcasecmp(listed, word) == 0;
+    const size_t a = menuNameLength(listed);
+    return a == menuNameLength(word) && strncasecmp(listed, word, a) == 0;
+}
+
+}  // namespace
+
 bool consoleAllowListPermits(const ConsoleAllowList& list, const CConsoleArgs& line) {
     const char* word = skipBar(line.Arg(0));
     if (word == nullptr || word[0] == '\0') return false;
@@ -77,10 +107,11 @@ bool consoleAllowListPermits(const ConsoleAllowList& list, const CConsoleArgs& l
         const ConsoleAllowRule& rule = list.rules[i];
         if (rule.command == nullptr || strcasecmp(rule.command, word) != 0) continue;
         if (rule.subCommands == nullptr) return true;
-        const char* sub = line.Arg(1);
+        bool menuName = false;
+        const char* sub = listedWord(rule.command, line, menuName);
         if (sub == nullptr) continue;
         for (const char* const* s = rule.subCommands; *s != nullptr; ++s)
-            if (strcasecmp(*s, sub) == 0) return true;
+            if (sameWord(*s, sub, menuName)) return true;
     }
     return false;
 }

@@ -25,6 +25,16 @@
 //   - a remote line is symbol-expanded once at most, its command word is
 //     never expanded, and a substituted value always stays one token.
 //
+// Token-1 lists that name scripts and menus: a "menucmd" rule lists the
+// scripts a peer may run, "loadmenu" and "clearmenu" rules the menus it may
+// load or unload ("loadmenu Singleton <name>" is checked by its name; a
+// name with or without ".txt" is one menu; "clearmenu" without a name,
+// which unloads every menu, passes no list). The script or menu then runs
+// its lines under the remote origin (tavoMenuCmd.h, menus/tavoMenuList.h),
+// so each of them passes the same list. A "sym" rule is a list of "set",
+// "setNSet" and "initNSet" at most: the command runs no other sub-command
+// of a remote line and never writes a protected name (tavoSymbol.h).
+//
 // The allow-lists live in one table (tavoConsoleOrigin.cpp), one list per
 // remote origin, and are filled by the modules that give each peer its
 // legitimate vocabulary. Command and sub-command words compare without

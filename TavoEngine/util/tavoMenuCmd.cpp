@@ -1,6 +1,7 @@
 #include "TavoEngine/util/tavoMenuCmd.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -183,8 +184,12 @@ void runScript(const CMenuCmdScript& script, int slot) {
 
     if (gSelectBinding != nullptr) gSelectBinding(slot > 0 ? slot : localSlot());
 
+    // A script runs its lines under the origin of the line that ran it: one
+    // reached from a peer's line is no more trusted than that line, so each
+    // of its lines passes the same allow-list.
+    const ConsoleOrigin origin = consoleCurrentOrigin();
     for (const std::string& line : script.cmdLines)
-        consoleExecuteN(line.data(), line.size(), nullptr, ConsoleOrigin::local);
+        consoleExecuteN(line.data(), line.size(), nullptr, origin);
     if (script.rcmdLines.empty())
         return;
     // The queued lines wait for the next run of the queue; until it begins,
@@ -199,7 +204,7 @@ void runScript(const CMenuCmdScript& script, int slot) {
         queued.first->second = queueRun;
     }
     for (const std::string& line : script.rcmdLines)
-        consoleQueueN(line.size(), line.data(), 0.0f, nullptr, 0, ConsoleOrigin::local);
+        consoleQueueN(line.size(), line.data(), 0.0f, nullptr, 0, origin);
 }
 
 }  // namespace
@@ -305,10 +310,15 @@ public:
                 firstArg = 3;
             }
         }
+        // A peer's arguments are stored as peer values (tavoSymbol.h).
+        const bool remote = consoleOriginIsRemote(consoleCurrentOrigin());
         char name[32];
         for (int i = firstArg; i < args.tokenCount; ++i) {
             std::snprintf(name, sizeof(name), "_MArg%d_", i - firstArg + 1);
-            symSet(name, args.Arg(i));
+            if (remote)
+                symSetPeerValue(name, args.Arg(i), std::strlen(args.Arg(i)));
+            else
+                symSet(name, args.Arg(i));
         }
         runMenuCmdScript(args.Arg(1), slot);
     }

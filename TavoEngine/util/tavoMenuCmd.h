@@ -62,6 +62,13 @@
 // The arguments are stored in "_MArg1_", "_MArg2_", ... in order; higher
 // numbers from earlier runs keep their values.
 //
+// Origins: a script's lines run and are queued under the origin of the line
+// that ran it (tavoConsoleOrigin.h). A script reached from a remote line is
+// therefore no more trusted than that line: each of its lines must pass the
+// same allow-list, and the allow-list's "menucmd" rule names the scripts a
+// peer may run at all. A remote line's arguments are stored as peer values
+// (`symSetPeerValue`, tavoSymbol.h).
+//
 // Main thread only, like the rest of the console language.
 
 #include <cstdint>

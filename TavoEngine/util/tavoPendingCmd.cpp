@@ -237,6 +237,12 @@ void consoleQueueRaw(const char* line) {
     queueLine(line, std::strlen(line), 0.0f, nullptr, 0, ConsoleOrigin::backend, false, false);
 }
 
+void consoleQueueExpanded(const char* line, size_t length, float delay, CBaseObject* target,
+                          uint32_t flags, ConsoleOrigin origin) {
+    if (line == nullptr || length == 0) return;
+    queueLine(line, length, delay, target, flags, origin, false, true);
+}
+
 uint32_t consolePendingRunCount() { return state().runsBegun; }
 
 void consoleRunPending(float dt)       { runQueue(dt, false); }

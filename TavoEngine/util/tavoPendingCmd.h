@@ -35,7 +35,9 @@
 // its execution) and again when it runs. A remote line is expanded once
 // only: `consoleQueueN` with a remote origin expands it then and marks it,
 // so the run executes it as it is; `consoleQueueRaw` (lines pushed by the
-// backend) queues it unexpanded and the run gives it its one expansion.
+// backend) queues it unexpanded and the run gives it its one expansion;
+// `consoleQueueExpanded` queues a line that already had its expansion (of
+// any origin) and marks it, so it is never expanded.
 //
 // Records come from the pool "PendingConsoleCmd" (blocks of 128, never
 // returned); lines of up to 255 characters are kept inline, so queueing them
@@ -105,6 +107,15 @@ void consoleQueueN(size_t length, const char* line, float delay, CBaseObject* ta
 // A line pushed by the backend: delay 0, no target, flags 0, origin backend,
 // not expanded now (it gets its one expansion when it runs).
 void consoleQueueRaw(const char* line);
+// A line a command built from a remote line's text, already expanded (or
+// not to be expanded at all): it keeps the given origin, is never expanded,
+// and runs as it is, through that origin's allow-list. Commands queue
+// their deferred lines that carry peer text this way (a deferred "friends"
+// line, a wallet line naming the backend's item) with
+// `consoleCurrentOrigin()`; the program's fixed lines without peer text
+// keep the local origin through `consoleQueue`.
+void consoleQueueExpanded(const char* line, size_t length, float delay, CBaseObject* target,
+                          uint32_t flags, ConsoleOrigin origin);
 
 // Runs.
 void consoleRunPending(float dt);         // once at the end of every game tick

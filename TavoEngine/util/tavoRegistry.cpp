@@ -62,7 +62,7 @@ std::string& clipboardText() {
 
 struct BrowserState {
     ProcessArgv command;     // empty until first use or set
-    std::string storeSite;   // "" = kDefaultStoreSite
+    std::string storeSite;   // "" = none
 };
 
 BrowserState& browser() {
@@ -186,8 +186,10 @@ bool openPurchasePage(const char* address) {
 }
 
 bool openStorePage(bool sandbox, const char* token, size_t length) {
-    consoleQueue(kPurchaseDialogLine, 0.0f);
     std::string address = storeSiteAddress();
+    if (address.empty())
+        return false;
+    consoleQueue(kPurchaseDialogLine, 0.0f);
     address += "/store.html?jwt=";
     if (token)
         appendPercentEncoded(address, token, length);
@@ -201,8 +203,7 @@ void setStoreSiteAddress(const char* address) {
 }
 
 std::string storeSiteAddress() {
-    const std::string& site = browser().storeSite;
-    return site.empty() ? std::string(kDefaultStoreSite) : site;
+    return browser().storeSite;
 }
 
 bool openFolderInExplorer(const char* relativePath) {

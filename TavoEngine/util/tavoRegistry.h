@@ -40,6 +40,9 @@
 // `openPurchasePage` and `openStorePage` show the purchase dialog
 // ("loadmenu PCBrowserPurchaseDialog.txt", queued) and open the page.
 // The store page carries the store ticket in its query, percent-encoded.
+// The store site is a deployment setting that the game hands over at
+// program entry (`setStoreSiteAddress`); without one the store page opens
+// nothing and no dialog is shown.
 //
 // Folders: `openFolderInExplorer` shows a folder of the program in the
 // desktop's file manager (the same "xdg-open"). The path is relative to
@@ -77,7 +80,6 @@ bool clipboardGetText(std::string& out);
 
 // Browser and file manager.
 constexpr const char* kPurchaseDialogLine  = "loadmenu PCBrowserPurchaseDialog.txt";
-constexpr const char* kDefaultStoreSite    = "https://store.ostrelgames.com";
 constexpr const char* kBrowserPlaceholder  = "%1";
 
 void               setBrowserCommand(const ProcessArgv& command);    // empty = the desktop's "xdg-open"
@@ -89,7 +91,7 @@ bool        openUrl(const char* address);
 bool        openPurchasePage(const char* address);
 bool        openStorePage(bool sandbox, const char* token, size_t length);
 bool        openFolderInExplorer(const char* relativePath);
-void        setStoreSiteAddress(const char* address);                // null or "" = the default
+void        setStoreSiteAddress(const char* address);                // null or "" = none
 std::string storeSiteAddress();
 
 // Small helpers that live here.

@@ -23,7 +23,12 @@
 //
 // The command is registered from a static initialiser under "sym". Lines
 // from remote origins reach it only through their allow-lists (the backend
-// legitimately sends symbol sets).
+// legitimately sends symbol sets), and then only "set", "setNSet" and
+// "initNSet" run, whatever a list says. A remote line never writes a
+// protected symbol (`symIsProtected`: the secrets, the log-in and the
+// addresses the program opens), and what it stores is a peer's value
+// (`symSetPeerValue`: cleaned, and expanded later as one token). Every
+// refusal leaves a debug-log line.
 
 #include <cstdint>
 #include <cstring>
@@ -37,6 +42,7 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {
@@ -164,12 +170,56 @@ private:
     CKeywordTable keywords_;
 };
 
+// A line of a remote origin: only the three setting sub-commands, never a
+// protected name, and the value stored as a peer's.
+void remoteSym(const CConsoleArgs& a, int32_t sub) {
+    const int n = a.tokenCount;
+    const char* origin = consoleOriginName(consoleCurrentOrigin());
+    auto refuse = [&](const char* why, const char* what) {
+        consoleDebugLogf("sym: refused %s '%s' from %s", why, what != nullptr ? what : "", origin);
+    };
+    auto store = [&](const char* name, const std::string& value) {
+        if (symIsProtected(name)) {
+            refuse("the protected symbol", name);
+            return false;
+        }
+        symSetPeerValue(name, value.data(), value.size());
+        return true;
+    };
+    switch (sub) {
+    case kSubSet:
+        if (n >= 3) store(a.Arg(2), a.JoinArgs(3));
+        break;
+    case kSubInitNSet:
+    case kSubSetNSet: {
+        if (n < (sub == kSubSetNSet ? 4 : 5)) break;
+        int count = a.ArgInt(2);
+        if (count > kSymMaxNSet) count = kSymMaxNSet;
+        const std::string value = n >= 5 ? a.Arg(4) : "";
+        for (int m = 0; m < count; ++m) {
+            std::string each = std::string(a.Arg(3)) + std::to_string(m);
+            if (sub == kSubSetNSet && each.size() > 63) each.resize(63);
+            if (sub == kSubInitNSet && symExists(each.c_str())) continue;
+            if (!store(each.c_str(), value)) break;
+        }
+        break;
+    }
+    default:
+        refuse("the sub-command", a.Arg(1));
+        break;
+    }
+}
+
 void CSymCommand::Execute(CConsoleArgs& a) {
     const int n = a.tokenCount;
     if (n < 2) return;
     const char* name = a.Arg(2);   // null when there is no token 2
 
     const int32_t sub = keywords_.ValueOfName(a.Arg(1));
+    if (consoleOriginIsRemote(consoleCurrentOrigin())) {
+        remoteSym(a, sub);
+        return;
+    }
     switch (sub) {
     case kSubSet:
         if (n >= 3) symSetStr(name, a.JoinArgs(3));

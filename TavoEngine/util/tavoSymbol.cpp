@@ -42,13 +42,44 @@ bool isReservedRegistryName(const char* name) {
 
 }  // namespace
 
+namespace {
+
+// Password symbols that "backend login" lines have named in this run.
+std::vector<uint32_t>& namedSecrets() {
+    static std::vector<uint32_t> hashes;
+    return hashes;
+}
+
+// Symbols a peer must never write: where the log-in and the pages the
+// program opens are kept.
+const char* const kProtectedSymbols[] = {
+    "OstrelLogin", "OstrelLoginForget", "BackendSignupUrl", "BackendForgotUrl",
+};
+
+}  // namespace
+
 bool symIsSecretHash(uint32_t hash) {
     for (size_t i = 0; i < kSecretSymbolCount; ++i)
         if (nameHash(kSecretSymbols[i]) == hash) return true;
+    for (uint32_t named : namedSecrets())
+        if (named == hash) return true;
     return false;
 }
 
 bool symIsSecret(const char* name) { return name && symIsSecretHash(nameHash(name)); }
+
+void symAddSecret(const char* name) {
+    if (name == nullptr || name[0] == '\0' || symIsSecret(name)) return;
+    namedSecrets().push_back(nameHash(name));
+}
+
+bool symIsProtected(const char* name) {
+    if (name == nullptr) return false;
+    if (symIsSecret(name)) return true;
+    for (const char* p : kProtectedSymbols)
+        if (std::strcmp(p, name) == 0) return true;
+    return false;
+}
 
 // --- the record --------------------------------------------------------------
 
@@ -140,6 +171,7 @@ void symSetN(const char* name, const char* text, size_t length) {
         t.order.push_back(s);
     }
     s->SetValue(text, length);
+    s->oneToken = false;
 }
 
 void symSet(const char* name, const char* text) { symSetN(name, text, text ? std::strlen(text) : 0); }
@@ -197,6 +229,58 @@ bool symSetHash(uint32_t hash, const char* text) {
     if (!s) return false;
     if (!text) text = "";
     s->SetValue(text, std::strlen(text));
+    s->oneToken = false;
+    return true;
+}
+
+void peerTextClean(std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    int  depth    = 0;
+    bool balanced = true;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '"') continue;
+        if (c == '[') ++depth;
+        if (c == ']' && --depth < 0) balanced = false;
+        out += c;
+    }
+    if (depth != 0) balanced = false;
+    text.clear();
+    for (size_t i = 0; i < out.size(); ++i) {
+        char c = out[i];
+        if (!balanced && c == '[') c = '(';
+        if (!balanced && c == ']') c = ')';
+        text += c;
+        // A word that begins with "//" would start a comment wherever the
+        // value is written into a line.
+        const bool wordStart = (i == 0 || out[i - 1] == ' ' || out[i - 1] == ',');
+        if (c == '/' && wordStart && i + 1 < out.size() && out[i + 1] == '/') text += ' ';
+    }
+}
+
+void symSetPeerValue(const char* name, const char* text, size_t length) {
+    if (!name) return;
+    std::string value(text ? text : "", text ? length : 0);
+    peerTextClean(value);
+    symSetN(name, value.data(), value.size());
+    if (CSymbol* s = findByName(name)) s->oneToken = true;
+}
+
+bool symIsOneToken(const char* name) {
+    const CSymbol* s = findByName(name);
+    return s != nullptr && s->oneToken;
+}
+
+bool symSetNamedBy(const char* holder, const char* text) {
+    const char* target = symGetPtr(holder);
+    if (target == nullptr || target[0] == '\0') return false;
+    if (symIsProtected(target)) {
+        debugPrintf("sym: '%s' names the protected symbol '%s', not set", holder, target);
+        return false;
+    }
+    const std::string name(target);   // the holder's value may move when the target is created
+    symSet(name.c_str(), text);
     return true;
 }
 
@@ -290,17 +374,19 @@ constexpr size_t kMaxRefName     = 255;
 constexpr size_t kMaxWideRefName = 127;
 
 // The value a reference stands for: a secret is never spliced into a text.
-const char* referenceValue(uint32_t hash) {
-    const char* v = symGetPtrHash(hash);
-    if (!v) return nullptr;
-    return symIsSecretHash(hash) ? kSymMask : v;
+// oneToken (when given) is set when the value is a peer's.
+const char* referenceValue(uint32_t hash, bool* oneToken = nullptr) {
+    const CSymbol* s = table().Find(hash);
+    if (!s) return nullptr;
+    if (oneToken != nullptr && s->oneToken) *oneToken = true;
+    return symIsSecretHash(hash) ? kSymMask : s->Value();
 }
 
 // One kind of reference pair ('@' or '&'). Each replacement starts again
 // from the first pair still to look at, so a value holding a reference is
 // expanded in turn; `budget` bounds the replacements of the whole call.
 // A pair whose name is too long is stepped over and never looked at again.
-bool expandPairs(std::string& s, char mark, bool trimUnderscore, int& budget) {
+bool expandPairs(std::string& s, char mark, bool trimUnderscore, int& budget, bool* oneToken) {
     bool replaced = false;
     size_t from = 0;
     while (budget > 0) {
@@ -314,7 +400,7 @@ bool expandPairs(std::string& s, char mark, bool trimUnderscore, int& budget) {
             continue;
         }
         std::string name = s.substr(i + 1, nameLength);
-        const char* v = referenceValue(nameHash(name.c_str()));
+        const char* v = referenceValue(nameHash(name.c_str()), oneToken);
         std::string value = v ? v : "";
         if (trimUnderscore && !value.empty() && value.back() == '_') value.pop_back();
         s.replace(i, nameLength + 2, value);
@@ -327,19 +413,19 @@ bool expandPairs(std::string& s, char mark, bool trimUnderscore, int& budget) {
 
 }  // namespace
 
-bool symExpand(std::string& s, bool trimUnderscore) {
+bool symExpand(std::string& s, bool trimUnderscore, bool* oneToken) {
     if (s.empty()) return false;
     bool replaced = false;
     if (s[0] == '$') {
-        const char* v = referenceValue(nameHash(s.c_str() + 1));
+        const char* v = referenceValue(nameHash(s.c_str() + 1), oneToken);
         if (v) {
             s = v;
             replaced = true;
         }
     }
     int budget = kSymExpandMaxPasses;
-    if (expandPairs(s, '@', trimUnderscore, budget)) replaced = true;
-    if (expandPairs(s, '&', trimUnderscore, budget)) replaced = true;
+    if (expandPairs(s, '@', trimUnderscore, budget, oneToken)) replaced = true;
+    if (expandPairs(s, '&', trimUnderscore, budget, oneToken)) replaced = true;
     return replaced;
 }
 
@@ -589,6 +675,7 @@ void symTableReset() {
     t.journalled.clear();
     t.journalRestore.clear();
     t.ResetPersisted();
+    namedSecrets().clear();
 }
 
 void setLocalizedTextLookup(LocalizedTextLookup lookup) {

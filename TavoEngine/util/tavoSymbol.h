@@ -35,7 +35,26 @@
 // replaces each reference once and goes on after the inserted value (names
 // there are cut to 127 characters), so it never loops.
 //
-// A reference to a secret symbol expands to kSymMask, never to its value.
+// A reference to a secret symbol expands to kSymMask, never to its value,
+// in texts and in console lines of every origin.
+//
+// Values from peers. A value stored from remote text (a backend or
+// game-server line's "sym", names, room texts, loadouts, settings, a remote
+// "menucmd"'s arguments) goes through one function, `symSetPeerValue`: the
+// text is cleaned (`peerTextClean`: control characters and double quotes
+// dropped, unbalanced brackets turned into parentheses, a "//" that begins
+// a word broken into "/ /") and the symbol is marked as one token, so a
+// later expansion of it into a local console line writes it as exactly one
+// token (`consoleAppendToken`) instead of verbatim. Any other write clears
+// the mark.
+//
+// Protected names. A remote line never sets a protected symbol: the secret
+// symbols, "OstrelLogin", "OstrelLoginForget", "BackendSignupUrl" and
+// "BackendForgotUrl" (`symIsProtected`). Besides the fixed secrets, every
+// symbol that a "backend login" line names as its password becomes secret
+// for the rest of the run (`symAddSecret`). A symbol whose value names
+// another symbol that a result is written to ("_walletResponse") is
+// followed with `symSetNamedBy`, which refuses a protected target.
 //
 // Secret symbols (the log-in password, kept in memory only) are never
 // journalled into replays, never persisted to the settings store and never
@@ -71,6 +90,7 @@ struct CSymbol {
     char        inlineValue[kInlineValueSize];
     std::string longValue;
     bool        isLong   = false;
+    bool        oneToken = false;   // a peer's value: expands as one token
     uint32_t    nameHash = 0;
 
     const char* Value() const                      { return isLong ? longValue.c_str() : inlineValue; }
@@ -89,6 +109,16 @@ extern const char* const kSecretSymbols[];
 extern const size_t      kSecretSymbolCount;
 bool        symIsSecret(const char* name);
 bool        symIsSecretHash(uint32_t hash);
+void        symAddSecret(const char* name);                      // a password symbol named at run time
+bool        symIsProtected(const char* name);                    // secrets and the log-in and page symbols
+
+// Values from peers (see above).
+void        peerTextClean(std::string& text);
+void        symSetPeerValue(const char* name, const char* text, size_t length);
+bool        symIsOneToken(const char* name);                     // false when missing
+// Sets the symbol whose name the holder's value is; false (with a debug-log
+// line) when the holder is missing or empty or names a protected symbol.
+bool        symSetNamedBy(const char* holder, const char* text);
 
 // Writing.
 void        symSet(const char* name, const char* text);
@@ -127,7 +157,8 @@ void        symPrint(const char* pattern);
 int         symCount();
 
 // Expansion (see above). True when anything was replaced.
-bool        symExpand(std::string& s, bool trimUnderscore);
+// oneToken (when given) is set when a replaced reference was a peer's value.
+bool        symExpand(std::string& s, bool trimUnderscore, bool* oneToken = nullptr);
 bool        symExpandWide(std::u16string& s);
 using LocalizedTextLookup = bool (*)(uint32_t keyHash, std::u16string& out);   // false: unknown key
 void        setLocalizedTextLookup(LocalizedTextLookup lookup);

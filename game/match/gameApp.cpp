@@ -1,5 +1,6 @@
 #include "game/match/replayInfo.h"
 #include "game/match/gameApp.h"
+#include "game/match/scriptedClient.h"
 
 #include <strings.h>
 
@@ -361,6 +362,8 @@ void CGameApp::LoadData() {
     refreshSocialLists();
 
     JoinLobbyFromCommandLine();
+    if (IScriptedClient* client = scriptedClient())
+        client->AfterDataLoad();
 }
 
 void CGameApp::JoinLobbyFromCommandLine() {
@@ -376,6 +379,8 @@ void CGameApp::JoinLobbyFromCommandLine() {
 // Frames and ticks (slots 9-12)
 
 void CGameApp::UpdateObjects(float dt) {
+    if (IScriptedClient* client = scriptedClient(); client != nullptr && IsInMatch())
+        client->FrameUpdate(stepCounter);
     gameUpdateObjects(dt);
 }
 
@@ -840,6 +845,8 @@ bool CGameApp::IsWalkableUnit(CPhysObj* object) {
 // Replays (slots 44, 45, 110)
 
 void CGameApp::PreTick() {
+    if (IScriptedClient* client = scriptedClient(); client != nullptr && IsInMatch())
+        client->TickStart(stepCounter, frameDriverState().sendValue);
     g_replayTickOpen = true;
     if (replayIsReading())
         readReplayCommands();
@@ -848,6 +855,8 @@ void CGameApp::PreTick() {
 void CGameApp::PostTick() {
     replayWriteEnd();
     g_replayTickOpen = false;
+    if (IScriptedClient* client = scriptedClient(); client != nullptr && IsInMatch())
+        client->TickEnd(stepCounter);
 }
 
 void CGameApp::EndReplay() {

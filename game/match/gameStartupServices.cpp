@@ -1,9 +1,10 @@
 // The game's steps of the program's start-up (app/tavoStartupServices.h):
-// the browser log-in's web server, the unit lists, the player's network
+// the network settings, the browser log-in's web server, the unit lists, the player's network
 // message handlers and the version file request. Installed statically, at
 // start-up, before `engineRun`.
 
 #include "TavoEngine/app/tavoStartupServices.h"
+#include "game/online/netSettings.h"
 #include "game/online/onlineServices.h"
 #include "game/player/playerNet.h"
 #include "game/units/unitLists.h"
@@ -12,6 +13,7 @@ namespace {
 
 class CGameStartupServices : public IStartupServices {
 public:
+    void ReadSettings() override            { netSettingsReadAtEntry(); }
     void StartLoginServer() override        { oauthServerStart(); }
     void PrepareGameTables() override       { createUnitLists(); }
     void RegisterMessageHandlers() override { registerPlayerNetHandlers(); }

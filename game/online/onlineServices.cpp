@@ -1,4 +1,5 @@
 #include "game/online/onlineServices.h"
+#include "game/online/netSettings.h"
 
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoDigest.h"
@@ -21,6 +22,8 @@ OnlineState g_online;
 
 bool oauthServerStart() {
     ++g_online.log.webServerStarts;
+    // The log-in pages the server would send the browser on to.
+    g_online.log.loginPagesAtStart = netSettings().webPages;
     return false;
 }
 

@@ -49,6 +49,7 @@ void        backendPost(const char* endpoint, BackendCompletion completion, void
 
 struct COnlineServicesLog {
     int         webServerStarts    = 0;
+    std::string loginPagesAtStart;          // the web-page address the server started with
     int         selfInstalls       = 0;
     int         versionRequests    = 0;
     int         patchChecks        = 0;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/util/tavoSymbol.h"
 
 namespace {
 
@@ -222,4 +223,8 @@ bool findDisabledBundle(const char* name, BundleView& view) {
 void walletSetBundleLists(const std::vector<BundleView>& active, const std::vector<BundleView>& disabled) {
     wallet().activeBundles   = active;
     wallet().disabledBundles = disabled;
+}
+
+bool walletReportResult(int result) {
+    return symSetNamedBy(kWalletResponseSymbol, std::to_string(result).c_str());
 }

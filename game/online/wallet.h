@@ -60,6 +60,17 @@ void walletReset();
 
 int  inventoryItemValue(const char* itemName);
 
+// A purchase report: the menus name the symbol that receives a purchase's
+// result by setting "_walletResponse" to that symbol's name. The result
+// goes there as an integer (items: 1 success, 2 failure, 0 refused for a
+// changed price; boosts and tags: 1 success, 0 failure). Without
+// "_walletResponse" nothing is set. A backend line may set
+// "_walletResponse" too, so a name of a protected symbol (the password,
+// the stored log-in, the addresses the program opens) is ignored. False
+// when nothing was set.
+constexpr const char* kWalletResponseSymbol = "_walletResponse";
+bool walletReportResult(int result);
+
 // The store catalogue's answers; every one is false (or leaves its results
 // unchanged) for an item the catalogue lacks, and for null.
 struct SStoreItem {

@@ -1,4 +1,4 @@
-// The game's readers: replays with their information files, player
+// The game's readers: the network settings file, replays with their information files, player
 // command records from the network, tutorial step scripts and craft
 // definitions with the server's overrides, the unit type and unlock
 // catalogues, the projectile effects, and the flair and pet effect lines of
@@ -27,6 +27,7 @@
 #include "game/match/replayInfo.h"
 #include "game/match/replayStream.h"
 #include "game/match/tutorial.h"
+#include "game/online/netSettings.h"
 #include "game/player/player.h"
 #include "game/player/playerNet.h"
 #include "game/player/follower.h"
@@ -416,4 +417,14 @@ bool fuzzGameDataMessage(const uint8_t* data, size_t size) {
     (void)gameDataInt(value, nameHashNoCase("maxPowerMult"));
     gameDataClear();
     return kept;
+}
+
+// The network settings file: whatever it holds, every port stays a port
+// and every limit stays above 0.
+bool fuzzNetSettings(const uint8_t* data, size_t size) {
+    CNetSettings settings;
+    netSettingsApplyText(reinterpret_cast<const char*>(data), size, "fuzz", settings);
+    auto isPort = [](int port) { return port > 0 && port <= 65535; };
+    return isPort(settings.backendPort) && isPort(settings.connectionPort) && settings.bodyLimit > 0 &&
+           settings.downloadLimit > 0;
 }

@@ -36,6 +36,7 @@ const CFuzzReader kReaders[] = {
     {"cosmeticLine", fuzzCosmeticLine},
     {"unitConfigLine", fuzzUnitConfigLine},
     {"remoteLine", fuzzRemoteLine},
+    {"netSettings", fuzzNetSettings},
     {"gameDataMessage", fuzzGameDataMessage},
     {"shaderContainer", fuzzShaderContainer},
     {"textureDesc", fuzzTextureDesc},

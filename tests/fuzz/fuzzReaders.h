@@ -86,6 +86,7 @@ bool fuzzProjectileEffects(const uint8_t* data, size_t size);
 bool fuzzCosmeticLine(const uint8_t* data, size_t size);
 bool fuzzUnitConfigLine(const uint8_t* data, size_t size);   // a unit's configuration lines
 bool fuzzRemoteLine(const uint8_t* data, size_t size);
+bool fuzzNetSettings(const uint8_t* data, size_t size);
 bool fuzzGameDataMessage(const uint8_t* data, size_t size);
 bool fuzzShaderContainer(const uint8_t* data, size_t size);
 bool fuzzTextureDesc(const uint8_t* data, size_t size);

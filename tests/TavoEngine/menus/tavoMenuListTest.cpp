@@ -386,3 +386,75 @@ TEST(MenuIntArg, SymbolsAndNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A menu that a peer's line loads or unloads runs its lines under the
+// peer's origin: each of them passes the peer's allow-list, whenever the
+// unload happens.
+TEST_F(MenuList, AMenuReachedFromAPeersLineRunsItsLinesUnderThePeersOrigin) {
+    static const char* const kSets[]  = {"set", nullptr};
+    static const char* const kMenus[] = {"remote", nullptr};
+    static const ConsoleAllowRule kRules[] = {{"sym", kSets}, {"loadmenu", kMenus}, {"clearmenu", kMenus}};
+    static const ConsoleAllowList kList = {kRules, 3};
+    consoleSetAllowListForTesting(ConsoleOrigin::backend, &kList);
+    struct ListGuard {
+        ~ListGuard() { consoleSetAllowListForTesting(ConsoleOrigin::backend, nullptr); }
+    } guard;
+    ASSERT_NO_FATAL_FAILURE(Mount(
+        "add MenuObject\nset Name Panel\n",
+        {{"remote.txt", "onloadrun {\n\tsym set loadSet 1\n\tsym inc loadInc\n}\n"
+                        "onload {\n\tsym inc loadQueuedInc\n}\n"
+                        "onunloadrun {\n\tsym set unloadSet 1\n\tsym inc unloadInc\n}\n"
+                        "onunload {\n\tsym inc unloadQueuedInc\n}\nMO Panel {\n}\n"},
+         {"other.txt", "onloadrun {\n\tsym set otherRan 1\n}\nMO Panel {\n}\n"}}));
+    for (const char* counter : {"loadInc", "loadQueuedInc", "unloadInc", "unloadQueuedInc"})
+        symSet(counter, "0");
+    const ConsoleOrigin backend = ConsoleOrigin::backend;
+
+    struct Step {
+        const char*   name;
+        const char*   line;          // null: the program unloads every menu itself
+        ConsoleOrigin origin;
+        const char*   counter;       // the "sym inc" counter the step reaches
+        int           expected;      // its value after the step
+        const char*   setSymbol;     // the "sym set" symbol the step reaches, or null
+    };
+    const Step steps[] = {
+        {"a listed menu loads with its listed lines", "loadmenu Singleton remote.txt", backend, "loadInc", 0,
+         "loadSet"},
+        {"its queued load lines are checked too", "", backend, "loadQueuedInc", 0, nullptr},
+        {"it unloads with its listed lines", "clearmenu remote", backend, "unloadInc", 0, "unloadSet"},
+        {"its queued unload lines are checked too", "", backend, "unloadQueuedInc", 0, nullptr},
+        {"loaded by the peer, unloaded by the program: still the peer's", "loadmenu remote", backend,
+         "loadInc", 0, nullptr},
+        {"", nullptr, ConsoleOrigin::local, "unloadInc", 0, nullptr},
+        {"the program's own load runs every line", "loadmenu remote", ConsoleOrigin::local, "loadInc", 1,
+         nullptr},
+        {"and its own unload", "clearmenu remote.txt", ConsoleOrigin::local, "unloadInc", 1, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.setSymbol != nullptr) symSet(step.setSymbol, "0");
+        if (step.line == nullptr)
+            unloadAllMenus();
+        else if (step.line[0] != '\0')
+            consoleExecute(step.line, nullptr, step.origin);
+        consoleFlushPending();
+        EXPECT_EQ(symGetInt(step.counter), step.expected);
+        if (step.setSymbol != nullptr) {
+            EXPECT_STREQ(symGetPtr(step.setSymbol), "1");
+        }
+    }
+
+    // Menus the list does not name, and the unload of every menu, are
+    // refused.
+    consoleExecute("loadmenu other", nullptr, backend);
+    EXPECT_FALSE(symExists("otherRan"));
+    consoleExecute("loadmenu remote", nullptr, ConsoleOrigin::local);
+    const size_t loaded = menuList().size();
+    consoleExecute("clearmenu", nullptr, backend);
+    EXPECT_EQ(menuList().size(), loaded);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The scripted test client: the game program, played by a script.
+//
+//   testClient <script> [program options...]
+//
+// A thin entry point over exactly the game program's libraries: it runs the
+// program's own start-up and frame loop unchanged, and feeds the lines of
+// its script in where a player's would come from. Its first argument names
+// the script; every further argument goes to the program's command line
+// ("/visLatency 0", "/nosound", ...). It is built with the tests and never
+// installed.
+//
+// Script lines ('//' starts a comment line; blank lines are skipped):
+//   data <line>          queued once the game data is loaded
+//   tick <n> <line>      queued inside tick n of the match (ticks count
+//                        from the map load: 1 is the first), so it runs in
+//                        that tick's run of the console queue
+//   frame <n> <line>     executed in the first drawn frame's menu and input
+//                        update after tick n of the match, as a menu click
+//                        is
+//   checksums <file>     writes every tick's sync checksum of the match to
+//                        the file, eight lower-case hex digits a line (the
+//                        simulation bench's format)
+//   trace <file>         writes "loaded" when the game data is in, and a
+//                        line "<where> <tick> <line>" whenever one of the
+//                        script's lines runs: where is "tick" inside a
+//                        tick of the match, "frame" in a frame's update,
+//                        "other" elsewhere; tick is the match's last tick
+// Every line runs with the local origin. Before the start-up the client
+// sets "SYS_ScriptedClient" to 1, so the game's own headless match does
+// not start: the script starts what it plays (a "data" line that loads a
+// map), and ends the run (an "exit" line) when it is done.
+//
+// Exit codes: the program's; 2 when the script cannot be read or holds a
+// line the client does not know (reported on standard error, nothing runs).
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/app/tavoEngineRun.h"
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoQuit.h"
+#include "TavoEngine/platform/tavoProcess.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/match/scriptedClient.h"
+
+namespace {
+
+struct SScriptLine {
+    uint32_t    at = 0;     // the tick (tick and frame lines)
+    std::string line;
+    bool        done = false;
+};
+
+class CScriptClient : public IScriptedClient {
+public:
+    std::vector<std::string> dataLines;
+    std::vector<SScriptLine> tickLines;
+    std::vector<SScriptLine> frameLines;
+    std::string              checksumPath;
+    std::string              tracePath;
+    std::vector<std::string> scriptTokens;   // every script line, as its tokens joined by one blank
+
+    void AfterDataLoad() override {
+        if (trace_ != nullptr) std::fprintf(trace_, "loaded\n");
+        for (const std::string& line : dataLines)
+            consoleQueue(line.c_str(), 0.0f, nullptr, 0, ConsoleOrigin::local);
+        dataLines.clear();
+    }
+
+    void TickStart(uint32_t tick, uint32_t checksum) override {
+        where_ = "tick";
+        if (checksums_ != nullptr)
+            std::fprintf(checksums_, "%08x\n", checksum);
+        for (SScriptLine& entry : tickLines) {
+            if (entry.done || entry.at != tick) continue;
+            entry.done = true;
+            consoleQueue(entry.line.c_str(), 0.0f, nullptr, 0, ConsoleOrigin::local);
+        }
+    }
+
+    void TickEnd(uint32_t) override { where_ = "other"; }
+
+    void FrameUpdate(uint32_t lastTick) override {
+        where_ = "frame";
+        for (SScriptLine& entry : frameLines) {
+            if (entry.done || entry.at > lastTick) continue;
+            entry.done = true;
+            consoleExecute(entry.line.c_str(), nullptr, ConsoleOrigin::local);
+        }
+        where_ = "other";
+    }
+
+    // The console's watch: a script line that runs goes into the trace.
+    void Ran(const CConsoleArgs& args) {
+        if (trace_ == nullptr) return;
+        const std::string joined = joinTokens(args);
+        for (const std::string& line : scriptTokens) {
+            if (line != joined) continue;
+            std::fprintf(trace_, "%s %u %s\n", where_, static_cast<unsigned>(stepCounter), joined.c_str());
+            return;
+        }
+    }
+
+    static std::string joinTokens(const CConsoleArgs& args) {
+        std::string joined;
+        for (int i = 0; i < args.tokenCount; ++i) {
+            if (i > 0) joined += ' ';
+            joined += args.Arg(i);
+        }
+        return joined;
+    }
+
+    bool OpenOutputs() {
+        return open(checksumPath, checksums_) && open(tracePath, trace_);
+    }
+
+    void CloseOutputs() {
+        for (FILE** file : {&checksums_, &trace_}) {
+            if (*file != nullptr) std::fclose(*file);
+            *file = nullptr;
+        }
+    }
+
+private:
+    static bool open(const std::string& path, FILE*& file) {
+        if (path.empty()) return true;
+        file = std::fopen(path.c_str(), "w");
+        if (file == nullptr) std::fprintf(stderr, "testClient: cannot write %s\n", path.c_str());
+        return file != nullptr;
+    }
+
+    FILE*       checksums_ = nullptr;
+    FILE*       trace_     = nullptr;
+    const char* where_     = "other";
+};
+
+CScriptClient g_client;
+
+// The first word of text and the rest after the blanks behind it.
+bool splitWord(const std::string& text, std::string& word, std::string& rest) {
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return false;
+    const size_t end = text.find_first_of(" \t", start);
+    word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t next = end == std::string::npos ? std::string::npos : text.find_first_not_of(" \t", end);
+    rest = next == std::string::npos ? std::string() : text.substr(next);
+    return true;
+}
+
+bool parseTick(const std::string& word, uint32_t& tick) {
+    if (word.empty() || word.size() > 9) return false;
+    for (const char c : word)
+        if (c < '0' || c > '9') return false;
+    tick = static_cast<uint32_t>(std::strtoul(word.c_str(), nullptr, 10));
+    return tick > 0;
+}
+
+// A line as the console's watch will see it: tokenised as an executed line
+// is, the tokens joined by one blank.
+void addScriptTokens(CScriptClient& client, const std::string& line) {
+    CConsoleArgs args;
+    args.bracketGroups = true;
+    args.Tokenize(line.data(), line.size());
+    client.scriptTokens.push_back(CScriptClient::joinTokens(args));
+}
+
+bool readScript(const char* path, CScriptClient& client) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "testClient: cannot read the script %s\n", path);
+        return false;
+    }
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        std::string word, rest;
+        if (!splitWord(text, word, rest) || word.rfind("//", 0) == 0) continue;
+        bool ok = !rest.empty();
+        if (ok && word == "data") {
+            client.dataLines.push_back(rest);
+            addScriptTokens(client, rest);
+        } else if (ok && word == "checksums") {
+            client.checksumPath = rest;
+        } else if (ok && word == "trace") {
+            client.tracePath = rest;
+        } else if (ok && (word == "tick" || word == "frame")) {
+            std::string at, line;
+            uint32_t tick = 0;
+            ok = splitWord(rest, at, line) && parseTick(at, tick) && !line.empty();
+            if (ok) {
+                (word == "tick" ? client.tickLines : client.frameLines).push_back({tick, line, false});
+                addScriptTokens(client, line);
+            }
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "testClient: %s line %d: not a script line: %s\n", path, number, text.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void closeOutputs() {
+    g_client.CloseOutputs();
+}
+
+void watchLine(const CConsoleArgs& args) {
+    g_client.Ran(args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: testClient <script> [program options...]\n");
+        return 2;
+    }
+    if (!readScript(argv[1], g_client) || !g_client.OpenOutputs())
+        return 2;
+
+    // The program's command line: its name, then everything after the script.
+    std::vector<char*> programArgs;
+    programArgs.push_back(argv[0]);
+    for (int i = 2; i < argc; ++i) programArgs.push_back(argv[i]);
+    programArgs.push_back(nullptr);
+    const int programArgc = argc - 1;
+
+    processSetArguments(programArgc, programArgs.data());
+    symSet("SYS_ScriptedClient", "1");
+    installScriptedClient(&g_client);
+    setConsoleExecuteWatch(watchLine);
+    registerQuitStep(closeOutputs);
+    const int code = engineRun(programArgc, programArgs.data());
+    closeOutputs();
+    return code;
+}
