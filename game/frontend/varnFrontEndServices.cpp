@@ -9,6 +9,7 @@
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
+#include "game/frontend/hudServices.h"
 #include "game/match/varnCommand.h"
 
 namespace {
@@ -148,7 +149,10 @@ void eventFeedAdd(int kind, int value, const char* text1, const char* text2) {
     record("eventFeedAdd", {num(kind), num(value), text(text1), text(text2)});
 }
 
-void eventFeedClear() { record("eventFeedClear"); }
+void eventFeedClear() {
+    record("eventFeedClear");
+    teamColorTableInvalidate();   // the next match's colours are read afresh
+}
 
 void setStoreBundles(const std::vector<std::string>& names) { services().bundles = names; }
 

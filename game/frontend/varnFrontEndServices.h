@@ -97,7 +97,8 @@ void        publishPilotItemSyms();
 void        resultsPushFetched();
 void        setDowntime(int seconds, const char* reason);         // reason null: none
 void        eventFeedAdd(int kind, int value, const char* text1, const char* text2);
-void        eventFeedClear();                                    // every entry gone (EndGame)
+void        eventFeedClear();                                    // every entry gone (EndGame); the team
+                                                                 // colour table read again next time
 
 // The store's bundles (stand-in contents).
 void        setStoreBundles(const std::vector<std::string>& names);

@@ -220,6 +220,9 @@ struct CBuildEntry {
     // finished; the float "_BT_Prog<tab>": remaining / total.
     void        PublishTimer() const;
     void        PublishName() const;        // "_BT_Name<tab>" := name
+    // A trailing "_" cut from the name, the type id of the cut name (kept
+    // when no type has it) and the label of the order.
+    void        TrimName();
     void        PublishWait(bool waiting) const;   // "_BT_Wait<tab>" := "1" or "0"
 };
 
