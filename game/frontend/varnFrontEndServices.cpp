@@ -49,9 +49,6 @@ void publishPingAverage() {
 
 }  // namespace
 
-// Player and craft.
-void  drawSelectRingDrop(CPlayer&) {}   // no pointer and no ring while nothing is drawn
-
 // Units.
 void setFortressEffectVariant(bool on) { services().fortressVariant = on; }
 bool fortressEffectVariant()           { return services().fortressVariant; }
@@ -134,7 +131,6 @@ void socialInviteFriend(const char* friendName) { record("socialInviteFriend", {
 void persistenceClear()       { record("persistenceClear"); }
 void persistenceLvlProgress() { record("persistenceLvlProgress"); }
 void updateXp()               { record("updateXp"); }
-void hudPublishPlayerList()   { record("hudPublishPlayerList"); }
 void publishPilotItemSyms()   { record("publishPilotItemSyms"); }
 void resultsPushFetched()     { record("resultsPushFetched"); }
 
