@@ -5,6 +5,7 @@ bool gConnected = false;
 bool gSpectator = false;
 float gPingMs = 0.0f;
 bool gMatchmakingConnecting = false;
+bool gSpectatorPaused = false;
 }  // namespace
 
 bool netIsConnected() {
@@ -20,6 +21,17 @@ void setNetConnectionState(bool connected, bool spectator) {
     gSpectator = connected && spectator;
     if (!connected)
         gPingMs = 0.0f;
+    if (!gSpectator)
+        gSpectatorPaused = false;
+}
+
+bool netSpectatorPaused() {
+    return gSpectator && gSpectatorPaused;
+}
+
+void netToggleSpectatorPause() {
+    if (netIsSpectating())
+        gSpectatorPaused = !gSpectatorPaused;
 }
 
 float netPingMs() {

@@ -6,6 +6,9 @@
 // console conditions and the match code ask:
 //   netIsConnected   a game-server connection exists
 //   netIsSpectating  it exists and was opened as a spectator
+//   netSpectatorPaused  a spectator paused the match it watches
+//                    (`netToggleSpectatorPause`, the spectator's pause key);
+//                    only while spectating, and a closed connection forgets it
 //   netPingMs        its measured ping in milliseconds; 0 without one
 //   isMatchmakingConnecting   the current game was joined through
 //                    match-making (the match-making service sets the flag
@@ -24,6 +27,8 @@
 bool netIsConnected();
 bool netIsSpectating();
 void setNetConnectionState(bool connected, bool spectator);
+bool netSpectatorPaused();
+void netToggleSpectatorPause();               // nothing unless spectating
 float netPingMs();
 void setNetPingMs(float ms);                  // ignored without a connection
 bool isMatchmakingConnecting();

@@ -89,10 +89,6 @@ void teamColorFor(std::string& out, int index, bool emptyOutside) {
     if (value != nullptr) out = value;
 }
 
-void spectatorKeysUpdate() {
-    ++hud().log.spectatorKeyUpdates;
-}
-
 bool inSessionMasterMenu() { return hud().sessionMaster; }
 bool inLobbyMatchMenu()    { return hud().lobbyMatch; }
 
@@ -101,17 +97,8 @@ void setHudMenuState(bool sessionMaster, bool lobbyMatch) {
     hud().lobbyMatch = lobbyMatch;
 }
 
-void hudSelectForPlayer(int slot) {
-    ++hud().log.hudSelects;
-    hud().log.lastSelectedSlot = slot;
-}
-
 void hudWidgetReset() {
     ++hud().log.widgetResets;
-}
-
-void hudSwitchMenu() {
-    ++hud().log.menuSwitches;
 }
 
 bool isConnectionSlow()          { return hud().slow; }

@@ -17,10 +17,45 @@
 //                          none and the others go by parity; otherwise an
 //                          index outside 0..7 has none when `emptyOutside`,
 //                          else takes "TC0"; slots 6 and 7 have none
-//   spectatorKeysUpdate    the spectator's keys, each drawn frame
+//   initTeamColorTable     the RGBA colours of teams 0-5, from the first
+//                          letter of "TC<n>": 'R' 0xbf3e30ff, 'G'
+//                          0x4abe3bff, 'Y' 0xb68838ff, any other (or none)
+//                          0x3e5ea4ff; the enemy colour 0xbf3e30ff and
+//                          white as the own colour. Built on first use and
+//                          again after `teamColorTableInvalidate` (the
+//                          event feed's clearing at the end of a match)
+//   teamColorRGBA          (team, victim side) while spectating or
+//                          replaying: the team's entry on the victim side,
+//                          else the other team's (1 for team 0, 0 for any
+//                          other); a team outside 0-5 has the enemy colour.
+//                          A player sees its own side (its slot's parity)
+//                          white as the victim and the enemy colour as the
+//                          attacker, the other side the other way round
+//   spectatorKeysUpdate    each drawn frame while spectating or replaying:
+//                          the keys of slot 0 (and the pad's sticks) as
+//                          camera and HUD commands. While held, the move
+//                          keys scroll ("camera specScroll" by 0.4), each
+//                          of them; holding "Close Zoom" while the camera
+//                          follows one player (no manual, no team camera)
+//                          hides "hudSpectate" until it is let go; then the
+//                          first pressed of SpecP1-6 ("camera watch 0-5"),
+//                          SpecT1/2 ("camera teamMode 0/1"), SpecNext,
+//                          SpecNearAlly, SpecNearEnemy ("camera watch
+//                          next/nearestAlly/nearestEnemy"), SpecPause (the
+//                          connection's spectator pause) and "Toggle Game
+//                          UI" (`hudSwitchMenu`) acts, and only that one
 //   inSessionMasterMenu, inLobbyMatchMenu
 //                          which menu is current
-//   hudSelectForPlayer    the HUD follows another player
+//   hudSelectForPlayer    (slot) the HUD follows another player: "TeamColor"
+//                          of the slot; the own and other index (0 and 1
+//                          while spectating or replaying, else the slot and
+//                          the other parity) as "VarnIndex",
+//                          "VarnIndexOther" and their colours
+//                          "TC_LocalPlayer", "TC_LocalPlayersEnemy"; the
+//                          horde's "TC_SurvivalHorde"; "TeamColor0" to
+//                          "TeamColor5"; the three HUD menus cleared,
+//                          players without a craft dropped, and the menu
+//                          `hudMenuName` gives loaded
 //   hudShowBuildTabs       (slot, previous slot) the build-tab menus
 //                          cleared, then for every queued build of the
 //                          slot's player, in queue order, its tab symbols
@@ -34,8 +69,10 @@
 //                          while the craft carries). Nothing past the
 //                          clearing for a slot without a player. Built
 //                          with the build queue (game/player/playerBuild.cpp)
-//   hudSwitchMenu          the HUD menu that fits the mode cleared and
-//                          loaded again ("Toggle Game UI")
+//   hudSwitchMenu          the HUD on or off ("Toggle Game UI"): the menu
+//                          `hudMenuName` gives cleared with the build tabs
+//                          when it is loaded, else loaded with the watched
+//                          player's build tabs
 //   hudWidgetReset         the HUD widgets back to their start (a match ends)
 //   isConnectionSlow       the connection to the game server is slow
 //   persistenceInit, settingsInit, collectionSymbolsReset
@@ -48,8 +85,10 @@
 // The reference screen is the size HUD positions are authored for; HUD
 // offsets scale with the ratio of the screen to it.
 //
-// Apart from the build tabs, this is the front-end's stand-in until the
-// HUD is built: nothing is drawn, the menu and connection states are flags the setters change (what
+// The HUD menus are data ("data/menus/hudMain.txt" and the others). Apart
+// from the HUD choice, the team colours, the spectator's keys and the build
+// tabs, this is the front-end's stand-in until the HUD is built: nothing is
+// drawn here, the menu and connection states are flags the setters change (what
 // the menus and the network will update), the map extents are those the
 // level set (`setMinimapExtents`), and every call is counted in `hudLog`.
 //
@@ -57,6 +96,7 @@
 
 #include <string>
 
+#include "TavoEngine/core/tavoColor.h"
 #include "TavoEngine/core/tavoMath.h"
 
 class CMenuItem;
@@ -74,6 +114,10 @@ void setMinimapExtents(const Vec3& minimum, const Vec3& maximum);
 // unchanged) while the map has no extents.
 bool minimapToWorld(float u, float v, Vec3& out);
 void teamColorFor(std::string& out, int index, bool emptyOutside);
+constexpr int kTeamColorEntries = 6;
+void  initTeamColorTable();
+void  teamColorTableInvalidate();
+Color teamColorRGBA(int team, bool victimSide);
 void spectatorKeysUpdate();
 
 bool inSessionMasterMenu();
@@ -96,15 +140,12 @@ void updateStoreTileSyms();
 struct CHudLog {
     int overlayDraws        = 0;
     int minimapDraws        = 0;
-    int spectatorKeyUpdates = 0;
-    int hudSelects          = 0;
-    int lastSelectedSlot    = -1;
     int persistenceInits    = 0;
     int settingsInits       = 0;
     int collectionResets    = 0;
     int storeTileUpdates    = 0;
     int widgetResets        = 0;
-    int menuSwitches        = 0;
 };
 const CHudLog& hudLog();
 void hudServicesResetForTest();
+void spectatorKeysResetForTest();      // the kept key state and the colour table

@@ -9,6 +9,7 @@
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
+#include "game/frontend/hudServices.h"
 #include "game/match/varnCommand.h"
 #include "game/online/backendLogin.h"
 
@@ -48,9 +49,6 @@ void publishPingAverage() {
 }
 
 }  // namespace
-
-// Player and craft.
-void  drawSelectRingDrop(CPlayer&) {}   // no pointer and no ring while nothing is drawn
 
 // Units.
 void setFortressEffectVariant(bool on) { services().fortressVariant = on; }
@@ -134,7 +132,6 @@ void socialInviteFriend(const char* friendName) { record("socialInviteFriend", {
 void persistenceClear()       { record("persistenceClear"); }
 void persistenceLvlProgress() { record("persistenceLvlProgress"); }
 void updateXp()               { record("updateXp"); }
-void hudPublishPlayerList()   { record("hudPublishPlayerList"); }
 void publishPilotItemSyms()   { record("publishPilotItemSyms"); }
 void resultsPushFetched()     { record("resultsPushFetched"); }
 
@@ -149,7 +146,10 @@ void eventFeedAdd(int kind, int value, const char* text1, const char* text2) {
     record("eventFeedAdd", {num(kind), num(value), text(text1), text(text2)});
 }
 
-void eventFeedClear() { record("eventFeedClear"); }
+void eventFeedClear() {
+    record("eventFeedClear");
+    teamColorTableInvalidate();   // the next match's colours are read afresh
+}
 
 void setStoreBundles(const std::vector<std::string>& names) { services().bundles = names; }
 

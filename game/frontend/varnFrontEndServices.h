@@ -4,7 +4,7 @@
 // events, menu items found by name, the menu tracker, the
 // backend's log-in reset and host requests, the server ping average, the
 // wallet's diamond offers, the upsell settings, match making, the
-// account-derived state, the HUD's player lists, the event feed, the store
+// account-derived state, the event feed, the store
 // dialogs, the presets, the launch history and the promo stepping.
 //
 // Names from peers and the backend (player names for a kick or a team swap,
@@ -50,11 +50,6 @@ struct CVarnServicesLog {
     std::vector<SVarnServiceCall> calls;
 };
 
-// Player and craft.
-// The local pointer and selection-ring step of a player slot; it may submit
-// commands. Nothing headless.
-void        drawSelectRingDrop(CPlayer& player);
-
 // Units.
 void        setFortressEffectVariant(bool on);                   // "setFortPfx45"; EndGame switches it off
 bool        fortressEffectVariant();
@@ -92,12 +87,12 @@ void        socialInviteFriend(const char* friendName);
 void        persistenceClear();
 void        persistenceLvlProgress();
 void        updateXp();
-void        hudPublishPlayerList();
 void        publishPilotItemSyms();
 void        resultsPushFetched();
 void        setDowntime(int seconds, const char* reason);         // reason null: none
 void        eventFeedAdd(int kind, int value, const char* text1, const char* text2);
-void        eventFeedClear();                                    // every entry gone (EndGame)
+void        eventFeedClear();                                    // every entry gone (EndGame); the team
+                                                                 // colour table read again next time
 
 // The store's bundles (stand-in contents).
 void        setStoreBundles(const std::vector<std::string>& names);

@@ -600,8 +600,14 @@ void CGameApp::EndSceneDraw() {
 }
 
 void CGameApp::UpdateMousePick(float) {
-    if (!physIsReady())
+    if (!physIsReady()) {
+        // No world: nothing can be under the pointer.
+        SSelectionRingState& pointer = selectionRingState();
+        pointer.overGround = false;
+        pointer.secondValid = false;
+        pointer.pointerObject = nullptr;
         return;
+    }
     static const uint32_t mask = physGroupMaskByName("MouseCheckSeg");
     int x = 0;
     int y = 0;
@@ -622,6 +628,18 @@ void CGameApp::UpdateMousePick(float) {
     mouseSampleHitValid = sampleMapSegmentHit(origin, end, ground);
     mouseSampleHitPoint = mouseSampleHitValid ? ground : Vec3{0.0f, 0.0f, 0.0f};
     mouseProbeScratch = 0.0f;
+
+    // The pointer the mouse steering reads. A session that draws nothing has
+    // no pointer on the screen: it keeps the one it has (none, unless a
+    // script placed one).
+    if (sessionDrawsNothing())
+        return;
+    SSelectionRingState& pointer = selectionRingState();
+    pointer.overGround    = mouseHitValid;
+    pointer.groundPoint   = mouseHitPoint;
+    pointer.pointerObject = mouseHitObject;
+    pointer.secondValid   = mouseSampleHitValid;
+    pointer.secondPoint   = mouseSampleHitPoint;
 }
 
 // ---------------------------------------------------------------------------

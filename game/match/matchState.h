@@ -97,7 +97,7 @@ struct SMatchToggles {
     bool colorBlind        = false;
     bool showJoinTabs      = false;
     bool badLanguageFilter = false;
-    bool rightClickOrders  = false;
+    bool rightClickOrders  = true;    // on at start-up
     bool defaultTeamColors = false;
     bool spectatorChat     = false;
     bool gameToolTips      = false;

@@ -27,6 +27,7 @@
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/ai/aiController.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/roomPlayerList.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/creeps.h"
 #include "game/match/gameValidation.h"

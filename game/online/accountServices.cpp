@@ -52,6 +52,12 @@ void refreshSocialLists() {
     ++account().log.socialRefreshes;
 }
 
+void socialAddRecentlyMet(const char* name, bool save) {
+    account().log.recentlyMet.push_back(name != nullptr ? name : "");
+    if (save)
+        ++account().log.recentlyMetSaves;
+}
+
 void registerBackendErrorHandlers(int firstCode, int lastCode) {
     account().log.errorHandlerFirst = firstCode;
     account().log.errorHandlerLast = lastCode;

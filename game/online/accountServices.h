@@ -13,6 +13,9 @@
 //                                 match nothing)
 //   refreshSocialLists            asks again for the friends, recently-met
 //                                 and ignore lists
+//   socialAddRecentlyMet          (name, save) a player met in a game room
+//                                 goes to the recently-met list, which is
+//                                 stored when `save` is set
 //   registerBackendErrorHandlers  installs the handlers of the backend's
 //                                 error codes first..last (boot: 130-133)
 //   openFriendDialog              shows the friend dialog for a player name
@@ -21,7 +24,7 @@
 // This is the online services' stand-in until they are built: the values
 // are what the setters put in (what the backend answers will update); the
 // refresh and the registration are only counted, and the friend dialog
-// only records the name it was asked for.
+// and the recently-met list only record the names they were given.
 //
 // Main thread only.
 
@@ -38,6 +41,7 @@ bool ignoredNameOccursIn(const char* text);
 void setIgnoreList(const std::vector<std::string>& names);
 
 void refreshSocialLists();
+void socialAddRecentlyMet(const char* name, bool save);  // null reads as ""
 void registerBackendErrorHandlers(int firstCode, int lastCode);
 void openFriendDialog(const char* name);                // null reads as ""
 
@@ -47,6 +51,8 @@ struct CAccountServicesLog {
     int errorHandlerLast  = -1;
     int friendDialogs     = 0;
     std::string lastFriendDialogName;
+    std::vector<std::string> recentlyMet;   // in the order they were added
+    int recentlyMetSaves = 0;
 };
 const CAccountServicesLog& accountServicesLog();
 void accountServicesResetForTest();

@@ -220,6 +220,9 @@ struct CBuildEntry {
     // finished; the float "_BT_Prog<tab>": remaining / total.
     void        PublishTimer() const;
     void        PublishName() const;        // "_BT_Name<tab>" := name
+    // A trailing "_" cut from the name, the type id of the cut name (kept
+    // when no type has it) and the label of the order.
+    void        TrimName();
     void        PublishWait(bool waiting) const;   // "_BT_Wait<tab>" := "1" or "0"
 };
 
@@ -950,11 +953,22 @@ void         readReplayCommands();               // the game object's pre-tick h
 void         replayWriteEnd();                   // while recording: end-of-tick byte 0, flushed
 
 // The selection state (press on the world, the object latched for a drop,
-// two counters).
+// two counters) and the pointer: what the mouse pick of the drawn frame
+// found under the cursor (the ground point, the object there, the point on
+// the height sample maps) and the drop ring mouse steering shows
+// (game/frontend/mouseSteering.h). Presentation state of this client only.
 struct SSelectionRingState {
     bool      pressOnWorld = false;
     CPhysObj* latched      = nullptr;
     int       counters[2]  = {0, 0};
+    Vec3      groundPoint   = {0.0f, 0.0f, 0.0f};
+    CPhysObj* pointerObject = nullptr;
+    Vec3      secondPoint   = {0.0f, 0.0f, 0.0f};
+    Vec3      ringStart     = {0.0f, 0.0f, 0.0f};
+    Vec3      ringDirection = {0.0f, 0.0f, 0.0f};
+    float     ringAngle     = 0.0f;                 // radians
+    bool      overGround    = false;
+    bool      secondValid   = false;
 };
 SSelectionRingState& selectionRingState();
 

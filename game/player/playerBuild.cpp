@@ -144,6 +144,15 @@ void CBuildEntry::PublishName() const {
     symSetIndexed("_BT_Name%d", tab, name.c_str());
 }
 
+void CBuildEntry::TrimName() {
+    trimTrailingUnderscore(name);
+    const int id = unitTypeIdByName(name.c_str());
+    if (id >= 0)
+        typeId = id;
+    const char* label = ::orderName(order);
+    orderName = label != nullptr ? label : "";
+}
+
 void CBuildEntry::PublishWait(bool waiting) const {
     symSetIndexed("_BT_Wait%d", tab, waiting ? "1" : "0");
 }
@@ -202,9 +211,6 @@ bool CPlayer::StartBuild(int unitType, int order, int armySlot) {
 
     CBuildEntry entry;
     entry.name = type->name;
-    trimTrailingUnderscore(entry.name);
-    const char* orderText = orderName(order);
-    entry.orderName = orderText != nullptr ? orderText : "";
     float seconds = type->GetBuildTime() * totalStats.buildSpeedBonus * buildTimeMult;
     if (preGame && seconds > kPreGameBuildSeconds)
         seconds = kPreGameBuildSeconds;
@@ -219,6 +225,7 @@ bool CPlayer::StartBuild(int unitType, int order, int armySlot) {
     entry.commandPoints = type->commandPointValue;
     entry.preGame = preGame ? 1 : 0;
     entry.isGuardian = type->category == kUnitCategoryGuardian ? 1 : 0;
+    entry.TrimName();
     buildQueue.push_back(entry);
 
     if (isHudPlayer(*this)) {

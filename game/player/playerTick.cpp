@@ -15,6 +15,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "game/frontend/matchHud.h"
+#include "game/frontend/mouseSteering.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
@@ -59,7 +60,7 @@ void rollInput(CPlayer& player, bool live) {
     if (live && player.aiController == nullptr) {
         const uint64_t bits = getPlayerBindingBits(player.index) | input.PollPadSticks(player.index);
         input.Update(bits);
-        drawSelectRingDrop(player);
+        mouseSteerAndDropRing(player, input);
         if (!replayIsPlaying() && !netIsSpectating() && player.index == netLocalPlayerIndex() &&
             deadForGood(player) &&
             (leftMouseHeld() || padButtonPressed(kWatchPadButton, player.index)))

@@ -74,6 +74,7 @@ TEST_F(CraftStatusCommands, TheCreditsCheckSumsTheAmountsAgainstThePurse) {
         {"checkCredits 0 50 50", "1"},
         {"checkCredits 0 60 50", "0"},
         {"checkCredits 0 -5", "0"},            // a negative sum
+        {"checkCredits 0 200 -300", "0"},      // a negative sum of several amounts
         {"checkCredits 7 1", "0"},             // no such player
         {"checkCredits -1 1", "0"},
         {"checkCredits someone 100", "1"},     // not a number: player 0
@@ -119,7 +120,7 @@ TEST_F(CraftStatusCommands, AUnitBuildIsCheckedStepByStep) {
     player->buildQueue.resize(5);
     consoleExecute("checkCreditsForUnitBuild 0 Tank");
     EXPECT_EQ(Cond(), "0") << "five queued";
-    player->totalStats.maxBuildQueue = 9;
+    player->totalStats.maxBuildQueue = 7;
     consoleExecute("checkCreditsForUnitBuild 0 Tank");
     EXPECT_EQ(Cond(), "0") << "never more than five";
     player->buildQueue.clear();
@@ -155,6 +156,7 @@ TEST_F(CraftStatusCommands, CheckVarnAnswersTheCraftStatusOfAPlayer) {
         {"checkVarn 0 exp", 0.4f},
         {"checkVarn 0 base", 0.0f},             // no fortress
         {"checkVarn 0 mapcontrol", 0.0f},       // no outposts: divided by 1
+        {"checkVarn localE mapcontrol", 0.0f},
         {"checkVarn 0 nonsense", -1.0f},        // reported, nothing set
         {"checkVarn 6 health", -1.0f},          // no such player
         {"checkVarn 0", -1.0f},
@@ -173,6 +175,14 @@ TEST_F(CraftStatusCommands, CheckVarnAnswersTheCraftStatusOfAPlayer) {
     EXPECT_STREQ(symGetPtr("HeldUnitHidden10"), "1");
     EXPECT_STREQ(symGetPtr("HeldUnitOrder0"), "");
     EXPECT_EQ(symGetPtr("HeldUnitHidden20"), nullptr) << "two places only";
+
+    // A craft never carries more than eight units, whatever its definition
+    // says.
+    player->def.TransportMaxUnitCount = 10;
+    consoleExecute("checkVarn 0 carryunit");
+    EXPECT_STREQ(symGetPtr("HeldUnitHidden70"), "1");
+    EXPECT_EQ(symGetPtr("HeldUnitHidden80"), nullptr) << "eight places at most";
+    EXPECT_EQ(symGetPtr("HeldUnitHidden90"), nullptr);
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ TEST_F(TeamColor, FollowsTheSideOfTheSlot) {
         const char* colour;
     };
     const Case cases[] = {
-        {"survival player", kGameModeSurvival, false, 5, false, "Blue"},
+        {"survival player 0", kGameModeSurvival, false, 0, false, "Blue"},
+        {"survival player 5", kGameModeSurvival, false, 5, false, "Blue"},
         {"survival horde", kGameModeSurvival, false, 6, false, "Red"},
         {"survival horde 7", kGameModeSurvival, false, 7, true, "Red"},
         {"survival negative", kGameModeSurvival, false, -1, true, "Blue"},

@@ -67,7 +67,9 @@ void drawnPauseMenuStep(CConsoleArgs&, CBaseObject*) {
     } else if (run.loadedFrame == 0) {
         if (building > run.beforeFrame) {
             consoleExecute("loadmenu pauseMenu");
-            run.roots = menuList().size();
+            // (the arena's HUD stays loaded beneath it)
+            for (const CMenuItem* root : menuList())
+                run.roots += root->menuFileName == "pauseMenu.txt" ? 1u : 0u;
             run.loadedFrame = building;
         }
     } else if (building - run.loadedFrame == static_cast<uint32_t>(kMenuFrames)) {

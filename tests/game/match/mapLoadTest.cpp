@@ -12,6 +12,7 @@
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/core/tavoLockstepRandom.h"
 #include "game/match/matchClock.h"
@@ -154,7 +155,8 @@ TEST_F(MapLoad, ALoadedMapSetsUpTheMatchAndPublishesIt) {
     EXPECT_EQ(sym("_PreGameTimer"), "3");
     EXPECT_EQ(matchHudLog().lastMenuEntered, "_inGame_");
     EXPECT_EQ(presenceLog().lastPresence, 4);
-    EXPECT_EQ(hudLog().lastSelectedSlot, 0);
+    EXPECT_EQ(sym("VarnIndex"), "0") << "the HUD follows the local player";
+    EXPECT_TRUE(isMenuLoaded("hudMain"));
     float statBar = -1.0f;
     EXPECT_TRUE(floatSymGet("_u7Cst5", statBar)) << "the army stat bars are published";
     EXPECT_EQ(tutorialLog().lastScript, "Lesson1");

@@ -301,6 +301,7 @@ TEST_F(SpectatorCamera, WatchingTellsTheHudAndTheRespawnMenu) {
             spectate();
         matchOver = row.over;
         inGame = row.inMatch;
+        symSet("VarnIndex", "unset");
         cameraWatchSlot(2);
         const std::vector<script_test::Pending> lines = script_test::pendingLines();
         if (row.queued == nullptr) {
@@ -309,7 +310,9 @@ TEST_F(SpectatorCamera, WatchingTellsTheHudAndTheRespawnMenu) {
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_EQ(lines[0].text, row.queued);
         }
-        EXPECT_EQ(hudLog().lastSelectedSlot, row.inMatch ? 2 : -1);
+        // In a match the HUD follows the watched slot (a spectator's HUD
+        // shows sides 0 and 1).
+        EXPECT_EQ(script_test::sym("VarnIndex"), !row.inMatch ? "unset" : row.spectating ? "0" : "2");
     }
 }
 

@@ -466,7 +466,7 @@ TEST_F(VarnCommandTest, TogglesFlipOrSetAndShowTheirSymbol) {
         {"toggleColorBlind", "ColorBlind", &SMatchToggles::colorBlind},
         {"toggleShowJoinTabs", "GameShowJoinTabs", &SMatchToggles::showJoinTabs},
         {"toggleBadLangFilter", "BadLangFilter", &SMatchToggles::badLanguageFilter},
-        {"toggleRightClickUnitOps", "RightClickUnitOps", &SMatchToggles::rightClickOrders},
+        {"toggleRightClickUnitOps", "RightClickUnitOps", &SMatchToggles::rightClickOrders},   // on at start-up
         {"toggleDefaultTC", "DefaultTC", &SMatchToggles::defaultTeamColors},
         {"toggleSpecChat", "SpecChat", &SMatchToggles::spectatorChat},
         {"toggleGameShowTT", "GameShowTT", &SMatchToggles::gameToolTips},
@@ -475,6 +475,7 @@ TEST_F(VarnCommandTest, TogglesFlipOrSetAndShowTheirSymbol) {
     const Step steps[] = {{"", true}, {"", false}, {" t", true}, {" t", true}, {" 0", false}, {" f", false}, {" 3", true}};
     for (const Case& c : cases) {
         matchToggles = SMatchToggles{};
+        matchToggles.*c.field = false;
         for (const Step& s : steps) {
             run(std::string("varn ") + c.sub + s.arg);
             EXPECT_EQ(matchToggles.*c.field, s.value) << c.sub << s.arg;

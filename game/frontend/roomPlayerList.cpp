@@ -1,0 +1,204 @@
+// The game room's player list (roomPlayerList.h).
+
+#include "game/frontend/roomPlayerList.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/frontend/varnFrontEndServices.h"
+#include "game/match/matchState.h"
+#include "game/online/accountServices.h"
+
+namespace {
+
+constexpr int    kRoomSlots     = 6;
+constexpr size_t kOwnNameLength = 31;
+
+struct SRoomColors {
+    bool        firstSaved = false;
+    std::string firstColor;       // "TeamColor" before the first room update
+};
+
+SRoomColors& roomColors() {
+    static SRoomColors colors;
+    return colors;
+}
+
+std::string indexed(const char* format, int i) {
+    char name[48];
+    std::snprintf(name, sizeof name, format, i);
+    return name;
+}
+
+// The remote-value rule for room texts that become symbols: what a peer
+// sent is stored cleaned, never as it came.
+void cleanRoomText(std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || c == '"')
+            continue;   // control characters and quotes never reach a symbol
+        if (c == '{' || c == '[')
+            out.push_back('(');
+        else if (c == '}' || c == ']')
+            out.push_back(')');
+        else
+            out.push_back(c);
+    }
+    text.swap(out);
+}
+
+void setRoomTextSymbol(const std::string& name, std::string value) {
+    cleanRoomText(value);
+    symSetStr(name.c_str(), value);
+}
+
+std::string symText(const std::string& name) {
+    const char* value = symGetPtr(name.c_str());
+    return value != nullptr ? value : "";
+}
+
+const char* hexColor(const std::string& name) {
+    if (name == "Red") return "0x8f2e20";
+    if (name == "Green") return "0x4a6e3b";
+    if (name == "Yellow") return "0x966823";
+    return "0x27405c";
+}
+
+// One slot's customisation text: the colour claim and the flairs.
+void readExt(int slot, std::map<std::string, int> claims[2]) {
+    const std::string key = indexed("P_Ext%d", slot);
+    const char* ext = symGetPtr(key.c_str());
+    if (ext == nullptr)
+        return;
+    const std::string text = ext;
+    const size_t dot = text.find('.');
+    if (dot != std::string::npos) {
+        std::string colour = text.substr(0, dot);
+        setRoomTextSymbol(indexed("P_SelColorWithLev%d", slot), colour);
+        int level = 1;
+        if (!colour.empty() && std::isdigit(static_cast<unsigned char>(colour.back()))) {
+            level = colour.back() - '0';
+            colour.pop_back();
+        }
+        // An empty colour part (a text beginning with '.') claims nothing.
+        if (!colour.empty()) {
+            const int side = pveMode ? 0 : (slot & 1);
+            claims[side][colour] += level;
+        }
+        const std::string rest = text.substr(dot + 1);
+        const size_t second = rest.find('.');
+        if (second != std::string::npos) {
+            setRoomTextSymbol(indexed("Flair1Custom%d", slot), rest.substr(0, second));
+            const std::string tail = rest.substr(second + 1);
+            const size_t third = tail.find('.');
+            if (third != std::string::npos) {
+                setRoomTextSymbol(indexed("Flair2Custom%d", slot), tail.substr(0, third));
+                setRoomTextSymbol(indexed("Flair3Custom%d", slot), tail.substr(third + 1));
+            }
+        }
+        if (slot != netLocalPlayerIndex()) {
+            const char* name = symGetPtr(indexed("P_Name%d", slot).c_str());
+            std::string own = symText("P_Name");
+            if (own.size() > kOwnNameLength)
+                own.resize(kOwnNameLength);
+            if (name != nullptr && own != name)
+                socialAddRecentlyMet(name, true);
+        }
+    }
+    symSet(key.c_str(), "");
+}
+
+void readPets(int slot) {
+    const std::string key = indexed("P_Pets%d", slot);
+    const char* pets = symGetPtr(key.c_str());
+    if (pets == nullptr)
+        return;
+    const std::string text = pets;
+    const size_t dot = text.find('.');
+    if (dot != std::string::npos) {
+        setRoomTextSymbol(indexed("Pet1Custom%d", slot), text.substr(0, dot));
+        const std::string rest = text.substr(dot + 1);
+        const size_t second = rest.find('.');
+        if (second != std::string::npos) {
+            setRoomTextSymbol(indexed("Pet2Custom%d", slot), rest.substr(0, second));
+            setRoomTextSymbol(indexed("Pet3Custom%d", slot), rest.substr(second + 1));
+        }
+    }
+    symSet(key.c_str(), "");
+}
+
+}  // namespace
+
+bool pickTopColorClaim(std::map<std::string, int>& claims, std::string& name) {
+    if (claims.empty())
+        return false;
+    auto best = claims.begin();
+    for (auto it = claims.begin(); it != claims.end(); ++it)
+        if (it->second > best->second)
+            best = it;
+    name = best->first;
+    claims.erase(best);
+    return true;
+}
+
+void hudPublishPlayerList() {
+    std::map<std::string, int> claims[2];
+    for (int slot = 0; slot < kRoomSlots; ++slot) {
+        readExt(slot, claims);
+        readPets(slot);
+    }
+
+    std::string colour[2] = {"Blue", "Red"};
+    int level[2] = {0, 0};   // the summed level of each side's choice, 0 without a claim
+    auto pick = [&](int side) {
+        const std::map<std::string, int> before = claims[side];
+        std::string name = colour[side];
+        if (!pickTopColorClaim(claims[side], name))
+            return false;
+        colour[side] = name;
+        level[side] = before.at(name);
+        return true;
+    };
+    pick(0);
+    if (pveMode) {
+        colour[1] = colour[0];
+    } else {
+        pick(1);
+        if (colour[0] == colour[1]) {
+            // The weaker claim yields; equal claims keep side 0's choice.
+            const int yielding = level[0] < level[1] ? 0 : 1;
+            const int other = 1 - yielding;
+            if (!pick(yielding))
+                colour[yielding] = colour[other] != "Blue" ? "Blue" : "Red";
+        }
+    }
+
+    symSet("HexATC0", hexColor(colour[0]));
+    symSet("HexATC1", hexColor(colour[1]));
+    for (int slot = 0; slot < kRoomSlots; ++slot)
+        setRoomTextSymbol(indexed("TC%d", slot), colour[slot & 1]);
+    SRoomColors& saved = roomColors();
+    if (!saved.firstSaved) {
+        saved.firstSaved = true;
+        saved.firstColor = symText("TeamColor");
+    }
+    setRoomTextSymbol("TeamColor", colour[netLocalPlayerIndex() & 1]);
+}
+
+void applyPendingTeamColor() {
+    SRoomColors& saved = roomColors();
+    if (!saved.firstSaved)
+        return;
+    symSetStr("TeamColor", saved.firstColor);
+    menuRefreshFilterName("Customize");
+    saved = SRoomColors();
+}
+
+void roomPlayerListResetForTest() {
+    roomColors() = SRoomColors();
+}
