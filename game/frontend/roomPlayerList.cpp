@@ -8,6 +8,7 @@
 
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/frontend/lobbyCommands.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/matchState.h"
 #include "game/online/accountServices.h"
@@ -18,8 +19,7 @@ constexpr int    kRoomSlots     = 6;
 constexpr size_t kOwnNameLength = 31;
 
 struct SRoomColors {
-    bool        firstSaved = false;
-    std::string firstColor;       // "TeamColor" before the first room update
+    bool firstSaved = false;      // "TeamColor" before the first room update kept
 };
 
 SRoomColors& roomColors() {
@@ -33,28 +33,11 @@ std::string indexed(const char* format, int i) {
     return name;
 }
 
-// The remote-value rule for room texts that become symbols: what a peer
-// sent is stored cleaned, never as it came.
-void cleanRoomText(std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f || c == '"')
-            continue;   // control characters and quotes never reach a symbol
-        if (c == '{' || c == '[')
-            out.push_back('(');
-        else if (c == '}' || c == ']')
-            out.push_back(')');
-        else
-            out.push_back(c);
-    }
-    text.swap(out);
-}
-
-void setRoomTextSymbol(const std::string& name, std::string value) {
-    cleanRoomText(value);
-    symSetStr(name.c_str(), value);
+// Room texts come from other players: every one that becomes a symbol is
+// stored as a peer's value (cleaned, and one token wherever a local line
+// expands it later), never as it came.
+void setRoomTextSymbol(const std::string& name, const std::string& value) {
+    symSetPeerValue(name.c_str(), value.data(), value.size());
 }
 
 std::string symText(const std::string& name) {
@@ -182,23 +165,17 @@ void hudPublishPlayerList() {
     symSet("HexATC1", hexColor(colour[1]));
     for (int slot = 0; slot < kRoomSlots; ++slot)
         setRoomTextSymbol(indexed("TC%d", slot), colour[slot & 1]);
+    // The player's own colour from before the first room update is kept
+    // for `applyPendingTeamColor` (lobbyCommands) once, until it is applied.
     SRoomColors& saved = roomColors();
-    if (!saved.firstSaved) {
+    if (!saved.firstSaved || pendingTeamColor().empty()) {
         saved.firstSaved = true;
-        saved.firstColor = symText("TeamColor");
+        savePendingTeamColor(symText("TeamColor").c_str());
     }
     setRoomTextSymbol("TeamColor", colour[netLocalPlayerIndex() & 1]);
 }
 
-void applyPendingTeamColor() {
-    SRoomColors& saved = roomColors();
-    if (!saved.firstSaved)
-        return;
-    symSetStr("TeamColor", saved.firstColor);
-    menuRefreshFilterName("Customize");
-    saved = SRoomColors();
-}
-
 void roomPlayerListResetForTest() {
     roomColors() = SRoomColors();
+    savePendingTeamColor(nullptr);
 }

@@ -27,15 +27,13 @@
 //       side has it, else "Red". "HexATC0", "HexATC1" = the sides' colours
 //       as hex ("Red" 0x8f2e20, "Green" 0x4a6e3b, "Yellow" 0x966823, any
 //       other 0x27405c); "TC<i>" = the colour of the slot's side; the
-//       first time, the current "TeamColor" is saved (for
-//       `applyPendingTeamColor`), then "TeamColor" = the local side's colour.
+//       first time, the current "TeamColor" is saved
+//       (`savePendingTeamColor`, for `applyPendingTeamColor`, both in
+//       lobbyCommands.h), then "TeamColor" = the local side's colour.
 //   pickTopColorClaim      (claims, name in/out) the claim with the highest
 //                          summed level (ties: the first in text order)
 //                          taken out of the map into name; false, name
 //                          untouched, when the map is empty
-//   applyPendingTeamColor  the saved "TeamColor" back (the menus named
-//                          "Customize" refreshed) and forgotten; nothing
-//                          when none is saved
 //
 // The texts come from other players through the room: every one stored as
 // a symbol goes through the remote-value rule (one call site,
@@ -48,5 +46,4 @@
 
 void hudPublishPlayerList();
 bool pickTopColorClaim(std::map<std::string, int>& claims, std::string& name);
-void applyPendingTeamColor();
 void roomPlayerListResetForTest();     // forgets the saved team colour

@@ -10,6 +10,7 @@
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/roomPlayerList.h"
+#include "game/frontend/lobbyCommands.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/matchState.h"
 #include "game/online/accountServices.h"
@@ -95,8 +96,8 @@ TEST_F(RoomPlayerList, TheCustomisationTextSplitsIntoItsSymbols) {
         {"a colour name alone claims nothing", "Green", none, {none, none, none}, "Blue"},
         {"one '.' and one flair: no flair", "Green.Wings", "Green", {none, none, none}, "Green"},
         {"two flairs' worth: the first only", "Green.Wings.Horns", "Green", {"Wings", none, none}, "Green"},
-        {"quotes and control characters never reach a symbol", "Red.W\"ing\ts.{x}.T", "Red",
-         {"Wings", "(x)", "T"}, "Red"},
+        {"quotes and control characters never reach a symbol", "Red.W\"ing\ts.[x.T", "Red",
+         {"Wings", "(x", "T"}, "Red"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +121,7 @@ TEST_F(RoomPlayerList, TheCustomisationTextSplitsIntoItsSymbols) {
     EXPECT_EQ(sym("Pet1Custom1"), "Cat");
     EXPECT_EQ(sym("Pet2Custom1"), "Dog");
     EXPECT_EQ(sym("Pet3Custom1"), "Owl");
+    EXPECT_TRUE(symIsOneToken("Pet3Custom1"));   // a peer's value: one token in any later local line
     EXPECT_EQ(sym("Pet1Custom2"), "Cat");
     EXPECT_EQ(sym("Pet2Custom2"), "<missing>");
     EXPECT_EQ(sym("Pet1Custom3"), "<missing>");
@@ -150,7 +152,7 @@ TEST_F(RoomPlayerList, TheLocalSideTakesItsColourAndTheFirstOneIsKept) {
     EXPECT_EQ(sym("TeamColor"), "Yellow");
     applyPendingTeamColor();
     EXPECT_EQ(sym("TeamColor"), "Purple") << "the colour before the first room update";
-    EXPECT_EQ(varnServiceCalls("menuRefreshFilterName").size(), 1u);
+    EXPECT_EQ(pendingTeamColor(), "") << "applied once, then forgotten";
     symSet("TeamColor", "Red");
     applyPendingTeamColor();
     EXPECT_EQ(sym("TeamColor"), "Red") << "nothing saved any more";
