@@ -22,11 +22,14 @@ struct PhysicsState {
     std::vector<PhysDeferredCommand> queue;
     PhysContactBeginCallback         onContactBegin = nullptr;
     PhysContactCallback              onContact      = nullptr;
-    PhysPendingEffectsRunner         effectsRunner  = nullptr;
     Vec3                             levelGravity   = {0.0f, 0.0f, kPhysGravityZ};
 };
 
 PhysicsState g_phys;
+// Set by other files' static initialisers (the destruction effects' runner):
+// constant-initialised, so it is never written before its own initialisation
+// nor cleared by it, whatever the order of the files.
+PhysPendingEffectsRunner g_effectsRunner = nullptr;
 CPhysWorld   g_worlds[kPhysWorldCount];
 
 // One over the tick rate, fixed at start-up.
@@ -215,8 +218,8 @@ void physSyncTransforms() {
     }
 
     g_phys.stepInProgress = false;
-    if (g_phys.effectsRunner != nullptr)
-        g_phys.effectsRunner();
+    if (g_effectsRunner != nullptr)
+        g_effectsRunner();
     physFlushCommands();
 }
 
@@ -290,7 +293,7 @@ void physForgetCommands(const CPhysObj* object) {
 }
 
 void physSetPendingEffectsRunner(PhysPendingEffectsRunner runner) {
-    g_phys.effectsRunner = runner;
+    g_effectsRunner = runner;
 }
 
 void physSetLevelGravity(const Vec3& gravity) {
@@ -305,6 +308,7 @@ void physShutdown() {
     g_worlds[kPhysWorldPrimary].Destroy();
     g_worlds[kPhysWorldSecondary].Destroy();
     g_phys = PhysicsState();
+    g_effectsRunner = nullptr;
     physRemoveContactHook();
     physResetQueries();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -340,6 +341,13 @@ std::string emissionLog(const std::vector<CParticleEmitter*>& emitters, const st
     for (size_t f = 0; f < frames.size(); ++f) {
         step(frames[f]);
         for (size_t k = 0; k < emitters.size(); ++k) {
+            const std::vector<CParticleEmitter*>& all = liveParticleEmitters();
+            if (std::find(all.begin(), all.end(), emitters[k]) == all.end()) {
+                // Finished and deleted: its pointer is not read again.
+                std::snprintf(line, sizeof(line), "frame %zu emitter %zu gone\n", f, k);
+                out += line;
+                continue;
+            }
             const CParticleEmitter& e = *emitters[k];
             std::snprintf(line, sizeof(line), "frame %zu emitter %zu live %u\n", f, k, e.liveCount);
             out += line;
