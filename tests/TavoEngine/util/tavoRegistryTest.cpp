@@ -211,6 +211,7 @@ TEST_F(BrowserTest, FoldersOpenOnlyInsideTheProgramsOwnFolders) {
     osSetProgramFolder((base / "prog").c_str());
     osSetUserDataFolder((base / "data").c_str());
 
+    const std::string absolute = (base / "prog").string();   // outlives the table
     struct Case {
         const char* name;
         const char* path;
@@ -228,7 +229,7 @@ TEST_F(BrowserTest, FoldersOpenOnlyInsideTheProgramsOwnFolders) {
         {"a link out", "scratch/openFolder/prog/linkOut", {}},
         {"a file", "scratch/openFolder/prog/notes.txt", {}},
         {"missing", "scratch/openFolder/prog/none", {}},
-        {"absolute", (base / "prog").c_str(), {}},
+        {"absolute", absolute.c_str(), {}},
         {"control character", "scratch/openFolder/prog\n", {}},
         {"null", nullptr, {}},
     };

@@ -145,7 +145,10 @@ protected:
             ASSERT_TRUE(tick(out));
         order(player, kCmdRecycleOff);
         ASSERT_TRUE(tick(out));
-        out.recycled = second->IsDead() && craft->carriedHead == nullptr && craft->carriedCount == 0;
+        // A recycled unit may already be deleted: look it up by its id, never through the old pointer.
+        const CBaseObject* left = objectById(secondId);
+        out.recycled = (left != second || second->IsDead()) && craft->carriedHead == nullptr &&
+                       craft->carriedCount == 0;
         out.creditsGained = player.credits - creditsBefore;
         for (int i = 0; i < 10; ++i)
             ASSERT_TRUE(tick(out));
