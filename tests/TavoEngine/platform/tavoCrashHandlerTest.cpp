@@ -28,7 +28,8 @@ volatile bool g_bottomless  = true;
 
 __attribute__((noinline)) void crashByWrite() { *g_badAddress = 1; }
 
-__attribute__((noinline)) void crashByDivide() {
+// The division by zero is the point: the checked build must let it trap.
+__attribute__((noinline, no_sanitize("undefined"))) void crashByDivide() {
     volatile int zero = 0;
     volatile int one  = 1;
     one               = one / zero;

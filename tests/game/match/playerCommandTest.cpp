@@ -305,7 +305,8 @@ TEST_F(PlayerCommands, MalformedRecordsAreRefused) {
 
         CPlayerCommandWire wire;
         wire.length = static_cast<uint16_t>(tc.bytes.size());
-        std::memcpy(wire.bytes, tc.bytes.data(), std::min(tc.bytes.size(), sizeof(wire.bytes)));
+        if (!tc.bytes.empty())   // an empty case has no data to copy (and may have no pointer)
+            std::memcpy(wire.bytes, tc.bytes.data(), std::min(tc.bytes.size(), sizeof(wire.bytes)));
         EXPECT_FALSE(c.Decode(wire)) << tc.name;
         EXPECT_EQ(c.type, kCmdBuild) << tc.name;
     }
