@@ -77,22 +77,33 @@ char* stristrWild(char* text, const char* pattern) {
     return const_cast<char*>(stristrWild(static_cast<const char*>(text), pattern));
 }
 
-bool wildcardMatch(const char* name, const char* pattern) {
+// A pattern's stars: whether it starts and ends with one, and the text
+// between them (at most kWordLimit characters). false: the pattern matches
+// every name (none, empty, "*" or only stars).
+static bool splitWildcard(const char* pattern, bool& leading, bool& trailing, const char*& core, size_t& length) {
     if (pattern == nullptr || pattern[0] == '\0' || std::strcmp(pattern, "*") == 0)
-        return true;
-    name = orEmpty(name);
-
-    const bool  leading = pattern[0] == '*';
-    const char* rest    = leading ? pattern + 1 : pattern;
-    size_t      length  = std::strlen(rest);
-    const bool  trailing = length > 0 && rest[length - 1] == '*';
+        return false;
+    leading  = pattern[0] == '*';
+    core     = leading ? pattern + 1 : pattern;
+    length   = std::strlen(core);
+    trailing = length > 0 && core[length - 1] == '*';
     if (trailing)
         --length;
     if (length == 0)
-        return true;   // only stars: matches everything, like "*"
+        return false;   // only stars: matches everything, like "*"
+    length = std::min(length, kWordLimit);
+    return true;
+}
+
+bool wildcardMatch(const char* name, const char* pattern) {
+    bool        leading = false, trailing = false;
+    const char* rest    = nullptr;
+    size_t      length  = 0;
+    if (!splitWildcard(pattern, leading, trailing, rest, length))
+        return true;
+    name = orEmpty(name);
 
     char core[kWordLimit + 1];
-    length = std::min(length, kWordLimit);
     std::memcpy(core, rest, length);
     core[length] = '\0';
 
@@ -108,17 +119,11 @@ bool wildcardMatch(const char* name, const char* pattern) {
 }
 
 CWildcardPattern::CWildcardPattern(const char* pattern) {
-    if (pattern == nullptr || pattern[0] == '\0' || std::strcmp(pattern, "*") == 0)
+    bool        leading = false, trailing = false;
+    const char* rest    = nullptr;
+    size_t      length  = 0;
+    if (!splitWildcard(pattern, leading, trailing, rest, length))
         return;   // all
-    const bool  leading = pattern[0] == '*';
-    const char* rest    = leading ? pattern + 1 : pattern;
-    size_t      length  = std::strlen(rest);
-    const bool  trailing = length > 0 && rest[length - 1] == '*';
-    if (trailing)
-        --length;
-    if (length == 0)
-        return;   // only stars
-    length = std::min(length, kWordLimit);
     core_.assign(rest, length);
     for (char& c : core_)
         c = static_cast<char>(lowerChar(c));

@@ -18,15 +18,6 @@ namespace {
 constexpr int    kRoomSlots     = 6;
 constexpr size_t kOwnNameLength = 31;
 
-struct SRoomColors {
-    bool firstSaved = false;      // "TeamColor" before the first room update kept
-};
-
-SRoomColors& roomColors() {
-    static SRoomColors colors;
-    return colors;
-}
-
 std::string indexed(const char* format, int i) {
     char name[48];
     std::snprintf(name, sizeof name, format, i);
@@ -167,15 +158,11 @@ void hudPublishPlayerList() {
         setRoomTextSymbol(indexed("TC%d", slot), colour[slot & 1]);
     // The player's own colour from before the first room update is kept
     // for `applyPendingTeamColor` (lobbyCommands) once, until it is applied.
-    SRoomColors& saved = roomColors();
-    if (!saved.firstSaved || pendingTeamColor().empty()) {
-        saved.firstSaved = true;
+    if (pendingTeamColor().empty())
         savePendingTeamColor(symText("TeamColor").c_str());
-    }
     setRoomTextSymbol("TeamColor", colour[netLocalPlayerIndex() & 1]);
 }
 
 void roomPlayerListResetForTest() {
-    roomColors() = SRoomColors();
     savePendingTeamColor(nullptr);
 }
