@@ -19,7 +19,7 @@ inline bool openBenchWindow(bool desktop, std::string& error) {
     theGameApp().ClearMap(true);
     destroyGameWindow();
     modelCacheResetForTest();
-    materialCacheResetForTest();
+    clearMaterialCache();
     coreMaterialCacheResetForTest();
     clearTextureCache();
     setGameWindowForceNull(!desktop);

@@ -17,6 +17,7 @@
 #include "TavoEngine/core/tavoStressTest.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTextLayout.h"
@@ -161,6 +162,8 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
 
 void engineShutdown() {
     soundStop();
+    clearMaterialCache();   // materials and font pages hold textures: they go first
+    destroyFonts();
     clearTextureCache();
     destroyGameWindow();
     setWorldObjectRecords(nullptr);

@@ -295,7 +295,7 @@ int materialCacheCount() {
     return static_cast<int>(state().cache.size());
 }
 
-void materialCacheResetForTest() {
+void clearMaterialCache() {
     MaterialState& s = state();
     s.current = nullptr;
     for (CMaterial*& m : s.named) m = nullptr;

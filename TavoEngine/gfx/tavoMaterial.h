@@ -121,7 +121,8 @@ CMaterial* getMaterial(const char* name);              // null for null, "" or u
 CMaterial* findMaterial(const char* name);             // cache only
 bool       loadMaterialFile(const char* name, bool reload);
 int        materialCacheCount();
-void       materialCacheResetForTest();                // frees every cached material
+void       clearMaterialCache();                       // frees every cached material (at exit, before
+                                                       // the textures they hold go)
 
 // The named engine materials, fetched once and remembered.
 CMaterial* getMenuMaterial(int index);                 // 0..6; null outside

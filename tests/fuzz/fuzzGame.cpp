@@ -367,7 +367,7 @@ bool fuzzCosmeticLine(const uint8_t* data, size_t size) {
     }
     modelCacheResetForTest();
     animationCacheResetForTest();
-    materialCacheResetForTest();
+    clearMaterialCache();
     fuzz::resetConsole();
     fuzz::unmountInput();
     return kept;

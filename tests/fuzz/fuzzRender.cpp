@@ -142,7 +142,7 @@ bool fuzzDds(const uint8_t* data, size_t size) {
 // hold.
 bool fuzzMaterial(const uint8_t* data, size_t size) {
     fuzz::resetConsole();
-    materialCacheResetForTest();
+    clearMaterialCache();
     if (!fuzz::mountMembers(fuzz::splitMembers(data, size, "data/materials/fuzz.mtl"))) return true;
     startRenderer();
     bool kept = true;
@@ -168,7 +168,7 @@ bool fuzzMaterial(const uint8_t* data, size_t size) {
         renderer::submit(2);
     }
     renderer::frame();
-    materialCacheResetForTest();
+    clearMaterialCache();
     fuzz::unmountInput();
     return kept;
 }
@@ -195,7 +195,7 @@ bool fuzzGround(const Vec3& from, const Vec3& to, uint32_t, Vec3* hit, int32_t* 
 bool fuzzDecalTypes(const uint8_t* data, size_t size) {
     fuzz::resetConsole();
     decalsResetForTest();
-    materialCacheResetForTest();
+    clearMaterialCache();
     const char* path = "data/fuzz/decals.txt";
     if (!fuzz::mountMembers(fuzz::splitMembers(data, size, path))) return true;
     startRenderer();
@@ -225,7 +225,7 @@ bool fuzzDecalTypes(const uint8_t* data, size_t size) {
     }
     renderer::setRecording(false);
     decalsResetForTest();
-    materialCacheResetForTest();
+    clearMaterialCache();
     fuzz::unmountInput();
     return kept;
 }

@@ -55,7 +55,7 @@ public:
     void Stop() {
         if (!started_) return;
         started_ = false;
-        materialCacheResetForTest();
+        clearMaterialCache();
         coreMaterialCacheResetForTest();
         resetGraphicsForTest();
         renderer::shutdown();

@@ -84,7 +84,7 @@ inline test_packs::Members baseMembers() {
 inline void mountFontFixture(const test_packs::Members& extra = {}) {
     destroyFonts();
     unmountAllPacks();
-    materialCacheResetForTest();
+    clearMaterialCache();
     test_packs::Members members = baseMembers();
     members.insert(members.end(), extra.begin(), extra.end());
     test_packs::mountMembers(members);

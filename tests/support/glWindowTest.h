@@ -70,14 +70,14 @@ protected:
         forgetShaders();
         createShaderUniforms();
         coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         clearTextureCache();
         setScreenSize(width, height);
     }
 
     void StopFrontEnd() {
         coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         clearTextureCache();
         resetGraphicsForTest();
         renderer::shutdown();

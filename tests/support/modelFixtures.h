@@ -40,7 +40,7 @@ inline void resetModelCaches() {
     useTestParticleRecords();
     modelCacheResetForTest();
     animationCacheResetForTest();
-    materialCacheResetForTest();
+    clearMaterialCache();
 }
 
 // A model file of one object and one mesh whose chunks the caller writes

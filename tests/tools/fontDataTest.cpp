@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         destroyFonts();
         unmountAllPacks();
-        materialCacheResetForTest();
+        clearMaterialCache();
         selectLanguage(0);
         setFileEnableTavoFS(true);
         const std::string base = std::string(QUORVEL_BINARY_DIR) + "/varnBase.tpk";

@@ -44,7 +44,7 @@ protected:
         unmountAllPacks();
         ASSERT_TRUE(mountPack(BasePack().c_str())) << lastFileError();
         coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         g_fatals.clear();
         std::string error;
         window_ = osCreateWindow("Quorvel", OsRect{0, 0, 320, 180}, false, error);
@@ -57,7 +57,7 @@ protected:
 
     void TearDown() override {
         coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         resetGraphicsForTest();
         shutdown();
         window_.reset();

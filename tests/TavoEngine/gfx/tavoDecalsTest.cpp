@@ -48,7 +48,7 @@ protected:
     }
     void TearDown() override {
         reset();
-        materialCacheResetForTest();
+        clearMaterialCache();
         unmountAllPacks();
     }
     static void reset() {
@@ -461,7 +461,7 @@ TEST_F(Decals, OneBatchPerTypeOnTheSceneDecalView) {
     frames.Start();
     // Materials the null layer draws with, in place of the plain one.
     unmountAllPacks();
-    materialCacheResetForTest();
+    clearMaterialCache();
     test_packs::mountMembers(drawn_beams::beamMaterialMembers({"mat_TestDecal", "mat_OtherDecal"}), "decalDraw");
     loadTypes(block("a", " lifespan 10 0\n size 2 0\n zoffset 0\n color 1 0.5 0 0.3\n") +
               "decal b {\n material mat_OtherDecal\n dim 3 2\n maxcount 4\n lifespan 10 0\n alpha none\n}\n" +

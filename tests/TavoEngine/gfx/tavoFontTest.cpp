@@ -311,7 +311,7 @@ TEST_F(FontTest, ReloadKeepsTheFontAndReadsAgain) {
 
     // The same name now holds another file: one page, other metrics.
     unmountAllPacks();
-    materialCacheResetForTest();
+    clearMaterialCache();
     test_packs::Members members = baseMembers();
     members.push_back({"data/obj/fonts/gunner.fnt", "page id=0 file=test_0.dds\nchar id=67 width=3 height=5\n"});
     ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(members, "again"));

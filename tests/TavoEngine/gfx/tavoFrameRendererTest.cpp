@@ -97,7 +97,7 @@ protected:
         if (renderer::isInitialized()) renderer::shutdown();
         // Materials and textures loaded under an earlier renderer hold its
         // handles.
-        materialCacheResetForTest();
+        clearMaterialCache();
         coreMaterialCacheResetForTest();
         clearTextureCache();
         resetGraphicsForTest();
@@ -116,7 +116,7 @@ protected:
         reset();
         setClockTimeSource(nullptr);
         quadBatchResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         coreMaterialCacheResetForTest();
         clearTextureCache();
         viewResetForTest();

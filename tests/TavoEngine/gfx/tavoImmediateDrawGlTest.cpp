@@ -53,7 +53,7 @@ protected:
         unmountAllPacks();
         ASSERT_TRUE(mountPack(BasePack().c_str())) << lastFileError();
         coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         viewResetForTest();
         quadBatchResetForTest();
         ASSERT_NO_FATAL_FAILURE(StartFrontEndOnGl(kW, kH));

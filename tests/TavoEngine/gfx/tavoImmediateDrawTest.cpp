@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override {
         quadBatchResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         viewResetForTest();
         resetGraphicsForTest();
         shutdown();

@@ -62,12 +62,12 @@ protected:
         ScriptTest::SetUp();
         if (isInitialized()) shutdown();
         ASSERT_TRUE(init(BackEnd::null, nullptr, nullptr));
-        materialCacheResetForTest();
+        clearMaterialCache();
         coreMaterialCacheResetForTest();
         clearTextureCache();
     }
     void TearDown() override {
-        materialCacheResetForTest();   // before the textures its materials point at
+        clearMaterialCache();   // before the textures its materials point at
         coreMaterialCacheResetForTest();
         clearTextureCache();
         shutdown();
@@ -89,7 +89,7 @@ protected:
 
     // Reads "data/materials/t.mtl" holding "new $fn" and the lines.
     static CMaterial* readOne(const std::string& lines, const std::string& before = "") {
-        materialCacheResetForTest();
+        clearMaterialCache();
         mount({{"data/materials/t.mtl", before + "new $fn\n" + lines}});
         return getMaterial("t");
     }
@@ -475,7 +475,7 @@ TEST_F(MaterialBind, AChangeOfMaterialFlushesTheBatchFirst) {
     clone.reset();
     EXPECT_EQ(currentImmediateMaterial(), nullptr);
     b->Bind();
-    materialCacheResetForTest();
+    clearMaterialCache();
     EXPECT_EQ(currentImmediateMaterial(), nullptr);
 }
 
@@ -496,7 +496,7 @@ TEST(GameMaterials, EveryNamedMaterialLoadsFromTheBasePack) {
     ASSERT_TRUE(mountPack(pack.c_str())) << lastFileError();
     if (isInitialized()) shutdown();
     ASSERT_TRUE(init(BackEnd::null, nullptr, nullptr));
-    materialCacheResetForTest();
+    clearMaterialCache();
     coreMaterialCacheResetForTest();
     clearTextureCache();
 
@@ -547,7 +547,7 @@ TEST(GameMaterials, EveryNamedMaterialLoadsFromTheBasePack) {
     EXPECT_EQ(getMenuMaterial(-1), nullptr);
     EXPECT_EQ(getMenuMaterial(7), nullptr);
 
-    materialCacheResetForTest();
+    clearMaterialCache();
     coreMaterialCacheResetForTest();
     clearTextureCache();
     forgetShaders();

@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         modelCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         meshBuffersResetForTest();
         script_test::mountScripts({
             {"data/obj/units/walker.amf", model_test::amf(kWalker)},
@@ -61,7 +61,7 @@ protected:
     }
     void TearDown() override {
         modelCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         ScriptTest::TearDown();
     }
 };

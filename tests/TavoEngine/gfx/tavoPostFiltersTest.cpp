@@ -122,14 +122,14 @@ protected:
         ASSERT_TRUE(init(BackEnd::null, nullptr, nullptr));
         setRecording(true);
         coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         clearTextureCache();   // textures of an earlier run of the layer
         resetGraphicsForTest();
         gfxCommandResetForTest();
     }
     void TearDown() override {
         gfxCommandResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         coreMaterialCacheResetForTest();
         clearTextureCache();
         resetGraphicsForTest();

@@ -63,7 +63,7 @@ protected:
         setSessionFlags(0);
         modelCacheResetForTest();
         animationCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
     }
 };
 

@@ -53,7 +53,7 @@ protected:
         setSessionFlags(0);
         modelCacheResetForTest();
         animationCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
     }
 
     // One game tick as the engine runs it: the clock steps, then the

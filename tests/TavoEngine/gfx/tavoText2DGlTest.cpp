@@ -60,7 +60,7 @@ protected:
         unmountAllPacks();
         ASSERT_TRUE(mountPack(BasePack().c_str())) << lastFileError();
         coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         viewResetForTest();
         ASSERT_NO_FATAL_FAILURE(StartFrontEndOnGl(kW, kH));
     }

@@ -67,7 +67,7 @@ protected:
     void TearDown() override {
         screenTextsResetForTest();
         destroyFonts();
-        materialCacheResetForTest();
+        clearMaterialCache();
         clearTextureCache();
         unmountAllPacks();
         resetGraphicsForTest();

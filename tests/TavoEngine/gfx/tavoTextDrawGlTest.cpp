@@ -134,7 +134,7 @@ protected:
                                                            {"data/obj/fonts/pixel_0.dds", dds}}));
         ASSERT_TRUE(mountPack(BasePack().c_str())) << lastFileError();
         coreMaterialCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         viewResetForTest();
         quadBatchResetForTest();
         worldTextsResetForTest();

@@ -226,7 +226,7 @@ TEST_F(FloatingNotices, TheCentredNoticeIsCentredStillAndOnlyOne) {
     EXPECT_EQ(floatingNotices().back().text, "kept");
 
     destroyFonts();
-    materialCacheResetForTest();
+    clearMaterialCache();
     clearTextureCache();
     unmountAllPacks();
     resetGraphicsForTest();

@@ -75,7 +75,7 @@ protected:
     }
     void TearDown() override {
         Reset();
-        materialCacheResetForTest();
+        clearMaterialCache();
         clearTextureCache();
         unmountAllPacks();
         resetGraphicsForTest();

@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override {
         Reset();
-        materialCacheResetForTest();
+        clearMaterialCache();
         clearTextureCache();
         unmountAllPacks();
         resetGraphicsForTest();

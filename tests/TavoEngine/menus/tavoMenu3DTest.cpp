@@ -65,7 +65,7 @@ protected:
         removeAllMenu3DElements();
         modelCacheResetForTest();
         animationCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
     }
     static void run(const std::string& line) { consoleExecute(line.c_str()); }
     static CMenu3DElement& element(const char* name) {

@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override {
         Reset();
-        materialCacheResetForTest();
+        clearMaterialCache();
         clearTextureCache();
         resetGraphicsForTest();
         renderer::shutdown();

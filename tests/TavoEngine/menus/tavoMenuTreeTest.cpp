@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override {
         Reset();
-        materialCacheResetForTest();
+        clearMaterialCache();
         clearTextureCache();
         unmountAllPacks();
         resetGraphicsForTest();

@@ -63,7 +63,7 @@ protected:
         WorldTest::TearDown();
         useTestParticleRecords();
         decalsResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         unmountAllPacks();
     }
 

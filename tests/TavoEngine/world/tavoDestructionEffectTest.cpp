@@ -91,7 +91,7 @@ protected:
         PhysicsTest::SetUp();
         sessionResetForTest();
         useTestParticleRecords();
-        materialCacheResetForTest();
+        clearMaterialCache();
         clearPendingDestructionEffects();
         setGfxDestructionDetail(100);      // every cosmetic piece is shown unless a test says otherwise
         stepCounter = 0;
@@ -104,7 +104,7 @@ protected:
         PhysicsTest::TearDown();
         setGfxDestructionDetail(kDefaultDestructionDetail);
         useTestParticleRecords();
-        materialCacheResetForTest();
+        clearMaterialCache();
         shotCameraResetForTest();
         sessionResetForTest();
     }

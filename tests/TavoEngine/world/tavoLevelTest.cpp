@@ -756,7 +756,7 @@ TEST_F(LevelTest, ClearTakesTheMapsLooksAwayAndGivesThePadBackToTheLocalPlayer) 
     inputStateReset();
     setNetLocalPlayerIndex(0);
     modelCacheResetForTest();
-    materialCacheResetForTest();
+    clearMaterialCache();
 }
 
 // ---------------------------------------------------------------------------

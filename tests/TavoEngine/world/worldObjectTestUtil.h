@@ -85,7 +85,7 @@ protected:
     static void resetCaches() {
         useTestParticleRecords();
         modelCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         animationCacheResetForTest();
         editorLayersResetForTest();
     }

@@ -41,6 +41,7 @@ struct SRun {
     uint32_t    fixedStart = 0;
     uint32_t    shownFrame = 0;
     uint32_t    hiddenFrame = 0;
+    uint32_t    hiddenShotFrame = 0;
     std::string shown, hidden;
     bool        hudLoaded = false;       // "hudMain" chosen by the map load
     int         hudRoots = 0;            // its roots in the menu list
@@ -88,8 +89,14 @@ void drawnHudStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
             run.hudGone = hudRoots() == 0;
             run.hiddenFrame = building;
         }
-    } else if (building > run.hiddenFrame + 2) {
-        renderer::saveScreenShot(run.hidden.c_str());
+    } else if (run.hiddenShotFrame == 0) {
+        if (building > run.hiddenFrame + 2) {
+            renderer::saveScreenShot(run.hidden.c_str());
+            run.hiddenShotFrame = building;
+        }
+    } else if (building > run.hiddenShotFrame) {
+        // The shot is written when its frame is done: the window stays
+        // open until then, however many ticks a slow frame runs.
         finish("");
         return;
     }

@@ -77,7 +77,7 @@ protected:
         decalsResetForTest();
         clearProps();
         modelCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         MatchTest::TearDown();
     }
 };

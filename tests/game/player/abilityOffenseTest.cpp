@@ -81,7 +81,7 @@ protected:
         useTestParticleRecords();
         modelCacheResetForTest();
         animationCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         stateControllerCacheClear();
     }
 

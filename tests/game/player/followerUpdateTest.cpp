@@ -92,7 +92,7 @@ protected:
         useTestParticleRecords();
         modelCacheResetForTest();
         animationCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
     }
     drawn_beams::CRecordedFrames frames;
 

@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         modelCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         script_test::mountScripts({
             {"data/obj/pets/drone.amf", model_test::amf("node Root\nbox Root 1 1 1\n")},
             {"data/materials/mat_Drone.mtl", "new $fn\n"},
@@ -30,7 +30,7 @@ protected:
     void TearDown() override {
         pets.clear();
         modelCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         ScriptTest::TearDown();
     }
     void apply(const char* line, const Vec3* at = nullptr) { applyCosmeticLine(cosmetics, pets, 3, at, line); }

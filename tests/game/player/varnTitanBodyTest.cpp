@@ -122,7 +122,7 @@ protected:
         useTestParticleRecords();
         modelCacheResetForTest();
         animationCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         stateControllerCacheClear();
     }
     static CVarnTitan* MakeCraft(CPlayer* owner) {

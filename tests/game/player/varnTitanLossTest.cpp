@@ -49,7 +49,7 @@ protected:
         useTestParticleRecords();
         modelCacheResetForTest();
         animationCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
     }
 
     CPlayer*    player = nullptr;

@@ -96,7 +96,7 @@ protected:
         gfxStandInResetForTest();
         modelCacheResetForTest();
         animationCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
     }
 
     // `count` charger parts on the structure, each at its offset with its

@@ -94,7 +94,7 @@ protected:
         useTestParticleRecords();
         modelCacheResetForTest();
         animationCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         stateControllerCacheClear();
         sound_test::resetHeard();
         sound_test::listenFor({"StepDefault", "EngineLow", "Wind", "Test_Repair"});

@@ -40,7 +40,7 @@ protected:
     void TearDown() override {
         reset();
         decalsResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
         unmountAllPacks();
         PhysicsTest::TearDown();
     }

@@ -61,7 +61,7 @@ protected:
         screenTextsResetForTest();
         modelCacheResetForTest();
         animationCacheResetForTest();
-        materialCacheResetForTest();
+        clearMaterialCache();
     }
     // The square's draw in the frame just drawn, if any.
     static bool squareDraw(drawn_models::CDrawnPart& out) {
