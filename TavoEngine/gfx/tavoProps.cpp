@@ -27,10 +27,8 @@ PropPool& pool() {
 // forgets it.
 void onEmitterReleased(CLinkSet* subscriber, void* object) {
     auto* prop = static_cast<CProp*>(subscriber);
-    const CBaseObject* released = static_cast<CBaseObject*>(object);
     for (CPropEmitter& pair : prop->emitters)
-        if (pair.emitter != nullptr && static_cast<const CBaseObject*>(pair.emitter) == released)
-            pair.emitter = nullptr;
+        if (isReleasedObject(pair.emitter, object)) pair.emitter = nullptr;
 }
 
 void release(CProp& prop) {

@@ -50,6 +50,7 @@
 
 #include <cstdint>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include "TavoEngine/core/tavoKeywordTable.h"
@@ -182,3 +183,14 @@ void         worldDeleteDeferred();                   // the per-tick pass
 void         deleteAllPending();                      // map clear: the pass without the age test
 int          pendingDeleteCount();                    // objects waiting in the current list
 bool         isPendingDeletePassRunning();
+
+// Whether an object's notifier, fired with `released` (the object as
+// CBaseObject*, from CBaseObject's destructor), speaks of `held`. By then
+// the derived part of the object is gone: the pointer is matched by
+// address and never cast to or from the derived type. CBaseObject is the
+// primary base of the engine's object classes, so both share the address.
+template <class T>
+bool isReleasedObject(const T* held, const void* released) {
+    static_assert(std::is_base_of<CBaseObject, T>::value, "an engine object");
+    return held != nullptr && static_cast<const void*>(held) == released;
+}

@@ -1,5 +1,7 @@
 #include "TavoEngine/world/tavoPhysObj.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 
@@ -364,7 +366,8 @@ void CPhysObj::WatchEmitter(CParticleEmitter* emitter) {
 }
 
 void CPhysObj::OnAttachedEmitterReleased(CLinkSet* subscriber, void* emitter) {
-    // Engine objects fire their lists with themselves as CBaseObject*.
-    CBaseObject* released = static_cast<CBaseObject*>(emitter);
-    static_cast<CPhysObj*>(subscriber)->DetachEmitter(static_cast<CParticleEmitter*>(released));
+    auto& list = static_cast<CPhysObj*>(subscriber)->emitters;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [emitter](const CParticleEmitter* e) { return isReleasedObject(e, emitter); }),
+               list.end());
 }

@@ -219,5 +219,5 @@ bool CFollower::Parse(const CConsoleArgs& args) {
 void CFollower::OnEmitterReleased(CLinkSet* subscriber, void* emitter) {
     auto* pet = static_cast<CFollower*>(subscriber);
     for (CFollowerEmitter& e : pet->pfx)
-        if (static_cast<void*>(static_cast<CBaseObject*>(e.emitter)) == emitter) e.emitter = nullptr;
+        if (isReleasedObject(e.emitter, emitter)) e.emitter = nullptr;
 }

@@ -142,7 +142,7 @@ int playerCount() {
 }
 
 CPlayer* playerAt(int slot) {
-    return state().players[static_cast<size_t>(slot)];
+    return slot >= 0 && slot < playerCount() ? state().players[static_cast<size_t>(slot)] : nullptr;
 }
 
 bool playerExists(int slot) {

@@ -898,7 +898,7 @@ const CItemStatBlock& unitOwnerStats(const CUnit& unit);
 
 // The players list.
 int          playerCount();                      // slots 0 .. count-1
-CPlayer*     playerAt(int slot);                 // no range check
+CPlayer*     playerAt(int slot);                 // null outside the list
 bool         playerExists(int slot);             // in range and the exists flag set
 CPlayer*     createPlayer();                     // appends a slot
 void         ensurePlayerCount(int slot);        // creates players until the list is longer than `slot`

@@ -542,10 +542,9 @@ void COutpost::RemoveSupporter(const CPhysObj* unit) {
 
 void COutpost::OnSupporterGone(CLinkSet* subscriber, void* object) {
     auto* self = static_cast<COutpost*>(subscriber);
-    const CPhysObj* gone = static_cast<const CPhysObj*>(object);
     auto& list = self->mSupporters;
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [gone](const SSupporter& s) { return static_cast<const CPhysObj*>(s.unit) == gone; }),
+                              [object](const SSupporter& s) { return isReleasedObject(s.unit, object); }),
                list.end());
 }
 

@@ -37,10 +37,9 @@ public:
 
 private:
     static void OnReleased(CLinkSet*, void* object) {
-        const auto* gone = static_cast<CParticleEmitter*>(static_cast<CBaseObject*>(object));
         for (CShotEffect& effect : records()) {
-            if (effect.trailA == gone) effect.trailA = nullptr;
-            if (effect.trailB == gone) effect.trailB = nullptr;
+            if (isReleasedObject(effect.trailA, object)) effect.trailA = nullptr;
+            if (isReleasedObject(effect.trailB, object)) effect.trailB = nullptr;
         }
     }
 };

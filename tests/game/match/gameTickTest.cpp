@@ -333,7 +333,8 @@ TEST_F(GameTick, APlayerForgetsACraftFreedBehindItsBack) {
     updateAllPlayers(kStep);
     app.ComputeSyncChecksum();
     app.ClearMap(false);
-    EXPECT_EQ(playerAt(0)->secondCraft, nullptr) << "the map clear";
+    EXPECT_EQ(playerCount(), 0) << "the map clear frees the players";
+    EXPECT_TRUE(craftList().empty()) << "and both crafts";
     app.UpdateObjects(kStep);   // nothing reads a freed craft
     updateAllPlayers(kStep);
     app.ComputeSyncChecksum();
