@@ -214,6 +214,13 @@ void drawnEffectsStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
     } else if (building > run.effectsShotFrame) {
         finish("");
         return;
+    } else {
+        // The ticks of the shot's own frame keep the effects going: on a
+        // slow machine a frame runs many ticks, and short-lived sparks made
+        // only in the frames before would be gone when it is drawn.
+        const uint32_t since = building - run.effectsStart;
+        stepTrail(run, since);
+        if (since % kSparkEvery == 0) sparksBurst();
     }
     consoleQueue("drawnEffectsStep");
 }
