@@ -5,6 +5,7 @@
 namespace {
 int gLocalPlayerIndex = 0;
 int gLocalPlayerCount = 1;
+bool gSyncSeen = true;
 }  // namespace
 
 int netCommandDelay() {
@@ -26,4 +27,12 @@ int netLocalPlayerCount() {
 void netSetLocalPlayerCount(int count) {
     if (netIsSpectating())
         gLocalPlayerCount = count;
+}
+
+bool netSyncSeen() {
+    return gSyncSeen;
+}
+
+void netSetSyncSeenForTest(bool seen) {
+    gSyncSeen = seen;
 }

@@ -15,6 +15,12 @@
 // except that a spectator's client may be told to show more (the count is
 // only changed while spectating).
 //
+// The sync-seen flag says the client's lockstep agrees with the game
+// server's. It is set from the start and the client never clears it: a
+// desync reaches the players as the relay's chat notice instead, so the
+// HUD's desync banner, which shows while the flag is down, stays hidden in
+// play. Tests lower it to show the banner.
+//
 // This is the client's stand-in until the game-server client is built: it
 // answers with the client's fixed values, and the local player slot is a
 // plain value that the client (and tests) set.
@@ -28,3 +34,5 @@ int  netLocalPlayerIndex();             // this client's local player slot (0 by
 void setNetLocalPlayerIndex(int slot);  // the player-slot message; tests
 int  netLocalPlayerCount();             // 1 unless a spectator's count was set
 void netSetLocalPlayerCount(int count); // only while spectating
+bool netSyncSeen();                     // true unless a test lowered it
+void netSetSyncSeenForTest(bool seen);

@@ -25,10 +25,6 @@ SHudState& hud() {
 
 }  // namespace
 
-void hudOverlaysDraw() {
-    ++hud().log.overlayDraws;
-}
-
 void minimapDraw(CMenuItem*, float, float, CMenuDrawContext*) {
     ++hud().log.minimapDraws;
 }

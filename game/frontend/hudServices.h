@@ -1,8 +1,6 @@
 #pragma once
 // The in-match HUD and the account-side state that the game object calls.
 //
-//   hudOverlaysDraw        after the scene pass: the desync banner ("Network
-//                          DESYNC detected") and the replay banner
 //   minimapDraw            the minimap drawn into a menu element
 //   minimapProject         a world point on a size-by-size minimap: the
 //                          point relative to the map extents (MAPEXTMIN,
@@ -105,7 +103,6 @@ struct CMenuDrawContext;
 constexpr int kReferenceScreenWidth  = 1280;
 constexpr int kReferenceScreenHeight = 720;
 
-void hudOverlaysDraw();
 void minimapDraw(CMenuItem* item, float x, float y, CMenuDrawContext* context);
 void minimapProject(const Vec3& point, float size, float& u, float& v);
 void setMinimapExtents(const Vec3& minimum, const Vec3& maximum);
@@ -138,7 +135,6 @@ void collectionSymbolsReset();
 void updateStoreTileSyms();
 
 struct CHudLog {
-    int overlayDraws        = 0;
     int minimapDraws        = 0;
     int persistenceInits    = 0;
     int settingsInits       = 0;

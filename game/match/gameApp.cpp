@@ -21,7 +21,6 @@
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
-#include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
@@ -47,6 +46,7 @@
 #include "TavoEngine/world/tavoSampleMap.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoStateController.h"
+#include "game/frontend/hudOverlays.h"
 #include "game/frontend/hudServices.h"
 #include "game/match/chatServices.h"
 #include "game/match/endGame.h"
@@ -593,10 +593,10 @@ void CGameApp::OnMouseMove(int x, int y) {
     cameraDrag(before, after);
 }
 
+// The menus, then the HUD's overlays over them.
 void CGameApp::EndSceneDraw() {
-    hudOverlaysDraw();
-    drawFloatingNotices();
     drawMenus();
+    hudOverlayPass();
 }
 
 void CGameApp::UpdateMousePick(float) {
