@@ -1,5 +1,6 @@
 #include "game/player/follower.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "TavoEngine/core/tavoHash.h"
@@ -31,6 +32,41 @@ CModelInstance* newPetInstance(CModel* model, int slot) {
     return instance;
 }
 
+// Kills an attached emitter (the particle system deletes it, particles and
+// all, at its next update) and forgets it.
+void releaseEmitter(CFollower& pet, CFollowerEmitter& e) {
+    if (e.emitter == nullptr) return;
+    e.emitter->ownerNotifier.Unsubscribe(&pet);
+    killParticleEmitter(e.emitter);
+    e.emitter = nullptr;
+}
+
+// Takes `next` (may be null) as the pet's alternative instance in place of
+// the current one, which is deleted.
+void replaceAltInstance(CFollower& pet, CModelInstance* next) {
+    CModelInstance* old = pet.altInstance;
+    if (old != nullptr) {
+        // What rode a node of the old instance moves to the node of the same
+        // name in the new one; an emitter whose node the new model lacks goes.
+        for (CFollowerSpin& spin : pet.spinNodes) {
+            if (spin.altNode == nullptr) continue;
+            const uint32_t hash = old->skeleton.HashOf(*spin.altNode);
+            spin.altNode = next != nullptr ? next->GetControlledNodeByHash(hash) : nullptr;
+        }
+        for (CFollowerEmitter& e : pet.pfx) {
+            if (!e.onAlt || e.node == nullptr) continue;
+            const uint32_t hash = old->skeleton.HashOf(*e.node);
+            e.node = next != nullptr ? next->FindNodeByHash(hash) : nullptr;
+            if (e.node == nullptr) releaseEmitter(pet, e);
+        }
+        pet.pfx.erase(std::remove_if(pet.pfx.begin(), pet.pfx.end(),
+                                     [](const CFollowerEmitter& e) { return e.onAlt && e.node == nullptr; }),
+                      pet.pfx.end());
+    }
+    delete old;
+    pet.altInstance = next;
+}
+
 }  // namespace
 
 CFollower::CFollower(int slot) : ownerSlot(slot) {}
@@ -45,11 +81,7 @@ void CFollower::Reset() {
     delete altInstance;
     altInstance = nullptr;
     altModel = nullptr;
-    for (CFollowerEmitter& e : pfx) {
-        if (e.emitter == nullptr) continue;
-        e.emitter->ownerNotifier.Unsubscribe(this);
-        e.emitter->finishing = true;
-    }
+    for (CFollowerEmitter& e : pfx) releaseEmitter(*this, e);
     pfx.clear();
     materials.clear();
     spinNodes.clear();
@@ -105,20 +137,18 @@ bool CFollower::Parse(const CConsoleArgs& args) {
             instance->Channel(0)->speed = args.ArgFloat(i + 1);
             i += 2;
         } else if (is("/altModel", 1)) {
-            delete altInstance;
-            altInstance = nullptr;
             altModel = getModel(args.Arg(i + 1));
-            if (altModel != nullptr) altInstance = newPetInstance(altModel, ownerSlot);
+            replaceAltInstance(*this, altModel != nullptr ? newPetInstance(altModel, ownerSlot) : nullptr);
             i += 2;
-        } else if (is("/altToggle", 1)) {
-            if (args.ArgIs(i + 1, "miser") && i + 2 < count) {
-                altToggle        = kFollowerAltMiser;
-                altToggleSeconds = args.ArgInt(i + 2);
-                i += 3;
-            } else {
-                altToggle = args.ArgIs(i + 1, "cycle") ? kFollowerAltCycle : kFollowerAltNone;
-                i += 2;
-            }
+        } else if (is("/altToggle", 2) && args.ArgIs(i + 1, "miser")) {
+            altToggle        = kFollowerAltMiser;
+            altToggleSeconds = args.ArgInt(i + 2);
+            i += 3;
+        } else if (is("/altToggle", 1) && !args.ArgIs(i + 1, "miser")) {
+            // "miser" without its count does not match; any word but
+            // "cycle" turns the switching off.
+            altToggle = args.ArgIs(i + 1, "cycle") ? kFollowerAltCycle : kFollowerAltNone;
+            i += 2;
         } else if (is("/animation", 4)) {
             const int channel = args.ArgInt(i + 2);
             playOn(instance, args.Arg(i + 1), channel, args.Arg(i + 3), args.ArgFloat(i + 4), 1.0f);

@@ -7,8 +7,8 @@
 //
 // The pet line, after the model (token 1) and the material (token 2), takes
 // options matched case-insensitively and exactly, each with its values; an
-// option whose last value is missing is reported with "pet cfg parse" like
-// any unknown token, and skipped alone:
+// option whose last value is missing ("miser" without n) is reported with
+// "pet cfg parse" like any unknown token, and skipped alone:
 //   /pos x y z, /scale s, /addlMaterial name, /anim name (channel 0,
 //   looping), /animSpeed v (channel 0), /altModel name, /altToggle
 //   miser n | cycle | other, /animation name channel mode speed (on the
@@ -104,7 +104,7 @@ public:
     // Builds the pet from a tokenised "pet" line; false (and the pet left
     // empty of a model) without a model or a material.
     bool Parse(const CConsoleArgs& args);
-    // Back to no model: instances deleted, emitters finished, lists emptied,
+    // Back to no model: instances deleted, emitters killed, lists emptied,
     // scale 1 and position 0.
     void Reset();
     void AddMaterial(const char* name);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoModel.h"
+#include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
@@ -27,6 +30,7 @@ protected:
         script_test::mountScripts({
             {"data/obj/pets/drone.amf", model_test::amf("node Root\nnode Fan Root 0 0 1\nbox Root 1 1 1\n")},
             {"data/obj/pets/droneAlt.amf", model_test::amf("node Root\nnode Fan Root 0 0 2\nbox Root 1 1 1\n")},
+            {"data/obj/pets/plain.amf", model_test::amf("node Root\nbox Root 1 1 1\n")},
             {"data/animation/hover.aaf", model_test::aaf("track Fan\nkey 0 0 0 1\nkey 2 0 0 2\n")},
             {"data/materials/mat_Drone.mtl", "new $fn\n"},
             {"data/materials/mat_DroneBlue.mtl", "new $fn\n"},
@@ -43,6 +47,12 @@ protected:
         model_test::resetModelCaches();
     }
     static bool parse(CFollower& pet, const std::string& line) { return pet.Parse(CConsoleArgs(line)); }
+    // How often the particle system's live list holds `e` (compared by
+    // address only: a deleted emitter is never read).
+    static int liveEmitterCount(const CParticleEmitter* e) {
+        const std::vector<CParticleEmitter*>& live = liveParticleEmitters();
+        return static_cast<int>(std::count(live.begin(), live.end(), e));
+    }
 };
 
 TEST_F(Follower, NeedsAModelAndAMaterial) {
@@ -91,9 +101,7 @@ TEST_F(Follower, ReadsItsOptions) {
     EXPECT_EQ(pet.followDist, 2.0f) << "an option without its value is not read";
     EXPECT_EQ(consoleReportCount(), 2) << "/bogus and the unfinished /followDist are reported";
 
-    CParticleEmitter* smoke = pet.pfx[0].emitter;
     pet.Reset();
-    EXPECT_TRUE(smoke->finishing);
     EXPECT_EQ(pet.instance, nullptr);
     EXPECT_EQ(pet.scale.z, 1.0f);
 }
@@ -123,7 +131,14 @@ TEST_F(Follower, EachOptionSetsItsOwnValue) {
              return p.pfxFromAlt == std::vector<uint32_t>{nameHash("Poof")} &&
                     p.pfxToAlt == std::vector<uint32_t>{nameHash("Coins")};
          }, 0},
+        {"/moveVelThresh 2 /moveVelThresh 3",
+         [](const CFollower& p) { return p.moveVelThresh == 3.0f && p.turnVelThresh == 2.0f; }, 0},
+        {"/altToggle cycle /altToggle miser",
+         [](const CFollower& p) { return p.altToggle == kFollowerAltCycle && p.altToggleSeconds == 10; }, 2},
+        {"/altToggle miser 3 /altToggle cycle", [](const CFollower& p) { return p.altToggle == kFollowerAltCycle; }, 0},
         {"/scaleMult 2 /scale 1.5", [](const CFollower& p) { return p.scale.y == 3.0f; }, 0},
+        {"/scale 2 /scaleMult 1.5",
+         [](const CFollower& p) { return p.scale.x == 3.0f && p.scale.y == 3.0f && p.scale.z == 3.0f; }, 0},
         {"/pfx Smoke NoSuchNode 1 /pfxAlt Smoke Fan 1", [](const CFollower& p) { return p.pfx.empty(); }, 0},
         {"/rotx 5 /ROTY 6", [](const CFollower& p) { return p.rotX == 5.0f && p.rotY == 6.0f; }, 0},
         {"/rot 5 /hat", [](const CFollower& p) { return p.hat == 1; }, 2},
@@ -135,6 +150,92 @@ TEST_F(Follower, EachOptionSetsItsOwnValue) {
         ASSERT_TRUE(parse(pet, std::string("pet pets/drone.amf mat_Drone< ") + c.options));
         EXPECT_TRUE(c.holds(pet));
         EXPECT_EQ(consoleReportCount(), c.reports);
+    }
+}
+
+// An attached emitter is a live one of the particle system, and stays so
+// until the pet lets it go: the reset kills it and the system deletes it at
+// its next update.
+TEST_F(Follower, AnAttachedEmitterLivesUntilTheReset) {
+    CFollower pet(0);
+    ASSERT_TRUE(parse(pet, "pet pets/drone.amf mat_Drone< /pfx Smoke Fan 0.5"));
+    ASSERT_EQ(pet.pfx.size(), 1u);
+    const CParticleEmitter* smoke = pet.pfx[0].emitter;
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(pet.pfx[0].node, pet.instance->FindNodeByHash(nameHash("Fan")));
+    for (int frame = 0; frame < 3; ++frame) updateParticleEmitters(1.0f / 60.0f);
+    EXPECT_EQ(liveEmitterCount(smoke), 1) << "it lives on while the pet holds it";
+
+    pet.Reset();
+    EXPECT_TRUE(pet.pfx.empty());
+    updateParticleEmitters(1.0f / 60.0f);
+    EXPECT_EQ(liveEmitterCount(smoke), 0) << "gone at the next update, particles and all";
+
+    // The same when the pet itself goes.
+    auto owned = std::make_unique<CFollower>(0);
+    ASSERT_TRUE(parse(*owned, "pet pets/drone.amf mat_Drone< /pfx Smoke Fan 0.5"));
+    const CParticleEmitter* second = owned->pfx.at(0).emitter;
+    owned.reset();
+    updateParticleEmitters(1.0f / 60.0f);
+    EXPECT_EQ(liveEmitterCount(second), 0);
+}
+
+// A "/pfx" or "/pfxAlt" whose emitter or node is not found attaches
+// nothing, and leaves no emitter behind in the particle system.
+TEST_F(Follower, FailedEmitterAndNodeLookupsAttachNothing) {
+    const struct {
+        const char* name;
+        const char* options;
+    } cases[] = {
+        {"no such emitter", "/pfx NotAnEffect Fan 1"},
+        {"no such node", "/pfx Smoke Bogus 1"},
+        {"no alternative model", "/pfxAlt Smoke Fan 1"},
+        {"the alternative model lacks the node", "/altModel pets/plain.amf /pfxAlt Smoke Fan 1"},
+        {"no such alternative model", "/altModel pets/missing.amf /pfxAlt Smoke Fan 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearParticleEmitters();
+        CFollower pet(0);
+        ASSERT_TRUE(parse(pet, std::string("pet pets/drone.amf mat_Drone< ") + c.options));
+        EXPECT_TRUE(pet.pfx.empty());
+        EXPECT_TRUE(liveParticleEmitters().empty());
+    }
+}
+
+// A later "/altModel" replaces the alternative instance: the spin and the
+// emitter that rode its nodes move to the same-named nodes of the new one,
+// or go when it has none; nothing keeps a node of the deleted instance.
+TEST_F(Follower, ALaterAlternativeModelTakesOverItsNodes) {
+    const struct {
+        const char* name;
+        const char* second;     // the replacing "/altModel" argument
+        bool        keeps;      // the new model has the "Fan" node
+    } cases[] = {
+        {"a model with the node", "pets/drone.amf", true},
+        {"a model without it", "pets/plain.amf", false},
+        {"no model", "pets/missing.amf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearParticleEmitters();
+        CFollower pet(0);
+        ASSERT_TRUE(parse(pet, std::string("pet pets/drone.amf mat_Drone< /altModel pets/droneAlt.amf "
+                                           "/zSpinDef Fan 90 /pfxAlt Smoke Fan 1 /pfx Sparks Fan 0 /altModel ") +
+                                   c.second));
+        ASSERT_EQ(pet.spinNodes.size(), 1u);
+        ModelNode* fan = pet.altInstance != nullptr ? pet.altInstance->FindNodeByHash(nameHash("Fan")) : nullptr;
+        EXPECT_EQ(pet.spinNodes[0].altNode, fan);
+        EXPECT_EQ(pet.spinNodes[0].node, pet.instance->FindNodeByHash(nameHash("Fan")));
+        ASSERT_EQ(pet.pfx.size(), c.keeps ? 2u : 1u);
+        EXPECT_EQ(pet.pfx.back().onAlt, 0) << "the main model's emitter stays";
+        if (c.keeps) {
+            EXPECT_EQ(pet.pfx[0].node, fan);
+        }
+        updateParticleEmitters(1.0f / 60.0f);
+        EXPECT_EQ(liveParticleEmitters().size(), c.keeps ? 2u : 1u) << "a dropped emitter is killed";
+        pet.AnimateParts(1.0f / 60.0f);
+        pet.UpdateEffects(1.0f / 60.0f);
     }
 }
 
