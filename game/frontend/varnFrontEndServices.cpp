@@ -8,8 +8,6 @@
 
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "TavoEngine/world/tavoSession.h"
-#include "game/frontend/hudServices.h"
 #include "game/match/varnCommand.h"
 #include "game/online/backendLogin.h"
 
@@ -137,18 +135,6 @@ void resultsPushFetched()     { record("resultsPushFetched"); }
 
 void setDowntime(int seconds, const char* reason) {
     record("setDowntime", {num(seconds), reason != nullptr ? std::string(reason) : std::string("0")});
-}
-
-void eventFeedAdd(int kind, int value, const char* text1, const char* text2) {
-    // The feed is only seen: nothing is added while the session draws
-    // nothing or skips frames.
-    if (sessionDrawsNothing()) return;
-    record("eventFeedAdd", {num(kind), num(value), text(text1), text(text2)});
-}
-
-void eventFeedClear() {
-    record("eventFeedClear");
-    teamColorTableInvalidate();   // the next match's colours are read afresh
 }
 
 void setStoreBundles(const std::vector<std::string>& names) { services().bundles = names; }

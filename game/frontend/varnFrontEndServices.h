@@ -4,8 +4,8 @@
 // events, menu items found by name, the menu tracker, the
 // backend's log-in reset and host requests, the server ping average, the
 // wallet's diamond offers, the upsell settings, match making, the
-// account-derived state, the event feed, the store
-// dialogs, the presets, the launch history and the promo stepping.
+// account-derived state, the store dialogs, the presets, the launch
+// history and the promo stepping.
 //
 // Names from peers and the backend (player names for a kick or a team swap,
 // a friend's name for an invitation) arrive here by direct call, one
@@ -27,8 +27,7 @@
 //   - the spectator's local player count is a plain value;
 //   - a kick or team swap request goes out as the match chat text
 //     "/kick <name>" or "/teamswap <first> <second>" (`netSendChat`).
-//   - the event feed takes no entry while the session draws nothing or
-//     skips frames (session flags 0x04, 0x20).
+// (The event feed is built: eventFeed.h.)
 // The `CVarnCommand` front-end operations (store, presets, history, promos,
 // statistics) are defined here as well and only recorded.
 //
@@ -90,9 +89,6 @@ void        updateXp();
 void        publishPilotItemSyms();
 void        resultsPushFetched();
 void        setDowntime(int seconds, const char* reason);         // reason null: none
-void        eventFeedAdd(int kind, int value, const char* text1, const char* text2);
-void        eventFeedClear();                                    // every entry gone (EndGame); the team
-                                                                 // colour table read again next time
 
 // The store's bundles (stand-in contents).
 void        setStoreBundles(const std::vector<std::string>& names);

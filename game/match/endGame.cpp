@@ -14,6 +14,7 @@
 #include "TavoEngine/world/tavoLevel.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/eventFeed.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/fog.h"
 #include "game/match/matchClock.h"

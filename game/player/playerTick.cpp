@@ -16,7 +16,7 @@
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "game/frontend/matchHud.h"
 #include "game/frontend/mouseSteering.h"
-#include "game/frontend/varnFrontEndServices.h"
+#include "game/frontend/eventFeed.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/player/player.h"

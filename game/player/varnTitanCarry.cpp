@@ -36,7 +36,7 @@
 #include "TavoEngine/world/tavoNav.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
-#include "game/frontend/varnFrontEndServices.h"
+#include "game/frontend/eventFeed.h"
 #include "game/player/craftControl.h"
 #include "game/player/craftSupport.h"
 #include "game/player/player.h"

@@ -25,7 +25,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
-#include "game/frontend/varnFrontEndServices.h"
+#include "game/frontend/eventFeed.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/player/craftControl.h"

@@ -25,7 +25,7 @@
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/frontend/hudServices.h"
-#include "game/frontend/varnFrontEndServices.h"
+#include "game/frontend/eventFeed.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/player/playerRecord.h"

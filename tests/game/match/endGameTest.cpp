@@ -34,6 +34,7 @@
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "TavoEngine/world/tavoStateControllerDef.h"
+#include "game/frontend/eventFeed.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/playerCommand.h"
 #include "game/player/playerNet.h"
@@ -60,6 +61,7 @@ protected:
     void SetUp() override {
         MatchTest::SetUp();
         varnServicesResetForTest();
+        eventFeedResetForTest();
         nullMenuResetForTest();
         lightingResetForTest();
         gfxStandInResetForTest();
@@ -114,7 +116,12 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
              ASSERT_EQ(highestReceivedCommandTick(), 77u);
          },
          [] { EXPECT_EQ(highestReceivedCommandTick(), 0u); }},
-        {"the event feed", [] {}, [] { EXPECT_EQ(varnServiceCalls("eventFeedClear").size(), 1u); }},
+        {"the event feed",
+         [] {
+             eventFeedAdd(0, 1, "killer", "victim");
+             ASSERT_EQ(eventFeedEntries().size(), 1u);
+         },
+         [] { EXPECT_TRUE(eventFeedEntries().empty()); }},
         {"the flying shot effects",
          [] {
              CShotSpec tracer;

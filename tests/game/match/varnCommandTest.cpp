@@ -29,6 +29,7 @@
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/ai/aiController.h"
 #include "game/ai/aiInfo.h"
+#include "game/frontend/eventFeed.h"
 #include "game/frontend/frontEndCommands.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/frontend/matchHud.h"
@@ -99,6 +100,7 @@ protected:
         setNetLocalPlayerIndex(0);
         varnCommand().Reset();
         varnServicesResetForTest();
+        eventFeedResetForTest();
         netChatResetForTest();
         autoLoginForget();
         onlineServicesResetForTest();
@@ -817,13 +819,38 @@ TEST_F(VarnCommandTest, AutoLoginUsesTheHeldCredentialsOnce) {
 // ---------------------------------------------------------------------------
 // Services reached by name
 
+TEST_F(VarnCommandTest, AddEventPutsAScriptedEntryAtTheFrontOfTheFeed) {
+    struct Case {
+        const char* line;
+        int         kind;
+        const char* textA;
+        const char* textB;
+    };
+    const Case cases[] = {
+        {"varn addEvent 4 Alpha", 4, "Alpha", ""},
+        {"varn addEvent 6 \"Now: \" Feed_Key", 6, "Now: ", "Feed_Key"},
+        {"varn addEvent 2", 2, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        eventFeedResetForTest();
+        run(c.line);
+        ASSERT_EQ(eventFeedEntries().size(), 1u);
+        const EventFeedEntry& entry = eventFeedEntries()[0];
+        EXPECT_EQ(entry.kind, c.kind);
+        EXPECT_EQ(entry.team, 0) << "scripts add for team 0";
+        EXPECT_EQ(entry.textA, c.textA);
+        EXPECT_EQ(entry.textB, c.textB);
+    }
+}
+
 TEST_F(VarnCommandTest, TheEventFeedTakesNothingWhileNothingIsDrawn) {
     const uint32_t saved = getSessionFlags();
     for (uint32_t flags : {kSessionNoDraw, kSessionSkipping, 0u}) {
-        varnServicesResetForTest();
+        eventFeedResetForTest();
         setSessionFlags(flags);
         EXPECT_TRUE(consoleExecute("varn addEvent 4 Alpha"));
-        EXPECT_EQ(varnServicesLog().calls.size(), flags == 0 ? 1u : 0u) << flags;
+        EXPECT_EQ(eventFeedEntries().size(), flags == 0 ? 1u : 0u) << flags;
     }
     setSessionFlags(saved);
 }
@@ -840,7 +867,6 @@ TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
         {"varn PN_Version 12", "menuRefreshFilterName", {"PN_Version"}},
         {"varn downTime 300 maintenance", "setDowntime", {"300", "maintenance"}},
         {"varn downTime 300", "setDowntime", {"300", "0"}},
-        {"varn addEvent 4 Alpha", "eventFeedAdd", {"4", "0", "Alpha", ""}},
         {"varn buyBoost 2", "BuyBoost", {"2"}},
         {"varn addLaunchHistory ffa Canyon 4", "AddLaunchHistory", {"ffa", "Canyon", "4"}},
         {"varn promoteLaunchHistory ffa Canyon 4", "PromoteLaunchHistory", {"ffa", "Canyon", "4"}},

@@ -14,7 +14,7 @@
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
-#include "game/frontend/varnFrontEndServices.h"
+#include "game/frontend/eventFeed.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/player/playerMatch.h"
@@ -414,7 +414,7 @@ TEST_F(PlayerTick, SteeringEveryTickKeepsTheSelfDestructChargeFromTheBlast) {
     player->def.SelfDestructTime = 0.5f;
     player->control[0].selfDestructArmed = 1;
     symSet("P_Name0", "Pilot");
-    const size_t calls = varnServicesLog().calls.size();
+    eventFeedResetForTest();
 
     // Steering on every tick: the charge never grows.
     for (uint32_t frame = 10; frame < 130; ++frame) {
@@ -437,13 +437,10 @@ TEST_F(PlayerTick, SteeringEveryTickKeepsTheSelfDestructChargeFromTheBlast) {
     EXPECT_FLOAT_EQ(player->selfDestructTimer, kDt) << "the blast's tick restarts the charge";
     EXPECT_GT(frames, 15);
     bool fed = false;
-    for (size_t i = calls; i < varnServicesLog().calls.size(); ++i) {
-        const SVarnServiceCall& call = varnServicesLog().calls[i];
-        if (call.name == "eventFeedAdd") {
-            fed = true;
-            EXPECT_EQ(call.args[0], "4");
-            EXPECT_EQ(call.args[3], "Pilot");
-        }
+    for (const EventFeedEntry& entry : eventFeedEntries()) {
+        fed = true;
+        EXPECT_EQ(entry.kind, 4);
+        EXPECT_EQ(entry.textB, "Pilot");
     }
     EXPECT_TRUE(fed);
 

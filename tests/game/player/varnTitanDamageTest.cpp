@@ -12,6 +12,7 @@
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/frontend/eventFeed.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
@@ -37,6 +38,7 @@ protected:
         test_units::loadCatalogueText(test_units::combatCatalogue() +
                                       test_units::typeBlock("Cargo", kUnitCategoryCombat, "killValue 3\n"));
         varnServicesResetForTest();
+        eventFeedResetForTest();
         consoleCancelAll();
         setNetConnectionState(false, false);
         inGame = true;
@@ -68,7 +70,7 @@ protected:
         const Vec3 at = craft->Position();
         return craft->TakeDamage(amount, &at, &info, kind, byKiller ? damageSourceOf(killer) : nullptr, nullptr);
     }
-    static int FeedEntries() { return static_cast<int>(varnServiceCalls("eventFeedAdd").size()); }
+    static int FeedEntries() { return static_cast<int>(eventFeedEntries().size()); }
     static bool Queued(const char* line) {
         for (const CPendingCmd* cmd : consolePendingQueue()) {
             if (cmd->IsLive() && std::string(cmd->text) == line)
@@ -232,6 +234,7 @@ TEST_F(CraftDamage, KillsWithoutAnAttackerByKind) {
         victim->dead = false;
         victim->hullPoints = 10.0f;
         varnServicesResetForTest();
+        eventFeedResetForTest();
         for (int& counter : victim->record.counters)
             counter = 0;
         EXPECT_TRUE(Hit(20.0f, c.kind, false)) << c.name;
@@ -266,9 +269,12 @@ TEST_F(CraftDamage, KillerCountsCarriedKillValuesAndTheVictimItsDeath) {
     EXPECT_EQ(killer->record.counters[119], 1) << "the victim was carrying";
     EXPECT_EQ(killer->record.counters[kDamageDealt], 50);
     EXPECT_EQ(victim->record.counters[kDiedToHuman], 1);
-    const std::vector<SVarnServiceCall> feed = varnServiceCalls("eventFeedAdd");
+    const std::vector<EventFeedEntry>& feed = eventFeedEntries();
     ASSERT_EQ(feed.size(), 1u);
-    EXPECT_EQ(feed[0].args, (std::vector<std::string>{"0", "1", "killer", "victim"}));
+    EXPECT_EQ(feed[0].kind, 0);
+    EXPECT_EQ(feed[0].team, 1);
+    EXPECT_EQ(feed[0].textA, "killer");
+    EXPECT_EQ(feed[0].textB, "victim");
     EXPECT_EQ(killer->killStreak.lifeKills, 1);
 }
 
