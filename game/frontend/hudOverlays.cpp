@@ -15,15 +15,11 @@
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/frontend/eventFeed.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/player/playerHudServices.h"
-
-// The event feed draws itself (game/frontend/eventFeed.h); until it is
-// linked in, this empty one keeps the pass whole.
-void eventFeedDraw();
-__attribute__((weak)) void eventFeedDraw() {}
 
 namespace {
 
