@@ -54,6 +54,7 @@ const CFuzzReader kReaders[] = {
     {"keyBindings", fuzzKeyBindings},
     {"savedBindings", fuzzSavedBindings},
     {"controllerBindings", fuzzControllerBindings},
+    {"httpRequest", fuzzHttpRequest},
 };
 
 }  // namespace

@@ -104,3 +104,4 @@ bool fuzzFontSource(const uint8_t* data, size_t size);      // the font generato
 bool fuzzKeyBindings(const uint8_t* data, size_t size);     // the key binding files
 bool fuzzSavedBindings(const uint8_t* data, size_t size);   // the saved key bindings (JSON)
 bool fuzzControllerBindings(const uint8_t* data, size_t size);   // the controller bindings and their includes
+bool fuzzHttpRequest(const uint8_t* data, size_t size);       // what a client sends the HTTP file server peer

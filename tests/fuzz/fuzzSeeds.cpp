@@ -256,6 +256,19 @@ void remoteLines() {
     }
 }
 
+// Requests a client sends the HTTP file server peer: a file, a ping,
+// pipelined requests, refused paths.
+void httpRequests() {
+    const char* requests[] = {
+        "GET /version.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+        "POST /ping HTTP/1.1\r\nContent-Length: 17\r\n\r\ntime=123456789012",
+        "GET /a HTTP/1.1\r\n\r\nGET /b?x=1 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+        "GET /%2e%2e/x HTTP/1.1\r\n\r\nGET //etc/passwd HTTP/1.1\r\n\r\n",
+    };
+    int i = 0;
+    for (const char* r : requests) seedText("httpRequest", "request" + std::to_string(i++), r);
+}
+
 // Shader containers as the loader hands them over (with its terminator)
 // and as the tool writes them; texture descriptions in the input form of
 // the textureDesc entry (tests/fuzz/fuzzRender.cpp); DDS files.
@@ -380,6 +393,7 @@ int main(int argc, char** argv) {
     playerCommands();
     replays();
     remoteLines();
+    httpRequests();
     renderInputs();
     savedBindings();
     for (const std::string& m : meshes) navMeshGrids(m);
