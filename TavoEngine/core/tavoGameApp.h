@@ -133,8 +133,8 @@ class CConsoleArgs;
 class CMenuItem;
 class CPlayer;
 class CRecord;
-struct CMenuDrawContext;
 struct CRichTextLink;
+struct MenuTextBlock;
 
 // The game camera pose that slot 67 fills: position, look-at point, view
 // direction and up vector, the field of view (degrees), the fields of view
@@ -171,8 +171,11 @@ public:
     virtual float GetEditSnapGrid()                      { return 0.5f; }     // 28
     virtual float GetEditSnapRotate()                    { return 90.0f; }    // 29
     virtual const Vec3* GetEditScaleScalar();                                 // 30 a zero vector by default
-    virtual void DrawMinimap(CMenuItem* /*item*/, float /*x*/, float /*y*/,   // 31
-                             CMenuDrawContext* /*context*/)              {}
+    // 31: the game's draw function for a menu item's `RenderCB` name the
+    // menus' own callbacks do not know (the minimap and the other HUD
+    // draws); true when the name is the game's.
+    virtual bool DrawMinimap(const char* /*name*/, float /*x*/, float /*y*/,
+                             MenuTextBlock& /*block*/)                   { return false; }
     virtual bool ShadowFollowsDistance() const           { return false; }    // 32 shadow extent follows eye-to-aim
     virtual bool SpareBool33()                           { return false; }    // 33
     virtual bool OnMouseMoveRaw(int /*x*/, int /*flippedY*/, int /*dx*/, int /*dy*/)   // 34

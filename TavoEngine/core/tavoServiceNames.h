@@ -508,8 +508,10 @@
 //   menuIgnoreInputTime                 uiIgnoreInputTime, raiseUiIgnoreInputTime
 //                                                                      menus/tavoMenusPending.h
 //   menuInputMode                       inputUsingMouseKeyboard, setInputMode   input/tavoPads.h
-//   menuMeshObject, menuRectRecord, menuOverlays2D   not landed: the minimap and the HUD's
-//                                       overlay pass build them (E89)
+//   menuMeshObject                      the fog of war lays the item's own material out as its
+//                                       grid (game/frontend/minimap.h; drawColourGrid)
+//   menuRectRecord                      not kept: no menu asks for the map rectangle
+//   menuOverlays2D                      not landed: the HUD's overlay pass builds it (E89)
 //   menuReferenceHeight, RenderCB       =                              menus/tavoMenuItem.h
 //   MenuTextBlock                       =                              menus/tavoMenuRenderCallbacks.h
 //   richTextCacheFind, richTextClearCache   not landed: the rich-text layout cache
@@ -532,8 +534,6 @@
 //   net/tavoBackend.h: backendAuthState, backendAccountDataReady, backendPost: E78
 //   menus/tavoLocalize.h, core/tavoLanguage.h, menus/tavoUiReplay.h: E83
 //   menus/tavoMenuTextStores.h: E84
-//   the game's kReferenceScreenWidth, kReferenceScreenHeight give way to the
-//     canvas of the menus (gameUi()): E89
 //
 // The game's answers the network code needs (reached without a game
 // header):

@@ -512,8 +512,12 @@ void CMenuItem::Draw(const MenuDrawContext& context) {
             const float y = (textOffset.y + dy) * drawScaleY + p.offsetY + c.y + p.ly;
             const uint32_t nameKey = nameHashNoCase(RenderCB.c_str());
             auto callDraw = [&](MenuTextBlock& b) {
-                if (!drawRenderCallback(nameKey, x, y, b) && g_gameDraw != nullptr)
+                if (drawRenderCallback(nameKey, x, y, b))
+                    return;
+                if (g_gameDraw != nullptr)
                     g_gameDraw(RenderCB.c_str(), x, y, b);
+                else if (CGameAppBase* game = getGameApp())
+                    game->DrawMinimap(RenderCB.c_str(), x, y, b);
             };
 
             bool done = false;

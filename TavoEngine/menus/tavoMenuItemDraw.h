@@ -19,7 +19,8 @@
 //
 // Draw functions: the item's `RenderCB` name goes to the render callbacks
 // (tavoMenuRenderCallbacks.h); a name they do not know is offered to the
-// game's draw function when the game installed one.
+// draw function installed with `setMenuGameDrawFunction` (tests), else to
+// the game object's draw slot (`CGameAppBase::DrawMinimap`).
 //
 // Main thread only.
 
@@ -45,7 +46,7 @@ bool        menuCaretOn(double seconds);
 int         menuDrawPass();
 void        setMenuDrawPass(int pass);        // flushes the quad batch when the pass changes
 
-// The game's draw function for names the render callbacks do not know:
-// true when it drew. Null: none.
+// A draw function for names the render callbacks do not know, in place of
+// the game object's slot: true when it drew. Null: the game object's.
 using MenuGameDrawFunction = bool (*)(const char* name, float x, float y, MenuTextBlock& block);
 void        setMenuGameDrawFunction(MenuGameDrawFunction function);

@@ -14,8 +14,6 @@ struct SHudState {
     bool    sessionMaster = false;
     bool    lobbyMatch    = false;
     bool    slow          = false;
-    Vec3    extentMin     = {0.0f, 0.0f, 0.0f};
-    Vec3    extentMax     = {0.0f, 0.0f, 0.0f};
 };
 
 SHudState& hud() {
@@ -24,47 +22,6 @@ SHudState& hud() {
 }
 
 }  // namespace
-
-void minimapDraw(CMenuItem*, float, float, CMenuDrawContext*) {
-    ++hud().log.minimapDraws;
-}
-
-void minimapProject(const Vec3& point, float size, float& u, float& v) {
-    const SHudState& s = hud();
-    const Vec3 centre = (s.extentMin + s.extentMax) * 0.5f;
-    const float spanX = s.extentMax.x - s.extentMin.x;
-    const float spanY = s.extentMax.y - s.extentMin.y;
-    const float span = spanX > spanY ? spanX : spanY;
-    if (!(span > 0.0f)) {
-        u = 0.0f;
-        v = 0.0f;
-        return;
-    }
-    // The map turns with the level camera, so "up" on the minimap is the
-    // camera's forward direction.
-    const Vec3 local = vec3TransformVector(point - centre, levelCameraInverseRotation(0));
-    u = local.x / span * size;
-    v = -local.y / span * size;
-}
-
-bool minimapToWorld(float u, float v, Vec3& out) {
-    const SHudState& s = hud();
-    const Vec3 centre = (s.extentMin + s.extentMax) * 0.5f;
-    const float spanX = s.extentMax.x - s.extentMin.x;
-    const float spanY = s.extentMax.y - s.extentMin.y;
-    const float span = spanX > spanY ? spanX : spanY;
-    if (!(span > 0.0f))
-        return false;
-    const Vec3 local = {(u - 0.5f) * span, (0.5f - v) * span, 0.0f};
-    out = centre + vec3TransformVector(local, levelCameraRotation(0));
-    out.z = 0.0f;
-    return true;
-}
-
-void setMinimapExtents(const Vec3& minimum, const Vec3& maximum) {
-    hud().extentMin = minimum;
-    hud().extentMax = maximum;
-}
 
 void teamColorFor(std::string& out, int index, bool emptyOutside) {
     out.clear();

@@ -1,13 +1,8 @@
 #pragma once
 // The in-match HUD and the account-side state that the game object calls.
 //
-//   minimapDraw            the minimap drawn into a menu element
-//   minimapProject         a world point on a size-by-size minimap: the
-//                          point relative to the map extents (MAPEXTMIN,
-//                          MAPEXTMAX of the level), rotated with the level
-//                          camera, scaled to the size, centred on it
-//   minimapToWorld         its inverse for minimap coordinates 0..1 (the
-//                          spectator camera's "specPos")
+//   (the minimap and the game's HUD draw functions: minimap.h; the overlay
+//   pass after the menus: hudOverlays.h)
 //   teamColorFor           the colour name of a player slot: the value of
 //                          "TC<n>" of its side. In Survival the players
 //                          take "TC0" and the horde (above 5) "TC1"; in a
@@ -80,15 +75,12 @@
 //                          screens' symbols)
 //   updateStoreTileSyms    the store tiles' symbols
 //
-// The reference screen is the size HUD positions are authored for; HUD
-// offsets scale with the ratio of the screen to it.
-//
 // The HUD menus are data ("data/menus/hudMain.txt" and the others). Apart
 // from the HUD choice, the team colours, the spectator's keys and the build
 // tabs, this is the front-end's stand-in until the HUD is built: nothing is
 // drawn here, the menu and connection states are flags the setters change (what
-// the menus and the network will update), the map extents are those the
-// level set (`setMinimapExtents`), and every call is counted in `hudLog`.
+// the menus and the network will update), and every call is counted in
+// `hudLog`.
 //
 // Main thread only.
 
@@ -97,19 +89,6 @@
 #include "TavoEngine/core/tavoColor.h"
 #include "TavoEngine/core/tavoMath.h"
 
-class CMenuItem;
-struct CMenuDrawContext;
-
-constexpr int kReferenceScreenWidth  = 1280;
-constexpr int kReferenceScreenHeight = 720;
-
-void minimapDraw(CMenuItem* item, float x, float y, CMenuDrawContext* context);
-void minimapProject(const Vec3& point, float size, float& u, float& v);
-void setMinimapExtents(const Vec3& minimum, const Vec3& maximum);
-// The world point (z = 0) under minimap coordinates (u, v), each 0..1 from
-// the top left corner; the inverse of `minimapProject`. False (out
-// unchanged) while the map has no extents.
-bool minimapToWorld(float u, float v, Vec3& out);
 void teamColorFor(std::string& out, int index, bool emptyOutside);
 constexpr int kTeamColorEntries = 6;
 void  initTeamColorTable();
@@ -135,7 +114,6 @@ void collectionSymbolsReset();
 void updateStoreTileSyms();
 
 struct CHudLog {
-    int minimapDraws        = 0;
     int persistenceInits    = 0;
     int settingsInits       = 0;
     int collectionResets    = 0;

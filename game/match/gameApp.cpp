@@ -48,6 +48,7 @@
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/frontend/hudOverlays.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/minimap.h"
 #include "game/match/chatServices.h"
 #include "game/match/endGame.h"
 #include "game/match/gameTick.h"
@@ -569,8 +570,8 @@ bool CGameApp::GetTextScrollEnabled() {
 // ---------------------------------------------------------------------------
 // Drawing and the mouse (slots 31, 35, 37, 65)
 
-void CGameApp::DrawMinimap(CMenuItem* item, float x, float y, CMenuDrawContext* context) {
-    minimapDraw(item, x, y, context);
+bool CGameApp::DrawMinimap(const char* name, float x, float y, MenuTextBlock& block) {
+    return hudDrawGameItem(name, x, y, block);
 }
 
 void CGameApp::OnMouseMove(int x, int y) {
@@ -774,12 +775,13 @@ bool CGameApp::ResolveHudAnchor(const char* anchor, float& x, float& y) {
         const float size = static_cast<float>(std::atof(anchor + 3));
         float u = 0.0f;
         float v = 0.0f;
-        minimapProject(minimapFocus(), size, u, v);
+        if (!minimapWorldToMap(size, size, minimapFocus(), u, v, 1.0f))
+            return true;   // a map frame without width or height places nothing
         int width = 0;
         int height = 0;
         getScreenSize(width, height);
-        x += u * static_cast<float>(width) / static_cast<float>(kReferenceScreenWidth);
-        y += v * static_cast<float>(height) / static_cast<float>(kReferenceScreenHeight);
+        x += u * static_cast<float>(width) / gameUi().canvasWidthF;
+        y += v * static_cast<float>(height) / gameUi().canvasHeightF;
         return true;
     }
     return true;

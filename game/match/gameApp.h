@@ -161,7 +161,7 @@ public:
     float        GetEditSnapGrid() override;                                     // 28
     float        GetEditSnapRotate() override;                                   // 29
     const Vec3*  GetEditScaleScalar() override;                                  // 30
-    void         DrawMinimap(CMenuItem* item, float x, float y, CMenuDrawContext* context) override;   // 31
+    bool         DrawMinimap(const char* name, float x, float y, MenuTextBlock& block) override;   // 31
     void         OnMouseMove(int x, int y) override;                             // 35
     void         EndSceneDraw() override;                                        // 37
     void         ResetPlayerInputs() override;                                   // 38

@@ -23,6 +23,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/hudServices.h"
 #include "game/frontend/matchHud.h"
+#include "game/frontend/minimap.h"
 #include "game/match/endGame.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"

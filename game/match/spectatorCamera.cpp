@@ -17,6 +17,7 @@
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoSampleMap.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/minimap.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/player/player.h"
@@ -226,9 +227,8 @@ int cameraNearestSlot(bool ally) {
 void cameraSpecPos(float u, float v) {
     if (!spectatingOrReplaying())
         return;
-    Vec3 point;
-    if (!minimapToWorld(u, v, point))
-        return;
+    Vec3 point = {0.0f, 0.0f, 0.0f};
+    minimapMapToWorld(u, v, point.x, point.y);
     float height = 0.0f;
     if (sampleMapHeightAt(point, height))
         point.z = height;

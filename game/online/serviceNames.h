@@ -49,9 +49,10 @@
 //                                                                      game/match/gameApp.h   [slots 108, 107]
 //   CGameApp::CollectionScrollUpdate    =                              game/match/gameApp.h   [slot 106]
 //   CGameApp::DrawFunction (name, x, y, args)
-//                                       the menus' game draw function (setMenuGameDrawFunction,
-//                                       menus/tavoMenuItemDraw.h) for named draws;
-//                                       DrawMinimap for the minimap    game/match/gameApp.h   [slot 31]
+//                                       DrawMinimap (name, x, y, block): the menus hand it the
+//                                       `RenderCB` names their callbacks do not know; it calls
+//                                       hudDrawGameItem (game/frontend/minimap.h)
+//                                                                      game/match/gameApp.h   [slot 31]
 //   CGameApp::FireTrigger               =                              game/match/gameApp.h   [slot 90]
 //   CGameApp::GetPlayerCraftPosition    =                              game/match/gameApp.h   [slot 61]
 //   CGameApp::GetSyncChecksum           ComputeSyncChecksum            game/match/gameApp.h   [slot 47]
@@ -130,8 +131,10 @@
 //                                       =                              game/match/mapLoad.h, gameValidation.h,
 //                                                                      replayStream.h
 //   isPreGameTimerRunning               =                              game/match/matchClock.h
-//   mapExtents                          the minimap's extents (setMinimapExtents; stand-in
-//                                       below)                         game/frontend/hudServices.h
+//   mapExtents                          mapExtentMin, mapExtentMax; the minimap keeps its frame
+//                                       (setMinimapExtents, minimapExtents)
+//                                                                      game/match/mapLoad.h,
+//                                                                      game/frontend/minimap.h
 //   matchFrameCounter                   stepCounter (ticks since the session start)
 //                                                                      core/tavoClock.h
 //   netModeFlags, the right-click option   coopMode, ctfMode, pveMode;
@@ -263,16 +266,15 @@
 //
 //   hudServices.h:
 //     hudOverlaysDraw                   hudOverlayPass: E89
-//     minimapDraw                       =: E89
-//     minimapProject                    minimapWorldToMap: E89
-//     minimapToWorld                    minimapMapToWorld: E89
-//     setMinimapExtents                 =: E89
+//     minimapDraw, minimapProject, minimapToWorld, setMinimapExtents   landed: hudDrawGameItem,
+//                                       minimapWorldToMap, minimapMapToWorld, setMinimapExtents
+//                                                                      game/frontend/minimap.h
 //     spectatorKeysUpdate, hudSelectForPlayer, hudSwitchMenu   =: E88
 //     inSessionMasterMenu, inLobbyMatchMenu, isConnectionSlow, updateStoreTileSyms   =: E92
 //     persistenceInit, settingsInit     =: E90
 //     collectionSymbolsReset            collectionInitSyms: E94
-//     kReferenceScreenWidth, kReferenceScreenHeight   the canvas of the menus
-//                                       (gameUi().canvasWidth, canvasHeight): E89
+//     kReferenceScreenWidth, kReferenceScreenHeight   landed: the canvas of the menus
+//                                       (gameUi().canvasWidth, canvasHeight)
 //   matchHud.h: lobbyFrameUpdate, menuEntered   =: E92
 //   varnFrontEndServices.h:
 //     drawSelectRingDrop                mouseSteerAndDropRing: E88

@@ -99,7 +99,7 @@ TEST_F(TextureData, EveryDescribedTextureIsGeneratedPackedAndReadsBack) {
 // The names the game's materials and the texture cache use.
 TEST_F(TextureData, NamedTexturesAreWhereTheLookUpSearches) {
     for (const char* name : {"white", "checker", "panelRound", "panelSquare", "gradientV", "effects/MissingTexture",
-                             "debug/nospec", "debug/nospec.dds"}) {
+                             "debug/nospec", "debug/nospec.dds", "effects/hud_map_icons"}) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> file = Packed(memberOfTextureName(name));
         ASSERT_FALSE(file.empty()) << memberOfTextureName(name);
@@ -132,6 +132,11 @@ TEST_F(TextureData, TexturesReadByEyeLookAsTheyShould) {
          {{0.0f, 0.0f, 0, 0, 0, 0}, {0.99f, 0.99f, 0, 0, 0, 0}, {0.5f, 0.5f, 0x20, 0x2a, 0x40, 0xe0}}},
         {"data/textures/panelSquare.dds", {{0.0f, 0.0f, 0xc8, 0xd2, 0xe6, 255}, {0.5f, 0.5f, 0x20, 0x2a, 0x40, 0xe0}}},
         {"data/textures/gradientV.dds", {{0.5f, 0.0f, 255, 255, 255, 255}, {0.5f, 0.99f, 255, 255, 255, 0}}},
+        // The minimap's atlas (64 x 128): the red craft dot (33, 20, 10 x 10),
+        // the black fortress (0, 72, 18 x 18), see-through between icons.
+        {"data/obj/effects/hud_map_icons.dds",
+         {{38.5f / 64, 25.5f / 128, 0xd2, 0x3c, 0x2e, 255}, {9.5f / 64, 81.5f / 128, 0x1c, 0x1c, 0x1c, 255},
+          {60.5f / 64, 60.5f / 128, 0, 0, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);

@@ -29,6 +29,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/support/menuRecordFixtures.h"
+#include "tests/support/testGameApp.h"
 #include "tests/support/testPacks.h"
 
 namespace {
@@ -330,6 +331,27 @@ TEST_F(MenuDraw, PassesPickTheLayerAndPropagate) {
     EXPECT_EQ(seen[1].layer, 1) << "a propagated top pass carries its children";
     EXPECT_EQ(seen[2].layer, 1) << "the debug pass draws on the top layer";
     EXPECT_EQ(seen[3].layer, 0) << "without propagation the child draws in its own pass";
+}
+
+// Without a draw function of its own, a name the render callbacks do not
+// know goes to the game object's draw slot; names they know never do.
+TEST_F(MenuDraw, UnknownDrawNamesReachTheGameObjectsSlot) {
+    ASSERT_NO_FATAL_FAILURE(Load("add MenuObject\nset Name Probe RenderCB _HudMiniMap\n"
+                                 "add MenuObject\nset Name Known RenderCB _FramesPerSecond\n"));
+    class CDrawApp : public CTestGameApp {
+    public:
+        bool DrawMinimap(const char* name, float, float, MenuTextBlock&) override {
+            names.push_back(name);
+            return true;
+        }
+        std::vector<std::string> names;
+    } game;
+    setMenuGameDrawFunction(nullptr);
+    CMenuItem probe(nullptr, "Probe", 0, 0, 0);
+    CMenuItem known(nullptr, "Known", 0, 0, 0);
+    DrawOnce(probe);
+    DrawOnce(known);
+    EXPECT_EQ(game.names, std::vector<std::string>{"_HudMiniMap"});
 }
 
 TEST_F(MenuDraw, TheDrawFunctionGetsTheItemsPlaceAndSize) {

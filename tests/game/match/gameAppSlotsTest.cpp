@@ -13,10 +13,12 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoLocalize.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoPlayerCheck.h"
 #include "TavoEngine/net/tavoNetClient.h"
@@ -28,6 +30,7 @@
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/minimap.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/online/accountServices.h"
@@ -331,6 +334,49 @@ TEST_F(GameAppSlots, HudAnchorsOfBuildTabsAndLocationPins) {
     symSet("P_LocPin1", "1");
     craft.onScreen = 1;
     EXPECT_TRUE(app.ResolveHudAnchor("pn:1", x, y));
+}
+
+// "mm:" and a size: the watched craft on a size-by-size minimap of the map
+// frame, from its top-left corner, scaled from the menus' canvas to the
+// screen (here the same).
+TEST_F(GameAppSlots, TheMinimapAnchorFollowsTheWatchedCraft) {
+    setScreenSize(1920, 1080);
+    players(1);
+    CVarnTitan craft(playerAt(0));
+    playerAt(0)->craft = &craft;
+    watchedPlayer = 0;
+    struct Row {
+        const char* name;
+        Vec3        min, max, at;
+        float       dx, dy;
+    };
+    const Row rows[] = {
+        {"the map's top-left corner", {-120, -120, 0}, {120, 120, 0}, {-120, 120, 0}, 0, 0},
+        {"its centre", {-120, -120, 0}, {120, 120, 0}, {0, 0, 0}, 50, 50},
+        {"its bottom-right corner", {-120, -120, 0}, {120, 120, 0}, {120, -120, 0}, 100, 100},
+        {"a frame without width places nothing", {5, -120, 0}, {5, 120, 0}, {5, 0, 0}, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setMinimapExtents(row.min, row.max);
+        craft.SetPosition(row.at);
+        float x = 10.0f;
+        float y = 20.0f;
+        EXPECT_TRUE(app.ResolveHudAnchor("mm:100", x, y));
+        EXPECT_NEAR(x, 10.0f + row.dx, 1e-4f);
+        EXPECT_NEAR(y, 20.0f + row.dy, 1e-4f);
+    }
+    playerAt(0)->craft = nullptr;
+    minimapResetForTest();
+    viewResetForTest();
+}
+
+// The menus hand the draw slot the names their callbacks do not know.
+TEST_F(GameAppSlots, TheDrawSlotAnswersForTheGamesDrawNames) {
+    MenuTextBlock block;
+    EXPECT_TRUE(app.DrawMinimap("_HudMiniMap", 0.0f, 0.0f, block));
+    EXPECT_TRUE(app.DrawMinimap("_draw_g3x3_healthbar", 0.0f, 0.0f, block)) << "no player: nothing drawn";
+    EXPECT_FALSE(app.DrawMinimap("NoSuchDraw", 0.0f, 0.0f, block));
 }
 
 // The right mouse button (mask 4) held or released.

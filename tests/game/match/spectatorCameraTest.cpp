@@ -24,6 +24,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/minimap.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
@@ -68,6 +69,7 @@ protected:
         setNetConnectionState(false, false);
         replayClose();
         hudServicesResetForTest();
+        minimapResetForTest();
         resetClockForTest();
         script_test::drainPending();
         symTableReset();
@@ -337,16 +339,30 @@ TEST_F(SpectatorCamera, SpecPosActsOnlyWhileSpectating) {
     EXPECT_VEC3_NEAR(spectatorCamera.manualTarget, 75.0f, 75.0f, 0.0f);
 }
 
-TEST_F(SpectatorCamera, SpecPosFindsThePointTheMinimapShows) {
-    ASSERT_NO_FATAL_FAILURE(levelYaw("90"));
-    setMinimapExtents({-40.0f, 0.0f, 0.0f}, {60.0f, 80.0f, 0.0f});
-    spectate();
-    ASSERT_TRUE(consoleExecute("camera specPos 0.8 0.3"));
-    float u = 0.0f;
-    float v = 0.0f;
-    minimapProject(spectatorCamera.manualTarget, 1.0f, u, v);
-    EXPECT_NEAR(u + 0.5f, 0.8f, 1e-5f);
-    EXPECT_NEAR(v + 0.5f, 0.3f, 1e-5f);
+// The minimap's fractions go back to the world through the map frame; a
+// turned level camera turns the point about the world's origin, and the
+// frame's min z moves it by two thirds of its height.
+TEST_F(SpectatorCamera, SpecPosPlacesTheCameraAtTheMinimapsWorldPoint) {
+    struct Row {
+        const char* name;
+        const char* yaw;
+        float       minZ;
+        Vec3        target;
+    };
+    const Row rows[] = {
+        {"level camera unturned", "0", 0.0f, {40.0f, 56.0f, 0.0f}},
+        {"turned a quarter", "90", 0.0f, {-56.0f, 40.0f, 0.0f}},
+        {"a frame above the ground", "0", 15.0f, {40.0f, 56.0f - 15.0f * 0.666f, 0.0f}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        reset();
+        ASSERT_NO_FATAL_FAILURE(levelYaw(row.yaw));
+        setMinimapExtents({-40.0f, 0.0f, row.minZ}, {60.0f, 80.0f, 0.0f});
+        spectate();
+        ASSERT_TRUE(consoleExecute("camera specPos 0.8 0.3"));
+        EXPECT_VEC3_NEAR(spectatorCamera.manualTarget, row.target.x, row.target.y, row.target.z);
+    }
 }
 
 TEST_F(SpectatorCamera, SpecPosJumpsOnlyAfterFourFramesAndSixteenUnits) {
