@@ -495,6 +495,14 @@ TEST(TlsServerConnection, PeerThatEndsWithoutClosingTls) {
 TEST(TlsServerConnection, WritingToAVanishedPeerFailsQuietly) {
     Session s;
     ASSERT_NO_FATAL_FAILURE(openConnectedSession(s));
+    // The client takes what the server sent after the handshake, so its
+    // socket closes with an orderly end (not a reset): the server's next
+    // sends meet a closed pipe.
+    char byte;
+    size_t got = 0;
+    ASSERT_NE(SSL_read_ex(s.client.ssl, &byte, 1, &got), 1);
+    ASSERT_EQ(SSL_get_error(s.client.ssl, 0), SSL_ERROR_WANT_READ);
+    ERR_clear_error();
     s.link.CloseClient();
     const std::vector<uint8_t> chunk(16 * 1024, 0x5a);
     TlsStatus st = TlsStatus::Done;
