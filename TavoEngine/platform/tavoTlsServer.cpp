@@ -308,8 +308,16 @@ TlsStatus CTlsServerConnection::Finish(int result, const char* step) {
     return TlsStatus::Failed;
 }
 
+bool CTlsServerConnection::Usable() {
+    if (!ssl_) {
+        error_ = "no socket attached";
+        return false;
+    }
+    return !failed_;   // the message of the failure stays
+}
+
 TlsStatus CTlsServerConnection::Handshake() {
-    if (!ssl_ || failed_)
+    if (!Usable())
         return TlsStatus::Failed;
     ERR_clear_error();
     const int r = SSL_do_handshake(ssl_);
@@ -321,7 +329,7 @@ TlsStatus CTlsServerConnection::Handshake() {
 TlsStatus CTlsServerConnection::Read(void* buffer, size_t capacity, size_t* bytes) {
     if (bytes)
         *bytes = 0;
-    if (!ssl_ || failed_ || !bytes || (!buffer && capacity > 0))
+    if (!Usable() || !bytes || (!buffer && capacity > 0))
         return TlsStatus::Failed;
     if (capacity == 0)
         return TlsStatus::Done;
@@ -338,7 +346,7 @@ TlsStatus CTlsServerConnection::Read(void* buffer, size_t capacity, size_t* byte
 TlsStatus CTlsServerConnection::Write(const void* data, size_t size, size_t* bytes) {
     if (bytes)
         *bytes = 0;
-    if (!ssl_ || failed_ || !bytes || (!data && size > 0))
+    if (!Usable() || !bytes || (!data && size > 0))
         return TlsStatus::Failed;
     if (size == 0)
         return TlsStatus::Done;
@@ -353,7 +361,7 @@ TlsStatus CTlsServerConnection::Write(const void* data, size_t size, size_t* byt
 }
 
 TlsStatus CTlsServerConnection::Shutdown() {
-    if (!ssl_ || failed_)
+    if (!Usable())
         return TlsStatus::Failed;
     ERR_clear_error();
     const int r = SSL_shutdown(ssl_);

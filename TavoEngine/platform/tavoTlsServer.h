@@ -87,6 +87,7 @@ public:
     const std::string& LastError() const     { return error_; }
 
 private:
+    bool               Usable();
     TlsStatus          Finish(int result, const char* step);
 
     ssl_st*     ssl_    = nullptr;

@@ -555,6 +555,7 @@ TEST(TlsServerConnection, AttachRefusesAnUnloadedContextAndNoSocket) {
     EXPECT_FALSE(connection.Attach(empty, 0));
     EXPECT_NE(connection.LastError().find("no certificate"), std::string::npos) << connection.LastError();
     EXPECT_EQ(connection.Handshake(), TlsStatus::Failed);
+    EXPECT_EQ(connection.LastError(), "no socket attached");
 
     const std::string folder = caFolder();
     CTlsServerContext context;
