@@ -94,3 +94,51 @@ bool osCommitFile(FILE* file) {
         return false;
     return fsync(fileno(file)) == 0;
 }
+
+bool osWriteOwnerOnlyFile(const char* path, const void* bytes, size_t size, std::string& error) {
+    error.clear();
+    if (!path || !path[0] || (!bytes && size > 0)) {
+        error = "no file named";
+        return false;
+    }
+    // A fresh temporary made 0600 and renamed over the file: whatever rights
+    // an earlier file of that name had, the new one is the owner's alone, and
+    // a reader never sees half of it.
+    const std::string temp = std::string(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
+    unlink(temp.c_str());
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = std::string("cannot write ") + temp + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = fchmod(fd, 0600) == 0;
+    const char* p = static_cast<const char*>(bytes);
+    size_t left = size;
+    while (ok && left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && std::rename(temp.c_str(), path) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        error = std::string("cannot write ") + path + ": " + std::strerror(err);
+        return false;
+    }
+    return true;
+}

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // Called once per entry of a folder (never for "." or ".."), with the
 // entry's bare name and whether it is a folder (symbolic links are
@@ -38,3 +39,9 @@ bool   osMakeFolders(const char* path);
 
 // Pushes a written stream's bytes to the disk (flush, then sync).
 bool   osCommitFile(FILE* file);
+
+// Writes the whole file so that only its owner may read or write it (mode
+// 0600, whatever an earlier file of that name allowed): private keys and
+// tickets. Written to a temporary beside it and renamed over it, so the
+// file is either the old one or the whole new one. False with a message.
+bool   osWriteOwnerOnlyFile(const char* path, const void* bytes, size_t size, std::string& error);

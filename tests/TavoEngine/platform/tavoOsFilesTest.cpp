@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -42,6 +43,53 @@ TEST(OsFiles, FileReadableOnlyForRegularFilesThatReadToTheirEnd) {
     for (const Case& c : cases)
         EXPECT_EQ(osFileReadable(c.path.c_str()), c.readable) << c.name;
     EXPECT_FALSE(osFileReadable(nullptr));
+    fs::remove_all(base);
+}
+
+// Owner-only files: new, over an earlier file that everybody could read,
+// and where nothing can be written (a message, and no temporary left).
+TEST(OsFiles, OwnerOnlyFilesAreTheOwnersAloneAndWholeOrNotAtAll) {
+    const fs::path base = fs::current_path() / "scratch" / "osWriteOwnerOnlyFile";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    std::ofstream(base / "open") << "an earlier, longer text that everybody could read";
+    chmod((base / "open").c_str(), 0644);
+    std::ofstream(base / "notAFolder") << "x";
+
+    struct Case {
+        const char* name;
+        fs::path    path;
+        bool        written;
+    };
+    const Case cases[] = {
+        {"New", base / "new", true},
+        {"OverAnOpenFile", base / "open", true},
+        {"FolderMissing", base / "missing" / "key", false},
+        {"UnderAFile", base / "notAFolder" / "key", false},
+    };
+    const std::string text = "-----BEGIN PRIVATE KEY-----\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error = "stale";
+        const bool written = osWriteOwnerOnlyFile(c.path.c_str(), text.data(), text.size(), error);
+        EXPECT_EQ(written, c.written) << error;
+        if (!c.written) {
+            EXPECT_NE(error.find(c.path.parent_path().string()), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        struct stat st;
+        ASSERT_EQ(stat(c.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        std::ifstream in(c.path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), text);
+    }
+    size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(base)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3u);   // new, open, notAFolder
     fs::remove_all(base);
 }
 
