@@ -458,7 +458,8 @@
 //     GetControlledNode, SetNodeTransform, AttachModelCmd), findModelNode
 //                                       =                              gfx/tavoModel.h
 //   createParticleEmitterByName         =                              gfx/tavoParticleEmitter.h
-//   current2DPass                       not landed: the HUD's overlay pass builds it (E89)
+//   current2DPass                       not kept: the overlay pass draws in the one 2-D pass
+//                                       after the menus (game/frontend/hudOverlays.h)
 //   drawText2D, drawText2DW             printText2D, printText2DW      gfx/tavoText2D.h
 //   fogImageResolution                  getOverlayGridSize             gfx/tavoGraphics.h
 //   getCurrentBinding, setCurrentBinding   =                           input/tavoKeyBindings.h
@@ -475,7 +476,7 @@
 //   padButtonFromName                   =                              core/tavoPadButtons.h
 //   playNamedSoundAt                    =  (the game's)                game/player/playerHudServices.h
 //   spawnProp                           =                              gfx/tavoProps.h
-//   textShadowOffset                    not landed: the HUD text module builds it (E89)
+//   textShadowOffset                    getHudTextScale                gfx/tavoGraphics.h
 //   view2DSize, the reference height    gameUi().canvasWidth, canvasHeight; menuReferenceHeight
 //                                                                      menus/tavoGameUi.h, tavoMenuItem.h
 //
@@ -511,7 +512,8 @@
 //   menuMeshObject                      the fog of war lays the item's own material out as its
 //                                       grid (game/frontend/minimap.h; drawColourGrid)
 //   menuRectRecord                      not kept: no menu asks for the map rectangle
-//   menuOverlays2D                      not landed: the HUD's overlay pass builds it (E89)
+//   menuOverlays2D                      drawFloatingNotices (the one 2-D overlay of the menus)
+//                                                                      menus/tavoFloatingNotices.h
 //   menuReferenceHeight, RenderCB       =                              menus/tavoMenuItem.h
 //   MenuTextBlock                       =                              menus/tavoMenuRenderCallbacks.h
 //   richTextCacheFind, richTextClearCache   not landed: the rich-text layout cache

@@ -265,7 +265,7 @@
 // each
 //
 //   hudServices.h:
-//     hudOverlaysDraw                   hudOverlayPass: E89
+//     hudOverlaysDraw                   landed: hudOverlayPass     game/frontend/hudOverlays.h
 //     minimapDraw, minimapProject, minimapToWorld, setMinimapExtents   landed: hudDrawGameItem,
 //                                       minimapWorldToMap, minimapMapToWorld, setMinimapExtents
 //                                                                      game/frontend/minimap.h
@@ -279,7 +279,7 @@
 //   varnFrontEndServices.h:
 //     drawSelectRingDrop                mouseSteerAndDropRing: E88
 //     hudPublishPlayerList              =: E88
-//     eventFeedAdd, eventFeedClear      =: E89
+//     eventFeedAdd, eventFeedClear      landed                     game/frontend/eventFeed.h
 //     persistenceClear, persistenceLvlProgress, updateXp, resultsPushFetched   =: E90
 //     serverPingAverageAdd, serverPingAverageReset   serverAggrPingAdd, serverAggrPingReset: E86
 //     matchingSendLoadout               publishLocalSetup: E86

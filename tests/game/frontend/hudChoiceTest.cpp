@@ -153,7 +153,7 @@ TEST_F(HudChoice, TheHudFollowsTheModeAndTheWatchedPlayer) {
         }
         EXPECT_EQ(rootsOf("hudMain.txt").size() + rootsOf("hudSpectate.txt").size() +
                       rootsOf("hudChallenge.txt").size(),
-                  std::string(c.menu) == "hudMain.txt" ? 3u : std::string(c.menu) == "hudSpectate.txt" ? 3u : 4u);
+                  std::string(c.menu) == "hudMain.txt" ? 4u : std::string(c.menu) == "hudSpectate.txt" ? 3u : 4u);
     }
     // The team colour symbols every HUD element reads (of slot 1, chosen
     // last).
@@ -193,7 +193,7 @@ TEST_F(HudChoice, ToggleGameUiSwitchesTheHudAndItsBuildTabs) {
     EXPECT_TRUE(rootsOf("hudBuildTab0.txt").empty());
     hudSwitchMenu();
     EXPECT_TRUE(isMenuLoaded("hudMain"));
-    EXPECT_EQ(rootsOf("hudMain.txt").size(), 3u);
+    EXPECT_EQ(rootsOf("hudMain.txt").size(), 4u);
     EXPECT_EQ(rootsOf("hudBuildTab0.txt").size(), 1u) << "the watched player's tabs come back";
 }
 

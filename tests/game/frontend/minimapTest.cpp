@@ -251,7 +251,8 @@ TEST_F(MinimapDraw, DrawNamesMapToTheirIdsWhateverTheirCase) {
 
     MenuTextBlock block = Block();
     EXPECT_FALSE(hudDrawGameItem("NoSuchDraw", 0.0f, 0.0f, block)) << "not the game's";
-    EXPECT_FALSE(hudDrawGameItem("_GameTime", 0.0f, 0.0f, block)) << "the clocks draw it";
+    EXPECT_TRUE(hudDrawGameItem("_GameTime", 0.0f, 0.0f, block)) << "the match clocks";
+    EXPECT_TRUE(hudDrawGameItem("_MapPlayTime", 0.0f, 0.0f, block)) << "the match clocks";
     EXPECT_TRUE(hudDrawGameItem("_HudMiniMap", kMapX, kMapY, block));
     EXPECT_TRUE(hudDrawGameItem("_FramesPerSecond", 0.0f, 0.0f, block)) << "the menus' own draws go first";
 }

@@ -3,7 +3,8 @@
 // gives the same checksum at every tick with all three switched off and
 // with all three on, while the run with them on lays marks, shakes the
 // camera and makes emitters, among them those of the state controllers'
-// "pfx" lines (the effects only those lines name).
+// "pfx" lines (the effects only those lines name). The event feed, which
+// ages only in drawn frames, never holds more than its 64 newest entries.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "game/frontend/eventFeed.h"
 #include "game/match/simBench.h"
 #include "tests/game/match/matchTestUtil.h"
 
@@ -72,17 +74,19 @@ TEST_F(ArenaPresentation, DecalsEmittersAndShakesLeaveEveryChecksumOfTheMatchAlo
     config.ticks = 0;   // the same map load, then frames of our own
     std::vector<uint32_t> none;
     ASSERT_TRUE(simBenchRun(app, config, none, error)) << error;
-    size_t mostDecals = 0, mostShakes = 0, mostEmitters = 0, mostPfx = 0;
+    size_t mostDecals = 0, mostShakes = 0, mostEmitters = 0, mostPfx = 0, mostFeed = 0;
     const std::vector<uint32_t> shown = runFrames(plain.size(), [&](size_t) {
         mostDecals = std::max(mostDecals, liveDecals());
         mostShakes = std::max(mostShakes, cameraShakes().size());
         mostEmitters = std::max(mostEmitters, liveParticleEmitters().size());
         mostPfx = std::max(mostPfx, livePfxLineEmitters());
+        mostFeed = std::max(mostFeed, eventFeedEntries().size());
     });
     EXPECT_GT(mostDecals, 0u) << "marks were laid and drawn";
     EXPECT_GT(mostShakes, 0u) << "the camera shook";
     EXPECT_GT(mostEmitters, 0u) << "effects were made";
     EXPECT_GT(mostPfx, 0u) << "the controllers' pfx lines made effects";
+    EXPECT_LE(mostFeed, 64u) << "the feed keeps its newest entries only";
     EXPECT_EQ(shown.size(), plain.size());
     EXPECT_EQ(simBenchFirstDifference(plain, shown), 0) << "the first tick where the runs part";
 }

@@ -2,10 +2,12 @@
 // this process through the program's own start-up in a desktop window on a
 // private X server at 640 x 360. Once the arena plays, the view is fixed by
 // the free camera and a screenshot is taken with the HUD ("hudMain.txt",
-// which the map load chose for the local player); then the HUD is switched
-// off as "Toggle Game UI" does and a second screenshot is taken. Where the
-// HUD's clock and status panels lie the two differ; elsewhere the arena
-// looks alike. Without a display the case skips.
+// which the map load chose for the local player) and an empty event feed;
+// then the HUD is switched off as "Toggle Game UI" does, a scripted event
+// enters the feed, and once it has slid in a second screenshot is taken.
+// Where the HUD's clock, status panel and map lie, and where the feed's
+// newest row lies, the two differ; elsewhere the arena looks alike. Without
+// a display the case skips.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/frontend/eventFeed.h"
 #include "game/frontend/hudServices.h"
 #include "tests/support/privateDisplay.h"
 #include "tests/support/programWindowTest.h"
@@ -35,6 +38,7 @@ using program_window::loadShot;
 constexpr int kWidth        = 640;
 constexpr int kHeight       = 360;
 constexpr int kSettleFrames = 30;    // the fixed view before the first shot
+constexpr int kFeedFrames   = 40;    // an event's row has slid in and shows fully
 
 struct SRun {
     int         ticks = 0;
@@ -78,6 +82,7 @@ void drawnHudStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
         run.fixedStart = building;
         run.hudLoaded = isMenuLoaded("hudMain");
         run.hudRoots = hudRoots();
+        eventFeedClear();
     } else if (run.shownFrame == 0) {
         if (building - run.fixedStart >= static_cast<uint32_t>(kSettleFrames)) {
             renderer::saveScreenShot(run.shown.c_str());
@@ -87,10 +92,11 @@ void drawnHudStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
         if (building > run.shownFrame + 1) {
             hudSwitchMenu();
             run.hudGone = hudRoots() == 0;
+            consoleExecute("varn addEvent 6 \"The east outpost has fallen to the enemy\" Feed_NoSuchKey");
             run.hiddenFrame = building;
         }
     } else if (run.hiddenShotFrame == 0) {
-        if (building > run.hiddenFrame + 2) {
+        if (building - run.hiddenFrame >= static_cast<uint32_t>(kFeedFrames)) {
             renderer::saveScreenShot(run.hidden.c_str());
             run.hiddenShotFrame = building;
         }
@@ -146,7 +152,7 @@ TEST_F(DrawnHud, TheMainHudIsDrawnOverTheArena) {
     ASSERT_TRUE(run.done) << "the window closed before the probe";
     ASSERT_EQ(run.failure, "");
     EXPECT_TRUE(run.hudLoaded);
-    EXPECT_EQ(run.hudRoots, 3) << "the clock, the status panel and the frame rate";
+    EXPECT_EQ(run.hudRoots, 4) << "the clock, the status panel, the map and the frame rate";
     EXPECT_TRUE(run.hudGone) << "Toggle Game UI took the HUD away";
 
     int w = 0, h = 0;
@@ -157,12 +163,20 @@ TEST_F(DrawnHud, TheMainHudIsDrawnOverTheArena) {
     ASSERT_EQ(w, kWidth);
     ASSERT_EQ(h, kHeight);
 
-    // The status panel (top right, 384 x 256) and the clock (top centre,
+    // The status panel (bottom right, 384 x 256) and the clock (top centre,
     // 256 x 80) are drawn where the second shot shows the arena.
-    const int status = differing(shown, hidden, w, h, 1512, 24, 1896, 280);
-    EXPECT_GT(status, areaOf(w, h, 1512, 24, 1896, 280) / 3) << "the status panel";
+    const int status = differing(shown, hidden, w, h, 1512, 744, 1896, 1000);
+    EXPECT_GT(status, areaOf(w, h, 1512, 744, 1896, 1000) / 3) << "the status panel";
     const int clock = differing(shown, hidden, w, h, 832, 16, 1088, 96);
     EXPECT_GT(clock, areaOf(w, h, 832, 16, 1088, 96) / 3) << "the clock";
+    // The map (bottom left, 320 x 320).
+    const int map = differing(shown, hidden, w, h, 24, 736, 344, 1056);
+    EXPECT_GT(map, areaOf(w, h, 24, 736, 344, 1056) / 3) << "the map";
+    // The feed's newest row (right-aligned 20 from the right edge, its line
+    // 210 below the top and the text hanging below it) shows only in the
+    // second shot.
+    const int feed = differing(shown, hidden, w, h, 1200, 205, 1900, 250);
+    EXPECT_GT(feed, areaOf(w, h, 1200, 205, 1900, 250) / 10) << "the event feed";
     // Below the HUD the arena is the same view.
     const int middle = differing(shown, hidden, w, h, 640, 600, 1280, 900);
     EXPECT_LT(middle, areaOf(w, h, 640, 600, 1280, 900) / 4) << "the arena between the shots";
