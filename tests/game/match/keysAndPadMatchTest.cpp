@@ -43,6 +43,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
+#include "game/frontend/hudServices.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"
@@ -135,6 +136,7 @@ struct SRun {
     int          shooting = -1;             // the shot being taken
     uint32_t     fixedFrom = 0;
     bool         shotAsked = false;
+    bool         hudOff = false;      // the HUD was switched off for the shot
     SPart        keys, pads;
     size_t       queueBefore = 0;
     int          startForm = 0;
@@ -166,8 +168,9 @@ Vec3 centreOf(CPhysObj* object) {
 // The stat that counts the flying gun's shots.
 constexpr int kStatAirShotFired = 24;
 
-// The fixed view over the arena, its shot, and back to the follow camera.
-// True while the shot is being taken.
+// The fixed view over the arena, its shot (with the HUD switched off, so
+// that neither its map nor its panels cover the craft), and back to the
+// follow camera and the HUD. True while the shot is being taken.
 bool shootStep(SRun& run, CPlayer& human) {
     if (run.shooting < 0) return false;
     SShot& shot = run.shots[run.shooting];
@@ -179,6 +182,8 @@ bool shootStep(SRun& run, CPlayer& human) {
         consoleExecute(line);
         std::snprintf(line, sizeof(line), "freecamera setDir %g %g %g", kViewDir[0], kViewDir[1], kViewDir[2]);
         consoleExecute(line);
+        run.hudOff = isMenuLoaded("hudMain");
+        if (run.hudOff) hudSwitchMenu();
         run.fixedFrom = building;
     } else if (!run.shotAsked) {
         if (building - run.fixedFrom >= static_cast<uint32_t>(kShotSettle)) {
@@ -190,6 +195,8 @@ bool shootStep(SRun& run, CPlayer& human) {
         }
     } else if (building > shot.frame) {
         consoleExecute("freecamera off");
+        if (run.hudOff) hudSwitchMenu();
+        run.hudOff = false;
         run.shooting = -1;
         run.fixedFrom = 0;
         run.shotAsked = false;
