@@ -3,6 +3,7 @@
 // that must pass and fail, data both ways, closing, broken peers, and
 // server contexts that must refuse their files.
 #include "TavoEngine/platform/tavoTlsServer.h"
+#include "TavoEngine/platform/tavoLoopbackSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,24 +61,21 @@ bool setNonBlocking(int fd) {
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
+// The server end is accepted by the platform's loopback listener, as the
+// peers accept theirs; the descriptors are handed over to the link.
 void openLoopback(Loopback& link) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    const bool listening = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                           listen(listener, 1) == 0 &&
-                           getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    if (listening) {
-        link.client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (link.client >= 0 && connect(link.client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-            link.server = accept(listener, nullptr, nullptr);
+    CTcpListener listener;
+    std::string error;
+    ASSERT_TRUE(listener.Listen("127.0.0.1", 0, &error)) << error;
+    CTcpConnection client, server;
+    ASSERT_TRUE(tcpConnectLoopback("127.0.0.1", listener.Port(), client));
+    for (int tries = 0; tries < 50 && !listener.Accept(server); ++tries) {
+        pollfd fd = {listener.fd(), POLLIN, 0};
+        poll(&fd, 1, 100);
     }
-    close(listener);
-    ASSERT_GE(link.server, 0);
+    ASSERT_TRUE(server.IsOpen()) << "the listener accepted the connection";
+    link.server = server.Release();
+    link.client = client.Release();
     ASSERT_TRUE(setNonBlocking(link.server) && setNonBlocking(link.client));
 }
 
