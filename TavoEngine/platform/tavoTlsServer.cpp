@@ -118,8 +118,18 @@ const BIO_METHOD* socketBioMethod() {
 
 // ---------------------------------------------------------------------------
 
-// OpenSSL's error queue as one line ("" when empty), emptied.
-std::string takeErrors() {
+// A key file with a pass phrase is refused, never asked about on the terminal.
+int refusePassPhrase(char*, int, int, void*) {
+    return -1;
+}
+
+std::string quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+}   // namespace
+
+std::string tlsTakeErrors() {
     std::string text;
     unsigned long e;
     while ((e = ERR_get_error()) != 0) {
@@ -131,17 +141,6 @@ std::string takeErrors() {
     }
     return text;
 }
-
-// A key file with a pass phrase is refused, never asked about on the terminal.
-int refusePassPhrase(char*, int, int, void*) {
-    return -1;
-}
-
-std::string quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
-
-}   // namespace
 
 const char* tlsStatusName(TlsStatus status) {
     switch (status) {
@@ -176,7 +175,7 @@ bool CTlsServerContext::Load(const std::string& chainFile, const std::string& ke
     } o;
     auto fail = [&](const std::string& message) {
         error_ = message;
-        const std::string detail = takeErrors();
+        const std::string detail = tlsTakeErrors();
         if (!detail.empty())
             error_ += " (" + detail + ")";
         return false;
@@ -272,7 +271,7 @@ bool CTlsServerConnection::Attach(const CTlsServerContext& context, int fd) {
     if (!ssl) {
         BIO_free(bio);
         error_ = "cannot set up TLS on the socket";
-        const std::string detail = takeErrors();
+        const std::string detail = tlsTakeErrors();
         if (!detail.empty())
             error_ += " (" + detail + ")";
         return false;
@@ -294,7 +293,7 @@ TlsStatus CTlsServerConnection::Finish(int result, const char* step) {
     default: break;
     }
     failed_ = true;
-    std::string detail = takeErrors();
+    std::string detail = tlsTakeErrors();
     if (detail.empty() && code == SSL_ERROR_SYSCALL) {
         const SocketBio* s = socketBioOf(SSL_get_rbio(ssl_));
         if (s && s->eof)

@@ -44,6 +44,8 @@ struct ssl_st;
 enum class TlsStatus { Done, WantRead, WantWrite, Closed, Failed };
 
 const char* tlsStatusName(TlsStatus status);   // "done", "want read", ...
+// OpenSSL's error queue of this thread as one line ("" when empty), emptied.
+std::string tlsTakeErrors();
 
 class CTlsServerContext {
 public:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TavoEngine/platform/tavoOsFiles.h"
+#include "TavoEngine/platform/tavoTlsServer.h"
 
 namespace {
 
@@ -30,23 +31,9 @@ using BioPtr  = std::unique_ptr<BIO, BioFree>;
 constexpr long kHour = 3600;
 constexpr long kDay  = 24 * kHour;
 
-// OpenSSL's error queue as text, emptied.
-std::string takeErrors() {
-    std::string text;
-    unsigned long e;
-    while ((e = ERR_get_error()) != 0) {
-        char line[256];
-        ERR_error_string_n(e, line, sizeof line);
-        if (!text.empty())
-            text += "; ";
-        text += line;
-    }
-    return text;
-}
-
 bool fail(std::string& error, const std::string& what) {
     error = what;
-    const std::string detail = takeErrors();
+    const std::string detail = tlsTakeErrors();
     if (!detail.empty())
         error += " (" + detail + ")";
     return false;
