@@ -54,7 +54,7 @@ struct CBenchMenus {
             items += countItems(root);
     }
     ~CBenchMenus() {
-        menuListResetForTest();
+        clearMenuList();
         resetGraphicsForTest();
         renderer::shutdown();
         unmountAllPacks();

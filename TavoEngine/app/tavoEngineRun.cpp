@@ -23,6 +23,7 @@
 #include "TavoEngine/gfx/tavoTextLayout.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/input/tavoInputServices.h"
+#include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoJson.h"
 #include "TavoEngine/net/tavoNetPump.h"
@@ -162,7 +163,8 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
 
 void engineShutdown() {
     soundStop();
-    clearMaterialCache();   // materials and font pages hold textures: they go first
+    clearMenuList();        // menu items, materials and font pages hold textures: they go first
+    clearMaterialCache();
     destroyFonts();
     clearTextureCache();
     destroyGameWindow();

@@ -424,6 +424,6 @@ void drawMenus() {
     flushQuads();
 }
 
-void menuListResetForTest() {
+void clearMenuList() {
     removeRoots([](const CMenuItem*) { return true; });
 }

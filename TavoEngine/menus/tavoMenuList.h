@@ -102,5 +102,6 @@ int32_t  menuIntArg(const char* text);
 // The roots in list order (first drawn first).
 const std::vector<CMenuItem*>& menuList();
 
-// Tests: destroys every root (unload lines run as usual).
-void     menuListResetForTest();
+// Destroys every root, those that never unload too (unload lines run as
+// usual): at exit, before the textures and materials the items hold go.
+void     clearMenuList();

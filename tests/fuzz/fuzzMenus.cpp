@@ -36,7 +36,7 @@ bool fuzzMenuFile(const uint8_t* data, size_t size) {
     fadeOutMenu("fuzz", 0.05f);
     for (int frame = 0; frame < 4; ++frame)
         updateMenus(1.0f / 60.0f);
-    menuListResetForTest();
+    clearMenuList();
     consoleCancelAll();
     menuRecordsResetForTest();
     recordScriptReset();

@@ -528,7 +528,7 @@ TEST_F(FrameDriver, LeftOutFramesHandTheirTimeToTheNextDrawnFrame) {
     app.Frame();
     const float step = 1.0f / 60.0f;
     EXPECT_NEAR(fadeLeft - probe->fadeInLeft, 3 * step, 1e-6f);
-    menuListResetForTest();
+    clearMenuList();
     unmountAllPacks();
     menuRecordsResetForTest();
     EXPECT_FLOAT_EQ(gfxStandInLog().lastParticleDt, 3 * step);

@@ -80,7 +80,7 @@ protected:
         renderer::shutdown();
     }
     static void Reset() {
-        menuListResetForTest();
+        clearMenuList();
         menuRecordsResetForTest();
         recordScriptReset();
         menuItemsResetForTest();

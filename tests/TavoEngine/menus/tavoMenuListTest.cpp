@@ -51,14 +51,14 @@ protected:
         setGameApp(&app_);
     }
     void TearDown() override {
-        menuListResetForTest();
+        clearMenuList();
         setGameApp(nullptr);
         Reset();
         unmountAllPacks();
     }
 
     static void Reset() {
-        menuListResetForTest();
+        clearMenuList();
         menuRecordsResetForTest();
         recordScriptReset();
         menuItemsResetForTest();
@@ -146,7 +146,7 @@ TEST_F(MenuList, BodyLinesPlaceTheRoot) {
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        menuListResetForTest();
+        clearMenuList();
         clearConsoleReports();
         loadMenu(files[i].first.c_str(), 0.0f);
         ASSERT_EQ(menuList().size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(MenuList, HeaderArgumentsAndValidations) {
     EXPECT_TRUE(symGet("seen", seen));
     EXPECT_EQ(seen, "first") << "arguments are set before the body runs";
 
-    menuListResetForTest();
+    clearMenuList();
     app_.refused = {"netgame"};
     loadMenu("checked.txt", 0.0f);
     ASSERT_EQ(menuList().size(), 1u) << "the failed block builds nothing";
@@ -212,11 +212,11 @@ TEST_F(MenuList, BlocksOfLinesRunQueuedOrAtOnce) {
     consoleFlushPending();
     EXPECT_EQ(symGetInt("unloadQueued"), 1);
 
-    menuListResetForTest();
+    clearMenuList();
     symSet("fixedUnload", "0");
     loadMenu("fixedOnly.txt", 0.0f);
     unloadAllMenus();
-    menuListResetForTest();
+    clearMenuList();
     EXPECT_EQ(symGetInt("fixedUnload"), 0) << "a file whose only root never unloads drops its unload lines";
 
     loadMenu("other.txt", 0.0f);
@@ -242,18 +242,18 @@ TEST_F(MenuList, StateBlocksCountLoadsAndAbort) {
     EXPECT_EQ(symGetInt("blockRuns"), 1) << "the second load queues the block";
     EXPECT_EQ(menuList().size(), 2u);
 
-    menuListResetForTest();
+    clearMenuList();
     symSet("onceRuns", "0");
     loadMenu("once.txt", 0.0f);
     EXPECT_EQ(menuList().size(), 2u) << "the first load reads the whole file";
-    menuListResetForTest();
+    clearMenuList();
     EXPECT_EQ(symGetInt("dropped"), 1);
     symSet("dropped", "0");
     loadMenu("once.txt", 0.0f);
     EXPECT_EQ(menuList().size(), 1u) << "#abort# ends the second load; the root built before it stays";
     consoleFlushPending();
     EXPECT_EQ(symGetInt("onceRuns"), 1) << "the lines before #abort# are queued";
-    menuListResetForTest();
+    clearMenuList();
     EXPECT_EQ(symGetInt("dropped"), 0) << "an aborted load drops its unload lines";
 
     struct Case {
@@ -262,7 +262,7 @@ TEST_F(MenuList, StateBlocksCountLoadsAndAbort) {
     };
     for (const Case& c : {Case{nullptr, 1u}, Case{"0", 1u}, Case{"false", 1u}, Case{"1", 0u}, Case{"true", 0u}}) {
         SCOPED_TRACE(c.value != nullptr ? c.value : "(missing)");
-        menuListResetForTest();
+        clearMenuList();
         if (c.value != nullptr)
             symSet("StopHere", c.value);
         loadMenu("blocked.txt", 0.0f);
@@ -279,7 +279,7 @@ TEST_F(MenuList, UnloadByNameFilterAndFade) {
          {"shop.txt", "MO Shop {\n}\n"},
          {"hud.txt", "MO Hud {\n}\n"}}));
     auto loadAll = [] {
-        menuListResetForTest();
+        clearMenuList();
         loadMenu("dialogbox.txt", 0.0f);
         loadMenu("shop.txt", 0.0f);
         loadMenu("hud.txt", 0.0f);
@@ -351,12 +351,12 @@ TEST_F(MenuList, MenusLoadedAndUnloadedByTheirOwnLines) {
     loadMenu("self.txt", 0.0f);
     EXPECT_EQ(menuList().size(), 8u) << "a file loading itself stops at the nesting limit";
 
-    menuListResetForTest();
+    clearMenuList();
     loadMenu("selfUnload.txt", 0.0f);
     EXPECT_EQ(RootNames(), std::vector<std::string>{"Panel"}) << "the root built after the unload stays";
     EXPECT_TRUE(menuList()[0]->unloadQueueLines.empty()) << "the unload lines belonged to the unloaded first root";
 
-    menuListResetForTest();
+    clearMenuList();
     ASSERT_TRUE(renderer::init(renderer::BackEnd::null, nullptr, nullptr));
     resetGraphicsForTest();
     resetGraphics(1280, 720, 0, 0);

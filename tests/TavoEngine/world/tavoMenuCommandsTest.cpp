@@ -39,7 +39,7 @@ protected:
 
     static void reset() {
         consoleExecute("clearmenu");          // forgets every menu the commands recorded
-        menuListResetForTest();
+        clearMenuList();
         nullMenuResetForTest();
         mapMenuStateReset();
         prefabResetForTest();
@@ -150,7 +150,7 @@ TEST_F(MenuCommandsTest, ClearMenuForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        menuListResetForTest();
+        clearMenuList();
         run("loadmenu Main");
         ASSERT_TRUE(isMenuLoaded("Main"));
         EXPECT_EQ(run(c.line), c.calls);

@@ -93,7 +93,7 @@ protected:
         inputActionsResetForTest();
     }
     static void Reset() {
-        menuListResetForTest();
+        clearMenuList();
         mapMenuStateReset();
         spectatorKeysResetForTest();
         destroyAllPlayers();

@@ -64,7 +64,7 @@ protected:
         unlockCatalogueResetForTest();
         hudServicesResetForTest();
         accountServicesResetForTest();
-        menuListResetForTest();
+        clearMenuList();
         menuRecordsResetForTest();
         nullMenuResetForTest();
         setLobbyToJoin(0);
