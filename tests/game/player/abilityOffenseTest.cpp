@@ -283,15 +283,15 @@ TEST_F(AbilityOffense, AFlyingCraftsMissileHomesOnAnEnemyAheadAWalkingOneFliesFr
 // The kinds with a running cost pay it only while on and past their waits,
 // and the missiles and bombs announce the end of the enter wait.
 TEST_F(AbilityOffense, RunningCostsStartAfterTheEnterWaitAndStopWhenOff) {
-    using Tick = void (CVarnTitan::*)(float);
+    using Tick = void (*)(CVarnTitan&, float);
     const struct Kind {
         const char* name;
         Tick        tick;
         const char* enterEvent;
     } kinds[] = {
-        {"missiles", &CVarnTitan::MissilesTick, "missilesEnter"},
-        {"bomb", &CVarnTitan::BombTick, "bombEnter"},
-        {"gun spray", &CVarnTitan::GunSprayTick, nullptr},
+        {"missiles", [](CVarnTitan& c, float dt) { c.MissilesTick(dt); }, "missilesEnter"},
+        {"bomb", [](CVarnTitan& c, float dt) { c.BombTick(dt); }, "bombEnter"},
+        {"gun spray", [](CVarnTitan& c, float dt) { c.GunSprayTick(dt); }, nullptr},
     };
     stepCounter = 1001;   // no missile tick
     for (const Kind& k : kinds) {
@@ -300,16 +300,16 @@ TEST_F(AbilityOffense, RunningCostsStartAfterTheEnterWaitAndStopWhenOff) {
         craft->specialActive = 1;
         craft->specialEnterTimer = 0.5f;
         craft->control->energy = 100.0f;
-        (craft->*k.tick)(0.25f);
+        k.tick(*craft, 0.25f);
         EXPECT_EQ(craft->control->energy, 100.0f) << "still in the enter wait";
         EXPECT_EQ(sym("wait"), "");
-        (craft->*k.tick)(0.25f);
+        k.tick(*craft, 0.25f);
         EXPECT_EQ(craft->specialEnterTimer, 0.0f);
         EXPECT_EQ(sym("wait"), k.enterEvent != nullptr ? k.enterEvent : "");
         EXPECT_LT(craft->control->energy, 100.0f) << "the wait is over";
         const float paid = craft->control->energy;
         craft->specialActive = 0;
-        (craft->*k.tick)(0.25f);
+        k.tick(*craft, 0.25f);
         EXPECT_EQ(craft->control->energy, paid) << "switched off";
     }
 }
