@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "TavoEngine/platform/tavoOsFiles.h"
+
 namespace {
 
 constexpr const char* kHeader   = "OstrelGames settings 1";
@@ -154,19 +156,6 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 CKeyValueStore::CKeyValueStore(std::string filePath) : path_(std::move(filePath)) {}
@@ -291,22 +280,9 @@ bool CKeyValueStore::SaveLocked() {
         Fail("cannot create the folder " + folder + ": " + std::strerror(errno));
         return false;
     }
-    std::string temp = path_ + ".tmp" + std::to_string(static_cast<long>(getpid()));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        Fail("cannot write " + temp + ": " + std::strerror(errno));
-        return false;
-    }
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(temp.c_str(), path_.c_str()) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        Fail("cannot write " + path_ + ": " + std::strerror(err));
+    std::string error;
+    if (!osWriteOwnerOnlyFile(path_.c_str(), text.data(), text.size(), error)) {
+        Fail(error);
         return false;
     }
     return true;

@@ -94,11 +94,6 @@ CKeywordTable& drawIdTable() {
     return table;
 }
 
-const bool g_drawIdsBuilt = [] {
-    hudDrawIdTableInit();
-    return true;
-}();
-
 // Fixed lengths of the reference canvas, scaled to the screen (s = H / R).
 float canvasScale() { return menuScreenToCanvas(); }
 

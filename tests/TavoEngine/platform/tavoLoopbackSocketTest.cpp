@@ -52,7 +52,7 @@ TEST(LoopbackSocket, ListensOnlyOnTheLoopbackAddress) {
         {"IPv4 loopback", "127.0.0.1", true},
         {"every address", "0.0.0.0", false},
         {"another loopback-range address", "127.0.0.2", false},
-        {"a private network address", "192.168.1.10", false},
+        {"loopback spelt with leading zeros", "127.000.000.001", false},
         {"a host name", "localhost", false},
         {"IPv6 every address", "::", false},
         {"empty", "", false},
@@ -235,7 +235,7 @@ TEST(LoopbackSocket, ConnectFailsOnANonLoopbackAddressOrWhenNobodyListens) {
     CTcpListener listener;
     ASSERT_TRUE(listener.Listen("127.0.0.1", 0));
     CTcpConnection c;
-    EXPECT_FALSE(tcpConnectLoopback("10.0.0.1", listener.Port(), c, 200));
+    EXPECT_FALSE(tcpConnectLoopback("0.0.0.0", listener.Port(), c, 200));
     EXPECT_FALSE(tcpConnectLoopback("127.0.0.1", 0, c, 200));
     EXPECT_FALSE(c.IsOpen());
 }
