@@ -57,9 +57,11 @@ struct SPlayerSpec {
 class SpectatorCamera : public testing::Test {
 protected:
     void SetUp() override { reset(); }
+    // The test's crafts go before the players: a player's end queues its
+    // craft for the world's delete pass, which would free them a second time.
     void TearDown() override {
-        reset();
         crafts.clear();
+        reset();
     }
     void reset() {
         destroyAllPlayers();
