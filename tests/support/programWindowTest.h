@@ -24,6 +24,7 @@
 
 #include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/app/tavoStartupServices.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
@@ -87,6 +88,15 @@ inline void fixArenaFreeCamera() {
     consoleExecute("freecamera toggle");
     consoleExecute("freecamera setPos 0 -120 90");
     consoleExecute("freecamera setDir 0 120 -90");
+}
+
+// Switches the frame pacing off for the rest of the run, so every tick is
+// drawn: a slow machine (a checked build, a loaded one) then shows the same
+// frame for the same tick as a fast one, instead of leaving frames out and
+// letting seconds of match time pass between two drawn frames, long enough
+// for short-lived marks and particles to come and go unseen.
+inline void drawEveryTick() {
+    if (CGameAppBase* app = getGameApp()) app->noWait = true;
 }
 
 // Closes the game window as its close button would: the program's frame

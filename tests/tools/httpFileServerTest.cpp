@@ -338,7 +338,9 @@ TEST(HttpFileServer, AGarbageRequestClosesOnlyItsOwnConnection) {
         SSocketWait w;
         w.fd = transfer.fd();
         w.wantRead = true;
-        ASSERT_GT(socketWait(&w, 1, 5000), 0);
+        // Generous: a checked build on a busy machine may take seconds to
+        // send the first bytes of a large file.
+        ASSERT_GT(socketWait(&w, 1, 30000), 0);
         ASSERT_NE(transfer.Read(buffer, sizeof(buffer), n), SocketIo::closed);
         received.append(buffer, n);
     }

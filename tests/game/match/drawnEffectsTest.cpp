@@ -157,6 +157,7 @@ void drawnEffectsStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
     if (program_window::keepWaitingForArena(!program_window::arenaMatchPlaying(), run.ticks, "drawnEffectsStep", finish)) return;
     const uint32_t building = renderer::stats().frame;
     if (run.fixedStart == 0) {
+        program_window::drawEveryTick();
         char line[128];
         consoleExecute("freecamera toggle");
         std::snprintf(line, sizeof(line), "freecamera setPos %g %g %g", kViewPos[0], kViewPos[1], kViewPos[2]);

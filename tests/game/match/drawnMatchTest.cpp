@@ -191,7 +191,10 @@ void drawnMatchStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
     // the first tick after it reads that frame's log and view. First the
     // follow camera's frames, then the fixed view's.
     const uint32_t building = renderer::stats().frame;
-    if (run.followStart == 0) run.followStart = building;
+    if (run.followStart == 0) {
+        program_window::drawEveryTick();
+        run.followStart = building;
+    }
     if (run.followShotFrame == 0) {
         if (building - run.followStart >= static_cast<uint32_t>(kFollowFrames)) {
             renderer::saveScreenShot(run.followShot.c_str());
