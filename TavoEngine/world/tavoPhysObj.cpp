@@ -71,6 +71,10 @@ CPhysObj::CPhysObj(bool secondary) {
 
 CPhysObj::~CPhysObj() {
     destroyNotifier.Fire(this);
+    // The world's delete pass takes the bodies out first; an object freed
+    // any other way must not leave bodies in the worlds that point at it.
+    if (bodies[0] != nullptr || bodies[1] != nullptr)
+        physObjBodyCalls.destroyBodiesNow(this);
     stopParticleEmitters(emitters);
     DestroyAnimScripts();
     allObjectsOf(this).Remove(this);

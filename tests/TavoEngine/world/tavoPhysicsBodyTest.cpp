@@ -468,6 +468,21 @@ TEST_F(PhysicsBodyTest, DestroyingBodiesRemovesThemAndTheirQueuedCommands) {
     EXPECT_EQ(physFirstBody(object, 1), nullptr);
 }
 
+// An object freed outside the delete pass takes its bodies with it, in both
+// worlds, and a later step or shutdown meets none of them.
+TEST_F(PhysicsBodyTest, AnObjectFreedDirectlyTakesItsBodiesOutOfTheWorlds) {
+    Start();
+    Build({"Box 1"}, 0.0f, {0.0f, 0.0f, -5.0f});
+    int before[kPhysWorldCount];
+    for (int w = 0; w < kPhysWorldCount; ++w) before[w] = physWorld(w).dynamics->getNumCollisionObjects();
+    Build({"Box 1", "Box 2"}, 1.0f, {0.0f, 0.0f, 0.0f});
+    objects.back().reset();
+    for (int w = 0; w < kPhysWorldCount; ++w)
+        EXPECT_EQ(physWorld(w).dynamics->getNumCollisionObjects(), before[w]) << "world " << w;
+    Ticks(3);
+    physShutdown();
+}
+
 // ---------------------------------------------------------------------------
 // Force boxes
 

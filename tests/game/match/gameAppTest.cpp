@@ -43,6 +43,7 @@
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/quitGuard.h"
 #include "tests/support/testPacks.h"
+#include "tests/support/testTimeScale.h"
 
 namespace {
 
@@ -317,14 +318,16 @@ struct RunResult {
 };
 
 // Runs the program with the settings store in xdg; a run that does not end
-// within four minutes (far above a loaded machine's run) is stopped (exit
-// code 124). The private settings folder and `workDir`, when one is given,
-// hold the debug folders, replays among them.
+// within four minutes (far above a loaded machine's run; scaled for the
+// checked builds) is stopped (exit code 124). The private settings folder
+// and `workDir`, when one is given, hold the debug folders, replays among
+// them.
 RunResult runProgram(const fs::path& program, const std::string& arguments, const fs::path& xdg,
                      const fs::path& workDir = {}) {
     const std::string cd = workDir.empty() ? std::string() : "cd '" + workDir.string() + "' && ";
-    const std::string command = cd + "SDL_VIDEODRIVER=dummy XDG_CONFIG_HOME='" + xdg.string() + "' timeout 240 '" +
-                                program.string() + "' " + arguments + " 2>&1";
+    const std::string command = cd + "SDL_VIDEODRIVER=dummy XDG_CONFIG_HOME='" + xdg.string() + "' timeout " +
+                                std::to_string(test_time::scaledSeconds(240)) + " '" + program.string() + "' " +
+                                arguments + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -613,7 +616,8 @@ TEST_F(QuorvelProgram, AReaderThatLeavesEarlyLeavesTheReplayWhole) {
     const fs::path folder = testFolder();
     const fs::path program = placeShippedProgram(folder);
     const std::string command = "cd '" + folder.string() + "' && SDL_VIDEODRIVER=dummy XDG_CONFIG_HOME='" +
-                                (folder / "xdg").string() + "' timeout 240 '" + program.string() +
+                                (folder / "xdg").string() + "' timeout " +
+                                std::to_string(test_time::scaledSeconds(240)) + " '" + program.string() +
                                 "' 2>/dev/null | head -c 0";
     ASSERT_EQ(std::system(command.c_str()), 0);
 

@@ -16,9 +16,12 @@
 
 namespace {
 
-using Actions = std::initializer_list<EPlayerAction>;
+// A vector, not an initializer list: the tables below keep their action
+// lists in steps copied into vectors, and an initializer list's array would
+// be gone by the time a copied step is read.
+using Actions = std::vector<EPlayerAction>;
 
-uint64_t bitsOf(Actions actions) {
+uint64_t bitsOf(const Actions& actions) {
     uint64_t bits = 0;
     for (EPlayerAction a : actions)
         bits |= playerActionMask(a);

@@ -51,6 +51,7 @@ protected:
             static_cast<CProjectile*>(projectilePool.At(i))->Destroy();
         for (int i = localProjectilePool.Count() - 1; i >= 0; --i)
             static_cast<CProjectile*>(localProjectilePool.At(i))->Destroy();
+        forgetQueuedUnits();
         deleteAllPending();
         fortresses.clear();
         outposts.clear();
@@ -509,6 +510,7 @@ TEST_F(Projectiles, ReportNameFallsBackToTheKindOnceTheShooterIsGone) {
     CProjectile* projectile = shot();
     projectile->SetShooter(tank);
     tank->Destroy();
+    forgetQueuedUnits();
     deleteAllPending();
     EXPECT_EQ(projectile->shooter.Get(), nullptr);
     char buffer[32];

@@ -102,6 +102,7 @@ protected:
             static_cast<CProjectile*>(projectilePool.At(i))->Destroy();
         for (int i = localProjectilePool.Count() - 1; i >= 0; --i)
             static_cast<CProjectile*>(localProjectilePool.At(i))->Destroy();
+        forgetQueuedUnits();
         deleteAllPending();
         outposts.clear();
         UnitWorld::TearDown();

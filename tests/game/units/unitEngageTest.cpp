@@ -72,6 +72,7 @@ protected:
         missiles.clear();
         for (int i = projectilePool.Count() - 1; i >= 0; --i)
             static_cast<CProjectile*>(projectilePool.At(i))->Destroy();
+        forgetQueuedUnits();
         deleteAllPending();
         forts.clear();
         UnitWorld::TearDown();

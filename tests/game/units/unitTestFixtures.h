@@ -70,15 +70,20 @@ public:
 
 class UnitWorld : public testing::Test {
 protected:
+    // Units destroyed during the test are queued for the deferred deletion,
+    // which frees them: the fixture forgets them before any delete pass.
+    void forgetQueuedUnits() {
+        for (CUnit*& unit : units) {
+            if (unit != nullptr && unit->IsDead())
+                unit = nullptr;
+        }
+    }
     void SetUp() override {
         reset();
         loadCatalogueText(combatCatalogue());
     }
     void TearDown() override {
-        for (CUnit*& unit : units) {
-            if (unit->IsDead())
-                unit = nullptr;     // queued: the deferred deletion frees it
-        }
+        forgetQueuedUnits();
         deleteAllPending();
         for (CUnit* unit : units)
             delete unit;
