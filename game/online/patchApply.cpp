@@ -277,8 +277,6 @@ bool CPatchRun::ReadMembers() {
         const char* colon = std::strchr(name, ':');
         if (member == kPatchProgramMember) {
             // The patcher replaces the program before the applier runs.
-        } else if (endsWithNoCase(member, ".exe")) {
-            return Refuse(member, "it is a program for another platform (\".exe\")");
         } else if (colon) {
             if (!ReadPackMember(member, static_cast<size_t>(colon - name), dataStart, size))
                 return false;
@@ -591,6 +589,8 @@ const char* patchMemberProblem(const char* name) {
         return "it names no pack before its colon";
     if (colon && colon[1] == 0)
         return "it names no pack entry after its colon";
+    if (endsWithNoCase(name, ".exe"))
+        return "it is a program for another platform (\".exe\")";
     const char* end = colon ? colon : name + length;
     if (const char* problem = partsProblem(name, end))
         return problem;
