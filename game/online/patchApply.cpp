@@ -347,14 +347,6 @@ bool CPatchRun::CheckTargets(bool* cannotReplace) {
         if (names.count(file.first))
             return Refuse(file.first, "it names a pack the patch also edits");
     }
-    for (const auto& file : loose_)
-        names.insert(file.first);
-    for (const std::string& name : names) {
-        for (const char* suffix : {kBackupSuffix, kStagedSuffix}) {
-            if (names.count(name + suffix))
-                return Refuse(name + suffix, "it has the name the patch gives \"" + name + "\" while replacing it");
-        }
-    }
 
     const std::string root = folder_.empty() ? std::string(".") : folder_;
     auto add = [&](const std::string& label, bool write) -> bool {
@@ -594,6 +586,9 @@ const char* patchMemberProblem(const char* name) {
     const char* end = colon ? colon : name + length;
     if (const char* problem = partsProblem(name, end))
         return problem;
+    const std::string path(name, end);
+    if (endsWithNoCase(path, kBackupSuffix) || endsWithNoCase(path, kStagedSuffix))
+        return "its name ends like the files the applier keeps beside its targets (\".old\", \".temp.patch\")";
     if (colon) {
         if (colon[1] == '/')
             return "its pack entry is absolute";

@@ -19,8 +19,9 @@
 // before anything is written, and one bad name refuses the whole patch: an
 // absolute name, "..", a backslash, a control character, an empty or "."
 // path part, a colon other than the one pack separator, a name ending in
-// ".exe" (another platform's program), a non-regular tar member or a long
-// name split into the header's prefix. Every member's size and padding must
+// ".exe" (another platform's program), a file or pack named like the
+// applier's own files beside a target (ending in ".old" or ".temp.patch"),
+// a non-regular tar member or a long name split into the header's prefix. Every member's size and padding must
 // lie inside the patch file, and the archive must end with its end block.
 //
 // How a patch lands (the installed files are never half-written):

@@ -367,17 +367,9 @@ TEST_F(PatchApply, BadMembersRefuseTheWholePatch) {
              return out;
          },
          "names a pack the patch also edits"},
-        {"a file named as another's backup",
-         [] {
-             CPatchMaker m;
-             std::string e;
-             EXPECT_TRUE(m.WriteFile("good.txt", bytesOf("x"), e)) << e;
-             EXPECT_TRUE(m.WriteFile("good.txt.old", bytesOf("x"), e)) << e;
-             std::vector<uint8_t> out;
-             EXPECT_TRUE(m.Build(out, e)) << e;
-             return out;
-         },
-         "good.txt.old"},
+        {"a file named like a backup", withGood("good.txt.old", some), "ends like the files the applier keeps"},
+        {"a pack named like a staged file", withGood("varn.tpk.temp.patch:data/x.txt", some),
+         "ends like the files the applier keeps"},
         {"a path through a link that leads out", withGood("outlink/owned.txt", some),
          "leads out of the installation folder"},
     };
