@@ -18,6 +18,7 @@
 
 #include <zlib.h>
 
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMemReader.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
@@ -199,6 +200,26 @@ TEST_F(PatchApply, MembersChangePacksAndFiles) {
          [](PatchApply& t) { t.File("one.tpk", ""); },
          [](CPatchMaker& m) { std::string e; must(m.AddEntryContent("one.tpk", "data/x.txt", bytesOf("x"), e), e); },
          true, "", {{"one.tpk", {{"data/x.txt", "x"}}}}, {}},
+        {"a pack whose directory cannot be read fails and changes nothing",
+         [](PatchApply& t) { t.File("varn.tpk", "not a pack at all, just text"); },
+         [](CPatchMaker& m) {
+             std::string e;
+             must(m.WriteFile(".version", bytesOf("7"), e), e);
+             must(m.AddEntryContent("varn.tpk", "data/x.txt", bytesOf("x"), e), e);
+         },
+         false, "Failed to open or create pack file \"varn.tpk\"", {}, {{".version", nullptr}}},
+        {"a patch over more packs than there are read handles",
+         [](PatchApply& t) {
+             for (int i = 0; i < 12; ++i)
+                 t.Pack("p" + std::to_string(i) + ".tpk", {{"data/a.txt", "a"}, {"data/b.txt", "b"}});
+         },
+         [](CPatchMaker& m) {
+             std::string e;
+             for (int i = 0; i < 12; ++i)
+                 must(m.AddEntryContent("p" + std::to_string(i) + ".tpk", "data/b.txt", bytesOf("B"), e), e);
+         },
+         true, "", {{"p0.tpk", {{"data/a.txt", "a"}, {"data/b.txt", "B"}}}, {"p11.tpk", {{"data/a.txt", "a"}, {"data/b.txt", "B"}}}},
+         {}},
         {"an empty archive changes nothing", [&](PatchApply& t) { t.Pack("varn.tpk", abc); },
          [](CPatchMaker&) {}, true, "", {{"varn.tpk", abc}}, {}},
         {"loose files are written, replaced and deleted, folders made",
@@ -293,6 +314,47 @@ TEST_F(PatchApply, UntouchedEntriesKeepTheirStoredBytes) {
         ASSERT_TRUE(fileOpen(expected.first.c_str(), reader, kFileNoCache)) << expected.first;
         EXPECT_EQ(test_packs::textOf(reader.Data(), reader.Size()), expected.second);
     }
+}
+
+// Two names with one exact name hash (found once by search; each test
+// checks the pair still shares it).
+const std::pair<std::string, std::string> kPacksSharingAHash = {"p2080805.tpk", "p8060600.tpk"};
+const std::pair<std::string, std::string> kEntriesSharingAHash = {"data/2080805.txt", "data/8060600.txt"};
+
+// Packs are kept by the name hash of their path, but two paths that share
+// it are still two packs.
+TEST_F(PatchApply, PacksWhosePathsShareAHashStayApart) {
+    const auto& paths = kPacksSharingAHash;
+    ASSERT_EQ(nameHash(paths.first.c_str()), nameHash(paths.second.c_str()));
+    ASSERT_NO_FATAL_FAILURE(MakePatch([&](CPatchMaker& m) {
+        std::string e;
+        must(m.AddEntryContent(paths.first, "data/first.txt", bytesOf("1"), e), e);
+        must(m.AddEntryContent(paths.second, "data/second.txt", bytesOf("2"), e), e);
+    }));
+    PatchRestart restart;
+    ASSERT_TRUE(Apply(&restart)) << patchLastError();
+    EXPECT_EQ(packEntries(install_ / paths.first), (Entries{{"data/first.txt", "1"}}));
+    EXPECT_EQ(packEntries(install_ / paths.second), (Entries{{"data/second.txt", "2"}}));
+}
+
+// Entries whose paths share a hash: the mount would refuse the whole pack
+// (and the game could not start), so the patch is refused instead.
+TEST_F(PatchApply, APackTheMountWouldRefuseIsNeverWritten) {
+    const auto& names = kEntriesSharingAHash;
+    ASSERT_EQ(nameHash(names.first.c_str()), nameHash(names.second.c_str()));
+    Pack("varn.tpk", {{names.first, "there"}});
+    File(".version", "1\n");
+    ASSERT_NO_FATAL_FAILURE(MakePatch([&](CPatchMaker& m) {
+        std::string e;
+        must(m.WriteFile(".version", bytesOf("2\n"), e), e);
+        must(m.AddEntryContent("varn.tpk", names.second, bytesOf("clash"), e), e);
+    }));
+    const Snapshot before = snapshot(install_);
+    PatchRestart restart;
+    EXPECT_FALSE(Apply(&restart));
+    EXPECT_NE(patchLastError().find("Failed to write header for pack file \"varn.tpk\""), std::string::npos)
+        << patchLastError();
+    EXPECT_EQ(snapshot(install_), before);
 }
 
 // --- Refused before anything is written ------------------------------------
