@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -129,6 +130,23 @@ bool osDeleteFile(const std::string& path) {
     if (ec || st.type() == fs::file_type::not_found || fs::is_directory(st))
         return false;
     return fs::remove(path, ec) && !ec;
+}
+
+bool osRenameFile(const std::string& from, const std::string& to) {
+    if (from.empty() || to.empty())
+        return false;
+    std::error_code ec;
+    const fs::file_status source = fs::symlink_status(from, ec);
+    if (ec || source.type() == fs::file_type::not_found || fs::is_directory(source))
+        return false;
+    if (fs::is_directory(fs::symlink_status(to, ec)))
+        return false;
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool osPathExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
 }
 
 bool osReplaceFile(const std::string& source, const std::string& destination) {

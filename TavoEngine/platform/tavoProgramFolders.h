@@ -47,6 +47,13 @@ bool        osIsFolderPath(const std::string& path);           // links followed
 // it can then be made). False for an empty path.
 bool        osCanWriteBelow(const std::string& path);
 bool        osDeleteFile(const std::string& path);             // a file or a link (never a folder); false when absent
+// Renames a file (or link) within one file system, replacing a file of the
+// new name in one step; never a folder, and never over one. False when the
+// source is absent or a folder, the destination is a folder, or the system
+// refuses.
+bool        osRenameFile(const std::string& from, const std::string& to);
+// True when anything at all is at the path (a link is not followed).
+bool        osPathExists(const std::string& path);
 // Copies the file to a temporary name beside the destination, then renames
 // it over the destination, so the destination is either the old file or
 // the whole new one; the copy keeps the source's permissions.

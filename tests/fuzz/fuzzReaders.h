@@ -105,3 +105,4 @@ bool fuzzKeyBindings(const uint8_t* data, size_t size);     // the key binding f
 bool fuzzSavedBindings(const uint8_t* data, size_t size);   // the saved key bindings (JSON)
 bool fuzzControllerBindings(const uint8_t* data, size_t size);   // the controller bindings and their includes
 bool fuzzHttpRequest(const uint8_t* data, size_t size);       // what a client sends the HTTP file server peer
+bool fuzzPatch(const uint8_t* data, size_t size);             // a patch archive applied to a scratch installation

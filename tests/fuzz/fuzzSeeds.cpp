@@ -32,6 +32,7 @@
 #include "game/match/replayInfo.h"
 #include "game/match/replayStream.h"
 #include "tests/fuzz/fuzzReaders.h"
+#include "tools/patchMaker/patchMaker.h"
 
 namespace fs = std::filesystem;
 
@@ -377,6 +378,35 @@ void savedBindings() {
 
 }  // namespace
 
+// Patches for the scratch installation of the patch target
+// (tests/fuzz/fuzzPatch.cpp: "varn.tpk", "sub/b.tpk", ".version"), made
+// with the patch maker.
+void patches() {
+    auto bytes = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    auto write = [](const char* name, const CPatchMaker& maker) {
+        std::vector<uint8_t> out;
+        std::string error;
+        if (maker.Build(out, error)) seed("patch", name, out);
+    };
+    std::string e;
+    CPatchMaker replace;
+    replace.AddEntryContent("varn.tpk", "data/a.txt", bytes(std::string(200, 'r')), e);
+    replace.AddEntryContent("varn.tpk", "data/new.txt", bytes("new"), e);
+    replace.WriteFile(".version", bytes("2\n"), e);
+    write("replace", replace);
+    CPatchMaker remove;
+    remove.RemoveEntry("sub/b.tpk", "data/b.txt", e);
+    remove.DeleteFile(".version", e);
+    remove.AddEntryContent("fresh.tpk", "data/f.txt", bytes("fresh"), e);
+    write("removeAndCreate", remove);
+    CPatchMaker loose;
+    loose.SetProgram(bytes("program"), e);
+    loose.WriteFile("sub/deeper/manifest.txt", bytes("00 *varn.tpk\n"), e);
+    loose.RemoveEntry("varn.tpk", "data/missing.txt", e);
+    write("looseAndFailing", loose);
+    write("empty", CPatchMaker());
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: fuzzSeeds <folder> [<mesh file>...]\n");
@@ -396,6 +426,7 @@ int main(int argc, char** argv) {
     httpRequests();
     renderInputs();
     savedBindings();
+    patches();
     for (const std::string& m : meshes) navMeshGrids(m);
     return 0;
 }
