@@ -55,6 +55,7 @@ const CFuzzReader kReaders[] = {
     {"savedBindings", fuzzSavedBindings},
     {"controllerBindings", fuzzControllerBindings},
     {"httpRequest", fuzzHttpRequest},
+    {"netCutter", fuzzNetCutter},
 };
 
 }  // namespace

@@ -105,3 +105,4 @@ bool fuzzKeyBindings(const uint8_t* data, size_t size);     // the key binding f
 bool fuzzSavedBindings(const uint8_t* data, size_t size);   // the saved key bindings (JSON)
 bool fuzzControllerBindings(const uint8_t* data, size_t size);   // the controller bindings and their includes
 bool fuzzHttpRequest(const uint8_t* data, size_t size);       // what a client sends the HTTP file server peer
+bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte stream through the receive ring's cutters

@@ -24,6 +24,8 @@
 
 #include <sys/socket.h>
 
+#include <openssl/ssl.h>
+
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoClockSource.h"
 #include "TavoEngine/platform/tavoLoopbackSocket.h"
@@ -49,7 +51,7 @@ enum class PeerMode {
     garbage,   // answers whatever arrives with plain text
 };
 
-struct PeerSpec {
+struct PeerSetup {
     PeerMode                 mode = PeerMode::echo;
     std::vector<std::string> chunks;          // script
     int                      gapMs = 0;       // script: between chunks
@@ -61,10 +63,10 @@ struct PeerSpec {
 
 class CTestPeer {
 public:
-    explicit CTestPeer(const PeerSpec& spec) : spec_(spec), reading_(spec.reading) {}
+    explicit CTestPeer(const PeerSetup& setup) : setup_(setup), reading_(setup.reading) {}
 
     bool Start(std::string& error) {
-        if (!spec_.chainFile.empty() && !context_.Load(spec_.chainFile, spec_.keyFile)) {
+        if (!setup_.chainFile.empty() && !context_.Load(setup_.chainFile, setup_.keyFile)) {
             error = context_.LastError();
             return false;
         }
@@ -83,7 +85,7 @@ public:
         waits[2].wantRead = connection_.IsOpen() && (reading_.load() || !Tls() || !handshakeDone_);
         waits[2].wantWrite = connection_.IsOpen() && !outbox_.empty();
         int timeout = timeoutMs;
-        if (spec_.mode == PeerMode::script && connection_.IsOpen() && next_ < spec_.chunks.size())
+        if (setup_.mode == PeerMode::script && connection_.IsOpen() && next_ < setup_.chunks.size())
             timeout = 1;
         if (!reading_.load())
             timeout = timeout > 5 ? 5 : timeout;   // look again soon: reading may be switched on
@@ -135,7 +137,7 @@ public:
     bool Accepted() const { return accepted_.load(); }
 
 private:
-    bool Tls() const { return !spec_.chainFile.empty(); }
+    bool Tls() const { return !setup_.chainFile.empty(); }
 
     // Reads what is there: true while the connection stays open.
     bool ReadSome() {
@@ -155,9 +157,9 @@ private:
             if (ok) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 received_.append(buffer, moved);
-                if (spec_.mode == PeerMode::echo)
+                if (setup_.mode == PeerMode::echo)
                     outbox_.append(buffer, moved);
-                if (spec_.mode == PeerMode::garbage)
+                if (setup_.mode == PeerMode::garbage)
                     outbox_ += "HTTP/1.0 400 Not a TLS server\r\n\r\nplain text answers\r\n";
                 continue;
             }
@@ -184,13 +186,13 @@ private:
     }
 
     void Play() {
-        if (spec_.mode == PeerMode::script) {
-            if (next_ < spec_.chunks.size() && Clock::now() >= nextAt_) {
-                outbox_ += spec_.chunks[next_++];
-                nextAt_ = Clock::now() + std::chrono::milliseconds(spec_.gapMs);
+        if (setup_.mode == PeerMode::script) {
+            if (next_ < setup_.chunks.size() && Clock::now() >= nextAt_) {
+                outbox_ += setup_.chunks[next_++];
+                nextAt_ = Clock::now() + std::chrono::milliseconds(setup_.gapMs);
             }
             WriteSome();
-            if (next_ == spec_.chunks.size() && outbox_.empty() && spec_.closeAfter && !closedOwn_) {
+            if (next_ == setup_.chunks.size() && outbox_.empty() && setup_.closeAfter && !closedOwn_) {
                 closedOwn_ = true;
                 connection_.ShutdownWrite();
             }
@@ -203,7 +205,7 @@ private:
         WriteSome();
     }
 
-    PeerSpec             spec_;
+    PeerSetup             setup_;
     CTcpListener         listener_;
     CTcpConnection       connection_;
     CSocketWake          wake_;
@@ -224,7 +226,7 @@ private:
 
 // A peer started on its own thread for one test.
 struct RunningPeer {
-    explicit RunningPeer(const PeerSpec& spec) : peer(spec), thread(peer) {
+    explicit RunningPeer(const PeerSetup& setup) : peer(setup), thread(peer) {
         std::string error;
         started = peer.Start(error);
         EXPECT_TRUE(started) << error;
@@ -345,12 +347,12 @@ std::vector<ReceiveCase> receiveCases() {
 TEST_F(NetSocketTest, PeerBytesBecomeEvents) {
     for (const ReceiveCase& c : receiveCases()) {
         SCOPED_TRACE(c.name);
-        PeerSpec spec;
-        spec.mode = PeerMode::script;
-        spec.chunks = c.chunks;
-        spec.gapMs = c.gapMs;
-        spec.closeAfter = c.peerCloses;
-        RunningPeer peer(spec);
+        PeerSetup setup;
+        setup.mode = PeerMode::script;
+        setup.chunks = c.chunks;
+        setup.gapMs = c.gapMs;
+        setup.closeAfter = c.peerCloses;
+        RunningPeer peer(setup);
         ASSERT_TRUE(peer.started);
         const uint16_t id = netSocketConnect(kLoopback, peer.Port(), c.raw, false);
         ASSERT_NE(id, kNetLocalId);
@@ -410,13 +412,13 @@ TEST_F(NetSocketTest, PeerBytesBecomeEvents) {
 
 // A bad frame on one connection closes that one; the other goes on.
 TEST_F(NetSocketTest, BadFrameClosesOnlyItsConnection) {
-    PeerSpec badSpec;
-    badSpec.mode = PeerMode::script;
-    badSpec.chunks = {framed("\x03no")};
-    RunningPeer bad(badSpec);
-    PeerSpec goodSpec;
-    goodSpec.mode = PeerMode::echo;
-    RunningPeer good(goodSpec);
+    PeerSetup badSetup;
+    badSetup.mode = PeerMode::script;
+    badSetup.chunks = {framed("\x03no")};
+    RunningPeer bad(badSetup);
+    PeerSetup goodSetup;
+    goodSetup.mode = PeerMode::echo;
+    RunningPeer good(goodSetup);
     ASSERT_TRUE(bad.started && good.started);
     const uint16_t badId = netSocketConnect(kLoopback, bad.Port(), false, false);
     const uint16_t goodId = netSocketConnect(kLoopback, good.Port(), false, false);
@@ -433,7 +435,7 @@ TEST_F(NetSocketTest, BadFrameClosesOnlyItsConnection) {
 }
 
 TEST_F(NetSocketTest, FramedMessagesRoundTripThroughAnEchoPeer) {
-    RunningPeer peer(PeerSpec{});
+    RunningPeer peer(PeerSetup{});
     ASSERT_TRUE(peer.started);
     const uint16_t id = netSocketConnect(kLoopback, peer.Port(), false, false);
     std::vector<std::string> sent;
@@ -473,9 +475,9 @@ TEST_F(NetSocketTest, CloseWithFlushSendsEverythingQueuedBeforeIt) {
     const Case cases[] = {{"framed", false, false}, {"raw", true, false}, {"framed, held", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PeerSpec spec;
-        spec.mode = PeerMode::collect;
-        RunningPeer peer(spec);
+        PeerSetup setup;
+        setup.mode = PeerMode::collect;
+        RunningPeer peer(setup);
         ASSERT_TRUE(peer.started);
         const uint16_t id = netSocketConnect(kLoopback, peer.Port(), c.raw, false);
         if (c.hold) netSocketSetHold(id, true);
@@ -499,7 +501,7 @@ TEST_F(NetSocketTest, CloseWithFlushSendsEverythingQueuedBeforeIt) {
 TEST_F(NetSocketTest, PoolHandsOutEverySlotOnceThenNone) {
     netSocketShutdown();
     ASSERT_TRUE(netSocketInit(2, 0, nullptr, nullptr, nullptr));
-    RunningPeer peer(PeerSpec{});
+    RunningPeer peer(PeerSetup{});
     ASSERT_TRUE(peer.started);
     const uint16_t a = netSocketConnect(kLoopback, peer.Port(), true, false);
     const uint16_t b = netSocketConnect(kLoopback, peer.Port(), true, false);
@@ -549,7 +551,7 @@ TEST_F(NetSocketTest, ConnectDeadlineIsCheckedBeforeReadiness) {
         SCOPED_TRACE(c.name);
         CManualTimeSource time(1000000, 1000);
         setClockTimeSource(&time);
-        RunningPeer peer(PeerSpec{});
+        RunningPeer peer(PeerSetup{});
         ASSERT_TRUE(peer.started);
         const uint16_t id = netSocketConnect(kLoopback, peer.Port(), false, false);
         // The connection is ready by now; only the clock decides.
@@ -676,14 +678,14 @@ TEST_F(NetSocketTlsTest, PeersVerifyOrFailToConnect) {
         const std::string roots = fileText(In(c.trusted));
         const char* list[] = {roots.c_str(), nullptr};
         ASSERT_TRUE(netSocketInit(32, 0, list, nullptr, nullptr));
-        PeerSpec spec;
-        spec.mode = c.mode;
+        PeerSetup setup;
+        setup.mode = c.mode;
         if (c.chain) {
-            spec.chainFile = In(c.chain);
-            spec.keyFile = In(c.key);
+            setup.chainFile = In(c.chain);
+            setup.keyFile = In(c.key);
         }
         const bool refused = !c.chain && c.mode != PeerMode::garbage;
-        RunningPeer peer(spec);
+        RunningPeer peer(setup);
         ASSERT_TRUE(peer.started);
         const uint16_t port = refused ? refusedPort() : peer.Port();
         const uint16_t id = netSocketConnect(kLoopback, port, true, true, c.host);
@@ -721,10 +723,10 @@ TEST_F(NetSocketTlsTest, LargeStreamsGoBothWays) {
     const std::string roots = fileText(In(kTestCaCertFile));
     const char* list[] = {roots.c_str(), nullptr};
     ASSERT_TRUE(netSocketInit(32, 0, list, nullptr, nullptr));
-    PeerSpec spec;
-    spec.chainFile = In(kTestCaServerCertFile);
-    spec.keyFile = In(kTestCaServerKeyFile);
-    RunningPeer peer(spec);
+    PeerSetup setup;
+    setup.chainFile = In(kTestCaServerCertFile);
+    setup.keyFile = In(kTestCaServerKeyFile);
+    RunningPeer peer(setup);
     ASSERT_TRUE(peer.started);
     const uint16_t id = netSocketConnect(kLoopback, peer.Port(), true, true, kTestCaServerName);
     std::string sent;
@@ -766,9 +768,13 @@ void countingFree(void* block) {
 }
 
 TEST(NetSocketHooks, EveryBlockOfTheLayerComesFromTheHooksAndGoesBack) {
+    // OpenSSL set up first: it keeps its own memory functions then, and
+    // only the layer's blocks are counted (in a fresh process it would take
+    // the hooks too and keep its blocks for the life of the process).
+    OPENSSL_init_ssl(0, nullptr);
     g_hooks = HookCount();
     ASSERT_TRUE(netSocketInit(4, 0, nullptr, countingAlloc, countingFree));
-    RunningPeer peer(PeerSpec{});
+    RunningPeer peer(PeerSetup{});
     ASSERT_TRUE(peer.started);
     const uint16_t id = netSocketConnect(kLoopback, peer.Port(), false, false);
     post(id, "\x08one");
@@ -847,10 +853,10 @@ TEST_F(NetSocketTest, PeerThatStopsReading) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PeerSpec spec;
-        spec.mode = PeerMode::collect;
-        spec.reading = false;
-        RunningPeer peer(spec);
+        PeerSetup setup;
+        setup.mode = PeerMode::collect;
+        setup.reading = false;
+        RunningPeer peer(setup);
         ASSERT_TRUE(peer.started);
         Sender sender;
         sender.id = netSocketConnect(kLoopback, peer.Port(), false, false);
