@@ -626,8 +626,12 @@ bool receive(NetSocket& s) {
     }
 }
 
-// One pump of one open connection.
-void pump(NetSocket& s) {
+// One pump of one open connection. A post pumps only the sending side:
+// what arrives waits in the kernel for the next poll, which sees no
+// difference, and a post costs no receive call.
+enum class PumpSides { both, sendOnly };
+
+void pump(NetSocket& s, PumpSides sides = PumpSides::both) {
     if (s.fd < 0)
         return;
     if (s.connecting) {
@@ -672,6 +676,10 @@ void pump(NetSocket& s) {
             }
             return;
         }
+    }
+    if (sides == PumpSides::sendOnly) {
+        sendQueue(s);
+        return;
     }
     if (!receive(s))
         return;
@@ -873,7 +881,7 @@ void netSocketPost(NetMessage* message) {
         return;
     }
     s.sendQueue.PushBack(b);
-    pump(s);
+    pump(s, PumpSides::sendOnly);
 }
 
 NetMessage* netSocketPoll() {
@@ -921,7 +929,7 @@ void netSocketClose(uint16_t id, bool flush) {
     }
     marker->message.data[-2] = kControlClose;
     s.sendQueue.PushBack(marker);
-    pump(s);
+    pump(s, PumpSides::sendOnly);
 }
 
 void netSocketSetHold(uint16_t id, bool on) {
