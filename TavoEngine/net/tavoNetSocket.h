@@ -4,10 +4,11 @@
 // that happens on them reaches the program.
 //
 // The layer has no thread: all work happens inside its calls, chiefly in
-// `netSocketPoll`, which the network pump calls every frame. Each call
-// pumps connections without waiting: the connect check, the TLS handshake,
+// `netSocketPoll`, which the network pump calls every frame. Poll pumps
+// every connection without waiting: the connect check, the TLS handshake,
 // receiving into the connection's ring, sending its queue, and cutting the
-// received bytes into events.
+// received bytes into events. A post or a close pumps its connection's
+// sending side at once.
 //
 // Messages. A `NetMessage` is one heap block (the layer's allocation hook):
 // payload `data`, its `length` and the connection `id`. An outgoing message
