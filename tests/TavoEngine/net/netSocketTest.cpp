@@ -632,16 +632,18 @@ std::string fileText(const std::string& path) {
 
 class NetSocketTlsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = (fs::current_path() / "scratch" / "netSocketTls").string();
+    // A fresh authority for each test, in a folder of its own: the cases
+    // run side by side in processes of their own.
+    void SetUp() override {
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = (fs::current_path() / "scratch" / "netSocketTls" / info->name()).string();
         std::string error;
         ASSERT_TRUE(writeTestCa(folder_, TestCaOptions{}, error)) << error;
     }
     void TearDown() override { netSocketShutdown(); }
-    static std::string In(const char* file) { return folder_ + "/" + file; }
-    static std::string folder_;
+    std::string In(const char* file) const { return folder_ + "/" + file; }
+    std::string folder_;
 };
-std::string NetSocketTlsTest::folder_;
 
 TEST_F(NetSocketTlsTest, PeersVerifyOrFailToConnect) {
     struct Case {
