@@ -205,6 +205,33 @@ void netSettingsReadAtEntry() {
     handOn(g_settings.settings);
 }
 
+bool netReadTrustedRoots(const CNetSettings& settings, std::string& pem, std::string* error) {
+    pem.clear();
+    if (settings.trustedRoots.empty())
+        return true;
+    const char* path = settings.trustedRoots.c_str();
+    const uint16_t handle = fileOpenRead(path);
+    if (!fileIsValid(handle)) {
+        if (error) *error = settings.trustedRoots + ": the trusted roots cannot be read";
+        return false;
+    }
+    const int64_t size = fileSize(handle);
+    if (size <= 0 || size > kMaxSettingsFileSize) {
+        fileClose(handle);
+        if (error) *error = settings.trustedRoots + ": not a file of trusted roots (size)";
+        return false;
+    }
+    pem.assign(static_cast<size_t>(size), '\0');
+    const size_t got = fileRead(handle, pem.data(), pem.size());
+    fileClose(handle);
+    if (got != pem.size()) {
+        pem.clear();
+        if (error) *error = settings.trustedRoots + ": the trusted roots could not be read whole";
+        return false;
+    }
+    return true;
+}
+
 void netSettingsResetForTest() {
     g_settings = SettingsState();
     handOn(g_settings.settings);

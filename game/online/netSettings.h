@@ -93,5 +93,13 @@ void netSettingsApplyText(const char* text, size_t size, const char* name, CNetS
 bool netSettingsApplyFile(const char* path, CNetSettings& settings,
                           std::vector<std::string>* reports = nullptr);
 
+// The trusted roots the connection layer is started with
+// (net/tavoNetSocket.h, `netSocketInit`): the PEM text of the file
+// "Net_TrustedRoots" names, every certificate in it. An empty setting gives
+// an empty text, which means the system's trust store. False, with the
+// reason, when the file cannot be read or is larger than 1 MiB: then no
+// root is trusted rather than another set.
+bool netReadTrustedRoots(const CNetSettings& settings, std::string& pem, std::string* error = nullptr);
+
 // Tests: back to the defaults, unread (the next entry reads again).
 void netSettingsResetForTest();

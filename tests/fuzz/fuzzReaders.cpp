@@ -56,6 +56,7 @@ const CFuzzReader kReaders[] = {
     {"controllerBindings", fuzzControllerBindings},
     {"httpRequest", fuzzHttpRequest},
     {"patch", fuzzPatch},
+    {"netCutter", fuzzNetCutter},
 };
 
 }  // namespace

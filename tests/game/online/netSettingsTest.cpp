@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -219,6 +221,42 @@ TEST(NetSettingsStartup, TheLoginServerAndTheNetworkStartUpSeeTheFilesValues) {
             std::_Exit(serverSaw && netSaw ? 42 : (serverSaw ? 43 : 44));
         },
         testing::ExitedWithCode(42), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetSettings, TrustedRootsAreTheNamedFileWholeOrNone) {
+    const std::filesystem::path folder = std::filesystem::current_path() / "scratch" / "trustedRoots";
+    std::filesystem::create_directories(folder);
+    const std::string twoRoots =
+        "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n"
+        "-----BEGIN CERTIFICATE-----\nMIIC\n-----END CERTIFICATE-----\n";
+    std::ofstream((folder / "roots.pem").string(), std::ios::binary) << twoRoots;
+    std::ofstream((folder / "empty.pem").string(), std::ios::binary);
+    struct Case {
+        const char* name;
+        std::string setting;
+        bool        read;
+        std::string pem;
+    };
+    const Case cases[] = {
+        {"no setting: the system's store", "", true, ""},
+        {"a file: all of it", (folder / "roots.pem").string(), true, twoRoots},
+        {"a missing file", (folder / "missing.pem").string(), false, ""},
+        {"an empty file", (folder / "empty.pem").string(), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNetSettings settings;
+        settings.trustedRoots = c.setting;
+        std::string pem = "left over";
+        std::string error;
+        EXPECT_EQ(netReadTrustedRoots(settings, pem, &error), c.read);
+        EXPECT_EQ(pem, c.pem);
+        EXPECT_EQ(error.empty(), c.read) << error;
+    }
 }
 
 }  // namespace
