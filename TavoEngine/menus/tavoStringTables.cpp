@@ -275,7 +275,8 @@ bool loadStringTables(const char* path) {
     std::vector<std::u16string> lines;
     if (path == nullptr || !readFileLines(path, kTableLineUnits, lines))
         return false;
-    const LanguageInfo& language = *languageInfo(currentLanguage());
+    const LanguageInfo* current  = languageInfo(currentLanguage());
+    const LanguageInfo& language = current != nullptr ? *current : *languageInfo(0);
     TextMacros          macros;
     readMainFile(lines, language, macros);
 
