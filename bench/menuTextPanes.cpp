@@ -20,7 +20,7 @@
 #include "TavoEngine/gfx/tavoTextLayout.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/platform/tavoRenderer.h"
@@ -43,7 +43,7 @@ bool setUp() {
     initTextTags();
     if (getFont(5) == nullptr)
         return false;
-    localizeText("_gchat_", "");
+    setLocalizedString("_gchat_", u"");
     const char* const words[] = {"<R>Pilot7</>:", "hold", "the", "northern", "outpost,", "two", "walkers",
                                  "coming", "from", "the", "ridge"};
     for (int i = 0; i < 100; ++i) {

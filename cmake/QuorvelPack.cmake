@@ -2,6 +2,7 @@
 # tool (tpkpack).
 #
 # quorvel_pack(<output> <root> [FOLDERS <path>...] [EXCLUDE <name>...]
+#              [SOURCE_EXCLUDE <name>...]
 #              [TARGET <name>] [GENERATED <generated root> <file>...])
 #
 # Packs every file below root/<path> for each FOLDERS path (the whole root
@@ -9,7 +10,9 @@
 # with member paths relative to <root> ("data/gameScripts/boot.txt" for
 # root = the source tree, FOLDERS data). Names beginning with '.' are always
 # skipped; EXCLUDE names more file or folder names to skip (e.g.
-# CMakeLists.txt). The pack is rebuilt when a file below the folders
+# CMakeLists.txt). SOURCE_EXCLUDE skips names among the source files only:
+# a folder whose files the build writes afresh at the same paths (the
+# string tables of data/Local) keeps its generated files. The pack is rebuilt when a file below the folders
 # changes, appears or goes away (the file list is globbed with
 # CONFIGURE_DEPENDS) and when the pack tool changes.
 #
@@ -31,7 +34,10 @@
 #                ${PROJECT_SOURCE_DIR}/tests/fixtures/files/mini TARGET pack_mini)
 #   add_dependencies(test_TavoEngine_files pack_mini)
 function(quorvel_pack output root)
-  cmake_parse_arguments(Q "" "TARGET" "FOLDERS;EXCLUDE;GENERATED" ${ARGN})
+  cmake_parse_arguments(Q "" "TARGET" "FOLDERS;EXCLUDE;SOURCE_EXCLUDE;GENERATED" ${ARGN})
+  if(NOT Q_GENERATED)
+    list(APPEND Q_EXCLUDE ${Q_SOURCE_EXCLUDE})
+  endif()
   if(NOT Q_TARGET)
     get_filename_component(stem ${output} NAME_WE)
     set(Q_TARGET pack_${stem})
@@ -62,7 +68,7 @@ function(quorvel_pack output root)
     set(skip FALSE)
     foreach(part ${parts})
       string(SUBSTRING "${part}" 0 1 first)
-      if(first STREQUAL "." OR part IN_LIST Q_EXCLUDE)
+      if(first STREQUAL "." OR part IN_LIST Q_EXCLUDE OR part IN_LIST Q_SOURCE_EXCLUDE)
         set(skip TRUE)
       endif()
     endforeach()

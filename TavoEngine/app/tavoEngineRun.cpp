@@ -23,6 +23,7 @@
 #include "TavoEngine/gfx/tavoTextLayout.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/input/tavoInputServices.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoJson.h"

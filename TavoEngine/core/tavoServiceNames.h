@@ -362,8 +362,8 @@
 //   afterLastChar, cutAtLastChar, extractBetween, isIntText, isValidUserName,
 //     maskWord, stristrWild, wildcardCompare, wildcardMatch, textToBool,
 //     textToFloat, textToInt, stringToFloat, stringToInt, intToGroupedString
-//     (the separator follows languageThousandsSeparator, core/tavoLanguage.h,
-//     until the localisation tables give it: E83)
+//     (the separator is the localisation table's thousandsSeparator,
+//     installed with setThousandsSeparatorSource)
 //                                       =                              core/tavoString.h
 //   copySkipLeadingSpaces (source, destination, size, maximum)   =     core/tavoString.h
 //   formatDuration, formatDurationClock =  (negative seconds count as 0)   core/tavoString.h
@@ -534,7 +534,6 @@
 //   net/tavoNetChat.h: netSendChat: E75; backendQueueChat: E78
 //   net/tavoNetCommands.cpp: "net": E75; "backend": E80
 //   net/tavoBackend.h: backendAuthState, backendAccountDataReady, backendPost: E78
-//   menus/tavoLocalize.h, core/tavoLanguage.h, menus/tavoUiReplay.h: E83
 //   menus/tavoMenuTextStores.h: E84
 //
 // The game's answers the network code needs (reached without a game

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "TavoEngine/core/tavoLocalRandom.h"
-#include "TavoEngine/core/tavoLanguage.h"
 
 namespace {
 
@@ -437,10 +436,18 @@ std::string stripPrefixOrPath(const char* text, const char* prefix) {
 
 // --- Numbers to text ---------------------------------------------------------
 
+namespace {
+ThousandsSeparatorSource g_separatorSource = nullptr;
+}  // namespace
+
+void setThousandsSeparatorSource(ThousandsSeparatorSource source) {
+    g_separatorSource = source;
+}
+
 std::string intToGroupedString(int value) {
     if (value == 0)
         return "0";
-    const char  separator = languageThousandsSeparator() ? '.' : ',';
+    const char  separator = g_separatorSource != nullptr ? g_separatorSource() : ',';
     std::string text;
     long long   magnitude = value;
     if (magnitude < 0) {

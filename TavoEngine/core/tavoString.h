@@ -128,8 +128,13 @@ std::string stripPrefixOrPath(const char* text, const char* prefix);
 
 // --- Numbers to text ---------------------------------------------------------
 // Digits grouped by threes with the active language's thousands separator
-// ("," or "."): 1234567 -> "1,234,567", -1000 -> "-1,000".
+// ("," or "."): 1234567 -> "1,234,567", -1000 -> "-1,000". The separator is
+// asked of the source the localisation layer installs at start-up
+// (`setThousandsSeparatorSource`, menus/tavoLocalization.h
+// `thousandsSeparator`); with none installed it is ','.
 std::string intToGroupedString(int value);
+using ThousandsSeparatorSource = char (*)();
+void        setThousandsSeparatorSource(ThousandsSeparatorSource source);   // null: the comma
 // When text is an integer text (isIntText) whose value fits an int and has
 // a magnitude of 1000 or more, it is replaced by intToGroupedString.
 void        groupDigitsInPlace(std::string& text);

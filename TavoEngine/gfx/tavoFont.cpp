@@ -8,7 +8,7 @@
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTexture.h"
-#include "TavoEngine/core/tavoLanguage.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 
 namespace {

@@ -35,7 +35,7 @@
 //
 // Font ids (0..16): the fixed table of font files menus and code name.
 // `getFont` swaps ids for the selected language's fonts
-// (core/tavoLanguage.h): with a language font every id but 0, 1, 2, 7 and
+// (menus/tavoLocalization.h): with a language font every id but 0, 1, 2, 7 and
 // 8 becomes it, and id 16 becomes it at twice the scale; otherwise id 16 is
 // the fallback font at twice the scale, or Gunner (7) when the language has
 // none. Id 16 itself has no file and is never loaded.

@@ -189,44 +189,20 @@ void raiseEdges(const SPadSlot& s) {
             onKeyEvent(kButtons[button].keyCode, (s.current.buttons & bitOf(button)) == 0);
 }
 
-// The mouse record of a UI replay frame.
-struct SMouseRecord {
-    float    x = 0.0f, y = 0.0f;
-    uint32_t buttons = 0, previousButtons = 0;
-};
-
+// A UI replay that plays takes the cursor and the mouse buttons for this
+// frame; once it has ended they follow the mouse again.
 void uiReplayFrame() {
-    const bool recording = uiReplayIsRecording();
-    const bool playing = uiReplayIsPlaying();
-    if (!recording && !playing)
+    UiReplayFrame frame;
+    if (!uiReplayNextFrame(frame))
         return;
     int width = 0, height = 0;
     getScreenSize(width, height);
-    const float w = static_cast<float>(width > 0 ? width : 1);
-    const float h = static_cast<float>(height > 0 ? height : 1);
-    // Four little-endian values, in this order.
-    unsigned char bytes[16] = {};
-    if (recording) {
-        int mx = 0, my = 0;
-        getMousePosition(mx, my);
-        const SMouseRecord r{static_cast<float>(mx) / w, static_cast<float>(my) / h, mouseButtonMask(),
-                             previousMouseButtonMask()};
-        std::memcpy(bytes, &r.x, 4);
-        std::memcpy(bytes + 4, &r.y, 4);
-        std::memcpy(bytes + 8, &r.buttons, 4);
-        std::memcpy(bytes + 12, &r.previousButtons, 4);
-        uiReplayTransfer(0, bytes, sizeof(bytes));
-        return;
-    }
-    uiReplayTransfer(0, bytes, sizeof(bytes));
-    SMouseRecord r;
-    std::memcpy(&r.x, bytes, 4);
-    std::memcpy(&r.y, bytes + 4, 4);
-    std::memcpy(&r.buttons, bytes + 8, 4);
-    std::memcpy(&r.previousButtons, bytes + 12, 4);
-    setMenuMouseX(static_cast<int>(r.x * w));
-    setMenuMouseY(static_cast<int>(r.y * h));
-    setMouseButtonMasks(r.buttons, r.previousButtons);
+    setMenuMouseX(static_cast<int>(frame.x * static_cast<float>(width)));
+    setMenuMouseY(static_cast<int>(frame.y * static_cast<float>(height)));
+    setMenuMouseButtons(frame.buttons, frame.changed);
+    // The record holds the buttons that changed; the engine keeps the
+    // frame before's buttons.
+    setMouseButtonMasks(frame.buttons, frame.buttons ^ frame.changed);
 }
 
 }  // namespace

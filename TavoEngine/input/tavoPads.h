@@ -66,10 +66,11 @@
 //   1. the cursor: wanted ("input set cursor") while the mouse is inside
 //      the window, shown otherwise; the platform is told only of a change;
 //   2. the activity score is multiplied by 0.98;
-//   3. UI replays (menus/tavoUiReplay.h): while one records, the frame's
-//      mouse record (x / screen width, y / screen height as floats, the
-//      two mouse-button words) goes to it; while one plays, the record is
-//      taken from it and becomes the mouse position and button words.
+//   3. UI replays (menus/tavoUiReplay.h): while one plays, the frame's
+//      record (x / screen width, y / screen height as floats, the held and
+//      the changed button bits) is taken from it and becomes the menu
+//      cursor and the mouse-button words; once it has ended the cursor
+//      follows the mouse again.
 //
 // The pad back end: `loadPadLibrary` opens the desktop's game controllers;
 // when that fails the game runs without pads (the null back end, nothing

@@ -20,8 +20,9 @@
 //
 // "set canvasDX" and "set canvasDY" refuse values of 0 or less (every menu
 // scale divides by them). "focusNameTryList" with a step of 0 tries no
-// numbered name. "record" and "replay" take a file name: an absolute one,
-// or one holding ".." or control characters, is refused.
+// numbered name. "record" opens nothing and records nothing; "replay" plays
+// the UI replay of that name (tavoUiReplay.h): an absolute name, or one
+// holding ".." or control characters, is refused.
 //
 // Stays registered across levels. Main thread only.
 
@@ -214,7 +215,7 @@ void uiReplay(const CConsoleArgs& args, bool recording) {
         consoleDebugLogf("gameui %s: refused replay name '%s'", args.Arg(1), name);
         return;
     }
-    uiReplayOpen(name, recording);
+    uiReplayOpen(name, recording ? 0 : 1);
 }
 
 void run(int sub, CConsoleArgs& args) {

@@ -13,7 +13,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
@@ -172,7 +172,7 @@ void drawDText(float x, float y, MenuTextBlock& block) {
     char value[256] = {};
     if (!symGetBuf(block.symbol, value, sizeof(value))) return;
     const uint32_t key = nameHash(value);
-    if (isLocalizedKey(key)) {
+    if (hasLocalizedKey(key)) {
         block.keyHash = key;
         drawLocalizedText(x, y, block, block.flags);
     } else {

@@ -11,7 +11,7 @@
 #include "TavoEngine/gfx/tavoTextLayout.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/menus/tavoMenuTextStores.h"

@@ -2,7 +2,7 @@
 // Localised rich text, the wrap cache and the scrolling text panes.
 //
 // `drawLocalizedText` (x, y, block, flags) draws 16-bit text from the
-// localisation table (tavoLocalize.h):
+// localisation table (tavoLocalization.h):
 //   1. the key: the block's key hash, else the exact name hash of its text
 //      (the value of its symbol when the symbol name is set and exists);
 //   2. no text for the key: nothing drawn, false;

@@ -8,7 +8,7 @@
 #include "TavoEngine/gfx/tavoImmediateDraw.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoView.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenuText.h"

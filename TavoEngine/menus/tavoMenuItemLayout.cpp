@@ -18,7 +18,7 @@
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoGameUi.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuAutoSizer.h"
 #include "TavoEngine/menus/tavoMenuItem.h"

@@ -22,6 +22,12 @@ void setMenuMouseY(int y) {
     g_mouse.cursorY = static_cast<float>(y);
 }
 
+void setMenuMouseButtons(uint32_t buttons, uint32_t changed) {
+    g_mouse.buttons        = buttons;
+    g_mouse.changedButtons = changed;
+    g_mouse.changesSeen   |= changed;
+}
+
 void setMenuMouseButton(int button, int state) {
     if (button < 0 || button > 31)
         return;

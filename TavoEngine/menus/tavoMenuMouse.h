@@ -43,6 +43,9 @@ void     setMenuMouseButton(int button, int state);
 void     clearMenuMouseEdges();          // once a frame
 void     clearMenuMouseChangesSeen();    // after every mouse move
 void     setMenuInputFlag(uint8_t flag);
+// A UI replay's frame: the held and the changed buttons as the record
+// has them (tavoUiReplay.h).
+void     setMenuMouseButtons(uint32_t buttons, uint32_t changed);
 
 // The cursor in whole pixels and the held buttons, for the many readers
 // that want only these.

@@ -3,38 +3,18 @@
 #include <cstdio>
 
 #include "TavoEngine/menus/tavoGameUi.h"
-#include "TavoEngine/core/tavoLanguage.h"
-#include "TavoEngine/menus/tavoLocalize.h"
-#include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
-#include "TavoEngine/util/tavoExec.h"
 
 namespace {
 
 struct MenuState {
     CNullMenuLog log;
-    int          language   = 0;
     int          focusId    = 0;
 };
 
 MenuState g_menu;
 
 }  // namespace
-
-void setLanguage(int index) {
-    g_menu.language = index;
-    selectLanguage(index);
-    // Language 0 writes "," between thousands.
-    setLanguageUsesDotSeparator(false);
-    loadLocalizationTable(kLocalizationTableFile, 0);
-    consoleExecScript("LangSwitch.txt");
-    // Wrapped texts were laid out in the old language's words and fonts.
-    invalidateTextCaches();
-}
-
-int currentLanguage() {
-    return g_menu.language;
-}
 
 void gameUiUpdate(float dt) {
     ++g_menu.log.uiUpdates;

@@ -2,9 +2,8 @@
 // The menu layer's services that start-up and the frame driver call, and
 // the mouse state the menus keep.
 //
-// Start-up selects the language (`setLanguage`: the localisation tables,
-// then "exec LangSwitch.txt", then the text caches
-// emptied, `invalidateTextCaches`). Every drawn frame updates the menus with the
+// Start-up selects the language (`setLanguage`, tavoLocalization.h). Every
+// drawn frame updates the menus with the
 // frame's time (the chat log and the floating notices have their own
 // updates, tavoChatWindow.h and tavoFloatingNotices.h); every tick updates
 // the UI focus, the 3-D menu elements and the chat message routing.
@@ -38,9 +37,6 @@
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuMouse.h"
 
-void     setLanguage(int index);
-int      currentLanguage();
-
 // Per tick.
 void     gameUiUpdate(float dt);
 void     gameUiFrame(float dt);       // the update itself (tavoGameUi.cpp)
@@ -67,4 +63,4 @@ struct CNullMenuLog {
     std::vector<std::string> calls;
 };
 const CNullMenuLog& nullMenuLog();
-void     nullMenuResetForTest();        // the log, the language, the mouse state and the focus id
+void     nullMenuResetForTest();        // the log, the mouse state and the focus id

@@ -23,7 +23,7 @@
 //   symExpandWide  the texts shown to the player: "@name@" and "|name|"
 //                  (integers of 1000 or more get thousands separators) and
 //                  "/key/" localised strings (the menus' string table,
-//                  menus/tavoLocalize.h, which installs its lookup with
+//                  menus/tavoLocalization.h, which installs its lookup with
 //                  `setLocalizedTextLookup` when the program starts; with
 //                  none installed every key is unknown and stays as it is)
 // In `symExpand` every replacement starts again from the first reference

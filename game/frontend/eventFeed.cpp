@@ -10,7 +10,7 @@
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/gfx/tavoView.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/hudServices.h"

@@ -10,7 +10,8 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
+#include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -100,7 +101,7 @@ std::string unitVariantText(const CRecord* record, const CRecord* variant) {
 
 void buildUnitVariantText(const CUnitTypeInfo& type, const CRecord* record, const CRecord* variant) {
     const std::string key = cut("UMod_" + type.name, kKeyLength);
-    localizeText(key.c_str(), unitVariantText(record, variant).c_str());
+    localizeText(key.c_str(), widenText(unitVariantText(record, variant)));
 }
 
 // ---------------------------------------------------------------------------
@@ -155,7 +156,7 @@ void finishPartModifierText(CUnlockInfo& record) {
             }
         }
     }
-    localizeText(record.modifierTextKey.c_str(), text.c_str());
+    localizeText(record.modifierTextKey.c_str(), widenText(text));
     text.clear();
 }
 
@@ -198,7 +199,7 @@ void buildLoadoutStatText(const std::vector<const CUnlockInfo*>& records, const 
     if (outputName == nullptr)
         return;
     const std::string text = loadoutStatText(records);
-    localizeText(outputName, text.c_str());
+    localizeText(outputName, widenText(text));
     symSet(outputName, text.empty() ? "0" : "1");
 }
 
@@ -250,7 +251,7 @@ void CUnlockInfo::BuildOddsText() const {
             text += '\n';
         text += line;
     }
-    localizeText(cut("MMod_" + name, kKeyLength).c_str(), text.c_str());
+    localizeText(cut("MMod_" + name, kKeyLength).c_str(), widenText(text));
 }
 
 void rebuildUnlockOddsTexts() {

@@ -7,7 +7,8 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
+#include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -63,10 +64,10 @@ void applyPartCfg(CUnlockInfo& record, const CConsoleArgs& args) {
         record.kind = unlockKindFromName(args.Arg(1));
     // Default texts for the menus, unless the localisation has its own.
     const std::string& shown = record.commonName.empty() ? record.name : record.commonName;
-    if (!localTextExists(record.dispSymbol.c_str()))
-        localizeText(record.dispSymbol.c_str(), shown.c_str());
-    if (!localTextExists(record.descSymbol.c_str()))
-        localizeText(record.descSymbol.c_str(), (shown + "\n\n /" + record.modifierTextKey + "/").c_str());
+    if (!hasLocalizedName(record.dispSymbol.c_str()))
+        setLocalizedString(record.dispSymbol.c_str(), widenText(shown));
+    if (!hasLocalizedName(record.descSymbol.c_str()))
+        setLocalizedString(record.descSymbol.c_str(), widenText(shown + "\n\n /" + record.modifierTextKey + "/"));
 }
 
 void applyProperty(CUnlockInfo& record, const CConsoleArgs& args) {

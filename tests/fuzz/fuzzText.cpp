@@ -8,7 +8,7 @@
 #include "TavoEngine/gfx/tavoDds.h"
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoTextLayout.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "tests/fuzz/fuzzReaders.h"
 #include "tests/fuzz/fuzzSupport.h"
 
@@ -137,17 +137,21 @@ bool fuzzTextLayout(const uint8_t* data, size_t size) {
     return kept;
 }
 
-// A localisation table file read into the table, every column tried: any
-// bytes load without harm (a mounted file always opens).
+// The string tables read into the localisation table: the main file, then
+// further files after "@@ <path>" lines (a language's override and
+// store-client files, referenced texts). Any bytes load without harm, in
+// English, German and korean (a mounted main file always opens), and every
+// key read is in both the names and the texts.
 bool fuzzLocalizationTable(const uint8_t* data, size_t size) {
-    const char* path = "data/Local/fuzz.txt";
-    if (!fuzz::mountMembers({{path, std::vector<uint8_t>(data, data + size)}})) return true;
+    if (!fuzz::mountMembers(fuzz::splitMembers(data, size, kStringTableFile))) return true;
     bool kept = true;
-    for (int column = 0; column < 3 && kept; ++column) {
-        localizeClear();
-        kept = loadLocalizationTable(path, column);
+    for (int language : {0, 1, 16}) {
+        localizationResetForTest();
+        localizationTable().language = language;
+        if (!loadStringTables(kStringTableFile)) kept = false;
+        if (localizationTable().texts.size() != localizationTable().names.size()) kept = false;
     }
-    localizeClear();
+    localizationResetForTest();
     fuzz::unmountInput();
     return kept;
 }

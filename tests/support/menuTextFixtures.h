@@ -21,8 +21,8 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
-#include "TavoEngine/core/tavoLanguage.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoLocalizedText.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
@@ -87,12 +87,12 @@ protected:
     static void ResetState() {
         symTableReset();
         floatSymResetForTest();
-        localizeClear();
+        localizationResetForTest();
         localizedTextResetForTest();
         chatLogResetForTest();
         menuTextStoresResetForTest();
         menuFocusReset();
-        setLanguageUsesDotSeparator(false);
+        localizationTable().language = 0;
     }
 
     MenuTextBlock TextBlock(const char* text = "") {

@@ -15,7 +15,7 @@
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTexture.h"
-#include "TavoEngine/core/tavoLanguage.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "tests/support/testPacks.h"
 #include "tools/fontGen/fontGen.h"
 
@@ -43,7 +43,7 @@ protected:
         destroyFonts();
         unmountAllPacks();
         clearMaterialCache();
-        selectLanguage(0);
+        localizationTable().language = 0;
         setFileEnableTavoFS(true);
         const std::string base = std::string(QUORVEL_BINARY_DIR) + "/varnBase.tpk";
         ASSERT_TRUE(mountPack(base.c_str())) << lastFileError();
@@ -51,7 +51,7 @@ protected:
     void TearDown() override {
         destroyFonts();
         unmountAllPacks();
-        selectLanguage(0);
+        localizationTable().language = 0;
     }
 
     static std::vector<uint8_t> Packed(const std::string& member) {
@@ -130,7 +130,7 @@ TEST_F(FontData, LanguageFontsResolveToTheirFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        selectLanguage(languageIndexByName(c.language));
+        localizationTable().language = languageIndexByName(c.language);
         float scale = 1.0f;
         CFont* font = getFont(c.id, &scale);
         ASSERT_NE(font, nullptr) << lastFontError();

@@ -216,14 +216,14 @@ protected:
         setGameLoopEventHandler(&capture);
         gfxStandInResetForTest();
         keyStatesResetForTest();
-        uiReplayResetForTest();
+        uiReplayClose();
         quit_guard::install();
     }
 
     void TearDown() override {
         resetGameWindowForTest();
         resetGameLoopEventsForTest();
-        uiReplayResetForTest();
+        uiReplayClose();
         symTableReset();
         kvStoreSetFolder(nullptr);
     }
@@ -692,22 +692,22 @@ TEST_F(MessageLoop, RunsNothingFromInsideAFrame) {
     EXPECT_EQ(app.frames, 0);
 }
 
-// Releasing Tab ends a UI replay recording, and a replay that plays; the
-// release is still handed on as a key event.
-TEST_F(MessageLoop, ReleasingTabEndsTheRecordingAndTheReplay) {
+// Releasing Tab ends a replay that plays; the release is still handed on
+// as a key event. (UI replays never record, so there is no recording for
+// it to end.)
+TEST_F(MessageLoop, ReleasingTabEndsTheReplay) {
     struct Case {
         const char* name;
         OsEventKind kind;
         int         scancode;
         bool        replayPlays;
-        int         discards;
         int         replayEnds;
     };
     const Case cases[] = {
-        {"Tab released while a replay plays", OsEventKind::keyUp, kScanTab, true, 1, 1},
-        {"Tab released, no replay", OsEventKind::keyUp, kScanTab, false, 1, 0},
-        {"Tab pressed", OsEventKind::keyDown, kScanTab, true, 0, 0},
-        {"another key released", OsEventKind::keyUp, kScanEscape, true, 0, 0},
+        {"Tab released while a replay plays", OsEventKind::keyUp, kScanTab, true, 1},
+        {"Tab released, no replay", OsEventKind::keyUp, kScanTab, false, 0},
+        {"Tab pressed", OsEventKind::keyDown, kScanTab, true, 0},
+        {"another key released", OsEventKind::keyUp, kScanEscape, true, 0},
     };
     CTestSessionReplay                replay;
     CInstalledForTest<ISessionReplay> installed(installSessionReplay, &replay);
@@ -715,15 +715,12 @@ TEST_F(MessageLoop, ReleasingTabEndsTheRecordingAndTheReplay) {
         SCOPED_TRACE(c.name);
         resetGameWindowForTest();
         setGameWindowForceNull(true);
-        uiReplayResetForTest();
-        uiReplayBeginRecordingForTest();
         replay.playing = c.replayPlays;
         app.replayEnds = 0;
         CNullWindow& w = open();
         w.PushEvent(keyEv(c.kind, c.scancode));
         const std::vector<std::string> drained = pumpAndDrain();
-        EXPECT_EQ(uiReplayDiscardCount(), c.discards);
-        EXPECT_EQ(uiReplayIsRecording(), c.discards == 0);
+        EXPECT_FALSE(uiReplayIsRecording());
         EXPECT_EQ(app.replayEnds, c.replayEnds);
         EXPECT_EQ(drained.size(), 1u);
     }

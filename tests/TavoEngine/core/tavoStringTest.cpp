@@ -12,7 +12,7 @@
 
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoString.h"
-#include "TavoEngine/core/tavoLanguage.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 
 namespace {
 
@@ -516,7 +516,7 @@ TEST(StringNumbers, FloatFormatterWritesWhatPrintfWrites) {
 }
 
 TEST(StringNumbers, IntToGroupedStringWithComma) {
-    setLanguageUsesDotSeparator(false);
+    localizationTable().language = 0;
     struct Case { int value; const char* text; };
     const Case cases[] = {
         {0, "0"}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {-1000, "-1,000"},
@@ -528,14 +528,14 @@ TEST(StringNumbers, IntToGroupedStringWithComma) {
 }
 
 TEST(StringNumbers, IntToGroupedStringFollowsLanguage) {
-    setLanguageUsesDotSeparator(true);
+    localizationTable().language = 1;
     EXPECT_EQ(intToGroupedString(1234567), "1.234.567");
-    setLanguageUsesDotSeparator(false);
+    localizationTable().language = 0;
     EXPECT_EQ(intToGroupedString(1234567), "1,234,567");
 }
 
 TEST(StringNumbers, GroupDigitsInPlace) {
-    setLanguageUsesDotSeparator(false);
+    localizationTable().language = 0;
     struct Case { const char* text; const char* expected; };
     const Case cases[] = {
         {"12345", "12,345"}, {"-1000", "-1,000"}, {"999", "999"}, {"-999", "-999"},

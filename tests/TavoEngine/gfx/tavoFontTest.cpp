@@ -7,7 +7,7 @@
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTexture.h"
-#include "TavoEngine/core/tavoLanguage.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "tests/support/fontFixtures.h"
 
 namespace {
@@ -16,11 +16,11 @@ using namespace font_fixtures;
 
 class FontTest : public testing::Test {
 protected:
-    void SetUp() override { selectLanguage(0); }
+    void SetUp() override { localizationTable().language = 0; }
     void TearDown() override {
         destroyFonts();
         unmountAllPacks();
-        selectLanguage(0);
+        localizationTable().language = 0;
     }
 };
 
@@ -251,8 +251,8 @@ const ResolveCase kResolveCases[] = {
 TEST_F(FontTest, LanguageSubstitution) {
     for (const ResolveCase& c : kResolveCases) {
         SCOPED_TRACE(std::string(c.language) + " id " + std::to_string(c.id));
-        selectLanguage(languageIndexByName(c.language));
-        ASSERT_STREQ(languageName(selectedLanguage()), c.language);
+        localizationTable().language = languageIndexByName(c.language);
+        ASSERT_STREQ(languageName(currentLanguage()), c.language);
         float scale = 1.5f;
         EXPECT_EQ(resolveFontId(c.id, &scale), c.resolved);
         EXPECT_EQ(scale, 1.5f * c.factor);
@@ -279,7 +279,7 @@ TEST_F(FontTest, GetFontCreatesOnFirstUse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " id " + std::to_string(c.id));
-        selectLanguage(languageIndexByName(c.language));
+        localizationTable().language = languageIndexByName(c.language);
         float scale = 1.0f;
         CFont* font = getFont(c.id, &scale);
         ASSERT_NE(font, nullptr) << lastFontError();

@@ -16,7 +16,7 @@
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
-#include "TavoEngine/core/tavoLanguage.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
 #include "tests/support/fontFixtures.h"
@@ -47,7 +47,7 @@ protected:
         resetGraphicsForTest();
         resetGraphics(1280, 720, 0, 0);
         clearTextureCache();
-        selectLanguage(0);
+        localizationTable().language = 0;
         screenTextsResetForTest();
         const std::string vs = containerText(ShaderKind::vertex);
         const std::string fs = containerText(ShaderKind::fragment);

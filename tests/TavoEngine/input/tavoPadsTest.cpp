@@ -70,7 +70,7 @@ protected:
         controllerBindingsResetForTest();
         nullMenuResetForTest();
         osCursorResetForTest();
-        uiReplayResetForTest();
+        uiReplayClose();
         setMouseInsideClient(false);
         setNetLocalPlayerIndex(0);
     }
@@ -398,15 +398,6 @@ TEST_F(Pads, TheCursorFollowsTheWishWhileTheMouseIsInside) {
         EXPECT_EQ(osCursorLog().shown, s.shown);
         EXPECT_EQ(osCursorLog().changes, s.changes);
     }
-}
-
-TEST_F(Pads, ARecordingUiReplayIsHandedEachFramesMouseRecord) {
-    inputFrameUpdate();
-    EXPECT_EQ(uiReplayBytesRecorded(), 0);
-    uiReplayBeginRecordingForTest();
-    inputFrameUpdate();
-    inputFrameUpdate();
-    EXPECT_EQ(uiReplayBytesRecorded(), 32) << "x, y and the two button words, 16 bytes a frame";
 }
 
 }  // namespace

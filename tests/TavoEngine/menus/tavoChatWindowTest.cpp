@@ -16,7 +16,7 @@
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
@@ -462,8 +462,8 @@ TEST_F(ChatLog, RemoteLinesMayOnlyPostChat) {
 // Notice sub-commands
 
 TEST_F(ChatLog, NoticeSubCommands) {
-    localizeSetString("Hint_Key", u"Press @Key@");
-    localizeSetString("Hint_Pad", u"Press A");
+    setLocalizedString("Hint_Key", u"Press @Key@");
+    setLocalizedString("Hint_Pad", u"Press A");
     symSet("Key", "F");
     struct Case {
         const char*              name;
@@ -515,7 +515,7 @@ TEST_F(ChatLog, NoticeSubCommands) {
     consoleExecute("gamemsg addF_UTag u+0041 x");
     EXPECT_NE(lastConsoleReport().find("bad UTag"), std::string::npos);
     setInputUsingMouseKeyboard(true);
-    localizeClear();
+    localizationResetForTest();
 }
 
 TEST_F(ChatLog, SetPosMovesTheColumnAndTheStackUntilTheNextLayout) {

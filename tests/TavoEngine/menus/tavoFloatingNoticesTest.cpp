@@ -15,7 +15,7 @@
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
-#include "TavoEngine/core/tavoLanguage.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "tests/support/fontFixtures.h"
 #include "tests/support/testGameApp.h"
@@ -189,7 +189,7 @@ TEST_F(FloatingNotices, TheCentredNoticeIsCentredStillAndOnlyOne) {
     // The notice font, for a measured width.
     ASSERT_TRUE(renderer::init(renderer::BackEnd::null, nullptr, nullptr));
     resetGraphics(kWidth, kHeight, 0, 0);
-    selectLanguage(0);
+    localizationTable().language = 0;
     const std::string all = std::string(font_fixtures::kUpper) + font_fixtures::kLower + "<_0123456789";
     ASSERT_NO_FATAL_FAILURE(font_fixtures::mountFontFixture(
         {{"data/obj/fonts/Roboto_Bold.fnt",

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(LocalizedTextTest, CallbackNamesMatchWhateverTheirCase) {
-    localizeText("Hello", "Hello");
+    setLocalizedString("Hello", u"Hello");
     const char* spellings[] = {"_DrawUText", "_drawutext", "_DRAWUTEXT", "_DrAwUtExT"};
     for (const char* name : spellings) {
         ClearLog();
@@ -53,7 +53,7 @@ TEST_F(LocalizedTextTest, CallbackNamesMatchWhateverTheirCase) {
 }
 
 TEST_F(LocalizedTextTest, CallbacksAddTheirFlags) {
-    localizeText("Hi", "Hi");
+    setLocalizedString("Hi", u"Hi");
     struct Case {
         const char* name;
         size_t      runs;         // shadow copy and text, or the text alone
@@ -79,8 +79,8 @@ TEST_F(LocalizedTextTest, CallbacksAddTheirFlags) {
 }
 
 TEST_F(LocalizedTextTest, AppendedSymbolsAndReferences) {
-    localizeText("Score", "Score");
-    localizeText("PointsWord", " points");
+    setLocalizedString("Score", u"Score");
+    setLocalizedString("PointsWord", u" points");
     symSet("_colon", ":");
     symSet("_points", "12345");
     struct Case {
@@ -109,8 +109,8 @@ TEST_F(LocalizedTextTest, AppendedSymbolsAndReferences) {
 }
 
 TEST_F(LocalizedTextTest, KeyFromHashTextOrSymbol) {
-    localizeText("Fixed", "fixed text");
-    localizeText("FromSymbol", "symbol's key");
+    setLocalizedString("Fixed", u"fixed text");
+    setLocalizedString("FromSymbol", u"symbol's key");
     symSet("_which", "FromSymbol");
     struct Case {
         const char* name;
@@ -139,7 +139,7 @@ TEST_F(LocalizedTextTest, KeyFromHashTextOrSymbol) {
 }
 
 TEST_F(LocalizedTextTest, ChatPaneShowsTheLinesItsPositionPicks) {
-    localizeText("_chat_", "Chat");
+    setLocalizedString("_chat_", u"Chat");
     struct Case {
         const char* name;
         int         lines;
@@ -169,7 +169,7 @@ TEST_F(LocalizedTextTest, ChatPaneShowsTheLinesItsPositionPicks) {
 }
 
 TEST_F(LocalizedTextTest, EveryChatPaneReadsItsOwnWindowAndSymbols) {
-    localizeText("_pane_", "Pane");
+    setLocalizedString("_pane_", u"Pane");
     struct Case {
         const char* callback;
         int         window;
@@ -198,7 +198,7 @@ TEST_F(LocalizedTextTest, EveryChatPaneReadsItsOwnWindowAndSymbols) {
 }
 
 TEST_F(LocalizedTextTest, ClippedLinesFadeAtTheEdges) {
-    localizeText("Clip", "AAAA BBBB CCCC");   // three lines, 22 apart
+    setLocalizedString("Clip", u"AAAA BBBB CCCC");   // three lines, 22 apart
     struct Case {
         const char* name;
         float       boxHeight;
@@ -229,7 +229,7 @@ TEST_F(LocalizedTextTest, ClippedLinesFadeAtTheEdges) {
 }
 
 TEST_F(LocalizedTextTest, ScrollFractionOfPosFs) {
-    localizeText("Long", "AAAA BBBB CCCC DDDD");   // four lines of 22: height 88
+    setLocalizedString("Long", u"AAAA BBBB CCCC DDDD");   // four lines of 22: height 88
     struct Case {
         const char* name;
         float       clipMin, clipMax, current;
@@ -261,7 +261,7 @@ TEST_F(LocalizedTextTest, ScrollFractionOfPosFs) {
 }
 
 TEST_F(LocalizedTextTest, MultiLineSpacingOptionsAndCacheOption) {
-    localizeText("Two", "AAAA BBBB");
+    setLocalizedString("Two", u"AAAA BBBB");
     struct Case {
         const char* name;
         int32_t     flags;
@@ -291,14 +291,14 @@ TEST_F(LocalizedTextTest, MultiLineSpacingOptionsAndCacheOption) {
     block.options = "/CACHE twoLines";
     ASSERT_TRUE(drawLocalizedText(0, 0, block, 0));
     ASSERT_NE(findWrapCache(nameHashNoCase("twolines")), nullptr);
-    localizeText("Two", "CCCC");
+    setLocalizedString("Two", u"CCCC");
     ClearLog();
     ASSERT_TRUE(drawLocalizedText(0, 0, block, 0));
     EXPECT_EQ(TextsDrawn(), (std::vector<std::string>{"AAAA", "BBBB"}));
 }
 
 TEST_F(LocalizedTextTest, SingleLineIsCutAtTheBoxWidth) {
-    localizeText("One", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    setLocalizedString("One", u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     MenuTextBlock block = TextBlock("One");
     block.width = 100.0f;
     ASSERT_TRUE(drawLocalizedText(0, 0, block, kMenuFlagShadowed));
@@ -309,7 +309,7 @@ TEST_F(LocalizedTextTest, LanguageChangeReWrapsEveryPane) {
     const int   windows[]  = {kChatWindowMain, kChatWindowGlobal, kChatWindowFaction, kChatWindowGameLog};
     const char* callbacks[] = {"_DrawTextListChat", "_DrawTextListGlobalChat", "_DrawTextListFactionChat",
                                "_DrawTextListGameLog", "_DrawPatchNotes", "_DrawFAQ"};
-    for (const char* cb : callbacks) localizeText(cb, "placeholder");
+    for (const char* cb : callbacks) setLocalizedString(cb, u"placeholder");
     for (int w : windows) chatWindow(w).AddLine("AAAA BBBB");
     getPatchNotesStore().SetLines({"AAAA BBBB"});
     getFaqStore().SetLines({"AAAA BBBB"});
@@ -341,8 +341,8 @@ TEST_F(LocalizedTextTest, LanguageChangeReWrapsEveryPane) {
 }
 
 TEST_F(LocalizedTextTest, ScrollablePaneRebuildsOnlyForANewKey) {
-    localizeText("_help_", "First ");
-    localizeText("HelpPage", "page");
+    setLocalizedString("_help_", u"First ");
+    setLocalizedString("HelpPage", u"page");
     MenuTextBlock block = TextBlock("_help_");
     block.SetSymbol("HelpPage");
     block.boolArg = 1;
@@ -357,7 +357,7 @@ TEST_F(LocalizedTextTest, ScrollablePaneRebuildsOnlyForANewKey) {
     EXPECT_STREQ(symGetPtr("Scrollable0ScrollBarHidden"), "1");
 
     // Same key: the cached content stays.
-    localizeText("HelpPage", "changed");
+    setLocalizedString("HelpPage", u"changed");
     ClearLog();
     ASSERT_TRUE(drawRenderCallback(nameHashNoCase("_DrawUTextScrollable0"), 0, 0, block));
     EXPECT_EQ(TextsDrawn(), std::vector<std::string>{"First page"});
@@ -370,7 +370,7 @@ TEST_F(LocalizedTextTest, ScrollablePaneRebuildsOnlyForANewKey) {
 }
 
 TEST_F(LocalizedTextTest, StorePanesTakeTheirContentOnce) {
-    localizeText("_notes_", "Loading");
+    setLocalizedString("_notes_", u"Loading");
     getPatchNotesStore().SetLines({"AAAA", "BBBB", "CCCC"});
     MenuTextBlock block = TextBlock("_notes_");
     block.boolArg = 1;

@@ -193,8 +193,8 @@ TEST_F(MenuBoxesTest, InsetBoxSplitsTheFreeWidthBySpecialPosition) {
 
 TEST_F(MenuBoxesTest, ThreePieceTextBoxAndItsBubble) {
     ThreePieceRows();
-    localizeText("Wide", std::string(90, 'A').c_str());   // 900 pixels
-    localizeText("Short", "ABCD");
+    setLocalizedString("Wide", std::u16string(90, u'A'));   // 900 pixels
+    setLocalizedString("Short", u"ABCD");
     struct Case {
         const char* name;
         const char* key;
@@ -235,7 +235,7 @@ TEST_F(MenuBoxesTest, ThreePieceTextBoxAndItsBubble) {
 
 TEST_F(MenuBoxesTest, NinePieceTextBoxSizesItselfAroundTheText) {
     NinePieceGrid();
-    localizeText("Score", "ABCD");
+    setLocalizedString("Score", u"ABCD");
     symSet("_pts", "12345");
     struct Case {
         const char* callback;
@@ -265,7 +265,7 @@ TEST_F(MenuBoxesTest, NinePieceTextBoxSizesItselfAroundTheText) {
 
 TEST_F(MenuBoxesTest, NinePieceBubbleUsesTheWrappedText) {
     NinePieceGrid();
-    localizeText("Tip", "AAAA BBBB CCCC");
+    setLocalizedString("Tip", u"AAAA BBBB CCCC");
     MenuTextBlock block = TextBlock("Tip");
     block.width   = 100.0f;   // two lines: "AAAA BBBB" (92) and "CCCC"
     block.boolArg = 1;

@@ -9,8 +9,8 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoRegistry.h"
-#include "TavoEngine/core/tavoLanguage.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "tests/support/testEngineServices.h"
@@ -29,8 +29,8 @@ class SymbolTest : public ::testing::Test {
 protected:
     void SetUp() override {
         symTableReset();
-        localizeClear();
-        setLanguageUsesDotSeparator(false);
+        localizationResetForTest();
+        localizationTable().language = 0;
         clearConsoleReports();
         std::string pattern = ::testing::TempDir() + "symstoreXXXXXX";
         ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
@@ -258,7 +258,7 @@ TEST_F(SymbolTest, WideExpansion) {
     symSet("t", "text");
     symSet("self", "@self@");
     symSet("OstrelPassword", "hunter2");
-    localizeSetString("Hello", u"Hallo");
+    setLocalizedString("Hello", u"Hallo");
     struct Case {
         const char*    what;
         std::u16string input;
@@ -285,7 +285,7 @@ TEST_F(SymbolTest, WideExpansion) {
         EXPECT_EQ(symExpandWide(s), c.replaced);
         EXPECT_TRUE(s == c.expected);
     }
-    setLanguageUsesDotSeparator(true);
+    localizationTable().language = 1;
     std::u16string s = u"@n@";
     symExpandWide(s);
     EXPECT_TRUE(s == u"12.345");

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/core/tavoLanguage.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
@@ -21,7 +21,7 @@
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/gfx/tavoView.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
@@ -77,10 +77,10 @@ protected:
         renderer::setRecording(true);
         View(1280, 720);
         clearTextureCache();
-        selectLanguage(0);
+        localizationTable().language = 0;
         screenTextsResetForTest();
         menuItemsResetForTest();
-        localizeClear();
+        localizationResetForTest();
         const std::string vs = containerText(ShaderKind::vertex);
         const std::string fs = containerText(ShaderKind::fragment);
         core_.program = renderer::createProgram(
@@ -113,7 +113,7 @@ protected:
         setNetConnectionState(false, false);
         setSessionFlags(0);
         teamColorTableInvalidate();
-        localizeClear();
+        localizationResetForTest();
         menuItemsResetForTest();
         screenTextsResetForTest();
         destroyFonts();
@@ -233,7 +233,7 @@ TEST_F(EventFeed, TheLayoutFollowsTheViewAndTheReferenceHeight) {
 }
 
 TEST_F(EventFeed, KindsDrawTheirPartsAndSkipWhatIsEmpty) {
-    localizeText("Feed_Captured", "captured the base");
+    setLocalizedString("Feed_Captured", u"captured the base");
     struct Case {
         const char*                 name;
         int                         kind;
@@ -269,7 +269,7 @@ TEST_F(EventFeed, KindsDrawTheirPartsAndSkipWhatIsEmpty) {
 }
 
 TEST_F(EventFeed, AScriptedLineIsThePrefixAndTheLocalisedKeyInWhite) {
-    localizeText("Feed_Captured", "captured the base");
+    setLocalizedString("Feed_Captured", u"captured the base");
     struct Case {
         const char*    name;
         const char*    textA;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "TavoEngine/menus/tavoChatWindow.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -68,7 +68,7 @@ void drawnMenuTextStep(CConsoleArgs&, CBaseObject*) {
             consoleExecute("loadmenu pauseMenu");
             consoleExecute("loadmenu pauseChat");
             run.chatLines = chatWindow(kChatWindowMain).lines.size();
-            run.chatKey = localTextExists("_chat_");
+            run.chatKey = hasLocalizedName("_chat_");
             run.loadedFrame = building;
         }
     } else if (building - run.loadedFrame == static_cast<uint32_t>(kMenuFrames)) {

@@ -16,7 +16,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
@@ -759,7 +759,7 @@ TEST_F(GameAppSlots, PricesRebuildTheBoxOdds) {
     ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(
         {{kUnlockCatalogueFile, "unlockType Box {\n category Misc\n openScript \"addrand_m L A B\"\n}\n"}}));
     loadUnlockCatalogue();
-    localizeClear();
+    localizationResetForTest();
     BundleView box;
     box.name = "_Box";
     walletSetBundleLists({box}, {});
@@ -768,7 +768,7 @@ TEST_F(GameAppSlots, PricesRebuildTheBoxOdds) {
     EXPECT_TRUE(getLocalizedString(nameHash("MMod_Box"), text));
     EXPECT_EQ(std::string(text.begin(), text.end()), "<Y>50%</> A\n<Y>50%</> B");
     unlockCatalogueResetForTest();
-    localizeClear();
+    localizationResetForTest();
     unmountAllPacks();
 }
 

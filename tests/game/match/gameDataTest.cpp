@@ -13,7 +13,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"

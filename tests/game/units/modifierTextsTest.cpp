@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
@@ -52,7 +52,7 @@ protected:
         unitTypeTableResetForTest();
         gameDataClear();
         walletReset();
-        localizeClear();
+        localizationResetForTest();
         symTableReset();
         clearConsoleReports();
     }
@@ -304,7 +304,7 @@ TEST_F(BoxOdds, OnlyBoxesOfTheStoresBundles) {
     // Every record at once when prices arrive; a box without a script says nothing.
     ASSERT_NO_FATAL_FAILURE(loadUnlocks("unlockType Box {\n category Misc\n}\n"
                                         "unlockType Crate {\n category Misc\n openScript \"addrand_m L Q\"\n}\n"));
-    localizeClear();
+    localizationResetForTest();
     activeBundle("_Crate");
     rebuildUnlockOddsTexts();
     EXPECT_EQ(localized("MMod_Box"), "<missing>");

@@ -11,7 +11,7 @@
 
 #include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/menus/tavoLocalize.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/accountServices.h"
@@ -34,7 +34,7 @@ protected:
         unlockCatalogueResetForTest();
         walletReset();
         accountServicesResetForTest();
-        localizeClear();
+        localizationResetForTest();
         symTableReset();
         script_test::drainPending();
         clearConsoleReports();
@@ -258,7 +258,7 @@ TEST_F(UnlockCatalogue, PartConfiguration) {
 }
 
 TEST_F(UnlockCatalogue, PartDefaultTextsKeepTheLocalisationsOwn) {
-    localizeText("LaserDisp", "Laser Mk II");
+    setLocalizedString("LaserDisp", u"Laser Mk II");
     ASSERT_NO_FATAL_FAILURE(loadText("unlockType Laser {\n partCfg PartPrimary\n}\n"));
     EXPECT_EQ(localized("LaserDisp"), "Laser Mk II");
     EXPECT_EQ(localized("LaserDesc"), "Laser\n\n /SMod_Laser/");
