@@ -111,10 +111,14 @@ std::vector<float> unaryInputs(InputSequence& seq, int bulk, Gen gen) {
 }
 
 // Pairs: every edge value against a few partners, then bulk pairs.
+struct InputPair {
+    float first;
+    float second;
+};
+
 template <typename Gen>
-std::vector<std::pair<float, float>> binaryInputs(InputSequence& seq, std::initializer_list<float> partners,
-                                                  int bulk, Gen gen) {
-    std::vector<std::pair<float, float>> v;
+std::vector<InputPair> binaryInputs(InputSequence& seq, std::initializer_list<float> partners, int bulk, Gen gen) {
+    std::vector<InputPair> v;
     for (float a : edgeValues())
         for (float b : partners)
             v.push_back({a, b});
@@ -178,29 +182,29 @@ void libraryLines(std::vector<std::string>& out) {
     for (auto p : binaryInputs(seq, {1.0f, -1.0f, 0.0f, -0.0f}, 200, [](InputSequence& s) {
              const float x = s.Uniform(-10.0f, 10.0f);
              const float y = s.Uniform(-10.0f, 10.0f);
-             return std::make_pair(y, x);
+             return InputPair{y, x};
          }))
         addLine(out, "atan2", {p.first, p.second}, {mAtan2(p.first, p.second)});
     for (auto p : binaryInputs(seq, {2.0f, 0.5f, -1.0f}, 200, [](InputSequence& s) {
              if (s.Next() % 4 == 0) {   // negative bases with whole exponents
                  const float exponent = static_cast<float>(static_cast<int32_t>(s.Next() % 11) - 5);
                  const float base     = s.Uniform(-10.0f, 0.0f);
-                 return std::make_pair(base, exponent);
+                 return InputPair{base, exponent};
              }
              const float exponent = s.Uniform(-8.0f, 8.0f);
              const float base     = s.Uniform(0.0f, 20.0f);
-             return std::make_pair(base, exponent);
+             return InputPair{base, exponent};
          }))
         addLine(out, "pow", {p.first, p.second}, {mPow(p.first, p.second)});
     for (auto p : binaryInputs(seq, {1.0f, 0.3f, -2.5f, 0.0f}, 200, [](InputSequence& s) {
              if (s.Next() % 4 == 0) {
                  const float divisor  = s.Uniform(0.001f, 10.0f);
                  const float dividend = s.WideRange(100, 170);
-                 return std::make_pair(dividend, divisor);
+                 return InputPair{dividend, divisor};
              }
              const float divisor  = s.Uniform(-10.0f, 10.0f);
              const float dividend = s.Uniform(-100.0f, 100.0f);
-             return std::make_pair(dividend, divisor);
+             return InputPair{dividend, divisor};
          }))
         addLine(out, "fmod", {p.first, p.second}, {mFmod(p.first, p.second)});
     // Last, so the inputs of the lines above stay as they were.
