@@ -44,7 +44,7 @@ function(quorvel_fonts outVar generatedRoot)
     add_custom_command(
       OUTPUT ${font} ${page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-      COMMAND $<TARGET_FILE:fontGen> ${description} ${QUORVEL_FONT_FACES} ${font}
+      COMMAND fontGen ${description} ${QUORVEL_FONT_FACES} ${font}
       DEPENDS fontGen ${description} ${faceFiles}
       COMMENT "Writing font ${name}.fnt"
       VERBATIM)

@@ -51,7 +51,7 @@ function(quorvel_models outVar generatedRoot)
       add_custom_command(
         OUTPUT ${out}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-        COMMAND $<TARGET_FILE:${tool}> ${description} ${out}
+        COMMAND ${tool} ${description} ${out}
         DEPENDS ${tool} ${description}
         COMMENT "Writing ${rel}"
         VERBATIM)

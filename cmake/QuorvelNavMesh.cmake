@@ -45,7 +45,7 @@ function(quorvel_navmeshes outVar generatedRoot)
       add_custom_command(
         OUTPUT ${mesh}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-        COMMAND $<TARGET_FILE:navmeshBuild> ${settings} ${geometry} ${mesh}
+        COMMAND navmeshBuild ${settings} ${geometry} ${mesh}
         DEPENDS navmeshBuild ${settings} ${geometry}
         COMMENT "Building navigation mesh ${map}${kind}.nmesh"
         VERBATIM)

@@ -86,7 +86,7 @@ function(quorvel_pack output root)
   if(NOT Q_GENERATED)
     add_custom_command(
       OUTPUT ${output}
-      COMMAND $<TARGET_FILE:tpkpack> create ${output} ${root} ${Q_FOLDERS} ${excludeArgs}
+      COMMAND tpkpack create ${output} ${root} ${Q_FOLDERS} ${excludeArgs}
       DEPENDS tpkpack ${inputs}
       COMMENT "Packing ${name}"
       VERBATIM)
@@ -140,7 +140,7 @@ function(quorvel_pack output root)
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
     ${copies}
-    COMMAND $<TARGET_FILE:tpkpack> create ${output} ${stage} ${excludeArgs}
+    COMMAND tpkpack create ${output} ${stage} ${excludeArgs}
     DEPENDS tpkpack ${inputs} ${Q_GENERATED}
     COMMENT "Packing ${name}"
     VERBATIM)

@@ -47,7 +47,7 @@ function(quorvel_shaders outVar generatedRoot)
       COMMAND ${CMAKE_COMMAND} -DIN=${src}/${name}.glsl -DOUT=${variantSource} -DVARIANT=${number}
               -P ${PROJECT_SOURCE_DIR}/cmake/shaderVariant.cmake
       COMMAND ${CMAKE_COMMAND} -E make_directory ${outDir}
-      COMMAND $<TARGET_FILE:shaderContainer> ${kind} ${variantSource} ${out}
+      COMMAND shaderContainer ${kind} ${variantSource} ${out}
       DEPENDS shaderContainer ${src}/${name}.glsl ${PROJECT_SOURCE_DIR}/cmake/shaderVariant.cmake
       COMMENT "Writing shader ${lowerName}.bin"
       VERBATIM)

@@ -29,7 +29,7 @@ function(quorvel_sounds outVar generatedRoot)
     add_custom_command(
       OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-      COMMAND $<TARGET_FILE:sndGen> ${description} ${out}
+      COMMAND sndGen ${description} ${out}
       DEPENDS sndGen ${description}
       COMMENT "Writing sound ${target}"
       VERBATIM)

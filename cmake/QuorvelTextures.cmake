@@ -29,7 +29,7 @@ function(quorvel_textures outVar generatedRoot)
     add_custom_command(
       OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-      COMMAND $<TARGET_FILE:texGen> ${description} ${out}
+      COMMAND texGen ${description} ${out}
       DEPENDS texGen ${description}
       COMMENT "Writing texture ${target}"
       VERBATIM)

@@ -125,7 +125,13 @@ bool openHelpPageWith(int helpPage, const char* message) {
 
 }  // namespace
 
-const char* buildOriginTag() { return "linux-x86_64"; }
+const char* buildOriginTag() {
+#if defined(__aarch64__)
+    return "linux-aarch64";
+#else
+    return "linux-x86_64";
+#endif
+}
 
 bool reportDialog(const char* caption, const char* condition, const char* source, int line, bool showBox,
                   const char* format, va_list args) {

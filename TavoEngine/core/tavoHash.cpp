@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 namespace {
 
@@ -36,10 +38,14 @@ inline uint16_t step(uint16_t r, uint8_t b) {
     return static_cast<uint16_t>(((r << 8) & 0xFFFF) ^ kTables.entry[0][((r >> 8) ^ b) & 0xFF]);
 }
 
-// Eight bytes, the first one lowest (every target is little-endian x86-64).
+// Eight bytes, the first one lowest (one load on the little-endian
+// targets, x86-64 and aarch64).
 inline uint64_t loadLe64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
     return v;
 }
 
@@ -58,7 +64,9 @@ inline void strideOf16(uint16_t& a, uint16_t& b, uint64_t lo, uint64_t hi) {
                               t[1][(hi >> 40) & 0xFF] ^ t[0][hi >> 56]);
 }
 
-// Long buffers: carry-less multiplication.
+#if defined(__x86_64__)
+// Long buffers on x86-64: carry-less multiplication. Other processors take
+// the table strides for every length; the bits are the same.
 //
 // Each register is a CRC of polynomial P = x^16 + x^12 + x^5 + 1 over its
 // own bytes (most significant bit first), so its value after a message M of
@@ -129,12 +137,13 @@ bool haveClmul() {
     static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
     return have;
 }
+#endif  // __x86_64__
 
 constexpr size_t kFoldChunk = 64;
 
-}  // namespace
-
-uint32_t nameHashUpdate(uint32_t state, const void* bytes, size_t count, bool parity) {
+// The core step; `fast` lets long buffers take the carry-less path where
+// the processor has one.
+uint32_t updateState(uint32_t state, const void* bytes, size_t count, bool parity, bool fast) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     const uint16_t hi = static_cast<uint16_t>(state >> 16);
     const uint16_t lo = static_cast<uint16_t>(state & 0xFFFF);
@@ -142,11 +151,15 @@ uint32_t nameHashUpdate(uint32_t state, const void* bytes, size_t count, bool pa
     uint16_t b = parity ? lo : hi;
     // Strides of 32 and 16 keep the pairs in step: byte 0 of every stride is
     // even.
-    if (count >= kClmulThreshold && haveClmul()) {
+#if defined(__x86_64__)
+    if (fast && count >= kClmulThreshold && haveClmul()) {
         const size_t taken = clmulStrides(a, b, p, count);
         p += taken;
         count -= taken;
     }
+#else
+    (void)fast;
+#endif
     for (; count >= 16; p += 16, count -= 16)
         strideOf16(a, b, loadLe64(p), loadLe64(p + 8));
     const size_t pairs = count / 2;
@@ -157,6 +170,16 @@ uint32_t nameHashUpdate(uint32_t state, const void* bytes, size_t count, bool pa
     }
     if (count & 1) a = step(a, p[0]);
     return (static_cast<uint32_t>(a) << 16) | b;
+}
+
+}  // namespace
+
+uint32_t nameHashUpdate(uint32_t state, const void* bytes, size_t count, bool parity) {
+    return updateState(state, bytes, count, parity, true);
+}
+
+uint32_t tavo_detail::nameHashUpdateTables(uint32_t state, const void* bytes, size_t count, bool parity) {
+    return updateState(state, bytes, count, parity, false);
 }
 
 uint32_t nameHash(const char* text) {
@@ -210,3 +233,25 @@ uint32_t nameHashAppendU8(uint8_t value, uint32_t& state, bool& parity) {
     return state;
 }
 
+namespace {
+
+void storeLe32(uint8_t* out, uint32_t value) {
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+    out[2] = static_cast<uint8_t>(value >> 16);
+    out[3] = static_cast<uint8_t>(value >> 24);
+}
+
+}  // namespace
+
+uint32_t nameHashAppendFloat(float value, uint32_t& state, bool& parity) {
+    return nameHashAppendU32(canonicalFloatBits(value), state, parity);
+}
+
+uint32_t nameHashAppendFloat3(float x, float y, float z, uint32_t& state, bool& parity) {
+    uint8_t bytes[12];
+    storeLe32(bytes, canonicalFloatBits(x));
+    storeLe32(bytes + 4, canonicalFloatBits(y));
+    storeLe32(bytes + 8, canonicalFloatBits(z));
+    return nameHashAppend(bytes, sizeof bytes, state, parity);
+}

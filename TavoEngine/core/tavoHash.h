@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 
 constexpr uint32_t kNameHashStart = 0xFFFFFFFFu;
@@ -34,9 +35,35 @@ uint32_t nameHashAppend(const void* bytes, size_t count, uint32_t& state, bool& 
 uint32_t nameHashAppendU32(uint32_t value, uint32_t& state, bool& parity);
 uint32_t nameHashAppendU8(uint8_t value, uint32_t& state, bool& parity);
 
+// The bits a checksum or golden file records for a float: its own bits,
+// except that every NaN (quiet or signalling, either sign, any payload)
+// becomes the one quiet NaN 0x7FC00000. Processors disagree on the NaN an
+// invalid operation makes (0xFFC00000 on x86-64, 0x7FC00000 on aarch64) and
+// on the payload an operation passes on, while a NaN's value is the same to
+// every comparison: hashing its raw bits would report a false desync
+// between them. Zeros keep their sign, infinities and denormals their bits.
+constexpr uint32_t kCanonicalNaNBits = 0x7FC00000u;
+inline uint32_t canonicalFloatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return (u & 0x7FFFFFFFu) > 0x7F800000u ? kCanonicalNaNBits : u;
+}
+
+// Floats join a checksum only through these: each as the four bytes of its
+// canonical bits, least significant first. nameHashAppendFloat is
+// nameHashAppendU32 of those bits; nameHashAppendFloat3 feeds three floats
+// as one 12-byte piece (which differs from three 4-byte pieces after an
+// odd-length piece).
+uint32_t nameHashAppendFloat(float value, uint32_t& state, bool& parity);
+uint32_t nameHashAppendFloat3(float x, float y, float z, uint32_t& state, bool& parity);
+
 // Compile-time folding hash of a literal, for keyword tables filled by
 // static initialisers and for switch labels.
 namespace tavo_detail {
+// The core step without the carry-less path that long buffers take on
+// x86-64: the tables alone, for the tests on any machine.
+uint32_t nameHashUpdateTables(uint32_t state, const void* bytes, size_t count, bool parity);
+
 constexpr uint16_t crcStep(uint16_t r, uint8_t b) {
     uint16_t x = static_cast<uint16_t>(((r >> 8) ^ b) & 0xFF);
     uint16_t t = static_cast<uint16_t>(x << 8);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/core/tavoMathHelpers.h"
 #include "TavoEngine/core/tavoMathLib.h"
@@ -59,11 +60,18 @@ const std::vector<float>& edgeValues() {
     return values;
 }
 
-std::string hex(float f) {
+std::string hex(uint32_t bits) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(floatBits(f)));
+    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(bits));
     return buf;
 }
+
+// An input as the bits it was given (some inputs are integers listed as
+// floats, NaN patterns among them); a result as its canonical bits: which
+// NaN an operation makes differs between processors, that it is a NaN does
+// not.
+std::string inputHex(float f) { return hex(floatBits(f)); }
+std::string resultHex(float f) { return hex(canonicalFloatBits(f)); }
 
 // One table line: the name, the inputs' bits, ":", the results' bits.
 template <typename Results>
@@ -71,10 +79,10 @@ void addValues(std::vector<std::string>& out, const char* name,
                std::initializer_list<float> in, const Results& result) {
     std::string line = name;
     for (float f : in)
-        line += " " + hex(f);
+        line += " " + inputHex(f);
     line += " :";
     for (float f : result)
-        line += " " + hex(f);
+        line += " " + resultHex(f);
     out.push_back(line);
 }
 
@@ -103,10 +111,14 @@ std::vector<float> unaryInputs(InputSequence& seq, int bulk, Gen gen) {
 }
 
 // Pairs: every edge value against a few partners, then bulk pairs.
+struct InputPair {
+    float first;
+    float second;
+};
+
 template <typename Gen>
-std::vector<std::pair<float, float>> binaryInputs(InputSequence& seq, std::initializer_list<float> partners,
-                                                  int bulk, Gen gen) {
-    std::vector<std::pair<float, float>> v;
+std::vector<InputPair> binaryInputs(InputSequence& seq, std::initializer_list<float> partners, int bulk, Gen gen) {
+    std::vector<InputPair> v;
     for (float a : edgeValues())
         for (float b : partners)
             v.push_back({a, b});
@@ -118,7 +130,10 @@ std::vector<std::pair<float, float>> binaryInputs(InputSequence& seq, std::initi
 }
 
 Vec3 randomVec(InputSequence& seq, float range) {
-    return {seq.Uniform(-range, range), seq.Uniform(-range, range), seq.Uniform(-range, range)};
+    const float x = seq.Uniform(-range, range);
+    const float y = seq.Uniform(-range, range);
+    const float z = seq.Uniform(-range, range);
+    return {x, y, z};
 }
 
 void libraryLines(std::vector<std::string>& out) {
@@ -160,21 +175,36 @@ void libraryLines(std::vector<std::string>& out) {
     for (float x : unaryInputs(seq, 240, roundingArg))
         addLine(out, "ceil", {x}, {mCeil(x)});
 
+    // Each bulk pair is drawn in separate statements, the second input
+    // first (the order the table was first written in): the order in which
+    // a call's arguments are evaluated is the compiler's choice, and the
+    // file must be the same from any compiler.
     for (auto p : binaryInputs(seq, {1.0f, -1.0f, 0.0f, -0.0f}, 200, [](InputSequence& s) {
-             return std::make_pair(s.Uniform(-10.0f, 10.0f), s.Uniform(-10.0f, 10.0f));
+             const float x = s.Uniform(-10.0f, 10.0f);
+             const float y = s.Uniform(-10.0f, 10.0f);
+             return InputPair{y, x};
          }))
         addLine(out, "atan2", {p.first, p.second}, {mAtan2(p.first, p.second)});
     for (auto p : binaryInputs(seq, {2.0f, 0.5f, -1.0f}, 200, [](InputSequence& s) {
-             if (s.Next() % 4 == 0)   // negative bases with whole exponents
-                 return std::make_pair(s.Uniform(-10.0f, 0.0f),
-                                       static_cast<float>(static_cast<int32_t>(s.Next() % 11) - 5));
-             return std::make_pair(s.Uniform(0.0f, 20.0f), s.Uniform(-8.0f, 8.0f));
+             if (s.Next() % 4 == 0) {   // negative bases with whole exponents
+                 const float exponent = static_cast<float>(static_cast<int32_t>(s.Next() % 11) - 5);
+                 const float base     = s.Uniform(-10.0f, 0.0f);
+                 return InputPair{base, exponent};
+             }
+             const float exponent = s.Uniform(-8.0f, 8.0f);
+             const float base     = s.Uniform(0.0f, 20.0f);
+             return InputPair{base, exponent};
          }))
         addLine(out, "pow", {p.first, p.second}, {mPow(p.first, p.second)});
     for (auto p : binaryInputs(seq, {1.0f, 0.3f, -2.5f, 0.0f}, 200, [](InputSequence& s) {
-             if (s.Next() % 4 == 0)
-                 return std::make_pair(s.WideRange(100, 170), s.Uniform(0.001f, 10.0f));
-             return std::make_pair(s.Uniform(-100.0f, 100.0f), s.Uniform(-10.0f, 10.0f));
+             if (s.Next() % 4 == 0) {
+                 const float divisor  = s.Uniform(0.001f, 10.0f);
+                 const float dividend = s.WideRange(100, 170);
+                 return InputPair{dividend, divisor};
+             }
+             const float divisor  = s.Uniform(-10.0f, 10.0f);
+             const float dividend = s.Uniform(-100.0f, 100.0f);
+             return InputPair{dividend, divisor};
          }))
         addLine(out, "fmod", {p.first, p.second}, {mFmod(p.first, p.second)});
     // Last, so the inputs of the lines above stay as they were.
@@ -264,10 +294,10 @@ void matrixLines(std::vector<std::string>& out) {
         Matrix4 r;
         matMultiply(r, a, b);
         std::string line = "matMultiply";
-        for (float f : a.m) line += " " + hex(f);
-        for (float f : b.m) line += " " + hex(f);
+        for (float f : a.m) line += " " + inputHex(f);
+        for (float f : b.m) line += " " + inputHex(f);
         line += " :";
-        for (float f : r.m) line += " " + hex(f);
+        for (float f : r.m) line += " " + resultHex(f);
         out.push_back(line);
     }
     for (int i = 0; i < 200; ++i) {

@@ -152,6 +152,14 @@ void onCrashSignal(int signal, siginfo_t* info, void* context) {
         sp    = static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RSP]);
         write = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;
     }
+#elif defined(__aarch64__)
+    // The fault's direction is in the exception syndrome record of the
+    // signal frame's extra records; the report goes without it.
+    if (context != nullptr) {
+        const ucontext_t* uc = static_cast<const ucontext_t*>(context);
+        pc = static_cast<uint64_t>(uc->uc_mcontext.pc);
+        sp = static_cast<uint64_t>(uc->uc_mcontext.sp);
+    }
 #endif
     const bool     memoryFault = signal == SIGSEGV || signal == SIGBUS;
     const uint64_t accessed    = memoryFault && info != nullptr ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;

@@ -1,7 +1,6 @@
 #include "game/match/matchClock.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/net/tavoNetClient.h"
@@ -85,11 +84,8 @@ void matchClockActivate() {
 }
 
 void matchClockAddToSyncHash(uint32_t& state, bool& parity) {
-    uint32_t accumulator = 0;
-    static_assert(sizeof(accumulator) == sizeof(g_clock.overtimeAccumulator), "float is 32 bits");
-    std::memcpy(&accumulator, &g_clock.overtimeAccumulator, sizeof(accumulator));
     nameHashAppendU8(g_clock.inOvertime ? 1 : 0, state, parity);
-    nameHashAppendU32(accumulator, state, parity);
+    nameHashAppendFloat(g_clock.overtimeAccumulator, state, parity);
     nameHashAppendU32(static_cast<uint32_t>(g_clock.winnerSlot), state, parity);
     nameHashAppendU32(static_cast<uint32_t>(g_clock.winnerTeam), state, parity);
     nameHashAppendU8(g_clock.survivalWon ? 1 : 0, state, parity);

@@ -1,7 +1,5 @@
 #include "game/match/syncChecksum.h"
 
-#include <cstring>
-
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoObjectLists.h"
@@ -20,12 +18,6 @@
 
 namespace {
 
-void appendFloat(float value, uint32_t& state, bool& parity) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    nameHashAppendU32(bits, state, parity);
-}
-
 // Objects that animation scripts move: the offset and rotation the scripts
 // applied, for every object that runs scripts or was moved by one.
 void scriptedObjectsAddToSyncHash(uint32_t& state, bool& parity) {
@@ -36,9 +28,9 @@ void scriptedObjectsAddToSyncHash(uint32_t& state, bool& parity) {
         if (object->animScripts.empty() && vec3IsZero(object->scriptOffset) && vec3IsZero(object->scriptRotation))
             continue;
         for (const Vec3& v : {object->scriptOffset, object->scriptRotation}) {
-            appendFloat(v.x, state, parity);
-            appendFloat(v.y, state, parity);
-            appendFloat(v.z, state, parity);
+            nameHashAppendFloat(v.x, state, parity);
+            nameHashAppendFloat(v.y, state, parity);
+            nameHashAppendFloat(v.z, state, parity);
         }
     }
 }
@@ -62,9 +54,9 @@ uint32_t computeSyncChecksum() {
         for (int i = 0; i < count; ++i) {
             const CUnit* unit = unitListAt(slot, i);
             const Vec3 position = unit->Position();
-            appendFloat(position.x, state, parity);
-            appendFloat(position.y, state, parity);
-            appendFloat(position.z, state, parity);
+            nameHashAppendFloat(position.x, state, parity);
+            nameHashAppendFloat(position.y, state, parity);
+            nameHashAppendFloat(position.z, state, parity);
             unit->AddToSyncChecksum(state, parity);
         }
     }

@@ -34,7 +34,10 @@
 //      generator, so every client draws exactly one number per tick here,
 //      before the tick; outside a map session the generator is not touched.
 // The result is the hash state. Integers and floats go in as their
-// little-endian bytes. Nothing is allocated.
+// little-endian bytes, every float through nameHashAppendFloat or
+// nameHashAppendFloat3 (core/tavoHash.h), which give every NaN the one
+// canonical bit pattern: processors differ in the NaN they make, and a
+// NaN's bits must not read as a desync. Nothing is allocated.
 //
 // Every piece of simulated state the match adds joins this stream, so that
 // a divergence shows up at the tick it happens.

@@ -1,8 +1,6 @@
 // The players' share of the sync checksum: the player's part and the
 // control block's (game/player/player.h and craftControl.h give the order).
 
-#include <cstring>
-
 #include "TavoEngine/core/tavoHash.h"
 #include "game/player/craftControl.h"
 #include "game/player/player.h"
@@ -10,9 +8,7 @@
 namespace {
 
 void appendFloat(float value, uint32_t& state, bool& parity) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    nameHashAppendU32(bits, state, parity);
+    nameHashAppendFloat(value, state, parity);
 }
 
 void appendInt(int32_t value, uint32_t& state, bool& parity) {
@@ -21,15 +17,7 @@ void appendInt(int32_t value, uint32_t& state, bool& parity) {
 
 // A vector goes in as its twelve bytes, little-endian floats, in one piece.
 void appendVec3(const Vec3& value, uint32_t& state, bool& parity) {
-    uint8_t bytes[12];
-    const float parts[3] = {value.x, value.y, value.z};
-    for (int i = 0; i < 3; ++i) {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &parts[i], sizeof(bits));
-        for (int b = 0; b < 4; ++b)
-            bytes[i * 4 + b] = static_cast<uint8_t>(bits >> (8 * b));
-    }
-    nameHashAppend(bytes, sizeof(bytes), state, parity);
+    nameHashAppendFloat3(value.x, value.y, value.z, state, parity);
 }
 
 }  // namespace

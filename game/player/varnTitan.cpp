@@ -524,14 +524,10 @@ Matrix4 CVarnTitan::TiltedMatrix(const Matrix4& world) const {
 // Sync contribution
 
 void CVarnTitan::AddToSyncHash(uint32_t& state, bool& parity) const {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &transportCapacity, 4);
-    nameHashAppendU32(bits, state, parity);
+    nameHashAppendFloat(transportCapacity, state, parity);
     nameHashAppendU8((boosterAttachments[0] != 0 || boosterAttachments[1] != 0) ? 1 : 0, state, parity);
-    std::memcpy(&bits, &boosterCapacityAdd, 4);
-    nameHashAppendU32(bits, state, parity);
-    std::memcpy(&bits, &carriedLoad, 4);
-    nameHashAppendU32(bits, state, parity);
+    nameHashAppendFloat(boosterCapacityAdd, state, parity);
+    nameHashAppendFloat(carriedLoad, state, parity);
     nameHashAppendU32(carriedCount, state, parity);
     nameHashAppendU32(carryMaxCount, state, parity);
     nameHashAppendU32(static_cast<uint32_t>(lastCarryChangeFrame), state, parity);

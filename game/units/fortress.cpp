@@ -679,11 +679,7 @@ void CFortress::CloseBase(bool force) {
 // The sync checksum
 
 void CFortress::AddToSyncHash(uint32_t& state, bool& parity) const {
-    auto appendFloat = [&state, &parity](float value) {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof(bits));
-        nameHashAppendU32(bits, state, parity);
-    };
+    auto appendFloat = [&state, &parity](float value) { nameHashAppendFloat(value, state, parity); };
     nameHashAppendU32(static_cast<uint32_t>(ownerIndex), state, parity);
     nameHashAppendU32(static_cast<uint32_t>(team), state, parity);
     appendFloat(hitPoints);

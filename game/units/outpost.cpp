@@ -110,9 +110,7 @@ Vec3 recordVec3Or(const CRecord* record, const char* key, const Vec3& fallback) 
 }
 
 void appendFloat(float value, uint32_t& state, bool& parity) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    nameHashAppendU32(bits, state, parity);
+    nameHashAppendFloat(value, state, parity);
 }
 
 void appendInt(int value, uint32_t& state, bool& parity) {

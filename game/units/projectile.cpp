@@ -67,8 +67,7 @@ void projectilesAddToSyncChecksum(uint32_t& state, bool& parity) {
     nameHashAppendU32(static_cast<uint32_t>(count), state, parity);
     for (int i = 0; i < count; ++i) {
         const Vec3 at = static_cast<const CProjectile*>(projectilePool.At(i))->Position();
-        const float xyz[3] = {at.x, at.y, at.z};
-        nameHashAppend(xyz, sizeof(xyz), state, parity);
+        nameHashAppendFloat3(at.x, at.y, at.z, state, parity);
     }
 }
 

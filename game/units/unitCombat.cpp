@@ -1,7 +1,6 @@
 #include "game/units/unitCombat.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
@@ -243,7 +242,5 @@ bool CUnit::RollPassThrough() const {
 }
 
 void CUnit::AddToSyncChecksum(uint32_t& state, bool& parity) const {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &hitPoints, sizeof(bits));
-    nameHashAppendU32(bits, state, parity);
+    nameHashAppendFloat(hitPoints, state, parity);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,10 +123,110 @@ TEST(NameHash, AppendU32FeedsLittleEndianAndKeepsParity) {
     EXPECT_EQ(s2, nameHashUpdate(before, "abcd", 4, false));
 }
 
-// Long buffers take strides of several bytes at a time; the result must be
+// What a checksum records of a float: every NaN, whatever its sign, quiet
+// bit and payload, as the one quiet NaN; every other value as its own bits.
+struct FloatBitsCase {
+    const char* name;
+    uint32_t    bits;
+    uint32_t    recorded;
+};
+
+const FloatBitsCase kFloatBitsCases[] = {
+    {"quiet NaN, aarch64's default", 0x7FC00000u, 0x7FC00000u},
+    {"quiet NaN with the sign, x86-64's default", 0xFFC00000u, 0x7FC00000u},
+    {"quiet NaN with a payload", 0x7FC00001u, 0x7FC00000u},
+    {"quiet NaN, every payload bit", 0x7FFFFFFFu, 0x7FC00000u},
+    {"quiet NaN with the sign and every payload bit", 0xFFFFFFFFu, 0x7FC00000u},
+    {"quiet NaN with the sign and a high payload", 0xFFFFF000u, 0x7FC00000u},
+    {"signalling NaN, lowest payload", 0x7F800001u, 0x7FC00000u},
+    {"signalling NaN with the sign", 0xFF800001u, 0x7FC00000u},
+    {"signalling NaN, highest payload", 0x7FBFFFFFu, 0x7FC00000u},
+    {"signalling NaN with the sign and a payload", 0xFFA00000u, 0x7FC00000u},
+    {"infinity", 0x7F800000u, 0x7F800000u},
+    {"minus infinity", 0xFF800000u, 0xFF800000u},
+    {"largest finite", 0x7F7FFFFFu, 0x7F7FFFFFu},
+    {"lowest finite", 0xFF7FFFFFu, 0xFF7FFFFFu},
+    {"zero", 0x00000000u, 0x00000000u},
+    {"minus zero keeps its sign", 0x80000000u, 0x80000000u},
+    {"smallest denormal", 0x00000001u, 0x00000001u},
+    {"largest negative denormal", 0x807FFFFFu, 0x807FFFFFu},
+    {"one", 0x3F800000u, 0x3F800000u},
+};
+
+float floatOfBits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+TEST(NameHashFloats, EveryNaNIsRecordedAsTheOneQuietNaN) {
+    for (const FloatBitsCase& c : kFloatBitsCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(canonicalFloatBits(floatOfBits(c.bits)), c.recorded);
+    }
+}
+
+// A block of simulated state with a float alone and a vector: every NaN
+// stored in it checksums as the canonical NaN does, on either parity (the
+// vector goes in as one 12-byte piece, which after an odd byte is not the
+// same as three words).
+struct SyncedBlock {
+    float   alone;
+    float   vec[3];
+    uint8_t flag;
+};
+
+uint32_t checksumOf(const SyncedBlock& block, bool parity) {
+    uint32_t state = 0x13579BDFu;
+    nameHashAppendFloat(block.alone, state, parity);
+    nameHashAppendFloat3(block.vec[0], block.vec[1], block.vec[2], state, parity);
+    nameHashAppendU8(block.flag, state, parity);
+    nameHashAppendFloat(block.alone, state, parity);
+    nameHashAppendFloat3(block.vec[0], block.vec[1], block.vec[2], state, parity);
+    return state;
+}
+
+// The same bytes written out by hand: little-endian words of the recorded bits.
+uint32_t checksumByHand(const SyncedBlock& block, bool parity) {
+    auto word = [](uint32_t bits, uint8_t* out) {
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
+    };
+    uint8_t alone[4], vec[12];
+    word(canonicalFloatBits(block.alone), alone);
+    for (int i = 0; i < 3; ++i) word(canonicalFloatBits(block.vec[i]), vec + 4 * i);
+    uint32_t state = 0x13579BDFu;
+    nameHashAppend(alone, 4, state, parity);
+    nameHashAppend(vec, 12, state, parity);
+    nameHashAppend(&block.flag, 1, state, parity);
+    nameHashAppend(alone, 4, state, parity);
+    nameHashAppend(vec, 12, state, parity);
+    return state;
+}
+
+TEST(NameHashFloats, ABlockChecksumsEveryNaNAlike) {
+    const float canonical = floatOfBits(kCanonicalNaNBits);
+    for (const FloatBitsCase& c : kFloatBitsCases) {
+        SCOPED_TRACE(c.name);
+        const float value = floatOfBits(c.bits);
+        const float recorded = floatOfBits(c.recorded);
+        for (const bool parity : {true, false}) {
+            const SyncedBlock block = {value, {1.0f, value, -2.0f}, 1};
+            const SyncedBlock same  = {recorded, {1.0f, recorded, -2.0f}, 1};
+            EXPECT_EQ(checksumOf(block, parity), checksumOf(same, parity));
+            EXPECT_EQ(checksumOf(block, parity), checksumByHand(block, parity));
+            const bool isNaN = c.recorded == kCanonicalNaNBits;
+            const SyncedBlock withCanonical = {canonical, {1.0f, canonical, -2.0f}, 1};
+            EXPECT_EQ(checksumOf(block, parity) == checksumOf(withCanonical, parity), isNaN);
+        }
+    }
+}
+
+// Long buffers take strides of several bytes at a time (on x86-64 with a
+// carry-less multiply, through the tables elsewhere); the result must be
 // the two byte-at-a-time registers of the definition, for every length
 // around the stride sizes, every alignment of the bytes, both parities and
-// any start state.
+// any start state. The table path is checked on its own too, so that a
+// machine whose hash takes the other path still tests it.
 uint32_t byteAtATime(uint32_t state, const uint8_t* p, size_t count, bool parity) {
     uint16_t a = static_cast<uint16_t>(parity ? state >> 16 : state & 0xFFFF);
     uint16_t b = static_cast<uint16_t>(parity ? state & 0xFFFF : state >> 16);
@@ -147,14 +248,22 @@ TEST(NameHash, LongBuffersMatchTheByteAtATimeRegisters) {
     for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
     for (size_t n : {511u, 512u, 513u, 4095u, 4096u, 4099u, 65536u, 70000u}) lengths.push_back(n);
     const uint32_t states[] = {kNameHashStart, 0x00000000u, 0x12345678u, 0xFFFF0000u};
-    for (size_t offset = 0; offset < 16; offset += 3) {
-        for (size_t n : lengths) {
-            for (uint32_t state : states) {
-                for (bool parity : {true, false}) {
-                    const uint8_t* p = data.data() + offset;
-                    ASSERT_EQ(nameHashUpdate(state, p, n, parity), byteAtATime(state, p, n, parity))
-                        << "offset " << offset << " length " << n << " state " << std::hex << state
-                        << " parity " << parity;
+    struct Path {
+        const char* name;
+        uint32_t (*update)(uint32_t, const void*, size_t, bool);
+    };
+    const Path paths[] = {{"nameHashUpdate", nameHashUpdate}, {"tables only", tavo_detail::nameHashUpdateTables}};
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        for (size_t offset = 0; offset < 16; offset += 3) {
+            for (size_t n : lengths) {
+                for (uint32_t state : states) {
+                    for (bool parity : {true, false}) {
+                        const uint8_t* p = data.data() + offset;
+                        ASSERT_EQ(path.update(state, p, n, parity), byteAtATime(state, p, n, parity))
+                            << "offset " << offset << " length " << n << " state " << std::hex << state
+                            << " parity " << parity;
+                    }
                 }
             }
         }

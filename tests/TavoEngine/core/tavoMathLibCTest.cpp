@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMathLib.h"
 
 namespace {
 
-// Golden lines by function name: inputs and results as float bits.
+// Golden lines by function name: inputs and results as float bits (a NaN
+// result as the canonical NaN, so results are compared by their canonical
+// bits).
 struct GoldenLine {
     std::vector<uint32_t> in;
     std::vector<uint32_t> out;
@@ -91,7 +94,7 @@ TEST(MathLibCNames, ComputeTheGoldenTableBitForBit) {
         ASSERT_NE(fn, nullptr);
         ASSERT_GT(golden.count(c.goldenName), 0u);
         for (const GoldenLine& g : golden.at(c.goldenName))
-            ASSERT_EQ(floatBits(fn(floatFromBits(g.in[0]))), g.out[0]) << std::hex << g.in[0];
+            ASSERT_EQ(canonicalFloatBits(fn(floatFromBits(g.in[0]))), g.out[0]) << std::hex << g.in[0];
     }
     for (const UnaryCase& c : {UnaryCase{"atan2f", "atan2"}, UnaryCase{"powf", "pow"}}) {
         SCOPED_TRACE(c.cName);
@@ -99,7 +102,7 @@ TEST(MathLibCNames, ComputeTheGoldenTableBitForBit) {
         ASSERT_NE(fn, nullptr);
         ASSERT_GT(golden.count(c.goldenName), 0u);
         for (const GoldenLine& g : golden.at(c.goldenName))
-            ASSERT_EQ(floatBits(fn(floatFromBits(g.in[0]), floatFromBits(g.in[1]))), g.out[0])
+            ASSERT_EQ(canonicalFloatBits(fn(floatFromBits(g.in[0]), floatFromBits(g.in[1]))), g.out[0])
                 << std::hex << g.in[0] << " " << g.in[1];
     }
 
@@ -112,12 +115,12 @@ TEST(MathLibCNames, ComputeTheGoldenTableBitForBit) {
     for (size_t i = 0; i < sines.size(); ++i) {
         float s = 0.0f, c = 0.0f;
         sincos(floatFromBits(sines[i].in[0]), &s, &c);
-        ASSERT_EQ(floatBits(s), sines[i].out[0]) << std::hex << sines[i].in[0];
+        ASSERT_EQ(canonicalFloatBits(s), sines[i].out[0]) << std::hex << sines[i].in[0];
         ASSERT_EQ(floatBits(c), floatBits(mCos(floatFromBits(sines[i].in[0])))) << std::hex << sines[i].in[0];
     }
     for (const GoldenLine& g : cosines) {
         float s = 0.0f, c = 0.0f;
         sincos(floatFromBits(g.in[0]), &s, &c);
-        ASSERT_EQ(floatBits(c), g.out[0]) << std::hex << g.in[0];
+        ASSERT_EQ(canonicalFloatBits(c), g.out[0]) << std::hex << g.in[0];
     }
 }

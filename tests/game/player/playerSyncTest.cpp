@@ -167,6 +167,38 @@ TEST(CraftControlSync, TheBlockFeedsItsFieldsInTheChecksumOrder) {
     EXPECT_NE(after, before);
 }
 
+// Processors make different NaNs (an invalid operation gives 0xFFC00000 on
+// x86-64, 0x7FC00000 on aarch64) and pass payloads on differently: a NaN in
+// a field, single or in a vector, feeds the one quiet NaN, so such clients
+// do not see a desync.
+TEST(CraftControlSync, EveryNaNOfAFieldFeedsTheOneQuietNaN) {
+    const uint32_t nans[] = {0x7FC00000u, 0xFFC00000u, 0x7FC00001u, 0xFFFFFFFFu,
+                             0x7F800001u, 0xFF800001u, 0x7FBFFFFFu};
+    auto nanOf = [](uint32_t bits) {
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    };
+    auto checksum = [](const CCraftControl& c, bool parity) {
+        uint32_t state = kNameHashStart;
+        c.AddToSyncHash(state, parity);
+        return state;
+    };
+    for (const bool parity : {true, false}) {
+        CCraftControl canonical;
+        fillControl(canonical);
+        canonical.fho = canonical.energy = canonical.autoMoveVector.y = nanOf(kCanonicalNaNBits);
+        const uint32_t expected = checksum(canonical, parity);
+        for (const uint32_t bits : nans) {
+            SCOPED_TRACE(testing::Message() << std::hex << bits << " parity " << parity);
+            CCraftControl control;
+            fillControl(control);
+            control.fho = control.energy = control.autoMoveVector.y = nanOf(bits);
+            EXPECT_EQ(checksum(control, parity), expected);
+        }
+    }
+}
+
 class PlayerSync : public match_test::MatchTest {};
 
 void fillPlayer(CPlayer& player) {
