@@ -283,12 +283,15 @@ bool CEngineApp::Update() {
     countFrame();
 
     // Where nobody can see the frame (the headless program's match), what
-    // only shows is neither advanced nor drawn: particles, camera shake,
-    // decals, floating texts, post effects and the frame itself. Nothing
-    // of it feeds the match.
+    // only shows is neither advanced nor drawn: the game's per-frame object
+    // update (the crafts' emitters, trails and repair sound, the global
+    // light's functions), particles, camera shake, decals, floating texts,
+    // post effects and the frame itself. Nothing of it feeds the match: a
+    // run with the session's no-draw flag skips all of this frame and
+    // ticks exactly as a drawn one.
     const bool seen = !framesUnseen();
-    UpdateObjects(stepUsed);
     if (seen) {
+        UpdateObjects(stepUsed);
         particlesFrameUpdate(scaled, paused);
         updateCameraShake(scaled);
         updateDecals(scaled);

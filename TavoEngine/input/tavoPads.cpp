@@ -216,8 +216,11 @@ void loadPadLibrary() {
     if (s.backEnd != nullptr)
         return;
     if (g_opened == nullptr) {
+        // Without a display nobody sits at the machine (the headless
+        // program): no game controller is looked for or polled, and every
+        // pad reads as not connected, as on a machine without pads.
         std::string error;
-        std::unique_ptr<COsPads> opened = osOpenSdlPads(error);
+        std::unique_ptr<COsPads> opened = osDisplayNamed() ? osOpenSdlPads(error) : std::make_unique<CNullPads>();
         if (!opened) {
             // Not fatal: the game runs without pads.
             debugPrintf("No game pads: the game controller layer did not start (%s)", error.c_str());

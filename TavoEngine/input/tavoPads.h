@@ -74,7 +74,9 @@
 //
 // The pad back end: `loadPadLibrary` opens the desktop's game controllers;
 // when that fails the game runs without pads (the null back end, nothing
-// connected) and says so once in the debug log. Tests install the null
+// connected) and says so once in the debug log. Without a display
+// (platform/tavoSdlWindow.h `osDisplayNamed`) it takes the null back end
+// at once: nobody is there to hold a pad. Tests install the null
 // back end with scripted pads (`setPadBackEnd`). Pads never rumble.
 //
 // Main thread only.

@@ -247,10 +247,14 @@ private:
 
 }  // namespace
 
-bool osDisplayAvailable() {
+bool osDisplayNamed() {
     if (isHeadlessDriver(std::getenv("SDL_VIDEODRIVER")))
         return false;
-    if (!envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY"))
+    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
+}
+
+bool osDisplayAvailable() {
+    if (!osDisplayNamed())
         return false;
     if (!startVideo())
         return false;

@@ -168,6 +168,11 @@ public:
 
 // Whether a desktop window can be opened now (see above).
 bool osDisplayAvailable();
+// False when the environment names no display at all (no DISPLAY nor
+// WAYLAND_DISPLAY, or SDL's dummy or offscreen video driver): then no
+// desktop window can open and nobody sits at the machine. It starts
+// nothing; true does not promise that a window opens.
+bool osDisplayNamed();
 
 // Opens a desktop window with the title, its client area at rect, and shows
 // it. Null when it cannot be opened; error then tells why.

@@ -126,8 +126,8 @@ bool     setSessionWindowMoving(bool on);             // 0x04; returns whether i
 bool     isSlotPresent(int slot);                     // bit 24 + slot; false outside 0..7
 
 // Nobody can see or hear this run (the headless program's match): no frame
-// is drawn and what only shows or sounds is not made (particles, decals,
-// floating texts, the event feed). Unlike the no-draw flag it is not part
+// is drawn and what only shows or sounds is not made (the game's per-frame
+// object update, particles, decals, floating texts, the event feed). Unlike the no-draw flag it is not part
 // of the session's flags, so it is never recorded into a replay and the
 // match ticks exactly as a drawn one. Process-wide; off until switched on.
 void     setFramesUnseen(bool unseen);

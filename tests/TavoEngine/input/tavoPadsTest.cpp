@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -401,3 +402,36 @@ TEST_F(Pads, TheCursorFollowsTheWishWhileTheMouseIsInside) {
 }
 
 }  // namespace
+
+// Without a display nobody can hold a pad: start-up polls no game
+// controller, and every slot reads as not connected.
+TEST(PadLibrary, WithoutADisplayNoControllerIsOpened) {
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool        had;
+    } saved[] = {{"SDL_VIDEODRIVER", "", false}, {"DISPLAY", "", false}, {"WAYLAND_DISPLAY", "", false}};
+    for (Saved& s : saved) {
+        const char* v = std::getenv(s.name);
+        s.had = v != nullptr;
+        if (s.had) s.value = v;
+    }
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setPadBackEnd(nullptr);
+    loadPadLibrary();
+    EXPECT_NE(dynamic_cast<CNullPads*>(padBackEnd()), nullptr);
+    updatePads();
+    CPadFrame frame;
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(readPad(slot, frame), kPadNotConnected) << slot;
+    setPadBackEnd(nullptr);
+    for (const Saved& s : saved) {
+        if (s.had) {
+            setenv(s.name, s.value.c_str(), 1);
+        } else {
+            unsetenv(s.name);
+        }
+    }
+}

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -280,6 +281,43 @@ TEST_F(DesktopWindow, GameWindowPostsEngineEvents) {
 }
 
 // --- without a display ------------------------------------------------------------------
+
+TEST(DisplayNamed, OnlyWhenTheEnvironmentNamesADisplayAndNoHeadlessDriver) {
+    CEnvGuard driver("SDL_VIDEODRIVER");
+    CEnvGuard display("DISPLAY");
+    CEnvGuard wayland("WAYLAND_DISPLAY");
+    struct Case {
+        const char* driver;    // null: unset
+        const char* display;
+        const char* wayland;
+        bool        named;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, false},
+        {nullptr, "", "", false},                 // empty is not a name
+        {nullptr, ":7", nullptr, true},
+        {nullptr, nullptr, "wayland-0", true},
+        {"x11", ":7", nullptr, true},
+        {"dummy", ":7", nullptr, false},
+        {"Offscreen", nullptr, "wayland-0", false},
+        {"x11", nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [name, value] : {std::pair<const char*, const char*>{"SDL_VIDEODRIVER", c.driver},
+                                          {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}}) {
+            if (value != nullptr) {
+                setenv(name, value, 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+        EXPECT_EQ(osDisplayNamed(), c.named) << (c.driver ? c.driver : "-") << " " << (c.display ? c.display : "-")
+                                             << " " << (c.wayland ? c.wayland : "-");
+        if (!c.named) {
+            EXPECT_FALSE(osDisplayAvailable());
+        }
+    }
+}
 
 TEST(DisplayAvailable, NotWithTheDummyDriverOrWithoutADisplay) {
     CEnvGuard driver("SDL_VIDEODRIVER");
