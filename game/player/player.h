@@ -819,6 +819,8 @@ public:
     // True (idle) when no record of the queue was due; a computer player's
     // records count whatever their frame.
     bool         ProcessInputEvents(float dt, CPlayerCommandQueue& queue, CVarnTitan* craft);
+    // The local human's input and computer players' thinking become
+    // commands; the free camera silences the local human only.
     void         LocalInputToCommands(float dt, bool paused);
     // The only way the hull loses points (playerHull.cpp): nothing while
     // dead or invincible; a hull left below 0 (0 itself survives) loses

@@ -322,7 +322,10 @@ void humanKeys(CPlayer& player, const CGameAppBase& app) {
 void CPlayer::LocalInputToCommands(float, bool paused) {
     const bool computer = isComputer(*this);
     const bool local = IsLocal();
-    if (local && isFreeCam())
+    // The free camera takes the watching human's keys and sticks; a
+    // computer player's commands never depend on the view (it may be the
+    // local seat, as in the all-computer arena), else the lockstep parts.
+    if (local && !computer && isFreeCam())
         return;
     if (!local && !computer)
         return;

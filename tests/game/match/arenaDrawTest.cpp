@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "TavoEngine/gfx/tavoFrameRenderer.h"
+#include "TavoEngine/gfx/tavoFreeCamera.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/world/tavoSession.h"
+#include "TavoEngine/util/tavoConsole.h"
 #include "game/match/simBench.h"
 #include "tests/game/match/matchTestUtil.h"
 
@@ -78,6 +80,43 @@ TEST_F(ArenaDraw, UnseenRunsTickAsDrawnOnes) {
     EXPECT_FALSE(emittersMade) << "particles were made that nobody could see";
 
     EXPECT_EQ(simBenchFirstDifference(drawn, unseen), 0) << "the unseen run parts from the drawn one";
+    fs::remove_all(replayFolder());
+}
+
+// What one player sees is that player's alone: the arena drawn from the
+// fixed free camera above its south edge, both fortresses in sight, ticks
+// exactly as the undrawn match. The free camera takes the local human's
+// input; the local seat here is a computer player, whose commands must not
+// stop (two seconds show it: they did by the second).
+TEST_F(ArenaDraw, FreeCameraViewTicksAsUndrawn) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    SSimBenchConfig config = arenaBenchConfig(120);
+    config.untilMatchOver = false;
+
+    config.loadOptions = "nowait nodraw";
+    std::vector<uint32_t> undrawn;
+    std::string error;
+    ASSERT_TRUE(simBenchRun(app, config, undrawn, error)) << error;
+    ASSERT_EQ(undrawn.size(), static_cast<size_t>(config.ticks));
+
+    config.loadOptions = "nowait";
+    config.afterLoad = [] {
+        consoleExecute("freecamera off");
+        consoleExecute("freecamera toggle");
+        consoleExecute("freecamera setPos 0 -120 90");
+        consoleExecute("freecamera setDir 0 120 -90");
+    };
+    const CFrameRendererLog before = frameRendererLog();
+    std::vector<uint32_t> drawn;
+    const bool ran = simBenchRun(app, config, drawn, error);
+    const bool viewFree = isFreeCam();
+    consoleExecute("freecamera off");
+    ASSERT_TRUE(ran) << error;
+    ASSERT_EQ(drawn.size(), undrawn.size());
+    EXPECT_TRUE(viewFree) << "the free camera was not on";
+    EXPECT_GE(frameRendererLog().frames - before.frames, config.ticks);
+
+    EXPECT_EQ(simBenchFirstDifference(undrawn, drawn), 0) << "the run seen from the free camera parts from the undrawn one";
     fs::remove_all(replayFolder());
 }
 
