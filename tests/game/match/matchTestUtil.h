@@ -41,6 +41,7 @@
 #include "game/match/simBench.h"
 #include "game/match/tutorial.h"
 #include "game/online/presence.h"
+#include "game/player/playerRecord.h"
 #include "game/player/player.h"
 #include "game/player/playerMatch.h"
 #include "game/units/shotSpawners.h"
@@ -117,6 +118,7 @@ inline void resetMatchState() {
     setNetLocalPlayerIndex(0);
     setNetConnectionState(false, false);
     setSpLatency(false);
+    setDoubleRewards(false);     // a match entered without "h_game" doubles them
     presenceResetForTest();
     matchHudResetForTest();
     tutorialResetForTest();

@@ -106,6 +106,7 @@ protected:
         onlineServicesResetForTest();
         setLocalPlayerLevel(0);
         setPlayerElo(0);
+        setDoubleRewards(false);
         unitTypeTableResetForTest();
         physClearForceBoxes();
         levelRecordsResetForTest();
