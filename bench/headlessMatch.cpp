@@ -67,6 +67,7 @@
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
+#include "bench/benchArena.h"
 #include "bench/benchWindow.h"
 
 extern char** environ;
@@ -192,17 +193,7 @@ const bool registered = [] {
 constexpr int   kTicks         = 3600;
 constexpr float kTicksPerSecond = 60.0f;
 
-bool prepared() {
-    static CGameSettings settings;
-    static int state = 0;   // 0 not tried, 1 ready, 2 failed
-    if (state == 0) {
-        std::string error;
-        state = simBenchPrepare(theGameApp(), settings, QUORVEL_BINARY_DIR, error) ? 1 : 2;
-        if (state == 2)
-            std::fprintf(stderr, "matchTicks: %s\n", error.c_str());
-    }
-    return state == 1;
-}
+bool prepared() { return arenaDataPrepared("matchTicks"); }
 
 void BM_MatchTicks(benchmark::State& state) {
     if (!prepared()) {

@@ -43,6 +43,7 @@
 #include "game/match/headlessMatch.h"
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
+#include "bench/benchArena.h"
 
 namespace {
 
@@ -52,17 +53,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFramesPerMinute = 60 * 60;
 constexpr int kMinutes         = 30;
 
-bool prepared() {
-    static CGameSettings settings;
-    static int state = 0;   // 0 not tried, 1 ready, 2 failed
-    if (state == 0) {
-        std::string error;
-        state = simBenchPrepare(theGameApp(), settings, QUORVEL_BINARY_DIR, error) ? 1 : 2;
-        if (state == 2)
-            std::fprintf(stderr, "longDrawnMatch: %s\n", error.c_str());
-    }
-    return state == 1;
-}
+bool prepared() { return arenaDataPrepared("longDrawnMatch"); }
 
 // The fixed view: the free camera above the arena's south edge, looking at
 // its centre, both fortresses in sight.

@@ -30,28 +30,11 @@
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "game/online/patchApply.h"
 #include "tools/patchMaker/patchMaker.h"
+#include "bench/benchPacks.h"
 
 namespace {
 
 constexpr int kMembers = 400;
-
-std::vector<uint8_t> textLike(size_t n, uint32_t seed) {
-    static const char* const kWords[] = {"sym", "set", "menucmd", "WorldObject", "Name", "=", "{", "}",
-                                         "0.5", "1", "data/models/", "Script", "cmd", "\"", "\n", "  ",
-                                         "unit", "outpost", "fortress", "35.0", "Health", "Speed"};
-    std::vector<uint8_t> out;
-    out.reserve(n);
-    uint32_t x = seed * 2654435761u + 7;
-    while (out.size() < n) {
-        x = x * 1664525u + 1013904223u;
-        const char* w = kWords[(x >> 16) % (sizeof(kWords) / sizeof(kWords[0]))];
-        for (const char* p = w; *p && out.size() < n; ++p)
-            out.push_back(static_cast<uint8_t>(*p));
-        if (out.size() < n)
-            out.push_back(' ');
-    }
-    return out;
-}
 
 struct CBenchInstall {
     std::string folder;

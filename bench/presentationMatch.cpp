@@ -53,6 +53,7 @@
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
+#include "bench/benchArena.h"
 #include "bench/benchWindow.h"
 
 namespace {
@@ -71,16 +72,7 @@ public:
 };
 CBenchLights g_lights;
 
-bool prepared() {
-    static CGameSettings settings;
-    static int state = 0;   // 0 not tried, 1 ready, 2 failed
-    if (state == 0) {
-        std::string error;
-        state = simBenchPrepare(theGameApp(), settings, QUORVEL_BINARY_DIR, error) ? 1 : 2;
-        if (state == 2) std::fprintf(stderr, "presentationMatch: %s\n", error.c_str());
-    }
-    return state == 1;
-}
+bool prepared() { return arenaDataPrepared("presentationMatch"); }
 
 // The presentation's modules as the program starts them.
 void startPresentation() {
