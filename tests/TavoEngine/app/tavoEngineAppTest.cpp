@@ -467,6 +467,33 @@ TEST_F(FrameDriver, SlowFramesRaiseTheScoreAndFastFramesLowerIt) {
     EXPECT_FALSE(app.IsRunningSlow());
 }
 
+// The score's rows come from the server: extreme values move the score to
+// its ends, never around them.
+TEST_F(FrameDriver, ExtremeScoreRowsNeitherWrapNorFlipTheScore) {
+    struct Case {
+        const char* name;
+        std::string data;
+        int64_t     work;
+        int         startScore;
+        int         score;
+    };
+    using tuning_words::rowLine;
+    const Case cases[] = {
+        {"the lowest decrement", rowLine(kTuningScoreDecrement, "-2147483648"), 0, 0, 2147483647},
+        {"the highest slow limit", rowLine(kTuningSlowLimit, "2147483647"), 5000, 2147483640, 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(gameDataParseText(c.data.data(), c.data.size()));
+        warmUp();
+        app.slowFrameScore = c.startScore;
+        app.tickWork = c.work;
+        app.Frame();
+        EXPECT_EQ(app.slowFrameScore, c.score);
+    }
+}
+
 TEST_F(FrameDriver, RunningSlowMeansTheScoreIsAboveTheServersSlowLimit) {
     struct Case {
         const char* name;

@@ -63,6 +63,12 @@ TEST(HudReadouts, VoteKickCounterRisesByThresholdsAndDrains) {
     EXPECT_EQ(counter, 1);
     voteKickCounterStep(counter, 100, 1, t);
     EXPECT_EQ(counter, 0) << "never below 0";
+
+    // A limit whose ticks pass 32 bits is out of reach, not reached at once.
+    const std::string huge = tuning_words::rowLine(kTuningMeterLimit, "40000000");
+    ASSERT_TRUE(gameDataParseText(huge.data(), huge.size()));
+    counter = 0;
+    EXPECT_FALSE(voteKickCounterStep(counter, 2000, 1, t));
     serverGameDataResetForTest();
 }
 
