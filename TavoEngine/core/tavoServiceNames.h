@@ -320,12 +320,13 @@
 //                                                                      net/tavoNetClient.h
 //   netCurrentPing                      netPingMs (0 without a connection)   net/tavoNetConnection.h
 //   isMatchmakingConnecting             =                              net/tavoNetConnection.h
-//   serverTuning: window start, end     badConnectionStart, badConnectionEnd
-//     red, orange, yellow ping          pingRed, pingOrange, pingYellow
-//     counter thresholds 1-4            counterThreshold1 .. counterThreshold4
-//     counter limit, decay              counterLimit, counterDecay
-//     vote-kick switches                voteKickMatchmade, voteKickOther
-//                                       (`serverTuning()` fields)      net/tavoNetPump.h
+//   serverTuning: window start, end     kTuningMeterStart, kTuningMeterEnd
+//     red, orange, yellow ping          kTuningPingRed, kTuningPingOrange, kTuningPingYellow
+//     counter thresholds 1-4            kTuningMeterDrainBelow, kTuningMeterTwice,
+//                                       kTuningMeterThrice, kTuningMeterFourTimes
+//     counter limit, decay              kTuningMeterLimit, kTuningMeterDrain
+//                                       (rows of `serverTuning()`)     net/tavoGameData.h
+//     vote-kick switches                not carried by a known row: on (menus/tavoHudReadouts.cpp)
 //   backendAsyncWait                    isAsyncWaitActive              core/tavoClock.h
 //   getStoreItemPrices, isStoreItemAvailable, isStoreItemNew,
 //     isStoreItemTimeLimited, isStoreItemOnSale, isItemUnlockedByName,
@@ -525,7 +526,7 @@
 // replaces each (the owner replaces it, it does not wrap it):
 //   net/tavoNetPump.h: netPumpOverran → netPumpOverBudget, netFrameLag →
 //     netFramesUnacknowledged, netFrameLagB → netFramesBehindServer,
-//     netStateReset → netInit: E73, E74; CServerTuning: E76
+//     netStateReset → netInit: E73, E74
 //   net/tavoNetMatch.h: netMatchReset → netResetLockstep: E74
 //   net/tavoNetClient.h, net/tavoNetMessages.h (its sends → the protocol's
 //     own sends): E73, E74

@@ -7,7 +7,6 @@ namespace {
 
 struct NetPumpState {
     CNetPumpLog   log;
-    CServerTuning tuning;
     bool          overrunNext = false;   // test: the pumps run out of time
     bool          overran     = false;   // the previous pump did
     int           lag         = 0;
@@ -40,10 +39,6 @@ int netFrameLagB() {
     return g_pump.lagB;
 }
 
-const CServerTuning& serverTuning() {
-    return g_pump.tuning;
-}
-
 void netStateReset() {
     ++g_pump.log.resets;
     netTakeEndpoints();
@@ -68,10 +63,6 @@ void netSetPumpOverrunForTest(bool overrun) {
 void netSetFrameLagForTest(int lag, int lagB) {
     g_pump.lag  = lag;
     g_pump.lagB = lagB;
-}
-
-void setServerTuningForTest(const CServerTuning& tuning) {
-    g_pump.tuning = tuning;
 }
 
 void netPumpResetForTest() {

@@ -33,7 +33,7 @@
 //   the application's time scale        CEngineApp::speed / Speed()    app/tavoEngineApp.h
 //   clientLagging                       CEngineApp::IsRunningSlow      app/tavoEngineApp.h
 //       (true while the frame timing's slow-frame score is above the
-//       server tuning's slow limit, serverTuning().slowLimit, default 120:
+//       server tuning's slow limit, serverTuning().Int(kTuningSlowLimit), default 120:
 //       the frame driver's rule, and the limit the tuning record feeds)
 //   consoleRegister, CCommand           =                              util/tavoConsole.h
 //   consoleExecute                      =                              util/tavoConsole.h
@@ -237,7 +237,7 @@
 //                                       CNetConnection::BeginPacket / SendPacket  TavoEngine/net/tavoNetMessages.h
 //   netIsConnected, netIsSpectating     =                              TavoEngine/net/tavoNetConnection.h
 //   netLocalPlayerIndex                 =                              TavoEngine/net/tavoNetClient.h
-//   serverTuning (slowLimit)            =                              TavoEngine/net/tavoNetPump.h
+//   serverTuning (slow limit row)       =                              TavoEngine/net/tavoGameData.h
 //   isMatchmakingConnecting             =                              TavoEngine/net/tavoNetConnection.h
 //   gameDataParse (text, length)        gameDataParseText              TavoEngine/net/tavoGameData.h
 //   gameDataParse (script reader), gameDataClear, gameDataFromServerMessage,

@@ -17,6 +17,7 @@
 #include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/input/tavoKeyStates.h"
+#include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/net/tavoNetClient.h"
 #include "TavoEngine/net/tavoNetConnection.h"
 #include "TavoEngine/net/tavoNetMatch.h"
@@ -129,6 +130,7 @@ inline void resetMatchState() {
     gameTickResetForTest();
     keyStatesResetForTest();
     clearMenuCmdScripts();
+    serverGameDataResetForTest();
     script_test::drainPending();
     symTableReset();
     clearConsoleReports();
