@@ -348,7 +348,9 @@ void* responseScratch(void* user, void* /*block*/, uint32_t size) {
 }
 
 bool responseBody(void* user, const uint8_t* bytes, uint32_t length) {
-    byteVectorAppend(static_cast<HttpResponse*>(user)->body, bytes, length);
+    HttpResponse& r = *static_cast<HttpResponse*>(user);
+    if (r.bodySink != nullptr) return r.bodySink(r.bodySinkUser, bytes, length);
+    byteVectorAppend(r.body, bytes, length);
     return true;
 }
 
@@ -369,6 +371,8 @@ void httpResponseReset(HttpResponse& response, uint64_t bodyLimit) {
     response.core.user = &response;
     response.core.bodyLimit = bodyLimit;
     response.statusCode = 0;
+    response.bodySink = nullptr;
+    response.bodySinkUser = nullptr;
 }
 
 bool httpResponseFeedCounted(HttpResponse& response, const void* bytes, size_t length, size_t& consumed) {

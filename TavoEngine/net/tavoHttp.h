@@ -92,12 +92,21 @@ struct HttpParserCore {
     uint64_t bodyTotal     = 0;     // body bytes handed on so far
 };
 
-// The response reader of one request.
+// The response reader of one request. Once reset, its machine refers to
+// the response itself, so it stays where it is (no copies).
 struct HttpResponse {
     HttpParserCore core;
     ByteVector     scratch;       // the current header name followed by its value
     ByteVector     body;
     int32_t        statusCode = 0;  // 0 until the status line is read
+    // Where the body goes instead of `body` (an output file), set after the
+    // reset; false from it fails the response.
+    bool         (*bodySink)(void* user, const uint8_t* bytes, uint32_t length) = nullptr;
+    void*          bodySinkUser = nullptr;
+
+    HttpResponse() = default;
+    HttpResponse(const HttpResponse&) = delete;
+    HttpResponse& operator=(const HttpResponse&) = delete;
 };
 
 // A body completion: (user argument, body, length), with (user, null, 0) on
@@ -144,9 +153,9 @@ void byteVectorAppendUnsigned(ByteVector& vector, uint64_t number);   // decimal
 bool httpSendText(uint16_t connection, const ByteVector& text);
 bool httpSendText(uint16_t connection, const void* bytes, size_t length);
 
-// Empties the body, installs the default callbacks (the body goes to `body`,
-// the status to `statusCode`) and starts the machine afresh with a body
-// limit (0: none).
+// Empties the body, installs the default callbacks (the body goes to `body`
+// or the sink, the status to `statusCode`), removes the sink and starts the
+// machine afresh with a body limit (0: none).
 void httpResponseReset(HttpResponse& response, uint64_t bodyLimit = kHttpDefaultBodyLimit);
 // Runs the machine over the bytes; true while the response needs more.
 bool httpResponseFeed(HttpResponse& response, const void* bytes, size_t length);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/net/tavoNetSocket.h"
 #include "TavoEngine/platform/tavoLoopbackSocket.h"
 
@@ -220,6 +221,45 @@ TEST(HttpResponseTest, BodyLimit) {
         EXPECT_FALSE(httpResponseFeed(r, c.text.data(), c.text.size())) << c.name;
         EXPECT_EQ(httpResponseFailed(r), c.fails) << c.name;
         EXPECT_LE(r.body.size(), c.limit == 0 ? 5u : c.limit) << c.name;
+    }
+}
+
+// A body that goes elsewhere (a file): the sink gets every byte, the body
+// buffer none, and a sink that fails (a full disk) fails the response.
+TEST(HttpResponseTest, BodySink) {
+    struct Sink {
+        std::string got;
+        size_t      room;
+    };
+    auto write = [](void* user, const uint8_t* bytes, uint32_t length) {
+        Sink& s = *static_cast<Sink*>(user);
+        if (s.got.size() + length > s.room) return false;
+        s.got.append(reinterpret_cast<const char*>(bytes), length);
+        return true;
+    };
+    const std::string text = chunkedHead() + "3\r\nabc\r\n4\r\ndefg\r\n0\r\n\r\n";
+    struct Case {
+        const char* name;
+        size_t      room;
+        bool        fails;
+        const char* got;
+    };
+    const Case cases[] = {
+        {"AllFits", 100, false, "abcdefg"},
+        {"FullInTheSecondChunk", 5, true, "abcde"},
+    };
+    for (const Case& c : cases) {
+        HttpResponse r;
+        httpResponseReset(r);
+        Sink sink{std::string(), c.room};
+        r.bodySink = write;
+        r.bodySinkUser = &sink;
+        for (size_t i = 0; i < text.size() && httpResponseFeed(r, &text[i], 1); ++i) {
+        }
+        EXPECT_EQ(httpResponseFailed(r), c.fails) << c.name;
+        EXPECT_EQ(httpResponseSucceeded(r), !c.fails) << c.name;   // the body counts, though not kept here
+        EXPECT_EQ(sink.got, c.got) << c.name;
+        EXPECT_TRUE(r.body.empty()) << c.name;
     }
 }
 
@@ -440,6 +480,24 @@ TEST(NetResolveCachedTest, CachesOnlyNonZeroAnswers) {
     EXPECT_EQ(netResolveCached("backend.quorvel.test"), 0x7F000001u);
     EXPECT_EQ(g_resolverCalls, 3);
     EXPECT_EQ(netResolveCached(""), 0u);
+    netResolveSetResolverForTesting(nullptr);
+    netResolveClearForTesting();
+}
+
+// Two names of one engine name hash: the second is not answered with the
+// first one's address.
+TEST(NetResolveCachedTest, NamesSharingAHashKeepTheirOwnAddresses) {
+    const char* first = "aXaXcXqX.test";
+    const char* second = "aXpXaXaX.test";
+    ASSERT_EQ(nameHashNoCase(first), nameHashNoCase(second));
+    netResolveClearForTesting();
+    netResolveSetResolverForTesting(countingResolver);
+    g_resolverCalls = 0;
+    g_resolverAnswer = 0x7F000002u;
+    netResolveSeedForTesting(first, 0x7F000001u);
+    EXPECT_EQ(netResolveCached(second), 0x7F000002u);
+    EXPECT_EQ(netResolveCached(first), 0x7F000001u);
+    EXPECT_EQ(g_resolverCalls, 1);
     netResolveSetResolverForTesting(nullptr);
     netResolveClearForTesting();
 }
