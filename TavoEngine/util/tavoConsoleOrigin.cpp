@@ -27,10 +27,25 @@ const char* const kGameMsgChat[] = {"chat", "achat", "tchat", "wchat", "schat", 
 // sub-command of a remote line and never writes a protected name).
 const char* const kSymSets[] = {"set", "setNSet", "initNSet", nullptr};
 
+// The interface lines every backend answer may carry: the waiting notice
+// (its menu and the menus' waiting indicator), the log-in screen the
+// answers send the player back to, menu refreshes, plain text and sounds.
+const char* const kBackendScripts[] = {"MP_LoadLogin", nullptr};
+const char* const kBackendMenus[]   = {"AsyncNoticeDialog", nullptr};
+const char* const kGameUiRefresh[]  = {"refreshFilterName", nullptr};
+const char* const kAsyncWait[]      = {"setAsyncWait", "clearAsyncWait", nullptr};
+
 const ConsoleAllowRule kBackendRules[] = {
     {"gamemsg", kGameMsgChat},
     {"gmnr", kGameMsgChat},
     {"sym", kSymSets},
+    {"menucmd", kBackendScripts},
+    {"echo", nullptr},
+    {"playsound", nullptr},
+    {"loadmenu", kBackendMenus},
+    {"clearmenu", kBackendMenus},
+    {"gameui", kGameUiRefresh},
+    {"timer", kAsyncWait},
 };
 const ConsoleAllowRule kGameServerRules[] = {
     {"gamemsg", kGameMsgChat},

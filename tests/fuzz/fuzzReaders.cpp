@@ -58,6 +58,7 @@ const CFuzzReader kReaders[] = {
     {"httpRequest", fuzzHttpRequest},
     {"patch", fuzzPatch},
     {"netCutter", fuzzNetCutter},
+    {"httpResponse", fuzzHttpResponse},
 };
 
 }  // namespace

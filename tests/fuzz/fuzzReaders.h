@@ -107,4 +107,5 @@ bool fuzzSavedBindings(const uint8_t* data, size_t size);   // the saved key bin
 bool fuzzControllerBindings(const uint8_t* data, size_t size);   // the controller bindings and their includes
 bool fuzzHttpRequest(const uint8_t* data, size_t size);       // what a client sends the HTTP file server peer
 bool fuzzPatch(const uint8_t* data, size_t size);             // a patch archive applied to a scratch installation
+bool fuzzHttpResponse(const uint8_t* data, size_t size);      // an HTTP answer, whole and in pieces
 bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte stream through the receive ring's cutters

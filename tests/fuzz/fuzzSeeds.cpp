@@ -270,6 +270,21 @@ void httpRequests() {
     for (const char* r : requests) seedText("httpRequest", "request" + std::to_string(i++), r);
 }
 
+// Answers the services send the client's HTTP reader: counted, chunked,
+// continued headers, an error status; behind the two control bytes of the
+// entry (piece seed, limit choice).
+void httpResponses() {
+    const char* answers[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nA\r\n0123456789\r\n0\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nX-List: a,\r\n b\r\ncontent-length: 2\r\n\r\nokHTTP/1.1 200 OK\r\n",
+        "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found",
+        "HTTP/1.1 200 OK\nContent-Length: 0\n\n",
+    };
+    int i = 0;
+    for (const char* a : answers) seedText("httpResponse", "answer" + std::to_string(i++), std::string("\x07\x02") + a);
+}
+
 // Shader containers as the loader hands them over (with its terminator)
 // and as the tool writes them; texture descriptions in the input form of
 // the textureDesc entry (tests/fuzz/fuzzRender.cpp); DDS files.
@@ -424,6 +439,7 @@ int main(int argc, char** argv) {
     replays();
     remoteLines();
     httpRequests();
+    httpResponses();
     renderInputs();
     savedBindings();
     patches();

@@ -1,0 +1,73 @@
+// The HTTP response reader: random answers, as a service might send them,
+// fed whole and in random pieces; both ways must end alike.
+#include <cstdint>
+#include <string>
+
+#include "TavoEngine/net/tavoHttp.h"
+#include "tests/fuzz/fuzzReaders.h"
+
+namespace {
+
+struct Result {
+    bool        more     = true;
+    size_t      consumed = 0;
+    bool        failed   = false;
+    bool        done     = false;
+    int32_t     status   = 0;
+    std::string body;
+};
+
+bool finish(HttpResponse& r, Result& out, uint64_t limit) {
+    if (out.more) httpResponseClosed(r);
+    out.failed = httpResponseFailed(r);
+    out.done = httpResponseDone(r);
+    out.status = r.statusCode;
+    out.body.assign(r.body.begin(), r.body.end());
+    // The contract: a response ends either done or failed once its
+    // connection closed, its scratch is gone, a body stays within the limit,
+    // and a success is a done response with a body.
+    if (out.failed == out.done) return false;
+    if (!r.scratch.empty()) return false;
+    if (limit != 0 && r.body.size() > limit) return false;
+    if (httpResponseSucceeded(r) && (!out.done || r.body.empty())) return false;
+    return true;
+}
+
+}  // namespace
+
+// Input: [piece seed][limit choice][answer...]. The limit is none, 16 bytes
+// or the default; pieces are 1 to 64 bytes.
+bool fuzzHttpResponse(const uint8_t* data, size_t size) {
+    if (size < 2) return true;
+    uint32_t seed = data[0] + 1u;
+    const uint64_t limits[] = {0, 16, kHttpDefaultBodyLimit, kHttpDefaultBodyLimit};
+    const uint64_t limit = limits[data[1] & 3];
+    const uint8_t* answer = data + 2;
+    const size_t answerSize = size - 2;
+
+    HttpResponse whole;
+    httpResponseReset(whole, limit);
+    Result a;
+    a.more = httpResponseFeedCounted(whole, answer, answerSize, a.consumed);
+    if (a.consumed > answerSize || (a.more && a.consumed != answerSize)) return false;
+    if (!finish(whole, a, limit)) return false;
+
+    HttpResponse pieces;
+    httpResponseReset(pieces, limit);
+    Result b;
+    size_t at = 0;
+    while (at < answerSize && b.more) {
+        seed = seed * 1103515245u + 12345u;
+        size_t piece = 1 + (seed >> 16) % 64;
+        if (piece > answerSize - at) piece = answerSize - at;
+        size_t used = 0;
+        b.more = httpResponseFeedCounted(pieces, answer + at, piece, used);
+        if (used > piece || (b.more && used != piece)) return false;
+        at += used;
+        b.consumed = at;
+    }
+    if (!finish(pieces, b, limit)) return false;
+
+    return a.more == b.more && a.consumed == b.consumed && a.failed == b.failed && a.done == b.done &&
+           a.status == b.status && a.body == b.body;
+}

@@ -1,0 +1,451 @@
+#include "tools/mockBackend/mockBackend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool parseLong(const std::string& text, long low, long high, long& out) {
+    if (text.empty() || text.size() > 12) return false;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == nullptr || *end != 0 || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+std::string hexSize(size_t n) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%zx", n);
+    return buffer;
+}
+
+std::string pathOf(const std::string& target) {
+    const size_t q = target.find('?');
+    return q == std::string::npos ? target : target.substr(0, q);
+}
+
+}  // namespace
+
+const char* mockReason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 201: return "Created";
+        case 204: return "No Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        default:  return "Status";
+    }
+}
+
+SMockAnswer mockText(const std::string& body, int status) {
+    SMockAnswer a;
+    a.status = status;
+    a.body = body;
+    return a;
+}
+
+bool parseMockFault(const std::string& path, const std::string& kind, const std::string& value, SMockFault& out,
+                    std::string& error) {
+    out = SMockFault();
+    if (path.empty() || (path != "*" && path[0] != '/')) {
+        error = "a fault's path starts with '/' or is \"*\"";
+        return false;
+    }
+    out.path = path;
+    struct SKind {
+        const char* name;
+        MockFault   kind;
+        long        low, high;
+        bool        needsValue;
+    };
+    static const SKind kinds[] = {
+        {"status", MockFault::status, 100, 999, true},
+        {"delay", MockFault::delay, 0, 600000, true},
+        {"split", MockFault::split, 1, 1L << 20, true},
+        {"closeMidBody", MockFault::closeMidBody, 0, 1L << 30, true},
+        {"bodyShorter", MockFault::bodyShorter, 1, 1L << 30, true},
+        {"chunkedNoEnd", MockFault::chunkedNoEnd, 0, 0, false},
+        {"noLength", MockFault::noLength, 0, 0, false},
+    };
+    for (const SKind& k : kinds) {
+        if (kind != k.name) continue;
+        out.kind = k.kind;
+        if (!k.needsValue) return true;
+        if (!parseLong(value, k.low, k.high, out.value)) {
+            error = "fault " + kind + " takes a number from " + std::to_string(k.low) + " to " + std::to_string(k.high);
+            return false;
+        }
+        return true;
+    }
+    error = "unknown fault: " + kind;
+    return false;
+}
+
+CMockBackend::CMockBackend() : wake_(new CSocketWake()) {}
+
+CMockBackend::~CMockBackend() {
+    Stop();
+    if (logFile_ != nullptr) std::fclose(logFile_);
+}
+
+bool CMockBackend::Start(const SMockBackendOptions& options, std::string* error) {
+    Stop();
+    options_ = options;
+    if (options_.ports.empty()) options_.ports.push_back(0);
+    if (!context_.Load(options_.certChain, options_.certKey)) {
+        if (error) *error = context_.LastError();
+        return false;
+    }
+    if (!options_.logFile.empty() && logFile_ == nullptr) {
+        logFile_ = std::fopen(options_.logFile.c_str(), "wb");
+        if (logFile_ == nullptr) {
+            if (error) *error = "cannot write the log " + options_.logFile;
+            return false;
+        }
+    }
+    for (uint16_t port : options_.ports) {
+        CTcpListener listener;
+        std::string why;
+        if (!listener.Listen(options_.address.c_str(), port, &why)) {
+            if (error) *error = why;
+            Stop();
+            return false;
+        }
+        ports_.push_back(listener.Port());
+        listeners_.push_back(std::move(listener));
+    }
+    return true;
+}
+
+void CMockBackend::Stop() {
+    listeners_.clear();
+    ports_.clear();
+    connections_.clear();
+}
+
+void CMockBackend::Wake() { wake_->Signal(); }
+
+void CMockBackend::SetAnswer(const std::string& path, const SMockAnswer& answer) {
+    SetSequence(path, {answer});
+}
+
+void CMockBackend::SetSequence(const std::string& path, const std::vector<SMockAnswer>& answers) {
+    std::lock_guard<std::mutex> hold(lock_);
+    routes_.erase(std::remove_if(routes_.begin(), routes_.end(), [&](const SRoute& r) { return r.path == path; }),
+                  routes_.end());
+    SRoute route;
+    route.path = path;
+    route.answers = answers;
+    routes_.push_back(route);
+}
+
+void CMockBackend::SetHandler(const std::string& path, MockHandler handler) {
+    std::lock_guard<std::mutex> hold(lock_);
+    routes_.erase(std::remove_if(routes_.begin(), routes_.end(), [&](const SRoute& r) { return r.path == path; }),
+                  routes_.end());
+    SRoute route;
+    route.path = path;
+    route.handler = std::move(handler);
+    routes_.push_back(route);
+}
+
+void CMockBackend::AddFault(const SMockFault& fault) {
+    std::lock_guard<std::mutex> hold(lock_);
+    faults_.push_back(fault);
+}
+
+void CMockBackend::ClearFaults() {
+    std::lock_guard<std::mutex> hold(lock_);
+    faults_.clear();
+}
+
+void CMockBackend::SetStartupLines(const std::vector<std::string>& lines) {
+    std::lock_guard<std::mutex> hold(lock_);
+    options_.startupLines = lines;
+}
+
+void CMockBackend::SetAddressHost(const std::string& host) {
+    std::lock_guard<std::mutex> hold(lock_);
+    options_.addressHost = host;
+}
+
+std::vector<SMockCapture> CMockBackend::Captures() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return captures_;
+}
+
+void CMockBackend::Capture(const SMockCapture& capture) {
+    std::lock_guard<std::mutex> hold(lock_);
+    captures_.push_back(capture);
+    if (logFile_ == nullptr) return;
+    std::fprintf(logFile_, "request %d %d %zu\n", capture.connection, capture.status, capture.bytes.size());
+    std::fwrite(capture.bytes.data(), 1, capture.bytes.size(), logFile_);
+    std::fputc('\n', logFile_);
+    std::fflush(logFile_);
+}
+
+void CMockBackend::Serve(int timeoutMs) {
+    const Clock::time_point now = Clock::now();
+    int timeout = timeoutMs;
+    for (const SConnection& c : connections_) {
+        if (!c.delayed && !c.closing) continue;
+        const long long left = std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>((c.closing ? c.closeUntil : c.due) - now).count() + 1);
+        if (timeout < 0 || left < timeout) timeout = static_cast<int>(left);
+    }
+    std::vector<SSocketWait> waits;
+    SSocketWait w;
+    w.fd = wake_->fd();
+    w.wantRead = true;
+    waits.push_back(w);
+    for (const CTcpListener& l : listeners_) {
+        w = SSocketWait();
+        w.fd = l.fd();
+        w.wantRead = true;
+        waits.push_back(w);
+    }
+    for (const SConnection& c : connections_) {
+        w = SSocketWait();
+        w.fd = c.socket.fd();
+        w.wantRead = !c.peerDone || c.closing;
+        w.wantWrite = !c.out.empty() || c.wantWrite;
+        waits.push_back(w);
+    }
+    socketWait(waits.data(), waits.size(), timeout);
+    if (waits[0].readable) wake_->Clear();
+    for (size_t i = 0; i < listeners_.size(); ++i)
+        if (waits[1 + i].readable) Accept(listeners_[i]);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (Pump(*it))
+            ++it;
+        else
+            it = connections_.erase(it);
+    }
+}
+
+void CMockBackend::Accept(CTcpListener& listener) {
+    for (int n = 0; n < 64; ++n) {
+        CTcpConnection socket;
+        if (!listener.Accept(socket)) return;
+        connections_.emplace_back();
+        SConnection& c = connections_.back();
+        c.id = nextId_++;
+        c.socket = std::move(socket);
+        if (!c.tls.Attach(context_, c.socket.fd())) {
+            connections_.pop_back();
+            return;
+        }
+    }
+}
+
+bool CMockBackend::Pump(SConnection& c) {
+    c.wantWrite = false;
+    if (c.closing) {
+        const TlsStatus s = c.tls.Shutdown();
+        c.wantWrite = s == TlsStatus::WantWrite;
+        if (s == TlsStatus::WantRead || s == TlsStatus::WantWrite) return Clock::now() < c.closeUntil;
+        return false;
+    }
+    if (!c.handshakeDone) {
+        const TlsStatus s = c.tls.Handshake();
+        c.wantWrite = s == TlsStatus::WantWrite;
+        if (s == TlsStatus::WantRead || s == TlsStatus::WantWrite) return true;
+        if (s != TlsStatus::Done) return false;
+        c.handshakeDone = true;
+    }
+    const size_t room = options_.limits.maxHead + options_.limits.maxBody + 1;
+    while (!c.peerDone && c.in.size() < room) {
+        char buffer[16384];
+        size_t got = 0;
+        const TlsStatus s = c.tls.Read(buffer, std::min(sizeof(buffer), room - c.in.size()), &got);
+        if (s == TlsStatus::Done) {
+            c.in.append(buffer, got);
+            continue;
+        }
+        if (s == TlsStatus::Closed) c.peerDone = true;
+        if (s == TlsStatus::Failed) return false;
+        break;
+    }
+    if (c.delayed && Clock::now() >= c.due) {
+        c.delayed = false;
+        c.out += c.pending;
+        c.pending.clear();
+        c.closeAfterOut = c.pendingClose;
+        c.split = c.pendingSplit;
+    }
+    for (;;) {
+        const size_t before = c.in.size();
+        HandleInput(c);
+        if (!Flush(c)) return false;
+        if (!c.out.empty() || c.delayed || c.closeAfterOut || c.in.size() == before) break;
+    }
+    if (c.closeAfterOut && c.out.empty() && !c.delayed) {
+        c.closing = true;
+        c.closeUntil = Clock::now() + std::chrono::seconds(1);
+        const TlsStatus s = c.tls.Shutdown();
+        c.wantWrite = s == TlsStatus::WantWrite;
+        return s == TlsStatus::WantRead || s == TlsStatus::WantWrite;
+    }
+    if (c.peerDone && c.out.empty() && !c.delayed) return false;
+    return true;
+}
+
+void CMockBackend::HandleInput(SConnection& c) {
+    while (!c.delayed && !c.closeAfterOut && c.out.empty() && !c.in.empty()) {
+        SHttpRequest request;
+        std::string error;
+        const HttpParse r = parseHttpRequest(c.in.data(), c.in.size(), request, error, options_.limits);
+        if (r == HttpParse::incomplete) return;
+        if (r == HttpParse::malformed) {
+            SMockCapture capture;
+            capture.connection = c.id;
+            capture.bytes = c.in;
+            capture.status = 400;
+            Capture(capture);
+            c.in.clear();
+            c.out = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            c.closeAfterOut = true;
+            return;
+        }
+        Answer(c, request, request.size);
+        c.in.erase(0, request.size);
+    }
+}
+
+SMockAnswer CMockBackend::Route(const SMockRequest& request) {
+    MockHandler handler;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (SRoute& route : routes_) {
+            if (route.path != request.path) continue;
+            if (route.handler) {
+                handler = route.handler;
+                break;
+            }
+            if (route.answers.empty()) return mockText("not found\n", 404);
+            const SMockAnswer answer = route.answers[std::min(route.next, route.answers.size() - 1)];
+            if (route.next < route.answers.size()) ++route.next;
+            return answer;
+        }
+        if (!handler) {
+            if (request.path == "/address") return mockText(options_.addressHost);
+            if (request.path == "/startup") {
+                std::string body;
+                for (const std::string& line : options_.startupLines) body += line + "\n";
+                return mockText(body);
+            }
+            return mockText("not found\n", 404);
+        }
+    }
+    return handler(request);   // outside the lock: a handler may change the script
+}
+
+void CMockBackend::Answer(SConnection& c, const SHttpRequest& request, size_t size) {
+    SMockRequest asked;
+    asked.connection = c.id;
+    asked.request = request;
+    asked.path = pathOf(request.target);
+
+    // The faults of this path, each used up by one request.
+    std::vector<SMockFault> faults;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (SMockFault& f : faults_) {
+            if ((f.path != "*" && f.path != asked.path) || f.times == 0) continue;
+            faults.push_back(f);
+            if (f.times > 0) --f.times;
+        }
+    }
+    auto fault = [&](MockFault kind) -> const SMockFault* {
+        for (const SMockFault& f : faults)
+            if (f.kind == kind) return &f;
+        return nullptr;
+    };
+
+    SMockAnswer answer;
+    if (request.method != "GET" && request.method != "POST" && request.method != "PUT") {
+        answer = mockText("method not allowed\n", 405);
+    } else if (const SMockFault* f = fault(MockFault::status)) {
+        answer = mockText(std::to_string(f->value) + " " + mockReason(static_cast<int>(f->value)) + "\n",
+                          static_cast<int>(f->value));
+    } else {
+        answer = Route(asked);
+    }
+
+    SMockCapture capture;
+    capture.connection = c.id;
+    capture.bytes = c.in.substr(0, size);
+    capture.method = request.method;
+    capture.path = asked.path;
+    capture.status = answer.status;
+    Capture(capture);
+
+    const bool noEnd = fault(MockFault::chunkedNoEnd) != nullptr;
+    const bool noLength = fault(MockFault::noLength) != nullptr;
+    const bool chunked = (answer.chunked || noEnd) && !noLength;
+    const SMockFault* shorter = fault(MockFault::bodyShorter);
+    const SMockFault* midBody = fault(MockFault::closeMidBody);
+    bool close = !request.keepAlive || noEnd || noLength || shorter != nullptr || midBody != nullptr;
+
+    std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " +
+                       (answer.reason.empty() ? std::string(mockReason(answer.status)) : answer.reason) + "\r\n";
+    for (const auto& h : answer.headers) head += h.first + ": " + h.second + "\r\n";
+    std::string wire;
+    if (chunked) {
+        head += "Transfer-Encoding: chunked\r\n";
+        const size_t step = answer.chunkSize == 0 ? std::max<size_t>(answer.body.size(), 1) : answer.chunkSize;
+        for (size_t at = 0; at < answer.body.size(); at += step) {
+            const size_t n = std::min(step, answer.body.size() - at);
+            wire += hexSize(n) + "\r\n";
+            wire.append(answer.body, at, n);
+            wire += "\r\n";
+        }
+        if (!noEnd) wire += "0\r\n\r\n";
+    } else {
+        wire = answer.body;
+        if (!noLength)
+            head += "Content-Length: " +
+                    std::to_string(answer.body.size() + (shorter != nullptr ? static_cast<size_t>(shorter->value) : 0)) +
+                    "\r\n";
+    }
+    if (!request.keepAlive) head += "Connection: close\r\n";
+    head += "\r\n";
+    if (midBody != nullptr) wire.resize(std::min(wire.size(), static_cast<size_t>(midBody->value)));
+
+    const SMockFault* split = fault(MockFault::split);
+    const size_t splitSize = split != nullptr ? static_cast<size_t>(split->value) : 0;
+    const std::string whole = head + wire;
+    if (const SMockFault* f = fault(MockFault::delay); f != nullptr && f->value > 0) {
+        c.delayed = true;
+        c.due = Clock::now() + std::chrono::milliseconds(f->value);
+        c.pending = whole;
+        c.pendingClose = close;
+        c.pendingSplit = splitSize;
+        return;
+    }
+    c.out += whole;
+    c.closeAfterOut = close;
+    c.split = splitSize;
+}
+
+bool CMockBackend::Flush(SConnection& c) {
+    while (!c.out.empty()) {
+        const size_t n = c.split > 0 ? std::min(c.split, c.out.size()) : c.out.size();
+        size_t moved = 0;
+        const TlsStatus s = c.tls.Write(c.out.data(), n, &moved);
+        if (s == TlsStatus::WantRead || s == TlsStatus::WantWrite) return true;
+        if (s != TlsStatus::Done) return false;
+        c.out.erase(0, moved);
+    }
+    return true;
+}

@@ -1,0 +1,150 @@
+// The mock backend peer, as a program.
+//
+//   mockBackend --cert <chain.pem> --key <key.pem> [--port <n>]...
+//               [--address 127.0.0.1|::1] [--address-host <text>]
+//               [--startup <file>] [--answer <path> <status> <body file>]...
+//               [--fault <path> <kind> <value>]...
+//               [--fault-n <path> <kind> <value> <times>]... [--log <file>]
+//
+// Serves HTTPS on every port given (port 0, the default, lets the system
+// choose) and prints one line "listening <port>" per port on standard
+// output once all of them listen. "--startup" names a file whose lines the
+// "/startup" endpoint answers; "--answer" a fixed answer of one path (the
+// body read from a file). Runs until SIGTERM or SIGINT, then closes
+// everything and exits 0. Exit code 2: bad arguments; 1: the certificate
+// could not be loaded or a port could not be bound. Routes, faults and the
+// log are described in mockBackend.h; a fault that needs no value still
+// takes one ("-").
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/mockBackend/mockBackend.h"
+
+namespace {
+
+CMockBackend*         g_server = nullptr;
+volatile sig_atomic_t g_stop   = 0;
+
+void onStop(int) {
+    g_stop = 1;
+    if (g_server != nullptr) g_server->Wake();
+}
+
+int usage(const char* why) {
+    std::fprintf(stderr, "mockBackend: %s\n", why);
+    std::fprintf(stderr, "usage: mockBackend --cert <chain> --key <key> [--port <n>]... [--address <a>] "
+                         "[--address-host <text>] [--startup <file>] [--answer <path> <status> <file>]... "
+                         "[--fault <path> <kind> <value>]... [--fault-n <path> <kind> <value> <times>]... "
+                         "[--log <file>]\n");
+    return 2;
+}
+
+bool parseNumber(const char* text, long low, long high, long& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+bool readFile(const char* path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SMockBackendOptions options;
+    options.ports.clear();
+    std::vector<std::pair<std::string, SMockAnswer>> answers;
+    std::vector<SMockFault> faults;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](int count) { return i + count < argc; };
+        if (a == "--cert" && value(1)) {
+            options.certChain = argv[++i];
+        } else if (a == "--key" && value(1)) {
+            options.certKey = argv[++i];
+        } else if (a == "--address" && value(1)) {
+            options.address = argv[++i];
+        } else if (a == "--address-host" && value(1)) {
+            options.addressHost = argv[++i];
+        } else if (a == "--port" && value(1)) {
+            long port = 0;
+            if (!parseNumber(argv[++i], 0, 65535, port)) return usage("a port is a number from 0 to 65535");
+            options.ports.push_back(static_cast<uint16_t>(port));
+        } else if (a == "--startup" && value(1)) {
+            std::string text;
+            if (!readFile(argv[++i], text)) return usage("cannot read the start-up file");
+            size_t at = 0;
+            while (at < text.size()) {
+                size_t eol = text.find('\n', at);
+                if (eol == std::string::npos) eol = text.size();
+                options.startupLines.push_back(text.substr(at, eol - at));
+                at = eol + 1;
+            }
+        } else if (a == "--answer" && value(3)) {
+            long status = 0;
+            if (argv[i + 1][0] != '/') return usage("an answer's path starts with '/'");
+            if (!parseNumber(argv[i + 2], 100, 999, status)) return usage("a status is a number from 100 to 999");
+            std::string body;
+            if (!readFile(argv[i + 3], body)) return usage("cannot read an answer's body file");
+            answers.emplace_back(argv[i + 1], mockText(body, static_cast<int>(status)));
+            i += 3;
+        } else if ((a == "--fault" && value(3)) || (a == "--fault-n" && value(4))) {
+            SMockFault fault;
+            std::string error;
+            if (!parseMockFault(argv[i + 1], argv[i + 2], argv[i + 3], fault, error)) return usage(error.c_str());
+            if (a == "--fault-n") {
+                long times = 0;
+                if (!parseNumber(argv[i + 4], 1, 1L << 30, times)) return usage("a fault's count is a number from 1");
+                fault.times = static_cast<int>(times);
+                ++i;
+            }
+            faults.push_back(fault);
+            i += 3;
+        } else if (a == "--log" && value(1)) {
+            options.logFile = argv[++i];
+        } else {
+            return usage(("unknown or incomplete option " + a).c_str());
+        }
+    }
+    if (options.certChain.empty() || options.certKey.empty()) return usage("no certificate or key");
+    if (options.ports.empty()) options.ports.push_back(0);
+
+    std::signal(SIGPIPE, SIG_IGN);
+    CMockBackend server;
+    std::string error;
+    if (!server.Start(options, &error)) {
+        std::fprintf(stderr, "mockBackend: %s\n", error.c_str());
+        return 1;
+    }
+    for (const auto& answer : answers) server.SetAnswer(answer.first, answer.second);
+    for (const SMockFault& fault : faults) server.AddFault(fault);
+    g_server = &server;
+    struct sigaction stop;
+    std::memset(&stop, 0, sizeof(stop));
+    stop.sa_handler = onStop;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
+
+    for (uint16_t port : server.Ports()) std::printf("listening %u\n", static_cast<unsigned>(port));
+    std::fflush(stdout);
+
+    while (g_stop == 0) server.Serve(1000);
+    g_server = nullptr;
+    server.Stop();
+    return 0;
+}
