@@ -20,11 +20,12 @@ bool inside(const Walk& w, const char* p, int32_t length) {
     return length >= 0 && (length == 0 || (p != nullptr && p >= w.begin && p + length <= w.end));
 }
 
-// Every slice lies in the text, members are strictly in key order, nothing
-// nests deeper than the limit, and every accessor answers.
+// Every slice lies in the text, members are strictly in key order, no
+// container nests deeper than the limit (`depth` counts the containers down
+// to this value, the root being 1), and every accessor answers.
 void walk(Walk& w, const CJsonRef& ref, int depth) {
     const CJsonValue* v = ref.Value();
-    if (v == nullptr || depth > kJsonMaxDepth) {
+    if (v == nullptr || ((ref.IsArray() || ref.IsObject()) && depth > kJsonMaxDepth)) {
         w.kept = false;
         return;
     }

@@ -561,18 +561,18 @@ TEST_F(Json, TwoMembersAndANestedArrayAreFourTokens) {
     EXPECT_EQ(doc.Member("list").Element(2).Member("k").AsInt(), 4);
 }
 
-// An answer with more members and elements than the builder's first block
-// of tokens holds, in reverse key order.
+// An answer with many members and elements, the members in reverse key
+// order and two keys given twice.
 TEST_F(Json, LargeContainersAreBuiltWhole) {
     std::string text = "{\"list\":[";
     for (int i = 0; i < 1000; ++i) text += (i ? "," : "") + std::to_string(i);
-    text += "],\"obj\":{";
+    text += "],\"obj\":{\"k0500\":-1";
     for (int i = 999; i >= 0; --i) {
         char key[16];
         std::snprintf(key, sizeof key, "k%04d", i);
-        text += std::string(i == 999 ? "" : ",") + "\"" + key + "\":" + std::to_string(i);
+        text += std::string(",") + "\"" + key + "\":" + std::to_string(i);
     }
-    text += "}}";
+    text += ",\"k0007\":\"last\"}}";
     CJsonRef doc;
     ASSERT_TRUE(jsonParseDocument(text.data(), text.size(), doc)) << jsonLastError();
     const CJsonRef list = doc.Member("list");
@@ -584,8 +584,11 @@ TEST_F(Json, LargeContainersAreBuiltWhole) {
         char key[16];
         std::snprintf(key, sizeof key, "k%04d", i);
         ASSERT_EQ(obj.MemberAt(i).key, key);
-        ASSERT_EQ(obj.Member(key).AsInt(), i);
+        if (i != 7) {
+            ASSERT_EQ(obj.Member(key).AsInt(), i);
+        }
     }
+    EXPECT_EQ(obj.Member("k0007").AsString(), "last");
 }
 
 }  // namespace
