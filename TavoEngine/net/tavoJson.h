@@ -50,7 +50,10 @@
 // the document. An object needs an even number of tokens whose keys are
 // strings; its members are kept ordered by key (the key bytes compared over
 // the shorter length, then the shorter key first), and a key given twice
-// keeps its last value. Containers nest at most `kJsonMaxDepth` levels, the
+// keeps its last value. Like the tokenizer the builder does not look at
+// commas, colons or closing brackets beyond counting depth, so a text cut
+// short after a complete pair, or followed by more bytes the tables allow,
+// still builds. Containers nest at most `kJsonMaxDepth` levels, the
 // document's own object being the first; a deeper document is refused. On
 // failure nothing is kept, the out reference is left as it was and
 // `jsonLastError` tells why.
@@ -58,7 +61,7 @@
 // `CJsonRef` is what the accessors hand out: a pointer to a value or none,
 // and whether it owns the value. The document's root is owned by the
 // reference it was parsed into and is destroyed when that reference is
-// released, cleared over, reassigned or destroyed; every other reference
+// released, cleared, reassigned or destroyed; every other reference
 // (members, elements, copies) only borrows and must not outlive the root;
 // so never assign into the owning reference one that borrows from its own
 // tree (the tree goes first).
