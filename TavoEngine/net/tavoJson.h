@@ -1,5 +1,5 @@
 #pragma once
-// The JSON tokenizer.
+// The JSON reader: a tokenizer and the documents built over it.
 //
 // The backend answers many requests with JSON (wallet, loadouts, store
 // data, server lists, match-making). The reader never copies or unescapes
@@ -33,10 +33,48 @@
 // and never writes past `capacity` tokens. A null text, or a length beyond
 // what a 32-bit offset can hold, is refused (-1).
 //
+// Numbers are read from a primitive token's slice:
+//   jsonTokenToInt, jsonTokenToInt64  an optional "-", then every further
+//                    byte taken as a decimal digit (value x 10 + byte - '0',
+//                    unchecked, wrapping like the machine's integers); the
+//                    sign applied at the end.
+//   jsonTokenToFloat the C library's text-to-double conversion of a copy of
+//                    the slice: the caller's text is only read, so it may
+//                    live in read-only memory.
+//
+// Documents. `jsonParseDocument` builds a tree of `CJsonValue` from the text
+// of one object: the text must be empty (an empty object) or start with "{"
+// as its very first byte. Each container's text is tokenized again to
+// build its children, so the values are slices of the caller's text too
+// (strings keep their escapes, as the tokens do) and the text must outlive
+// the document. An object needs an even number of tokens whose keys are
+// strings; its members are kept ordered by key (the key bytes compared over
+// the shorter length, then the shorter key first), and a key given twice
+// keeps its last value. Like the tokenizer the builder does not look at
+// commas, colons or closing brackets beyond counting depth, so a text cut
+// short after a complete pair, or followed by more bytes the tables allow,
+// still builds. Containers nest at most `kJsonMaxDepth` levels, the
+// document's own object being the first; a deeper document is refused. On
+// failure nothing is kept, the out reference is left as it was and
+// `jsonLastError` tells why.
+//
+// `CJsonRef` is what the accessors hand out: a pointer to a value or none,
+// and whether it owns the value. The document's root is owned by the
+// reference it was parsed into and is destroyed when that reference is
+// released, cleared, reassigned or destroyed; every other reference
+// (members, elements, copies) only borrows and must not outlive the root;
+// so never assign into the owning reference one that borrows from its own
+// tree (the tree goes first).
+// The accessors answer none, 0 or an empty text for a missing value or a
+// value of another type; they never fail.
+//
 // Main thread only.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 enum EJsonTokenType : int32_t {
     kJsonPrimitive = 0,
@@ -73,3 +111,82 @@ uint8_t jsonTableAction(int mode, uint8_t byte);            // a table entry (te
 
 int     jsonTokenize(const char* text, size_t length, JsonToken* tokens, int capacity);
 int     jsonParseTokens(const char* text, size_t length, JsonToken* tokens, int capacity);
+
+int32_t jsonTokenToInt(const char* text, const JsonToken& token);
+int64_t jsonTokenToInt64(const char* text, const JsonToken& token);
+double  jsonTokenToFloat(const char* text, const JsonToken& token);
+
+// ---- Documents ----
+
+constexpr int kJsonMaxDepth = 64;   // nesting levels of a document, its root object included
+
+struct CJsonMember;
+
+class CJsonValue {
+public:
+    int32_t                  type   = kJsonObject;
+    const char*              text   = nullptr;   // primitives and strings: the token's slice
+    int32_t                  length = 0;
+    std::vector<CJsonValue>  elements;           // arrays
+    std::vector<CJsonMember> members;            // objects: unique keys, in key order
+
+    int               MemberCount() const { return static_cast<int>(members.size()); }
+    const CJsonValue* FindMember(const char* key, size_t keyLength) const;   // null when absent
+};
+
+struct CJsonMember {
+    const char* key       = nullptr;   // slice of the text, between the quotes
+    int32_t     keyLength = 0;
+    CJsonValue  value;
+};
+
+// The member order: key bytes (unsigned) over the shorter length, then the
+// shorter key first.
+bool jsonKeyLess(const char* a, size_t aLength, const char* b, size_t bLength);
+
+struct CJsonEntry;   // a member as MemberAt hands it out
+
+class CJsonRef {
+public:
+    CJsonRef() = default;
+    explicit CJsonRef(const CJsonValue* value) : m_value(const_cast<CJsonValue*>(value)) {}
+    ~CJsonRef() { Release(); }
+
+    // A copy borrows: it never owns, whatever the original does.
+    CJsonRef(const CJsonRef& other) : m_value(other.m_value) {}
+    CJsonRef& operator=(const CJsonRef& other);
+    // A move takes the ownership along.
+    CJsonRef(CJsonRef&& other) noexcept;
+    CJsonRef& operator=(CJsonRef&& other) noexcept;
+
+    bool              IsNone() const { return m_value == nullptr; }
+    bool              IsOwned() const { return m_owned; }
+    const CJsonValue* Value() const { return m_value; }
+
+    bool             IsObject() const;
+    bool             IsArray() const;
+    int              Count() const;                  // elements of an array, members of an object, else 0
+    CJsonRef         Member(const char* key) const;  // exact bytes of the zero-terminated key
+    CJsonRef         Element(int index) const;
+    CJsonEntry       MemberAt(int index) const;      // in key order
+    int32_t          AsInt() const;                  // primitives only, else 0
+    int64_t          AsInt64() const;
+    double           AsFloat() const;
+    std::string_view AsString() const;               // strings only: the raw slice, escapes kept
+
+    void Release();   // destroys the value when owned; then none, not owned
+    void Clear();     // none, not owned; a value it owned is destroyed, never leaked
+
+private:
+    friend bool jsonParseDocument(const char* text, size_t length, CJsonRef& out);
+    CJsonValue* m_value = nullptr;
+    bool        m_owned = false;
+};
+
+struct CJsonEntry {
+    std::string_view key;     // empty when there is no such member
+    CJsonRef         value;   // none when there is no such member
+};
+
+bool               jsonParseDocument(const char* text, size_t length, CJsonRef& out);
+const std::string& jsonLastError();   // why the last jsonParseDocument failed; empty after a success

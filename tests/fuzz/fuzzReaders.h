@@ -109,3 +109,4 @@ bool fuzzHttpRequest(const uint8_t* data, size_t size);       // what a client s
 bool fuzzPatch(const uint8_t* data, size_t size);             // a patch archive applied to a scratch installation
 bool fuzzHttpResponse(const uint8_t* data, size_t size);      // an HTTP answer, whole and in pieces
 bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte stream through the receive ring's cutters
+bool fuzzJsonDocument(const uint8_t* data, size_t size);      // a backend's JSON answer built into a document
