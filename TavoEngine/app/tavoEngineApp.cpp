@@ -24,8 +24,8 @@
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
-#include "TavoEngine/net/tavoNetConnection.h"
-#include "TavoEngine/net/tavoNetPump.h"
+#include "TavoEngine/net/tavoNetServices.h"
+#include "TavoEngine/net/tavoServerTuning.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -65,8 +65,8 @@ int64_t divisorOr(int64_t value, int64_t fallback) {
 // frame (this client runs ahead), negative shortens it (it lags).
 int64_t pacingAdjustment(int64_t period) {
     const CServerTuning& t = serverTuning();
-    const int lag = netFrameLag();
-    if (netIsSpectating()) {
+    const int lag = netServices().FramesUnacknowledged();
+    if (netServices().IsSpectating()) {
         const int64_t k = std::max(t.spectatorDelay, 1);
         if (lag > -180 * k)
             return period / 7;
@@ -82,7 +82,7 @@ int64_t pacingAdjustment(int64_t period) {
     else if (lag >= t.e2)
         a = period / divisorOr(t.n2, kDefaultServerTuning.n2);
     if (a == 0) {
-        const int lagB = netFrameLagB();
+        const int lagB = netServices().FramesBehindServer();
         if (lagB < t.e3)
             a = -(period / divisorOr(t.n3, kDefaultServerTuning.n3));
         else if (lagB < t.e4)
@@ -243,11 +243,11 @@ void CEngineApp::FrameTiming() {
         PausedFrame();
         return;
     }
-    if (!netPumpOverran()) {
+    if (!netServices().PumpOverBudget()) {
         clockTick();
         s.sendValue = app.ComputeSyncChecksum();
     }
-    if (!netUpdate(s.sendValue, due)) {
+    if (!netServices().Update(s.sendValue, due)) {
         IdleFrame();
         return;
     }
@@ -553,7 +553,7 @@ void tickmultCommand(CConsoleArgs& args, CBaseObject*) {
 // "spec" <fnowait|nowait|fnodraw> <n>: frame skipping while spectating.
 void specCommand(CConsoleArgs& args, CBaseObject*) {
     CGameAppBase* app = getGameApp();
-    if (app == nullptr || !args.HasArgs(3) || !netIsSpectating())
+    if (app == nullptr || !args.HasArgs(3) || !netServices().IsSpectating())
         return;
     if (args.ArgIs(1, "fnowait"))
         app->fastForwardFrames = args.ArgInt(2);

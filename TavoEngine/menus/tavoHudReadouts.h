@@ -31,7 +31,7 @@
 #include <string>
 
 #include "TavoEngine/menus/tavoMenuItem.h"
-#include "TavoEngine/net/tavoNetPump.h"
+#include "TavoEngine/net/tavoServerTuning.h"
 
 void drawFramesPerSecond(float x, float y, MenuTextBlock& block);
 void drawPingReadout(float x, float y, MenuTextBlock& block);
