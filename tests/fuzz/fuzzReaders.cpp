@@ -57,6 +57,7 @@ const CFuzzReader kReaders[] = {
     {"httpRequest", fuzzHttpRequest},
     {"patch", fuzzPatch},
     {"netCutter", fuzzNetCutter},
+    {"netPump", fuzzNetPump},
 };
 
 }  // namespace

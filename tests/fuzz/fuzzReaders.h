@@ -107,3 +107,4 @@ bool fuzzControllerBindings(const uint8_t* data, size_t size);   // the controll
 bool fuzzHttpRequest(const uint8_t* data, size_t size);       // what a client sends the HTTP file server peer
 bool fuzzPatch(const uint8_t* data, size_t size);             // a patch archive applied to a scratch installation
 bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte stream through the receive ring's cutters
+bool fuzzNetPump(const uint8_t* data, size_t size);           // server and local packets through the network pump's handler table
