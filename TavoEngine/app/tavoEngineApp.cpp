@@ -1,6 +1,7 @@
 #include "TavoEngine/app/tavoEngineApp.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -24,8 +25,8 @@
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/net/tavoNetServices.h"
-#include "TavoEngine/net/tavoServerTuning.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -56,9 +57,15 @@ CGameAppBase& game() {
     return *app;
 }
 
-// A tuning value used as a divisor: 0 or less means "use the default".
-int64_t divisorOr(int64_t value, int64_t fallback) {
-    return value > 0 ? value : fallback;
+// The spectator delay k of the spectator's lag thresholds: no tuning row
+// carries it, so it keeps its default.
+constexpr int64_t kSpectatorDelay = 1;
+
+// A tuning row that pacing divides by; the record already keeps the default
+// for a value of 0 or less, and the clocks' guard holds whatever it holds.
+int64_t tuningRowDivisor(ETuningRow row) {
+    return tuningDivisor(serverTuning().Int64(row),
+                         static_cast<int64_t>(kServerTuningRows[row].defaultValue));
 }
 
 // The period adjustment of pacing, in counter ticks: positive lengthens the
@@ -67,7 +74,7 @@ int64_t pacingAdjustment(int64_t period) {
     const CServerTuning& t = serverTuning();
     const int lag = netServices().FramesUnacknowledged();
     if (netServices().IsSpectating()) {
-        const int64_t k = std::max(t.spectatorDelay, 1);
+        const int64_t k = std::max<int64_t>(kSpectatorDelay, 1);
         if (lag > -180 * k)
             return period / 7;
         if (lag > -360 * k)
@@ -77,16 +84,16 @@ int64_t pacingAdjustment(int64_t period) {
         return 0;
     }
     int64_t a = 0;
-    if (lag >= t.e1)
-        a = period / divisorOr(t.n1, kDefaultServerTuning.n1);
-    else if (lag >= t.e2)
-        a = period / divisorOr(t.n2, kDefaultServerTuning.n2);
+    if (lag >= t.Int(kTuningLagAhead1))
+        a = period / tuningRowDivisor(kTuningLagDivisor1);
+    else if (lag >= t.Int(kTuningLagAhead2))
+        a = period / tuningRowDivisor(kTuningLagDivisor2);
     if (a == 0) {
         const int lagB = netServices().FramesBehindServer();
-        if (lagB < t.e3)
-            a = -(period / divisorOr(t.n3, kDefaultServerTuning.n3));
-        else if (lagB < t.e4)
-            a = -(period / divisorOr(t.n4, kDefaultServerTuning.n4));
+        if (lagB < t.Int(kTuningLagBehind3))
+            a = -(period / tuningRowDivisor(kTuningLagDivisor3));
+        else if (lagB < t.Int(kTuningLagBehind4))
+            a = -(period / tuningRowDivisor(kTuningLagDivisor4));
     }
     return a;
 }
@@ -194,7 +201,7 @@ void CEngineApp::OnMouse(bool left, bool right, bool middle, bool /*extra1*/, bo
 }
 
 bool CEngineApp::IsRunningSlow() const {
-    return serverTuning().slowLimit < slowFrameScore;
+    return serverTuning().Int(kTuningSlowLimit) < slowFrameScore;
 }
 
 void CEngineApp::ClearFrameSkips() {
@@ -230,7 +237,7 @@ void CEngineApp::FrameTiming() {
         s.timingStarted = true;
     }
     const CServerTuning& tuning = serverTuning();
-    const int64_t divisor = divisorOr(tuning.frameBudgetDivisor, kDefaultServerTuning.frameBudgetDivisor);
+    const int64_t divisor = tuningRowDivisor(kTuningBudgetDivisor);
     const int64_t budget = std::max<int64_t>(s.timingFrequency / (kFrameBudgetMargin / divisor + kFrameBudgetMargin), 1);
     const int64_t t0 = perfTicks();
 
@@ -257,12 +264,14 @@ void CEngineApp::FrameTiming() {
     app.PostTick();
 
     const int64_t elapsed = perfTicks() - t0;
+    // In 64 bits: the three values come from the server.
     if (elapsed <= budget) {
-        slowFrameScore = std::max(slowFrameScore - tuning.scoreDecrement, 0);
+        const int64_t score = static_cast<int64_t>(slowFrameScore) - tuning.Int(kTuningScoreDecrement);
+        slowFrameScore = static_cast<int>(std::clamp<int64_t>(score, 0, INT32_MAX));
     } else {
-        const int64_t step = std::min<int64_t>((elapsed + budget) / budget, tuning.scoreStepLimit);
-        const int64_t score = std::min<int64_t>(slowFrameScore + step, 2 * static_cast<int64_t>(tuning.slowLimit));
-        slowFrameScore = static_cast<int>(score);
+        const int64_t step = std::min<int64_t>((elapsed + budget) / budget, tuning.Int(kTuningScoreStepLimit));
+        const int64_t score = std::min<int64_t>(slowFrameScore + step, 2 * static_cast<int64_t>(tuning.Int(kTuningSlowLimit)));
+        slowFrameScore = static_cast<int>(std::clamp<int64_t>(score, INT32_MIN, INT32_MAX));
     }
 }
 

@@ -321,12 +321,13 @@
 //                                       while spectating, game side)   net/tavoNetServices.h
 //   netCurrentPing                      netServices().PingMs (0 without a connection)   net/tavoNetServices.h
 //   isMatchmakingConnecting             netServices().IsMatchmakingConnecting   net/tavoNetServices.h
-//   serverTuning: window start, end     badConnectionStart, badConnectionEnd
-//     red, orange, yellow ping          pingRed, pingOrange, pingYellow
-//     counter thresholds 1-4            counterThreshold1 .. counterThreshold4
-//     counter limit, decay              counterLimit, counterDecay
-//     vote-kick switches                voteKickMatchmade, voteKickOther
-//                                       (`serverTuning()` fields)      net/tavoServerTuning.h
+//   serverTuning: window start, end     kTuningMeterStart, kTuningMeterEnd
+//     red, orange, yellow ping          kTuningPingRed, kTuningPingOrange, kTuningPingYellow
+//     counter thresholds 1-4            kTuningMeterDrainBelow, kTuningMeterTwice,
+//                                       kTuningMeterThrice, kTuningMeterFourTimes
+//     counter limit, decay              kTuningMeterLimit, kTuningMeterDrain
+//                                       (rows of `serverTuning()`)     net/tavoGameData.h
+//     vote-kick switches                not carried by a known row: on (menus/tavoHudReadouts.cpp)
 //   backendAsyncWait                    isAsyncWaitActive              core/tavoClock.h
 //   getStoreItemPrices, isStoreItemAvailable, isStoreItemNew,
 //     isStoreItemTimeLimited, isStoreItemOnSale, isItemUnlockedByName,
@@ -528,8 +529,7 @@
 //     (netUpdate, netPumpOverBudget, netFramesUnacknowledged,
 //     netFramesBehindServer, netInit, netLeaveGame, ...), answered by
 //     game/online/netClient.h (E73); the game-server protocol's steps in
-//     game/online/netProtocol.cpp: E74; CServerTuning
-//     (net/tavoServerTuning.h): E76; isMatchmakingConnecting: E86
+//     game/online/netProtocol.cpp: E74; isMatchmakingConnecting: E86
 //   net/tavoNetChat.h: netSendChat: E75; backendQueueChat: E78
 //   net/tavoNetCommands.cpp: "net": E75; "backend": E80
 //   net/tavoBackend.h: backendAuthState, backendAccountDataReady, backendPost: E78

@@ -26,6 +26,11 @@
 
 namespace {
 
+// The vote-kick switches for match-made and for other games (0 = off): no
+// tuning row is known to carry them, so vote-kicks stay on in both.
+constexpr int kVoteKickMatchmade = 1;
+constexpr int kVoteKickOther     = 1;
+
 CFrameRateMeter g_fps;
 int32_t         g_voteKick[8] = {};
 bool            g_scrollStarted = false;
@@ -105,17 +110,18 @@ void drawFramesPerSecond(float x, float y, MenuTextBlock& block) {
 }
 
 bool voteKickCounterStep(int32_t& counter, int ping, int ticks, const CServerTuning& t) {
-    if (ping < t.counterThreshold1) {
-        counter = counter > t.counterDecay ? counter - t.counterDecay : 0;
+    if (ping < t.Int(kTuningMeterDrainBelow)) {
+        const int drain = t.Int(kTuningMeterDrain);
+        counter = counter > drain ? counter - drain : 0;
     } else {
         counter += ticks;
-        const int more[3] = {t.counterThreshold2, t.counterThreshold3, t.counterThreshold4};
+        const int more[3] = {t.Int(kTuningMeterTwice), t.Int(kTuningMeterThrice), t.Int(kTuningMeterFourTimes)};
         for (int threshold : more) {
             if (ping < threshold) break;
             counter += ticks;
         }
     }
-    return counter >= t.counterLimit * 60;
+    return counter >= static_cast<int64_t>(t.Int(kTuningMeterLimit)) * 60;
 }
 
 bool updateVoteKickCounter(char slot, int ping) {
@@ -144,19 +150,19 @@ void drawPingReadout(float x, float y, MenuTextBlock& block) {
     const CServerTuning& tuning = serverTuning();
     CGameAppBase* game = getGameApp();
     const float now = matchTime;
-    if (slot != 0 && game != nullptr && game->IsMatchRunning() && now > tuning.badConnectionStart &&
-        now <= tuning.badConnectionEnd) {
+    if (slot != 0 && game != nullptr && game->IsMatchRunning() && now > tuning.Float(kTuningMeterStart) &&
+        now <= tuning.Float(kTuningMeterEnd)) {
         away = game->IsIdleTeammate(slot - '0');
         slow = game->IsPlayerLagging(slot - '0');
         bad  = updateVoteKickCounter(slot, ping);
     }
-    if (ping >= tuning.pingRed || bad)
+    if (ping >= tuning.Int(kTuningPingRed) || bad)
         block.textColor = {1.0f, 0.2f, 0.0f};
-    else if (ping >= tuning.pingOrange)
+    else if (ping >= tuning.Int(kTuningPingOrange))
         block.textColor = {1.0f, 0.54f, 0.0f};
-    else if (ping >= tuning.pingYellow)
+    else if (ping >= tuning.Int(kTuningPingYellow))
         block.textColor = {1.0f, 0.87f, 0.0f};
-    if ((netServices().IsMatchmakingConnecting() ? tuning.voteKickMatchmade : tuning.voteKickOther) == 0) slow = bad = false;
+    if ((netServices().IsMatchmakingConnecting() ? kVoteKickMatchmade : kVoteKickOther) == 0) slow = bad = false;
     drawMenuText(x, y, block, block.flags);
     if (slot == 0) return;
     char name[16];

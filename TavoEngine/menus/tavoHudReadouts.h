@@ -13,7 +13,10 @@
 // Vote-kick counters: one per player slot, in ticks. A ping below counter
 // threshold 1 drains the counter by the decay (not below 0); otherwise it
 // rises by the ticks of this frame once, and once more for each of the
-// thresholds 2, 3 and 4 reached in turn. Bad from the limit x 60 on.
+// thresholds 2, 3 and 4 reached in turn. Bad from the limit x 60 on. The
+// meter's window, its thresholds, limit and drain and the ping colours are
+// rows of the server tuning record (net/tavoGameData.h); the vote-kick
+// switches of match-made and other games stay on.
 //
 // Ping symbols: the slot is the fifth character of the symbol's name
 // ("Ping" + the slot digit); a name without a digit 0-7 there gives no
@@ -31,7 +34,7 @@
 #include <string>
 
 #include "TavoEngine/menus/tavoMenuItem.h"
-#include "TavoEngine/net/tavoServerTuning.h"
+#include "TavoEngine/net/tavoGameData.h"
 
 void drawFramesPerSecond(float x, float y, MenuTextBlock& block);
 void drawPingReadout(float x, float y, MenuTextBlock& block);

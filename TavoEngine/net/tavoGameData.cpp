@@ -3,14 +3,21 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
+#include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoDigest.h"
+#include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoScriptFile.h"
+#include "TavoEngine/util/tavoSymbol.h"
 
 namespace {
 
@@ -19,6 +26,10 @@ const char* const kTableNames[kGameDataTableCount] = {"Quorvel", "Pilots", "Item
 struct GameDataState {
     CGameDataTable             tables[kGameDataTableCount];
     std::vector<CGameDataPair> pairs;
+    std::string                keptText;
+    std::string                digest;     // of the last backend answer parsed
+    std::string                followUp;   // menu command after the pending answer
+    CServerTuning              tuning;
 };
 
 GameDataState& state() {
@@ -217,19 +228,68 @@ void gameDataParse(CScriptFile& reader) {
 }
 
 bool gameDataParseText(const char* text, size_t length) {
-    if (text == nullptr || length > kGameDataMaxText)
+    if (text == nullptr)
         return false;
+    if (length > kGameDataMaxText) {
+        consoleDebugLogf("game data: a text of %zu bytes is longer than %zu and is refused", length,
+                         kGameDataMaxText);
+        return false;
+    }
+    GameDataState& s = state();
+    if (s.keptText.size() != length || std::memcmp(s.keptText.data(), text, length) != 0) {
+        s.keptText.assign(text, length);
+        s.digest.clear();   // the backend's answer is no longer what the tables hold
+    }
     CScriptFile reader;
     reader.OpenBuffer(text, static_cast<int>(length));
     gameDataParse(reader);
+    s.tuning.LoadFromPairs();
+    if (CGameAppBase* app = getGameApp())
+        app->OnGameDataUpdated();
     return true;
 }
 
 bool gameDataFromServerMessage(const uint8_t* bytes, size_t length) {
-    // The message carries its text up to its own end; a game-server message
-    // is at most 65535 bytes long.
-    const size_t n = std::min<size_t>(length, 0xFFFFu);
-    return gameDataParseText(reinterpret_cast<const char*>(bytes), n);
+    // The text runs to the message's own end.
+    if (bytes == nullptr && length != 0)
+        return false;
+    static const char none = 0;
+    return gameDataParseText(bytes != nullptr ? reinterpret_cast<const char*>(bytes) : &none, length);
+}
+
+const std::string& gameDataKeptText() {
+    return state().keptText;
+}
+
+const std::string& gameDataDigest() {
+    return state().digest;
+}
+
+void gameDataSetFollowUp(const char* menuCommand) {
+    state().followUp = menuCommand != nullptr ? menuCommand : "";
+}
+
+const std::string& gameDataFollowUp() {
+    return state().followUp;
+}
+
+void gameDataOnAnswer(const char* body, size_t length) {
+    GameDataState& s = state();
+    if (body != nullptr && length > 0 && gameDataParseText(body, length)) {
+        uint8_t digest[kMd5Size];
+        md5Bytes(body, length, digest);
+        s.digest = digestToHex(digest, kMd5Size);
+        symSet("_GotGameData_", "1");
+    }
+    if (!s.followUp.empty()) {
+        const std::string line = "menucmd " + s.followUp;
+        consoleQueue(line.c_str());
+    }
+}
+
+void serverGameDataResetForTest() {
+    GameDataState& s = state();
+    s = GameDataState();
 }
 
 const CGameDataTable& gameDataTable(int table) {
@@ -353,4 +413,93 @@ bool gameDataRecordScale(float& value, uint32_t key, int table, const CRecord* r
         return true;
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------
+// The tuning record
+
+const CTuningRow kServerTuningRows[kTuningRowCount] = {
+    {0xfa0fc2d8u, ETuningType::float32, 5.0, ETuningGuard::none},
+    {0x22d67101u, ETuningType::float32, 900.0, ETuningGuard::none},
+    {0x433d20b4u, ETuningType::int32, 1500, ETuningGuard::none},
+    {0xb6009955u, ETuningType::int32, 250, ETuningGuard::none},
+    {0x85dcf9dcu, ETuningType::int32, 180, ETuningGuard::none},
+    {0x0153275cu, ETuningType::int32, 280, ETuningGuard::none},
+    {0xbcbe1e94u, ETuningType::int32, 450, ETuningGuard::none},
+    {0xbcbe0eb5u, ETuningType::int32, 850, ETuningGuard::none},
+    {0xbcbe7e52u, ETuningType::int32, 1200, ETuningGuard::none},
+    {0xa1fa2d57u, ETuningType::int32, 6, ETuningGuard::none},
+    {0xd1ff382eu, ETuningType::int32, 2, ETuningGuard::none},
+    {0x4d8d9a27u, ETuningType::float32, 20.0, ETuningGuard::none},
+    {0x320d2aaau, ETuningType::int32, 15, ETuningGuard::none},
+    {0x320d389bu, ETuningType::int64, 10, ETuningGuard::positive},
+    {0x026e2aaau, ETuningType::int32, 9, ETuningGuard::none},
+    {0x026e389bu, ETuningType::int64, 20, ETuningGuard::positive},
+    {0x705cda5bu, ETuningType::int32, -10, ETuningGuard::none},
+    {0x705cc86au, ETuningType::int64, 10, ETuningGuard::positive},
+    {0x403fda5bu, ETuningType::int32, -5, ETuningGuard::none},
+    {0x403fc86au, ETuningType::int64, 20, ETuningGuard::positive},
+    {0x1a96190cu, ETuningType::int32, 120, ETuningGuard::none},
+    {0x211370d8u, ETuningType::int32, 4, ETuningGuard::none},
+    {0x6387b154u, ETuningType::int32, 30, ETuningGuard::positive},
+    {0x277602d1u, ETuningType::int32, 12, ETuningGuard::none},
+    {0xfdf5e638u, ETuningType::int32, 5, ETuningGuard::none},
+    {0xcd1a410bu, ETuningType::int32, 100, ETuningGuard::none},
+    {0x47fc882au, ETuningType::int32, 15, ETuningGuard::notNegative},
+    {0x1cf7f8cdu, ETuningType::int32, 1, ETuningGuard::notNegative},
+    {0xfb76980bu, ETuningType::int32, 6, ETuningGuard::notNegative},
+    {0xf233b872u, ETuningType::int32, 1, ETuningGuard::none},
+    {0x3d9bfedcu, ETuningType::int32, 1, ETuningGuard::none},
+};
+
+CServerTuning::CServerTuning() {
+    Reset();
+}
+
+void CServerTuning::Reset() {
+    for (int row = 0; row < kTuningRowCount; ++row) {
+        const CTuningRow& r = kServerTuningRows[row];
+        floats_[row] = static_cast<float>(r.defaultValue);
+        ints_[row]   = static_cast<int64_t>(r.defaultValue);
+    }
+}
+
+void CServerTuning::LoadFromPairs() {
+    Reset();
+    for (int row = 0; row < kTuningRowCount; ++row) {
+        const CTuningRow& r = kServerTuningRows[row];
+        if (r.type == ETuningType::float32) {
+            float value = 0.0f;
+            if (gameDataFloat(value, r.key)) {
+                floats_[row] = value;
+                const double whole = std::isfinite(value) ? std::trunc(static_cast<double>(value)) : 0.0;
+                ints_[row] = static_cast<int64_t>(std::clamp(whole, double(INT32_MIN), double(INT32_MAX)));
+            }
+            continue;
+        }
+        int64_t value = 0;
+        if (!gameDataInt64(value, r.key))
+            continue;
+        if ((r.guard == ETuningGuard::positive && value <= 0) ||
+            (r.guard == ETuningGuard::notNegative && value < 0))
+            continue;   // the default stands
+        ints_[row]   = value;
+        floats_[row] = static_cast<float>(value);
+    }
+}
+
+float CServerTuning::Float(ETuningRow row) const {
+    return floats_[row];
+}
+
+int CServerTuning::Int(ETuningRow row) const {
+    return static_cast<int>(std::clamp<int64_t>(ints_[row], INT32_MIN, INT32_MAX));
+}
+
+int64_t CServerTuning::Int64(ETuningRow row) const {
+    return ints_[row];
+}
+
+const CServerTuning& serverTuning() {
+    return state().tuning;
 }

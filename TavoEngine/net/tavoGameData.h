@@ -46,8 +46,42 @@
 // reads past the bytes given, lines are bounded by the script reader, a
 // table holds at most `kGameDataMaxColumns` columns and `kGameDataMaxRows`
 // rows, and all tables together at most `kGameDataMaxCells` cells (what
-// would go beyond is dropped); a text longer than `kGameDataMaxText` is
-// refused whole and leaves the tables as they were.
+// would go beyond is dropped). A text longer than `kGameDataMaxText`
+// (65,535 bytes, what a replay's 16-bit length holds) is refused whole with
+// a debug-log line: nothing is parsed or kept, so a match and its replay
+// never differ.
+//
+// Every parse of a text (`gameDataParseText`, from the backend's answer,
+// the game server's message 23 or a replay):
+//   1. clears the tables and pairs and keeps a copy of the text (the kept
+//      text, what a recording writes into its replay);
+//   2. reads the lines as above;
+//   3. resets the tuning record to its defaults and loads it from the pairs
+//      (the first pair with a row's key wins);
+//   4. tells the game object (`OnGameDataUpdated`, which re-derives the
+//      unit and craft stats).
+// `gameDataClear` empties the tables and pairs only; the kept text and the
+// tuning record stay until the next parse.
+//
+// The tuning record (`serverTuning`): 31 rows, each a key hash, a type and
+// a default (`kServerTuningRows`). A float row reads its pair with
+// `textToFloat`, an int row with `textToInt`, an int64 row holds a
+// `textToInt` value sign-extended. Rows the frame pacing divides by (the
+// four pacing divisors and the frame-budget divisor) take their default
+// for a value of 0 or less; the spectator buffering seconds take theirs for
+// a value below 0. The last two rows have no reader yet and are read like
+// any pair (`gameDataInt`).
+//
+// The backend's game data ("cfg updateGameData", game/online): the request
+// carries the digest of the last answer parsed (32 lower-case hex digits of
+// its MD5, empty before any), and remembers the follow-up menu command.
+// The answer (`gameDataOnAnswer`): a non-empty answer is parsed, its digest
+// kept and "_GotGameData_" set to "1"; an empty answer (the digest is
+// current, or the request failed) or a refused one changes nothing. In
+// every case a remembered follow-up is queued as "menucmd <follow-up>". A
+// text parsed from elsewhere (a match's server, a replay) that differs from
+// the kept text forgets the digest: the backend's data is no longer what
+// the tables hold, so the next request asks for all of it.
 //
 // Main thread only.
 
@@ -71,7 +105,7 @@ enum EGameDataTable : int {
 constexpr int    kGameDataMaxColumns = 1024;
 constexpr int    kGameDataMaxRows    = 4096;
 constexpr size_t kGameDataMaxCells   = 1u << 20;   // all tables together
-constexpr size_t kGameDataMaxText    = 8u << 20;   // bytes
+constexpr size_t kGameDataMaxText    = 0xFFFF;     // bytes: a replay's 16-bit length
 constexpr uint8_t kNetMsgGameData    = 23;          // the game server's game-data message
 
 struct CGameDataTable {
@@ -88,9 +122,13 @@ struct CGameDataPair {
 // Tables and parsing.
 const char*           gameDataTableName(int table);                 // null outside 0..4
 void                  gameDataClear();                              // tables and pairs emptied
+// Reads the lines of a reader into the tables and pairs (step 2 above
+// only; the parse of a text is `gameDataParseText`).
 void                  gameDataParse(CScriptFile& reader);
 bool                  gameDataParseText(const char* text, size_t length);   // false: refused (null, too long)
-bool                  gameDataFromServerMessage(const uint8_t* bytes, size_t length);   // the bytes behind type 23
+// The bytes behind the type byte of message 23, within the message's own
+// length; false when refused.
+bool                  gameDataFromServerMessage(const uint8_t* bytes, size_t length);
 const CGameDataTable& gameDataTable(int table);                     // an empty table outside 0..4
 const std::vector<CGameDataPair>& gameDataPairs();
 
@@ -116,3 +154,95 @@ const char* gameDataRecordText(int table, const CRecord* record, uint32_t key);
 // The same for a row known only by its name hash (the craft definition's
 // table 0 row is the exact hash of its base name).
 const char* gameDataOverrideText(int table, uint32_t rowHash, uint32_t keyHash);
+
+// The kept text (the last text parsed; at most kGameDataMaxText bytes, so
+// its length fits 16 bits) and the digest of the last backend answer.
+const std::string&    gameDataKeptText();
+const std::string&    gameDataDigest();                             // "" before any answer
+
+// The backend's game data: the follow-up menu command of the pending
+// request ("" = none), and the answer's completion (see above).
+void                  gameDataSetFollowUp(const char* menuCommand); // null or "" = none
+const std::string&    gameDataFollowUp();
+void                  gameDataOnAnswer(const char* body, size_t length);
+
+// ---------------------------------------------------------------------------
+// The tuning record
+
+enum class ETuningType : uint8_t { float32, int32, int64 };
+
+// What a row takes from the server besides its type.
+enum class ETuningGuard : uint8_t {
+    none,
+    positive,      // a divisor: 0 or less is the default
+    notNegative,   // a duration: below 0 is the default
+};
+
+struct CTuningRow {
+    uint32_t     key;
+    ETuningType  type;
+    double       defaultValue;   // exact for every default below
+    ETuningGuard guard;
+};
+
+// The rows in record order (row 1 first).
+enum ETuningRow : int {
+    kTuningMeterStart = 0,     // float: match seconds after which the bad-connection meter runs
+    kTuningMeterEnd,           // float: match seconds until which it runs
+    kTuningPingRed,            // ms: a ping from this on shows red
+    kTuningPingOrange,         // ms: ... orange
+    kTuningPingYellow,         // ms: ... yellow
+    kTuningMeterDrainBelow,    // ms: below this ping the meter drains
+    kTuningMeterTwice,         // ms: from this on it fills twice as fast
+    kTuningMeterThrice,        // ms: ... three times as fast
+    kTuningMeterFourTimes,     // ms: ... four times as fast
+    kTuningMeterLimit,         // seconds (x 60 ticks) at which a connection counts as bad
+    kTuningMeterDrain,         // meter drain per update
+    kTuningRecordTotal,        // float: threshold of a player record total
+    kTuningLagAhead1,          // frames of lag from which pacing lengthens by period / divisor 1
+    kTuningLagDivisor1,        // int64
+    kTuningLagAhead2,          // ... by period / divisor 2
+    kTuningLagDivisor2,        // int64
+    kTuningLagBehind3,         // lead (negative) below which pacing shortens by period / divisor 3
+    kTuningLagDivisor3,        // int64
+    kTuningLagBehind4,         // ... by period / divisor 4
+    kTuningLagDivisor4,        // int64
+    kTuningSlowLimit,          // the slow-frame score above which the client runs slow
+    kTuningScoreDecrement,     // the score's drop after a frame within budget
+    kTuningBudgetDivisor,      // D of the frame budget frequency / (60 / D + 60)
+    kTuningScoreStepLimit,     // the score's largest rise in one frame
+    kTuningUpsellMinLevel,     // the player level from which the upsell offer shows
+    kTuningUpsellChance,       // its chance in percent
+    kTuningSpecBufferStart,    // seconds of spectator buffering from the start of a game
+    kTuningSpecBufferJoined,   // ... for a game in progress
+    kTuningSpecBufferResumed,  // ... after a resumption
+    kTuningRow30,              // no reader yet
+    kTuningRow31,              // no reader yet
+    kTuningRowCount,
+};
+
+extern const CTuningRow kServerTuningRows[kTuningRowCount];
+
+class CServerTuning {
+public:
+    CServerTuning();                        // every row at its default
+
+    // A row's value in its own type; the other getters convert (a float
+    // row read as an integer is truncated).
+    float   Float(ETuningRow row) const;
+    int     Int(ETuningRow row) const;
+    int64_t Int64(ETuningRow row) const;
+
+    void    Reset();                        // every row back to its default
+    void    LoadFromPairs();                // reset, then the first pair of each key
+
+private:
+    float   floats_[kTuningRowCount];
+    int64_t ints_[kTuningRowCount];
+};
+
+const CServerTuning&  serverTuning();
+
+// Tests: tables, pairs, kept text, digest, follow-up and tuning record back
+// to the start.
+void                  serverGameDataResetForTest();

@@ -178,6 +178,7 @@ void buildBody(const CPhysBodyDesc& desc, CPhysObj* object, CPhysWorld& world, c
     body->next = object->bodies[world.index];
     object->bodies[world.index] = body;
 
+    world.MarkTouched();
     if (desc.noCollision)
         world.dynamics->addRigidBody(body, 0, 0);
     else

@@ -81,7 +81,8 @@ void CPhysDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
 void CPhysWorld::Create(int worldIndex) {
     if (Exists())
         Destroy();
-    index = worldIndex;
+    index   = worldIndex;
+    touched = false;
 
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize   = kPhysPoolEntries;
@@ -178,9 +179,17 @@ bool physIsReady() {
 void physReset() {
     if (!g_phys.ready)
         return;
-    g_worlds[kPhysWorldPrimary].Destroy();
-    g_worlds[kPhysWorldSecondary].Destroy();
-    createWorlds();
+    // A world that is still as it was created is kept: building one clears
+    // and faults in megabytes of contact pools, and a map load right after
+    // start-up would otherwise build both worlds twice.
+    CPhysWorld& primary = g_worlds[kPhysWorldPrimary];
+    if (!primary.AsCreated())
+        primary.Create(kPhysWorldPrimary);
+    CPhysWorld& secondary = g_worlds[kPhysWorldSecondary];
+    if (!isVisLatency())
+        secondary.Destroy();
+    else if (!secondary.AsCreated())
+        secondary.Create(kPhysWorldSecondary);
     physLoadMaterials();
 }
 
@@ -190,8 +199,10 @@ void physStep(float dt) {
     g_phys.stepInProgress = true;
     g_phys.libraryStep    = true;
     for (CPhysWorld& world : g_worlds)
-        if (world.Exists())
+        if (world.Exists()) {
+            world.MarkTouched();
             world.dynamics->stepSimulation(dt, 1, kFixedStep);
+        }
     g_phys.libraryStep    = false;
 }
 

@@ -111,6 +111,7 @@ public:
     btDefaultCollisionConfiguration*     configuration = nullptr;
     CPhysDynamicsWorld*                  dynamics      = nullptr;   // null: the world does not exist
     std::vector<btCollisionShape*>       ownedShapes;               // deleted with the world
+    bool                                 touched       = false;     // a body was added or it stepped
 
                 CPhysWorld() = default;
                 CPhysWorld(const CPhysWorld&) = delete;
@@ -122,6 +123,10 @@ public:
     // creation.
     void        Destroy();
     bool        Exists() const                      { return dynamics != nullptr; }
+    // A world nothing was ever added to and that never stepped is in the
+    // state `Create` leaves it in, and a reset may keep it.
+    bool        AsCreated() const                   { return dynamics != nullptr && !touched && ownedShapes.empty(); }
+    void        MarkTouched()                       { touched = true; }
 
     void        AdoptShape(btCollisionShape* shape) { ownedShapes.push_back(shape); }
     bool        OwnsShape(const btCollisionShape* shape) const;

@@ -22,8 +22,6 @@ struct SVarnServices {
     int64_t                          pingSum          = 0;     // pings are ints: a sum of them is not
     std::vector<std::pair<int, int>> diamondOffers;
     std::vector<std::string>         bundles;
-    int                              upsellLevel      = 0;
-    int                              upsellPercent    = 0;
 };
 
 SVarnServices& services() {
@@ -108,9 +106,6 @@ void setDiamondOffers(const std::vector<std::pair<int, int>>& amountAndPrice) {
     services().diamondOffers = amountAndPrice;
 }
 
-int  upsellMinLevel()                            { return services().upsellLevel; }
-int  upsellChance()                              { return services().upsellPercent; }
-void setUpsellSettings(int minLevel, int chance) { services().upsellLevel = minLevel; services().upsellPercent = chance; }
 
 void matchingSendLoadout() { record("matchingSendLoadout"); }
 

@@ -3,7 +3,7 @@
 // work to, for the subsystems that are not built yet: the units' match
 // events, menu items found by name, the menu tracker, the
 // backend's log-in reset and host requests, the server ping average, the
-// wallet's diamond offers, the upsell settings, match making, the
+// wallet's diamond offers, match making, the
 // account-derived state, the store dialogs, the presets, the launch
 // history and the promo stepping.
 //
@@ -18,9 +18,8 @@
 //   - the fortress effect variant is a plain value;
 //   - menu items exist only once declared (`declareMenuItem`, what loading
 //     a menu will do); enabling one that is not declared does nothing;
-//   - the diamond offers, the store bundles and the upsell settings are
-//     what their setters put in (what the wallet, the store and the network
-//     settings will deliver): none, none, and level 0 with chance 0;
+//   - the diamond offers and the store bundles are what their setters put
+//     in (what the wallet and the store will deliver): none at first;
 //   - the server ping average keeps the symbols "ServerAggrPings" (count),
 //     "ServerAggrPing" (sum, 64-bit) and "ServerAggrPingAvg" (sum / count);
 //     a negative ping ("N/A", not measured) is left out;
@@ -73,9 +72,6 @@ int         diamondOfferCount();
 int         diamondOfferAmount(int index);                       // 0 out of range
 int         diamondOfferPrice(int index);                        // 0 out of range
 void        setDiamondOffers(const std::vector<std::pair<int, int>>& amountAndPrice);
-int         upsellMinLevel();
-int         upsellChance();                                      // percent
-void        setUpsellSettings(int minLevel, int chance);
 void        matchingSendLoadout();
 void        hostRequestKick(const char* playerName);
 void        hostRequestTeamSwap(const char* firstName, const char* secondName);

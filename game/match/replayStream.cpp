@@ -12,6 +12,7 @@
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
+#include "TavoEngine/net/tavoGameData.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/platform/tavoOsFiles.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -19,7 +20,6 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/playerCommand.h"
-#include "game/online/downloadedGameData.h"
 #include "game/player/playerNet.h"
 
 namespace {
@@ -501,16 +501,18 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
         return false;
     }
 
-    // Block A: the downloaded game data, compressed with zlib (empty data
-    // too: zlib's 8-byte form of nothing). A reader takes the compressed
-    // bytes whatever their length (replays written with none at all still
-    // play) and unpacks them when the raw length is not zero; the data
-    // replaces the current game data only once the whole header has read.
+    // Block A: the server game data's kept text, compressed with zlib
+    // (empty data too: zlib's 8-byte form of nothing). A reader takes the
+    // compressed bytes whatever their length (replays written with none at
+    // all still play) and unpacks them when the raw length is not zero; the
+    // text is parsed (or, for none, the tables emptied) only once the whole
+    // header has read.
     std::vector<uint8_t> packed;
     std::vector<uint8_t> gameData;
     uint16_t rawLength = 0;
     if (!reading) {
-        gameData = downloadedGameData();
+        const std::string& kept = gameDataKeptText();
+        gameData.assign(kept.begin(), kept.end());
         if (!replayPackGameData(gameData, packed)) {
             debugPrintf("Replay: the game data (%zu bytes) does not fit a replay; recorded as none",
                         gameData.size());
@@ -566,8 +568,10 @@ bool replayBegin(uint32_t& flags, bool reading, char* nameBuffer, size_t nameLen
         name[kReplayNameBuffer - 1] = 0;
         std::memcpy(nameBuffer, name, kReplayNameBuffer);
         preGameSeconds = recordedPreGame;
-        if (rawLength != 0)
-            loadDownloadedGameData(gameData.data(), gameData.size());
+        // The match ran with exactly this data, or with none.
+        static const char none = 0;
+        gameDataParseText(gameData.empty() ? &none : reinterpret_cast<const char*>(gameData.data()),
+                          gameData.size());
     }
     flags = recordedFlags | (flags & (kSessionNoWait | kSessionNoDraw));
     setSessionFlags(flags);

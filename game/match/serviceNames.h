@@ -33,7 +33,7 @@
 //   the application's time scale        CEngineApp::speed / Speed()    app/tavoEngineApp.h
 //   clientLagging                       CEngineApp::IsRunningSlow      app/tavoEngineApp.h
 //       (true while the frame timing's slow-frame score is above the
-//       server tuning's slow limit, serverTuning().slowLimit, default 120:
+//       server tuning's slow limit, serverTuning().Int(kTuningSlowLimit), default 120:
 //       the frame driver's rule, and the limit the tuning record feeds)
 //   consoleRegister, CCommand           =                              util/tavoConsole.h
 //   consoleExecute                      =                              util/tavoConsole.h
@@ -237,7 +237,7 @@
 //                                       CNetConnection::BeginPacket / SendPacket  game/online/netConnection.h
 //   netIsConnected, netIsSpectating     =                              game/online/netClient.h
 //   netLocalPlayerIndex                 =                              game/online/netClient.h
-//   serverTuning (slowLimit)            =                              TavoEngine/net/tavoServerTuning.h
+//   serverTuning (slow limit row)       =                              TavoEngine/net/tavoGameData.h
 //   isMatchmakingConnecting             =                              game/online/matching.h
 //   gameDataParse (text, length)        gameDataParseText              TavoEngine/net/tavoGameData.h
 //   gameDataParse (script reader), gameDataClear, gameDataFromServerMessage,
@@ -346,8 +346,6 @@
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/net/tavoJson.h"
-#include "game/online/netClient.h"
-#include "TavoEngine/net/tavoServerTuning.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
@@ -375,6 +373,8 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "TavoEngine/world/tavoWorldObject.h"
+#include "game/online/matching.h"
+#include "game/online/netClient.h"
 #include "game/match/gameApp.h"
 #include "game/match/gameValidation.h"
 #include "game/match/matchClock.h"

@@ -15,6 +15,7 @@
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/core/tavoString.h"
+#include "TavoEngine/net/tavoGameData.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -779,7 +780,9 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         break;
     }
     case kReqUpsellState: {
-        const bool show = localPlayerLevel() >= upsellMinLevel() && mwcRand() % 100 <= upsellChance();
+        const CServerTuning& tuning = serverTuning();
+        const bool show = localPlayerLevel() >= tuning.Int(kTuningUpsellMinLevel) &&
+                          static_cast<int>(mwcRand() % 100) <= tuning.Int(kTuningUpsellChance);
         symSet(a2, show ? "1" : "0");
         break;
     }

@@ -115,7 +115,7 @@
 //   CVarnCommand::Dispatch ("varn")     CVarnCommand::Execute          game/match/varnCommand.h   [command]
 //     "p", "roomUpdate"                 = (serverPingAverageAdd, serverPingAverageReset,
 //                                       publishPilotItemSyms: stand-ins below)
-//     "reqUpsellState"                  = (upsellMinLevel, upsellChance: stand-ins below)
+//     "reqUpsellState"                  = (the server tuning's upsell rows, serverTuning())
 //     "setDPromo", "addDPromo"          = (CVarnCommand::dynamicPromos)
 //     "autoLogin"                       = (autoLoginTake, backendResetLogin)
 //     "setChallengeInfo", "creditsIncomeMod", "toggleRightClickUnitOps",
@@ -256,7 +256,8 @@
 //                      openFriendDialog → showFriendDialog: E85;
 //                      registerBackendErrorHandlers: E92; localPlayerLevel: E90;
 //                      playerElo: E86
-//   downloadedGameData.h                the text kept by the server game data: E76
+//   backendEndpoints.h: backendRequestGameData, backendRequestAutoExecSrv,
+//     backendRedeemVipDiamonds          =: E80
 //   lobby.h (the "steam joinlobby" line does nothing)   = (stays)                   [IAccountHandover]
 //   backendLogin.h: backendSetRemember  =: E79
 //
@@ -286,7 +287,6 @@
 //     socialInviteFriend                =: E85
 //     diamondOfferCount, diamondOfferAmount, diamondOfferPrice, setDiamondOffers   the
 //                                       wallet's diamond offers: E81
-//     upsellMinLevel, upsellChance, setUpsellSettings   the server tuning rows 25, 26: E76
 //     setStoreBundles and the recorded CVarnCommand store operations   =: E91
 //     the presets, the launch history, the statistics   =: E92
 //     menuTrackerEnter, menuTrackerLeave   menuEntered, menuLeft: E92

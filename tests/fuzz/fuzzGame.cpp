@@ -401,21 +401,99 @@ bool fuzzUnitConfigLine(const uint8_t* data, size_t size) {
     return kept;
 }
 
+namespace {
+
+// The server tuning record keeps its guards whatever the text said: the
+// divisor rows above 0, the buffering rows not below 0.
+bool tuningRecordIsSound() {
+    const CServerTuning& tuning = serverTuning();
+    for (int row = 0; row < kTuningRowCount; ++row) {
+        const int64_t value = tuning.Int64(static_cast<ETuningRow>(row));
+        switch (kServerTuningRows[row].guard) {
+        case ETuningGuard::positive:    if (value <= 0) return false; break;
+        case ETuningGuard::notNegative: if (value < 0) return false; break;
+        case ETuningGuard::none:        break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool fuzzGameDataMessage(const uint8_t* data, size_t size) {
     // A whole game-server message 23: the type byte, then the server's game
-    // data text. Whatever arrives, the tables hold only whole rows and every
-    // lookup answers.
-    gameDataClear();
+    // data text. Whatever arrives, the tables hold only whole rows, every
+    // lookup answers, the tuning record keeps its guards, and the kept text
+    // is the message's text or, when refused, what was kept before.
+    serverGameDataResetForTest();
     onNetGameData(data, size);
     bool kept = true;
     for (int table = 0; table < kGameDataTableCount; ++table) {
         if (gameDataTableName(table) == nullptr) kept = false;
-        (void)gameDataTable(table).rows.size();
+        const CGameDataTable& t = gameDataTable(table);
+        if (t.rows.size() != t.rowKeys.size()) kept = false;
     }
     for (const CGameDataPair& pair : gameDataPairs()) (void)pair.value.size();
     int value = 0;
     (void)gameDataInt(value, nameHashNoCase("maxPowerMult"));
-    gameDataClear();
+    if (!tuningRecordIsSound()) kept = false;
+    const std::string& text = gameDataKeptText();
+    if (size >= 1 && size - 1 <= kGameDataMaxText) {
+        if (text.size() != size - 1 || std::memcmp(text.data(), data + 1, text.size()) != 0) kept = false;
+    } else if (!text.empty()) {
+        kept = false;
+    }
+    serverGameDataResetForTest();
+    return kept;
+}
+
+bool fuzzReplayGameData(const uint8_t* data, size_t size) {
+    // Block A of a replay as the fuzzer writes it (raw length, compressed
+    // length, compressed bytes; the replay scrambles it on disk), inside an
+    // otherwise sound replay. A replay whose game data is damaged is
+    // refused whole and leaves the game data as it was; one that plays has
+    // the recorded text, exactly its raw length, as the kept text.
+    static const std::string sound = [] {
+        // A replay of no game data and no ticks, from the recorder itself.
+        serverGameDataResetForTest();
+        char name[kReplayNameBuffer] = "arena";
+        uint32_t flags = 0;
+        float pre = 0.0f;
+        std::string bytes;
+        if (replayBegin(flags, false, name, sizeof name, pre, "")) {
+            replayWriteTickEnd();
+            bytes = replayLastGameBytes();
+            replayClose();
+        }
+        return bytes;
+    }();
+    constexpr size_t kHeader = 9;                 // network byte, version, magic
+    constexpr size_t kEmptyBlock = 4 + 8;         // two lengths and zlib's form of nothing
+    if (sound.size() < kHeader + kEmptyBlock) return true;
+    std::string file = sound.substr(0, kHeader);
+    uint8_t counter = kReplayScrambleGameData;
+    for (size_t i = 0; i < size; ++i) file.push_back(static_cast<char>(data[i] ^ counter++));
+    file += sound.substr(kHeader + kEmptyBlock);
+    if (!fuzz::writeScratchFile(replayFolder() + "replay001.replay", reinterpret_cast<const uint8_t*>(file.data()), file.size())) return true;
+
+    serverGameDataResetForTest();
+    const std::string before = "Units Cost\nScout 7\n";
+    gameDataParseText(before.data(), before.size());
+    char name[kReplayNameBuffer] = "replay001";
+    uint32_t flags = 0;
+    float pre = 0.0f;
+    const bool plays = replayBegin(flags, true, name, sizeof name, pre, "");
+    bool kept = true;
+    const size_t raw = size >= 2 ? static_cast<size_t>(data[0] | (data[1] << 8)) : 0;
+    if (plays) {
+        if (raw != 0 && gameDataKeptText().size() != raw) kept = false;
+        if (raw == 0 && !gameDataKeptText().empty()) kept = false;
+    } else if (gameDataKeptText() != before) {
+        kept = false;
+    }
+    if (!tuningRecordIsSound()) kept = false;
+    replayClose();
+    serverGameDataResetForTest();
     return kept;
 }
 

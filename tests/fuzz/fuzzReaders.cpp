@@ -38,6 +38,7 @@ const CFuzzReader kReaders[] = {
     {"remoteLine", fuzzRemoteLine},
     {"netSettings", fuzzNetSettings},
     {"gameDataMessage", fuzzGameDataMessage},
+    {"replayGameData", fuzzReplayGameData},
     {"shaderContainer", fuzzShaderContainer},
     {"textureDesc", fuzzTextureDesc},
     {"dds", fuzzDds},

@@ -88,6 +88,7 @@ bool fuzzUnitConfigLine(const uint8_t* data, size_t size);   // a unit's configu
 bool fuzzRemoteLine(const uint8_t* data, size_t size);
 bool fuzzNetSettings(const uint8_t* data, size_t size);
 bool fuzzGameDataMessage(const uint8_t* data, size_t size);
+bool fuzzReplayGameData(const uint8_t* data, size_t size);   // block A of a replay: the game data it recorded
 bool fuzzShaderContainer(const uint8_t* data, size_t size);
 bool fuzzTextureDesc(const uint8_t* data, size_t size);
 bool fuzzDds(const uint8_t* data, size_t size);          // DDS texture files

@@ -12,7 +12,6 @@
 #include <cstdint>
 
 #include "TavoEngine/net/tavoNetServices.h"
-#include "TavoEngine/net/tavoServerTuning.h"
 
 struct CNetPumpLog {
     int      pumps         = 0;
@@ -76,7 +75,7 @@ inline void netSetFrameLagForTest(int lag, int lagB) {
 }
 inline const CNetPumpLog& netPumpLog()                    { return testNetServices().log; }
 
-// Everything back to the start, the tuning values too.
+// Everything back to the start.
 inline void netPumpResetForTest() {
     CTestNetServices& s = testNetServices();
     s.overrunNext = false;
@@ -84,5 +83,4 @@ inline void netPumpResetForTest() {
     s.lag         = 0;
     s.lagB        = 0;
     s.log         = CNetPumpLog();
-    setServerTuningForTest(CServerTuning());
 }

@@ -29,6 +29,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "tests/support/testPacks.h"
+#include "TavoEngine/net/tavoGameData.h"
 #include "tests/support/testNetServices.h"
 #include "TavoEngine/platform/tavoTimeSource.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
@@ -43,6 +44,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "tests/support/fakeLightingDevice.h"
 #include "tests/support/testEngineServices.h"
+#include "tests/support/tuningKeyWords.h"
 
 namespace {
 
@@ -138,6 +140,7 @@ protected:
         resetFrameDriverForTest();
         setFrameYield(advanceOneTick);
         netPumpResetForTest();
+        serverGameDataResetForTest();
         gfxStandInResetForTest();
         nullMenuResetForTest();
         lightingResetForTest();
@@ -154,6 +157,7 @@ protected:
     }
 
     void TearDown() override {
+        serverGameDataResetForTest();
         setPadBackEnd(nullptr);
         soundFrontResetForTest();
         setFrameYield(nullptr);
@@ -398,35 +402,36 @@ TEST_F(FrameDriver, NetworkLagAdjustsTheFramePeriod) {
         bool        spectating;
         int         lag;
         int         lagB;
-        CServerTuning tuning;
+        std::string data;        // the server's game data
         int64_t     adjustment;
     };
-    CServerTuning badDivisors;
-    badDivisors.n1 = 0;
-    badDivisors.n3 = -4;
-    badDivisors.spectatorDelay = 0;
-    CServerTuning hugeDivisor;
-    hugeDivisor.n1 = 1000;
+    using tuning_words::rowLine;
+    const std::string badDivisors = rowLine(kTuningLagDivisor1, "0") + rowLine(kTuningLagDivisor3, "-4");
+    const std::string hugeDivisor = rowLine(kTuningLagDivisor1, "1000");
+    const std::string otherRows = rowLine(kTuningLagAhead1, "30") + rowLine(kTuningLagDivisor2, "5") +
+                                  rowLine(kTuningLagBehind4, "-2") + rowLine(kTuningLagDivisor4, "4");
     const Case cases[] = {
-        {"player in step",                false, 0,    0,   CServerTuning(), 0},
-        {"player far ahead",              false, 15,   0,   CServerTuning(), kPeriod / 10},
-        {"player ahead",                  false, 9,    0,   CServerTuning(), kPeriod / 20},
-        {"player behind",                 false, 0,    -11, CServerTuning(), -(kPeriod / 10)},
-        {"player a little behind",        false, 0,    -6,  CServerTuning(), -(kPeriod / 20)},
-        {"ahead wins over behind",        false, 20,   -20, CServerTuning(), kPeriod / 10},
-        {"a divisor of 0 is the default", false, 15,   0,   badDivisors,     kPeriod / 10},
-        {"a negative divisor too",        false, 0,    -11, badDivisors,     -(kPeriod / 10)},
-        {"a lengthening of 0 falls through", false, 15, -11, hugeDivisor,    -(kPeriod / 10)},
-        {"spectator close",               true,  0,    0,   CServerTuning(), kPeriod / 7},
-        {"spectator behind",              true,  -200, 0,   CServerTuning(), kPeriod / 10},
-        {"spectator far behind",          true,  -400, 0,   CServerTuning(), kPeriod / 20},
-        {"spectator very far behind",     true,  -600, 0,   CServerTuning(), 0},
-        {"spectator delay 0 counts as 1", true,  -200, 0,   badDivisors,     kPeriod / 10},
+        {"player in step",                false, 0,    0,   "",          0},
+        {"player far ahead",              false, 15,   0,   "",          kPeriod / 10},
+        {"player ahead",                  false, 9,    0,   "",          kPeriod / 20},
+        {"player behind",                 false, 0,    -11, "",          -(kPeriod / 10)},
+        {"player a little behind",        false, 0,    -6,  "",          -(kPeriod / 20)},
+        {"ahead wins over behind",        false, 20,   -20, "",          kPeriod / 10},
+        {"a divisor of 0 is the default", false, 15,   0,   badDivisors, kPeriod / 10},
+        {"a negative divisor too",        false, 0,    -11, badDivisors, -(kPeriod / 10)},
+        {"a lengthening of 0 falls through", false, 15, -11, hugeDivisor, -(kPeriod / 10)},
+        {"the server's threshold 1",      false, 20,   0,   otherRows,   kPeriod / 5},
+        {"the server's threshold 4",      false, 0,    -3,  otherRows,   -(kPeriod / 4)},
+        {"spectator close",               true,  0,    0,   "",          kPeriod / 7},
+        {"spectator behind",              true,  -200, 0,   "",          kPeriod / 10},
+        {"spectator far behind",          true,  -400, 0,   "",          kPeriod / 20},
+        {"spectator very far behind",     true,  -600, 0,   "",          0},
+        {"a spectator ignores the rows",  true,  -200, 0,   otherRows,   kPeriod / 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        setServerTuningForTest(c.tuning);
+        ASSERT_TRUE(gameDataParseText(c.data.data(), c.data.size()));
         warmUp();
         setNetConnectionState(c.spectating, c.spectating);
         netSetFrameLagForTest(c.lag, c.lagB);
@@ -461,6 +466,33 @@ TEST_F(FrameDriver, SlowFramesRaiseTheScoreAndFastFramesLowerIt) {
     EXPECT_FALSE(app.IsRunningSlow());
 }
 
+// The score's rows come from the server: extreme values move the score to
+// its ends, never around them.
+TEST_F(FrameDriver, ExtremeScoreRowsNeitherWrapNorFlipTheScore) {
+    struct Case {
+        const char* name;
+        std::string data;
+        int64_t     work;
+        int         startScore;
+        int         score;
+    };
+    using tuning_words::rowLine;
+    const Case cases[] = {
+        {"the lowest decrement", rowLine(kTuningScoreDecrement, "-2147483648"), 0, 0, 2147483647},
+        {"the highest slow limit", rowLine(kTuningSlowLimit, "2147483647"), 5000, 2147483640, 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(gameDataParseText(c.data.data(), c.data.size()));
+        warmUp();
+        app.slowFrameScore = c.startScore;
+        app.tickWork = c.work;
+        app.Frame();
+        EXPECT_EQ(app.slowFrameScore, c.score);
+    }
+}
+
 TEST_F(FrameDriver, RunningSlowMeansTheScoreIsAboveTheServersSlowLimit) {
     struct Case {
         const char* name;
@@ -477,25 +509,37 @@ TEST_F(FrameDriver, RunningSlowMeansTheScoreIsAboveTheServersSlowLimit) {
         {"nothing counted", 30, 0, false},
     };
     for (const Case& c : cases) {
-        CServerTuning tuning;
-        tuning.slowLimit = c.slowLimit;
-        setServerTuningForTest(tuning);
+        const std::string data = tuning_words::rowLine(kTuningSlowLimit, std::to_string(c.slowLimit));
+        ASSERT_TRUE(gameDataParseText(data.data(), data.size()));
         app.slowFrameScore = c.score;
         EXPECT_EQ(app.IsRunningSlow(), c.slow) << c.name;
     }
 }
 
 TEST_F(FrameDriver, AFrameBudgetDivisorOfZeroOrLessIsTheDefault) {
-    CServerTuning tuning;
-    tuning.frameBudgetDivisor = 0;
-    setServerTuningForTest(tuning);
+    // Budget frequency / (60 / D + 60): 96 ticks with the default D = 30.
+    // 0 and -1 would divide by zero; they are taken as the default.
+    for (const char* divisor : {"0", "-1", "30"}) {
+        SCOPED_TRACE(divisor);
+        SetUp();
+        const std::string data = tuning_words::rowLine(kTuningBudgetDivisor, divisor);
+        ASSERT_TRUE(gameDataParseText(data.data(), data.size()));
+        warmUp();
+        app.tickWork = 96;
+        app.Frame();
+        EXPECT_EQ(app.slowFrameScore, 0);
+        app.tickWork = 97;
+        app.Frame();
+        EXPECT_EQ(app.slowFrameScore, 2);
+    }
+    // Another divisor moves the budget: D = 60 gives frequency / 61.
+    SetUp();
+    const std::string data = tuning_words::rowLine(kTuningBudgetDivisor, "60");
+    ASSERT_TRUE(gameDataParseText(data.data(), data.size()));
     warmUp();
-    app.tickWork = 96;
-    app.Frame();
-    EXPECT_EQ(app.slowFrameScore, 0);
     app.tickWork = 97;
     app.Frame();
-    EXPECT_EQ(app.slowFrameScore, 2);
+    EXPECT_EQ(app.slowFrameScore, 0) << "97 ticks are within the budget of " << kFrequency / 61;
 }
 
 TEST_F(FrameDriver, TheTickGetsSpeedTimesTheStepAndDrawingTheFrameTime) {

@@ -8,7 +8,9 @@
 #include "TavoEngine/menus/tavoHudReadouts.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/platform/tavoProcess.h"
+#include "TavoEngine/net/tavoGameData.h"
 #include "tests/support/menuTextFixtures.h"
+#include "tests/support/tuningKeyWords.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {
@@ -34,13 +36,11 @@ TEST(HudReadouts, FrameRateOfSteadySixtyFramesASecond) {
 }
 
 TEST(HudReadouts, VoteKickCounterRisesByThresholdsAndDrains) {
-    CServerTuning t;
-    t.counterThreshold1 = 280;
-    t.counterThreshold2 = 450;
-    t.counterThreshold3 = 850;
-    t.counterThreshold4 = 1200;
-    t.counterLimit = 30;
-    t.counterDecay = 2;
+    // The server's game data sets the meter's limit; the thresholds and the
+    // drain keep their defaults (280, 450, 850, 1200 ms; 2).
+    const std::string data = tuning_words::rowLine(kTuningMeterLimit, "30");
+    ASSERT_TRUE(gameDataParseText(data.data(), data.size()));
+    const CServerTuning& t = serverTuning();
     struct Case {
         int ping;
         int perTick;
@@ -63,6 +63,13 @@ TEST(HudReadouts, VoteKickCounterRisesByThresholdsAndDrains) {
     EXPECT_EQ(counter, 1);
     voteKickCounterStep(counter, 100, 1, t);
     EXPECT_EQ(counter, 0) << "never below 0";
+
+    // A limit whose ticks pass 32 bits is out of reach, not reached at once.
+    const std::string huge = tuning_words::rowLine(kTuningMeterLimit, "40000000");
+    ASSERT_TRUE(gameDataParseText(huge.data(), huge.size()));
+    counter = 0;
+    EXPECT_FALSE(voteKickCounterStep(counter, 2000, 1, t));
+    serverGameDataResetForTest();
 }
 
 TEST(HudReadouts, SpectatorClockShowsTheReceivedTimeWhenFarBehind) {
@@ -189,6 +196,37 @@ TEST_F(PingReadout, OnlyASlotDigitWritesTheVoteKickSymbols) {
                 EXPECT_EQ(script_sym(name.c_str()), "") << c.symbol << " wrote " << name;
         }
     }
+}
+
+// The colour thresholds are the server's: its game data moves them.
+TEST_F(PingReadout, ThePingColoursFollowTheServersThresholds) {
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* ping;
+        float       green;   // red 0.2, orange 0.54, yellow 0.87; the item's own otherwise
+    };
+    const MenuTextBlock plain = TextBlock();
+    const Case cases[] = {
+        {"defaults: yellow", "", "200", 0.87f},
+        {"defaults: orange", "", "300", 0.54f},
+        {"defaults: red", "", "1500", 0.2f},
+        {"a lower red", tuning_words::rowLine(kTuningPingRed, "290"), "300", 0.2f},
+        {"a higher yellow", tuning_words::rowLine(kTuningPingYellow, "220"), "200", plain.textColor.y},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(gameDataParseText(c.data.data(), c.data.size()));
+        symSet("Ping2", c.ping);
+        ClearLog();
+        MenuTextBlock b = TextBlock();
+        b.SetSymbol("Ping2");
+        drawPingReadout(0.0f, 0.0f, b);
+        const auto runs = TextRuns();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_NEAR(runs[0].rgb.y, c.green, 1e-4f);
+    }
+    serverGameDataResetForTest();
 }
 
 }  // namespace

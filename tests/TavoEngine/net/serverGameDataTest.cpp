@@ -1,6 +1,7 @@
 // Server game data: the tables and tuning pairs a text gives, the record
-// readers' order (override, variant record, own field, default), and
-// damaged texts read within their bounds.
+// readers' order (override, variant record, own field, default), damaged
+// texts read within their bounds; the tuning record, the kept text, the
+// backend answer's digest and follow-up, and the game object's notice.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,13 @@
 #include <random>
 #include <string>
 
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
+#include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/testGameApp.h"
+#include "tests/support/tuningKeyWords.h"
 
 namespace {
 
@@ -23,7 +28,7 @@ protected:
     CRecord* scout  = nullptr;
 
     void SetUp() override {
-        gameDataClear();
+        serverGameDataResetForTest();
         for (const char* line :
              {"template WorldObject", "property Name flag keyfield", "property HitPoints type float",
               "property Cost type int", "property Armored type bool", "property Speed type float",
@@ -35,7 +40,7 @@ protected:
         heavy = root.children[2];
         scout = root.children[3];
     }
-    void TearDown() override { gameDataClear(); }
+    void TearDown() override { serverGameDataResetForTest(); }
 
     static void Parse(const std::string& text) {
         ASSERT_TRUE(gameDataParseText(text.data(), text.size()));
@@ -248,6 +253,244 @@ TEST_F(ServerGameData, DamagedTextsAreReadWithinTheirBoundsAndTheirLimits) {
             cells += row.size();
     EXPECT_LE(cells, kGameDataMaxCells);
     EXPECT_LT(gameDataTable(kGameDataItems).rows.size(), static_cast<size_t>(kGameDataMaxRows));
+}
+
+// ---------------------------------------------------------------------------
+// The tuning record, the kept text and the backend's answer
+
+using tuning_words::rowLine;
+
+// Counts the game object's game-data notices.
+class CNoticeApp : public CTestGameApp {
+public:
+    void OnGameDataUpdated() override { ++notices; }
+    int  notices = 0;
+};
+
+class ServerTuning : public testing::Test {
+protected:
+    void SetUp() override {
+        serverGameDataResetForTest();
+        script_test::drainPending();
+        symTableReset();
+        clearConsoleReports();
+    }
+    void TearDown() override {
+        serverGameDataResetForTest();
+        script_test::drainPending();
+        symTableReset();
+    }
+    static bool Parse(const std::string& text) { return gameDataParseText(text.data(), text.size()); }
+};
+
+TEST_F(ServerTuning, EveryRowHoldsItsDefaultBeforeAnyParse) {
+    struct Case {
+        const char* name;
+        ETuningRow  row;
+        double      expected;
+    };
+    const Case cases[] = {
+        {"meter start", kTuningMeterStart, 5.0},          {"meter end", kTuningMeterEnd, 900.0},
+        {"red ping", kTuningPingRed, 1500},               {"orange ping", kTuningPingOrange, 250},
+        {"yellow ping", kTuningPingYellow, 180},          {"meter drains below", kTuningMeterDrainBelow, 280},
+        {"meter twice", kTuningMeterTwice, 450},          {"meter thrice", kTuningMeterThrice, 850},
+        {"meter four times", kTuningMeterFourTimes, 1200}, {"meter limit", kTuningMeterLimit, 6},
+        {"meter drain", kTuningMeterDrain, 2},            {"record total", kTuningRecordTotal, 20.0},
+        {"lag 1", kTuningLagAhead1, 15},                  {"divisor 1", kTuningLagDivisor1, 10},
+        {"lag 2", kTuningLagAhead2, 9},                   {"divisor 2", kTuningLagDivisor2, 20},
+        {"lead 3", kTuningLagBehind3, -10},               {"divisor 3", kTuningLagDivisor3, 10},
+        {"lead 4", kTuningLagBehind4, -5},                {"divisor 4", kTuningLagDivisor4, 20},
+        {"slow limit", kTuningSlowLimit, 120},            {"score decrement", kTuningScoreDecrement, 4},
+        {"budget divisor", kTuningBudgetDivisor, 30},     {"score step limit", kTuningScoreStepLimit, 12},
+        {"upsell level", kTuningUpsellMinLevel, 5},       {"upsell chance", kTuningUpsellChance, 100},
+        {"buffer from start", kTuningSpecBufferStart, 15}, {"buffer joined", kTuningSpecBufferJoined, 1},
+        {"buffer resumed", kTuningSpecBufferResumed, 6},  {"row 30", kTuningRow30, 1},
+        {"row 31", kTuningRow31, 1},
+    };
+    ASSERT_EQ(std::size(cases), static_cast<size_t>(kTuningRowCount));
+    const CServerTuning& t = serverTuning();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (kServerTuningRows[c.row].type == ETuningType::float32)
+            EXPECT_EQ(t.Float(c.row), static_cast<float>(c.expected));
+        else
+            EXPECT_EQ(t.Int64(c.row), static_cast<int64_t>(c.expected));
+    }
+    // A parse without tuning pairs leaves every row at its default.
+    ASSERT_TRUE(Parse("Units Cost\nScout 7\n"));
+    for (const Case& c : cases)
+        EXPECT_EQ(t.Float(c.row), static_cast<float>(c.expected)) << c.name;
+}
+
+TEST_F(ServerTuning, APairSetsItsRowInTheRowsTypeAndGuardedRowsKeepTheirDefault) {
+    struct Case {
+        const char* name;
+        ETuningRow  row;
+        const char* text;
+        float       asFloat;
+        int64_t     asInt64;
+    };
+    const Case cases[] = {
+        {"float row", kTuningMeterEnd, "120.5", 120.5f, 120},
+        {"float row, not a number", kTuningMeterStart, "soon", 0.0f, 0},
+        {"int row", kTuningPingRed, "900", 900.0f, 900},
+        {"int row, negative", kTuningLagBehind3, "-12", -12.0f, -12},   // sign-extended
+        {"int row, beyond 32 bits", kTuningSlowLimit, "99999999999", 2147483647.0f, 2147483647},
+        {"int64 divisor", kTuningLagDivisor2, "40", 40.0f, 40},
+        {"divisor 0 is the default", kTuningLagDivisor1, "0", 10.0f, 10},
+        {"divisor -1 is the default", kTuningLagDivisor3, "-1", 10.0f, 10},
+        {"divisor not a number is the default", kTuningLagDivisor4, "x", 20.0f, 20},
+        {"budget divisor 0 is the default", kTuningBudgetDivisor, "0", 30.0f, 30},
+        {"budget divisor -1 is the default", kTuningBudgetDivisor, "-1", 30.0f, 30},
+        {"buffering below 0 is the default", kTuningSpecBufferResumed, "-3", 6.0f, 6},
+        {"buffering of 0 is taken", kTuningSpecBufferStart, "0", 0.0f, 0},
+        {"a row without a reader", kTuningRow31, "0", 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = rowLine(c.row, c.text);
+        ASSERT_NE(line.substr(0, 2), "_ ") << "no word for the key";
+        ASSERT_TRUE(Parse(line));
+        EXPECT_EQ(serverTuning().Float(c.row), c.asFloat);
+        EXPECT_EQ(serverTuning().Int64(c.row), c.asInt64);
+    }
+    // The pair itself reads sign-extended as 64 bits, whatever its row makes of it.
+    ASSERT_TRUE(Parse(rowLine(kTuningLagDivisor1, "-7")));
+    int64_t raw = 0;
+    EXPECT_TRUE(gameDataInt64(raw, kServerTuningRows[kTuningLagDivisor1].key));
+    EXPECT_EQ(raw, -7);
+    int rowThirty = 0;
+    ASSERT_TRUE(Parse(rowLine(kTuningRow30, "3")));
+    EXPECT_TRUE(gameDataInt(rowThirty, kServerTuningRows[kTuningRow30].key));
+    EXPECT_EQ(rowThirty, 3);
+}
+
+TEST_F(ServerTuning, TheFirstPairWinsAndEveryParseStartsFromTheDefaults) {
+    ASSERT_TRUE(Parse(rowLine(kTuningPingYellow, "100") + rowLine(kTuningPingYellow, "200")));
+    EXPECT_EQ(serverTuning().Int(kTuningPingYellow), 100);
+    ASSERT_TRUE(Parse(rowLine(kTuningPingOrange, "300")));
+    EXPECT_EQ(serverTuning().Int(kTuningPingYellow), 180) << "the next parse starts from the default";
+    EXPECT_EQ(serverTuning().Int(kTuningPingOrange), 300);
+    gameDataClear();
+    EXPECT_EQ(serverTuning().Int(kTuningPingOrange), 300) << "clearing keeps the record until the next parse";
+    EXPECT_TRUE(gameDataPairs().empty());
+}
+
+TEST_F(ServerTuning, EveryParseKeepsItsTextAndNotifiesTheGameOnce) {
+    CNoticeApp app;
+    const std::string texts[] = {"Units Cost\nScout 7\n", "", "_x 1\n", std::string("a\0b", 3)};
+    int notices = 0;
+    for (const std::string& text : texts) {
+        ASSERT_TRUE(Parse(text));
+        EXPECT_EQ(app.notices, ++notices) << text;
+        EXPECT_EQ(gameDataKeptText(), text);
+    }
+    // The same text again is parsed again.
+    ASSERT_TRUE(Parse(texts[0]));
+    EXPECT_EQ(app.notices, ++notices);
+    EXPECT_EQ(gameDataTable(kGameDataUnits).rows.size(), 1u);
+}
+
+TEST_F(ServerTuning, ATextLongerThanAReplayHoldsIsRefusedAndChangesNothing) {
+    CNoticeApp app;
+    const std::string kept = "Units Cost\nScout 7\n" + rowLine(kTuningPingRed, "700");
+    ASSERT_TRUE(Parse(kept));
+    const int notices = app.notices;
+    clearConsoleReports();
+
+    struct Case {
+        const char* name;
+        size_t      length;
+        bool        taken;
+    };
+    const Case cases[] = {
+        {"70,000 bytes", 70000, false},
+        {"one byte over", kGameDataMaxText + 1, false},
+        {"exactly the limit", kGameDataMaxText, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "Units Cost\nTank 1\n" + rowLine(kTuningPingRed, "100");
+        text.resize(c.length, '\n');
+        const bool taken = Parse(text);
+        EXPECT_EQ(taken, c.taken);
+        if (taken)
+            continue;
+        EXPECT_EQ(gameDataKeptText(), kept);
+        EXPECT_EQ(serverTuning().Int(kTuningPingRed), 700);
+        ASSERT_EQ(gameDataTable(kGameDataUnits).rows.size(), 1u);
+        EXPECT_EQ(gameDataTable(kGameDataUnits).rows[0][0], "Scout");
+        EXPECT_EQ(app.notices, notices);
+        EXPECT_NE(lastConsoleReport().find("refused"), std::string::npos) << lastConsoleReport();
+    }
+    // The message of the game server is refused the same way.
+    ASSERT_TRUE(Parse(kept));
+    const std::string big(70000, 'x');
+    EXPECT_FALSE(gameDataFromServerMessage(reinterpret_cast<const uint8_t*>(big.data()), big.size()));
+    EXPECT_EQ(gameDataKeptText(), kept);
+}
+
+TEST_F(ServerTuning, TheServersMessageIsReadWithinItsLength) {
+    // The bytes behind the message belong to something else.
+    const std::string buffer = "Units Cost\nScout 7\nTank 9\n";
+    const size_t length = std::string("Units Cost\nScout 7\n").size();
+    ASSERT_TRUE(gameDataFromServerMessage(reinterpret_cast<const uint8_t*>(buffer.data()), length));
+    EXPECT_EQ(gameDataTable(kGameDataUnits).rows.size(), 1u);
+    EXPECT_EQ(gameDataKeptText(), buffer.substr(0, length));
+    EXPECT_TRUE(gameDataFromServerMessage(nullptr, 0)) << "an empty message is empty game data";
+    EXPECT_TRUE(gameDataTable(kGameDataUnits).rows.empty());
+    EXPECT_FALSE(gameDataFromServerMessage(nullptr, 5));
+}
+
+TEST_F(ServerTuning, TheBackendsAnswerSetsTheDigestAndQueuesTheFollowUp) {
+    using script_test::Pending;
+    using script_test::pendingLines;
+    struct Case {
+        const char*              name;
+        const char*              followUp;
+        std::string              answer;
+        std::vector<std::string> queued;
+        const char*              got;      // "_GotGameData_"
+        const char*              digest;
+    };
+    // MD5("_a 1\n") and MD5("Units Cost\n"), from md5sum.
+    const Case cases[] = {
+        {"empty answer with a follow-up", "MP_GameDataReady", "", {"menucmd MP_GameDataReady"}, "<missing>", ""},
+        {"empty answer without one", "", "", {}, "<missing>", ""},
+        {"an answer", "", "_a 1\n", {}, "1", "e8176f0587994d8bc0a9d4f66600edf2"},
+        {"an answer and a follow-up", "Next", "Units Cost\n", {"menucmd Next"}, "1",
+         "73d891e91f6cf6024fbaafad98405891"},
+        {"an answer too long", "Next", std::string(70000, '_'), {"menucmd Next"}, "<missing>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        gameDataSetFollowUp(c.followUp);
+        gameDataOnAnswer(c.answer.data(), c.answer.size());
+        std::vector<Pending> expected;
+        for (const std::string& line : c.queued)
+            expected.push_back({line, 0.0f, ConsoleOrigin::local});
+        EXPECT_EQ(pendingLines(), expected);
+        EXPECT_EQ(script_test::sym("_GotGameData_"), c.got);
+        EXPECT_EQ(gameDataDigest(), c.digest);
+    }
+}
+
+TEST_F(ServerTuning, AnEmptyAnswerKeepsTheDataAndOtherTextsForgetTheDigest) {
+    const std::string answer = "Units Cost\nScout 7\n";
+    gameDataOnAnswer(answer.data(), answer.size());
+    const std::string digest = gameDataDigest();
+    ASSERT_EQ(digest.size(), 32u);
+    gameDataOnAnswer("", 0);
+    EXPECT_EQ(gameDataDigest(), digest) << "the digest was current";
+    EXPECT_EQ(gameDataTable(kGameDataUnits).rows.size(), 1u);
+
+    // The same text from the match's server keeps it; another one does not:
+    // the tables no longer hold what the backend sent.
+    ASSERT_TRUE(gameDataFromServerMessage(reinterpret_cast<const uint8_t*>(answer.data()), answer.size()));
+    EXPECT_EQ(gameDataDigest(), digest);
+    ASSERT_TRUE(Parse("Units Cost\nTank 1\n"));
+    EXPECT_EQ(gameDataDigest(), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "tests/TavoEngine/world/physicsTestUtil.h"
 
@@ -268,6 +269,32 @@ TEST_F(PhysicsWorldTest, ResetRebuildsTheWorldsAndLeavesOwnersWithoutBodies) {
     EXPECT_EQ(physMaterialByName("Turf"), 1);         // materials read again
     Tick();                                           // the object without bodies is skipped
     EXPECT_EQ(box->Position().z, 5.0f);
+}
+
+// A reset keeps a world that is still as it was built (nothing added, never
+// stepped) and rebuilds any other.
+TEST_F(PhysicsWorldTest, ResetKeepsOnlyWorldsThatAreStillAsBuilt) {
+    struct Case {
+        const char* name;
+        std::function<void()> use;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"untouched", [] {}, true},
+        {"a body added", [this] { Ground(); }, false},
+        {"a body added and freed", [this] { physDestroyBodiesNow(Ground()); }, false},
+        {"stepped with nothing in it", [] { Tick(); }, false},
+    };
+    Start();
+    for (const Case& c : cases) {
+        physReset();                                  // every case starts from a new world
+        const CPhysDynamicsWorld* before = physWorld(kPhysWorldPrimary).dynamics;
+        c.use();
+        physReset();
+        EXPECT_EQ(physWorld(kPhysWorldPrimary).dynamics == before, c.kept) << c.name;
+        EXPECT_TRUE(physWorld(kPhysWorldPrimary).AsCreated()) << c.name;
+        EXPECT_EQ(physWorld(kPhysWorldPrimary).dynamics->getNumCollisionObjects(), 0) << c.name;
+    }
 }
 
 // A small scene of stacked, falling, spinning and pushed bodies, stepped 600

@@ -17,6 +17,7 @@
 #include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/input/tavoKeyStates.h"
+#include "TavoEngine/net/tavoGameData.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
@@ -127,6 +128,7 @@ inline void resetMatchState() {
     gameTickResetForTest();
     keyStatesResetForTest();
     clearMenuCmdScripts();
+    serverGameDataResetForTest();
     script_test::drainPending();
     symTableReset();
     clearConsoleReports();

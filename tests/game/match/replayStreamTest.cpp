@@ -25,7 +25,7 @@
 #include "game/match/mapLoad.h"
 #include "game/match/playerCommand.h"
 #include "game/match/replayStream.h"
-#include "game/online/downloadedGameData.h"
+#include "TavoEngine/net/tavoGameData.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/testPacks.h"
 
@@ -164,7 +164,7 @@ protected:
         symJournalClear();
         sessionResetForTest();
         clearReplayCommandCounters();
-        downloadedGameDataResetForTest();
+        serverGameDataResetForTest();
         script_test::drainPending();
         root_ = test_packs::scratchFolder();
         std::filesystem::create_directories(root_ / "prog");
@@ -174,7 +174,7 @@ protected:
     void TearDown() override {
         replayClose();
         clearReplayCommandCounters();
-        downloadedGameDataResetForTest();
+        serverGameDataResetForTest();
         script_test::drainPending();
         osSetProgramFolder(nullptr);
         osSetUserDataFolder(nullptr);
@@ -502,15 +502,18 @@ TEST_F(ReplayStreamTest, RecordedChecksFindAFlippedByte) {
     EXPECT_LT(replayTicks(), 240) << "found within a second of ticks of the middle";
 }
 
-// Block A carries the game data in zlib's compressed form, empty data too
-// (8 bytes); replays written with no bytes at all still play, and data
-// that does not unpack to its raw length refuses the replay.
+// Block A carries the server game data's kept text in zlib's compressed
+// form, empty data too (8 bytes); replays written with no bytes at all
+// still play, and data that does not unpack to its raw length, or is cut
+// short, refuses the replay whole. Playback parses the recorded text, and
+// a replay without game data empties the tables.
 TEST_F(ReplayStreamTest, BlockAHoldsTheGameDataCompressed) {
+    const auto parse = [](const std::string& text) { return gameDataParseText(text.data(), text.size()); };
     // Recording: the bytes after the version and magic, unscrambled.
     struct Written { const char* label; std::string data; };
-    for (const Written& w : {Written{"no game data", ""}, Written{"game data", "prices 1 2 3; tuning 4"}}) {
+    for (const Written& w : {Written{"no game data", ""}, Written{"game data", "Units Cost\nScout 7\n_x 4\n"}}) {
         SCOPED_TRACE(w.label);
-        loadDownloadedGameData(reinterpret_cast<const uint8_t*>(w.data.data()), w.data.size());
+        ASSERT_TRUE(parse(w.data));
         sessionRecord().replayNumber = 20;
         char name[kReplayNameBuffer] = "arena";
         uint32_t flags = 0;
@@ -531,39 +534,39 @@ TEST_F(ReplayStreamTest, BlockAHoldsTheGameDataCompressed) {
         }
         replayClose();
 
-        // Played back, the recorded data replaces the current data.
-        const char other[] = "other data";
-        loadDownloadedGameData(reinterpret_cast<const uint8_t*>(other), sizeof(other) - 1);
-        const int loads = downloadedGameDataLoads();
+        // Played back, the recorded text replaces the current game data.
+        ASSERT_TRUE(parse("Structures Armor\nWall 3\n"));
         char play[kReplayNameBuffer] = "replay999_last__";
         ASSERT_TRUE(replayBegin(flags, true, play, sizeof(play), pre, ""));
-        EXPECT_EQ(downloadedGameDataLoads(), loads + (w.data.empty() ? 0 : 1));
-        const std::vector<uint8_t>& now = downloadedGameData();
-        EXPECT_EQ(std::string(now.begin(), now.end()), w.data.empty() ? std::string(other) : w.data);
+        EXPECT_EQ(gameDataKeptText(), w.data);
+        EXPECT_TRUE(gameDataTable(kGameDataStructures).rows.empty());
+        EXPECT_EQ(gameDataTable(kGameDataUnits).rows.size(), w.data.empty() ? 0u : 1u);
         replayClose();
         std::filesystem::remove_all(replayFolder());
     }
 
-    // Reading hand-built blocks.
-    const std::string text = "prices 1 2 3";
+    // Reading hand-built blocks: what the tables hold afterwards (the rows
+    // of table 3), or the current data when the replay is refused.
+    const std::string current = "Units Cost\nTank 1\nScout 1\n";
+    const std::string text = "Units Cost\nScout 7\n";
     std::string trailing = zlibOf(text) + "x";
     std::string shortened = zlibOf(text);
     shortened.pop_back();
-    struct Read { const char* label; uint16_t raw; std::string packed; bool plays; const char* loaded; };
+    struct Read { const char* label; uint16_t raw; std::string packed; bool plays; size_t rows; };
     const Read cases[] = {
-        {"zlib's form of nothing", 0, kZlibNothing, true, nullptr},
-        {"written before: no bytes", 0, "", true, nullptr},
-        {"raw length 0: bytes skipped", 0, "not zlib", true, nullptr},
-        {"game data", static_cast<uint16_t>(text.size()), zlibOf(text), true, "prices 1 2 3"},
-        {"unpacks shorter", static_cast<uint16_t>(text.size() + 1), zlibOf(text), false, nullptr},
-        {"unpacks longer", static_cast<uint16_t>(text.size() - 1), zlibOf(text), false, nullptr},
-        {"not zlib", 4, "abcdefgh", false, nullptr},
-        {"cut stream", static_cast<uint16_t>(text.size()), shortened, false, nullptr},
-        {"bytes after the stream", static_cast<uint16_t>(text.size()), trailing, false, nullptr},
+        {"zlib's form of nothing", 0, kZlibNothing, true, 0},
+        {"written before: no bytes", 0, "", true, 0},
+        {"raw length 0: bytes skipped", 0, "not zlib", true, 0},
+        {"game data", static_cast<uint16_t>(text.size()), zlibOf(text), true, 1},
+        {"unpacks shorter", static_cast<uint16_t>(text.size() + 1), zlibOf(text), false, 2},
+        {"unpacks longer", static_cast<uint16_t>(text.size() - 1), zlibOf(text), false, 2},
+        {"not zlib", 4, "abcdefgh", false, 2},
+        {"cut stream", static_cast<uint16_t>(text.size()), shortened, false, 2},
+        {"bytes after the stream", static_cast<uint16_t>(text.size()), trailing, false, 2},
     };
     for (const Read& c : cases) {
         SCOPED_TRACE(c.label);
-        downloadedGameDataResetForTest();
+        ASSERT_TRUE(parse(current));
         ReplayBytes r;
         r.Header("arena", 0, 0, kReplayMagic, c.packed, c.raw);
         r.Byte(0);
@@ -576,11 +579,29 @@ TEST_F(ReplayStreamTest, BlockAHoldsTheGameDataCompressed) {
         if (!c.plays) {
             EXPECT_EQ(replayFailure(), "the replay's game data is damaged");
         }
-        EXPECT_EQ(downloadedGameDataLoads(), c.loaded ? 1 : 0);
-        const std::vector<uint8_t>& now = downloadedGameData();
-        EXPECT_EQ(std::string(now.begin(), now.end()), c.loaded ? c.loaded : "");
+        EXPECT_EQ(gameDataTable(kGameDataUnits).rows.size(), c.rows);
         replayClose();
     }
+
+    // A compressed length that runs past the end of the file.
+    ASSERT_TRUE(parse(current));
+    ReplayBytes cut;
+    cut.Byte(0);
+    cut.U32(kReplayVersion);
+    cut.U32(kReplayMagic);
+    cut.Scramble(true, kReplayScrambleGameData);
+    cut.U16(static_cast<uint16_t>(text.size()));
+    cut.U16(400);
+    for (char c : zlibOf(text)) cut.Byte(static_cast<uint8_t>(c));
+    writeFile(replayFolder() + "replay022.replay", cut.bytes);
+    char name[kReplayNameBuffer] = "replay022";
+    uint32_t flags = 0;
+    float pre = 0;
+    EXPECT_FALSE(replayBegin(flags, true, name, sizeof(name), pre, ""));
+    EXPECT_FALSE(replayIsPlaying());
+    EXPECT_FALSE(replayFailure().empty());
+    EXPECT_EQ(gameDataKeptText(), current) << "the refused replay changed the game data";
+    replayClose();
 }
 
 // Past replay 999 (also right after playing the last game, which is

@@ -48,6 +48,8 @@
 #include "game/units/pad.h"
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
+#include "TavoEngine/net/tavoGameData.h"
+#include "tests/support/tuningKeyWords.h"
 #include "tests/support/unitTypeFixtures.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
@@ -602,10 +604,20 @@ TEST_F(VarnCommandTest, UpsellStateNeedsTheLevelAndTheChance) {
     };
     for (const Case& c : cases) {
         setLocalPlayerLevel(c.level);
-        setUpsellSettings(c.minLevel, c.chance);
+        // The server's game data carries both.
+        const std::string data = tuning_words::rowLine(kTuningUpsellMinLevel, std::to_string(c.minLevel)) +
+                                 tuning_words::rowLine(kTuningUpsellChance, std::to_string(c.chance));
+        ASSERT_TRUE(gameDataParseText(data.data(), data.size()));
         run("varn reqUpsellState _Upsell");
         EXPECT_EQ(sym("_Upsell"), c.shown) << c.level << " " << c.minLevel << " " << c.chance;
     }
+    serverGameDataResetForTest();
+    setLocalPlayerLevel(9);
+    run("varn reqUpsellState _Upsell");
+    EXPECT_EQ(sym("_Upsell"), "1") << "without game data: from level 5, every time";
+    setLocalPlayerLevel(4);
+    run("varn reqUpsellState _Upsell");
+    EXPECT_EQ(sym("_Upsell"), "0");
 }
 
 // ---------------------------------------------------------------------------

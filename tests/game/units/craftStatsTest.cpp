@@ -120,12 +120,14 @@ TEST_F(CraftLoadouts, StatisticsFromTheDefinitionFile) {
 }
 
 TEST_F(CraftLoadouts, DownloadedOverridesReachTheStatisticsOnRecompute) {
+    EXPECT_EQ(stats("Alpha").hull, 250);
+    // Every parse tells the game object, which recomputes the statistics.
     const std::string data = "Quorvel,HullMaxStrength,ShipLinearDamping\nAlpha,400,0.25\n";
     ASSERT_TRUE(gameDataParseText(data.data(), data.size()));
-    EXPECT_EQ(stats("Alpha").hull, 250) << "nothing changes until the game object recomputes";
-    recomputeCraftStats();
     EXPECT_EQ(stats("Alpha").hull, 400);
     EXPECT_FLOAT_EQ(stats("Alpha").airSpeed, 48.0f);
+    recomputeCraftStats();
+    EXPECT_EQ(stats("Alpha").hull, 400);
 }
 
 TEST_F(CraftLoadouts, PrimaryDrawerWithOneSlotEmpty) {
