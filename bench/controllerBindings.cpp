@@ -24,7 +24,7 @@
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/input/tavoPads.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 

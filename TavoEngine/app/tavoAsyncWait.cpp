@@ -3,6 +3,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/net/tavoBackend.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -26,7 +27,7 @@ void resetWatch() {
 // The log-in watcher. It acts only on a change of the backend's state; the
 // async-wait flag it leaves behind is recomputed on every call.
 void netStateWatch(float /*step*/) {
-    const int s = backendAuthState();
+    const int s = netServices().BackendAuthState();
     const int previous = g_watch.previousBackendState;
     const bool known = s >= kBackendAuthPending && s <= kBackendAuthNotAvailable;
 

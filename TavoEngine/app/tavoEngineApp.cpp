@@ -26,8 +26,7 @@
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoGameData.h"
-#include "TavoEngine/net/tavoNetConnection.h"
-#include "TavoEngine/net/tavoNetPump.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -73,8 +72,8 @@ int64_t tuningRowDivisor(ETuningRow row) {
 // frame (this client runs ahead), negative shortens it (it lags).
 int64_t pacingAdjustment(int64_t period) {
     const CServerTuning& t = serverTuning();
-    const int lag = netFrameLag();
-    if (netIsSpectating()) {
+    const int lag = netServices().FramesUnacknowledged();
+    if (netServices().IsSpectating()) {
         const int64_t k = std::max<int64_t>(kSpectatorDelay, 1);
         if (lag > -180 * k)
             return period / 7;
@@ -90,7 +89,7 @@ int64_t pacingAdjustment(int64_t period) {
     else if (lag >= t.Int(kTuningLagAhead2))
         a = period / tuningRowDivisor(kTuningLagDivisor2);
     if (a == 0) {
-        const int lagB = netFrameLagB();
+        const int lagB = netServices().FramesBehindServer();
         if (lagB < t.Int(kTuningLagBehind3))
             a = -(period / tuningRowDivisor(kTuningLagDivisor3));
         else if (lagB < t.Int(kTuningLagBehind4))
@@ -251,11 +250,11 @@ void CEngineApp::FrameTiming() {
         PausedFrame();
         return;
     }
-    if (!netPumpOverran()) {
+    if (!netServices().PumpOverBudget()) {
         clockTick();
         s.sendValue = app.ComputeSyncChecksum();
     }
-    if (!netUpdate(s.sendValue, due)) {
+    if (!netServices().Update(s.sendValue, due)) {
         IdleFrame();
         return;
     }
@@ -563,7 +562,7 @@ void tickmultCommand(CConsoleArgs& args, CBaseObject*) {
 // "spec" <fnowait|nowait|fnodraw> <n>: frame skipping while spectating.
 void specCommand(CConsoleArgs& args, CBaseObject*) {
     CGameAppBase* app = getGameApp();
-    if (app == nullptr || !args.HasArgs(3) || !netIsSpectating())
+    if (app == nullptr || !args.HasArgs(3) || !netServices().IsSpectating())
         return;
     if (args.ArgIs(1, "fnowait"))
         app->fastForwardFrames = args.ArgInt(2);

@@ -28,7 +28,7 @@
 // until a millisecond before it (a margin for the scheduler's wake-up) and
 // gives up its time slice for the rest, so an idle window leaves the
 // processor to others; the period is lengthened or shortened by the network
-// lag (tuning values of the game data, TavoEngine/net/tavoNetPump.h).
+// lag (tuning values of the game data, TavoEngine/net/tavoGameData.h).
 // Pacing is switched off by "nowait", by fast-forward frames ("fnowait")
 // and by session flag 0x02; it starts afresh with every session (while the
 // frame counter is at most 1 the deadline follows the clock).

@@ -27,7 +27,7 @@
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoJson.h"
-#include "TavoEngine/net/tavoNetPump.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/platform/tavoMessageBox.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
@@ -104,7 +104,7 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
     // before any console line runs.
     startupModulesBuild();
     jsonInitTables();
-    netStateReset();
+    netServices().Init();
     startupServices().RegisterMessageHandlers();
     setPlatformSymbols();
 
@@ -171,5 +171,5 @@ void engineShutdown() {
     destroyGameWindow();
     setWorldObjectRecords(nullptr);
     destroyRecordDatabase();
-    netLeaveGame();
+    netServices().LeaveGame();
 }

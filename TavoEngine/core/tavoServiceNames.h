@@ -309,17 +309,18 @@
 // ---------------------------------------------------------------------------
 // Networking, the store and the account; the front end
 //
-// The game-server client and its connection are the network layer's
-// stand-ins (net/), offline until the client is built; the store, the
-// inventory and the account are the online services' stand-ins (game side,
-// read by the game's catalogues).
+// The game-server client and its connection belong to the game's online
+// services (game/online/netClient.h); the engine asks them through the
+// network interface the game installs (net/tavoNetServices.h); the store,
+// the inventory and the account are the online services' stand-ins (game
+// side, read by the game's catalogues).
 //
-//   netIsConnected, netIsSpectating     =                              net/tavoNetConnection.h
-//   netLocalPlayerIndex                 =                              net/tavoNetClient.h
-//   netLocalPlayerCount                 =  (1; netSetLocalPlayerCount while spectating)
-//                                                                      net/tavoNetClient.h
-//   netCurrentPing                      netPingMs (0 without a connection)   net/tavoNetConnection.h
-//   isMatchmakingConnecting             =                              net/tavoNetConnection.h
+//   netIsConnected, netIsSpectating     netServices().IsConnected, IsSpectating   net/tavoNetServices.h
+//   netLocalPlayerIndex                 netServices().LocalPlayerIndex    net/tavoNetServices.h
+//   netLocalPlayerCount                 netServices().LocalPlayerCount (1; netSetLocalPlayerCount
+//                                       while spectating, game side)   net/tavoNetServices.h
+//   netCurrentPing                      netServices().PingMs (0 without a connection)   net/tavoNetServices.h
+//   isMatchmakingConnecting             netServices().IsMatchmakingConnecting   net/tavoNetServices.h
 //   serverTuning: window start, end     kTuningMeterStart, kTuningMeterEnd
 //     red, orange, yellow ping          kTuningPingRed, kTuningPingOrange, kTuningPingYellow
 //     counter thresholds 1-4            kTuningMeterDrainBelow, kTuningMeterTwice,
@@ -524,14 +525,11 @@
 //
 // Stand-ins of the network layer and the menus, with the work order that
 // replaces each (the owner replaces it, it does not wrap it):
-//   net/tavoNetPump.h: netPumpOverran → netPumpOverBudget, netFrameLag →
-//     netFramesUnacknowledged, netFrameLagB → netFramesBehindServer,
-//     netStateReset → netInit: E73, E74
-//   net/tavoNetMatch.h: netMatchReset → netResetLockstep: E74
-//   net/tavoNetClient.h, net/tavoNetMessages.h (its sends → the protocol's
-//     own sends): E73, E74
-//   net/tavoNetConnection.h: the connection: E73, E74;
-//     isMatchmakingConnecting: E86
+//   net/tavoNetServices.h: the engine's questions of the network client
+//     (netUpdate, netPumpOverBudget, netFramesUnacknowledged,
+//     netFramesBehindServer, netInit, netLeaveGame, ...), answered by
+//     game/online/netClient.h (E73); the game-server protocol's steps in
+//     game/online/netProtocol.cpp: E74; isMatchmakingConnecting: E86
 //   net/tavoNetChat.h: netSendChat: E75; backendQueueChat: E78
 //   net/tavoNetCommands.cpp: "net": E75; "backend": E80
 //   net/tavoBackend.h: backendAuthState, backendAccountDataReady, backendPost: E78

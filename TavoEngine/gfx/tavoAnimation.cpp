@@ -20,7 +20,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -887,7 +887,7 @@ bool CAnimScript::Update(float dt, CBaseObject* target, CAnimOutputs* outputs) {
     for (const Command& c : commands) {
         if (c.time > time) break;
         if (previous < c.time) {
-            setCurrentBinding(netLocalPlayerIndex());
+            setCurrentBinding(netServices().LocalPlayerIndex());
             consoleQueue(c.line.c_str(), 0.0f, target);
         }
     }

@@ -7,7 +7,7 @@
 #include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 
@@ -241,7 +241,7 @@ void setupCameraFromRecord(const CGameCameraPose& record) {
 
     // 2. Aim point and look point, the direction turned by this frame's
     // camera shake.
-    const Vec3 aim  = record.lookAt + matRow(levelCameraRotation(netLocalPlayerIndex()), 1) * kAimDistance;
+    const Vec3 aim  = record.lookAt + matRow(levelCameraRotation(netServices().LocalPlayerIndex()), 1) * kAimDistance;
     const Vec3 eye  = record.position;
     const Vec3 look = eye + vec3TransformVector(record.direction, *getCameraShakeMatrix());
     cameraAxes(eye, eye + record.direction, record.up, s.steadyForward, s.steadyRight, s.steadyUp);

@@ -12,7 +12,7 @@
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoPads.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -252,7 +252,7 @@ void playerInputPauseCommand(CConsoleArgs& args, CBaseObject*) {
         for (int slot = 0; slot < kInputPauseSlots; ++slot) setPlayerInputPaused(slot, paused);
         return;
     }
-    setPlayerInputPaused(netLocalPlayerIndex(), paused);
+    setPlayerInputPaused(netServices().LocalPlayerIndex(), paused);
 }
 
 CConsoleRegistrar g_cbindingReg("cbinding", cbindingCommand, false,

@@ -1,7 +1,7 @@
 #include "TavoEngine/input/tavoInputState.h"
 
 #include "TavoEngine/input/tavoPads.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/world/tavoLevel.h"
 
 namespace {
@@ -75,7 +75,7 @@ void setPadFocusFallback(const char* name) {
 }
 
 void inputClearLevel() {
-    const int local = netLocalPlayerIndex();
+    const int local = netServices().LocalPlayerIndex();
     setKeySlot(local);
     setPadUserIndex(local, 0);
 }

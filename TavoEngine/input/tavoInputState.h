@@ -18,7 +18,7 @@
 // (input/tavoPads.h).
 // The level clear's player-pad step (`inputClearLevel`, registered with the
 // level clear, world/tavoLevel.h) makes the local player's slot
-// (net/tavoNetClient.h) the key slot and maps it to pad user 0
+// (net/tavoNetServices.h) the key slot and maps it to pad user 0
 // (`setPadUserIndex`).
 //
 // The setters are what the "playerinputpause" command, the input command

@@ -16,7 +16,7 @@
 #include "TavoEngine/core/tavoPadButtons.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoUiReplay.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/platform/tavoCursor.h"
 #include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -250,7 +250,7 @@ void updatePads() {
     SPads& s = pads();
     if (s.backEnd != nullptr)
         s.backEnd->Update();
-    const int local = netLocalPlayerIndex();
+    const int local = netServices().LocalPlayerIndex();
     if (slotInRange(local))
         readLocalPad(local);
     freeCameraSticks(getPadThumbLX(local), getPadThumbLY(local), getPadThumbRX(local), getPadThumbRY(local));

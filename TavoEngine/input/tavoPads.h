@@ -26,7 +26,7 @@
 //             of the right stick below 8689
 //
 // `updatePads`, once a frame (paused and idle frames too), with L the
-// local player's slot (net/tavoNetClient.h):
+// local player's slot (net/tavoNetServices.h):
 //   1. the pad back end is brought up to date; when L is a slot, its frame
 //      moves to previous and the new current frame is read: in pad mode
 //      the pad as read (neutral when it cannot be); in mouse-and-keyboard

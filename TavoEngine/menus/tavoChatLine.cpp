@@ -9,7 +9,7 @@
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/net/tavoNetChat.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
@@ -31,7 +31,7 @@ void openLine() {
 
 bool consoleTypeChar(uint8_t character) {
     if (!g_open) {
-        if (character == '/' && netIsConnected() && !isFocusedItemEditable()) {
+        if (character == '/' && netServices().IsConnected() && !isFocusedItemEditable()) {
             openLine();
             return true;
         }
@@ -44,7 +44,7 @@ bool consoleTypeChar(uint8_t character) {
 
 bool chatLineKey(int keyCode) {
     if (!g_open) {
-        if (keyCode == kKeyReturn && netIsConnected() && !lobbyState().TakesLobbyCommands()) {
+        if (keyCode == kKeyReturn && netServices().IsConnected() && !lobbyState().TakesLobbyCommands()) {
             openLine();
             return true;
         }
@@ -58,7 +58,7 @@ bool chatLineKey(int keyCode) {
     case kKeyReturn:
     case kKeyNumEnter:
         if (!g_text.empty() && chatCommandAllowed(g_text.c_str()))
-            netSendChat(g_text.c_str());
+            netServices().SendChat(g_text.c_str());
         chatLineClose();
         break;
     case kKeyEscape:
@@ -140,8 +140,8 @@ void submitChatFromSymbol(const char* symbol) {
     if (text.size() > kChatSubmitMaxChars)
         text.resize(kChatSubmitMaxChars);
     if (!text.empty() && chatCommandAllowed(text.c_str())) {
-        if (netIsConnected()) {
-            netSendChat(text.c_str());
+        if (netServices().IsConnected()) {
+            netServices().SendChat(text.c_str());
         } else if (isInMatchmakingGroup()) {
             stripChatMarkup(text);
             if (!text.empty())

@@ -11,7 +11,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/util/tavoSymbolJournal.h"
 
@@ -232,7 +232,7 @@ void postChatLine(int tick, const char* line, int lineType, bool forced) {
         return;
     }
     const CGameAppBase* app = getGameApp();
-    if (tick == 0 && !forced && netIsSpectating() && app != nullptr && app->IsInMatch())
+    if (tick == 0 && !forced && netServices().IsSpectating() && app != nullptr && app->IsInMatch())
         return;
     showChatLine(line, lineType);
 }

@@ -15,7 +15,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -275,7 +275,7 @@ bool menuArcFocusStep(CMenuItem* item, float heading) {
 // Pad
 
 void gameUiPadUpdate(CMenuItem* focused, float dt, bool activationIgnored) {
-    const int slot = netLocalPlayerIndex();
+    const int slot = netServices().LocalPlayerIndex();
     const int T = g_ui.directionThreshold;
     const int x = getPadThumbLX(slot);
     const int y = getPadThumbLY(slot);

@@ -38,7 +38,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoUiReplay.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
@@ -241,7 +241,7 @@ void run(int sub, CConsoleArgs& args) {
         if (CMenuItem* it = item(name)) {
             if (it->Focus != -1) setFocusId(it->Focus);
         } else {
-            consoleDebugLogf("failed to find focusName: [%s] controller [%d]", name, netLocalPlayerIndex());
+            consoleDebugLogf("failed to find focusName: [%s] controller [%d]", name, netServices().LocalPlayerIndex());
         }
         break;
     case kFocusNamedChild:

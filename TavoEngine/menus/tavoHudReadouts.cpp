@@ -20,7 +20,7 @@
 #include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/menus/tavoMenuTextStores.h"
 #include "TavoEngine/menus/tavoNews.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 
@@ -101,7 +101,7 @@ void drawFramesPerSecond(float x, float y, MenuTextBlock& block) {
     std::snprintf(text, sizeof(text), "%d", g_fps.Sample(perfTicks(), perfFrequency()));
     copy.SetText(text);
     drawMenuText(x, y, copy, block.flags);
-    const float ping = netPingMs();
+    const float ping = netServices().PingMs();
     if (ping != 0.0f) {
         std::snprintf(text, sizeof(text), "Ping: %4.1f", static_cast<double>(ping));
         copy.SetText(text);
@@ -125,7 +125,7 @@ bool voteKickCounterStep(int32_t& counter, int ping, int ticks, const CServerTun
 }
 
 bool updateVoteKickCounter(char slot, int ping) {
-    if (!netIsConnected()) return false;
+    if (!netServices().IsConnected()) return false;
     int32_t& counter = g_voteKick[static_cast<unsigned char>(slot) % 8];
     return voteKickCounterStep(counter, ping, static_cast<int>(ticksThisFrame()), serverTuning());
 }
@@ -162,7 +162,7 @@ void drawPingReadout(float x, float y, MenuTextBlock& block) {
         block.textColor = {1.0f, 0.54f, 0.0f};
     else if (ping >= tuning.Int(kTuningPingYellow))
         block.textColor = {1.0f, 0.87f, 0.0f};
-    if ((isMatchmakingConnecting() ? kVoteKickMatchmade : kVoteKickOther) == 0) slow = bad = false;
+    if ((netServices().IsMatchmakingConnecting() ? kVoteKickMatchmade : kVoteKickOther) == 0) slow = bad = false;
     drawMenuText(x, y, block, block.flags);
     if (slot == 0) return;
     char name[16];

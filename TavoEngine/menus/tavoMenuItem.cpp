@@ -21,7 +21,7 @@
 #include "TavoEngine/core/tavoPadButtons.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
@@ -979,13 +979,13 @@ bool CMenuItem::AddChildFromLine(const char* line, int32_t depth) {
             accept = getAccessLevel() != 0;
             ++i;
         } else if (args.ArgIs(i, "/onlineGame")) {
-            accept = netIsConnected();
+            accept = netServices().IsConnected();
         } else if (args.ArgIs(i, "/!onlineGame")) {
-            accept = !netIsConnected();
+            accept = !netServices().IsConnected();
         } else if (args.ArgIs(i, "/mmGame")) {
-            accept = isMatchmakingConnecting();
+            accept = netServices().IsMatchmakingConnecting();
         } else if (args.ArgIs(i, "/!mmGame")) {
-            accept = !isMatchmakingConnecting();
+            accept = !netServices().IsMatchmakingConnecting();
         } else if (args.ArgIs(i, "/tutorial")) {
             accept = isTutorialGame();
         } else if (args.ArgIs(i, "/!tutorial")) {

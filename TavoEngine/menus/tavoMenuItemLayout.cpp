@@ -23,7 +23,7 @@
 #include "TavoEngine/menus/tavoMenuAutoSizer.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
@@ -269,7 +269,7 @@ bool CMenuItem::UpdateTime(float dt) {
         if (autoScrollWaitTime < autoScrollWait)
             step = 0.0f;
         if (stickScroll) {
-            const float s = static_cast<float>(getPadThumbRY(netLocalPlayerIndex())) / kStickRange;
+            const float s = static_cast<float>(getPadThumbRY(netServices().LocalPlayerIndex())) / kStickRange;
             if (std::fabs(s) > kStickThreshold)
                 step += s * dt * RenderCB_YClipConfig[2];
         }

@@ -19,7 +19,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -242,7 +242,7 @@ bool readMenuFile(CScriptFile& file, MenuFileLoad& load) {
             readMoBlock(file, load);
         } else if ((line.ArgIs(0, "onload") || line.ArgIs(0, "onloadrun")) && line.EndsWithOpenBrace()) {
             const bool run = line.ArgIs(0, "onloadrun");
-            setCurrentBinding(netLocalPlayerIndex());
+            setCurrentBinding(netServices().LocalPlayerIndex());
             std::vector<std::string> lines;
             readLines(file, lines);
             for (const std::string& text : lines) {

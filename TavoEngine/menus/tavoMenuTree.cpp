@@ -19,8 +19,7 @@
 #include "TavoEngine/menus/tavoMenuItemAnim.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -365,9 +364,9 @@ void destroyMenuItemRange(std::vector<CMenuItem*>& items) {
 
 bool isItemHidden(const CMenuItem* item) {
     if (item->hidden) return true;
-    if (item->HiddenCheckByLocalPlayerIndex != -1 && netLocalPlayerIndex() != item->HiddenCheckByLocalPlayerIndex)
+    if (item->HiddenCheckByLocalPlayerIndex != -1 && netServices().LocalPlayerIndex() != item->HiddenCheckByLocalPlayerIndex)
         return true;
-    if (item->HiddenCheckByLocalPlayerIndexInv != -1 && netLocalPlayerIndex() == item->HiddenCheckByLocalPlayerIndexInv)
+    if (item->HiddenCheckByLocalPlayerIndexInv != -1 && netServices().LocalPlayerIndex() == item->HiddenCheckByLocalPlayerIndexInv)
         return true;
     for (uint32_t symbol : {item->HiddenCheckBySymbol, item->HiddenCheckBySymbol2}) {
         const char* value = symbol != 0 ? symGetPtrHash(symbol) : nullptr;
@@ -397,7 +396,7 @@ bool isItemHidden(const CMenuItem* item) {
     const CGameAppBase* app = getGameApp();
     if ((item->RenderCB_Flags & kMenuFlagActiveGame) && !(app != nullptr && app->IsMatchRunning())) return true;
     if ((item->RenderCB_Flags & kMenuFlagInGameOnly) && !(app != nullptr && app->IsInMatch())) return true;
-    if ((item->RenderCB_Flags & kMenuFlagNoGssConnection) && netIsConnected()) return true;
+    if ((item->RenderCB_Flags & kMenuFlagNoGssConnection) && netServices().IsConnected()) return true;
     return false;
 }
 

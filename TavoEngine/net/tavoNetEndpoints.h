@@ -4,7 +4,7 @@
 // The client's addresses are not built in: the game reads them at program
 // entry (game/online/netSettings.h) and hands them over here
 // (`netSetEndpoints`), before the network start-up. The start-up
-// (`netStateReset`) copies them into the client: before it the client's
+// (`netInit`) copies them into the client: before it the client's
 // backend host is empty, and an empty host after it means offline play.
 // Values handed over later take effect at the next start-up only.
 //
@@ -26,7 +26,7 @@ void                 netSetEndpoints(const CNetEndpoints& endpoints);   // progr
 const CNetEndpoints& netConfiguredEndpoints();                         // as handed over
 
 // The client's own copy, taken at the network start-up.
-void                 netTakeEndpoints();                               // called by netStateReset
+void                 netTakeEndpoints();                               // called by netInit
 const CNetEndpoints& netEndpoints();
 const std::string&   netBackendHost();                                 // "" before start-up and offline
 

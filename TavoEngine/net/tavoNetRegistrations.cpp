@@ -2,13 +2,13 @@
 // the "if" conditions that ask it (util/tavoIfCommand.h: the backend's
 // log-in state, the local player's slot and spectating) and the local
 // player's slot for the menu command scripts (util/tavoMenuCmd.h), and the
-// command lead that the clocks read (core/tavoClock.h).
+// command lead that the clocks read (core/tavoClock.h), each answered by the
+// installed network client (net/tavoNetServices.h).
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/net/tavoBackend.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoCondition.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"
@@ -41,7 +41,7 @@ bool backendHolds(const CConsoleArgs& args, int& consumed) {
         args.UnknownArg(4);
         state = kBackendAuthNotAuthorized;
     }
-    const bool equal = backendAuthState() == state;
+    const bool equal = netServices().BackendAuthState() == state;
     if (op == kCompareEqual) return equal;
     if (op == kCompareNotEqual) return !equal;
     return false;
@@ -49,11 +49,11 @@ bool backendHolds(const CConsoleArgs& args, int& consumed) {
 
 // 'if localvis slot': the slot is this client's local player.
 bool localVisHolds(const CConsoleArgs& args, int& /*consumed*/) {
-    return args.ArgInt(2) == netLocalPlayerIndex();
+    return args.ArgInt(2) == netServices().LocalPlayerIndex();
 }
 
-bool spectatorHolds(const CConsoleArgs&, int&)    { return netIsSpectating(); }
-bool notSpectatorHolds(const CConsoleArgs&, int&) { return !netIsSpectating(); }
+bool spectatorHolds(const CConsoleArgs&, int&)    { return netServices().IsSpectating(); }
+bool notSpectatorHolds(const CConsoleArgs&, int&) { return !netServices().IsSpectating(); }
 
 CIfConditionRegistrar backendReg("backend", 5, backendHolds);
 CIfConditionRegistrar localVisReg("localvis", 3, localVisHolds);
@@ -62,8 +62,8 @@ CIfConditionRegistrar notSpectatorReg("!spectator", 2, notSpectatorHolds);
 
 struct SInstaller {
     SInstaller() {
-        setMenuCmdLocalSlot(netLocalPlayerIndex);
-        setClockNetAccess({netCommandDelay});
+        setMenuCmdLocalSlot([] { return netServices().LocalPlayerIndex(); });
+        setClockNetAccess({[] { return netServices().CommandDelay(); }});
     }
 } g_installer;
 

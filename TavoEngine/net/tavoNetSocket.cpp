@@ -885,10 +885,10 @@ void netSocketPost(NetMessage* message) {
 }
 
 NetMessage* netSocketPoll() {
-    if (!g_net.initialised)
-        return nullptr;
-    for (uint16_t i = 0; i < g_net.inUse; ++i)
-        pump(g_net.sockets[g_net.stack[i]]);
+    // Local events need no pool: they are delivered before start-up too.
+    if (g_net.initialised)
+        for (uint16_t i = 0; i < g_net.inUse; ++i)
+            pump(g_net.sockets[g_net.stack[i]]);
     while (NetBlock* b = g_net.events.PopFront()) {
         if (b->kind == BlockKind::release) {
             releaseSlot(b->message.id);
@@ -959,8 +959,10 @@ uint32_t netResolveHost(const char* name) {
 }
 
 void netSocketShutdown() {
-    if (!g_net.initialised)
+    if (!g_net.initialised) {
+        freeList(g_net.events);   // local events posted without a pool
         return;
+    }
     freeList(g_net.events);
     for (uint16_t id = 0; id < g_net.capacity; ++id) {
         NetSocket& s = g_net.sockets[id];

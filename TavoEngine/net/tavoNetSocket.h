@@ -25,7 +25,9 @@
 //   6       raw data [6, up to 65,534 bytes] (raw mode)
 //   8..255  one framed message as the peer sent it (framed mode)
 // An event with the id 0xffff is a local one: a message posted to 0xffff
-// comes back unchanged at the next poll. Poll drops the framed messages of
+// comes back unchanged at the next poll. Local events need no connection
+// pool: they are posted and polled before `netSocketInit` too, so a program
+// that never starts the layer (tests, tools) still has its local loop. Poll drops the framed messages of
 // a connection that has closed; every other event is delivered.
 //
 // Framed mode. Each message on the wire is a little-endian 16-bit length

@@ -9,7 +9,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/platform/tavoSoundOutput.h"
 #include "TavoEngine/sound/tavoMixer.h"
 #include "TavoEngine/sound/tavoMusic.h"
@@ -108,7 +108,7 @@ void playSoundCommand(CConsoleArgs& args, CBaseObject* target) {
 void playSoundForPlayerCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
     if (!args.ValidArg(1) || !args.ValidArg(2)) return;
     const int player = args.ArgInt(1);
-    if (player != netLocalPlayerIndex()) return;
+    if (player != netServices().LocalPlayerIndex()) return;
     Vec3 position = {0.0f, 0.0f, 0.0f};
     CGameAppBase* app = getGameApp();
     if (app == nullptr || !app->GetPlayerCraftPosition(player, position)) position = {0.0f, 0.0f, 0.0f};

@@ -5,7 +5,7 @@
 
 #include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoString.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -172,7 +172,7 @@ CConsoleRegistrar stateRegistrar(stateCommand, "state",
 // ---------------------------------------------------------------- "pausegame", "terminate"
 
 void pauseGameCommand(CConsoleArgs& args, CBaseObject*) {
-    if (!args.NumArgsIs(2) || netIsConnected()) return;
+    if (!args.NumArgsIs(2) || netServices().IsConnected()) return;
     if (CGameAppBase* app = getGameApp()) app->RequestPause(args.ArgBool(1));
 }
 

@@ -5,7 +5,7 @@
 #include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"
@@ -68,7 +68,7 @@ bool checkCondition(const CConsoleArgs& args, int i, int& consumed) {
     if (args.ArgIs(i + 1, "players>=")) return players >= n;
     if (args.ArgIs(i + 1, "players<=")) return players <= n;
     if (args.ArgIs(i + 1, "players="))  return players == n;
-    if (args.ArgIs(i + 1, "netgame"))   return args.ArgBool(i + 2) == netIsConnected();
+    if (args.ArgIs(i + 1, "netgame"))   return args.ArgBool(i + 2) == netServices().IsConnected();
     if (args.ArgIs(i + 1, "sym"))       return symbolIntOr(args.Arg(i + 2), 0) != 0;
     if (args.ArgIs(i + 1, "!sym"))      return symbolIntOr(args.Arg(i + 2), 1) == 0;
     if (args.ArgIs(i + 1, "gameMode"))  return app != nullptr && app->MatchesGameMode(n);

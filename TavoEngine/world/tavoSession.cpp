@@ -8,8 +8,7 @@
 #include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoDigest.h"
 #include "TavoEngine/input/tavoPads.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevel.h"
 #include "TavoEngine/core/tavoLockstepRandom.h"
@@ -233,7 +232,7 @@ void sendMapStartStats() {
     const uint32_t id = sessionRecord().mapId;
     if (sessionReplay().IsPlaying())
         putStats("map:replay:%08x:start", id);
-    else if (netIsSpectating())
+    else if (netServices().IsSpectating())
         putStats("map:spectate:%08x:start", id);
     else
         putStats("map:play:%08x:start", id);
@@ -245,10 +244,10 @@ void sendMapResultStats(bool won) {
 
 void sendMapProgressStats() {
     CSessionRecord& s = sessionRecord();
-    if (s.progressSent || sessionReplay().IsPlaying() || netIsSpectating()) return;
+    if (s.progressSent || sessionReplay().IsPlaying() || netServices().IsSpectating()) return;
     s.progressSent = 1;
 
-    const int slot = isNetGame() ? netLocalPlayerIndex() : 0;
+    const int slot = isNetGame() ? netServices().LocalPlayerIndex() : 0;
     char name[32];
     std::string craft = "[varn]";
     std::snprintf(name, sizeof name, "PlayerVarn%d", slot);

@@ -6,7 +6,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -79,7 +79,7 @@ void CStateController::Update(float dt, CBaseObject* object) {
             const std::string name  = delayedName_;
             CBaseObject*      owner = delayedObject_;
             std::shared_ptr<bool> alive = alive_;
-            stateTriggerForPlayer(this, name.c_str(), netLocalPlayerIndex(), owner, nullptr);
+            stateTriggerForPlayer(this, name.c_str(), netServices().LocalPlayerIndex(), owner, nullptr);
             if (!*alive)
                 return;   // a line run by the trigger released this controller
         }
@@ -108,7 +108,7 @@ bool CStateController::RunSequence(const GameStateBlock& state, bool outSequence
     const std::vector<CStateCommand>& sequence = outSequence ? state.outSequence : state.inSequence;
     const float                       length   = outSequence ? state.outLength : state.inLength;
 
-    setCurrentBinding(netLocalPlayerIndex());
+    setCurrentBinding(netServices().LocalPlayerIndex());
     const float elapsed = elapsed_ + dt;
     while (nextCommand_ < sequence.size() && sequence[nextCommand_].time <= elapsed) {
         const CStateCommand& command = sequence[nextCommand_++];
@@ -120,7 +120,7 @@ bool CStateController::RunSequence(const GameStateBlock& state, bool outSequence
 }
 
 bool CStateController::Trigger(const char* name, CBaseObject* object, CBaseObject* target) {
-    return stateTriggerForPlayer(this, name, netLocalPlayerIndex(), object, target);
+    return stateTriggerForPlayer(this, name, netServices().LocalPlayerIndex(), object, target);
 }
 
 bool CStateController::SetDelayedTrigger(const char* name, float delay, CBaseObject* object) {

@@ -7,8 +7,7 @@
 
 #include "TavoEngine/core/tavoColor.h"
 #include "TavoEngine/input/tavoKeyStates.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoSymbol.h"

@@ -21,7 +21,7 @@
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuRenderCallbacks.h"
 #include "TavoEngine/menus/tavoMenuText.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/frontend/hudOverlays.h"
 #include "game/frontend/hudServices.h"

@@ -12,7 +12,7 @@
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoMenuMouse.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysObj.h"

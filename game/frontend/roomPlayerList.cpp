@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/lobbyCommands.h"
 #include "game/frontend/varnFrontEndServices.h"

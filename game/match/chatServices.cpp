@@ -12,7 +12,7 @@
 #include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
 #include "TavoEngine/net/tavoNetChat.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"

@@ -26,9 +26,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoPlayerCheck.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
-#include "TavoEngine/net/tavoNetMatch.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
@@ -407,7 +405,7 @@ void CGameApp::UpdatePendingMapLoad() {
     if (loadPending) {
         loadMapFile(requestedMapName.c_str(), requestedLoadFlags, requestedPreGameSeconds);
         tutorialLoad(requestedTutorialScript.c_str());
-        netMatchReset();
+        netResetLockstep();
         loadPending = false;
         headlessMatchAfterLoad();
         return;

@@ -24,7 +24,7 @@
 //                        spectator camera's)
 //   local player         the slot of this client's player belongs to the
 //                        network client (`netLocalPlayerIndex`,
-//                        net/tavoNetClient.h)
+//                        game/online/netClient.h)
 //   coopMode, ctfMode, pveMode
 //                        the symbol "NetMode" is "coop", "ctf" or "pve"
 //                        (the map loader reads it)

@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "TavoEngine/core/tavoVersion.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/core/tavoStringBuilder.h"
 

@@ -4,8 +4,7 @@
 // whether a recorded game is being watched (util/tavoIfCommand.h). All are
 // installed and registered statically, at start-up.
 
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoCondition.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"

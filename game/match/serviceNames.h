@@ -179,7 +179,7 @@
 //       execTick
 //   getCommandDelayTicks (1 offline)    =                              core/tavoClock.h
 //   netCommandDelay (the command lead, 20, also offline; never the
-//     delay above)                      =                              TavoEngine/net/tavoNetClient.h
+//     delay above)                      =                              game/online/netClient.h
 //   countCommandType                    countReplayCommand             playerCommand.h
 //   replayIsPlaying, replayWrite, replayFlush, replaySerialize   =     replayStream.h
 //   computeSyncHash                     computeSyncChecksum            syncChecksum.h
@@ -232,13 +232,13 @@
 //   floatSymSet, floatSymGet            =                              TavoEngine/menus/tavoFloatSymbols.h
 //   formatChatLine                      =                              TavoEngine/menus/tavoChatWindow.h
 //   gameLogPrint                        gameMessage (kMsgGameLog, ...) TavoEngine/menus/tavoChatWindow.h
-//   netRegisterHandler                  =                              TavoEngine/net/tavoNetMessages.h
+//   netRegisterHandler                  =                              game/online/netClient.h
 //   netLocalCommandConnection           netGetLocalConnection, with
-//                                       CNetConnection::BeginPacket / SendPacket  TavoEngine/net/tavoNetMessages.h
-//   netIsConnected, netIsSpectating     =                              TavoEngine/net/tavoNetConnection.h
-//   netLocalPlayerIndex                 =                              TavoEngine/net/tavoNetClient.h
+//                                       CNetConnection::BeginPacket / SendPacket  game/online/netConnection.h
+//   netIsConnected, netIsSpectating     =                              game/online/netClient.h
+//   netLocalPlayerIndex                 =                              game/online/netClient.h
 //   serverTuning (slow limit row)       =                              TavoEngine/net/tavoGameData.h
-//   isMatchmakingConnecting             =                              TavoEngine/net/tavoNetConnection.h
+//   isMatchmakingConnecting             =                              game/online/matching.h
 //   gameDataParse (text, length)        gameDataParseText              TavoEngine/net/tavoGameData.h
 //   gameDataParse (script reader), gameDataClear, gameDataFromServerMessage,
 //     gameDataFloat, gameDataInt, gameDataRecordFloat, gameDataRecordInt,
@@ -346,10 +346,6 @@
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/net/tavoJson.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
-#include "TavoEngine/net/tavoNetMessages.h"
-#include "TavoEngine/net/tavoNetPump.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
@@ -377,6 +373,8 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "TavoEngine/world/tavoWorldObject.h"
+#include "game/online/matching.h"
+#include "game/online/netClient.h"
 #include "game/match/gameApp.h"
 #include "game/match/gameValidation.h"
 #include "game/match/matchClock.h"

@@ -3,6 +3,7 @@
 namespace {
 bool gInGroup = false;
 bool gQueued = false;
+bool gConnecting = false;
 }  // namespace
 
 bool inMatchmakingGroup() {
@@ -19,4 +20,18 @@ bool matchingIsQueued() {
 
 void matchingSetQueued(bool queued) {
     gQueued = queued;
+}
+
+bool isMatchmakingConnecting() {
+    return gConnecting;
+}
+
+void setMatchmakingConnecting(bool connecting) {
+    gConnecting = connecting;
+}
+
+void matchingReset() {
+    gInGroup = false;
+    gQueued = false;
+    gConnecting = false;
 }

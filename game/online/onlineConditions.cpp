@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "TavoEngine/app/tavoEngineApp.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"
 #include "game/online/matching.h"

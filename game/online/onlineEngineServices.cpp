@@ -11,15 +11,20 @@
 //                         (core/tavoInstallation.h)
 //   account handover      the command line's lobby, stored ticket and
 //                         automatic log-in (core/tavoAccountHandover.h)
+//   network client        the frame's pump, the start-up and exit steps and
+//                         the client's state as the engine reads it
+//                         (net/tavoNetServices.h, game/online/netClient.h)
 
 #include "TavoEngine/core/tavoAccountHandover.h"
 #include "TavoEngine/core/tavoInstallation.h"
 #include "TavoEngine/core/tavoStressReport.h"
 #include "TavoEngine/core/tavoStressTest.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/world/tavoSessionServices.h"
 #include "game/online/autoLogin.h"
 #include "game/online/backendStats.h"
 #include "game/online/lobby.h"
+#include "game/online/netClient.h"
 #include "game/online/onlineServices.h"
 #include "game/online/patcher.h"
 #include "game/online/selfInstall.h"
@@ -73,6 +78,7 @@ const bool g_installed = [] {
     installStressReportSink(&g_stressSink);
     installInstallation(&g_installation);
     installAccountHandover(&g_accountHandover);
+    installNetServices(&netClient());
     return true;
 }();
 

@@ -60,7 +60,7 @@
 //                                       the "messages" request are its steps)   game/match/gameApp.h   [slot 8]
 //   CGameApp::LoadMap                   the map loader (loadMapFile) behind
 //                                       LoadMapWithOptions / UpdatePendingMapLoad; the
-//                                       load resets the lockstep with netMatchReset
+//                                       load resets the lockstep with netResetLockstep
 //                                                                      game/match/mapLoad.h   [slots 17, 16]
 //   CGameApp::OpenNamedLink             =  (openChatReference; the party and game links
 //                                       post with backendPost)         game/match/chatServices.h   [slot 101]

@@ -3,7 +3,7 @@
 #include <cfloat>
 
 #include "TavoEngine/core/tavoMath.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoBaseObject.h"

@@ -6,8 +6,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"

@@ -10,7 +10,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"

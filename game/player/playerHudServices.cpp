@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/util/tavoConsole.h"

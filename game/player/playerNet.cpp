@@ -5,7 +5,7 @@
 
 #include "TavoEngine/menus/tavoHudReadouts.h"
 #include "TavoEngine/net/tavoGameData.h"
-#include "TavoEngine/net/tavoNetMessages.h"
+#include "game/online/netClient.h"
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"
 #include "game/match/replayStream.h"
@@ -40,14 +40,22 @@ bool readMarker(const uint8_t* message, size_t length, int& slot, uint32_t& tick
     return true;
 }
 
+// The table's handlers: the packet's bytes, whoever it came from (the
+// server relays every player's messages; this client's own come back on
+// the local packet loop).
+template <void (*handle)(const uint8_t*, size_t)>
+void onPacket(CNetConnection& /*connection*/, const NetMessage& event) {
+    handle(event.data, event.length);
+}
+
 }  // namespace
 
 void registerPlayerNetHandlers() {
-    netRegisterHandler(kNetMsgPlayerCommand, onNetPlayerCommand);
-    netRegisterHandler(kNetMsgPlayerNotice, onNetPlayerNotice);
-    netRegisterHandler(kNetMsgPlayerDropped, onNetMarker20);
-    netRegisterHandler(kNetMsgGameData, onNetGameData);
-    netRegisterHandler(kNetMsgConcede, onNetMarker26);
+    netRegisterHandler(kNetMsgPlayerCommand, onPacket<onNetPlayerCommand>);
+    netRegisterHandler(kNetMsgPlayerNotice, onPacket<onNetPlayerNotice>);
+    netRegisterHandler(kNetMsgPlayerDropped, onPacket<onNetMarker20>);
+    netRegisterHandler(kNetMsgGameData, onPacket<onNetGameData>);
+    netRegisterHandler(kNetMsgConcede, onPacket<onNetMarker26>);
     g_handlers = true;
 }
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdio>
 
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/player/varnDef.h"
 

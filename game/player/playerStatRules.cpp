@@ -13,7 +13,8 @@
 #include <string>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/matching.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/presence.h"

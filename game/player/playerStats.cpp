@@ -7,7 +7,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/gfx/tavoFloatingText.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/ai/aiController.h"
 #include "game/match/matchState.h"

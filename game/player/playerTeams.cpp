@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"

@@ -23,7 +23,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoShaderUniform.h"
 #include "TavoEngine/gfx/tavoShaders.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/hudServices.h"
 #include "game/match/replayStream.h"

@@ -9,7 +9,7 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/input/tavoInputState.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"

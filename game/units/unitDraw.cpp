@@ -31,7 +31,7 @@
 #include "TavoEngine/gfx/tavoShaderUniform.h"
 #include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/input/tavoInputState.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/frontend/hudServices.h"
 #include "game/match/matchState.h"

@@ -8,7 +8,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/net/tavoGameData.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoScriptFile.h"

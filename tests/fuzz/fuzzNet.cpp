@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "TavoEngine/net/tavoNetRing.h"
+#include "game/online/netClient.h"
+#include "game/player/playerNet.h"
 #include "tests/fuzz/fuzzReaders.h"
 
 namespace {
@@ -121,4 +123,58 @@ bool fuzzNetCutter(const uint8_t* data, size_t size) {
         return rawOut.size() == streamSize && rawOut == std::string(reinterpret_cast<const char*>(stream), streamSize);
     const Expected expected = referenceFrames(stream, streamSize);
     return bad == expected.bad && messages == expected.messages;
+}
+
+// The network pump's packet path: a run of events as the connection layer
+// hands them over, some from the game server, some this client's own local
+// packets, through the client's handler table with the player module's
+// handlers (which check their packets' lengths themselves).
+//
+// Input: [rejoin skip count][records...], each record [flags][length, 2
+// bytes LE][bytes]; bit 0 of flags makes it a local packet (posted on the
+// local loop and pumped), else a packet of the game-server connection. A
+// record longer than the rest of the input takes what is left; a server
+// record the connection layer would never deliver (empty, a type below 8) is
+// skipped.
+// Contract: every server game packet is counted as unacknowledged, no local
+// packet is, and the local loop is empty after the pump.
+bool fuzzNetPump(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return true;
+    CNetClient& client = netClient();
+    client.ResetForTest();
+    registerPlayerNetHandlers();
+    setNetConnectionState(true, false);
+    client.rejoinSkipCount = data[0] % 4;
+    int serverPackets = 0;
+    size_t at = 1;
+    while (at + 3 <= size) {
+        const bool local = (data[at] & 1) != 0;
+        size_t length = data[at + 1] | (data[at + 2] << 8);
+        at += 3;
+        if (length > size - at)
+            length = size - at;
+        std::vector<uint8_t> bytes(data + at, data + at + length);
+        at += length;
+        if (local) {
+            client.PostLocal(bytes.data(), bytes.size());
+            continue;
+        }
+        // The connection layer hands over no empty frame and none of a type
+        // below 8 from a peer (it closes the connection instead).
+        if (bytes.empty() || bytes[0] < kNetFirstGamePacket)
+            continue;
+        NetMessage event;
+        event.data = bytes.data();
+        event.length = static_cast<uint16_t>(bytes.size());
+        event.id = client.connection->connectionId;
+        ++serverPackets;
+        client.HandleEvent(event);
+        if (client.connection == nullptr)
+            return false;   // nothing a packet says ends the connection yet
+    }
+    netUpdate(0, false);
+    const bool kept = client.unacknowledgedPackets == serverPackets && netLocalMessagesPending() == 0;
+    client.ResetForTest();
+    return kept;
 }

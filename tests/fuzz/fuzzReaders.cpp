@@ -60,6 +60,7 @@ const CFuzzReader kReaders[] = {
     {"netCutter", fuzzNetCutter},
     {"httpResponse", fuzzHttpResponse},
     {"jsonDocument", fuzzJsonDocument},
+    {"netPump", fuzzNetPump},
 };
 
 }  // namespace

@@ -110,3 +110,4 @@ bool fuzzPatch(const uint8_t* data, size_t size);             // a patch archive
 bool fuzzHttpResponse(const uint8_t* data, size_t size);      // an HTTP answer, whole and in pieces
 bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte stream through the receive ring's cutters
 bool fuzzJsonDocument(const uint8_t* data, size_t size);      // a backend's JSON answer built into a document
+bool fuzzNetPump(const uint8_t* data, size_t size);           // server and local packets through the network pump's handler table

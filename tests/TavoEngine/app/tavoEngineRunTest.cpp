@@ -1,8 +1,13 @@
-// The shutdown after the message loop.
+// The start-up's network step in its place, and the shutdown after the
+// message loop.
 
 #include "TavoEngine/app/tavoEngineRun.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "TavoEngine/gfx/tavoDds.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
@@ -10,9 +15,68 @@
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
+#include "tests/support/testEngineServices.h"
+#include "tests/support/testGameApp.h"
+#include "tests/support/testNetServices.h"
 #include "tests/support/testPacks.h"
 
 namespace {
+
+std::vector<std::string> g_steps;
+
+class CStepServices : public IStartupServices {
+public:
+    void ReadSettings() override            { g_steps.push_back("settings"); }
+    void RegisterMessageHandlers() override { g_steps.push_back("handlers"); }
+};
+
+class CStepNet : public CTestNetServices {
+public:
+    void Init() override      { g_steps.push_back("net init"); }
+    void LeaveGame() override { g_steps.push_back("net leave"); }
+};
+
+class CStepInstallation : public CTestInstallation {
+public:
+    bool InstallAndUnpack(const char*, bool, int) override {
+        g_steps.push_back("install");
+        return false;   // a program that cannot read itself: start-up stops here
+    }
+};
+
+// Runs the start-up until the installation step stops it and ends the
+// process: 42 when the steps came in the expected order.
+[[noreturn]] void startUntilTheInstallation() {
+    CTestGameApp app;
+    setGameApp(&app);
+    CStepServices services;
+    CStepNet net;
+    CStepInstallation install;
+    installStartupServices(&services);
+    installNetServices(&net);
+    installInstallation(&install);
+    const char* argv[] = {"quorvel"};
+    engineRun(1, argv);
+    const std::vector<std::string> expected = {"settings", "net init", "handlers", "install"};
+    std::_Exit(g_steps == expected ? 42 : 43);
+}
+
+// The network starts at the run's second step, with the deployment settings
+// already read at program entry and before the message handlers register;
+// the program's start-up reaches the network only through the installed
+// client. In a child process: the start-up installs the crash handler.
+TEST(EngineStartup, TheNetworkStartsAtStepTwoAfterTheSettingsAndBeforeTheHandlers) {
+    EXPECT_EXIT(startUntilTheInstallation(), testing::ExitedWithCode(42), "");
+}
+
+TEST(EngineShutdown, LeavesTheGameThroughTheInstalledClient) {
+    CStepNet net;
+    installNetServices(&net);
+    g_steps.clear();
+    engineShutdown();
+    installNetServices(&testNetServices());
+    EXPECT_EQ(g_steps, std::vector<std::string>{"net leave"});
+}
 
 TEST(EngineShutdown, DestroysTheRecordDatabase) {
     CRecord* root = new CRecord();

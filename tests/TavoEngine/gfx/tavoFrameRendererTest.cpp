@@ -26,7 +26,7 @@
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/gfx/tavoView.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "tests/support/testNetServices.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoTimeSource.h"
 #include "TavoEngine/world/tavoBaseObject.h"

@@ -11,7 +11,7 @@
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "tests/support/testNetServices.h"
 #include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleLog.h"

@@ -17,7 +17,7 @@
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "tests/support/testNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoMenuCmd.h"

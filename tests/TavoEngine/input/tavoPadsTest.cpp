@@ -16,7 +16,7 @@
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoUiReplay.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "tests/support/testNetServices.h"
 #include "TavoEngine/platform/tavoCursor.h"
 #include "TavoEngine/platform/tavoPadSdl.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"

@@ -22,7 +22,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "tests/support/testNetServices.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoConsole.h"

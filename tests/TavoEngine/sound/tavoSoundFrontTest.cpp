@@ -21,7 +21,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "tests/support/testNetServices.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/platform/tavoSoundOutput.h"
 #include "TavoEngine/sound/tavoMixer.h"

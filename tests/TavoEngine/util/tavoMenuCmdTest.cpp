@@ -7,7 +7,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "tests/support/testNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoConsoleLog.h"

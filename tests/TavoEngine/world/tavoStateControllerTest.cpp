@@ -9,7 +9,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "tests/support/testNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/world/tavoBaseObject.h"

@@ -27,7 +27,7 @@
 #include "game/units/unitTypeInfo.h"
 #include "tests/support/outpostFixtures.h"
 #include "tests/support/unitTypeFixtures.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "game/units/unitLists.h"
 #include "tests/support/playerFixtures.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TavoEngine/menus/tavoFloatSymbols.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/craftStatusCommands.h"

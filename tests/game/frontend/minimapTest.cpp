@@ -29,7 +29,7 @@
 #include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/util/tavoSymbol.h"

@@ -16,7 +16,7 @@
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoMenuMouse.h"
-#include "TavoEngine/net/tavoNetMessages.h"
+#include "game/online/netClient.h"
 #include "game/frontend/mouseSteering.h"
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"
@@ -83,7 +83,7 @@ protected:
     std::vector<CPlayerCommand> Tick() {
         player->input.Roll();
         mouseSteerAndDropRing(*player, player->input);
-        netDeliverLocalMessages();
+        netUpdate(0, false);
         std::vector<CPlayerCommand> out;
         for (int i = 0; i < player->commandQueue.Count(); ++i)
             out.push_back(player->commandQueue.At(i));

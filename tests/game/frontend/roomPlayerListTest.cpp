@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/roomPlayerList.h"
 #include "game/frontend/lobbyCommands.h"

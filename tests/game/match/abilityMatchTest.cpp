@@ -16,7 +16,7 @@
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"
-#include "TavoEngine/net/tavoNetMessages.h"
+#include "game/online/netClient.h"
 #include "game/match/simBench.h"
 #include "game/player/craftAbilities.h"
 #include "game/player/craftControl.h"

@@ -24,6 +24,7 @@
 #include "game/ai/aiController.h"
 #include "game/match/matchClock.h"
 #include "game/match/replayStream.h"
+#include "game/online/netClient.h"
 #include "game/match/simBench.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
@@ -293,7 +294,13 @@ TEST_F(ArenaMap, TheAllComputerMatchEndsWithAFallenFortressAlikeTwiceAndFromItsR
     EXPECT_EQ(config.ticks, kArenaBenchTickLimit);
     SMatchBenchResult result;
     std::string error;
+    const int pumpsBefore = netClient().Log().pumps;
     ASSERT_TRUE(matchBenchRun(app, config, result, error)) << error;
+    // Every frame of the two runs and the two replays went through the
+    // game's network client, its pump and its local packet loop.
+    EXPECT_EQ(&netServices(), static_cast<INetServices*>(&netClient()));
+    EXPECT_GE(static_cast<size_t>(netClient().Log().pumps - pumpsBefore), 4 * result.first.size());
+    EXPECT_EQ(netLocalMessagesPending(), 0);
     for (int slot = 0; slot < 2; ++slot) {
         SCOPED_TRACE(slot);
         ASSERT_TRUE(playerExists(slot));

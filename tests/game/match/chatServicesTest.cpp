@@ -16,7 +16,7 @@
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
 #include "TavoEngine/net/tavoNetChat.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"

@@ -25,7 +25,7 @@
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoHudReadouts.h"

@@ -21,7 +21,7 @@
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoPlayerCheck.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoConsoleLog.h"

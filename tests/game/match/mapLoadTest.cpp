@@ -109,7 +109,7 @@ TEST_F(MapLoad, AnotherRequestBeforeTheNextFrameReplacesTheFirst) {
     EXPECT_EQ(getSessionFlags(), 0xFF000002u);
     EXPECT_EQ(preGameSeconds, 0.0f);
     EXPECT_EQ(tutorialLog().lastScript, "") << "the first request's tutorial went with it";
-    EXPECT_EQ(netMatchResetCount(), 1);
+    EXPECT_EQ(netClient().Log().lockstepResets, 1);
 }
 
 TEST_F(MapLoad, APlayerMaskOfThreePlaysSlotsZeroAndOne) {
@@ -160,7 +160,7 @@ TEST_F(MapLoad, ALoadedMapSetsUpTheMatchAndPublishesIt) {
     float statBar = -1.0f;
     EXPECT_TRUE(floatSymGet("_u7Cst5", statBar)) << "the army stat bars are published";
     EXPECT_EQ(tutorialLog().lastScript, "Lesson1");
-    EXPECT_EQ(netMatchResetCount(), 1);
+    EXPECT_EQ(netClient().Log().lockstepResets, 1);
 
     // The load's end of the previous game destroyed its players: only the
     // map's starts made new ones.

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoIfCommand.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"

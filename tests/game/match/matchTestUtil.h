@@ -18,9 +18,7 @@
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/input/tavoKeyStates.h"
 #include "TavoEngine/net/tavoGameData.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
-#include "TavoEngine/net/tavoNetMatch.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
@@ -125,7 +123,7 @@ inline void resetMatchState() {
     tutorialResetForTest();
     shotEffectsFree();
     armySlotsResetForTest();
-    netMatchResetForTest();
+    netClient().ResetLogForTest();
     hudServicesResetForTest();
     gameTickResetForTest();
     keyStatesResetForTest();

@@ -13,10 +13,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
-#include "TavoEngine/net/tavoNetMessages.h"
-#include "TavoEngine/net/tavoNetPump.h"
+#include "game/online/netClient.h"
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"
 #include "game/match/playerCommandQueue.h"
@@ -123,7 +120,7 @@ protected:
         destroyAllPlayers();
         matchStateReset();
         netMessagesResetForTest();
-        netPumpResetForTest();
+        netClient().ResetLogForTest();
         setNetConnectionState(false, false);
         setNetLocalPlayerIndex(0);
         replayClose();

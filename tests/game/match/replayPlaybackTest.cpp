@@ -16,7 +16,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/net/tavoBackend.h"
-#include "TavoEngine/net/tavoNetMessages.h"
+#include "game/online/netClient.h"
 #include "game/match/playerCommand.h"
 #include "game/match/replayInfo.h"
 #include "game/match/replayStream.h"

@@ -12,7 +12,7 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/net/tavoGameData.h"
-#include "TavoEngine/net/tavoNetMessages.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/match/replayStream.h"
@@ -29,12 +29,13 @@ namespace fs = std::filesystem;
 // delivered as the next network pump does (to the handler the game's
 // start-up registers).
 void serverSendsGameData(const std::string& text) {
-    if (netMessageHandler(kNetMsgGameData) == nullptr)
+    if (netClient().handlers[kNetMsgGameData - kNetFirstGamePacket].handler == nullptr)
         registerPlayerNetHandlers();
     std::vector<uint8_t> message(1, kNetMsgGameData);
     message.insert(message.end(), text.begin(), text.end());
-    ASSERT_TRUE(netPostLocalMessage(message.data(), message.size()));
-    ASSERT_EQ(netDeliverLocalMessages(), 1);
+    ASSERT_TRUE(netClient().PostLocal(message.data(), message.size()));
+    ASSERT_TRUE(netUpdate(0, false));
+    ASSERT_EQ(netLocalMessagesPending(), 0);
 }
 
 // The fortresses stand with the hit points the game data gives them.

@@ -14,7 +14,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/net/tavoNetChat.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoConsoleLog.h"

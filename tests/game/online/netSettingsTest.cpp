@@ -12,7 +12,7 @@
 
 #include "TavoEngine/app/tavoEngineRun.h"
 #include "TavoEngine/net/tavoNetEndpoints.h"
-#include "TavoEngine/net/tavoNetPump.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "game/online/netSettings.h"
@@ -194,9 +194,13 @@ TEST_F(NetSettings, TheNetworkClientTakesTheAddressesAtItsStartUp) {
     CScratchSettingsFile named(Place::environmentFile, text);
     netSettingsReadAtEntry();
     EXPECT_EQ(netBackendHost(), "") << "the client's host is empty until its start-up";
-    netStateReset();
+    EXPECT_STREQ(netClient().backendHost, "");
+    netInit();
+    EXPECT_STREQ(netClient().backendHost, "b.test");
     EXPECT_EQ(netBackendHost(), "b.test");
     EXPECT_EQ(netEndpoints().connectionPort, 7000);
+    netLeaveGame();
+    netClient().ResetForTest();
 }
 
 // The whole program entry, in a child process: the start-up stops at the
@@ -210,14 +214,14 @@ TEST(NetSettingsStartup, TheLoginServerAndTheNetworkStartUpSeeTheFilesValues) {
     EXPECT_EXIT(
         {
             onlineServicesResetForTest();
-            netPumpResetForTest();
+            netClient().ResetForTest();
             netSettingsResetForTest();
             selfInstallSetProgramFileForTest("/nonexistent/folder/quorvel");
             engineRun(1, argv);
             const bool serverSaw = onlineServicesLog().webServerStarts == 1 &&
                                    onlineServicesLog().loginPagesAtStart == "https://login.example.test";
-            const bool netSaw = netPumpLog().resets == 1 &&
-                                netPumpLog().backendHostAtReset == "order.example.test";
+            const bool netSaw = netClient().Log().startups == 1 && netClient().Log().socketsUp &&
+                                std::string(netClient().backendHost) == "order.example.test";
             std::_Exit(serverSaw && netSaw ? 42 : (serverSaw ? 43 : 44));
         },
         testing::ExitedWithCode(42), "");

@@ -10,7 +10,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/input/tavoInputActions.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/ai/aiController.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TavoEngine/input/tavoInputActions.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/ai/aiController.h"
 #include "game/units/fortress.h"

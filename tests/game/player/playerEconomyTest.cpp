@@ -16,7 +16,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoPendingCmd.h"

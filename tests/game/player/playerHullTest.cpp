@@ -10,7 +10,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"

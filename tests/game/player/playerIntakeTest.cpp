@@ -22,9 +22,8 @@
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoHudReadouts.h"
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
-#include "TavoEngine/net/tavoNetMessages.h"
+#include "TavoEngine/net/tavoGameData.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"
 #include "game/match/playerCommand.h"
@@ -176,7 +175,7 @@ TEST_F(PlayerIntake, APressedCommandRunsNextTickOnThePrimaryAndTheSecondCraft) {
     EXPECT_GT(player->commandQueue2.At(0).stickX, 32000);
     EXPECT_EQ(player->commandQueue2.At(0).stickY, 0);
 
-    netDeliverLocalMessages();
+    netUpdate(0, false);
     ASSERT_EQ(typesOf(player->commandQueue), (std::vector<uint32_t>{kCmdLocationCallout, kCmdMoveStick}));
     for (int i = 0; i < player->commandQueue.Count(); ++i)
         EXPECT_EQ(player->commandQueue.At(i).execTick, 301u);
@@ -201,7 +200,7 @@ TEST_F(PlayerIntake, FireIsAskedForEverySecondTickUntilItIsHeld) {
         player->input.SetAimStick(kStickMax, 0);
         setKeys(*player, {});
         player->LocalInputToCommands(kDt, false);
-        netDeliverLocalMessages();
+        netUpdate(0, false);
         while (!player->commandQueue.Empty()) {
             if (player->commandQueue.At(0).type == kCmdFireOn)
                 fireTicks.push_back(player->commandQueue.At(0).execTick - delay);
@@ -217,7 +216,7 @@ TEST_F(PlayerIntake, FireIsAskedForEverySecondTickUntilItIsHeld) {
         stepCounter = tick;
         player->input.SetAimStick(0, 0);
         player->LocalInputToCommands(kDt, false);
-        netDeliverLocalMessages();
+        netUpdate(0, false);
         releaseTicks.push_back(static_cast<uint32_t>(countOf(player->commandQueue, kCmdFireOff)));
         player->commandQueue.Clear();
     }
@@ -253,7 +252,7 @@ TEST_F(PlayerIntake, TheSpecialKeepsOffBetweenFiveAndTenPercentOnceCut) {
         player->control[0].energy = step.fraction * maxFuel;
         setKeys(*player, {kActSecondaryAttack});
         player->LocalInputToCommands(kDt, false);
-        netDeliverLocalMessages();
+        netUpdate(0, false);
         const std::vector<uint32_t> sent = typesOf(player->commandQueue);
         player->commandQueue.Clear();
         EXPECT_EQ(sent, step.sent != 0 ? std::vector<uint32_t>{step.sent} : std::vector<uint32_t>{});
@@ -323,7 +322,7 @@ TEST_F(PlayerIntake, KeysBecomeTheirCommands) {
         stepCounter = 501;
         setKeys(*player, c.held, c.pressed);
         player->LocalInputToCommands(kDt, false);
-        netDeliverLocalMessages();
+        netUpdate(0, false);
         EXPECT_EQ(typesOf(player->commandQueue), c.sent) << c.name;
         if (!c.sent.empty() && player->commandQueue.Count() > 0) {
             EXPECT_EQ(player->commandQueue.At(0).arg, c.arg) << c.name;
@@ -363,7 +362,7 @@ TEST_F(PlayerIntake, AClickOrdersTheCarriedUnit) {
         carried.order = c.order;
         player->patrolDrawing = c.drawing;
         EXPECT_EQ(player->CommandAtPoint(point, c.clickUnit ? &other : nullptr), c.submitted) << c.name;
-        netDeliverLocalMessages();
+        netUpdate(0, false);
         ASSERT_EQ(player->commandQueue.Count(), c.submitted ? 1 : 0) << c.name;
         if (!c.submitted) continue;
         const CPlayerCommand& got = player->commandQueue.At(0);
@@ -422,7 +421,7 @@ TEST_F(PlayerIntake, TheServerHearsOnlyAPlayersOwnCommands) {
             EXPECT_EQ(netConnectionSentMessages()[0], message18(0, pin)) << c.name;
         }
         EXPECT_EQ(netLocalMessagesPending(), 1) << c.name << ": posted locally in every case";
-        netDeliverLocalMessages();
+        netUpdate(0, false);
         EXPECT_EQ(playerAt(0)->commandQueue.Count(), 1) << c.name;
         EXPECT_TRUE(playerAt(1)->commandQueue.Empty()) << c.name;
     }
@@ -438,7 +437,7 @@ TEST_F(PlayerIntake, APausedPlayerReleasesWhatIsOn) {
     player->input.SetMoveStick(kStickMax, 0);
     stepCounter = 41;
     player->LocalInputToCommands(kDt, true);
-    netDeliverLocalMessages();
+    netUpdate(0, false);
     EXPECT_EQ(typesOf(player->commandQueue),
               (std::vector<uint32_t>{kCmdMoveStickRelease, kCmdAimStickRelease, kCmdFireOff, kCmdRecycleOff,
                                      kCmdSelfDestructOff, kCmdCargoOpOff, kCmdAbilityOff}));
@@ -500,6 +499,60 @@ TEST_F(PlayerIntake, DamagedMessages18AreRefused) {
         EXPECT_EQ(replayLastGameBytes().size() - recordedBefore, c.queued ? c.bytes.size() : 0u)
             << c.name << ": only a record that is taken is recorded";
         EXPECT_EQ(highestReceivedCommandTick(), c.queued ? 5u : 0u) << c.name;
+    }
+}
+
+// The packets whose handlers take any length check their own bounds: short,
+// long and garbage packets of the types 18, 20, 23 and 26 travel the real
+// pump (the local packet loop) and change nothing, and a whole command
+// posted behind them still arrives.
+TEST_F(PlayerIntake, ShortLongAndGarbagePacketsThroughThePumpChangeNothing) {
+    const Bytes good = message18(0, autoMove(1.0f, 0.5f, 0.25f));
+    Bytes longCommand = good;
+    longCommand.insert(longCommand.end(), 40, 0xEE);
+    const Bytes garbage = {0x9C, 0x01, 0xFF, 0x7F, 0x00, 0x80, 0x3F, 0xC0, 0x7F, 0x13, 0x37, 0xFE, 0xED};
+    auto typed = [&](uint8_t type, const Bytes& tail) {
+        Bytes m = {type};
+        m.insert(m.end(), tail.begin(), tail.end());
+        return m;
+    };
+    const struct {
+        const char* name;
+        Bytes       bytes;
+    } cases[] = {
+        {"18 alone", {kNetMsgPlayerCommand}},
+        {"18 with a slot only", {kNetMsgPlayerCommand, 0}},
+        {"18 cut inside its record", Bytes(good.begin(), good.begin() + 5)},
+        {"18 too long", longCommand},
+        {"18 garbage", typed(kNetMsgPlayerCommand, garbage)},
+        {"18 for a slot without a player", message18(200, autoMove(1.0f, 0.5f, 0.25f))},
+        {"20 short", {kNetMsgPlayerDropped, 0, 5, 0}},
+        {"20 long", {kNetMsgPlayerDropped, 0, 5, 0, 0, 0, 0}},
+        {"20 garbage", typed(kNetMsgPlayerDropped, garbage)},
+        {"23 alone", {kNetMsgGameData}},
+        {"23 garbage", typed(kNetMsgGameData, garbage)},
+        {"26 short", {kNetMsgConcede, 0}},
+        {"26 long", typed(kNetMsgConcede, Bytes(300, 0))},
+        {"26 garbage", typed(kNetMsgConcede, garbage)},
+    };
+    for (const auto& c : cases) {
+        match_test::resetMatchState();
+        resetReceivedCommandTick();
+        netMessagesResetForTest();
+        registerPlayerNetHandlers();
+        createPlayer()->SetExists(true);
+        CNetConnection& local = netGetLocalConnection();
+        for (const Bytes* packet : {&c.bytes, &good}) {
+            uint8_t* bytes = local.BeginPacket(packet->size());
+            ASSERT_NE(bytes, nullptr) << c.name;
+            std::memcpy(bytes, packet->data(), packet->size());
+            ASSERT_TRUE(local.SendPacket()) << c.name;
+        }
+        EXPECT_TRUE(netUpdate(0, false)) << c.name;
+        EXPECT_EQ(netLocalMessagesPending(), 0) << c.name;
+        EXPECT_EQ(typesOf(playerAt(0)->commandQueue), std::vector<uint32_t>{kCmdAutoMoveDrop})
+            << c.name << ": only the whole command behind it";
+        EXPECT_EQ(highestReceivedCommandTick(), 5u) << c.name;
     }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/player/playerRecord.h"
 

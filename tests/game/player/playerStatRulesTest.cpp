@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/matching.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/ai/aiController.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/eventFeed.h"

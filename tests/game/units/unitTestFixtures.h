@@ -13,7 +13,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/files/tavoFile.h"
-#include "TavoEngine/net/tavoNetClient.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "game/match/matchState.h"

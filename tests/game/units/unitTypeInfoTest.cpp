@@ -10,7 +10,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/net/tavoGameData.h"
-#include "TavoEngine/net/tavoNetConnection.h"
+#include "game/online/netClient.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/world/tavoLevelRecords.h"

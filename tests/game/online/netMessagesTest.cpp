@@ -1,14 +1,12 @@
-// The message handler table and the local message loop: dispatch by type,
-// delivery at the pump in posting order, messages posted by a handler wait
-// for the next pump, and what goes on the connection.
+// The message handler table and the local packet loop: dispatch by type,
+// delivery at the pump in posting order, a packet a handler posts comes
+// back within the same pump, and what goes on the connection.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "TavoEngine/net/tavoNetConnection.h"
-#include "TavoEngine/net/tavoNetMessages.h"
-#include "TavoEngine/net/tavoNetPump.h"
+#include "game/online/netClient.h"
 
 namespace {
 
@@ -16,15 +14,15 @@ using Bytes = std::vector<uint8_t>;
 
 std::vector<Bytes> g_received;
 
-void record(const uint8_t* message, size_t length) {
-    g_received.emplace_back(message, message + length);
+void record(CNetConnection&, const NetMessage& event) {
+    g_received.emplace_back(event.data, event.data + event.length);
 }
 
-// Answers every message of type 7 by posting a type 8 message.
-void answer(const uint8_t* message, size_t length) {
-    record(message, length);
-    const uint8_t reply[2] = {8, message[1]};
-    netPostLocalMessage(reply, sizeof(reply));
+// Answers every packet of type 30 by posting a type 31 packet.
+void answer(CNetConnection& connection, const NetMessage& event) {
+    record(connection, event);
+    const uint8_t reply[2] = {31, event.data[1]};
+    netClient().PostLocal(reply, sizeof(reply));
 }
 
 class NetMessages : public testing::Test {
@@ -32,9 +30,8 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
+        netClient().ResetForTest();
         netMessagesResetForTest();
-        netPumpResetForTest();
-        setNetConnectionState(false, false);
         g_received.clear();
     }
 };
@@ -55,19 +52,21 @@ TEST_F(NetMessages, PumpDeliversOwnMessagesInOrderToTheirTypesHandler) {
 
     netRegisterHandler(18, nullptr);
     EXPECT_FALSE(netDispatchMessage(a.data(), a.size()));
+    netRegisterHandler(3, record);
+    EXPECT_FALSE(netDispatchMessage(Bytes{3, 1}.data(), 2)) << "types below 8 are the connection layer's events";
     EXPECT_EQ(g_received.size(), 2u);
 }
 
-TEST_F(NetMessages, MessagesPostedDuringDeliveryWaitForTheNextPump) {
-    netRegisterHandler(7, answer);
-    netRegisterHandler(8, record);
-    const Bytes m = {7, 42};
+// The pump polls until a pass finds nothing: a packet a handler posts is
+// the next event and arrives in the same pump, behind the one answered.
+TEST_F(NetMessages, APacketPostedByAHandlerArrivesInTheSamePump) {
+    netRegisterHandler(30, answer);
+    netRegisterHandler(31, record);
+    const Bytes m = {30, 42};
     netSendMessage(m.data(), m.size());
-    EXPECT_EQ(netDeliverLocalMessages(), 1);
-    EXPECT_EQ(g_received, (std::vector<Bytes>{m}));
-    EXPECT_EQ(netLocalMessagesPending(), 1);
-    EXPECT_EQ(netDeliverLocalMessages(), 1);
-    EXPECT_EQ(g_received.back(), (Bytes{8, 42}));
+    EXPECT_TRUE(netUpdate(0, false));
+    EXPECT_EQ(g_received, (std::vector<Bytes>{m, Bytes{31, 42}}));
+    EXPECT_EQ(netLocalMessagesPending(), 0);
 }
 
 TEST_F(NetMessages, ConnectionGetsTheMessageOnlyWhenOpen) {
@@ -85,7 +84,7 @@ TEST_F(NetMessages, APacketOnTheLocalConnectionReachesItsHandlerOnce) {
     netRegisterHandler(23, record);
     netRegisterHandler(26, record);
     CNetConnection& local = netGetLocalConnection();
-    EXPECT_EQ(local.connectionId, CNetConnection::kLocalConnectionId);
+    EXPECT_EQ(local.connectionId, kNetLocalId);
     EXPECT_FALSE(local.SendPacket());                      // nothing begun
 
     uint8_t* first = local.BeginPacket(3);

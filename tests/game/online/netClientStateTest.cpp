@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-#include "TavoEngine/net/tavoNetClient.h"
-#include "TavoEngine/net/tavoNetConnection.h"
-#include "TavoEngine/net/tavoNetPump.h"
+#include "game/online/matching.h"
+#include "game/online/netClient.h"
 
 namespace {
 
@@ -16,10 +15,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
-        netPumpResetForTest();
-        setNetConnectionState(true, true);
-        netSetLocalPlayerCount(1);
-        setNetConnectionState(false, false);
+        netClient().ResetForTest();
         setMatchmakingConnecting(false);
     }
 };

@@ -1,0 +1,81 @@
+#pragma once
+// What the engine asks of the network.
+//
+// The network client (the game-server connection, its lockstep counters,
+// the local packet loop and the backend connection) belongs to the game's
+// online services. The engine needs a few answers from it: the frame driver
+// pumps it once per frame and paces frames by how far the client runs
+// ahead; menus, conditions, bindings and the state-controller runtime ask
+// whether a network game runs and which player slot is this client's own;
+// the chat line sends match chat; the clocks read the command lead and the
+// application watches the backend's log-in state. The game installs its
+// client here at start-up (one installation point); the engine never calls
+// the client any other way.
+//
+//   Init                     start-up, step 2: the network client starts
+//                            (the connection layer, the backend's address)
+//   LeaveGame                shutdown: leave the game, drain, sockets down
+//   Update (value, valid)    once per frame: the backend pump, then the
+//                            client pump with a 10 ms budget; the value is
+//                            the sync checksum of the last simulated tick
+//                            (0 is sent when not valid). False when the
+//                            budget ran out before the events were drained
+//   PumpOverBudget           the previous Update ran out of its budget (the
+//                            next frame runs no clock tick and sends no
+//                            input)
+//   FramesUnacknowledged     frame sequence - the connection's acknowledged
+//                            frame (0 without a connection)
+//   FramesBehindServer       frame sequence - the connection's server frame
+//                            (0 without a connection)
+//   IsConnected              a game-server connection exists
+//   IsSpectating             it exists and was opened as a spectator
+//   PingMs                   its measured ping (0 without one); the frame
+//                            rate readout shows it
+//   LocalPlayerIndex         this client's (first) local player slot
+//   LocalPlayerCount         players shown on this client (1, or a
+//                            spectator's count)
+//   CommandDelay             the command lead in ticks (20)
+//   IsMatchmakingConnecting  the current game was joined through
+//                            match-making
+//   SendChat (text)          match chat through the game server, exactly
+//                            as given (never spliced into a console line)
+//   BackendAuthState         the backend log-in state (net/tavoBackend.h:
+//                            pending, authorized, not authorized, not
+//                            available)
+//   BackendAccountDataReady  the account data arrived after the log-in
+//
+// The defaults below are the offline client, what runs without a game
+// (engine tests, tools): no connection, slot 0 of 1 player, the lead of 20,
+// a pump that always finishes in time and has nothing to deliver, chat
+// recorded by the offline chat stand-in (net/tavoNetChat.h) and the
+// backend's offline answers (net/tavoBackend.h: authorized).
+//
+// Main thread only.
+
+#include <cstdint>
+
+constexpr int kNetCommandLead = 20;
+
+class INetServices {
+public:
+    virtual ~INetServices() = default;
+    virtual void  Init() {}
+    virtual void  LeaveGame() {}
+    virtual bool  Update(uint32_t /*value*/, bool /*valid*/) { return true; }
+    virtual bool  PumpOverBudget() const                     { return false; }
+    virtual int   FramesUnacknowledged() const               { return 0; }
+    virtual int   FramesBehindServer() const                 { return 0; }
+    virtual bool  IsConnected() const                        { return false; }
+    virtual bool  IsSpectating() const                       { return false; }
+    virtual float PingMs() const                             { return 0.0f; }
+    virtual int   LocalPlayerIndex() const                   { return 0; }
+    virtual int   LocalPlayerCount() const                   { return 1; }
+    virtual int   CommandDelay() const                       { return kNetCommandLead; }
+    virtual bool  IsMatchmakingConnecting() const            { return false; }
+    virtual void  SendChat(const char* text);
+    virtual int   BackendAuthState() const;
+    virtual bool  BackendAccountDataReady() const;
+};
+
+void          installNetServices(INetServices* services);   // null: the offline client
+INetServices& netServices();

@@ -1,0 +1,485 @@
+#include "game/online/netClient.h"
+
+#include <cstring>
+
+#include "TavoEngine/core/tavoAlloc.h"
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/net/tavoBackend.h"
+#include "TavoEngine/net/tavoNetChat.h"
+#include "TavoEngine/net/tavoNetEndpoints.h"
+#include "game/online/backendConnection.h"
+#include "game/online/matching.h"
+#include "game/online/netSettings.h"
+
+namespace {
+
+// The entries the game-server protocol owns. Their handlers come with the
+// protocol; until then the entries drop their packets.
+struct SProtocolEntry {
+    uint8_t type;
+    int     expectedLength;
+};
+constexpr SProtocolEntry kProtocolEntries[] = {
+    {kNetPacketJoin, 0},          {kNetPacketPing, 10},      {kNetPacketTimeProbe, 5},
+    {kNetPacketServerLine, -1},   {kNetPacketSync, -1},      {kNetPacketInputAck, 13},
+    {kNetPacketPlayerSlot, -1},   {kNetPacketSuspend, -1},   {kNetPacketServerText, -1},
+};
+
+// Join packets are never received.
+void ignoreJoin(CNetConnection&, const NetMessage&) {}
+
+int64_t msTicks(int ms) {
+    return perfFrequency() * ms / 1000;
+}
+
+}  // namespace
+
+CNetClient& netClient() {
+    static CNetClient client;
+    return client;
+}
+
+CNetClient::CNetClient() {
+    ResetHandlerTable();
+}
+
+CNetClient::~CNetClient() {
+    // The queues free their nodes; requests still queued belong to the HTTP
+    // client, which has none at exit.
+    delete connection;
+    connection = nullptr;
+    while (closing != nullptr) {
+        CNetConnection* next = closing->nextClosing;
+        delete closing;
+        closing = next;
+    }
+}
+
+void CNetClient::ResetHandlerTable() {
+    for (CNetHandlerEntry& entry : handlers)
+        entry = CNetHandlerEntry();
+    for (const SProtocolEntry& e : kProtocolEntries)
+        handlers[e.type - kNetFirstGamePacket].expectedLength = e.expectedLength;
+    handlers[kNetPacketJoin - kNetFirstGamePacket].handler = ignoreJoin;
+}
+
+// ---------------------------------------------------------------------------
+// The pump
+
+bool CNetClient::Update(uint32_t value, bool valid) {
+    backendPump();
+    return Pump(value, valid);
+}
+
+bool CNetClient::Pump(uint32_t value, bool valid) {
+    ++log_.pumps;
+    // 1. This tick's input, unless the last pump ran out of time: the
+    //    backlog is drained first.
+    if (!pumpOverBudget)
+        SendInputSequence(valid ? value : 0);
+    pumpOverBudget = false;
+    // 2-4.
+    PumpHttpRequests();
+    PingTimer();
+    UpdateStatus();
+    // 5.
+    const int64_t deadline = perfTicks() + msTicks(kNetPumpBudgetMs);
+    // 6.
+    for (;;) {
+        if (perfTicks() >= deadline) {
+            pumpOverBudget = true;
+            return false;
+        }
+        if (packetsSuspended)
+            return true;
+        const bool waiting = UpdateSpectatorBuffering();
+        NetMessage* event = netSocketPoll();
+        if (event == nullptr) {
+            if (!waiting)
+                return true;
+            continue;
+        }
+        if (event->id == kNetLocalId && event->length > 0 && event->data[0] >= kNetFirstGamePacket &&
+            localPending_ > 0)
+            --localPending_;
+        HandleEvent(*event);
+        netSocketFree(event);
+    }
+}
+
+void CNetClient::HandleEvent(const NetMessage& event) {
+    if (backendOnSocketEvent(event) || event.length == 0)
+        return;
+    const uint8_t type = event.data[0];
+    if (type >= kNetFirstGamePacket) {
+        if (event.id == kNetLocalId) {
+            // This client's own packet: not the server's, so neither counted
+            // nor offered to the rejoin filter.
+            Dispatch(localConnection, event);
+            return;
+        }
+        ++unacknowledgedPackets;
+        if (RejoinFilter(event))
+            return;
+        if (connection == nullptr)
+            return;
+        if (previousConnectionId != kNetLocalId) {
+            // The replacement connection delivers: the old socket can go.
+            netSocketClose(previousConnectionId, false);
+            previousConnectionId = kNetLocalId;
+        }
+        Dispatch(*connection, event);
+        return;
+    }
+    if (type == kNetEventClosed || type == kNetEventConnectFailed) {
+        if (connection != nullptr && connection->connectionId == event.id) {
+            Disconnect(type == kNetEventClosed ? 3 : 2);
+            return;
+        }
+        auto found = activeRequests.find(event.id);
+        if (found != activeRequests.end())
+            EndRequest(event.id, found->second);
+        DropClosing(event.id);
+        return;
+    }
+    if (type == kNetEventRaw) {
+        auto found = activeRequests.find(event.id);
+        if (found == activeRequests.end())
+            return;
+        // Fed to the request; the HTTP client is still to come, so a
+        // request of this client never asks for more and ends here.
+        EndRequest(event.id, found->second);
+    }
+}
+
+bool CNetClient::Dispatch(CNetConnection& record, const NetMessage& event) {
+    if (event.length == 0 || event.data[0] < kNetFirstGamePacket)
+        return false;
+    const CNetHandlerEntry& entry = handlers[event.data[0] - kNetFirstGamePacket];
+    if (entry.handler == nullptr)
+        return false;
+    if (entry.expectedLength != -1 && entry.expectedLength != static_cast<int>(event.length))
+        return false;
+    entry.handler(record, event);
+    return true;
+}
+
+void CNetClient::EndRequest(uint16_t id, CHttpRequest* request) {
+    netSocketClose(id, false);
+    activeRequests.erase(id);
+    requestCompletion.Push(request);
+}
+
+void CNetClient::DropClosing(uint16_t id) {
+    CNetConnection** link = &closing;
+    while (*link != nullptr) {
+        CNetConnection* c = *link;
+        if (c->connectionId == id) {
+            *link = c->nextClosing;
+            c->Close();
+            delete c;
+        } else {
+            link = &c->nextClosing;
+        }
+    }
+}
+
+bool CNetClient::PostLocal(const uint8_t* bytes, size_t length) {
+    if (bytes == nullptr || length == 0 || length > kNetMessageMaxLength)
+        return false;
+    NetMessage* message = netSocketNewMessage(kNetLocalId, static_cast<uint16_t>(length));
+    if (message == nullptr)
+        return false;
+    std::memcpy(message->data, bytes, length);
+    netSocketPost(message);
+    if (bytes[0] >= kNetFirstGamePacket)
+        ++localPending_;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Lockstep and the connection
+
+void CNetClient::ResetLockstep() {
+    ++log_.lockstepResets;
+    lockstepInactive   = false;
+    bufferingMenuShown = false;
+    syncSeen           = true;
+    frameSequence      = 0;
+    acknowledgements   = 0;
+    resendBuffer.clear();
+    rejoinSkipCount    = 0;
+    rejoining          = false;
+    packetsSuspended   = false;
+    pumpOverBudget     = false;
+    extraLead          = 0;
+}
+
+int CNetClient::FramesUnacknowledged() const {
+    if (connection == nullptr)
+        return 0;
+    return static_cast<int>(frameSequence - connection->acknowledgedFrame);
+}
+
+int CNetClient::FramesBehindServer() const {
+    if (connection == nullptr)
+        return 0;
+    return static_cast<int>(frameSequence - connection->serverFrame);
+}
+
+void CNetClient::SetJoined(const char* name, uint64_t id) {
+    joinedName = name != nullptr ? name : "";
+    joinedId   = id;
+}
+
+bool CNetClient::IsMatchmakingConnecting() const {
+    return isMatchmakingConnecting();
+}
+
+void CNetClient::SendChat(const char* text) {
+    netSendChat(text);
+}
+
+int CNetClient::BackendAuthState() const {
+    return backendAuthState();
+}
+
+bool CNetClient::BackendAccountDataReady() const {
+    return backendAccountDataReady();
+}
+
+// ---------------------------------------------------------------------------
+// Start and exit
+
+void CNetClient::Init() {
+    Startup();
+    matchingReset();
+}
+
+void CNetClient::Leave() {
+    ++log_.leaves;
+    if (connection != nullptr) {
+        const uint8_t leave[1] = {kNetPacketLeave};
+        netConnectionSend(*connection, leave, sizeof leave);
+        connection->Flush();
+        // About a second for the leave packet to go and the socket to close.
+        for (int round = 0; round < kNetLeaveRounds; ++round) {
+            while (NetMessage* event = netSocketPoll())
+                netSocketFree(event);
+            perfSleep(msTicks(kNetLeaveSleepMs));
+        }
+    }
+    netSocketShutdown();
+    log_.socketsUp = false;
+}
+
+void CNetClient::DrainLocalLoopForTest() {
+    while (NetMessage* event = netSocketPoll())
+        netSocketFree(event);
+    localPending_ = 0;
+}
+
+void CNetClient::ResetForTest() {
+    DrainLocalLoopForTest();
+    delete connection;
+    connection = nullptr;
+    while (closing != nullptr) {
+        CNetConnection* next = closing->nextClosing;
+        delete closing;
+        closing = next;
+    }
+    CHttpRequest* request = nullptr;
+    while (requestStart.Pop(request)) {}
+    while (requestCompletion.Pop(request)) {}
+    activeRequests.clear();
+    resendBuffer.clear();
+    ResetHandlerTable();
+    errorHandlers.clear();
+    statusDeadline = pingDeadline = 0;
+    backendPort = kNetDefaultBackendPort;
+    joinedName.clear();
+    joinedId = 0;
+    unacknowledgedPackets = 0;
+    rejoinSkipCount = 0;
+    rejoining = false;
+    std::memset(backendHost, 0, sizeof backendHost);
+    localConnection = CNetConnection();
+    previousConnectionId = kNetLocalId;
+    localPlayerIndex = 0;
+    localPlayerCount = 1;
+    frameSequence = 0;
+    acknowledgements = 0;
+    commandLead = kNetCommandLead;
+    lockstepInactive = true;
+    bufferingMenuShown = false;
+    syncSeen = true;
+    crashUploadPending = true;
+    pumpOverBudget = false;
+    packetsSuspended = false;
+    extraLead = 0;
+    localPending_ = 0;
+    log_ = CNetClientLog();
+}
+
+// ---------------------------------------------------------------------------
+// The rest of the program's functions
+
+bool netUpdate(uint32_t value, bool valid) {
+    return netClient().Update(value, valid);
+}
+
+void netInit() {
+    netClient().Init();
+}
+
+void netLeaveGame() {
+    netClient().Leave();
+}
+
+void netDisconnect() {
+    netClient().Disconnect(0);
+}
+
+void netRegisterHandler(uint8_t type, NetPacketHandler handler) {
+    if (type < kNetFirstGamePacket)
+        return;   // types below 8 are the connection layer's events
+    CNetHandlerEntry& entry = netClient().handlers[type - kNetFirstGamePacket];
+    entry.handler = handler;
+    entry.expectedLength = -1;
+}
+
+void netRegisterErrorHandler(int32_t code, NetErrorHandler handler) {
+    netClient().errorHandlers[code] = handler;
+}
+
+NetErrorHandler netErrorHandler(int32_t code) {
+    const auto& map = netClient().errorHandlers;
+    auto found = map.find(code);
+    return found != map.end() ? found->second : nullptr;
+}
+
+void netSetBackendPort(uint16_t port) {
+    netClient().backendPort = port;
+}
+
+void netResetLockstep() {
+    netClient().ResetLockstep();
+}
+
+bool netIsConnected() {
+    return netClient().IsConnected();
+}
+
+bool netIsSpectating() {
+    return netClient().IsSpectating();
+}
+
+bool netSpectatorPaused() {
+    const CNetConnection* c = netClient().connection;
+    return c != nullptr && c->spectatorPaused;
+}
+
+void netToggleSpectatorPause() {
+    if (CNetConnection* c = netClient().connection)
+        c->spectatorPaused = !c->spectatorPaused;
+}
+
+CNetConnection* netGetConnection() {
+    return netClient().connection;
+}
+
+CNetConnection& netGetLocalConnection() {
+    return netClient().localConnection;
+}
+
+int netLocalPlayerIndex() {
+    return netClient().localPlayerIndex;
+}
+
+int netLocalPlayerCount() {
+    return netClient().localPlayerCount;
+}
+
+void netSetLocalPlayerCount(int count) {
+    if (netIsSpectating())
+        netClient().localPlayerCount = count;
+}
+
+int netCommandDelay() {
+    return netClient().commandLead;
+}
+
+int netProtocolVersion() {
+    return kNetProtocolVersion;
+}
+
+float netPingMs() {
+    return netClient().PingMs();
+}
+
+int netFramesUnacknowledged() {
+    return netClient().FramesUnacknowledged();
+}
+
+int netFramesBehindServer() {
+    return netClient().FramesBehindServer();
+}
+
+bool netPumpOverBudget() {
+    return netClient().pumpOverBudget;
+}
+
+bool netSyncSeen() {
+    return netClient().syncSeen;
+}
+
+bool netDispatchMessage(const uint8_t* message, size_t length) {
+    if (message == nullptr || length == 0 || length > kNetMessageMaxLength)
+        return false;
+    NetMessage event;
+    event.data = const_cast<uint8_t*>(message);
+    event.length = static_cast<uint16_t>(length);
+    event.id = kNetLocalId;
+    CNetClient& client = netClient();
+    return client.Dispatch(client.localConnection, event);
+}
+
+int netLocalMessagesPending() {
+    return netClient().LocalPending();
+}
+
+void setNetConnectionState(bool connected, bool spectator) {
+    CNetClient& client = netClient();
+    if (!connected) {
+        delete client.connection;
+        client.connection = nullptr;
+        return;
+    }
+    if (client.connection == nullptr) {
+        client.connection = new CNetConnection();
+        client.connection->connectionId = kNetNoSocket;
+    }
+    client.connection->spectator = spectator;
+    if (!spectator)
+        client.connection->spectatorPaused = false;
+}
+
+void setNetLocalPlayerIndex(int slot) {
+    netClient().localPlayerIndex = slot;
+}
+
+void setNetPingMs(float ms) {
+    if (CNetConnection* c = netClient().connection)
+        c->pingMs = ms;
+}
+
+void netSetSyncSeenForTest(bool seen) {
+    netClient().syncSeen = seen;
+}
+
+void netMessagesResetForTest() {
+    CNetClient& client = netClient();
+    client.DrainLocalLoopForTest();
+    client.ResetHandlerTable();
+    netConnectionSentClearForTest();
+}

@@ -1,0 +1,275 @@
+#pragma once
+// The network client: the one object through which game packets reach the
+// program, and the pump that the frame driver runs once a frame.
+//
+// `CNetClient` exists before start-up (static construction) and is torn
+// down at exit. It owns the packet handler table of the game-server
+// protocol, the current game-server connection, the lockstep bookkeeping
+// that the simulation reads (frame sequence, command lead, local player
+// slots), the queues of asynchronous HTTP requests and the ping and status
+// timers. The engine reaches it only through the network interface the game
+// installs (TavoEngine/net/tavoNetServices.h); game code calls the
+// functions below directly. Main thread only.
+//
+// Handler table. One entry for each packet type 8..255: a handler and the
+// expected length (-1: any). A packet is dropped, freed without effect, when
+// its type has no handler or its length differs from a fixed expected
+// length. The constructor installs the game-server protocol's entries
+// (type: length): 8: 0 (an empty handler: join packets are never
+// received), 9: 10 ping, 10: 5 time probe, 11: any server console line,
+// 12: any sync, 13: 13 input acknowledgement, 15: any player slot, 24: any
+// suspend packets, 25: any server text. Their handlers belong to the
+// game-server protocol, which is still to come: until it is built those
+// entries keep their lengths and drop their packets. Other modules register
+// theirs with `netRegisterHandler` (any length): a handler registered with
+// any length checks the packet's length itself, the bytes come from
+// another machine. A handler gets the connection record (the current
+// connection, or the local connection for a local event) and the event
+// (data[0] is the type, `length` the whole packet).
+//
+// The pump (`netUpdate` (value, valid): the backend pump, then `Pump`), in
+// this order:
+//   1. unless the previous pump ran out of its budget, this tick's input
+//      (`SendInputSequence`, with the value, 0 when not valid); the
+//      over-budget flag is cleared
+//   2. HTTP requests: at most one started, every finished one completed
+//   3. the ping timer   4. the status report and crash upload
+//   5. a deadline of 10 ms from now (the engine's performance counter)
+//   6. events until a pass finds nothing: at the deadline the pump sets the
+//      over-budget flag and answers false; while packets are suspended it
+//      answers true without polling (backend events included). Each event
+//      goes first to the backend connection; then a game packet (type 8 or
+//      more) is dispatched through the handler table, a closed (3) or
+//      connect-failed (5) event ends the game connection, an HTTP request or
+//      a closing connection it belongs to, and raw data (6) feeds the HTTP
+//      request that owns the connection.
+// A game packet of the game-server connection is counted as unacknowledged
+// and offered to the rejoin filter first, which may swallow it. A local
+// event (connection id 0xffff: this client's own packets, such as its copy
+// of a player command) is neither: it never came from the server, so it
+// must not move the count the server's resend after a rejoin is measured
+// by, nor be swallowed as one of the server's packets.
+//
+// The local packet loop: a packet sent on the local connection goes out
+// through the connection layer as a local event (id 0xffff) and comes back
+// at the next pump through the same handler table, so single-player,
+// replay and networked matches run the same handlers.
+//
+// Start-up (`netInit`): the client's start (the connection layer with 32
+// connections, the settings' trusted roots, the backend host and port),
+// then the match-making start. Exit (`netLeaveGame`): the leave packet, a
+// short drain and the connection layer shut down. A map load resets the
+// lockstep (`netResetLockstep`).
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "TavoEngine/net/tavoNetServices.h"
+#include "TavoEngine/net/tavoNetSocket.h"
+#include "game/online/netConnection.h"
+#include "game/online/netRequestQueue.h"
+
+struct CHttpRequest;   // an asynchronous HTTP request (the HTTP client's record)
+
+using NetPacketHandler = void (*)(CNetConnection& connection, const NetMessage& event);
+using NetErrorHandler  = void (*)(int code);
+
+struct CNetHandlerEntry {
+    NetPacketHandler handler        = nullptr;
+    int              expectedLength = -1;   // -1: any length
+};
+
+constexpr int      kNetFirstGamePacket     = 8;
+constexpr int      kNetHandlerCount        = 248;     // types 8..255
+constexpr uint16_t kNetDefaultBackendPort  = 443;
+constexpr size_t   kNetBackendHostSize     = 512;
+constexpr int      kNetProtocolVersion     = 67564;
+constexpr int      kNetPumpBudgetMs        = 10;
+constexpr int      kNetConnections         = 32;
+constexpr int      kNetLeaveRounds         = 64;
+constexpr int      kNetLeaveSleepMs        = 15;
+
+// Game-server packet types the client itself sends or handles.
+constexpr uint8_t  kNetPacketJoin          = 8;
+constexpr uint8_t  kNetPacketPing          = 9;
+constexpr uint8_t  kNetPacketTimeProbe     = 10;
+constexpr uint8_t  kNetPacketServerLine    = 11;
+constexpr uint8_t  kNetPacketSync          = 12;
+constexpr uint8_t  kNetPacketInputAck      = 13;
+constexpr uint8_t  kNetPacketPlayerSlot    = 15;
+constexpr uint8_t  kNetPacketLeave         = 21;
+constexpr uint8_t  kNetPacketSuspend       = 24;
+constexpr uint8_t  kNetPacketServerText    = 25;
+
+// What the client's stand-in steps were asked (tests).
+struct CNetClientLog {
+    int      pumps        = 0;   // CNetClient::Pump calls
+    int      inputSends   = 0;   // SendInputSequence calls
+    uint32_t lastInput    = 0;   // the value of the last one
+    int      httpSteps    = 0;   // the HTTP request step
+    int      statusSteps  = 0;   // UpdateStatus calls
+    int      startups     = 0;   // Startup calls
+    int      leaves       = 0;   // Leave calls
+    int      lockstepResets = 0; // ResetLockstep calls
+    bool     socketsUp    = false;   // the last Startup started the connection layer
+    int      trustedRoots = 0;   // how many root texts it was given (0: the system's store)
+};
+
+class CNetClient : public INetServices {
+public:
+    CNetClient();
+    ~CNetClient() override;
+    CNetClient(const CNetClient&) = delete;
+    CNetClient& operator=(const CNetClient&) = delete;
+
+    // Fields, in the record's order.
+    std::vector<uint8_t>                          resendBuffer;   // [u16 length][bytes] per packet
+    CNetHandlerEntry                              handlers[kNetHandlerCount];
+    std::map<int32_t, NetErrorHandler>            errorHandlers;
+    int64_t                                       statusDeadline   = 0;   // performance-counter ticks
+    int64_t                                       pingDeadline     = 0;
+    uint16_t                                      backendPort      = kNetDefaultBackendPort;
+    std::string                                   joinedName;
+    uint64_t                                      joinedId         = 0;
+    int                                           unacknowledgedPackets = 0;
+    int                                           rejoinSkipCount  = 0;
+    bool                                          rejoining        = false;
+    char                                          backendHost[kNetBackendHostSize] = {};
+    CNetConnection                                localConnection;
+    CNetConnection*                               connection       = nullptr;
+    uint16_t                                      previousConnectionId = kNetLocalId;
+    CNetConnection*                               closing          = nullptr;
+    int                                           localPlayerIndex = 0;
+    int                                           localPlayerCount = 1;
+    uint32_t                                      frameSequence    = 0;
+    int                                           acknowledgements = 0;
+    int                                           commandLead      = kNetCommandLead;
+    bool                                          lockstepInactive   = true;
+    bool                                          bufferingMenuShown = false;
+    bool                                          syncSeen           = true;
+    bool                                          crashUploadPending = true;
+    bool                                          pumpOverBudget     = false;
+    bool                                          packetsSuspended   = false;
+    CSpscQueue<CHttpRequest*>                     requestStart;
+    CSpscQueue<CHttpRequest*>                     requestCompletion;
+    std::unordered_map<uint16_t, CHttpRequest*>   activeRequests;
+    int                                           extraLead        = 0;
+
+    // The frame's pump; false when its budget ran out.
+    bool Pump(uint32_t value, bool valid);
+    // One event of the connection layer as the pump's loop handles it (the
+    // caller still owns and frees it).
+    void HandleEvent(const NetMessage& event);
+    // The handler step for one game packet with its connection record.
+    bool Dispatch(CNetConnection& record, const NetMessage& event);
+
+    void Startup();                        // netInit's first step
+    void Leave();                          // netLeaveGame
+    void Disconnect(int reason);           // ends the game-server connection
+    void SetJoined(const char* name, uint64_t id);
+    void ResetLockstep();
+    void SuspendPackets()                  { packetsSuspended = true; }
+
+    // The game-server protocol's steps the pump runs.
+    void SendInputSequence(uint32_t value);
+    bool UpdateSpectatorBuffering();       // true: keep polling
+    bool RejoinFilter(const NetMessage& event);   // true: swallow
+    void PingTimer();
+    // The status report and crash upload.
+    void UpdateStatus();
+    // HTTP requests: at most one started, the finished ones completed.
+    void PumpHttpRequests();
+
+    // Puts a packet on the local packet loop.
+    bool PostLocal(const uint8_t* bytes, size_t length);
+    int  LocalPending() const              { return localPending_; }
+
+    const CNetClientLog& Log() const       { return log_; }
+
+    // The engine's questions (TavoEngine/net/tavoNetServices.h).
+    void  Init() override;
+    void  LeaveGame() override             { Leave(); }
+    bool  Update(uint32_t value, bool valid) override;
+    bool  PumpOverBudget() const override  { return pumpOverBudget; }
+    int   FramesUnacknowledged() const override;
+    int   FramesBehindServer() const override;
+    bool  IsConnected() const override     { return connection != nullptr; }
+    bool  IsSpectating() const override    { return connection != nullptr && connection->spectator; }
+    float PingMs() const override          { return connection != nullptr ? connection->pingMs : 0.0f; }
+    int   LocalPlayerIndex() const override { return localPlayerIndex; }
+    int   LocalPlayerCount() const override { return localPlayerCount; }
+    int   CommandDelay() const override    { return commandLead; }
+    bool  IsMatchmakingConnecting() const override;
+    void  SendChat(const char* text) override;
+    int   BackendAuthState() const override;
+    bool  BackendAccountDataReady() const override;
+
+    // The handler table as constructed.
+    void ResetHandlerTable();
+    // Tests: the record as constructed, nothing pending on the local loop.
+    void ResetForTest();
+    // Tests: the log back to nothing.
+    void ResetLogForTest()                 { log_ = CNetClientLog(); }
+    // Tests: nothing pending on the local loop.
+    void DrainLocalLoopForTest();
+
+private:
+    void EndRequest(uint16_t id, CHttpRequest* request);
+    void DropClosing(uint16_t id);
+
+    int           localPending_ = 0;
+    CNetClientLog log_;
+};
+
+// The one client.
+CNetClient& netClient();
+
+// The network functions of the rest of the program.
+bool            netUpdate(uint32_t value, bool valid);
+void            netInit();
+void            netLeaveGame();
+void            netDisconnect();
+void            netRegisterHandler(uint8_t type, NetPacketHandler handler);   // any length; null removes
+void            netRegisterErrorHandler(int32_t code, NetErrorHandler handler);
+NetErrorHandler netErrorHandler(int32_t code);                                // null when none
+void            netSetBackendPort(uint16_t port);
+void            netResetLockstep();
+
+bool            netIsConnected();
+bool            netIsSpectating();
+bool            netSpectatorPaused();
+void            netToggleSpectatorPause();
+CNetConnection* netGetConnection();
+CNetConnection& netGetLocalConnection();
+int             netLocalPlayerIndex();
+int             netLocalPlayerCount();
+void            netSetLocalPlayerCount(int count);    // only while spectating
+int             netCommandDelay();
+int             netProtocolVersion();
+float           netPingMs();
+int             netFramesUnacknowledged();
+int             netFramesBehindServer();
+bool            netPumpOverBudget();
+bool            netSyncSeen();
+
+// Dispatches one packet through the handler table as a local event would be
+// (the local connection as its record); false when it is empty, longer than
+// a packet, or dropped.
+bool            netDispatchMessage(const uint8_t* message, size_t length);
+// Packets on the local loop not yet dispatched.
+int             netLocalMessagesPending();
+
+// Stand-ins for what the game-server protocol will set, and tests: a current
+// connection without a socket (or none), the player-slot message's local
+// slot, the measured ping, the sync-seen flag.
+void            setNetConnectionState(bool connected, bool spectator);
+void            setNetLocalPlayerIndex(int slot);
+void            setNetPingMs(float ms);               // ignored without a connection
+void            netSetSyncSeenForTest(bool seen);
+// Tests: the handler table as constructed, nothing on the local loop,
+// nothing recorded as sent.
+void            netMessagesResetForTest();

@@ -1,0 +1,86 @@
+#pragma once
+// The network client as engine tests see it: a stand-in for the client the
+// game installs (TavoEngine/net/tavoNetServices.h), for test programs that
+// link no game library. It answers what the test sets and records what the
+// frame driver asked of its pump.
+//
+// The helpers below keep the names tests used for the client's state
+// (connection, local slot, match-making, lags, an overrunning pump); the
+// first use installs the stand-in for the rest of the test program. Until a
+// test sets something it answers like the offline client.
+
+#include <cstdint>
+
+#include "TavoEngine/net/tavoNetServices.h"
+
+struct CNetPumpLog {
+    int      pumps         = 0;
+    uint32_t lastSendValue = 0;
+    bool     lastDue       = false;
+};
+
+class CTestNetServices : public INetServices {
+public:
+    bool        connected        = false;
+    bool        spectator        = false;   // only with a connection
+    int         localSlot        = 0;
+    bool        matchmaking      = false;
+    float       pingMs           = 0.0f;    // only with a connection
+    bool        overrunNext      = false;   // the pumps run out of time
+    bool        overran          = false;   // the previous pump did
+    int         lag              = 0;
+    int         lagB             = 0;
+    CNetPumpLog log;
+
+    bool Update(uint32_t value, bool valid) override {
+        ++log.pumps;
+        log.lastSendValue = value;
+        log.lastDue       = valid;
+        overran           = overrunNext;
+        return !overran;
+    }
+    bool  PumpOverBudget() const override          { return overran; }
+    int   FramesUnacknowledged() const override    { return lag; }
+    int   FramesBehindServer() const override      { return lagB; }
+    bool  IsConnected() const override             { return connected; }
+    bool  IsSpectating() const override            { return connected && spectator; }
+    float PingMs() const override                  { return connected ? pingMs : 0.0f; }
+    int   LocalPlayerIndex() const override        { return localSlot; }
+    bool  IsMatchmakingConnecting() const override { return matchmaking; }
+};
+
+inline CTestNetServices& testNetServices() {
+    static CTestNetServices services;
+    static const bool installed = [] {
+        installNetServices(&services);
+        return true;
+    }();
+    (void)installed;
+    return services;
+}
+
+inline void setNetConnectionState(bool connected, bool spectator) {
+    CTestNetServices& s = testNetServices();
+    s.connected = connected;
+    s.spectator = connected && spectator;
+    if (!connected)
+        s.pingMs = 0.0f;
+}
+inline void setNetLocalPlayerIndex(int slot)              { testNetServices().localSlot = slot; }
+inline void setMatchmakingConnecting(bool connecting)     { testNetServices().matchmaking = connecting; }
+inline void netSetPumpOverrunForTest(bool overrun)        { testNetServices().overrunNext = overrun; }
+inline void netSetFrameLagForTest(int lag, int lagB) {
+    testNetServices().lag  = lag;
+    testNetServices().lagB = lagB;
+}
+inline const CNetPumpLog& netPumpLog()                    { return testNetServices().log; }
+
+// Everything back to the start.
+inline void netPumpResetForTest() {
+    CTestNetServices& s = testNetServices();
+    s.overrunNext = false;
+    s.overran     = false;
+    s.lag         = 0;
+    s.lagB        = 0;
+    s.log         = CNetPumpLog();
+}
