@@ -1,4 +1,5 @@
 #include "tools/httpFileServer/httpFileServer.h"
+#include "tools/httpFileServer/peerStart.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -132,23 +133,10 @@ bool CHttpFileServer::Start(const SFileServerOptions& options, std::string* erro
     options_ = options;
     if (options_.chunkSize == 0) options_.chunkSize = 1;
     if (options_.ports.empty()) options_.ports.push_back(0);
-    if (!options_.logFile.empty() && logFile_ == nullptr) {
-        logFile_ = std::fopen(options_.logFile.c_str(), "wb");
-        if (logFile_ == nullptr) {
-            if (error) *error = "cannot write the log " + options_.logFile;
-            return false;
-        }
-    }
-    for (uint16_t port : options_.ports) {
-        CTcpListener listener;
-        std::string why;
-        if (!listener.Listen(options_.address.c_str(), port, &why)) {
-            if (error) *error = why;
-            Stop();
-            return false;
-        }
-        ports_.push_back(listener.Port());
-        listeners_.push_back(std::move(listener));
+    if (!peerOpenLog(options_.logFile, logFile_, error)) return false;
+    if (!peerListen(options_.address, options_.ports, listeners_, ports_, error)) {
+        Stop();
+        return false;
     }
     return true;
 }

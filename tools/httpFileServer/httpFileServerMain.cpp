@@ -18,16 +18,10 @@
 #include <string>
 
 #include "tools/httpFileServer/httpFileServer.h"
+#include "tools/httpFileServer/peerStart.h"
 
 namespace {
 
-CHttpFileServer*      g_server = nullptr;
-volatile sig_atomic_t g_stop   = 0;
-
-void onStop(int) {
-    g_stop = 1;
-    if (g_server != nullptr) g_server->Wake();
-}
 
 int usage(const char* why) {
     std::fprintf(stderr, "httpFileServer: %s\n", why);
@@ -80,26 +74,11 @@ int main(int argc, char** argv) {
     if (options.folder.empty()) return usage("no folder");
     if (options.ports.empty()) options.ports.push_back(0);
 
-    std::signal(SIGPIPE, SIG_IGN);
     CHttpFileServer server;
     std::string error;
     if (!server.Start(options, &error)) {
         std::fprintf(stderr, "httpFileServer: %s\n", error.c_str());
         return 1;
     }
-    g_server = &server;
-    struct sigaction stop;
-    std::memset(&stop, 0, sizeof(stop));
-    stop.sa_handler = onStop;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGTERM, &stop, nullptr);
-    sigaction(SIGINT, &stop, nullptr);
-
-    for (uint16_t port : server.Ports()) std::printf("listening %u\n", static_cast<unsigned>(port));
-    std::fflush(stdout);
-
-    while (g_stop == 0) server.Serve(1000);
-    g_server = nullptr;
-    server.Stop();
-    return 0;
+    return peerServeUntilStopped(server);
 }

@@ -1,4 +1,5 @@
 #include "tools/mockBackend/mockBackend.h"
+#include "tools/httpFileServer/peerStart.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -106,23 +107,10 @@ bool CMockBackend::Start(const SMockBackendOptions& options, std::string* error)
         if (error) *error = context_.LastError();
         return false;
     }
-    if (!options_.logFile.empty() && logFile_ == nullptr) {
-        logFile_ = std::fopen(options_.logFile.c_str(), "wb");
-        if (logFile_ == nullptr) {
-            if (error) *error = "cannot write the log " + options_.logFile;
-            return false;
-        }
-    }
-    for (uint16_t port : options_.ports) {
-        CTcpListener listener;
-        std::string why;
-        if (!listener.Listen(options_.address.c_str(), port, &why)) {
-            if (error) *error = why;
-            Stop();
-            return false;
-        }
-        ports_.push_back(listener.Port());
-        listeners_.push_back(std::move(listener));
+    if (!peerOpenLog(options_.logFile, logFile_, error)) return false;
+    if (!peerListen(options_.address, options_.ports, listeners_, ports_, error)) {
+        Stop();
+        return false;
     }
     return true;
 }

@@ -27,16 +27,10 @@
 #include <vector>
 
 #include "tools/mockBackend/mockBackend.h"
+#include "tools/httpFileServer/peerStart.h"
 
 namespace {
 
-CMockBackend*         g_server = nullptr;
-volatile sig_atomic_t g_stop   = 0;
-
-void onStop(int) {
-    g_stop = 1;
-    if (g_server != nullptr) g_server->Wake();
-}
 
 int usage(const char* why) {
     std::fprintf(stderr, "mockBackend: %s\n", why);
@@ -123,7 +117,6 @@ int main(int argc, char** argv) {
     if (options.certChain.empty() || options.certKey.empty()) return usage("no certificate or key");
     if (options.ports.empty()) options.ports.push_back(0);
 
-    std::signal(SIGPIPE, SIG_IGN);
     CMockBackend server;
     std::string error;
     if (!server.Start(options, &error)) {
@@ -132,19 +125,5 @@ int main(int argc, char** argv) {
     }
     for (const auto& answer : answers) server.SetAnswer(answer.first, answer.second);
     for (const SMockFault& fault : faults) server.AddFault(fault);
-    g_server = &server;
-    struct sigaction stop;
-    std::memset(&stop, 0, sizeof(stop));
-    stop.sa_handler = onStop;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGTERM, &stop, nullptr);
-    sigaction(SIGINT, &stop, nullptr);
-
-    for (uint16_t port : server.Ports()) std::printf("listening %u\n", static_cast<unsigned>(port));
-    std::fflush(stdout);
-
-    while (g_stop == 0) server.Serve(1000);
-    g_server = nullptr;
-    server.Stop();
-    return 0;
+    return peerServeUntilStopped(server);
 }

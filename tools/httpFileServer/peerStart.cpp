@@ -1,0 +1,61 @@
+#include "tools/httpFileServer/peerStart.h"
+
+#include <csignal>
+#include <cstring>
+
+bool peerOpenLog(const std::string& path, std::FILE*& file, std::string* error) {
+    if (path.empty() || file != nullptr) return true;
+    file = std::fopen(path.c_str(), "wb");
+    if (file != nullptr) return true;
+    if (error) *error = "cannot write the log " + path;
+    return false;
+}
+
+bool peerListen(const std::string& address, const std::vector<uint16_t>& ports,
+                std::vector<CTcpListener>& listeners, std::vector<uint16_t>& bound, std::string* error) {
+    for (uint16_t port : ports) {
+        CTcpListener listener;
+        std::string why;
+        if (!listener.Listen(address.c_str(), port, &why)) {
+            if (error) *error = why;
+            return false;
+        }
+        bound.push_back(listener.Port());
+        listeners.push_back(std::move(listener));
+    }
+    return true;
+}
+
+namespace peer_detail {
+namespace {
+
+void*                 g_server = nullptr;
+void                  (*g_wake)(void*) = nullptr;
+volatile sig_atomic_t g_stop = 0;
+
+void onStop(int) {
+    g_stop = 1;
+    if (g_server != nullptr) g_wake(g_server);
+}
+
+}  // namespace
+
+void serveUntilStopped(void* server, void (*wake)(void*), void (*serve)(void*), const std::vector<uint16_t>& ports) {
+    std::signal(SIGPIPE, SIG_IGN);
+    g_wake = wake;
+    g_server = server;
+    struct sigaction stop;
+    std::memset(&stop, 0, sizeof(stop));
+    stop.sa_handler = onStop;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
+
+    for (uint16_t port : ports) std::printf("listening %u\n", static_cast<unsigned>(port));
+    std::fflush(stdout);
+
+    while (g_stop == 0) serve(server);
+    g_server = nullptr;
+}
+
+}  // namespace peer_detail
