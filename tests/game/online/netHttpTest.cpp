@@ -372,3 +372,59 @@ TEST_F(HttpClient, NewsRunsOnlyOverVerifiedHttps) {
 }
 
 }  // namespace
+
+namespace {
+
+// When every connection is taken, or the output file cannot be made, the
+// request still reports: failure for the first, the body from memory for
+// the second (nothing written).
+TEST_F(HttpClient, RequestsThatCannotRunAsAskedStillReport) {
+    netSocketShutdown();
+    const std::string roots = peer_harness::fileText(scratch_ / kTestCaCertFile);
+    const char* list[2] = {roots.c_str(), nullptr};
+    ASSERT_TRUE(netSocketInit(1, 0, list, nullptr, nullptr));
+    mock_.SetAnswer("/one", mockText("one"));
+    ASSERT_TRUE(httpRequestUrl(Mock("/one").c_str(), nullptr, nullptr, 0, recordCompletion, nullptr, nullptr));
+    ASSERT_TRUE(httpRequestUrl(Mock("/one").c_str(), nullptr, nullptr, 0, recordCompletion, nullptr, nullptr));
+    CNetClient& client = netClient();
+    client.PumpHttpRequests();
+    client.PumpHttpRequests();   // no connection left: completes with failure
+    client.PumpHttpRequests();
+    EXPECT_EQ(g_outcome.calls, 1);
+    EXPECT_FALSE(g_outcome.ok);
+    ASSERT_TRUE(PumpUntilDone(2));
+    EXPECT_TRUE(g_outcome.ok) << "the first request ran";
+
+    g_outcome = SOutcome();
+    const fs::path target = scratch_ / "no such folder" / "news.txt";
+    ASSERT_TRUE(httpGet(Files("/news.txt").c_str(), target.string().c_str(), recordDone, nullptr));
+    ASSERT_TRUE(PumpUntilDone());
+    EXPECT_TRUE(g_outcome.ok);
+    EXPECT_EQ(g_outcome.body, "sym set NewsRan 1\n");
+    EXPECT_FALSE(fs::exists(target));
+}
+
+// An explicit port wins over the scheme's: the mock on 8443 (when that
+// port is free on this machine).
+TEST_F(HttpClient, AnExplicitPortWins) {
+    CMockBackend fixed;
+    SMockBackendOptions options;
+    options.certChain = (scratch_ / kTestCaServerCertFile).string();
+    options.certKey = (scratch_ / kTestCaServerKeyFile).string();
+    options.ports = {8443};
+    std::string error;
+    if (!fixed.Start(options, &error)) GTEST_SKIP() << "port 8443 is taken: " << error;
+    peer_harness::CPeerThread<CMockBackend> thread(fixed);
+    thread.Start();
+    fixed.SetAnswer("/a/b", mockText("hello"));
+    ASSERT_TRUE(httpGet("https://backend.quorvel.test:8443/a/b?x=1#part", nullptr, recordDone, nullptr));
+    ASSERT_TRUE(PumpUntilDone());
+    EXPECT_TRUE(g_outcome.ok);
+    EXPECT_EQ(g_outcome.body, "hello");
+    const std::vector<SMockCapture> captures = fixed.Captures();
+    ASSERT_EQ(captures.size(), 1u);
+    EXPECT_EQ(captures[0].bytes.rfind("GET /a/b HTTP/1.1\r\n", 0), 0u);
+    thread.Stop();
+}
+
+}  // namespace
