@@ -29,20 +29,25 @@ bool writeToFile(void* user, const uint8_t* bytes, uint32_t length) {
     return true;
 }
 
-void closeOutput(CHttpRequest& r, bool keep) {
+// Closes the output file; with `keep` the temporary replaces the target.
+// True when the target now holds the body.
+bool closeOutput(CHttpRequest& r, bool keep) {
     if (r.outSlot != kNoWriteSlot) {
         if (!fileCloseWrite(r.outSlot))
             keep = false;
         r.outSlot = kNoWriteSlot;
     }
     if (r.tempPath.empty())
-        return;
+        return false;
     if (keep && osRenameFile(r.tempPath, r.http.outputPath)) {
         r.tempPath.clear();
-        return;
+        return true;
     }
+    if (keep)
+        consoleDebugLogf("http: cannot replace '%s'", r.http.outputPath.c_str());
     osDeleteFile(r.tempPath);
     r.tempPath.clear();
+    return false;
 }
 
 void doneAdapter(void* user, const uint8_t* body, uint32_t length) {
@@ -208,9 +213,10 @@ void CNetClient::FeedRequest(uint16_t id, CHttpRequest* request, const uint8_t* 
 void CNetClient::FinishRequest(CHttpRequest* request) {
     HttpRequest& http = request->http;
     httpResponseClosed(http.response);   // a response not done by now was cut short
-    const bool ok = httpResponseSucceeded(http.response) && !request->writeFailed;
+    bool ok = httpResponseSucceeded(http.response) && !request->writeFailed;
     const bool toFile = !request->tempPath.empty();
-    closeOutput(*request, ok);
+    if (toFile && !closeOutput(*request, ok))
+        ok = false;   // the body is not where it was asked to go
     if (!ok) {
         if (http.completion != nullptr)
             http.completion(http.user, nullptr, 0);

@@ -169,6 +169,11 @@ TEST_F(HttpClient, OneCompletionForEveryAnswer) {
     closed.kind = MockFault::closeMidBody;
     closed.value = 0;
     mock_.AddFault(closed);
+    mock_.SetAnswer("/noend", mockText("abcdefghij"));
+    SMockFault noEnd;
+    noEnd.path = "/noend";
+    noEnd.kind = MockFault::chunkedNoEnd;
+    mock_.AddFault(noEnd);
     SMockFault shorter;
     shorter.path = "/short";
     shorter.kind = MockFault::bodyShorter;
@@ -192,6 +197,7 @@ TEST_F(HttpClient, OneCompletionForEveryAnswer) {
         {"AtTheBodyLimit", Mock("/large"), 64, true, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
         {"ClosedBeforeAnyBody", Mock("/closed"), kHttpDefaultBodyLimit, false, ""},
         {"BodyCutShort", Mock("/short"), kHttpDefaultBodyLimit, false, ""},
+        {"ChunkedWithoutItsLastChunk", Mock("/noend"), kHttpDefaultBodyLimit, false, ""},
         {"CertificateForAnotherHost", Mock("/a/b", kTestCaOtherName), kHttpDefaultBodyLimit, false, ""},
         {"NothingListening", "http://127.0.0.1:1/x", kHttpDefaultBodyLimit, false, ""},
     };
@@ -265,6 +271,7 @@ TEST_F(HttpClient, DownloadsReplaceTheTargetOnlyWhenWhole) {
         {"ClosedAfterSomeBytes", "/cut.bin", 1024 * 1024, false},
         {"AboveTheDownloadLimit", "/whole.bin", 100 * 1024, false},
         {"Missing", "/missing.bin", 1024 * 1024, false},
+        {"TargetIsAFolder", "/whole.bin", 1024 * 1024, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,13 +279,20 @@ TEST_F(HttpClient, DownloadsReplaceTheTargetOnlyWhenWhole) {
         // its own limit only.
         SetLimits(1024, c.downloadLimit);
         const fs::path target = scratch_ / (std::string(c.name) + ".bin");
-        writeFile(target, "the old file");
+        const bool folder = std::string(c.name) == "TargetIsAFolder";
+        if (folder)
+            fs::create_directories(target);
+        else
+            writeFile(target, "the old file");
         g_outcome = SOutcome();
         g_progress.clear();
         ASSERT_TRUE(httpGet(Files(c.path).c_str(), target.string().c_str(), recordDone, recordProgress));
         ASSERT_TRUE(PumpUntilDone());
         EXPECT_EQ(g_outcome.ok, c.ok);
-        EXPECT_EQ(fileText(target), c.ok ? download_ : "the old file");
+        if (folder)
+            EXPECT_TRUE(fs::is_directory(target));
+        else
+            EXPECT_EQ(fileText(target), c.ok ? download_ : "the old file");
         EXPECT_FALSE(fs::exists(target.string() + kHttpPartSuffix));
         if (c.ok) {
             EXPECT_EQ(g_outcome.body, target.string());
