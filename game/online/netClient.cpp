@@ -283,6 +283,9 @@ void CNetClient::Leave() {
             perfSleep(msTicks(kNetLeaveSleepMs));
         }
     }
+    // Requests still waiting go with their connections; a download's
+    // temporary file is removed and its target stays as it was.
+    DiscardRequests(true);
     netSocketShutdown();
     log_.socketsUp = false;
 }

@@ -442,3 +442,29 @@ TEST_F(HttpClient, AnExplicitPortWins) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving with a download under way removes its temporary file and leaves
+// the target as it was.
+TEST_F(HttpClient, LeavingDropsADownloadUnderWay) {
+    mock_.SetAnswer("/late", mockText("new bytes"));
+    SMockFault delay;
+    delay.path = "/late";
+    delay.kind = MockFault::delay;
+    delay.value = 2000;
+    mock_.AddFault(delay);
+    const fs::path target = scratch_ / "late.txt";
+    writeFile(target, "the old file");
+    ASSERT_TRUE(httpGet(Mock("/late").c_str(), target.string().c_str(), recordDone, nullptr));
+    netClient().PumpHttpRequests();
+    ASSERT_EQ(netClient().activeRequests.size(), 1u);
+    EXPECT_TRUE(fs::exists(target.string() + kHttpPartSuffix));
+    netClient().Leave();
+    EXPECT_TRUE(netClient().activeRequests.empty());
+    EXPECT_FALSE(fs::exists(target.string() + kHttpPartSuffix));
+    EXPECT_EQ(peer_harness::fileText(target), "the old file");
+    EXPECT_EQ(g_outcome.calls, 0);
+}
+
+}  // namespace
