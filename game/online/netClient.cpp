@@ -9,6 +9,7 @@
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "game/online/backendConnection.h"
 #include "game/online/matching.h"
+#include "game/online/netHttp.h"
 #include "game/online/netSettings.h"
 
 namespace {
@@ -44,8 +45,9 @@ CNetClient::CNetClient() {
 }
 
 CNetClient::~CNetClient() {
-    // The queues free their nodes; requests still queued belong to the HTTP
-    // client, which has none at exit.
+    // The queues free their nodes; the requests are freed here (the
+    // connection layer is down by now: their sockets went with it).
+    DiscardRequests(false);
     delete connection;
     connection = nullptr;
     while (closing != nullptr) {
@@ -146,9 +148,7 @@ void CNetClient::HandleEvent(const NetMessage& event) {
         auto found = activeRequests.find(event.id);
         if (found == activeRequests.end())
             return;
-        // Fed to the request; the HTTP client is still to come, so a
-        // request of this client never asks for more and ends here.
-        EndRequest(event.id, found->second);
+        FeedRequest(event.id, found->second, event.data + 1, event.length - 1u);
     }
 }
 
@@ -168,6 +168,20 @@ void CNetClient::EndRequest(uint16_t id, CHttpRequest* request) {
     netSocketClose(id, false);
     activeRequests.erase(id);
     requestCompletion.Push(request);
+}
+
+void CNetClient::DiscardRequests(bool closeSockets) {
+    CHttpRequest* request = nullptr;
+    while (requestStart.Pop(request))
+        httpRequestDiscard(request);
+    while (requestCompletion.Pop(request))
+        httpRequestDiscard(request);
+    for (auto& active : activeRequests) {
+        if (closeSockets)
+            netSocketClose(active.first, false);
+        httpRequestDiscard(active.second);
+    }
+    activeRequests.clear();
 }
 
 void CNetClient::DropClosing(uint16_t id) {
@@ -269,6 +283,9 @@ void CNetClient::Leave() {
             perfSleep(msTicks(kNetLeaveSleepMs));
         }
     }
+    // Requests still waiting go with their connections; a download's
+    // temporary file is removed and its target stays as it was.
+    DiscardRequests(true);
     netSocketShutdown();
     log_.socketsUp = false;
 }
@@ -288,10 +305,7 @@ void CNetClient::ResetForTest() {
         delete closing;
         closing = next;
     }
-    CHttpRequest* request = nullptr;
-    while (requestStart.Pop(request)) {}
-    while (requestCompletion.Pop(request)) {}
-    activeRequests.clear();
+    DiscardRequests(true);
     resendBuffer.clear();
     ResetHandlerTable();
     errorHandlers.clear();

@@ -73,7 +73,7 @@
 #include "game/online/netConnection.h"
 #include "game/online/netRequestQueue.h"
 
-struct CHttpRequest;   // an asynchronous HTTP request (the HTTP client's record)
+struct CHttpRequest;   // an asynchronous HTTP request (netHttp.h)
 
 using NetPacketHandler = void (*)(CNetConnection& connection, const NetMessage& event);
 using NetErrorHandler  = void (*)(int code);
@@ -219,6 +219,10 @@ public:
 
 private:
     void EndRequest(uint16_t id, CHttpRequest* request);
+    void StartRequest(CHttpRequest* request);
+    void FeedRequest(uint16_t id, CHttpRequest* request, const uint8_t* bytes, size_t length);
+    void FinishRequest(CHttpRequest* request);
+    void DiscardRequests(bool closeSockets);
     void DropClosing(uint16_t id);
 
     int           localPending_ = 0;
