@@ -91,7 +91,11 @@ protected:
     // One tick of the unit's own callback at the next tick.
     static void tick(CUnit* unit) {
         ++stepCounter;
-        (unit->*unit->updateCallback)(kTick);
+        // Through a copy: GCC's null check of a call through the object's
+        // own member pointer reads the object as null (a false report, and
+        // a crash, in the checked build).
+        const CUnit::UpdateCallback update = unit->updateCallback;
+        (unit->*update)(kTick);
     }
     CModelInstance* giveModel(CUnit* unit) {
         test_packs::mountMembers(
