@@ -118,6 +118,10 @@ struct NetContext {
     uint16_t     capacity    = 0;
     uint16_t     inUse       = 0;
     SSL_CTX*     tlsContext  = nullptr;
+    // The system's trust store is read at the first TLS connection, not at
+    // start-up: parsing its bundle is a large part of start-up, and offline
+    // play never needs it.
+    bool         systemRootsPending = false;
     BlockList    events;
     // OpenSSL's memory functions before ours (when ours went in).
     bool                        sslHooked = false;
@@ -327,6 +331,11 @@ std::string dottedText(uint32_t address) {
 bool startTls(NetSocket& s, uint32_t address, const char* host) {
     if (!g_net.tlsContext || !socketBioMethod())
         return false;
+    if (g_net.systemRootsPending) {
+        g_net.systemRootsPending = false;
+        if (SSL_CTX_set_default_verify_paths(g_net.tlsContext) != 1)
+            printTlsErrors(kNetLocalId, "system trust store");
+    }
     SSL* ssl = SSL_new(g_net.tlsContext);
     if (!ssl)
         return false;
@@ -766,8 +775,7 @@ SSL_CTX* makeTlsContext(const char* const* trustedRoots) {
     // A peer that closes the socket without TLS's own close reads as closed.
     SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
     if (!trustedRoots || !trustedRoots[0]) {
-        if (SSL_CTX_set_default_verify_paths(ctx) != 1)
-            printTlsErrors(kNetLocalId, "system trust store");
+        g_net.systemRootsPending = true;
         return ctx;
     }
     X509_STORE* store = SSL_CTX_get_cert_store(ctx);
