@@ -524,6 +524,8 @@ void CRelayCore::Join(SConnection& c, const uint8_t* p, size_t n) {
         return;
     }
     SMember& m = members_[index];
+    // A player who joins afresh in the middle of a match has left it.
+    if (match_ > 0 && m.playing && !m.dropped && m.joined) Drop(m, "joined again");
     if (m.connection >= 0 && m.connection != c.id)
         if (SConnection* old = Find(m.connection)) CloseConnection(*old, true, "its member joined again");
     m.connection = c.id;
