@@ -273,6 +273,22 @@ TEST(LockstepRelay, RelaysAndAcknowledges) {
                  EXPECT_EQ(sequenceOf(got[got.size() - 2]), 5u);
              }
          }},
+        {"AFreshJoinInTheMatchDropsTheSeatItHad",
+         [] {
+             const SRelayScript s = script();
+             Relay r(s);
+             r.JoinAll(s);
+             for (uint32_t t = 1; t <= 6; ++t)
+                 for (int i = 0; i < 2; ++i) r.Tick(r.clients[i], i, t);
+             r.Pump();
+             r.clients[1].Read(20);
+             CRelayClient& again = r.Join(kAnn);
+             EXPECT_EQ(r.Read(r.clients[1]).front(), bytes({20, 0, 27, 0, 0, 0}));
+             const Packets got = again.Read(20);
+             ASSERT_FALSE(got.empty());
+             EXPECT_EQ(got[0], bytes({15, 0, 1}));
+             EXPECT_TRUE(r.clients[0].Read(20).empty() || r.clients[0].Closed());
+         }},
         {"APacket14IsReportedNotRelayedAndTheConnectionStays",
          [] {
              const SRelayScript s = script();
