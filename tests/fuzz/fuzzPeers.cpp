@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/fuzz/fuzzReaders.h"
 #include "tools/httpFileServer/httpRequest.h"
@@ -71,13 +72,11 @@ bool relayLineOk(const std::string& line) {
 // What the relay wrote to one connection: whole frames of packets a game
 // server sends, each of its length.
 bool relayOutputOk(const std::string& out) {
-    size_t at = 0;
-    while (at < out.size()) {
-        if (out.size() - at < 2) return false;
-        const size_t n = static_cast<uint8_t>(out[at]) | static_cast<size_t>(static_cast<uint8_t>(out[at + 1])) << 8;
-        if (n == 0 || out.size() - at - 2 < n) return false;
-        const std::string p = out.substr(at + 2, n);
-        at += 2 + n;
+    std::vector<std::string> packets;
+    if (relayCutFrames(out, packets) != out.size()) return false;
+    for (const std::string& p : packets) {
+        const size_t n = p.size();
+        if (n == 0) return false;
         const uint8_t type = static_cast<uint8_t>(p[0]);
         switch (type) {
         case kRelayPing:       if (n != 10) return false; break;

@@ -43,12 +43,7 @@ inline uint32_t u32At(const std::string& s, size_t at) {
 
 inline uint8_t typeOf(const std::string& p) { return p.empty() ? 0 : static_cast<uint8_t>(p[0]); }
 
-inline std::string framed(const std::string& packet) {
-    std::string out;
-    out.push_back(static_cast<char>(packet.size() & 0xFF));
-    out.push_back(static_cast<char>((packet.size() >> 8) & 0xFF));
-    return out + packet;
-}
+inline std::string framed(const std::string& packet) { return relayFrame(packet); }
 
 inline std::string join(uint64_t ticket, bool spectator = false, uint32_t version = kRelayProtocolVersion) {
     std::string p(1, static_cast<char>(kRelayJoin));
@@ -200,14 +195,7 @@ public:
             if (r != SocketIo::wouldBlock) closed_ = true;
             break;
         }
-        size_t at = 0;
-        while (in_.size() - at >= 2) {
-            const size_t n = static_cast<uint8_t>(in_[at]) | static_cast<size_t>(static_cast<uint8_t>(in_[at + 1])) << 8;
-            if (in_.size() - at - 2 < n) break;
-            packets.push_back(in_.substr(at + 2, n));
-            at += 2 + n;
-        }
-        in_.erase(0, at);
+        in_.erase(0, relayCutFrames(in_, packets));
         for (const std::string& p : packets) Model(p);
         return packets;
     }

@@ -41,20 +41,10 @@ void CLockstepRelay::Wake() { wake_->Signal(); }
 void CLockstepRelay::Serve(int timeoutMs) {
     int timeout = timeoutMs;
     if (due_ >= 0 && (timeout < 0 || due_ < timeout)) timeout = due_;
-    std::vector<SSocketWait> waits;
+    std::vector<SSocketWait> waits = peerWaitList(*wake_, listeners_);
     std::vector<int> ids;
-    SSocketWait w;
-    w.fd = wake_->fd();
-    w.wantRead = true;
-    waits.push_back(w);
-    for (const CTcpListener& l : listeners_) {
-        w = SSocketWait();
-        w.fd = l.fd();
-        w.wantRead = true;
-        waits.push_back(w);
-    }
     for (const auto& entry : sockets_) {
-        w = SSocketWait();
+        SSocketWait w;
         w.fd = entry.second.socket.fd();
         w.wantRead = true;
         w.wantWrite = !entry.second.out.empty();
@@ -112,18 +102,15 @@ bool CLockstepRelay::Read(int id, SSocket& s) {
         if (r != SocketIo::ok) return false;
         s.in.append(buffer, got);
         // Whole frames, in order, as they complete.
-        size_t at = 0;
-        while (s.in.size() - at >= 2) {
-            const size_t length = static_cast<uint8_t>(s.in[at]) | static_cast<size_t>(static_cast<uint8_t>(s.in[at + 1])) << 8;
-            if (s.in.size() - at - 2 < length) break;
-            core_->Receive(id, reinterpret_cast<const uint8_t*>(s.in.data() + at + 2), length);
-            at += 2 + length;
+        std::vector<std::string> frames;
+        s.in.erase(0, relayCutFrames(s.in, frames));
+        for (const std::string& f : frames) {
+            core_->Receive(id, reinterpret_cast<const uint8_t*>(f.data()), f.size());
             if (core_->WantsClose(id)) {
                 s.in.clear();
                 return true;
             }
         }
-        s.in.erase(0, at);
     }
     return true;
 }

@@ -42,13 +42,6 @@ void putU64(std::string& s, uint64_t v) {
 
 std::string packetOf(uint8_t type) { return std::string(1, static_cast<char>(type)); }
 
-std::string framed(const std::string& packet) {
-    std::string out;
-    out.push_back(static_cast<char>(packet.size() & 0xFF));
-    out.push_back(static_cast<char>((packet.size() >> 8) & 0xFF));
-    return out + packet;
-}
-
 const uint8_t* bytesOf(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 uint8_t typeOf(const std::string& packet) { return packet.empty() ? 0 : static_cast<uint8_t>(packet[0]); }
@@ -173,6 +166,24 @@ bool ticketNumber(const std::string& text, uint64_t& out) {
 }  // namespace
 
 size_t relayCommandSize(uint8_t type) { return type < sizeof(kCommandSizes) ? kCommandSizes[type] : 0; }
+
+std::string relayFrame(const std::string& packet) {
+    std::string out;
+    out.push_back(static_cast<char>(packet.size() & 0xFF));
+    out.push_back(static_cast<char>((packet.size() >> 8) & 0xFF));
+    return out + packet;
+}
+
+size_t relayCutFrames(const std::string& bytes, std::vector<std::string>& frames) {
+    size_t at = 0;
+    while (bytes.size() - at >= 2) {
+        const size_t n = static_cast<uint8_t>(bytes[at]) | static_cast<size_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
+        if (bytes.size() - at - 2 < n) break;
+        frames.push_back(bytes.substr(at + 2, n));
+        at += 2 + n;
+    }
+    return at;
+}
 
 bool parseRelayScript(const std::string& text, const std::string& folder, SRelayScript& out, std::string& error) {
     out = SRelayScript();
@@ -358,6 +369,12 @@ const CRelayCore::SConnection* CRelayCore::Find(int id) const {
     return it == connections_.end() ? nullptr : &it->second;
 }
 
+int CRelayCore::MemberOfTicket(uint64_t ticket) const {
+    for (size_t i = 0; i < members_.size(); ++i)
+        if (members_[i].ticket.ticket == ticket) return static_cast<int>(i);
+    return -1;
+}
+
 CRelayCore::SMember* CRelayCore::MemberOfSlot(int slot) {
     for (SMember& m : members_)
         if (!m.ticket.spectator && m.ticket.slot == slot) return &m;
@@ -426,7 +443,7 @@ void CRelayCore::Send(int member, const std::string& packet, bool logged) {
     SMember& m = members_[member];
     if (logged) m.log.push_back(packet);
     if (!m.live || m.connection < 0) return;
-    if (SConnection* c = Find(m.connection)) c->out += framed(packet);
+    if (SConnection* c = Find(m.connection)) c->out += relayFrame(packet);
 }
 
 void CRelayCore::SendAll(const std::string& packet, int except) {
@@ -511,14 +528,11 @@ void CRelayCore::Join(SConnection& c, const uint8_t* p, size_t n) {
         CloseConnection(c, false, "a join of " + std::to_string(n) + " bytes");
         return;
     }
-    const uint64_t ticket = getU64(p + 1);
     if (getU32(p + 9) != static_cast<uint32_t>(kRelayProtocolVersion)) {
         CloseConnection(c, false, "protocol version " + std::to_string(getU32(p + 9)));
         return;
     }
-    int index = -1;
-    for (size_t i = 0; i < members_.size(); ++i)
-        if (members_[i].ticket.ticket == ticket) index = static_cast<int>(i);
+    const int index = MemberOfTicket(getU64(p + 1));
     if (index < 0) {
         CloseConnection(c, false, "an unknown ticket");
         return;
@@ -557,10 +571,7 @@ void CRelayCore::Rejoin(SConnection& c, const uint8_t* p, size_t n) {
         CloseConnection(c, false, "a rejoin of " + std::to_string(n) + " bytes");
         return;
     }
-    const uint64_t ticket = getU64(p + 1);
-    int index = -1;
-    for (size_t i = 0; i < members_.size(); ++i)
-        if (members_[i].ticket.ticket == ticket) index = static_cast<int>(i);
+    const int index = MemberOfTicket(getU64(p + 1));
     if (index < 0) {
         CloseConnection(c, false, "a rejoin with an unknown ticket");
         return;
@@ -623,8 +634,8 @@ void CRelayCore::ResendTo(SConnection& c, SMember& m, uint32_t s, const std::str
             serverFrame = 0;
         }
     }
-    c.out += framed(ackPacket(s, serverFrame));
-    for (size_t i = from; i < m.log.size(); ++i) c.out += framed(m.log[i]);
+    c.out += relayFrame(ackPacket(s, serverFrame));
+    for (size_t i = from; i < m.log.size(); ++i) c.out += relayFrame(m.log[i]);
     m.live = true;
     SRelayRejoin& r = report_.rejoins[static_cast<size_t>(c.rejoinReport)];
     r.s = s;

@@ -113,6 +113,12 @@ enum : uint8_t {
 // type that has none.
 size_t relayCommandSize(uint8_t type);
 
+// Frames as the connection layer writes them: a little-endian 16-bit
+// length, then the packet. `relayCutFrames` appends the whole frames at the
+// front of `bytes`, in order, and answers how many bytes they took.
+std::string relayFrame(const std::string& packet);
+size_t      relayCutFrames(const std::string& bytes, std::vector<std::string>& frames);
+
 struct SRelayTicket {
     uint64_t    ticket    = 0;
     int         slot      = 0;       // 0-7
@@ -290,6 +296,7 @@ private:
     SConnection* Find(int id);
     const SConnection* Find(int id) const;
     SMember*     MemberOfSlot(int slot);
+    int          MemberOfTicket(uint64_t ticket) const;
     void Log(const std::string& line);
     void CloseConnection(SConnection& c, bool discard, const std::string& why);
 
