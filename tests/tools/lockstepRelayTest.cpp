@@ -442,17 +442,23 @@ TEST(LockstepRelay, PingsAreEchoedSentAndMeasured) {
     EXPECT_EQ(pings[0][1], 1) << "the relay's ping asks for an answer";
     EXPECT_EQ(probes[0].size(), 5u);
 
-    // The answer: measured, not echoed; the lobby shows it.
+    // The answers: measured, not echoed; the lobby shows each.
     r.now = 1040;
     std::string answer = pings[0];
     answer[1] = 0;
     ann.Send(answer);
+    Packets lobby = r.Read(ann);
+    ASSERT_EQ(lobby.size(), 1u);
+    EXPECT_NE(text(lobby[0]).find("varn p 0 40 40\n"), std::string::npos) << text(lobby[0]);
+    r.now = 1055;
     std::string probeAnswer = probes[0];
     probeAnswer += bytes({40, 0});
     ann.Send(probeAnswer);
-    const Packets lobby = r.Read(ann);
+    lobby = r.Read(ann);
     ASSERT_EQ(lobby.size(), 1u);
-    EXPECT_NE(text(lobby[0]).find("varn p 0 40 40\n"), std::string::npos) << text(lobby[0]);
+    EXPECT_NE(text(lobby[0]).find("varn p 0 55 55\n"), std::string::npos) << text(lobby[0]);
+    ann.Send(probeAnswer);
+    EXPECT_TRUE(r.Read(ann).empty()) << "an answer to no probe of ours";
 
     // The client's own ping comes back unchanged.
     const std::string own = ping(0, 0x1122334455667788ull);

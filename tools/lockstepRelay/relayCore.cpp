@@ -728,9 +728,20 @@ void CRelayCore::MemberPacket(SConnection& c, SMember& m, const std::string& pac
             if (match_ == 0) SendLobby();
         }
         break;
-    case kRelayTimeProbe:
-        if (n != 7) malformed();
+    case kRelayTimeProbe: {
+        if (n != 7) {
+            malformed();
+            break;
+        }
+        const uint32_t value = getU32(p + 1);
+        auto ours = std::find_if(c.probes.begin(), c.probes.end(),
+                                 [value](const std::pair<uint32_t, int64_t>& x) { return x.first == value; });
+        if (ours == c.probes.end()) break;
+        m.ping = static_cast<int>(std::min<int64_t>(clock_() - ours->second, INT_MAX));
+        c.probes.erase(ours);
+        if (match_ == 0) SendLobby();
         break;
+    }
     case kRelayStart:
         if (n != 1) malformed();
         else if (!m.ticket.spectator && m.ticket.slot == script_.hostSlot) StartMatch();
@@ -1049,6 +1060,8 @@ void CRelayCore::PingRound(int64_t now) {
         if (c.pings.size() > 8) c.pings.pop_front();
         std::string probe = packetOf(kRelayTimeProbe);
         putU32(probe, ++probeValue_);
+        c.probes.emplace_back(probeValue_, now);
+        if (c.probes.size() > 8) c.probes.pop_front();
         Send(c.member, ping);
         Send(c.member, probe);
     }
