@@ -116,14 +116,21 @@ public:
 
 private:
     using Packets = std::vector<std::string>;
+    // Waits at most `waitMs` for any client to have something, then reads
+    // every client.
     void Drain(SLatencies& latencies, int waitMs) {
+        std::vector<SSocketWait> waits(clients_.size());
+        for (size_t i = 0; i < clients_.size(); ++i) {
+            waits[i].fd = clients_[i].Fd();
+            waits[i].wantRead = true;
+        }
+        socketWait(waits.data(), waits.size(), waitMs);
         for (CRelayClient& c : clients_) {
-            for (const std::string& p : c.Read(waitMs)) {
+            for (const std::string& p : c.Read(0)) {
                 if (typeOf(p) == kRelayCommand) latencies.Add(sentAt(p));
             }
             c.delivered.clear();
             c.record.clear();
-            waitMs = 0;
         }
     }
 

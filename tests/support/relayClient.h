@@ -201,6 +201,7 @@ public:
     }
 
     bool Closed() const { return closed_; }
+    int  Fd() const { return socket_.fd(); }
     void Drop() { socket_.Close(); }
 
     // The model's state.
