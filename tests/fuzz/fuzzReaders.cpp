@@ -61,6 +61,7 @@ const CFuzzReader kReaders[] = {
     {"httpResponse", fuzzHttpResponse},
     {"jsonDocument", fuzzJsonDocument},
     {"netPump", fuzzNetPump},
+    {"gameServerPackets", fuzzGameServerPackets},
     {"relayPacket", fuzzRelayPacket},
 };
 
