@@ -582,7 +582,6 @@ TEST_F(GameServerProtocol, ASpectatorWaitsOnThePlaybackAfterAHundredAcknowledgem
         app.ready = c.ready;
         EXPECT_EQ(client.UpdateSpectatorBuffering(), c.waits) << c.name;
     }
-    setGameApp(nullptr);
 }
 
 // ---------------------------------------------------------------------------
