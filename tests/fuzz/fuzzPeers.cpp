@@ -132,16 +132,8 @@ bool fuzzRelayPacket(const uint8_t* data, size_t size) {
     script.pingMs = 1000;
     script.graceMs = 900;
     script.settleMs = 300;
-    SRelayEvent drop;
-    drop.kind = RelayEvent::dropSocket;
-    drop.slot = 1;
-    drop.at = 6;
-    script.events.push_back(drop);
-    SRelayEvent concede;
-    concede.kind = RelayEvent::concede;
-    concede.slot = 0;
-    concede.at = 9;
-    script.events.push_back(concede);
+    script.events.push_back(relayEvent(RelayEvent::dropSocket, 1, 6));
+    script.events.push_back(relayEvent(RelayEvent::concede, 0, 9));
     int64_t now = 0;
     CRelayCore relay(script, [&now] { return now; });
     const std::string upgrade(kRelayUpgradeText, kRelayUpgradeLength);

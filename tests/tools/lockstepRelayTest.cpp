@@ -256,11 +256,7 @@ TEST(LockstepRelay, RelaysAndAcknowledges) {
         {"AConcedeSendsItsMarkerAtAPlus22ToEveryone",
          [] {
              SRelayScript s = script();
-             SRelayEvent concede;
-             concede.kind = RelayEvent::concede;
-             concede.slot = 1;
-             concede.at = 6;
-             s.events.push_back(concede);
+             s.events.push_back(relayEvent(RelayEvent::concede, 1, 6));
              Relay r(s);
              r.JoinAll(s);
              for (uint32_t t = 1; t <= 6; ++t) r.Tick(r.clients[0], 0, t);
@@ -506,12 +502,7 @@ SRejoinRun runWithDrops(const std::vector<uint32_t>& dropAt, uint32_t last, int 
     const char fill = static_cast<char>(match);
     const size_t annFrom = ann.delivered.size(), bobFrom = bob.delivered.size();
     for (uint32_t at : dropAt) {
-        SRelayEvent e;
-        e.kind = RelayEvent::dropSocket;
-        e.slot = 0;
-        e.at = at;
-        e.match = match;
-        r.relay.AddEvent(e);
+        r.relay.AddEvent(relayEvent(RelayEvent::dropSocket, 0, at, match));
     }
     size_t nextDrop = 0;
     uint32_t annNext = 1, bobNext = 1;
@@ -658,13 +649,7 @@ TEST(LockstepRelay, FaultHooks) {
         bool                  annClosed;
     };
     auto event = [](RelayEvent kind, int slot, uint32_t at, int value = 0, const char* line = "") {
-        SRelayEvent e;
-        e.kind = kind;
-        e.slot = slot;
-        e.at = at;
-        e.value = value;
-        e.text = line;
-        return e;
+        return relayEvent(kind, slot, at, 0, value, line);
     };
     const Case cases[] = {
         {"SuspendOneSlot", event(RelayEvent::suspend, 0, 3), {{bytes({24})}, {}}, false},
@@ -701,10 +686,7 @@ TEST(LockstepRelay, RefusedRejoinAndHeldAcknowledgements) {
     {
         SCOPED_TRACE("a refused rejoin closes that connection");
         SRelayScript s = script();
-        SRelayEvent refuse;
-        refuse.kind = RelayEvent::refuseRejoin;
-        refuse.slot = 0;
-        s.events.push_back(refuse);
+        s.events.push_back(relayEvent(RelayEvent::refuseRejoin, 0));
         Relay r(s);
         r.JoinAll(s);
         r.clients[0].Drop();

@@ -35,6 +35,8 @@
 //     client's sequence is t;
 //   - every command leaves before the input that follows the tick it was
 //     made in, whether it was made inside the tick or by the frame after it.
+// (tests/game/online/relayMatchTest.cpp shows both on the client's frame
+// driver, so the relay trails by one and no more.)
 // The relay forwards each 18 in arrival order to every member but its
 // sender, ahead of anything it queues later. An acknowledgement of s needs
 // input s + 1 of every playing slot, which each client sends after all its
@@ -152,6 +154,18 @@ struct SRelayEvent {
     std::string text;
     bool        done  = false;
 };
+
+inline SRelayEvent relayEvent(RelayEvent kind, int slot, uint32_t at = 0, int match = 0, int value = 0,
+                              const std::string& text = std::string()) {
+    SRelayEvent e;
+    e.kind = kind;
+    e.slot = slot;
+    e.at = at;
+    e.match = match;
+    e.value = value;
+    e.text = text;
+    return e;
+}
 
 struct SRelayScript {
     std::vector<SRelayTicket> tickets;

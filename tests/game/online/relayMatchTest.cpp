@@ -166,12 +166,7 @@ protected:
                 netGetConnection()->Flush();
             }
             for (uint32_t at : dropAt) {
-                SRelayEvent e;
-                e.kind = RelayEvent::dropSocket;
-                e.slot = 0;
-                e.at = at;
-                e.match = matches;
-                if (match == matches) relay.AddEvent(e);
+                if (match == matches) relay.AddEvent(relayEvent(RelayEvent::dropSocket, 0, at, matches));
             }
             // Up to the load line of this match (no tick runs before it).
             app_.fill = static_cast<char>('A' + match);
@@ -298,11 +293,7 @@ TEST_F(RelayMatch, TwoMatchesOnOneConnectionAndARejoinBeforeTheSecondsFirstAckno
 
 TEST_F(RelayMatch, CommandsLeadTheirAcknowledgementsAndMarkersLieAhead) {
     SRelayScript script = matchScript();
-    SRelayEvent concede;
-    concede.kind = RelayEvent::concede;
-    concede.slot = 1;
-    concede.at = 40;
-    script.events.push_back(concede);
+    script.events.push_back(relayEvent(RelayEvent::concede, 1, 40));
     CLockstepRelay relay;
     std::string error;
     ASSERT_TRUE(relay.Start(script, SLockstepRelayOptions(), &error)) << error;
