@@ -355,6 +355,8 @@ TEST_F(GameServerProtocol, PingsAndTimeProbesAreAnsweredAndFlushed) {
          Bytes{kNetPacketTimeProbe, 9, 8, 7, 6, 42, 0}, 42.9f},
         // Sent at 3 s, now 5.25 s.
         {"an echo of our ping sets it", Bytes{kNetPacketPing, 0, 0xC0, 0xC6, 0x2D, 0, 0, 0, 0, 0}, Bytes(), 2250.0f},
+        {"an echo from the future is not ours", Bytes{kNetPacketPing, 0, 5, 0, 0, 0, 0, 0, 0, 0x80}, Bytes(), 42.9f},
+        {"an echo a tick from now", Bytes{kNetPacketPing, 0, 0xD1, 0x1B, 0x50, 0, 0, 0, 0, 0}, Bytes(), 42.9f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,7 +372,8 @@ TEST_F(GameServerProtocol, PingsAndTimeProbesAreAnsweredAndFlushed) {
             ASSERT_TRUE(server.WaitFrames(3));
             EXPECT_EQ(server.FramesFrom(2), std::vector<Bytes>{c.answer});
         } else {
-            pollUntil([&] { return connection->pingMs != 42.9f; });
+            server.Send(Bytes{kRelayed});   // a marker behind it: the echo has been handled once it arrives
+            ASSERT_TRUE(pollUntil([&] { return !g_relayed.empty(); }));
             connection->Flush();
             EXPECT_FALSE(server.WaitFrames(3, 30)) << "nothing was answered";
         }
