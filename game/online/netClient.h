@@ -20,8 +20,8 @@
 // 12: any sync, 13: 13 input acknowledgement, 15: any player slot, 24: any
 // suspend packets, 25: any server text (netProtocol.cpp). Other modules
 // register theirs with `netRegisterHandler` (any length): a handler
-// registered with any length checks the packet's length itself, the bytes come from
-// another machine. A handler gets the connection record (the current
+// registered with any length checks the packet's length itself, the bytes
+// come from another machine. A handler gets the connection record (the current
 // connection, or the local connection for a local event) and the event
 // (data[0] is the type, `length` the whole packet).
 //

@@ -8,7 +8,8 @@
 //   8: 0     join: an empty handler (join packets are never received)
 //   9: 10    ping [9][flag][u64 ticks]: a request (flag not 0) is echoed
 //            at once as [9][0][the same 8 bytes] and flushed; an echo of
-//            our own ping sets the measured ping from its ticks
+//            our own ping sets the measured ping from its ticks (ticks
+//            later than now are not ours and are ignored)
 //   10: 5    time probe [10][u32]: answered with [10][the u32][u16 ping in
 //            whole ms], flushed
 //   11: any  console text, queued with the game-server origin
@@ -162,8 +163,12 @@ void onPing(CNetConnection& connection, const NetMessage& event) {
         connection.Flush();
         return;
     }
-    const int64_t sent = static_cast<int64_t>(readU64(event.data + 2));
-    connection.pingMs = static_cast<float>(static_cast<double>(perfTicks() - sent) * 1000.0 /
+    // Our own ticks come back: one from the future is not ours.
+    const uint64_t sent = readU64(event.data + 2);
+    const int64_t  now  = perfTicks();
+    if (now < 0 || sent > static_cast<uint64_t>(now))
+        return;
+    connection.pingMs = static_cast<float>(static_cast<double>(static_cast<uint64_t>(now) - sent) * 1000.0 /
                                            static_cast<double>(perfFrequency()));
 }
 

@@ -89,6 +89,17 @@ void pollClient() {
     }
 }
 
+// Polls the client until `done` holds (false when it never does).
+bool pollUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < kWaitRounds; ++i) {
+        pollClient();
+        if (done())
+            return true;
+        sleepMs(1);
+    }
+    return false;
+}
+
 // A game server written in the test: one listener on loopback, the socket
 // of the client it accepted last, and the frames that socket delivered.
 class CScriptedServer {
@@ -344,6 +355,8 @@ TEST_F(GameServerProtocol, PingsAndTimeProbesAreAnsweredAndFlushed) {
          Bytes{kNetPacketTimeProbe, 9, 8, 7, 6, 42, 0}, 42.9f},
         // Sent at 3 s, now 5.25 s.
         {"an echo of our ping sets it", Bytes{kNetPacketPing, 0, 0xC0, 0xC6, 0x2D, 0, 0, 0, 0, 0}, Bytes(), 2250.0f},
+        {"an echo from the future is not ours", Bytes{kNetPacketPing, 0, 5, 0, 0, 0, 0, 0, 0, 0x80}, Bytes(), 42.9f},
+        {"an echo a tick from now", Bytes{kNetPacketPing, 0, 0xD1, 0x1B, 0x50, 0, 0, 0, 0, 0}, Bytes(), 42.9f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,10 +372,8 @@ TEST_F(GameServerProtocol, PingsAndTimeProbesAreAnsweredAndFlushed) {
             ASSERT_TRUE(server.WaitFrames(3));
             EXPECT_EQ(server.FramesFrom(2), std::vector<Bytes>{c.answer});
         } else {
-            for (int i = 0; i < kWaitRounds && connection->pingMs == 42.9f; ++i) {
-                pollClient();
-                sleepMs(1);
-            }
+            server.Send(Bytes{kRelayed});   // a marker behind it: the echo has been handled once it arrives
+            ASSERT_TRUE(pollUntil([&] { return !g_relayed.empty(); }));
             connection->Flush();
             EXPECT_FALSE(server.WaitFrames(3, 30)) << "nothing was answered";
         }
@@ -605,17 +616,11 @@ void playThenLose(SRejoinRun& run, int unacknowledged) {
         client.SendInputSequence(0x100u + static_cast<uint32_t>(i));
     ASSERT_TRUE(run.server.WaitFrames(5));
     run.server.Send(ackPacket(2, 2));
-    for (int i = 0; i < kWaitRounds && connection->acknowledgedFrame != 2; ++i) {
-        pollClient();
-        sleepMs(1);
-    }
+    pollUntil([&] { return connection->acknowledgedFrame == 2; });
     ASSERT_EQ(connection->acknowledgedFrame, 2u);
     for (int i = 0; i < unacknowledged; ++i)
         run.server.Send(Bytes{kRelayed, static_cast<uint8_t>(i)});
-    for (int i = 0; i < kWaitRounds && g_relayed.size() < static_cast<size_t>(unacknowledged); ++i) {
-        pollClient();
-        sleepMs(1);
-    }
+    pollUntil([&] { return g_relayed.size() >= static_cast<size_t>(unacknowledged); });
     ASSERT_EQ(g_relayed.size(), static_cast<size_t>(unacknowledged));
     const Bytes command = {18, 0, 7, 7};
     netSendMessage(command.data(), command.size());   // one copy to the server, one on the local loop
@@ -668,10 +673,7 @@ TEST_F(GameServerProtocol, RejoiningAfterALostSocket) {
              for (int i = 0; i < 3; ++i)
                  run.server.Send(Bytes{kRelayed, static_cast<uint8_t>(i)});
              run.server.Send(Bytes{kRelayed, 3});
-             for (int i = 0; i < kWaitRounds && g_relayed.empty(); ++i) {
-                 pollClient();
-                 sleepMs(1);
-             }
+             pollUntil([&] { return !g_relayed.empty(); });
              EXPECT_EQ(g_relayed, std::vector<Bytes>{(Bytes{kRelayed, 3})});
              EXPECT_FALSE(client.rejoining);
              EXPECT_EQ(client.rejoinSkipCount, 0);
@@ -691,10 +693,7 @@ TEST_F(GameServerProtocol, RejoiningAfterALostSocket) {
              run.server.Send(Bytes{kRelayed, 2});
              run.server.Send(Bytes{kRelayed, 3});
              g_relayed.clear();
-             for (int i = 0; i < kWaitRounds && g_relayed.size() < 2; ++i) {
-                 pollClient();
-                 sleepMs(1);
-             }
+             pollUntil([&] { return g_relayed.size() >= 2; });
              ASSERT_EQ(g_relayed.size(), 2u);
              EXPECT_EQ(client.unacknowledgedPackets, 4);
              run.server.Drop();
@@ -707,10 +706,7 @@ TEST_F(GameServerProtocol, RejoiningAfterALostSocket) {
              for (int i = 0; i < 4; ++i)
                  run.server.Send(Bytes{kRelayed, static_cast<uint8_t>(i)});
              run.server.Send(Bytes{kRelayed, 4});
-             for (int i = 0; i < kWaitRounds && g_relayed.empty(); ++i) {
-                 pollClient();
-                 sleepMs(1);
-             }
+             pollUntil([&] { return !g_relayed.empty(); });
              EXPECT_EQ(g_relayed, std::vector<Bytes>{(Bytes{kRelayed, 4})});
              EXPECT_EQ(client.unacknowledgedPackets, 5);
          }},
@@ -720,10 +716,7 @@ TEST_F(GameServerProtocol, RejoiningAfterALostSocket) {
              ASSERT_NO_FATAL_FAILURE(Join(run.server));
              for (int i = 0; i < 5; ++i)
                  run.server.Send(Bytes{kRelayed, static_cast<uint8_t>(i)});
-             for (int i = 0; i < kWaitRounds && g_relayed.size() < 5; ++i) {
-                 pollClient();
-                 sleepMs(1);
-             }
+             pollUntil([&] { return g_relayed.size() >= 5; });
              EXPECT_EQ(client.unacknowledgedPackets, 5);
              client.Connect("127.0.0.1", run.server.Port(), kTicketLow, kTicketHigh, false);   // leaves the first
              ASSERT_TRUE(run.server.Accept());
@@ -731,10 +724,7 @@ TEST_F(GameServerProtocol, RejoiningAfterALostSocket) {
              EXPECT_EQ(client.unacknowledgedPackets, 0);
              run.server.Send(Bytes{kRelayed, 10});
              run.server.Send(Bytes{kRelayed, 11});
-             for (int i = 0; i < kWaitRounds && client.unacknowledgedPackets < 2; ++i) {
-                 pollClient();
-                 sleepMs(1);
-             }
+             pollUntil([&] { return client.unacknowledgedPackets >= 2; });
              run.server.Drop();
              ASSERT_TRUE(run.server.Accept());
              EXPECT_TRUE(client.rejoining);
@@ -745,10 +735,7 @@ TEST_F(GameServerProtocol, RejoiningAfterALostSocket) {
              ASSERT_NO_FATAL_FAILURE(Join(run.server));
              ASSERT_NO_FATAL_FAILURE(playThenLose(run, 1));
              run.server.Drop();
-             for (int i = 0; i < kWaitRounds && netIsConnected(); ++i) {
-                 pollClient();
-                 sleepMs(1);
-             }
+             pollUntil([&] { return !netIsConnected(); });
              EXPECT_FALSE(netIsConnected());
              EXPECT_EQ(queuedLines(), std::vector<std::string>{"menuCmd net_lostHostConnection"});
              EXPECT_TRUE(run.server.AcceptsNothing(20)) << "no third socket";
@@ -766,10 +753,7 @@ TEST_F(GameServerProtocol, RejoiningAfterALostSocket) {
              EXPECT_EQ(queuedLines(), std::vector<std::string>{"menuCmd net_lostHostConnection"});
              EXPECT_NE(netClient().closing, nullptr) << "waits for its socket to close";
              run.server.Drop();
-             for (int i = 0; i < kWaitRounds && netClient().closing != nullptr; ++i) {
-                 pollClient();
-                 sleepMs(1);
-             }
+             pollUntil([&] { return netClient().closing == nullptr; });
              EXPECT_EQ(netClient().closing, nullptr);
              pollClient();
              EXPECT_EQ(netSocketsInUse(), 0);
@@ -780,10 +764,7 @@ TEST_F(GameServerProtocol, RejoiningAfterALostSocket) {
              netResetLockstep();
              symSet("DisconnectReason", "kicked");
              run.server.Drop();
-             for (int i = 0; i < kWaitRounds && netIsConnected(); ++i) {
-                 pollClient();
-                 sleepMs(1);
-             }
+             pollUntil([&] { return !netIsConnected(); });
              EXPECT_FALSE(netIsConnected());
              EXPECT_EQ(queuedLines(), std::vector<std::string>{"menuCmd net_disconnectReason"});
              EXPECT_EQ(netClient().Log().leavePackets, 1);
@@ -871,6 +852,7 @@ TEST_F(GameServerProtocol, ServerTextRunsOnlyTheGameServersVocabulary) {
         {"a menu script it may not run", "menucmd StartQuit", true},
         {"a protected symbol", "sym set OstrelPassword 1", true},
         {"loading a menu", "loadmenu mainMenu", true},
+        {"a map name outside the maps", "loadmap ../x.lvl nowait", true},
         {"a symbol", "sym set X 1", false},
     };
     setNetConnectionState(true, false);
