@@ -528,8 +528,9 @@
 //   net/tavoNetServices.h: the engine's questions of the network client
 //     (netUpdate, netPumpOverBudget, netFramesUnacknowledged,
 //     netFramesBehindServer, netInit, netLeaveGame, ...), answered by
-//     game/online/netClient.h (E73); the game-server protocol's steps in
-//     game/online/netProtocol.cpp: E74; isMatchmakingConnecting: E86
+//     game/online/netClient.h (E73); the game-server protocol in
+//     game/online/netProtocol.cpp (built, E74); isMatchmakingConnecting
+//     and serverLocationForHost (game/online/matching.h): E86
 //   net/tavoNetChat.h: netSendChat: E75; backendQueueChat: E78
 //   net/tavoNetCommands.cpp: "net": E75; "backend": E80
 //   net/tavoBackend.h: backendAuthState, backendAccountDataReady, backendPost: E78

@@ -47,10 +47,29 @@ const ConsoleAllowRule kBackendRules[] = {
     {"gameui", kGameUiRefresh},
     {"timer", kAsyncWait},
 };
+// What a game server sends besides chat: symbol sets, the room and match
+// state of the "varn" command, the asynchronous-wait timer, plain text and
+// sounds, filter refreshes and map loads (the map command refuses unsafe
+// names itself). It runs no menu scripts and loads or clears no menus yet:
+// those lists stay empty until a server needs one.
+const char* const kVarnRoomState[]     = {"gi", "p", "roomUpdate", "roomHost", "spectators", "downTime", nullptr};
+const char* const kGameServerScripts[] = {nullptr};
+const char* const kGameServerMenus[]   = {nullptr};
+
 const ConsoleAllowRule kGameServerRules[] = {
     {"gamemsg", kGameMsgChat},
     {"gmnr", kGameMsgChat},
     {"gmsg", nullptr},
+    {"sym", kSymSets},
+    {"varn", kVarnRoomState},
+    {"menucmd", kGameServerScripts},
+    {"loadmenu", kGameServerMenus},
+    {"clearmenu", kGameServerMenus},
+    {"gameui", kGameUiRefresh},
+    {"timer", kAsyncWait},
+    {"playsound", nullptr},
+    {"echo", nullptr},
+    {"loadmap", nullptr},
 };
 
 const ConsoleAllowList kBackendList    = {kBackendRules, static_cast<int>(std::size(kBackendRules))};

@@ -1,5 +1,7 @@
 #include "game/online/matching.h"
 
+#include "TavoEngine/util/tavoSymbol.h"
+
 namespace {
 bool gInGroup = false;
 bool gQueued = false;
@@ -34,4 +36,8 @@ void matchingReset() {
     gInGroup = false;
     gQueued = false;
     gConnecting = false;
+}
+
+void serverLocationForHost(const char* /*host*/) {
+    symSet("ServerFlagNote", "");
 }

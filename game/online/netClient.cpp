@@ -14,21 +14,6 @@
 
 namespace {
 
-// The entries the game-server protocol owns. Their handlers come with the
-// protocol; until then the entries drop their packets.
-struct SProtocolEntry {
-    uint8_t type;
-    int     expectedLength;
-};
-constexpr SProtocolEntry kProtocolEntries[] = {
-    {kNetPacketJoin, 0},          {kNetPacketPing, 10},      {kNetPacketTimeProbe, 5},
-    {kNetPacketServerLine, -1},   {kNetPacketSync, -1},      {kNetPacketInputAck, 13},
-    {kNetPacketPlayerSlot, -1},   {kNetPacketSuspend, -1},   {kNetPacketServerText, -1},
-};
-
-// Join packets are never received.
-void ignoreJoin(CNetConnection&, const NetMessage&) {}
-
 int64_t msTicks(int ms) {
     return perfFrequency() * ms / 1000;
 }
@@ -60,9 +45,7 @@ CNetClient::~CNetClient() {
 void CNetClient::ResetHandlerTable() {
     for (CNetHandlerEntry& entry : handlers)
         entry = CNetHandlerEntry();
-    for (const SProtocolEntry& e : kProtocolEntries)
-        handlers[e.type - kNetFirstGamePacket].expectedLength = e.expectedLength;
-    handlers[kNetPacketJoin - kNetFirstGamePacket].handler = ignoreJoin;
+    netInstallProtocolHandlers(handlers);
 }
 
 // ---------------------------------------------------------------------------
@@ -120,11 +103,11 @@ void CNetClient::HandleEvent(const NetMessage& event) {
             Dispatch(localConnection, event);
             return;
         }
-        ++unacknowledgedPackets;
+        if (connection == nullptr || event.id != connection->connectionId)
+            return;   // not the current connection's socket
         if (RejoinFilter(event))
-            return;
-        if (connection == nullptr)
-            return;
+            return;   // counted when it first arrived
+        ++unacknowledgedPackets;
         if (previousConnectionId != kNetLocalId) {
             // The replacement connection delivers: the old socket can go.
             netSocketClose(previousConnectionId, false);
@@ -216,8 +199,8 @@ bool CNetClient::PostLocal(const uint8_t* bytes, size_t length) {
 
 void CNetClient::ResetLockstep() {
     ++log_.lockstepResets;
+    HideBufferingMenu();
     lockstepInactive   = false;
-    bufferingMenuShown = false;
     syncSeen           = true;
     frameSequence      = 0;
     acknowledgements   = 0;
@@ -331,6 +314,7 @@ void CNetClient::ResetForTest() {
     pumpOverBudget = false;
     packetsSuspended = false;
     extraLead = 0;
+    shownBufferingMenu_ = nullptr;
     localPending_ = 0;
     log_ = CNetClientLog();
 }

@@ -18,12 +18,10 @@
 // (type: length): 8: 0 (an empty handler: join packets are never
 // received), 9: 10 ping, 10: 5 time probe, 11: any server console line,
 // 12: any sync, 13: 13 input acknowledgement, 15: any player slot, 24: any
-// suspend packets, 25: any server text. Their handlers belong to the
-// game-server protocol, which is still to come: until it is built those
-// entries keep their lengths and drop their packets. Other modules register
-// theirs with `netRegisterHandler` (any length): a handler registered with
-// any length checks the packet's length itself, the bytes come from
-// another machine. A handler gets the connection record (the current
+// suspend packets, 25: any server text (netProtocol.cpp). Other modules
+// register theirs with `netRegisterHandler` (any length): a handler
+// registered with any length checks the packet's length itself, the bytes
+// come from another machine. A handler gets the connection record (the current
 // connection, or the local connection for a local event) and the event
 // (data[0] is the type, `length` the whole packet).
 //
@@ -43,8 +41,11 @@
 //      connect-failed (5) event ends the game connection, an HTTP request or
 //      a closing connection it belongs to, and raw data (6) feeds the HTTP
 //      request that owns the connection.
-// A game packet of the game-server connection is counted as unacknowledged
-// and offered to the rejoin filter first, which may swallow it. A local
+// A game packet of the game-server connection is offered to the rejoin
+// filter first, which may swallow it (a packet the filter swallows was
+// counted when it first arrived); one it lets through is counted as
+// unacknowledged and handled. A packet of another socket (a connection
+// that is closing, the old socket of a rejoin) is dropped. A local
 // event (connection id 0xffff: this client's own packets, such as its copy
 // of a player command) is neither: it never came from the server, so it
 // must not move the count the server's resend after a rejoin is measured
@@ -100,10 +101,18 @@ constexpr uint8_t  kNetPacketTimeProbe     = 10;
 constexpr uint8_t  kNetPacketServerLine    = 11;
 constexpr uint8_t  kNetPacketSync          = 12;
 constexpr uint8_t  kNetPacketInputAck      = 13;
+constexpr uint8_t  kNetPacketArmyConfig    = 14;
 constexpr uint8_t  kNetPacketPlayerSlot    = 15;
 constexpr uint8_t  kNetPacketLeave         = 21;
 constexpr uint8_t  kNetPacketSuspend       = 24;
 constexpr uint8_t  kNetPacketServerText    = 25;
+constexpr uint8_t  kNetPacketInput         = 29;
+
+// Why a game-server connection ends (`CNetClient::Disconnect`).
+constexpr int      kNetReasonLeave         = 0;   // by choice (also 1)
+constexpr int      kNetReasonConnectFailed = 2;
+constexpr int      kNetReasonLost          = 3;   // the socket closed: rejoin
+constexpr int      kNetReasonRejoinLost    = 5;   // the server acknowledged beyond what a rejoin knows
 
 // What the client's stand-in steps were asked (tests).
 struct CNetClientLog {
@@ -117,6 +126,8 @@ struct CNetClientLog {
     int      lockstepResets = 0; // ResetLockstep calls
     bool     socketsUp    = false;   // the last Startup started the connection layer
     int      trustedRoots = 0;   // how many root texts it was given (0: the system's store)
+    int      leavePackets = 0;   // leave packets handed to a game-server connection by Disconnect
+    std::vector<std::string> bufferingMenus;   // "+name" loaded, "-name" unloaded
 };
 
 class CNetClient : public INetServices {
@@ -169,7 +180,10 @@ public:
 
     void Startup();                        // netInit's first step
     void Leave();                          // netLeaveGame
-    void Disconnect(int reason);           // ends the game-server connection
+    // Ends any connection, then opens one to the host (resolved; nothing
+    // for an address or port of 0). The ticket is never logged.
+    void Connect(const char* host, uint16_t port, uint32_t ticketLow, uint32_t ticketHigh, bool spectator);
+    void Disconnect(int reason);           // ends the game-server connection (kNetReason...)
     void SetJoined(const char* name, uint64_t id);
     void ResetLockstep();
     void SuspendPackets()                  { packetsSuspended = true; }
@@ -179,6 +193,9 @@ public:
     bool UpdateSpectatorBuffering();       // true: keep polling
     bool RejoinFilter(const NetMessage& event);   // true: swallow
     void PingTimer();
+    // Drops the recorded packets in front of the first input of `sequence`
+    // or later.
+    void TrimResendBuffer(uint32_t sequence);
     // The status report and crash upload.
     void UpdateStatus();
     // HTTP requests: at most one started, the finished ones completed.
@@ -224,13 +241,23 @@ private:
     void FinishRequest(CHttpRequest* request);
     void DiscardRequests(bool closeSockets);
     void DropClosing(uint16_t id);
+    void Rejoin();
+    void ShowBufferingMenu(const char* menu);
+    void HideBufferingMenu();
 
+    const char*   shownBufferingMenu_ = nullptr;
     int           localPending_ = 0;
     CNetClientLog log_;
 };
 
 // The one client.
 CNetClient& netClient();
+
+// The game-server protocol's entries of the handler table.
+void            netInstallProtocolHandlers(CNetHandlerEntry* table);
+// The backend's answer to the army configuration: sent on to the game
+// server as packet 14 while a connection exists; nothing for an empty one.
+void            onConfigureArmyAnswer(const char* answer, size_t length);
 
 // The network functions of the rest of the program.
 bool            netUpdate(uint32_t value, bool valid);
@@ -267,9 +294,9 @@ bool            netDispatchMessage(const uint8_t* message, size_t length);
 // Packets on the local loop not yet dispatched.
 int             netLocalMessagesPending();
 
-// Stand-ins for what the game-server protocol will set, and tests: a current
-// connection without a socket (or none), the player-slot message's local
-// slot, the measured ping, the sync-seen flag.
+// Tests of other modules: a current connection without a socket (or none),
+// the local slot the player-slot packet sets, the measured ping, the
+// sync-seen flag.
 void            setNetConnectionState(bool connected, bool spectator);
 void            setNetLocalPlayerIndex(int slot);
 void            setNetPingMs(float ms);               // ignored without a connection

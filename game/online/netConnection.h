@@ -36,8 +36,16 @@
 constexpr uint16_t kNetNoSocket         = 0xFFFE;   // an open record without a socket
 constexpr size_t   kNetMessageMaxLength = 0xFFFF;   // a packet's u16 length
 
+constexpr size_t   kNetUpgradeFrameLength = 40;
+constexpr size_t   kNetJoinLength         = 128;
+constexpr size_t   kNetRejoinLength       = 9;
+constexpr uint8_t  kNetPacketRejoin       = 28;
+extern const char  kNetUpgradeFrame[];      // the 40 characters, no terminator counted
+
 class CNetConnection {
 public:
+    uint32_t        ticketLow         = 0;       // the backend's ticket for this player and game
+    uint32_t        ticketHigh        = 0;
     uint16_t        connectionId      = kNetLocalId;
     uint32_t        address           = 0;       // host byte order
     uint16_t        port              = 0;
@@ -50,6 +58,10 @@ public:
 
     // Null, nothing begun, for 0 or more than a packet holds.
     uint8_t* BeginPacket(size_t length);
+    // Copies bytes at the write position and moves it on; false (nothing
+    // written) without a begun packet or when they would not fit.
+    bool     Append(const void* bytes, size_t length);
+    size_t   WritePosition() const { return writePos_; }
     // False when no packet was begun or it could not be handed on.
     bool     SendPacket();
     size_t   PacketLength() const { return packet_.size(); }
@@ -60,8 +72,28 @@ public:
 
 private:
     std::vector<uint8_t> packet_;
+    size_t               writePos_ = 0;
     bool                 building_ = false;
 };
+
+// Opens a game-server socket and sends the upgrade frame and the join (or,
+// with `rejoin`, the rejoin packet). The socket's id; 0xffff when the pool
+// is full, and then nothing was sent. Address in host byte order.
+uint16_t netOpenGameConnection(uint16_t port, uint32_t address, uint32_t ticketLow, uint32_t ticketHigh,
+                               bool spectator, bool rejoin);
+// One frame straight onto a socket, not recorded (the opening frames and a
+// rejoin's resend); false when it cannot go.
+bool netPostFrame(uint16_t id, const uint8_t* bytes, size_t length);
+
+// Little-endian numbers in packets.
+inline void netPutU32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+inline uint32_t netReadU32(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+}
 
 // Hands one packet to the connection's socket (or to the local loop for the
 // local connection); false when it cannot go.

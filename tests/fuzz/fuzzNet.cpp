@@ -2,10 +2,12 @@
 // send them, fed into a receive ring in chunks and cut into messages.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "TavoEngine/net/tavoNetRing.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
 #include "game/online/netClient.h"
 #include "game/player/playerNet.h"
 #include "tests/fuzz/fuzzReaders.h"
@@ -136,8 +138,11 @@ bool fuzzNetCutter(const uint8_t* data, size_t size) {
 // record longer than the rest of the input takes what is left; a server
 // record the connection layer would never deliver (empty, a type below 8) is
 // skipped.
-// Contract: every server game packet is counted as unacknowledged, no local
-// packet is, and the local loop is empty after the pump.
+// Contract: no local packet is counted as unacknowledged and no server
+// packet twice (an acknowledgement zeroes the count, the rejoin filter
+// swallows without counting); the connection stays (nothing ends it
+// outside a rejoin); the local loop is empty after the pump unless a
+// packet suspended the polling.
 bool fuzzNetPump(const uint8_t* data, size_t size) {
     if (size < 1)
         return true;
@@ -171,10 +176,105 @@ bool fuzzNetPump(const uint8_t* data, size_t size) {
         ++serverPackets;
         client.HandleEvent(event);
         if (client.connection == nullptr)
-            return false;   // nothing a packet says ends the connection yet
+            return false;   // nothing a packet says ends the connection outside a rejoin
     }
     netUpdate(0, false);
-    const bool kept = client.unacknowledgedPackets == serverPackets && netLocalMessagesPending() == 0;
+    const bool kept = client.unacknowledgedPackets >= 0 && client.unacknowledgedPackets <= serverPackets &&
+                      (client.packetsSuspended || netLocalMessagesPending() == 0);
     client.ResetForTest();
+    consoleCancelAll();
+    netConnectionSentClearForTest();
     return kept;
+}
+
+namespace {
+
+// The packet types the pump hands to a handler: the game-server protocol's
+// own and the player module's.
+constexpr uint8_t kHandledTypes[] = {8, 9, 10, 11, 12, 13, 15, 18, 19, 20, 23, 24, 25, 26};
+
+// The resend buffer is whole entries, [u16 length][bytes] each.
+bool resendBufferWhole(const std::vector<uint8_t>& buffer) {
+    size_t at = 0;
+    while (at + 2 <= buffer.size()) {
+        const size_t length = buffer[at] | (buffer[at + 1] << 8);
+        if (length == 0 || at + 2 + length > buffer.size())
+            return false;
+        at += 2 + length;
+    }
+    return at == buffer.size();
+}
+
+}  // namespace
+
+// The game server's packets of every handled type through the pump's
+// handling, in any state of a match.
+//
+// Input: [state][records...]. State: bit 0 the lockstep runs, bit 1 a
+// spectator's connection, bit 2 a rejoin is under way, bits 3-4 the rejoin
+// skip count, bit 5 the spectator's pause. Each record is [type index]
+// [length][bytes]: the type is kHandledTypes[index % count], the bytes
+// (up to 255, fewer when the input ends) follow it in the packet. After
+// every record the lockstep and buffering step runs; after the last, one
+// tick's input and the ping timer.
+// Contract: the connection ends only during a rejoin (an acknowledgement
+// beyond the known frame); the skip count never grows; the resend buffer
+// stays whole entries; the unacknowledged count stays within the packets
+// that arrived; the frame sequence moves only with a sync packet or a tick.
+bool fuzzGameServerPackets(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return true;
+    CNetClient& client = netClient();
+    client.ResetForTest();
+    consoleCancelAll();
+    netConnectionSentClearForTest();
+    registerPlayerNetHandlers();
+    const uint8_t state = data[0];
+    setNetConnectionState(true, (state & 2) != 0);
+    if (state & 1)
+        netResetLockstep();
+    client.rejoining = (state & 4) != 0;
+    client.rejoinSkipCount = (state >> 3) & 3;
+    client.connection->spectatorPaused = (state & 32) != 0;
+    const bool wasRejoining = client.rejoining;
+    const int skipAtStart = client.rejoinSkipCount;
+    bool ok = true;
+    int serverPackets = 0;
+    size_t at = 1;
+    while (ok && at + 2 <= size && client.connection != nullptr) {
+        const uint8_t type = kHandledTypes[data[at] % sizeof kHandledTypes];
+        size_t length = data[at + 1];
+        at += 2;
+        if (length > size - at)
+            length = size - at;
+        std::vector<uint8_t> packet(1 + length);   // exactly the packet: a read past it is caught
+        packet[0] = type;
+        std::memcpy(packet.data() + 1, data + at, length);
+        at += length;
+        NetMessage event;
+        event.data = packet.data();
+        event.length = static_cast<uint16_t>(packet.size());
+        event.id = client.connection->connectionId;
+        ++serverPackets;
+        client.HandleEvent(event);
+        ok = ok && client.rejoinSkipCount >= 0 && client.rejoinSkipCount <= skipAtStart;
+        ok = ok && client.unacknowledgedPackets >= 0 && client.unacknowledgedPackets <= serverPackets;
+        ok = ok && resendBufferWhole(client.resendBuffer);
+        if (client.connection == nullptr) {
+            ok = ok && wasRejoining;
+            break;
+        }
+        client.UpdateSpectatorBuffering();
+    }
+    if (ok && client.connection != nullptr) {
+        const uint32_t frame = client.frameSequence;
+        client.SendInputSequence(0x1234);
+        client.PingTimer();
+        ok = client.frameSequence == frame + (client.lockstepInactive ? 0u : 1u) &&
+             resendBufferWhole(client.resendBuffer);
+    }
+    client.ResetForTest();
+    consoleCancelAll();
+    netConnectionSentClearForTest();
+    return ok;
 }

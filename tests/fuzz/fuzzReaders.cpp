@@ -61,6 +61,8 @@ const CFuzzReader kReaders[] = {
     {"httpResponse", fuzzHttpResponse},
     {"jsonDocument", fuzzJsonDocument},
     {"netPump", fuzzNetPump},
+    {"gameServerPackets", fuzzGameServerPackets},
+    {"relayPacket", fuzzRelayPacket},
 };
 
 }  // namespace

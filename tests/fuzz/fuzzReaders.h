@@ -111,3 +111,5 @@ bool fuzzHttpResponse(const uint8_t* data, size_t size);      // an HTTP answer,
 bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte stream through the receive ring's cutters
 bool fuzzJsonDocument(const uint8_t* data, size_t size);      // a backend's JSON answer built into a document
 bool fuzzNetPump(const uint8_t* data, size_t size);           // server and local packets through the network pump's handler table
+bool fuzzGameServerPackets(const uint8_t* data, size_t size); // the game server's packets of every handled type, in any match state
+bool fuzzRelayPacket(const uint8_t* data, size_t size);       // what clients send the lockstep relay peer, through its packet handling

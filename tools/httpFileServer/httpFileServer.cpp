@@ -196,18 +196,8 @@ void CHttpFileServer::Serve(int timeoutMs) {
         if (timeout < 0 || left < timeout) timeout = static_cast<int>(left);
     }
 
-    std::vector<SSocketWait> waits;
-    waits.reserve(1 + listeners_.size() + connections_.size());
+    std::vector<SSocketWait> waits = peerWaitList(*wake_, listeners_);
     SSocketWait w;
-    w.fd = wake_->fd();
-    w.wantRead = true;
-    waits.push_back(w);
-    for (const CTcpListener& l : listeners_) {
-        w = SSocketWait();
-        w.fd = l.fd();
-        w.wantRead = true;
-        waits.push_back(w);
-    }
     const size_t roomForInput = options_.limits.maxHead + options_.limits.maxBody + 1;
     for (const SConnection& c : connections_) {
         w = SSocketWait();

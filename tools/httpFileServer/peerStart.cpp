@@ -26,6 +26,21 @@ bool peerListen(const std::string& address, const std::vector<uint16_t>& ports,
     return true;
 }
 
+std::vector<SSocketWait> peerWaitList(const CSocketWake& wake, const std::vector<CTcpListener>& listeners) {
+    std::vector<SSocketWait> waits;
+    SSocketWait w;
+    w.fd = wake.fd();
+    w.wantRead = true;
+    waits.push_back(w);
+    for (const CTcpListener& l : listeners) {
+        w = SSocketWait();
+        w.fd = l.fd();
+        w.wantRead = true;
+        waits.push_back(w);
+    }
+    return waits;
+}
+
 namespace peer_detail {
 namespace {
 

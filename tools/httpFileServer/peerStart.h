@@ -1,6 +1,7 @@
 #pragma once
 // What the loopback peers share: opening their log file and listening when
-// they start, and a program serving until it is told to stop.
+// they start, the wait list of their rounds, and a program serving until it
+// is told to stop.
 
 #include <cstdio>
 #include <string>
@@ -18,6 +19,10 @@ bool peerOpenLog(const std::string& path, std::FILE*& file, std::string* error);
 // port that cannot be listened on; the caller stops what it started.
 bool peerListen(const std::string& address, const std::vector<uint16_t>& ports,
                 std::vector<CTcpListener>& listeners, std::vector<uint16_t>& bound, std::string* error);
+
+// The start of a peer's wait list for one round: its wake descriptor, then
+// each listener, all for reading; the peer appends its connections.
+std::vector<SSocketWait> peerWaitList(const CSocketWake& wake, const std::vector<CTcpListener>& listeners);
 
 // The peer program's loop: prints "listening <port>" for every port,
 // serves until SIGTERM or SIGINT (which wake the server through `wake`),

@@ -191,17 +191,8 @@ void CMockBackend::Serve(int timeoutMs) {
             0, std::chrono::duration_cast<std::chrono::milliseconds>((c.closing ? c.closeUntil : c.due) - now).count() + 1);
         if (timeout < 0 || left < timeout) timeout = static_cast<int>(left);
     }
-    std::vector<SSocketWait> waits;
+    std::vector<SSocketWait> waits = peerWaitList(*wake_, listeners_);
     SSocketWait w;
-    w.fd = wake_->fd();
-    w.wantRead = true;
-    waits.push_back(w);
-    for (const CTcpListener& l : listeners_) {
-        w = SSocketWait();
-        w.fd = l.fd();
-        w.wantRead = true;
-        waits.push_back(w);
-    }
     for (const SConnection& c : connections_) {
         w = SSocketWait();
         w.fd = c.socket.fd();

@@ -1,5 +1,7 @@
-// The backend's own list: the interface lines every backend answer may
-// carry pass, and everything beside them (other sub-commands, scripts and
+// The backend's and the game server's lists: the interface lines every
+// backend answer may carry pass from the backend, the game server's
+// vocabulary (symbol sets, room and match state, chat, map loads) from the
+// game server, and everything beside them (other sub-commands, scripts and
 // menus off the list, and what no peer may run) is refused.
 #include "TavoEngine/util/tavoConsoleOrigin.h"
 
@@ -9,51 +11,60 @@
 
 namespace {
 
-TEST(BackendAllowList, InterfaceLinesPassAndTheRestIsRefused) {
+TEST(RemoteAllowLists, EachPeerRunsOnlyItsVocabulary) {
     struct Case {
         const char* line;
-        bool        backend;   // permitted from the backend
+        bool        backend;      // permitted from the backend
+        bool        gameServer;   // permitted from the game server
     };
     const Case cases[] = {
-        {"sym set X 1", true},
-        {"sym setNSet 3 Row_ 0", true},
-        {"sym initNSet 3 Row_ 0", true},
-        {"sym save", false},
-        {"echo hello there", true},
-        {"playsound UI_Click", true},
-        {"menucmd MP_LoadLogin", true},
-        {"MenuCmd mp_loadlogin", true},
-        {"menucmd StartQuit", false},
-        {"menucmd", false},
-        {"loadmenu AsyncNoticeDialog.txt", true},
-        {"loadmenu Singleton AsyncNoticeDialog", true},
-        {"loadmenu mainMenu", false},
-        {"clearmenu AsyncNoticeDialog.txt", true},
-        {"clearMenu AsyncNoticeDialog", true},
-        {"clearmenu", false},   // every menu at once
-        {"clearmenu mainMenu", false},
-        {"gameUI refreshFilterName NetGameRoom", true},
-        {"gameui ignoreInputTime 2", false},
-        {"timer setAsyncWait 1", true},
-        {"timer clearAsyncWait", true},
-        {"timer reset", false},
-        {"gamemsg chat hi", true},
-        {"exec boot.txt", false},
-        {"net download a b", false},
-        {"patch x y z", false},
-        {"exit", false},
-        {"screenshot", false},
+        {"sym set X 1", true, true},
+        {"sym setNSet 3 Row_ 0", true, true},
+        {"sym initNSet 3 Row_ 0", true, true},
+        {"sym save", false, false},
+        {"echo hello there", true, true},
+        {"playsound UI_Click", true, true},
+        {"menucmd MP_LoadLogin", true, false},
+        {"MenuCmd mp_loadlogin", true, false},
+        {"menucmd StartQuit", false, false},
+        {"menucmd", false, false},
+        {"loadmenu AsyncNoticeDialog.txt", true, false},
+        {"loadmenu Singleton AsyncNoticeDialog", true, false},
+        {"loadmenu mainMenu", false, false},
+        {"clearmenu AsyncNoticeDialog.txt", true, false},
+        {"clearMenu AsyncNoticeDialog", true, false},
+        {"clearmenu", false, false},   // every menu at once
+        {"clearmenu mainMenu", false, false},
+        {"gameUI refreshFilterName NetGameRoom", true, true},
+        {"gameui ignoreInputTime 2", false, false},
+        {"timer setAsyncWait 1", true, true},
+        {"timer clearAsyncWait", true, true},
+        {"timer reset", false, false},
+        {"gamemsg chat hi", true, true},
+        {"gmsg a 600 Ann:hi", false, true},
+        {"varn gi 1 2 3", false, true},
+        {"varn p 0 1 2", false, true},
+        {"varn roomUpdate a", false, true},
+        {"varn roomHost 1", false, true},
+        {"varn spectators 2", false, true},
+        {"varn downTime 5", false, true},
+        {"varn UpdateRoomStateInfo", false, false},
+        {"loadmap Arena.lvl netgame nowait", false, true},
+        {"exec boot.txt", false, false},
+        {"net download a b", false, false},
+        {"patch x y z", false, false},
+        {"exit", false, false},
+        {"screenshot", false, false},
     };
     for (const Case& c : cases) {
         const CConsoleArgs line(c.line);
         EXPECT_EQ(consoleOriginPermits(ConsoleOrigin::backend, line), c.backend) << c.line;
-        // The game server and the news pages get none of the backend's interface lines.
+        EXPECT_EQ(consoleOriginPermits(ConsoleOrigin::gameServer, line), c.gameServer) << c.line;
+        // The news pages get none of the backend's interface lines.
         if (!CConsoleArgs(c.line).ArgIs(0, "gamemsg")) {
             EXPECT_FALSE(consoleOriginPermits(ConsoleOrigin::news, line)) << c.line;
         }
     }
-    EXPECT_FALSE(consoleOriginPermits(ConsoleOrigin::gameServer, CConsoleArgs("timer setAsyncWait 1")));
-    EXPECT_FALSE(consoleOriginPermits(ConsoleOrigin::gameServer, CConsoleArgs("sym set X 1")));
 }
 
 }  // namespace

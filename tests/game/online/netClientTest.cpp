@@ -119,15 +119,6 @@ TEST_F(NetClient, TheTablesExpectedLengthsDecideWhatIsDelivered) {
     }
 }
 
-// Until the game-server protocol brings their handlers, its own entries
-// drop what arrives.
-TEST_F(NetClient, TheProtocolsEntriesDropTheirPacketsUntilItsHandlersCome) {
-    for (const Bytes& packet : {Bytes{kNetPacketServerLine, 'h', 'i'}, Bytes(13, kNetPacketInputAck),
-                                Bytes{kNetPacketSync, 1, 2}, Bytes{kNetPacketSuspend}})
-        EXPECT_FALSE(netDispatchMessage(packet.data(), packet.size())) << int(packet[0]);
-    EXPECT_FALSE(netClient().packetsSuspended);
-}
-
 // A packet sent on the local connection is not handed over at once: the
 // next pump dispatches it, in posting order, with the local connection as
 // its record.
@@ -212,22 +203,26 @@ TEST_F(NetClient, APumpOutOfBudgetAnswersFalseAndTheNextFrameSendsNoInput) {
     EXPECT_EQ(netClient().Log().lastInput, 0u) << "an invalid value sends 0";
 }
 
-// A server packet counts as unacknowledged and meets the rejoin filter,
-// which swallows it while the skip count lasts; this client's own packet on
-// the local loop leaves both alone and always reaches its handler.
+// A server packet meets the rejoin filter, which swallows it while the skip
+// count lasts (a swallowed packet was counted when it first arrived), and
+// one that passes counts as unacknowledged; this client's own packet on
+// the local loop leaves both alone and always reaches its handler. A
+// packet of another socket is not the current connection's.
 TEST_F(NetClient, OnlyTheServersPacketsMoveTheLockstepBookkeeping) {
     const struct {
         const char* name;
         bool        local;
+        bool        otherSocket;
         int         skip;
         bool        delivered;
         int         unacknowledged;
         int         skipAfter;
     } cases[] = {
-        {"local, nothing to skip", true, 0, true, 0, 0},
-        {"local, skip count set", true, 2, true, 0, 2},
-        {"server, nothing to skip", false, 0, true, 1, 0},
-        {"server, skip count set", false, 2, false, 1, 1},
+        {"local, nothing to skip", true, false, 0, true, 0, 0},
+        {"local, skip count set", true, false, 2, true, 0, 2},
+        {"server, nothing to skip", false, false, 0, true, 1, 0},
+        {"server, skip count set", false, false, 2, false, 0, 1},
+        {"another socket", false, true, 0, false, 0, 0},
     };
     for (const auto& c : cases) {
         netClient().ResetForTest();
@@ -240,7 +235,7 @@ TEST_F(NetClient, OnlyTheServersPacketsMoveTheLockstepBookkeeping) {
         NetMessage event;
         event.data = packet.data();
         event.length = static_cast<uint16_t>(packet.size());
-        event.id = c.local ? kNetLocalId : client.connection->connectionId;
+        event.id = c.local ? kNetLocalId : c.otherSocket ? 3 : client.connection->connectionId;
         client.HandleEvent(event);
         EXPECT_EQ(g_delivered.size(), c.delivered ? 1u : 0u) << c.name;
         if (c.delivered && !g_delivered.empty()) {
@@ -253,8 +248,8 @@ TEST_F(NetClient, OnlyTheServersPacketsMoveTheLockstepBookkeeping) {
 
 // The game-server connection on a real socket: a framed packet from the
 // server reaches its handler with the connection as its record and counts
-// as unacknowledged; when the server closes, the connection ends and the
-// lockstep state is reset.
+// as unacknowledged; when the server closes, the client rejoins on a
+// replacement socket and the match's state stays.
 TEST_F(NetClient, AServerOnLoopbackDeliversPacketsAndItsCloseEndsTheConnection) {
     setClockTimeSource(nullptr);   // the socket's connect deadline runs on real time
     CTcpListener listener;
@@ -268,6 +263,8 @@ TEST_F(NetClient, AServerOnLoopbackDeliversPacketsAndItsCloseEndsTheConnection) 
     ASSERT_NE(id, kNetLocalId);
     client.connection = new CNetConnection();
     client.connection->connectionId = id;
+    client.connection->address = 0x7F000001u;
+    client.connection->port = listener.Port();
     CNetConnection* const connection = client.connection;
 
     CTcpConnection server;
@@ -293,13 +290,18 @@ TEST_F(NetClient, AServerOnLoopbackDeliversPacketsAndItsCloseEndsTheConnection) 
     EXPECT_FALSE(client.lockstepInactive);
 
     server.Close();
-    for (int i = 0; i < 2000 && netIsConnected(); ++i) {
+    CTcpConnection replacement;
+    for (int i = 0; i < 2000 && !replacement.IsOpen(); ++i) {
         netUpdate(0, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!listener.Accept(replacement))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_FALSE(netIsConnected());
-    EXPECT_TRUE(client.lockstepInactive) << "the disconnect reset the lockstep";
-    EXPECT_EQ(client.closing, nullptr) << "a lost socket has nothing left to close";
+    EXPECT_TRUE(replacement.IsOpen());
+    EXPECT_EQ(netGetConnection(), connection);
+    EXPECT_NE(connection->connectionId, id);
+    EXPECT_TRUE(client.rejoining);
+    EXPECT_FALSE(client.lockstepInactive) << "the match goes on";
+    netClient().ResetForTest();
     netSocketShutdown();
 }
 
