@@ -593,7 +593,6 @@ TEST_F(GameServerProtocol, ASpectatorWaitsOnThePlaybackAfterAHundredAcknowledgem
         app.ready = c.ready;
         EXPECT_EQ(client.UpdateSpectatorBuffering(), c.waits) << c.name;
     }
-    setGameApp(nullptr);
 }
 
 // ---------------------------------------------------------------------------
