@@ -782,6 +782,37 @@ TEST_F(GameServerProtocol, RejoiningAfterALostSocket) {
     }
 }
 
+// A lost socket whose replacement cannot be had (every slot taken: the
+// old socket still holds its own) ends the connection with the
+// lost-connection menu instead of waiting for a rejoin that never comes.
+TEST_F(GameServerProtocol, ARejoinWithoutASocketEndsWithTheLostConnectionMenu) {
+    netSocketShutdown();
+    ASSERT_TRUE(netSocketInit(1, 0, nullptr, nullptr, nullptr));
+    CScriptedServer server;
+    ASSERT_NO_FATAL_FAILURE(Join(server));
+    netResetLockstep();
+    server.Drop();
+    EXPECT_TRUE(pollUntil([] { return !netIsConnected(); }));
+    EXPECT_EQ(queuedLines(), std::vector<std::string>{"menuCmd net_lostHostConnection"});
+    pollClient();
+    EXPECT_EQ(netSocketsInUse(), 0);
+}
+
+// A connection record that got no socket (the pool was full) sends
+// nothing: its packets never turn into local events.
+TEST_F(GameServerProtocol, AConnectionWithoutASocketSendsNothing) {
+    CNetClient& client = netClient();
+    client.connection = new CNetConnection();   // id 0xffff, as when no slot was free
+    netResetLockstep();
+    client.pingDeadline = 0;
+    client.PingTimer();
+    client.SendInputSequence(1);
+    client.Disconnect(kNetReasonLeave);
+    EXPECT_EQ(netLocalMessagesPending(), 0);
+    EXPECT_EQ(netSocketPoll(), nullptr) << "nothing on the local loop";
+    EXPECT_EQ(client.closing, nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Spectator buffering
 
