@@ -530,9 +530,12 @@
 //     netFramesBehindServer, netInit, netLeaveGame, ...), answered by
 //     game/online/netClient.h (E73); the game-server protocol's steps in
 //     game/online/netProtocol.cpp: E74; isMatchmakingConnecting: E86
-//   net/tavoNetChat.h: netSendChat: E75; backendQueueChat: E78
+//   net/tavoNetChat.h: netSendChat: E75; backendQueueChat landed:
+//     INetServices::QueueBackendChat (net/tavoNetServices.h)
 //   net/tavoNetCommands.cpp: "net": E75; "backend": E80
-//   net/tavoBackend.h: backendAuthState, backendAccountDataReady, backendPost: E78
+//   backendAuthState, backendAccountDataReady, backendPost (what) landed:
+//     INetServices::BackendAuthState, BackendAccountDataReady, BackendPost
+//     (net/tavoNetServices.h); the game's backend connection answers them
 //   menus/tavoMenuTextStores.h: E84
 //
 // The game's answers the network code needs (reached without a game

@@ -97,7 +97,7 @@ protected:
         filesThread_.Start();
 
         netClient().ResetForTest();
-        backendPumpResetForTest();
+        backendResetForTest();
         SetLimits(kHttpDefaultBodyLimit, 1024 * 1024);
         const std::string roots = fileText(scratch_ / kTestCaCertFile);
         const char* list[2] = {roots.c_str(), nullptr};
