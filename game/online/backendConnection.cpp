@@ -36,7 +36,9 @@ struct CBackendRequest {
     ByteVector        request;                // the whole text, sent unchanged every time
     int64_t           retryDeadline = 0;
     int32_t           retriesLeft   = kBackendSends;
-    bool              failed        = false;  // the answer's status was 4xx or 5xx
+    bool              failed        = false;  // the answer's status was 4xx or 5xx, or its body too large
+    uint64_t          bodyLimit     = 0;      // 0: none
+    bool              tooLarge      = false;  // the body passed the limit: read to its end, not kept
     uint64_t          sentOrder     = 0;      // when it was last sent
 };
 
@@ -161,7 +163,9 @@ void startLookup() {
 void answerRead(uint32_t number, CBackendRequest* r) {
     CBackendContext& b = ctx();
     const int32_t statusClass = r->response.statusCode / 100;
-    r->failed = statusClass == 4 || statusClass == 5;
+    r->failed = statusClass == 4 || statusClass == 5 || r->tooLarge;
+    if (r->tooLarge)
+        consoleDebugLogf("backend: the answer to '%s' is larger than Net_BodyLimit", r->endpoint.c_str());
     if (r->failed || httpResponseFailed(r->response)) r->retryDeadline = perfTicks() + oneSecond();
     b.inFlight.erase(number);
     b.done.push_back(r);
@@ -249,6 +253,21 @@ void appendToLine(const uint8_t* bytes, size_t length) {
     b.lineBuffer.append(reinterpret_cast<const char*>(bytes), length);
 }
 
+// An answer's body: kept up to the limit; past it the rest of the answer
+// is still read (the stream goes on behind it) but not kept.
+bool keepBody(void* user, const uint8_t* bytes, uint32_t length) {
+    CBackendRequest& r = *static_cast<CBackendRequest*>(user);
+    if (r.tooLarge) return true;
+    ByteVector& body = r.response.body;
+    if (r.bodyLimit != 0 && body.size() + length > r.bodyLimit) {
+        r.tooLarge = true;
+        ByteVector().swap(body);
+        return true;
+    }
+    byteVectorAppend(body, bytes, length);
+    return true;
+}
+
 void sendRequest(CBackendRequest* r) {
     CBackendContext& b = ctx();
     if (++b.sequence == 0) ++b.sequence;
@@ -258,7 +277,11 @@ void sendRequest(CBackendRequest* r) {
     httpSendText(b.connection, r->request);
     r->failed = false;
     r->sentOrder = ++b.sends;
-    httpResponseReset(r->response, bodyLimit());
+    httpResponseReset(r->response, 0);
+    r->response.bodySink = keepBody;
+    r->response.bodySinkUser = r;
+    r->bodyLimit = bodyLimit();
+    r->tooLarge = false;
     b.inFlight[b.sequence] = r;
 }
 
@@ -489,6 +512,7 @@ void backendLoggedIn(const char* token) {
 
 void backendLookupAddress() {
     CBackendContext& b = ctx();
+    if (b.state == kBackendOffline) return;
     b.state = kBackendRelookup;
     b.addressAttempts = kBackendAddressAttempts;
     startLookup();
