@@ -634,6 +634,7 @@ CBackendCounts backendCountsForTest() {
     c.connection = b.connection;
     c.addressAttempts = b.addressAttempts;
     c.hasToken = !b.token.Empty();
+    c.lineBytes = b.lineBuffer.size();
     return c;
 }
 
@@ -643,6 +644,21 @@ void backendSetStateForTest(int state) {
 
 void backendSetSequenceForTest(uint32_t last) {
     ctx().sequence = last;
+}
+
+void backendAddInFlightForTest(uint32_t number, BackendCompletion completion, void* user) {
+    CBackendContext& b = ctx();
+    if (b.inFlight.count(number) != 0) return;
+    CBackendRequest* r = new CBackendRequest();
+    r->completion = completion;
+    r->user = user;
+    r->endpoint = "test";
+    r->sentOrder = ++b.sends;
+    httpResponseReset(r->response, 0);
+    r->response.bodySink = keepBody;
+    r->response.bodySinkUser = r;
+    r->bodyLimit = bodyLimit();
+    b.inFlight[number] = r;
 }
 
 void backendResetForTest() {

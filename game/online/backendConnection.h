@@ -174,8 +174,11 @@ struct CBackendCounts {
     uint16_t connection = kNetLocalId;
     int      addressAttempts = 0;
     bool     hasToken  = false;
+    size_t   lineBytes = 0;   // of the line being read
 };
 CBackendCounts backendCountsForTest();
 void           backendSetStateForTest(int state);        // any value
 void           backendSetSequenceForTest(uint32_t last);
+// A request waiting for the answer `number`, as if it had been sent.
+void           backendAddInFlightForTest(uint32_t number, BackendCompletion completion, void* user);
 void           backendResetForTest();                    // offline, every queue empty, no connection
