@@ -285,8 +285,16 @@ void sendRequest(CBackendRequest* r) {
     b.inFlight[b.sequence] = r;
 }
 
+// A line break inside a chat text would end the chat line early and make
+// the rest a line of its own on the wire; it goes as a blank.
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
+}
+
 void sendChat(const BackendChatLine& chat) {
-    const std::string line = "CHAT " + chat.channel + " " + chat.text + "\n";
+    const std::string line = "CHAT " + oneLine(chat.channel) + " " + oneLine(chat.text) + "\n";
     httpSendText(ctx().connection, line.data(), line.size());
 }
 

@@ -52,7 +52,8 @@
 // `backendPut` (bytes) build the request text once and queue it. In states
 // 8 and 9 the pump sends up to 10 at a time, each behind the line
 // "HTTP <n>" with the next number (0 is skipped when the counter wraps), and
-// the queued chat lines as "CHAT <channel> <text>". An answer "HTTP <n>"
+// the queued chat lines as "CHAT <channel> <text>" (a line break inside
+// either goes as a blank, so a chat text never adds a line). An answer "HTTP <n>"
 // followed by an HTTP/1.1 response completes request n: its completion
 // (none given: the answer's lines run as backend console lines) gets the
 // body, followed by a zero byte its length does not count. An answer with

@@ -28,6 +28,7 @@
 #include "game/online/crashUpload.h"
 #include "game/online/netClient.h"
 #include "game/online/storedTicket.h"
+#include "tests/support/mockBackendStart.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/peerHarness.h"
 #include "tools/mockBackend/mockBackend.h"
@@ -62,10 +63,8 @@ protected:
     void SetUp() override {
         scratch_ = peer_harness::testScratch();
         std::string error;
-        ASSERT_TRUE(writeTestCa(scratch_.string(), TestCaOptions{}, error)) << error;
         SMockBackendOptions mock;
-        mock.certChain = (scratch_ / kTestCaServerCertFile).string();
-        mock.certKey = (scratch_ / kTestCaServerKeyFile).string();
+        ASSERT_TRUE(mockOptionsWithTestCa(scratch_, mock, error)) << error;
         mock.addressHost = kTestCaServerName;
         mock.tokens = {kToken};
         ASSERT_TRUE(mock_.Start(mock, &error)) << error;
@@ -589,9 +588,13 @@ TEST_F(BackendConnection, ChatLinesWaitForTheConnection) {
     Connect();
     netServices().QueueBackendChat("mm", "through the engine");
     backendQueueChat(nullptr, nullptr);
-    ASSERT_TRUE(PumpUntil([this] { return mock_.ChatLines().size() == 3; }));
+    backendQueueChat("mm", "two\nHTTP 9\r\nlines");
+    ASSERT_TRUE(PumpUntil([this] { return mock_.ChatLines().size() == 4; }));
+    PumpFrames(3);
     EXPECT_EQ(mock_.ChatLines(), (std::vector<std::pair<std::string, std::string>>{
-                                     {"mm", "early words"}, {"mm", "through the engine"}, {"", ""}}));
+                                     {"mm", "early words"}, {"mm", "through the engine"}, {"", ""},
+                                     {"mm", "two HTTP 9  lines"}}));
+    EXPECT_TRUE(Numbered().size() == 1u) << "a chat text adds no request";
 }
 
 // Every state gives its word.
@@ -619,13 +622,13 @@ TEST_F(BackendConnection, EachStateGivesItsWord) {
 // numbers.
 TEST_F(BackendConnection, HostTexts) {
     const struct {
-        const char* text;
+        std::string text;
         bool        host;
     } cases[] = {
         {"backend.test", true},     {"127.0.0.1", true},        {"a-b.c", true},
         {"", false},                {"256.1.1.1", false},       {"a..b", false},
         {"host:443", false},        {"https://a", false},       {"a b", false},
-        {".a", false},              {"a.", false},              {std::string(64, 'a').c_str(), false},
+        {".a", false},              {"a.", false},              {std::string(64, 'a'), false},
     };
     for (const auto& c : cases) EXPECT_EQ(backendIsHostText(c.text), c.host) << c.text;
 }
