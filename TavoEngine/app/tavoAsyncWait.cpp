@@ -2,7 +2,6 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
-#include "TavoEngine/net/tavoBackend.h"
 #include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"

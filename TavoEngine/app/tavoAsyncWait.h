@@ -3,7 +3,7 @@
 //
 // Once per tick, at the end of the clock tick (core/tavoClock.h runs the
 // watcher this module installs), the application watches the backend's
-// log-in state (net/tavoBackend.h) and queues the lines that follow a
+// log-in state (net/tavoNetServices.h) and queues the lines that follow a
 // change (disconnect, log-in screen, fail dialog, clearing the async
 // notice). The "timer" command stores the unpaused real time in a symbol
 // and sets or clears the async wait that keeps the notice up; whether a

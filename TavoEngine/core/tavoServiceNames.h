@@ -531,9 +531,12 @@
 //     game/online/netClient.h (E73); the game-server protocol in
 //     game/online/netProtocol.cpp (built, E74); isMatchmakingConnecting
 //     and serverLocationForHost (game/online/matching.h): E86
-//   net/tavoNetChat.h: netSendChat: E75; backendQueueChat: E78
+//   net/tavoNetChat.h: netSendChat: E75; backendQueueChat landed:
+//     INetServices::QueueBackendChat (net/tavoNetServices.h)
 //   net/tavoNetCommands.cpp: "net": E75; "backend": E80
-//   net/tavoBackend.h: backendAuthState, backendAccountDataReady, backendPost: E78
+//   backendAuthState, backendAccountDataReady, backendPost (what) landed:
+//     INetServices::BackendAuthState, BackendAccountDataReady, BackendPost
+//     (net/tavoNetServices.h); the game's backend connection answers them
 //   menus/tavoMenuTextStores.h: E84
 //
 // The game's answers the network code needs (reached without a game

@@ -145,7 +145,7 @@ void submitChatFromSymbol(const char* symbol) {
         } else if (isInMatchmakingGroup()) {
             stripChatMarkup(text);
             if (!text.empty())
-                backendQueueChat(kBackendChatChannel, text.c_str());
+                netServices().QueueBackendChat(kBackendChatChannel, text.c_str());
         }
     }
     symSet(symbol, "");

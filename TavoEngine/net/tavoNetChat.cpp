@@ -12,7 +12,7 @@ void netSendChat(const char* text) {
     g_log.matchChat.emplace_back(orEmpty(text));
 }
 
-void backendQueueChat(const char* channel, const char* text) {
+void netRecordBackendChat(const char* channel, const char* text) {
     g_log.backendChat.emplace_back(orEmpty(channel), orEmpty(text));
 }
 

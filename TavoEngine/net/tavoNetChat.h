@@ -4,18 +4,18 @@
 //   netSendChat        match chat: sends the text to the game server, which
 //                      hands it to every player of the match (what the
 //                      console line "net chat <text>" does)
-//   backendQueueChat   queues a chat line for the backend connection on a
-//                      channel (the console sends on "mm", the chat of the
-//                      match-making group); null texts count as empty
+//   netRecordBackendChat  what the offline client does with a chat line
+//                      for the backend connection (net/tavoNetServices.h
+//                      `QueueBackendChat`): it records it, nothing is sent
 //
 // A chat text is the player's words and is sent exactly as given: callers
 // hand it over by this direct call, never spliced into a console line,
 // where symbol expansion and the tokenizer would change it (and could
 // put the value of any symbol into a message to other players).
 //
-// This is the network client's stand-in until the game-server client and
-// the backend connection are built: nothing is sent; every text is
-// recorded in `netChatLog` so tests can read what would have gone out.
+// This is the network client's stand-in until the game-server client is
+// built: nothing is sent; every text is recorded in `netChatLog` so tests
+// can read what would have gone out.
 //
 // Main thread only.
 
@@ -24,7 +24,7 @@
 #include <vector>
 
 void netSendChat(const char* text);
-void backendQueueChat(const char* channel, const char* text);
+void netRecordBackendChat(const char* channel, const char* text);
 
 struct CNetChatLog {
     std::vector<std::string>                          matchChat;     // netSendChat texts

@@ -5,7 +5,7 @@
 //                         chat (`netSendChat`) as one text, exactly as
 //                         written: it is never spliced into another line
 //   backend save [words]  saves the account's symbols on the backend; the
-//                         offline backend drops the post (tavoBackend.h), so
+//                         offline backend drops the post (tavoNetServices.h), so
 //                         nothing claims they were stored
 //
 // These are stand-ins until the game-server client and the backend
@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "TavoEngine/net/tavoBackend.h"
 #include "TavoEngine/net/tavoNetChat.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 
@@ -29,7 +29,7 @@ void netCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
 
 void backendCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
     if (args.HasArgs(2) && args.ArgIs(1, "save"))
-        backendPost(args.GetLine().c_str());
+        netServices().BackendPost(args.GetLine().c_str());
 }
 
 CConsoleRegistrar g_netReg("net", netCommand, false, "net chat <text>");

@@ -7,7 +7,6 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
-#include "TavoEngine/net/tavoBackend.h"
 #include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoCondition.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"

@@ -39,22 +39,50 @@
 //                            match-making
 //   SendChat (text)          match chat through the game server, exactly
 //                            as given (never spliced into a console line)
-//   BackendAuthState         the backend log-in state (net/tavoBackend.h:
-//                            pending, authorized, not authorized, not
-//                            available)
-//   BackendAccountDataReady  the account data arrived after the log-in
+//   QueueBackendChat (channel, text)
+//                            a chat line for the backend connection (the
+//                            chat line sends the match-making group's chat
+//                            on "mm"); null texts count as empty
+//   BackendAuthState         the backend log-in state, one of the four
+//                            below; what "if backend auth" compares and
+//                            what the application's watcher reacts to
+//   BackendAccountDataReady  the account data (wallet, inventory, loadout,
+//                            progress) has been applied after the log-in:
+//                            the game object's data step sets it once the
+//                            account's defaults (offline: the local ones)
+//                            are in; not ready at start
+//   BackendPost (what)       an account save the "backend" command asks for
+//                            ("backend save ..."); false: nothing was sent
+//
+// The backend's log-in states:
+//
+//   0 pending         a log-in (or re-login) is in progress
+//   1 authorized      the backend accepted the log-in; offline play also
+//                     counts as authorized
+//   2 not authorized  the backend refused it, or the session was ended
+//   3 not available   the backend cannot be reached
 //
 // The defaults below are the offline client, what runs without a game
 // (engine tests, tools): no connection, slot 0 of 1 player, the lead of 20,
 // a pump that always finishes in time and has nothing to deliver, chat
-// recorded by the offline chat stand-in (net/tavoNetChat.h) and the
-// backend's offline answers (net/tavoBackend.h: authorized).
+// recorded by the offline chat stand-in (net/tavoNetChat.h), the log-in
+// authorized, no account data, and backend posts dropped (recorded in
+// `backendDroppedPosts` for tests; nothing claims they were stored).
 //
 // Main thread only.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int kNetCommandLead = 20;
+
+enum BackendAuthState : int {
+    kBackendAuthPending       = 0,
+    kBackendAuthAuthorized    = 1,
+    kBackendAuthNotAuthorized = 2,
+    kBackendAuthNotAvailable  = 3,
+};
 
 class INetServices {
 public:
@@ -73,9 +101,15 @@ public:
     virtual int   CommandDelay() const                       { return kNetCommandLead; }
     virtual bool  IsMatchmakingConnecting() const            { return false; }
     virtual void  SendChat(const char* text);
-    virtual int   BackendAuthState() const;
-    virtual bool  BackendAccountDataReady() const;
+    virtual void  QueueBackendChat(const char* channel, const char* text);
+    virtual int   BackendAuthState() const                   { return kBackendAuthAuthorized; }
+    virtual bool  BackendAccountDataReady() const            { return false; }
+    virtual bool  BackendPost(const char* what);
 };
 
 void          installNetServices(INetServices* services);   // null: the offline client
 INetServices& netServices();
+
+// The offline client's dropped backend posts, oldest first (tests).
+const std::vector<std::string>& backendDroppedPosts();
+void                            backendDroppedPostsResetForTest();

@@ -11,7 +11,8 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
-#include "TavoEngine/net/tavoBackend.h"
+#include "TavoEngine/net/tavoNetServices.h"
+#include "game/online/backendConnection.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -40,20 +41,11 @@ const char* const kDesyncText = "Network DESYNC detected.  You are running Beta 
 
 int g_lastAuthState = -1;   // none seen yet
 
-const char* authStateWord(int state) {
-    switch (state) {
-    case kBackendAuthPending:       return "pending";
-    case kBackendAuthAuthorized:    return "authorized";
-    case kBackendAuthNotAuthorized: return "notauthorized";
-    default:                        return "notavailable";
-    }
-}
-
 void watchAuthState() {
     const int state = backendAuthState();
     if (state == g_lastAuthState) return;
     g_lastAuthState = state;
-    debugPrintf("%s", authStateWord(state));
+    debugPrintf("%s", backendAuthWord(state));
 }
 
 // The match clock as the clocks read it.

@@ -20,6 +20,7 @@
 #include "game/match/replayStream.h"
 #include "game/online/accountServices.h"
 #include "game/online/matching.h"
+#include "game/online/backendConnection.h"
 #include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
 #include "game/units/unlockCatalogue.h"

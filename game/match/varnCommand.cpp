@@ -39,6 +39,7 @@
 #include "game/match/replayStream.h"
 #include "game/online/accountServices.h"
 #include "game/online/autoLogin.h"
+#include "game/online/backendConnection.h"
 #include "game/online/onlineServices.h"
 #include "game/online/secretText.h"
 #include "game/player/player.h"

@@ -22,7 +22,7 @@
 
 #include <string>
 
-#include "game/online/onlineServices.h"
+#include "game/online/backendConnection.h"
 
 void backendRequestGameData(const char* digest, BackendCompletion completion);
 void backendRequestAutoExecSrv(BackendCompletion completion);

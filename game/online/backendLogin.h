@@ -9,13 +9,21 @@
 //   backendSetRemember    sets the choice (the real service then stores or
 //                         forgets the log-in's saved values)
 //   backendRemembersLogin the current choice; false at start
+//   loginStoreRegistry    rewrites the stored log-in from the backend's
+//                         current state; the backend connection calls it
+//                         when the backend refuses the connection's token
+//                         ("AUTHERR"), which leaves no token to keep, so
+//                         the stored ticket goes
 //
 // This is the service's stand-in until the backend log-in is built: it
 // keeps the choice in memory only and stores nothing, so nothing reads as
-// saved that was not.
+// saved that was not; `loginStoreRegistry` forgets the stored ticket and
+// counts its calls.
 //
 // Main thread only.
 
 void backendSetRemember(bool remember);
 bool backendRemembersLogin();
+void loginStoreRegistry();
+int  loginStoreRegistryCalls();
 void backendLoginResetForTest();

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "TavoEngine/files/tavoFileHandles.h"
-#include "TavoEngine/net/tavoBackend.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 
 namespace {
@@ -18,7 +17,7 @@ CrashUploadState g_upload;
 }  // namespace
 
 bool uploadCrashDump(const char* fileName, BackendCompletion completion) {
-    if (fileName == nullptr || backendAuthState() != kBackendAuthAuthorized) return false;
+    if (fileName == nullptr || backendIsOffline() || backendAuthState() != kBackendAuthAuthorized) return false;
     const uint16_t handle = fileOpenRead(fileName);
     if (!fileIsValid(handle)) return false;
     const int64_t        size = fileSize(handle);
@@ -27,10 +26,9 @@ bool uploadCrashDump(const char* fileName, BackendCompletion completion) {
     fileClose(handle);
     if (!read) return false;
 
-    // The backend PUT: dropped by this stand-in, so `completion` never runs.
-    static_cast<void>(completion);
+    backendPut(kCrashEndpoint, bytes.data(), bytes.size(), completion, nullptr);
     g_upload.uploading = fileName;
-    ++g_upload.log.putsDropped;
+    ++g_upload.log.puts;
     g_upload.log.lastEndpoint = kCrashEndpoint;
     g_upload.log.lastFile     = fileName;
     g_upload.log.lastBytes    = bytes.size();

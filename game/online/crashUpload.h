@@ -8,18 +8,18 @@
 // whole and sent to the backend's "crash" endpoint as a PUT; the file is
 // deleted only when the backend has answered, so a failed upload leaves it
 // for the next run. A missing or empty file is skipped without a word, and
-// nothing is sent while the log-in is not authorized.
+// nothing is sent while the log-in is not authorized, nor offline (no
+// backend configured: the file is not even opened).
 //
-// This is the upload's stand-in until the backend connection is built: the
-// file is really read, but the PUT is dropped (recorded in
-// `crashUploadLog`) and its completion never runs, so the dump stays.
+// The PUT goes over the backend connection (backendConnection.h); each one
+// queued is recorded in `crashUploadLog`.
 //
 // Main thread only.
 
 #include <cstddef>
 #include <string>
 
-#include "game/online/onlineServices.h"
+#include "game/online/backendConnection.h"
 
 constexpr const char* kCrashEndpoint = "crash";
 
@@ -29,7 +29,7 @@ bool uploadCrashDump(const char* fileName, BackendCompletion completion);
 void deleteCrashDump(const char* body, int length, void* user);
 
 struct CCrashUploadLog {
-    int         putsDropped = 0;
+    int         puts = 0;
     std::string lastEndpoint;
     std::string lastFile;
     size_t      lastBytes = 0;

@@ -4,7 +4,6 @@
 
 #include "TavoEngine/core/tavoAlloc.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/net/tavoBackend.h"
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "game/online/backendConnection.h"
@@ -235,6 +234,10 @@ bool CNetClient::IsMatchmakingConnecting() const {
 
 void CNetClient::SendChat(const char* text) {
     netSendChat(text);
+}
+
+void CNetClient::QueueBackendChat(const char* channel, const char* text) {
+    backendQueueChat(channel, text);
 }
 
 int CNetClient::BackendAuthState() const {

@@ -222,6 +222,7 @@ public:
     int   CommandDelay() const override    { return commandLead; }
     bool  IsMatchmakingConnecting() const override;
     void  SendChat(const char* text) override;
+    void  QueueBackendChat(const char* channel, const char* text) override;
     int   BackendAuthState() const override;
     bool  BackendAccountDataReady() const override;
 

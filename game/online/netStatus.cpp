@@ -6,8 +6,10 @@
 // certificate of the named PEM file; none named: the system's trust store;
 // a file that cannot be read: no root at all rather than another set) and
 // the engine's allocator as its memory hooks; the backend host and port
-// come from the settings (an empty host: offline play), and the engine's
-// copy of the addresses is taken (TavoEngine/net/tavoNetEndpoints.h).
+// come from the settings, and the engine's copy of the addresses is taken
+// (TavoEngine/net/tavoNetEndpoints.h); then the backend connection starts
+// (backendConnection.h): offline for the whole run when the host is empty,
+// otherwise signed out, or with the stored ticket when there is one.
 //
 // The status report and crash upload (`CNetClient::UpdateStatus`, every
 // pump) and the start-up page request come with the backend's start-up
@@ -19,6 +21,7 @@
 #include "TavoEngine/core/tavoAlloc.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/net/tavoNetEndpoints.h"
+#include "game/online/backendConnection.h"
 #include "game/online/netClient.h"
 #include "game/online/netSettings.h"
 
@@ -43,6 +46,7 @@ void CNetClient::Startup() {
     const int port = settings.backendPort;
     backendPort = port > 0 && port <= 0xFFFF ? static_cast<uint16_t>(port) : kNetDefaultBackendPort;
     netTakeEndpoints();
+    backendStart();
 }
 
 void CNetClient::UpdateStatus() {

@@ -25,6 +25,7 @@
 #include "game/online/backendStats.h"
 #include "game/online/lobby.h"
 #include "game/online/netClient.h"
+#include "game/online/backendConnection.h"
 #include "game/online/onlineServices.h"
 #include "game/online/patcher.h"
 #include "game/online/selfInstall.h"

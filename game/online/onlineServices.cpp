@@ -1,9 +1,10 @@
 #include "game/online/onlineServices.h"
+#include "game/online/backendConnection.h"
 #include "game/online/netSettings.h"
 
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoDigest.h"
-#include "TavoEngine/net/tavoBackend.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/platform/tavoOsFiles.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -77,11 +78,6 @@ void finishPatchCheck() {
 
 void roomListClear() {
     ++g_online.log.roomListClears;
-}
-
-void backendPost(const char* endpoint, BackendCompletion, void*, const char*, ...) {
-    ++g_online.log.postsDropped;
-    g_online.log.lastPostEndpoint = endpoint ? endpoint : "";
 }
 
 const COnlineServicesLog& onlineServicesLog() {

@@ -10,7 +10,7 @@
 // finishes at once (`finishPatchCheck`): with the log-in authorized the
 // game data is loaded (the application's `LoadData`), otherwise the log-in
 // screen is queued ("menucmd MP_LoadLogin"). Backend requests go through
-// `backendPost`.
+// the backend connection (backendConnection.h).
 //
 // `selfInstallAndUnpack` (product, use application data, canary) stores the
 // release channel and reads the program's own file whole; it answers false
@@ -20,8 +20,7 @@
 // This is the offline stand-in until the online services are built: the
 // program runs where it is (no per-user installation, nothing appended to
 // the program file to unpack), no web server is started, the version
-// service is not asked, no patch is ever pending and backend posts are
-// dropped (their completions never run). Each call is recorded in
+// service is not asked and no patch is ever pending. Each call is recorded in
 // `onlineServicesLog`. It never pretends to have done what it did not: the
 // program file is really read.
 //
@@ -43,9 +42,6 @@ void        startPatchCheck();
 void        finishPatchCheck();
 void        roomListClear();
 
-using BackendCompletion = void (*)(const char* body, int length, void* user);
-void        backendPost(const char* endpoint, BackendCompletion completion, void* user,
-                        const char* bodyFormat, ...) __attribute__((format(printf, 4, 5)));
 
 struct COnlineServicesLog {
     int         webServerStarts    = 0;
@@ -56,8 +52,6 @@ struct COnlineServicesLog {
     int         dataLoadsStarted   = 0;   // finishPatchCheck with the log-in authorized
     int         loginScreensQueued = 0;   // finishPatchCheck without it
     int         roomListClears     = 0;
-    int         postsDropped       = 0;
-    std::string lastPostEndpoint;
 };
 const COnlineServicesLog& onlineServicesLog();
 

@@ -228,9 +228,9 @@
 //
 //   onlineServices.h:
 //     oauthServerStart                  =: E79                                       [IStartupServices]
-//     backendPost (endpoint, completion, user, format, ...)   =: E78 (E80 puts the
-//                                       endpoint wrappers, such as the party and game
-//                                       links, beside it)
+//     backendPost (endpoint, completion, user, format, ...)   landed: the backend
+//                                       connection (game/online/backendConnection.h; E80 puts
+//                                       the endpoint wrappers beside it)
 //     roomListClear                     roomsClear: E87
 //     selfInstallAndUnpack              patchStartup: E95b                            [IInstallation]
 //     requestVersionFile                patchStartVersionQuery: E95b                  [IStartupServices]
@@ -242,7 +242,7 @@
 //              patcherDelete            patchDeleteTemporary: E95b                    [IInstallation]
 //              patcherMayTouch          = (stays)
 //   uninstall.h: uninstall              patchUninstall: E95b                          [IInstallation]
-//   backendStats.h: backendPutStats     =: E78
+//   backendStats.h: backendPutStats     landed (a PUT over the backend connection)
 //   crashUpload.h: uploadCrashDump, deleteCrashDump   =: E79
 //   storedTicket.h: setStoredTicket     backendSetAuthToken: E79                      [IAccountHandover]
 //   autoLogin.h: autoLoginSetCredentials, autoLoginTake   =: E79                     [IAccountHandover]

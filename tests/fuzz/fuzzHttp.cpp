@@ -4,6 +4,8 @@
 #include <string>
 
 #include "TavoEngine/net/tavoHttp.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "game/online/backendConnection.h"
 #include "tests/fuzz/fuzzReaders.h"
 
 namespace {
@@ -70,4 +72,53 @@ bool fuzzHttpResponse(const uint8_t* data, size_t size) {
 
     return a.more == b.more && a.consumed == b.consumed && a.failed == b.failed && a.done == b.done &&
            a.status == b.status && a.body == b.body;
+}
+
+// ---------------------------------------------------------------------------
+// The backend connection's receive side: lines ("HTTP <n>", "CON ", "AUTHERR",
+// anything else) and the answers of requests 1 to 3, which wait for them,
+// in random pieces. Every answer completes its request once at most; a line
+// being read never holds more than the line limit; the answer being read is
+// always one of the waiting requests.
+
+namespace {
+
+int g_backendCompletions[4];
+
+void countCompletion(const char*, int length, void* user) {
+    const uintptr_t n = reinterpret_cast<uintptr_t>(user);
+    if (n < 4 && length >= 0) ++g_backendCompletions[n];
+}
+
+}  // namespace
+
+// Input: [piece seed][bytes...]; pieces are 1 to 256 bytes.
+bool fuzzBackendReceive(const uint8_t* data, size_t size) {
+    if (size < 1) return true;
+    uint32_t seed = data[0] + 1u;
+    backendResetForTest();
+    backendSetStateForTest(kBackendConnected);
+    for (uintptr_t n = 1; n <= 3; ++n) {
+        g_backendCompletions[n] = 0;
+        backendAddInFlightForTest(static_cast<uint32_t>(n), countCompletion, reinterpret_cast<void*>(n));
+    }
+    bool kept = true;
+    size_t at = 1;
+    while (at < size) {
+        seed = seed * 1103515245u + 12345u;
+        size_t piece = 1 + (seed >> 16) % 256;
+        if (piece > size - at) piece = size - at;
+        backendReceive(data + at, piece);
+        at += piece;
+        const CBackendCounts counts = backendCountsForTest();
+        if (counts.lineBytes > kBackendLineLimit) kept = false;
+        if (counts.answering != 0 && (counts.answering > 3 || counts.inFlight == 0)) kept = false;
+    }
+    backendPump();   // the completions of the answers read whole
+    backendPump();
+    for (int n = 1; n <= 3; ++n)
+        if (g_backendCompletions[n] > 1) kept = false;
+    consoleCancelAll();
+    backendResetForTest();
+    return kept;
 }

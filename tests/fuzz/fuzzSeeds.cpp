@@ -285,6 +285,19 @@ void httpResponses() {
     for (const char* a : answers) seedText("httpResponse", "answer" + std::to_string(i++), std::string("\x07\x02") + a);
 }
 
+// The backend connection's stream: lines and numbered answers, behind the
+// entry's piece seed.
+void backendStreams() {
+    const char* streams[] = {
+        "CON gamemsg log hello\nHTTP 1\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloCON sym set A 1\n",
+        "HTTP 2\nHTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\nHTTP 0\nAUTHERR\n",
+        "HTTP 3\nHTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnopHTTP 7\nCON never\n",
+        "HTTP 1\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokHTTP 1\nHTTP/1.1 200 OK\r\n",
+    };
+    int i = 0;
+    for (const char* s : streams) seedText("backendReceive", "stream" + std::to_string(i++), std::string("\x05") + s);
+}
+
 // Shader containers as the loader hands them over (with its terminator)
 // and as the tool writes them; texture descriptions in the input form of
 // the textureDesc entry (tests/fuzz/fuzzRender.cpp); DDS files.
@@ -440,6 +453,7 @@ int main(int argc, char** argv) {
     remoteLines();
     httpRequests();
     httpResponses();
+    backendStreams();
     renderInputs();
     savedBindings();
     patches();

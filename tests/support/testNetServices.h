@@ -30,6 +30,7 @@ public:
     bool        overran          = false;   // the previous pump did
     int         lag              = 0;
     int         lagB             = 0;
+    int         authState        = kBackendAuthAuthorized;   // any value; the watchers must cope
     CNetPumpLog log;
 
     bool Update(uint32_t value, bool valid) override {
@@ -47,6 +48,7 @@ public:
     float PingMs() const override                  { return connected ? pingMs : 0.0f; }
     int   LocalPlayerIndex() const override        { return localSlot; }
     bool  IsMatchmakingConnecting() const override { return matchmaking; }
+    int   BackendAuthState() const override        { return authState; }
 };
 
 inline CTestNetServices& testNetServices() {
@@ -73,6 +75,7 @@ inline void netSetFrameLagForTest(int lag, int lagB) {
     testNetServices().lag  = lag;
     testNetServices().lagB = lagB;
 }
+inline void setTestBackendAuthState(int state)            { testNetServices().authState = state; }
 inline const CNetPumpLog& netPumpLog()                    { return testNetServices().log; }
 
 // Everything back to the start.

@@ -328,6 +328,41 @@ TEST_F(MockBackendTest, TheProgramServesItsStartupLinesAndFaults) {
     EXPECT_EQ(entries[1].bytes, getText("startup"));
 }
 
+// The persistent side as an independent client sees it: the opening and
+// the "AUTH" line, then numbered requests answered behind their numbers,
+// chat lines recorded; an unknown token gets "AUTHERR".
+TEST_F(MockBackendTest, ThePersistentSideAnswersNumberedRequests) {
+    ASSERT_TRUE(Start());
+    mock_.SetTokens({"good"});
+    mock_.SetAnswer("/echo", mockText("pong"));
+    const std::string opening = "GET /tcp HTTP/1.0\r\nContent-Length: 0\r\n\r\n";
+    const std::string request = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nping";
+    const struct {
+        const char* name;
+        std::string sent;
+        std::string answer;
+    } cases[] = {
+        {"an unknown token", opening + "AUTH Win32 16891 bad\nHTTP 1\n" + request, "AUTHERR\n"},
+        {"a known token", opening + "AUTH Win32 16891 good\nCHAT mm hello there\nHTTP 42\n" + request,
+         "HTTP 42\nHTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npong"},
+    };
+    for (const auto& c : cases) {
+        const std::string expected = c.answer;
+        const tls_client::SExchange x =
+            tls_client::exchange(mock_.ConnectionPorts().at(0), Ca(), kTestCaServerName, c.sent, 10000,
+                                 [&](const std::string& raw) { return raw.size() >= expected.size(); });
+        EXPECT_TRUE(x.verified) << c.name;
+        EXPECT_EQ(x.raw, c.answer) << c.name;
+    }
+    EXPECT_EQ(mock_.AuthRefused(), 1);
+    EXPECT_EQ(mock_.AuthAccepted(), 1);
+    EXPECT_EQ(mock_.ChatLines(), (std::vector<std::pair<std::string, std::string>>{{"mm", "hello there"}}));
+    const std::vector<SMockCapture> captures = mock_.Captures();
+    ASSERT_EQ(captures.size(), 1u) << "the refused connection's request is not read";
+    EXPECT_EQ(captures[0].sequence, 42u);
+    EXPECT_EQ(captures[0].bytes, request);
+}
+
 TEST(MockBackendFaults, ParseFromTheCommandLine) {
     struct Case {
         const char* path;
@@ -339,6 +374,7 @@ TEST(MockBackendFaults, ParseFromTheCommandLine) {
         {"/a", "status", "404", true},     {"*", "delay", "10", true},      {"/a", "split", "1", true},
         {"/a", "split", "0", false},       {"/a", "closeMidBody", "0", true}, {"/a", "bodyShorter", "2", true},
         {"/a", "chunkedNoEnd", "-", true}, {"/a", "noLength", "-", true},   {"/a", "status", "42", false},
+        {"/address", "empty", "-", true},
         {"/a", "status", "2x0", false},    {"a", "status", "200", false},   {"/a", "explode", "1", false},
     };
     for (const Case& c : cases) {

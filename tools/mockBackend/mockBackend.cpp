@@ -77,6 +77,7 @@ bool parseMockFault(const std::string& path, const std::string& kind, const std:
         {"bodyShorter", MockFault::bodyShorter, 1, 1L << 30, true},
         {"chunkedNoEnd", MockFault::chunkedNoEnd, 0, 0, false},
         {"noLength", MockFault::noLength, 0, 0, false},
+        {"empty", MockFault::empty, 0, 0, false},
     };
     for (const SKind& k : kinds) {
         if (kind != k.name) continue;
@@ -108,7 +109,8 @@ bool CMockBackend::Start(const SMockBackendOptions& options, std::string* error)
         return false;
     }
     if (!peerOpenLog(options_.logFile, logFile_, error)) return false;
-    if (!peerListen(options_.address, options_.ports, listeners_, ports_, error)) {
+    if (!peerListen(options_.address, options_.ports, listeners_, ports_, error) ||
+        !peerListen(options_.address, options_.connectionPorts, connectionListeners_, connectionPorts_, error)) {
         Stop();
         return false;
     }
@@ -118,6 +120,8 @@ bool CMockBackend::Start(const SMockBackendOptions& options, std::string* error)
 void CMockBackend::Stop() {
     listeners_.clear();
     ports_.clear();
+    connectionListeners_.clear();
+    connectionPorts_.clear();
     connections_.clear();
 }
 
@@ -167,6 +171,116 @@ void CMockBackend::SetAddressHost(const std::string& host) {
     options_.addressHost = host;
 }
 
+void CMockBackend::SetTokens(const std::vector<std::string>& tokens) {
+    std::lock_guard<std::mutex> hold(lock_);
+    options_.tokens = tokens;
+}
+
+void CMockBackend::PushLine(const std::string& line) {
+    PushRaw("CON " + line + "\n");
+}
+
+void CMockBackend::PushRaw(const std::string& bytes) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        pushes_.push_back(bytes);
+    }
+    Wake();
+}
+
+void CMockBackend::DropConnections() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        dropNow_ = true;
+    }
+    Wake();
+}
+
+void CMockBackend::DropAfterRequests(int n) {
+    std::lock_guard<std::mutex> hold(lock_);
+    dropAfter_ = n;
+}
+
+void CMockBackend::HoldAnswers() {
+    std::lock_guard<std::mutex> hold(lock_);
+    holding_ = true;
+}
+
+void CMockBackend::ReleaseAnswers(const std::vector<size_t>& order) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        holding_ = false;
+        release_ = true;
+        releaseOrder_ = order;
+    }
+    Wake();
+}
+
+size_t CMockBackend::HeldAnswers() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return held_.size();
+}
+
+void CMockBackend::SetChatListener(std::function<void(const std::string&, const std::string&)> listener) {
+    std::lock_guard<std::mutex> hold(lock_);
+    chatListener_ = std::move(listener);
+}
+
+std::vector<std::pair<std::string, std::string>> CMockBackend::ChatLines() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return chat_;
+}
+
+int CMockBackend::AuthAccepted() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return authAccepted_;
+}
+
+int CMockBackend::AuthRefused() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return authRefused_;
+}
+
+// The test's pushes, drops and released answers, on the serving thread.
+void CMockBackend::TakeCommands() {
+    std::vector<std::string> pushes;
+    std::vector<SHeld> released;
+    bool drop = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        pushes.swap(pushes_);
+        drop = dropNow_;
+        dropNow_ = false;
+        if (release_) {
+            release_ = false;
+            if (releaseOrder_.empty()) {
+                released.swap(held_);
+            } else {
+                std::vector<bool> taken(held_.size(), false);
+                for (size_t i : releaseOrder_) {
+                    if (i >= held_.size() || taken[i]) continue;
+                    taken[i] = true;
+                    released.push_back(held_[i]);
+                }
+                std::vector<SHeld> left;
+                for (size_t i = 0; i < held_.size(); ++i)
+                    if (!taken[i]) left.push_back(held_[i]);
+                held_.swap(left);
+            }
+        }
+    }
+    if (drop) {
+        for (auto it = connections_.begin(); it != connections_.end();)
+            it = it->persistent ? connections_.erase(it) : std::next(it);
+    }
+    for (SConnection& c : connections_) {
+        if (!c.persistent || c.phase != Phase::lines) continue;
+        for (const SHeld& h : released)
+            if (h.connection == c.id) c.out += h.text;
+        for (const std::string& p : pushes) c.out += p;
+    }
+}
+
 std::vector<SMockCapture> CMockBackend::Captures() const {
     std::lock_guard<std::mutex> hold(lock_);
     return captures_;
@@ -193,6 +307,12 @@ void CMockBackend::Serve(int timeoutMs) {
     }
     std::vector<SSocketWait> waits = peerWaitList(*wake_, listeners_);
     SSocketWait w;
+    for (const CTcpListener& l : connectionListeners_) {
+        w = SSocketWait();
+        w.fd = l.fd();
+        w.wantRead = true;
+        waits.push_back(w);
+    }
     for (const SConnection& c : connections_) {
         w = SSocketWait();
         w.fd = c.socket.fd();
@@ -203,7 +323,10 @@ void CMockBackend::Serve(int timeoutMs) {
     socketWait(waits.data(), waits.size(), timeout);
     if (waits[0].readable) wake_->Clear();
     for (size_t i = 0; i < listeners_.size(); ++i)
-        if (waits[1 + i].readable) Accept(listeners_[i]);
+        if (waits[1 + i].readable) Accept(listeners_[i], false);
+    for (size_t i = 0; i < connectionListeners_.size(); ++i)
+        if (waits[1 + listeners_.size() + i].readable) Accept(connectionListeners_[i], true);
+    TakeCommands();
     for (auto it = connections_.begin(); it != connections_.end();) {
         if (Pump(*it))
             ++it;
@@ -212,13 +335,14 @@ void CMockBackend::Serve(int timeoutMs) {
     }
 }
 
-void CMockBackend::Accept(CTcpListener& listener) {
+void CMockBackend::Accept(CTcpListener& listener, bool persistent) {
     for (int n = 0; n < 64; ++n) {
         CTcpConnection socket;
         if (!listener.Accept(socket)) return;
         connections_.emplace_back();
         SConnection& c = connections_.back();
         c.id = nextId_++;
+        c.persistent = persistent;
         c.socket = std::move(socket);
         if (!c.tls.Attach(context_, c.socket.fd())) {
             connections_.pop_back();
@@ -265,6 +389,7 @@ bool CMockBackend::Pump(SConnection& c) {
     for (;;) {
         const size_t before = c.in.size();
         HandleInput(c);
+        if (c.dropped) return false;
         if (!Flush(c)) return false;
         if (!c.out.empty() || c.delayed || c.closeAfterOut || c.in.size() == before) break;
     }
@@ -280,6 +405,10 @@ bool CMockBackend::Pump(SConnection& c) {
 }
 
 void CMockBackend::HandleInput(SConnection& c) {
+    if (c.persistent) {
+        HandlePersistent(c);
+        return;
+    }
     while (!c.delayed && !c.closeAfterOut && c.out.empty() && !c.in.empty()) {
         SHttpRequest request;
         std::string error;
@@ -329,9 +458,10 @@ SMockAnswer CMockBackend::Route(const SMockRequest& request) {
     return handler(request);   // outside the lock: a handler may change the script
 }
 
-void CMockBackend::Answer(SConnection& c, const SHttpRequest& request, size_t size) {
+CMockBackend::SAnswerPlan CMockBackend::Plan(int connection, const SHttpRequest& request, const std::string& bytes,
+                                              uint32_t sequence) {
     SMockRequest asked;
-    asked.connection = c.id;
+    asked.connection = connection;
     asked.request = request;
     asked.path = pathOf(request.target);
 
@@ -357,16 +487,19 @@ void CMockBackend::Answer(SConnection& c, const SHttpRequest& request, size_t si
     } else if (const SMockFault* f = fault(MockFault::status)) {
         answer = mockText(std::to_string(f->value) + " " + mockReason(static_cast<int>(f->value)) + "\n",
                           static_cast<int>(f->value));
+    } else if (fault(MockFault::empty) != nullptr) {
+        answer = mockText("");
     } else {
         answer = Route(asked);
     }
 
     SMockCapture capture;
-    capture.connection = c.id;
-    capture.bytes = c.in.substr(0, size);
+    capture.connection = connection;
+    capture.bytes = bytes;
     capture.method = request.method;
     capture.path = asked.path;
     capture.status = answer.status;
+    capture.sequence = sequence;
     Capture(capture);
 
     const bool noEnd = fault(MockFault::chunkedNoEnd) != nullptr;
@@ -374,7 +507,9 @@ void CMockBackend::Answer(SConnection& c, const SHttpRequest& request, size_t si
     const bool chunked = (answer.chunked || noEnd) && !noLength;
     const SMockFault* shorter = fault(MockFault::bodyShorter);
     const SMockFault* midBody = fault(MockFault::closeMidBody);
-    bool close = !request.keepAlive || noEnd || noLength || shorter != nullptr || midBody != nullptr;
+    SAnswerPlan plan;
+    plan.status = answer.status;
+    plan.close = !request.keepAlive || noEnd || noLength || shorter != nullptr || midBody != nullptr;
 
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " +
                        (answer.reason.empty() ? std::string(mockReason(answer.status)) : answer.reason) + "\r\n";
@@ -402,19 +537,141 @@ void CMockBackend::Answer(SConnection& c, const SHttpRequest& request, size_t si
     if (midBody != nullptr) wire.resize(std::min(wire.size(), static_cast<size_t>(midBody->value)));
 
     const SMockFault* split = fault(MockFault::split);
-    const size_t splitSize = split != nullptr ? static_cast<size_t>(split->value) : 0;
-    const std::string whole = head + wire;
-    if (const SMockFault* f = fault(MockFault::delay); f != nullptr && f->value > 0) {
+    plan.split = split != nullptr ? static_cast<size_t>(split->value) : 0;
+    plan.text = head + wire;
+    if (const SMockFault* f = fault(MockFault::delay); f != nullptr && f->value > 0) plan.delayMs = f->value;
+    return plan;
+}
+
+void CMockBackend::Answer(SConnection& c, const SHttpRequest& request, size_t size) {
+    const SAnswerPlan plan = Plan(c.id, request, c.in.substr(0, size), 0);
+    if (plan.delayMs > 0) {
         c.delayed = true;
-        c.due = Clock::now() + std::chrono::milliseconds(f->value);
-        c.pending = whole;
-        c.pendingClose = close;
-        c.pendingSplit = splitSize;
+        c.due = Clock::now() + std::chrono::milliseconds(plan.delayMs);
+        c.pending = plan.text;
+        c.pendingClose = plan.close;
+        c.pendingSplit = plan.split;
         return;
     }
-    c.out += whole;
-    c.closeAfterOut = close;
-    c.split = splitSize;
+    c.out += plan.text;
+    c.closeAfterOut = plan.close;
+    c.split = plan.split;
+}
+
+// The persistent side's input: the opening, the "AUTH" line, then lines
+// and numbered requests.
+void CMockBackend::HandlePersistent(SConnection& c) {
+    while (!c.in.empty() && !c.closeAfterOut) {
+        if (c.phase == Phase::refused) {
+            c.in.clear();
+            return;
+        }
+        if (c.phase == Phase::opening) {
+            const size_t end = c.in.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                if (c.in.size() > options_.limits.maxHead) c.closeAfterOut = true;
+                return;
+            }
+            if (c.in.compare(0, 18, "GET /tcp HTTP/1.0\r") != 0) {
+                c.closeAfterOut = true;
+                return;
+            }
+            c.in.erase(0, end + 4);
+            c.phase = Phase::auth;
+            continue;
+        }
+        const size_t lf = c.in.find('\n');
+        if (lf == std::string::npos) {
+            if (c.in.size() > options_.limits.maxHead + options_.limits.maxBody) c.closeAfterOut = true;
+            return;
+        }
+        std::string line = c.in.substr(0, lf);
+        if (c.phase == Phase::auth) {
+            c.in.erase(0, lf + 1);
+            static const std::string prefix = "AUTH Win32 16891 ";
+            bool known = line.compare(0, prefix.size(), prefix) == 0;
+            std::vector<std::string> pushLines;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (known && !options_.tokens.empty())
+                    known = std::find(options_.tokens.begin(), options_.tokens.end(), line.substr(prefix.size())) !=
+                            options_.tokens.end();
+                ++(known ? authAccepted_ : authRefused_);
+                pushLines = options_.pushLines;
+            }
+            if (!known) {
+                c.out += "AUTHERR\n";
+                c.phase = Phase::refused;
+                return;
+            }
+            c.phase = Phase::lines;
+            for (const std::string& p : pushLines) c.out += "CON " + p + "\n";
+            continue;
+        }
+        if (line.compare(0, 5, "CHAT ") == 0) {
+            c.in.erase(0, lf + 1);
+            const size_t blank = line.find(' ', 5);
+            const std::string channel = line.substr(5, blank == std::string::npos ? std::string::npos : blank - 5);
+            const std::string text = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+            std::function<void(const std::string&, const std::string&)> listener;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                chat_.emplace_back(channel, text);
+                listener = chatListener_;
+            }
+            if (listener) listener(channel, text);
+            continue;
+        }
+        long number = 0;
+        if (line.compare(0, 5, "HTTP ") != 0 || !parseLong(line.substr(5), 0, 0xFFFFFFFFL, number)) {
+            c.in.erase(0, lf + 1);
+            continue;
+        }
+        SHttpRequest request;
+        std::string error;
+        const HttpParse r = parseHttpRequest(c.in.data() + lf + 1, c.in.size() - lf - 1, request, error, options_.limits);
+        if (r == HttpParse::incomplete) return;
+        int dropAfter = 0;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            dropAfter = dropAfter_;
+        }
+        std::string text = "HTTP " + std::to_string(number) + "\n";
+        if (r == HttpParse::malformed) {
+            SMockCapture capture;
+            capture.connection = c.id;
+            capture.bytes = c.in.substr(lf + 1);
+            capture.status = 400;
+            capture.sequence = static_cast<uint32_t>(number);
+            Capture(capture);
+            c.in.clear();
+            c.out += text + "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+            c.closeAfterOut = true;
+            return;
+        }
+        const SAnswerPlan plan = Plan(c.id, request, c.in.substr(lf + 1, request.size), static_cast<uint32_t>(number));
+        c.in.erase(0, lf + 1 + request.size);
+        if (dropAfter > 0 && ++c.requests >= dropAfter) {
+            c.in.clear();
+            c.peerDone = true;   // dropped: nothing more is read or written
+            c.out.clear();
+            c.closeAfterOut = false;
+            c.split = 0;
+            c.dropped = true;
+            return;
+        }
+        text += plan.text;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (holding_) {
+                held_.push_back({c.id, text});
+                continue;
+            }
+        }
+        c.out += text;
+        c.split = plan.split;
+        if (plan.close) c.closeAfterOut = true;
+    }
 }
 
 bool CMockBackend::Flush(SConnection& c) {

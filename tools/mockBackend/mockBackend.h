@@ -1,6 +1,6 @@
 #pragma once
-// The mock backend: the loopback stand-in for the backend service, as far
-// as its one-shot HTTPS side goes.
+// The mock backend: the loopback stand-in for the backend service, its
+// one-shot HTTPS side and its persistent connection.
 //
 // HTTPS (TLS 1.2 or 1.3, with a certificate chain of the test certificate
 // authority, tools/testCa) on one or more loopback ports (port 0: the
@@ -38,8 +38,28 @@
 //   chunkedNoEnd      chunked, without the last chunk, then close
 //   noLength          neither Content-Length nor chunked, then close
 //
+//   empty             answer 200 with an empty body
+//
+// The persistent side: TLS listeners of their own (`ConnectionPorts`). A
+// connection opens with "GET /tcp HTTP/1.0" and its empty line, then the
+// line "AUTH Win32 16891 <token>"; a token that is not among `tokens`
+// (empty list: every token is known) is answered "AUTHERR" and nothing
+// more is read. Then lines: "HTTP <n>" followed by an HTTP/1.1 request,
+// which goes through the routes and the faults above and is answered with
+// the line "HTTP <n>" and the response (a request the reader calls
+// malformed gets a 400); "CHAT <channel> <text>" lines are recorded and
+// handed to the chat listener; other lines are ignored. Answers go in the
+// order of their requests, or are held (`HoldAnswers`) and released in a
+// scripted order. Pushed lines ("CON <line>", from `pushLines` after each
+// accepted "AUTH" line or from `PushLine`) and raw bytes (`PushRaw`: an
+// "HTTP 7" nobody asked for, a line of 100 KiB) go to every accepted
+// connection. Drops: `DropConnections` closes them at once,
+// `DropAfterRequests` (n) closes a connection when its n-th request
+// arrives, unanswered.
+//
 // Capture: every request's bytes exactly as received (malformed ones too),
-// with its connection, method, path and the status answered.
+// with its connection, method, path and the status answered; requests of
+// the persistent side also carry their number.
 //
 // One thread serves (`Serve` waits in poll with a timeout, never spins);
 // routes, faults and lines may be set from another thread at any time
@@ -79,7 +99,7 @@ struct SMockRequest {
 
 using MockHandler = std::function<SMockAnswer(const SMockRequest&)>;
 
-enum class MockFault { status, delay, split, closeMidBody, bodyShorter, chunkedNoEnd, noLength };
+enum class MockFault { status, delay, split, closeMidBody, bodyShorter, chunkedNoEnd, noLength, empty };
 
 struct SMockFault {
     std::string path  = "*";   // with its leading '/'; "*" for every path
@@ -99,6 +119,7 @@ struct SMockCapture {
     std::string method;
     std::string path;
     int         status = 0;       // the answer's status
+    uint32_t    sequence = 0;     // the persistent side's number; 0: a one-shot request
 };
 
 struct SMockBackendOptions {
@@ -108,6 +129,9 @@ struct SMockBackendOptions {
     std::vector<uint16_t>    ports   = {0};
     std::string              addressHost = "127.0.0.1";  // the "/address" answer
     std::vector<std::string> startupLines;               // the "/startup" answer
+    std::vector<uint16_t>    connectionPorts = {0};      // the persistent side
+    std::vector<std::string> tokens;                     // known "AUTH" tokens; empty: any
+    std::vector<std::string> pushLines;                  // "CON" lines after each accepted "AUTH"
     SHttpLimits              limits;
     std::string              logFile;                    // captures appended as they come; empty: memory only
 };
@@ -121,6 +145,7 @@ public:
 
     bool Start(const SMockBackendOptions& options, std::string* error = nullptr);
     const std::vector<uint16_t>& Ports() const { return ports_; }
+    const std::vector<uint16_t>& ConnectionPorts() const { return connectionPorts_; }
 
     // The script (any thread).
     void SetAnswer(const std::string& path, const SMockAnswer& answer);
@@ -130,6 +155,22 @@ public:
     void ClearFaults();
     void SetStartupLines(const std::vector<std::string>& lines);
     void SetAddressHost(const std::string& host);
+
+    // The persistent side (any thread).
+    void SetTokens(const std::vector<std::string>& tokens);
+    void PushLine(const std::string& line);          // "CON <line>\n"
+    void PushRaw(const std::string& bytes);          // as they stand
+    void DropConnections();
+    void DropAfterRequests(int n);                   // 0: never
+    void HoldAnswers();
+    // Writes the held answers: `order` lists their indices (0: the first
+    // held), empty: in the order they were held; held ones left out stay.
+    void ReleaseAnswers(const std::vector<size_t>& order = {});
+    size_t HeldAnswers() const;
+    void SetChatListener(std::function<void(const std::string& channel, const std::string& text)> listener);
+    std::vector<std::pair<std::string, std::string>> ChatLines() const;
+    int  AuthAccepted() const;
+    int  AuthRefused() const;
 
     // One round: waits at most `timeoutMs` (less when a delayed answer is
     // due) for the listeners and connections, then does all that is ready.
@@ -142,8 +183,12 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    enum class Phase { opening, auth, lines, refused };
     struct SConnection {
         int                  id = 0;
+        bool                 persistent = false;
+        Phase                phase = Phase::opening;
+        int                  requests = 0;
         CTcpConnection       socket;
         CTlsServerConnection tls;
         bool                 handshakeDone = false;
@@ -161,6 +206,7 @@ private:
         size_t               pendingCut   = 0;    // bytes of `pending` left unsent (a close mid-answer)
         size_t               pendingSplit = 0;
         bool                 closing  = false;    // our close_notify is under way
+        bool                 dropped  = false;    // closed at once, without close_notify
         Clock::time_point    closeUntil;
     };
     struct SRoute {
@@ -170,7 +216,22 @@ private:
         MockHandler              handler;
     };
 
-    void Accept(CTcpListener& listener);
+    struct SAnswerPlan {
+        std::string text;
+        bool        close = false;
+        size_t      split = 0;
+        long        delayMs = 0;
+        int         status = 0;
+    };
+    struct SHeld {
+        int         connection = 0;
+        std::string text;
+    };
+
+    void Accept(CTcpListener& listener, bool persistent);
+    SAnswerPlan Plan(int connection, const SHttpRequest& request, const std::string& bytes, uint32_t sequence);
+    void HandlePersistent(SConnection& c);
+    void TakeCommands();
     bool Pump(SConnection& c);                 // false: drop the connection
     void HandleInput(SConnection& c);
     void Answer(SConnection& c, const SHttpRequest& request, size_t size);
@@ -182,6 +243,8 @@ private:
     CTlsServerContext          context_;
     std::vector<CTcpListener>  listeners_;
     std::vector<uint16_t>      ports_;
+    std::vector<CTcpListener>  connectionListeners_;
+    std::vector<uint16_t>      connectionPorts_;
     std::list<SConnection>     connections_;
     int                        nextId_ = 1;
     std::unique_ptr<CSocketWake> wake_;
@@ -189,6 +252,17 @@ private:
     std::vector<SRoute>        routes_;
     std::vector<SMockFault>    faults_;
     std::vector<SMockCapture>  captures_;
+    std::vector<std::string>   pushes_;        // waiting for the serving thread
+    bool                       dropNow_ = false;
+    int                        dropAfter_ = 0;
+    bool                       holding_ = false;
+    std::vector<SHeld>         held_;
+    std::vector<size_t>        releaseOrder_;
+    bool                       release_ = false;
+    std::function<void(const std::string&, const std::string&)> chatListener_;
+    std::vector<std::pair<std::string, std::string>> chat_;
+    int                        authAccepted_ = 0;
+    int                        authRefused_  = 0;
     FILE*                      logFile_ = nullptr;
 };
 

@@ -5,12 +5,18 @@
 //               [--startup <file>] [--answer <path> <status> <body file>]...
 //               [--fault <path> <kind> <value>]...
 //               [--fault-n <path> <kind> <value> <times>]... [--log <file>]
+//               [--connection-port <n>]... [--token <text>]... [--push <line>]...
 //
 // Serves HTTPS on every port given (port 0, the default, lets the system
 // choose) and prints one line "listening <port>" per port on standard
 // output once all of them listen. "--startup" names a file whose lines the
 // "/startup" endpoint answers; "--answer" a fixed answer of one path (the
-// body read from a file). Runs until SIGTERM or SIGINT, then closes
+// body read from a file). The persistent side listens on every
+// "--connection-port" (default: one the system chooses) and prints
+// "connection <port>" for each before the "listening" lines; "--token"
+// names a token its "AUTH" line accepts (none given: every token),
+// "--push" a line sent as "CON <line>" after each accepted "AUTH" line.
+// Runs until SIGTERM or SIGINT, then closes
 // everything and exits 0. Exit code 2: bad arguments; 1: the certificate
 // could not be loaded or a port could not be bound. Routes, faults and the
 // log are described in mockBackend.h; a fault that needs no value still
@@ -37,7 +43,7 @@ int usage(const char* why) {
     std::fprintf(stderr, "usage: mockBackend --cert <chain> --key <key> [--port <n>]... [--address <a>] "
                          "[--address-host <text>] [--startup <file>] [--answer <path> <status> <file>]... "
                          "[--fault <path> <kind> <value>]... [--fault-n <path> <kind> <value> <times>]... "
-                         "[--log <file>]\n");
+                         "[--log <file>] [--connection-port <n>]... [--token <text>]... [--push <line>]...\n");
     return 2;
 }
 
@@ -61,6 +67,7 @@ bool readFile(const char* path, std::string& out) {
 int main(int argc, char** argv) {
     SMockBackendOptions options;
     options.ports.clear();
+    options.connectionPorts.clear();
     std::vector<std::pair<std::string, SMockAnswer>> answers;
     std::vector<SMockFault> faults;
     for (int i = 1; i < argc; ++i) {
@@ -108,6 +115,14 @@ int main(int argc, char** argv) {
             }
             faults.push_back(fault);
             i += 3;
+        } else if (a == "--connection-port" && value(1)) {
+            long port = 0;
+            if (!parseNumber(argv[++i], 0, 65535, port)) return usage("a port is a number from 0 to 65535");
+            options.connectionPorts.push_back(static_cast<uint16_t>(port));
+        } else if (a == "--token" && value(1)) {
+            options.tokens.push_back(argv[++i]);
+        } else if (a == "--push" && value(1)) {
+            options.pushLines.push_back(argv[++i]);
         } else if (a == "--log" && value(1)) {
             options.logFile = argv[++i];
         } else {
@@ -116,6 +131,7 @@ int main(int argc, char** argv) {
     }
     if (options.certChain.empty() || options.certKey.empty()) return usage("no certificate or key");
     if (options.ports.empty()) options.ports.push_back(0);
+    if (options.connectionPorts.empty()) options.connectionPorts.push_back(0);
 
     CMockBackend server;
     std::string error;
@@ -125,5 +141,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& answer : answers) server.SetAnswer(answer.first, answer.second);
     for (const SMockFault& fault : faults) server.AddFault(fault);
+    for (uint16_t port : server.ConnectionPorts()) std::printf("connection %u\n", static_cast<unsigned>(port));
+    std::fflush(stdout);
     return peerServeUntilStopped(server);
 }

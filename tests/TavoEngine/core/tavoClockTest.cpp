@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "TavoEngine/net/tavoBackend.h"
+#include "tests/support/testNetServices.h"
 #include "TavoEngine/platform/tavoTimeSource.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
@@ -42,13 +42,13 @@ protected:
         resetClockForTest();
         setClockTimeSource(&time);
         setClockHost(&host);
-        backendSetAuthStateForTest(kBackendAuthPending);
+        setTestBackendAuthState(kBackendAuthPending);
         ClearConsole();
         clockInit();
     }
     void TearDown() override {
         resetClockForTest();
-        backendSetAuthStateForTest(kBackendAuthAuthorized);
+        setTestBackendAuthState(kBackendAuthAuthorized);
         ClearConsole();
     }
     static void ClearConsole() {
@@ -75,7 +75,7 @@ protected:
     }
     // One tick (one step later) with the backend in the given state.
     void TickWithBackend(int backendState) {
-        backendSetAuthStateForTest(backendState);
+        setTestBackendAuthState(backendState);
         TickAfter(kStepTicks);
     }
 };
@@ -176,7 +176,7 @@ TEST_F(ClockTest, GameTimeAdvancesBySpeedTimesStepOnlyWhileNotPaused) {
 
 TEST_F(ClockTest, WithoutAHostTheGameRunsAtSpeedOne) {
     setClockHost(nullptr);
-    backendSetAuthStateForTest(kBackendAuthAuthorized);
+    setTestBackendAuthState(kBackendAuthAuthorized);
     TickAfter(kStepTicks);              // the log-in start has nobody to call
     EXPECT_NEAR(clockGameTime(), clockStep(), 1e-7f);
 }
@@ -361,7 +361,7 @@ TEST_F(ClockTest, NoticeIsClearedOnceBothTheWaitAndTheReloginAreOver) {
 TEST_F(ClockTest, PausedFramesDoNotRunTheWatcher) {
     // The frame driver does not tick while paused, so a state change is
     // seen only at the next tick.
-    backendSetAuthStateForTest(kBackendAuthNotAvailable);
+    setTestBackendAuthState(kBackendAuthNotAvailable);
     EXPECT_EQ(TakeQueued(), std::vector<QueuedLine>{});
     TickAfter(kStepTicks);
     EXPECT_EQ(TakeQueued(), (std::vector<QueuedLine>{{"loadmenu NetFailDialog.txt", 0.0f}}));
@@ -391,7 +391,7 @@ TEST_F(ClockTest, TimerCommand) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearConsole();
-        backendSetAuthStateForTest(kBackendAuthAuthorized);
+        setTestBackendAuthState(kBackendAuthAuthorized);
         consoleExecute("timer clearAsyncWait");
         symTableReset();
         clearConsoleReports();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/net/tavoBackend.h"
 #include "TavoEngine/net/tavoNetChat.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 
 namespace {
@@ -16,7 +16,7 @@ class NetCommands : public testing::Test {
 protected:
     void SetUp() override {
         netChatResetForTest();
-        backendResetForTest();
+        backendDroppedPostsResetForTest();
     }
     void TearDown() override { SetUp(); }
 };
@@ -52,7 +52,7 @@ TEST_F(NetCommands, BackendSaveIsDroppedOffline) {
     EXPECT_TRUE(consoleExecute("backend save settings"));
     EXPECT_TRUE(consoleExecute("backend"));
     EXPECT_EQ(backendDroppedPosts(), (std::vector<std::string>{"backend save", "backend save settings"}));
-    EXPECT_FALSE(backendPost("anything"));
+    EXPECT_FALSE(netServices().BackendPost("anything"));
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
-#include "TavoEngine/net/tavoBackend.h"
 #include "tests/support/testNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
@@ -78,7 +77,7 @@ void resetWorld() {
     setSessionFlags(0);
     setNetConnectionState(false, false);
     setNetLocalPlayerIndex(0);
-    backendSetAuthStateForTest(kBackendAuthAuthorized);
+    setTestBackendAuthState(kBackendAuthAuthorized);
     lockstepRandomReseed();
 }
 
@@ -158,7 +157,7 @@ const ConditionCase kConditionCases[] = {
     {"backend is not unavailable", none, "if backend auth == notavailable", "0", {}},
     {"backend order operator", none, "if backend auth >= authorized", "0", {}},
     {"backend unknown word is notauthorized",
-     [] { backendSetAuthStateForTest(kBackendAuthNotAuthorized); }, "if backend auth == bogus", "1", {}},
+     [] { setTestBackendAuthState(kBackendAuthNotAuthorized); }, "if backend auth == bogus", "1", {}},
     {"backend other subject", none, "if backend login == authorized", "0", {}},
 
     // The first lockstep number after the seed is 339454260: 60 mod 100.

@@ -27,7 +27,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
-#include "TavoEngine/net/tavoBackend.h"
+#include "game/online/backendConnection.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -386,17 +386,17 @@ TEST_F(HudOverlays, ThePassDrawsTheOverlaysThenTheBannersAndLogsLogInChanges) {
         const char* logged;   // null: nothing written
     };
     const Case cases[] = {
-        {"unchanged", kBackendAuthAuthorized, nullptr},
-        {"pending", kBackendAuthPending, "pending"},
-        {"still pending", kBackendAuthPending, nullptr},
-        {"refused", kBackendAuthNotAuthorized, "notauthorized"},
-        {"unreachable", kBackendAuthNotAvailable, "notavailable"},
-        {"an unknown state", 7, "notavailable"},
+        {"unchanged", kBackendOffline, nullptr},
+        {"pending", kBackendLookup, "pending"},
+        {"still pending", kBackendClientInfo, nullptr},
+        {"refused", kBackendSignedOut, "notauthorized"},
+        {"an unknown state", 42, "notavailable"},
+        {"unreachable", kBackendNotAvailable, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearConsoleReports();
-        backendSetAuthStateForTest(c.state);
+        backendSetStateForTest(c.state);
         hudOverlayPass();
         if (c.logged == nullptr) {
             EXPECT_EQ(consoleReportCount(), 0);

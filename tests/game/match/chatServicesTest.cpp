@@ -30,6 +30,7 @@
 #include "game/match/replayStream.h"
 #include "game/online/accountServices.h"
 #include "game/online/matching.h"
+#include "game/online/backendConnection.h"
 #include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
 #include "game/units/unitTypeInfo.h"
@@ -57,6 +58,7 @@ protected:
         unmountAllPacks();
         accountServicesResetForTest();
         onlineServicesResetForTest();
+        backendResetForTest();
         walletReset();
         matchingSetQueued(false);
         setMatchmakingConnecting(false);
@@ -269,11 +271,12 @@ TEST_F(ChatServices, InvitationKeysArePostedAsOneValueAndNeverLogged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.endpoint);
         onlineServicesResetForTest();
+        backendResetForTest();
         clearConsoleReports();
         const CRichTextLink link{c.kind, "Join my party", key};
         app.OpenNamedLink(&link);
-        EXPECT_EQ(onlineServicesLog().postsDropped, 1);
-        EXPECT_EQ(onlineServicesLog().lastPostEndpoint, c.endpoint);
+        EXPECT_EQ(static_cast<int>(backendDiscardLog().requests.size()), 1);
+        EXPECT_EQ(backendLastDiscardedForTest(), c.endpoint);
         EXPECT_TRUE(pending().empty());
         EXPECT_EQ(lastConsoleReport().find("s3cr3t"), std::string::npos);
     }
@@ -281,9 +284,11 @@ TEST_F(ChatServices, InvitationKeysArePostedAsOneValueAndNeverLogged) {
     EXPECT_EQ(chatLinkPostBody("abc-_.~9"), "key=abc-_.~9");
 
     onlineServicesResetForTest();
+
+    backendResetForTest();
     const CRichTextLink noKey{24, "Join my party", ""};
     app.OpenNamedLink(&noKey);
-    EXPECT_EQ(onlineServicesLog().postsDropped, 0);
+    EXPECT_EQ(static_cast<int>(backendDiscardLog().requests.size()), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -323,9 +328,10 @@ TEST_F(ChatServices, TheLobbyChatRefusesAListedWordAndSendsNothing) {
             matchToggles.badLanguageFilter = filter;
             script_test::drainPending();
             netChatResetForTest();
+            backendResetForTest();
             app.SendLobbyChat(c.text);
             EXPECT_EQ(pending(), c.refused ? Lines{kProfanityLine} : Lines{});
-            const auto& sent = netChatLog().backendChat;
+            const auto& sent = backendDiscardLog().chat;   // offline: discarded, never sent
             if (c.refused || c.text == nullptr || c.text[0] == '\0') {
                 EXPECT_TRUE(sent.empty());
                 continue;

@@ -33,7 +33,7 @@
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/core/tavoLockstepRandom.h"
-#include "TavoEngine/net/tavoBackend.h"
+#include "game/online/backendConnection.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "game/match/gameApp.h"
 #include "game/match/headlessMatch.h"
@@ -139,14 +139,14 @@ TEST_F(GameAppSteps, TheFinishedPatchCheckLoadsTheDataOnlyForAnAuthorizedLogIn) 
         bool loads;
     };
     const Case cases[] = {
-        {kBackendAuthAuthorized, true},   {kBackendAuthPending, false},
-        {kBackendAuthNotAuthorized, false}, {kBackendAuthNotAvailable, false},
+        {kBackendConnected, true},   {kBackendOffline, true},   {kBackendClientInfo, false},
+        {kBackendSignedOut, false},  {kBackendNotAvailable, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         onlineServicesResetForTest();
         script_test::drainPending();
-        backendSetAuthStateForTest(c.state);
+        backendSetStateForTest(c.state);
         theGameApp().StartPatchCheck();
         EXPECT_EQ(onlineServicesLog().dataLoadsStarted, c.loads ? 1 : 0);
         const std::vector<script_test::Pending> pending = script_test::pendingLines();
@@ -155,7 +155,7 @@ TEST_F(GameAppSteps, TheFinishedPatchCheckLoadsTheDataOnlyForAnAuthorizedLogIn) 
             EXPECT_EQ(pending[0].text, "menucmd MP_LoadLogin");
         }
     }
-    backendSetAuthStateForTest(kBackendAuthAuthorized);
+    backendResetForTest();
 }
 
 TEST_F(GameAppSteps, ALobbyFromTheCommandLineIsJoinedWithTheData) {

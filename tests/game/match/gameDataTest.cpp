@@ -29,6 +29,7 @@
 #include "game/match/gameApp.h"
 #include "game/online/accountServices.h"
 #include "game/online/lobby.h"
+#include "game/online/backendConnection.h"
 #include "game/online/onlineServices.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/ai/aiInfo.h"
@@ -59,6 +60,7 @@ protected:
         gameDataResetForTest();
         recordScriptReset();
         onlineServicesResetForTest();
+        backendResetForTest();
         projEffectsResetForTest();
         unitTypeTableResetForTest();
         unlockCatalogueResetForTest();
@@ -139,7 +141,7 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
     EXPECT_TRUE(isMenuCmdScript("FromGamePack")) << "the game pack's menucmd scripts are read";
     EXPECT_EQ(script_test::sym("Updated"), "1") << "the engine's data step ran";
     EXPECT_TRUE(physIsReady()) << "the first data step starts physics";
-    EXPECT_EQ(onlineServicesLog().lastPostEndpoint, "messages");
+    EXPECT_EQ(backendLastDiscardedForTest(), "messages");
     ASSERT_EQ(menuList().size(), 1u) << "\"MainMenu\" is loaded as a menu";
     EXPECT_EQ(menuList()[0]->menuFileName, "front.txt");
     EXPECT_EQ(menuList()[0]->Name, "FrontPanel");

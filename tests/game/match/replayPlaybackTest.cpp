@@ -15,7 +15,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
-#include "TavoEngine/net/tavoBackend.h"
+#include "game/online/backendConnection.h"
 #include "game/online/netClient.h"
 #include "game/match/playerCommand.h"
 #include "game/match/replayInfo.h"
@@ -220,7 +220,7 @@ TEST_F(ReplayPlayback, TheCommandLineReplayWaitsForTheAccountData) {
     std::fclose(file);
     watched.options.replayFile = "replay007.replay";
     watched.autoLoadDelayFrames = 2;
-    backendSetAuthStateForTest(kBackendAuthAuthorized);
+    backendSetStateForTest(kBackendOffline);   // the log-in counts as authorized
 
     for (int i = 0; i < 5; ++i) watched.UpdatePendingMapLoad();
     EXPECT_TRUE(script_test::pendingLines().empty()) << "no account data yet";

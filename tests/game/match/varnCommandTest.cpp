@@ -39,6 +39,7 @@
 #include "game/online/accountServices.h"
 #include "game/online/backendLogin.h"
 #include "game/online/autoLogin.h"
+#include "game/online/backendConnection.h"
 #include "game/online/onlineServices.h"
 #include "game/player/player.h"
 #include "game/player/playerEconomy.h"
@@ -106,6 +107,7 @@ protected:
         netChatResetForTest();
         autoLoginForget();
         onlineServicesResetForTest();
+        backendResetForTest();
         setLocalPlayerLevel(0);
         setPlayerElo(0);
         setDoubleRewards(false);
@@ -675,6 +677,7 @@ TEST_F(VarnCommandTest, DragDropRules) {
         script_test::drainPending();
         varnServicesResetForTest();
         onlineServicesResetForTest();
+        backendResetForTest();
         customizeLines().clear();
         symSet("_ArmySelSlot", "");
         symTableReset();
@@ -696,7 +699,7 @@ TEST_F(VarnCommandTest, DragDropRules) {
             EXPECT_EQ(invites, (std::vector<std::vector<std::string>>{{c.invited}})) << where;
         else
             EXPECT_TRUE(invites.empty()) << where;
-        EXPECT_EQ(onlineServicesLog().lastPostEndpoint, c.posted) << where;
+        EXPECT_EQ(backendLastDiscardedForTest(), c.posted) << where;
     }
     // The badge's wait timer lines run after 0.1 s and 2 s.
     script_test::drainPending();

@@ -13,6 +13,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/backendEndpoints.h"
+#include "game/online/backendConnection.h"
 #include "game/online/onlineServices.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/quitGuard.h"
@@ -37,6 +38,7 @@ protected:
         serverGameDataResetForTest();
         backendEndpointsResetForTest();
         onlineServicesResetForTest();
+        backendResetForTest();
     }
     static std::vector<std::string> queued() {
         std::vector<std::string> lines;
@@ -72,7 +74,7 @@ TEST_F(CfgCommand, UpdateGameDataSendsTheDigestAndQueuesTheFollowUp) {
         script_test::drainPending();
         ASSERT_TRUE(consoleExecute(s.line));
         EXPECT_EQ(backendLastFormForTest("gameData"), s.form);
-        EXPECT_EQ(onlineServicesLog().lastPostEndpoint, "gameData");
+        EXPECT_EQ(backendLastDiscardedForTest(), "gameData");
         ASSERT_TRUE(backendAnswerForTest("gameData", s.answer));
         EXPECT_EQ(queued(), s.queued);
         EXPECT_EQ(sym("_GotGameData_"), s.got);
@@ -99,7 +101,7 @@ TEST_F(CfgCommand, ClearEmptiesTheTablesAndOtherWordsAreReported) {
         if (c.reports > 0) {
             EXPECT_NE(lastConsoleReport().find(" - unknown Arg [1]"), std::string::npos) << lastConsoleReport();
         }
-        EXPECT_EQ(onlineServicesLog().postsDropped, 0) << c.line;
+        EXPECT_EQ(static_cast<int>(backendDiscardLog().requests.size()), 0) << c.line;
     }
 }
 
@@ -147,7 +149,7 @@ TEST_F(CfgCommand, NoRemoteOriginRunsIt) {
         EXPECT_FALSE(consoleExecute("cfg clear", nullptr, origin));
         EXPECT_FALSE(consoleExecute("cfg updateGameData", nullptr, origin));
         EXPECT_EQ(gameDataTable(kGameDataUnits).rows.size(), 1u);
-        EXPECT_EQ(onlineServicesLog().postsDropped, 0);
+        EXPECT_EQ(static_cast<int>(backendDiscardLog().requests.size()), 0);
     }
 }
 

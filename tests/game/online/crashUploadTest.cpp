@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "TavoEngine/net/tavoBackend.h"
+#include "game/online/backendConnection.h"
 
 namespace {
 
@@ -20,12 +20,13 @@ protected:
         dump = "crashUpload_" + name + ".dmp";
         empty = "crashUpload_" + name + "_empty.dmp";
         crashUploadResetForTest();
-        backendSetAuthStateForTest(kBackendAuthAuthorized);
+        backendResetForTest();
+        backendSetStateForTest(kBackendConnected);
         std::remove(dump.c_str());
         std::remove(empty.c_str());
     }
     void TearDown() override {
-        backendSetAuthStateForTest(kBackendAuthAuthorized);
+        backendResetForTest();
         std::remove(dump.c_str());
         std::remove(empty.c_str());
     }
@@ -41,17 +42,20 @@ TEST_F(CrashUpload, NothingIsSentWithoutADumpOrALogIn) {
         std::string        file;
         int                auth;
     } cases[] = {
-        {"missing file", "crashUpload_missing.dmp", kBackendAuthAuthorized},
-        {"empty file", empty, kBackendAuthAuthorized},
-        {"log-in pending", dump, kBackendAuthPending},
-        {"not authorized", dump, kBackendAuthNotAuthorized},
-        {"no backend", dump, kBackendAuthNotAvailable},
+        {"missing file", "crashUpload_missing.dmp", kBackendConnected},
+        {"empty file", empty, kBackendConnected},
+        {"log-in pending", dump, kBackendClientInfo},
+        {"not authorized", dump, kBackendSignedOut},
+        {"no backend", dump, kBackendNotAvailable},
+        {"offline", dump, kBackendOffline},
     };
     for (const auto& c : cases) {
-        backendSetAuthStateForTest(c.auth);
+        backendSetStateForTest(c.auth);
         EXPECT_FALSE(uploadCrashDump(c.file.c_str(), deleteCrashDump)) << c.label;
     }
-    EXPECT_EQ(crashUploadLog().putsDropped, 0);
+    EXPECT_EQ(crashUploadLog().puts, 0);
+    EXPECT_EQ(backendCountsForTest().queued, 0u);
+    EXPECT_TRUE(backendDiscardLog().requests.empty()) << "offline: not even a discarded request";
     EXPECT_TRUE(exists(dump));
 }
 
@@ -59,10 +63,11 @@ TEST_F(CrashUpload, TheDumpIsSentWholeAndDeletedOnlyOnTheAnswer) {
     const std::string report(5000, 'r');
     std::ofstream(dump, std::ios::binary) << report;
     EXPECT_TRUE(uploadCrashDump(dump.c_str(), deleteCrashDump));
-    EXPECT_EQ(crashUploadLog().putsDropped, 1);
+    EXPECT_EQ(crashUploadLog().puts, 1);
+    EXPECT_EQ(backendCountsForTest().queued, 1u) << "the PUT waits for the connection";
     EXPECT_EQ(crashUploadLog().lastEndpoint, kCrashEndpoint);
     EXPECT_EQ(crashUploadLog().lastBytes, report.size());
-    EXPECT_TRUE(exists(dump));   // the offline backend never answers
+    EXPECT_TRUE(exists(dump));   // no answer yet
 
     deleteCrashDump("", 0, nullptr);    // what the backend's answer runs
     EXPECT_FALSE(exists(dump));

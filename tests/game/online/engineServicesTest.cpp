@@ -13,6 +13,7 @@
 #include "game/frontend/lobbyCommands.h"
 #include "game/online/backendStats.h"
 #include "game/online/matching.h"
+#include "game/online/backendConnection.h"
 #include "game/online/onlineServices.h"
 #include "game/player/playerNet.h"
 #include "game/units/unitLists.h"
@@ -23,26 +24,28 @@ class EngineServices : public testing::Test {
 protected:
     void SetUp() override {
         onlineServicesResetForTest();
-        backendStatsResetForTest();
+        backendResetForTest();
     }
     void TearDown() override {
         setLobbyCommandsAllowed(false);
         setInMatchmakingGroup(false);
         onlineServicesResetForTest();
-        backendStatsResetForTest();
+        backendResetForTest();
     }
 };
 
 TEST_F(EngineServices, SessionStatisticsGoToTheBackendStatistics) {
     sessionStatsSink().Put("map:play:4e1ff11d:start");
-    EXPECT_EQ(backendStatsLog().dropped, std::vector<std::string>{"map:play:4e1ff11d:start"});
+    ASSERT_EQ(backendDiscardLog().requests.size(), 1u) << "offline: discarded, never sent";
+    EXPECT_EQ(backendDiscardLog().requests[0].endpoint, "stats");
+    EXPECT_EQ(backendDiscardLog().requests[0].body, "map:play:4e1ff11d:start");
 }
 
 TEST_F(EngineServices, StressReportIsTheHardwareFailureRequest) {
-    const int before = onlineServicesLog().postsDropped;
+    const int before = static_cast<int>(backendDiscardLog().requests.size());
     stressReportSink().Send("tavoStress pass 1 failed");
-    EXPECT_EQ(onlineServicesLog().postsDropped, before + 1);
-    EXPECT_EQ(onlineServicesLog().lastPostEndpoint, kHwFailureEndpoint);
+    EXPECT_EQ(static_cast<int>(backendDiscardLog().requests.size()), before + 1);
+    EXPECT_EQ(backendLastDiscardedForTest(), kHwFailureEndpoint);
 }
 
 TEST_F(EngineServices, StartupStepsReachTheirServices) {

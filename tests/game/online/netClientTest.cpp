@@ -67,7 +67,7 @@ protected:
         setClockTimeSource(&clock);
         netClient().ResetForTest();
         netConnectionSentClearForTest();
-        backendPumpResetForTest();
+        backendResetForTest();
         g_delivered.clear();
         g_reposts = 0;
     }
@@ -160,7 +160,7 @@ TEST_F(NetClient, SuspendedPacketsWaitUntilAMapLoadOrADisconnect) {
     };
     for (const auto& c : cases) {
         netClient().ResetForTest();
-        backendPumpResetForTest();
+        backendResetForTest();
         g_delivered.clear();
         netRegisterHandler(30, record);
         ASSERT_TRUE(postLocal({30}));
@@ -168,12 +168,10 @@ TEST_F(NetClient, SuspendedPacketsWaitUntilAMapLoadOrADisconnect) {
         EXPECT_TRUE(netUpdate(0, false)) << c.name;
         EXPECT_TRUE(netUpdate(0, false)) << c.name;
         EXPECT_TRUE(g_delivered.empty()) << c.name;
-        EXPECT_EQ(backendPumpLog().offers, 0) << c.name << ": nothing offered to the backend either";
         EXPECT_EQ(netLocalMessagesPending(), 1) << c.name;
         c.resume();
         EXPECT_TRUE(netUpdate(0, false)) << c.name;
         EXPECT_EQ(g_delivered.size(), 1u) << c.name;
-        EXPECT_EQ(backendPumpLog().offers, 1) << c.name;
     }
 }
 

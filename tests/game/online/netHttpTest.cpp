@@ -24,6 +24,7 @@
 #include "game/online/backendConnection.h"
 #include "game/online/netClient.h"
 #include "game/online/netHttp.h"
+#include "tests/support/mockBackendStart.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/peerHarness.h"
 #include "tools/httpFileServer/httpFileServer.h"
@@ -71,11 +72,8 @@ protected:
     void SetUp() override {
         scratch_ = peer_harness::testScratch();
         std::string error;
-        ASSERT_TRUE(writeTestCa(scratch_.string(), TestCaOptions{}, error)) << error;
-
         SMockBackendOptions mock;
-        mock.certChain = (scratch_ / kTestCaServerCertFile).string();
-        mock.certKey = (scratch_ / kTestCaServerKeyFile).string();
+        ASSERT_TRUE(mockOptionsWithTestCa(scratch_, mock, error)) << error;
         ASSERT_TRUE(mock_.Start(mock, &error)) << error;
         mockThread_.Start();
 
@@ -97,7 +95,7 @@ protected:
         filesThread_.Start();
 
         netClient().ResetForTest();
-        backendPumpResetForTest();
+        backendResetForTest();
         SetLimits(kHttpDefaultBodyLimit, 1024 * 1024);
         const std::string roots = fileText(scratch_ / kTestCaCertFile);
         const char* list[2] = {roots.c_str(), nullptr};
