@@ -1,6 +1,7 @@
 #include "TavoEngine/world/tavoPhysics.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "TavoEngine/core/tavoClock.h"
@@ -79,17 +80,22 @@ void CPhysDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
 // CPhysWorld
 
 void CPhysWorld::Create(int worldIndex) {
-    if (Exists())
-        Destroy();
+    TearDown(true);
     index   = worldIndex;
     touched = false;
 
-    btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize   = kPhysPoolEntries;
-    info.m_defaultMaxCollisionAlgorithmPoolSize   = kPhysPoolEntries;
-    info.m_customCollisionAlgorithmMaxElementSize = 0;
-    info.m_useEpaPenetrationAlgorithm             = 1;
-    configuration = new btDefaultCollisionConfiguration(info);
+    if (configuration != nullptr && !physRenewPool(*configuration->getPersistentManifoldPool()))
+        DeleteConfiguration();
+    if (configuration != nullptr && !physRenewPool(*configuration->getCollisionAlgorithmPool()))
+        DeleteConfiguration();
+    if (configuration == nullptr) {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize   = kPhysPoolEntries;
+        info.m_defaultMaxCollisionAlgorithmPoolSize   = kPhysPoolEntries;
+        info.m_customCollisionAlgorithmMaxElementSize = 0;
+        info.m_useEpaPenetrationAlgorithm             = 1;
+        configuration = new btDefaultCollisionConfiguration(info);
+    }
     dispatcher    = new btCollisionDispatcher(configuration);
     broadphase    = new btDbvtBroadphase();
     solver        = new btSequentialImpulseConstraintSolver();
@@ -101,6 +107,15 @@ void CPhysWorld::Create(int worldIndex) {
 }
 
 void CPhysWorld::Destroy() {
+    TearDown(false);
+}
+
+void CPhysWorld::DeleteConfiguration() {
+    delete configuration;
+    configuration = nullptr;
+}
+
+void CPhysWorld::TearDown(bool keepConfiguration) {
     if (dynamics != nullptr) {
         forgetDetachedBodies(index);
         btCollisionObjectArray& objects = dynamics->getCollisionObjectArray();
@@ -130,8 +145,28 @@ void CPhysWorld::Destroy() {
     broadphase = nullptr;
     delete dispatcher;
     dispatcher = nullptr;
-    delete configuration;
-    configuration = nullptr;
+    if (!keepConfiguration)
+        DeleteConfiguration();
+}
+
+bool physRenewPool(btPoolAllocator& pool) {
+    const int count = pool.getMaxCount();
+    if (pool.getFreeCount() != count || count < 1)
+        return false;
+    // Take every element, so the free list is empty, then give them back
+    // from the last to the first over zeroed memory: each freed element
+    // links to the one freed before it. That is the state the pool's
+    // constructor leaves (zeroed by Bullet's allocator, then linked in
+    // address order).
+    for (int i = 0; i < count; ++i)
+        if (pool.allocate(pool.getElementSize()) == nullptr)
+            return false;
+    unsigned char* base = pool.getPoolAddress();
+    const size_t size = static_cast<size_t>(pool.getElementSize());
+    std::memset(base, 0, size * static_cast<size_t>(count));
+    for (int i = count - 1; i >= 0; --i)
+        pool.freeMemory(base + size * static_cast<size_t>(i));
+    return true;
 }
 
 bool CPhysWorld::OwnsShape(const btCollisionShape* shape) const {
