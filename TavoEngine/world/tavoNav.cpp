@@ -71,7 +71,8 @@ bool loadMesh(int n, const char* path, CNavMeshSlot& slot, std::string& error) {
     }
     CNavMeshFile file;
     std::string why;
-    if (!decodeNavMeshFile(reader.Data(), reader.Size(), file, why)) {
+    // The streams are inflated and checked once, with the settings below.
+    if (!decodeNavMeshFile(reader.Data(), reader.Size(), file, why, false)) {
         error = std::string(path) + ": " + why;
         return false;
     }
