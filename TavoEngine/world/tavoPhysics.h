@@ -112,6 +112,8 @@ public:
     btCollisionDispatcher*               dispatcher    = nullptr;
     btSequentialImpulseConstraintSolver* solver        = nullptr;
     btDefaultCollisionConfiguration*     configuration = nullptr;
+    btPoolAllocator*                     manifoldPool  = nullptr;   // pools given to the configuration
+    btPoolAllocator*                     algorithmPool = nullptr;   // (null: it made its own)
     CPhysDynamicsWorld*                  dynamics      = nullptr;   // null: the world does not exist
     std::vector<btCollisionShape*>       ownedShapes;               // deleted with the world
     bool                                 touched       = false;     // a body was added or it stepped
@@ -149,6 +151,8 @@ private:
 // order, so it hands out the same elements in the same order as a new
 // one. False (nothing changed) while any element is in use.
 bool         physRenewPool(btPoolAllocator& pool);
+// The element size Bullet's default configuration gives its algorithm pool.
+int          physAlgorithmElementSize();
 
 CPhysWorld&  physWorld(int index);                  // kPhysWorldPrimary or kPhysWorldSecondary
 bool         physWorldExists(int index);

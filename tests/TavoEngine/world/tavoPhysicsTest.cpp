@@ -359,6 +359,18 @@ TEST_F(PhysicsWorldTest, ASceneAfterAResetIsBitIdenticalToOneInNewWorlds) {
             EXPECT_EQ(pool->getFreeCount(), pool->getMaxCount()) << w;
     }
     const std::vector<uint32_t> afterReset = RunScene(true);
+    // The pools handed to the configuration are the size it would make.
+    btDefaultCollisionConfiguration own{btDefaultCollisionConstructionInfo()};
+    for (int w = 0; w < kPhysWorldCount; ++w) {
+        btDefaultCollisionConfiguration* given = physWorld(w).configuration;
+        EXPECT_EQ(given->getPersistentManifoldPool(), physWorld(w).manifoldPool) << w;
+        EXPECT_EQ(given->getCollisionAlgorithmPool(), physWorld(w).algorithmPool) << w;
+        EXPECT_EQ(given->getCollisionAlgorithmPool()->getElementSize(),
+                  own.getCollisionAlgorithmPool()->getElementSize());
+        EXPECT_EQ(given->getPersistentManifoldPool()->getElementSize(),
+                  own.getPersistentManifoldPool()->getElementSize());
+        EXPECT_EQ(given->getPersistentManifoldPool()->getMaxCount(), kPhysPoolEntries);
+    }
     for (int w = 0; w < kPhysWorldCount; ++w)
         EXPECT_EQ(physWorld(w).configuration, kept[w]) << w;
     EXPECT_TRUE(inNewWorlds == afterReset);
