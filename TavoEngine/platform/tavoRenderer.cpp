@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -41,6 +42,23 @@ constexpr uint32_t kMaxMemoryBlock   = 256u << 20;
 constexpr int      kMaxUniformName   = 63;
 constexpr size_t   kMaxLayouts       = 256;
 
+// Zeroed bytes whose pages the system makes only where they are first
+// written: each transient buffer takes megabytes, and frames that nobody
+// sees write little or nothing into them.
+class CZeroedBytes {
+public:
+    bool     Allocate(size_t size) {
+        bytes_.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+        return bytes_ != nullptr;
+    }
+    uint8_t* data() const { return bytes_.get(); }
+
+private:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], Free> bytes_;
+};
 
 // A table of one kind of resource. Slots are alive, dying (destroyed this
 // frame, released at its end) or free; a freed slot is reused only once
@@ -183,8 +201,8 @@ struct CContext {
     std::vector<CVertexLayout> layouts;
     std::unordered_map<uint64_t, uint16_t> layoutByHash;
 
-    std::vector<uint8_t> transientVertices;
-    std::vector<uint8_t> transientIndices;
+    CZeroedBytes         transientVertices;           // kTransientBufferSize bytes each
+    CZeroedBytes         transientIndices;
     uint32_t             transientVertexUsed = 0;
     uint32_t             transientIndexUsed = 0;
     std::vector<Matrix4> transforms;
@@ -366,15 +384,17 @@ bool init(BackEnd backEnd, FatalFn fatal, ShaderCacheFn cache, COsWindow* window
 }
 
 bool initWithBackEnd(std::unique_ptr<CBackEnd> impl, BackEnd backEnd, FatalFn fatal, ShaderCacheFn cache) {
-    if (g) return false;
-    if (!impl || !impl->Init(fatal, cache)) return false;
-    g = std::make_unique<CContext>();
+    if (g || !impl) return false;
+    auto context = std::make_unique<CContext>();
+    if (!context->transientVertices.Allocate(kTransientBufferSize) ||
+        !context->transientIndices.Allocate(kTransientBufferSize))
+        return false;
+    if (!impl->Init(fatal, cache)) return false;
+    g = std::move(context);
     g->backEnd = std::move(impl);
     g->kind = backEnd;
     g->fatal = fatal;
     g->cache = cache;
-    g->transientVertices.assign(kTransientBufferSize, 0);
-    g->transientIndices.assign(kTransientBufferSize, 0);
     g->transforms.reserve(1024);
     resetPending();
     return true;

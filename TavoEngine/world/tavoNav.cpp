@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include <DetourAlloc.h>
 #include <RecastAlloc.h>
@@ -70,10 +71,12 @@ bool loadMesh(int n, const char* path, CNavMeshSlot& slot, std::string& error) {
     }
     CNavMeshFile file;
     std::string why;
-    if (!decodeNavMeshFile(reader.Data(), reader.Size(), file, why)) {
+    // The streams are inflated and checked once, with the settings below.
+    if (!decodeNavMeshFile(reader.Data(), reader.Size(), file, why, false)) {
         error = std::string(path) + ": " + why;
         return false;
     }
+    slot.fileBytes.assign(reader.Data(), reader.Data() + reader.Size());
     reader.Reset();
     // Every layer is checked before the tile cache sees any of them: its
     // builders trust their input.
@@ -146,6 +149,45 @@ bool loadMesh(int n, const char* path, CNavMeshSlot& slot, std::string& error) {
     return true;
 }
 
+bool sameSettings(const CNavMeshSettings& a, const CNavMeshSettings& b) {
+    return a.tileSizeInVoxels == b.tileSizeInVoxels && a.cellSize == b.cellSize &&
+           a.cellHeight == b.cellHeight && a.walkableSlopeAngle == b.walkableSlopeAngle &&
+           a.agentHeight == b.agentHeight && a.agentMaxClimb == b.agentMaxClimb &&
+           a.agentRadius == b.agentRadius;
+}
+
+// Whether loading the map's meshes from these files would give the meshes
+// in memory: the same map, every one of them loaded from the same bytes
+// and settings, and none changed since.
+bool meshesAsLoaded(const std::string& map, int count, const char (*paths)[kFilePathMax]) {
+    CNavModule& m = navModule();
+    if (m.loadedMap.empty() || m.loadedMap != map || static_cast<int>(m.meshes.size()) != count)
+        return false;
+    for (int n = 0; n < count; ++n) {
+        const CNavMeshSlot& slot = *m.meshes[static_cast<size_t>(n)];
+        if (!slot.mesh || !slot.tileCache.AsLoaded())
+            return false;
+        CNavMeshSettings settings;
+        std::string error;
+        if (!loadNavMeshSettings(n, settings, error) || !sameSettings(settings, slot.settings))
+            return false;
+        CMemReader reader;
+        if (!fileOpen(paths[n], reader, kFileNoCache) || reader.Size() != slot.fileBytes.size() ||
+            (reader.Size() != 0 && std::memcmp(reader.Data(), slot.fileBytes.data(), reader.Size()) != 0))
+            return false;
+    }
+    return true;
+}
+
+// What the level clear does besides freeing the meshes.
+void forgetMeshUse() {
+    CNavModule& m = navModule();
+    navRequestQueue().Reset();
+    navAgentsMeshesCleared();
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.agentQueryMesh = -1;
+}
+
 }  // namespace
 
 CNavMeshSlot::~CNavMeshSlot() {
@@ -191,31 +233,34 @@ void navShutdown() {
 }
 
 void navClear() {
+    forgetMeshUse();
     CNavModule& m = navModule();
-    navRequestQueue().Reset();
-    navAgentsMeshesCleared();
     std::lock_guard<std::mutex> hold(m.lock);
     m.meshes.clear();
-    m.agentQueryMesh = -1;
+    m.loadedMap.clear();
 }
 
 bool navLoadMeshes(const char* mapName) {
     if (!gInitialised)
         navInit();
-    navClear();
     CNavModule& m = navModule();
-    m.lastError.clear();
     const std::string map = mapName ? std::string(mapName) : getCurrentMapName();
-    if (map.empty())
-        return false;
 
     // Files are counted up to the first one missing; the agents keep
     // obstacles for two meshes, so no more than two are loaded.
     char paths[kNavMaxMeshes][kFilePathMax];
     int count = 0;
-    while (count < kNavMaxMeshes && meshPath(map, count, paths[count], kFilePathMax) &&
+    while (!map.empty() && count < kNavMaxMeshes && meshPath(map, count, paths[count], kFilePathMax) &&
            fileExistsInPacks(paths[count]))
         ++count;
+    if (count > 0 && meshesAsLoaded(map, count, paths)) {
+        forgetMeshUse();
+        m.lastError.clear();
+        return true;
+    }
+
+    navClear();
+    m.lastError.clear();
     if (count == 0)
         return false;
 
@@ -228,7 +273,9 @@ bool navLoadMeshes(const char* mapName) {
         }
         std::lock_guard<std::mutex> hold(m.lock);
         m.meshes.push_back(std::move(slot));
+        ++m.meshesBuilt;
     }
+    m.loadedMap = map;
     return true;
 }
 

@@ -17,6 +17,14 @@
 // message, kept in `navLastError` and written to stderr). `navClear` frees
 // them all at the level clear.
 //
+// A level that imports others reads several files, and each read loads the
+// current map's meshes again. When the meshes in memory were loaded for
+// the same map from the same bytes (mesh file and settings) and nothing has
+// changed them since (`CNavTileCache::AsLoaded`), they are kept instead of
+// being built a second time: the load would give exactly them. Everything
+// else `navClear` does still happens (request queue emptied, agents forget
+// obstacles and boundaries, the agent query re-pointed at first use).
+//
 // Coordinates. The navigation library's up axis is y: a game point
 // (x, y, z) is the navigation point (y, z, x). Every value handed to or
 // taken from the library crosses through `navFromGame` / `navToGame`;
@@ -77,6 +85,7 @@ struct CNavMeshSlot {
     dtNavMesh*       mesh = nullptr;       // owned (dtFreeNavMesh)
     CNavTileCache    tileCache;
     CNavMeshSettings settings;
+    std::vector<uint8_t> fileBytes;        // the mesh file it was loaded from
 
                      CNavMeshSlot() = default;
                      ~CNavMeshSlot();
@@ -95,6 +104,8 @@ struct CNavModule {
     dtQueryFilter    pathFilterB;
     std::mutex       lock;                                // the navigation lock
     std::string      lastError;
+    std::string      loadedMap;                           // map of the meshes, when all of its loaded
+    int              meshesBuilt    = 0;                  // meshes built by loads since the start
     // Scratch of the path-length query.
     std::vector<dtPolyRef> pathPolys;
     std::vector<float>     straightPath;

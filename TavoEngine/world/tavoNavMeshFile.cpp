@@ -266,7 +266,8 @@ bool encodeNavMeshFile(const CNavMeshFile& file, std::vector<uint8_t>& out, std:
     return true;
 }
 
-bool decodeNavMeshFile(const uint8_t* data, size_t size, CNavMeshFile& out, std::string& error) {
+bool decodeNavMeshFile(const uint8_t* data, size_t size, CNavMeshFile& out, std::string& error,
+                       bool checkStreams) {
     out = CNavMeshFile();
     if (!data || size < kNavMeshFileHeaderSize) {
         setError(error, "%zu bytes, shorter than the %zu-byte header", size, kNavMeshFileHeaderSize);
@@ -338,7 +339,7 @@ bool decodeNavMeshFile(const uint8_t* data, size_t size, CNavMeshFile& out, std:
             return false;
         }
         t.stream.assign(data + at + kNavTileLayerHeaderSize, data + at + tileSize);
-        if (!checkLayerStream(t, scratch)) {
+        if (checkStreams && !checkLayerStream(t, scratch)) {
             setError(error, "tile %d: the stream does not inflate to the %d x %d layer's grids", i,
                      t.header.width, t.header.height);
             return false;

@@ -143,7 +143,11 @@ bool     checkNavMeshFileForSettings(const CNavMeshFile& file, const CNavMeshSet
 // rule the reader would refuse, so a written file always reads back.
 bool     encodeNavMeshFile(const CNavMeshFile& file, std::vector<uint8_t>& out, std::string& error);
 // Reads a whole file; on false out is left empty and error says why.
-bool     decodeNavMeshFile(const uint8_t* data, size_t size, CNavMeshFile& out, std::string& error);
+// checkStreams false leaves out the check that each layer's stream inflates
+// to exactly its grids, for a caller that inflates every layer next and
+// checks the same (checkNavMeshFileForSettings).
+bool     decodeNavMeshFile(const uint8_t* data, size_t size, CNavMeshFile& out, std::string& error,
+                           bool checkStreams = true);
 
 // The in-memory block the navigation library's tile cache takes for a
 // layer (its own header record, padded, then the stream): allocated with

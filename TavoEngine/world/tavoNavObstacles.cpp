@@ -237,6 +237,7 @@ void CNavTileCache::Release() {
     obstacles_.clear();
     requestCount_ = 0;
     rebuild_.clear();
+    edited_ = false;
 }
 
 dtStatus CNavTileCache::AddTile(uint8_t* block, int blockSize, dtCompressedTileRef* ref) {
@@ -282,6 +283,9 @@ dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh, b
     if (!tile || !tile->header)
         return DT_FAILURE | DT_INVALID_PARAM;
     const dtTileCacheLayerHeader& header = *tile->header;
+    // Anything but the loader's first build replaces a tile (new salt).
+    if (!layerChecked)
+        edited_ = true;
 
     CTileBuild bc(&alloc_);
     const int walkableClimbVx = navClimbCells(params_.walkableClimb, params_.ch);
@@ -427,6 +431,7 @@ dtStatus CNavTileCache::AddObstacle(const float pos[3], float radius, float heig
     ob.radius = radius;
     ob.height = height;
     ob.area = area;
+    edited_ = true;
     const dtObstacleRef r = (static_cast<uint32_t>(salt) << kSlotBits) | static_cast<uint32_t>(slot);
     requests_[requestCount_++] = {true, r};
     if (ref)

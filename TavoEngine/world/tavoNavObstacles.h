@@ -151,6 +151,11 @@ public:
     const CNavObstacle* ObstacleByRef(dtObstacleRef ref) const;
     int         LiveObstacles() const;          // slots not empty
     int         PendingRequests() const          { return requestCount_; }
+    // Nothing has changed the cache or the mesh it builds into since its
+    // tiles were added and first built: no obstacle was ever added, no
+    // tile rebuilt, no request waits. Such a cache and its mesh are what
+    // loading the same layers again would give.
+    bool        AsLoaded() const                 { return !edited_ && requestCount_ == 0; }
 
 private:
     struct Request {
@@ -171,4 +176,5 @@ private:
     int                              requestCount_ = 0;
     std::vector<dtCompressedTileRef> rebuild_;         // tiles to rebuild in this update, first-queued first
     std::vector<uint8_t>             areasBefore_;     // scratch of PaintObstacles
+    bool                             edited_ = false;  // see AsLoaded
 };

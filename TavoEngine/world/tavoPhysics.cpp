@@ -1,6 +1,15 @@
 #include "TavoEngine/world/tavoPhysics.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include <sys/mman.h>
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <utility>
 
 #include "TavoEngine/core/tavoClock.h"
@@ -34,6 +43,64 @@ CPhysWorld   g_worlds[kPhysWorldCount];
 
 // One over the tick rate, fixed at start-up.
 const float kFixedStep = static_cast<float>(1.0 / 60.0);
+
+// --- Pool memory ---------------------------------------------------------------
+// The two pools of a world take megabytes (4096 manifolds of 880 bytes), and
+// their constructor writes every element, so every page is made at once.
+// They come from a mapping of their own in 2 MB pages where the system has
+// them: a few large page faults instead of a thousand small ones. The
+// mapping is zeroed, as Bullet's own allocator zeroes what it hands out.
+
+constexpr size_t kLargePage      = size_t{2} << 20;
+constexpr size_t kPoolBlockAhead = 64;     // before the block: the mapping and its length
+
+void* poolMemoryAllocate(size_t size, int alignment) {
+    if (alignment < 1 || static_cast<size_t>(alignment) > kPoolBlockAhead)
+        return nullptr;
+    const size_t length = (size + kPoolBlockAhead + 2 * kLargePage - 1) / kLargePage * kLargePage;
+    void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(mapping);
+    const uintptr_t large = (first + kLargePage - 1) & ~(uintptr_t{kLargePage} - 1);
+    madvise(reinterpret_cast<void*>(large), length - (large - first), MADV_HUGEPAGE);
+    // The block starts one header after a large page's start: the header
+    // lies in the page the block's first bytes make anyway.
+    auto* block = reinterpret_cast<unsigned char*>(large) + kPoolBlockAhead;
+    void* header[2] = {mapping, reinterpret_cast<void*>(length)};
+    std::memcpy(block - sizeof header, header, sizeof header);
+    return block;
+}
+
+void poolMemoryFree(void* block) {
+    if (block == nullptr)
+        return;
+    void* header[2];
+    std::memcpy(header, static_cast<unsigned char*>(block) - sizeof header, sizeof header);
+    munmap(header[0], reinterpret_cast<size_t>(header[1]));
+}
+
+// Bullet's pools allocate and free through its aligned allocator, which is
+// pointed at the pool memory only while one is made or deleted (main
+// thread only, like all of Bullet here).
+btPoolAllocator* newPool(int elementSize, int count) {
+    btAlignedAllocSetCustomAligned(poolMemoryAllocate, poolMemoryFree);
+    btPoolAllocator* pool = new btPoolAllocator(elementSize, count);
+    btAlignedAllocSetCustomAligned(nullptr, nullptr);
+    if (pool->getPoolAddress() == nullptr) {
+        delete pool;
+        return nullptr;
+    }
+    return pool;
+}
+
+void deletePool(btPoolAllocator* pool) {
+    if (pool == nullptr)
+        return;
+    btAlignedAllocSetCustomAligned(poolMemoryAllocate, poolMemoryFree);
+    delete pool;
+    btAlignedAllocSetCustomAligned(nullptr, nullptr);
+}
 
 void createWorlds() {
     g_worlds[kPhysWorldPrimary].Create(kPhysWorldPrimary);
@@ -79,17 +146,27 @@ void CPhysDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
 // CPhysWorld
 
 void CPhysWorld::Create(int worldIndex) {
-    if (Exists())
-        Destroy();
+    TearDown(true);
     index   = worldIndex;
     touched = false;
 
-    btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize   = kPhysPoolEntries;
-    info.m_defaultMaxCollisionAlgorithmPoolSize   = kPhysPoolEntries;
-    info.m_customCollisionAlgorithmMaxElementSize = 0;
-    info.m_useEpaPenetrationAlgorithm             = 1;
-    configuration = new btDefaultCollisionConfiguration(info);
+    if (configuration != nullptr && (!physRenewPool(*configuration->getPersistentManifoldPool()) ||
+                                     !physRenewPool(*configuration->getCollisionAlgorithmPool())))
+        DeleteConfiguration();
+    if (configuration == nullptr) {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize   = kPhysPoolEntries;
+        info.m_defaultMaxCollisionAlgorithmPoolSize   = kPhysPoolEntries;
+        info.m_customCollisionAlgorithmMaxElementSize = 0;
+        info.m_useEpaPenetrationAlgorithm             = 1;
+        // The pools the configuration would make, in pool memory (null: it
+        // makes its own).
+        manifoldPool  = newPool(static_cast<int>(sizeof(btPersistentManifold)), kPhysPoolEntries);
+        algorithmPool = newPool(physAlgorithmElementSize(), kPhysPoolEntries);
+        info.m_persistentManifoldPool = manifoldPool;
+        info.m_collisionAlgorithmPool = algorithmPool;
+        configuration = new btDefaultCollisionConfiguration(info);
+    }
     dispatcher    = new btCollisionDispatcher(configuration);
     broadphase    = new btDbvtBroadphase();
     solver        = new btSequentialImpulseConstraintSolver();
@@ -101,6 +178,30 @@ void CPhysWorld::Create(int worldIndex) {
 }
 
 void CPhysWorld::Destroy() {
+    TearDown(false);
+}
+
+void CPhysWorld::DeleteConfiguration() {
+    // The configuration frees the pools it made itself, not the ones it
+    // was given.
+    delete configuration;
+    configuration = nullptr;
+    deletePool(manifoldPool);
+    deletePool(algorithmPool);
+    manifoldPool  = nullptr;
+    algorithmPool = nullptr;
+}
+
+int physAlgorithmElementSize() {
+    // Bullet's rule: the largest of its algorithms, rounded up past the
+    // next multiple of 16.
+    const size_t largest = std::max({sizeof(btConvexConvexAlgorithm), sizeof(btConvexConcaveCollisionAlgorithm),
+                                     sizeof(btCompoundCollisionAlgorithm),
+                                     sizeof(btCompoundCompoundCollisionAlgorithm)});
+    return static_cast<int>((largest + 16) & ~size_t{15});
+}
+
+void CPhysWorld::TearDown(bool keepConfiguration) {
     if (dynamics != nullptr) {
         forgetDetachedBodies(index);
         btCollisionObjectArray& objects = dynamics->getCollisionObjectArray();
@@ -130,8 +231,28 @@ void CPhysWorld::Destroy() {
     broadphase = nullptr;
     delete dispatcher;
     dispatcher = nullptr;
-    delete configuration;
-    configuration = nullptr;
+    if (!keepConfiguration)
+        DeleteConfiguration();
+}
+
+bool physRenewPool(btPoolAllocator& pool) {
+    const int count = pool.getMaxCount();
+    if (pool.getFreeCount() != count || count < 1)
+        return false;
+    // Take every element, so the free list is empty, then give them back
+    // from the last to the first over zeroed memory: each freed element
+    // links to the one freed before it. That is the state the pool's
+    // constructor leaves (zeroed by Bullet's allocator, then linked in
+    // address order).
+    for (int i = 0; i < count; ++i)
+        if (pool.allocate(pool.getElementSize()) == nullptr)
+            return false;
+    unsigned char* base = pool.getPoolAddress();
+    const size_t size = static_cast<size_t>(pool.getElementSize());
+    std::memset(base, 0, size * static_cast<size_t>(count));
+    for (int i = count - 1; i >= 0; --i)
+        pool.freeMemory(base + size * static_cast<size_t>(i));
+    return true;
 }
 
 bool CPhysWorld::OwnsShape(const btCollisionShape* shape) const {

@@ -15,7 +15,9 @@
 // collision configuration (manifold and algorithm pools of 4096 entries, EPA
 // penetration depth), a collision dispatcher, a dynamic AABB-tree broadphase
 // and a sequential-impulse solver under a `CPhysDynamicsWorld`, with gravity
-// (0, 0, -10). A world owns the primitive shapes built for its bodies (they
+// (0, 0, -10). A world rebuilt by a reset keeps its collision configuration:
+// its pools take megabytes that are cleared and faulted in only once, and
+// each rebuild hands them over in the state of new pools (`physRenewPool`). A world owns the primitive shapes built for its bodies (they
 // die with it); triangle-mesh shapes belong to the collision mesh cache.
 //
 // `CPhysDynamicsWorld` changes one thing of Bullet's discrete world: before
@@ -76,6 +78,7 @@
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
+#include <LinearMath/btPoolAllocator.h>
 
 #include "TavoEngine/core/tavoMath.h"
 
@@ -109,6 +112,8 @@ public:
     btCollisionDispatcher*               dispatcher    = nullptr;
     btSequentialImpulseConstraintSolver* solver        = nullptr;
     btDefaultCollisionConfiguration*     configuration = nullptr;
+    btPoolAllocator*                     manifoldPool  = nullptr;   // pools given to the configuration
+    btPoolAllocator*                     algorithmPool = nullptr;   // (null: it made its own)
     CPhysDynamicsWorld*                  dynamics      = nullptr;   // null: the world does not exist
     std::vector<btCollisionShape*>       ownedShapes;               // deleted with the world
     bool                                 touched       = false;     // a body was added or it stepped
@@ -117,10 +122,12 @@ public:
                 CPhysWorld(const CPhysWorld&) = delete;
     CPhysWorld& operator=(const CPhysWorld&) = delete;
 
+    // Builds the world; one that exists is destroyed first but keeps its
+    // collision configuration, whose pools are renewed (physRenewPool).
     void        Create(int worldIndex);
     // Deletes every body still in the world (last to first, with its motion
     // state), every owned shape and the world's parts, in reverse order of
-    // creation.
+    // creation, the collision configuration included.
     void        Destroy();
     bool        Exists() const                      { return dynamics != nullptr; }
     // A world nothing was ever added to and that never stepped is in the
@@ -133,7 +140,19 @@ public:
     // Takes the shape off the owned list and deletes it; false (nothing
     // deleted) when the world does not own it.
     bool        DeleteOwnedShape(btCollisionShape* shape);
+
+private:
+    void        TearDown(bool keepConfiguration);
+    void        DeleteConfiguration();
 };
+
+// A pool whose every element is free is put back into the state a new pool
+// of its size starts in: its memory zeroed and its free list in address
+// order, so it hands out the same elements in the same order as a new
+// one. False (nothing changed) while any element is in use.
+bool         physRenewPool(btPoolAllocator& pool);
+// The element size Bullet's default configuration gives its algorithm pool.
+int          physAlgorithmElementSize();
 
 CPhysWorld&  physWorld(int index);                  // kPhysWorldPrimary or kPhysWorldSecondary
 bool         physWorldExists(int index);

@@ -5,6 +5,7 @@
 #include "navTestUtil.h"
 
 #include <cmath>
+#include <functional>
 
 #include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
@@ -149,6 +150,70 @@ TEST_F(NavLoad, ReloadingAndClearing) {
     navClear();
     EXPECT_EQ(navMeshCount(), 0);
     EXPECT_FALSE(navPathLength(0, Vec3{-10, 0, 0}, Vec3{10, 0, 0}, second));
+}
+
+// A level that imports others loads the map's meshes at every file read:
+// the meshes are built again only when a load could give other meshes.
+TEST_F(NavLoad, ASecondLoadBuildsAgainOnlyWhatCouldDiffer) {
+    CNavMeshFile lessMesh = sampleMesh();
+    lessMesh.tiles[0].present = false;
+    const std::vector<uint8_t> otherBytes = encodeMesh(lessMesh);
+    CNavMeshSettings wider = testSettings();
+    wider.agentRadius = 0.75f;
+
+    struct Case {
+        const char* name;
+        std::function<void()> between;     // after the first load
+        const char* map;                   // of the second load
+        bool        built;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, "sample.lvl", false},
+        {"an obstacle waits", [&] {
+             dtObstacleRef ref = 0;
+             EXPECT_TRUE(navObstacleAdd(0, Vec3{5, 5, 0}, 1.0f, 2.0f, kNavAreaHardObstacle, ref));
+         }, "sample.lvl", true},
+        {"an obstacle came and went", [&] {
+             dtObstacleRef ref = 0;
+             EXPECT_TRUE(navObstacleAdd(0, Vec3{5, 5, 0}, 1.0f, 2.0f, kNavAreaHardObstacle, ref));
+             navUpdateTileCaches(1.0f / 60.0f);
+             EXPECT_TRUE(navObstacleRemove(0, ref));
+             navUpdateTileCaches(1.0f / 60.0f);
+         }, "sample.lvl", true},
+        {"a tile rebuilt", [&] {
+             CNavMeshSlot* slot = navMeshSlot(0);
+             EXPECT_FALSE(dtStatusFailed(slot->tileCache.BuildAllTiles(slot->mesh)));
+         }, "sample.lvl", true},
+        {"the mesh file changed", [&] {
+             unmountAllPacks();
+             mountMembers(mapMembers("sample.lvl", {otherBytes}));
+         }, "sample.lvl", true},
+        {"the settings changed", [&] {
+             unmountAllPacks();
+             std::vector<CPackSource> members = {{"data/navData/sample.lvl0.nmesh", sampleMeshBytes()},
+                                                 {navMeshSettingsPath(0), bytesOf(formatNavMeshSettings(wider))}};
+             mountMembers(members);
+         }, "sample.lvl", true},
+        {"another map of the same files", [&] {
+             mountMembers(mapMembers("copy.lvl", {sampleMeshBytes()}));
+         }, "copy.lvl", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        navClear();
+        unmountAllPacks();
+        LoadSample();
+        c.between();
+        const int builtBefore = navModule().meshesBuilt;
+        ASSERT_TRUE(navLoadMeshes(c.map)) << navLastError();
+        EXPECT_EQ(navModule().meshesBuilt - builtBefore, c.built ? 1 : 0);
+        // Whichever way, the meshes are those a first load gives.
+        ASSERT_EQ(navMeshCount(), 1);
+        EXPECT_TRUE(navMeshSlot(0)->tileCache.AsLoaded());
+        EXPECT_EQ(navMeshSlot(0)->tileCache.LiveObstacles(), 0);
+        float length = 0.0f;
+        EXPECT_TRUE(navPathLength(0, Vec3{-10, 0, 0}, Vec3{10, 0, 0}, length));
+    }
 }
 
 // --- Nearest point ----------------------------------------------------------------------

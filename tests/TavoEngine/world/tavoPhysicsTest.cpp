@@ -20,7 +20,8 @@ void noGravity(CPhysBodyDesc& d) { d.noGravity = 1; }
 class PhysicsWorldTest : public PhysicsTest {
 protected:
     CBodyObj* Ground() { return Build({"Box 50 50 1"}, 0.0f, {0.0f, 0.0f, -1.0f}); }
-    std::vector<uint32_t> RunScene();
+    // Ends with a reset (the worlds stay for the next run) or a shutdown.
+    std::vector<uint32_t> RunScene(bool endWithReset = false);
 };
 
 TEST_F(PhysicsWorldTest, StartBuildsBothWorldsWithTheirSettings) {
@@ -288,10 +289,13 @@ TEST_F(PhysicsWorldTest, ResetKeepsOnlyWorldsThatAreStillAsBuilt) {
     Start();
     for (const Case& c : cases) {
         physReset();                                  // every case starts from a new world
-        const CPhysDynamicsWorld* before = physWorld(kPhysWorldPrimary).dynamics;
+        // A mark a rebuilt world does not carry (its address may well be
+        // the freed one's).
+        int mark = 0;
+        physWorld(kPhysWorldPrimary).dynamics->setWorldUserInfo(&mark);
         c.use();
         physReset();
-        EXPECT_EQ(physWorld(kPhysWorldPrimary).dynamics == before, c.kept) << c.name;
+        EXPECT_EQ(physWorld(kPhysWorldPrimary).dynamics->getWorldUserInfo() == &mark, c.kept) << c.name;
         EXPECT_TRUE(physWorld(kPhysWorldPrimary).AsCreated()) << c.name;
         EXPECT_EQ(physWorld(kPhysWorldPrimary).dynamics->getNumCollisionObjects(), 0) << c.name;
     }
@@ -299,10 +303,11 @@ TEST_F(PhysicsWorldTest, ResetKeepsOnlyWorldsThatAreStillAsBuilt) {
 
 // A small scene of stacked, falling, spinning and pushed bodies, stepped 600
 // times: every transform of every tick, as bits.
-std::vector<uint32_t> PhysicsWorldTest::RunScene() {
+std::vector<uint32_t> PhysicsWorldTest::RunScene(bool endWithReset) {
     PhysicsWorldTest& t = *this;
     std::vector<CBodyObj*> bodies;
-    t.Start();
+    if (!physIsReady())
+        t.Start();
     bodies.push_back(t.Build({"Box 50 50 1"}, 0.0f, {0.0f, 0.0f, -1.0f}));
     for (int i = 0; i < 4; ++i)
         bodies.push_back(t.Build({"Box 0.5"}, 1.0f, {0.05f * i, 0.0f, 0.5f + 1.01f * i}));
@@ -322,7 +327,10 @@ std::vector<uint32_t> PhysicsWorldTest::RunScene() {
             for (float f : b->worldMatrix.m)
                 bits.push_back(floatBits(f));
     }
-    physShutdown();
+    if (endWithReset)
+        physReset();
+    else
+        physShutdown();
     t.objects.clear();
     return bits;
 }
@@ -335,6 +343,86 @@ TEST_F(PhysicsWorldTest, SixHundredStepsOfASceneAreBitIdenticalInTwoRuns) {
     // The scene did move.
     const size_t perTick = first.size() / 600;
     EXPECT_NE(std::memcmp(first.data(), first.data() + first.size() - perTick, perTick * 4), 0);
+}
+
+// A reset keeps each world's collision configuration, and the scene played
+// in the rebuilt worlds (whose pools the first run filled and freed in its
+// own order) is bit-identical to the scene played in new worlds.
+TEST_F(PhysicsWorldTest, ASceneAfterAResetIsBitIdenticalToOneInNewWorlds) {
+    const std::vector<uint32_t> inNewWorlds = RunScene(true);
+    const btDefaultCollisionConfiguration* kept[kPhysWorldCount];
+    for (int w = 0; w < kPhysWorldCount; ++w) {
+        CPhysWorld& world = physWorld(w);
+        kept[w] = world.configuration;
+        for (btPoolAllocator* pool : {world.configuration->getPersistentManifoldPool(),
+                                      world.configuration->getCollisionAlgorithmPool()})
+            EXPECT_EQ(pool->getFreeCount(), pool->getMaxCount()) << w;
+    }
+    const std::vector<uint32_t> afterReset = RunScene(true);
+    // The pools handed to the configuration are the size it would make.
+    btDefaultCollisionConfiguration own{btDefaultCollisionConstructionInfo()};
+    for (int w = 0; w < kPhysWorldCount; ++w) {
+        btDefaultCollisionConfiguration* given = physWorld(w).configuration;
+        EXPECT_EQ(given->getPersistentManifoldPool(), physWorld(w).manifoldPool) << w;
+        EXPECT_EQ(given->getCollisionAlgorithmPool(), physWorld(w).algorithmPool) << w;
+        EXPECT_EQ(given->getCollisionAlgorithmPool()->getElementSize(),
+                  own.getCollisionAlgorithmPool()->getElementSize());
+        EXPECT_EQ(given->getPersistentManifoldPool()->getElementSize(),
+                  own.getPersistentManifoldPool()->getElementSize());
+        EXPECT_EQ(given->getPersistentManifoldPool()->getMaxCount(), kPhysPoolEntries);
+    }
+    for (int w = 0; w < kPhysWorldCount; ++w)
+        EXPECT_EQ(physWorld(w).configuration, kept[w]) << w;
+    EXPECT_TRUE(inNewWorlds == afterReset);
+}
+
+// A renewed pool hands out its elements from the first in address order,
+// zeroed but for the link to the next, as a new pool does; one with an
+// element in use is left alone.
+TEST(PhysicsPoolTest, RenewingAFreePoolGivesTheStateOfANewOne) {
+    constexpr int kCount = 6;
+    constexpr int kSize  = 48;
+    struct Case {
+        const char*      name;
+        std::vector<int> taken;      // elements taken, by order of handing out
+        std::vector<int> freed;      // of those, given back in this order
+        bool             renewed;
+    };
+    const Case cases[] = {
+        {"never used", {}, {}, true},
+        {"freed in another order", {0, 1, 2, 3, 4}, {2, 0, 4, 1, 3}, true},
+        {"every element taken, freed first to last", {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, true},
+        {"one still in use", {0, 1, 2}, {2, 0}, false},
+    };
+    for (const Case& c : cases) {
+        btPoolAllocator pool(kSize, kCount);
+        unsigned char* base = pool.getPoolAddress();
+        std::vector<void*> elements;
+        for (size_t i = 0; i < c.taken.size(); ++i) {
+            elements.push_back(pool.allocate(kSize));
+            std::memset(elements.back(), 0xAB, kSize);
+        }
+        for (int i : c.freed)
+            pool.freeMemory(elements[static_cast<size_t>(i)]);
+        const int freeBefore = pool.getFreeCount();
+
+        EXPECT_EQ(physRenewPool(pool), c.renewed) << c.name;
+        if (!c.renewed) {
+            EXPECT_EQ(pool.getFreeCount(), freeBefore) << c.name;
+            continue;
+        }
+        ASSERT_EQ(pool.getFreeCount(), kCount) << c.name;
+        for (int i = 0; i < kCount; ++i) {
+            unsigned char* element = base + i * kSize;
+            void* link = nullptr;
+            std::memcpy(&link, element, sizeof link);
+            EXPECT_EQ(link, i + 1 < kCount ? element + kSize : nullptr) << c.name << " " << i;
+            for (int b = static_cast<int>(sizeof link); b < kSize; ++b)
+                ASSERT_EQ(element[b], 0) << c.name << " " << i << " byte " << b;
+        }
+        for (int i = 0; i < kCount; ++i)
+            EXPECT_EQ(pool.allocate(kSize), base + i * kSize) << c.name << " " << i;
+    }
 }
 
 }  // namespace
