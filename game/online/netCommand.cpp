@@ -1,0 +1,261 @@
+#include "game/online/netCommand.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/core/tavoLobbyState.h"
+#include "TavoEngine/menus/tavoChatLine.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
+#include "TavoEngine/net/tavoNetChat.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/match/matchState.h"
+#include "game/online/backendEndpoints.h"
+#include "game/online/netClient.h"
+#include "game/online/netConnection.h"
+#include "game/online/presence.h"
+
+namespace {
+
+constexpr size_t   kChatBufferSize   = 140;   // the text field of packets 17 and 27
+constexpr size_t   kPlayerNameSize   = 32;
+constexpr float    kConnectDelay     = 2.0f;
+constexpr uint8_t  kPacketStartMatch = 16;
+constexpr uint8_t  kPacketChat       = 17;
+constexpr uint8_t  kPacketSpectatorChat = 27;
+
+bool isDigits(const char* text) {
+    if (text == nullptr || *text == '\0')
+        return false;
+    for (const char* p = text; *p != '\0'; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Connecting
+
+struct SConnectTokens {
+    std::string host;
+    uint16_t    port      = 0;
+    uint64_t    ticket    = 0;
+    bool        spectator = false;
+    bool        hasSpectatorToken = false;
+    std::string spectatorToken;
+};
+
+// Tokens 2.. of "connect" and "connect_no_wait"; false (with a log line)
+// when one of them is not acceptable.
+bool readConnectTokens(const CConsoleArgs& args, SConnectTokens& out) {
+    const char* host = args.Arg(2);
+    if (!netIsHostToken(host)) {
+        consoleDebugLogf("net %s: refused the host '%s'", args.Arg(1), host != nullptr ? host : "");
+        return false;
+    }
+    if (!netParsePortToken(args.Arg(3), out.port)) {
+        consoleDebugLogf("net %s: refused the port '%s'", args.Arg(1), args.Arg(3));
+        return false;
+    }
+    if (!netParseTicketToken(args.Arg(4), out.ticket)) {
+        consoleDebugLogf("net %s: refused the ticket", args.Arg(1));   // never logged itself
+        return false;
+    }
+    if (args.HasArgs(6)) {
+        if (!netParseSpectatorToken(args.Arg(5), out.spectator)) {
+            consoleDebugLogf("net %s: refused the spectator flag '%s'", args.Arg(1), args.Arg(5));
+            return false;
+        }
+        out.hasSpectatorToken = true;
+        out.spectatorToken = args.Arg(5);
+    }
+    out.host = host;
+    return true;
+}
+
+void connectWithNotice(const CConsoleArgs& args) {
+    SConnectTokens t;
+    if (!readConnectTokens(args, t))
+        return;
+    // The notice: the program's own lines.
+    consoleQueue("menuCmd net_setupForDelayedConnect");
+    consoleQueue("gameUI ignoreInputTime 2");
+    consoleQueue("timer setAsyncWait 1");
+    consoleQueue("timer clearAsyncWait", kConnectDelay);
+    symSet("_AsyncDlgMsg_", "AsyncNoticeConnectingToGSS");
+    consoleQueue("loadmenu AsyncNoticeDialog.txt");
+    consoleQueue("clearmenu AsyncNoticeDialog.txt", kConnectDelay);
+    // The delayed connect, built from the checked tokens only, keeps the
+    // origin of this line: its allow-list decides when it runs.
+    std::string line = "net connect_no_wait " + t.host + " " + std::to_string(t.port) + " " +
+                       std::to_string(t.ticket);
+    if (t.hasSpectatorToken)
+        line += " " + t.spectatorToken;
+    consoleQueueExpanded(line.c_str(), line.size(), kConnectDelay, nullptr, 0, consoleCurrentOrigin());
+}
+
+void connectNow(const CConsoleArgs& args) {
+    SConnectTokens t;
+    if (!readConnectTokens(args, t))
+        return;
+    sendPresenceState(2);
+    CNetClient& client = netClient();
+    client.Connect(t.host.c_str(), t.port, static_cast<uint32_t>(t.ticket), static_cast<uint32_t>(t.ticket >> 32),
+                   t.spectator);
+    if (!client.IsConnected()) {
+        consoleDebugLogf("Couldn't connect to %s:%d", t.host.c_str(), static_cast<int>(t.port));
+        return;
+    }
+    if (client.IsSpectating()) {
+        consoleQueue("menucmd showGameLobbySpectator");
+        return;
+    }
+    client.localPlayerIndex = 0;
+    backendConfigureArmy();
+    consoleQueue("menucmd showGameLobby");
+}
+
+void disconnect() {
+    sendPresenceState(1);
+    CNetClient& client = netClient();
+    const bool connected = client.IsConnected();
+    const bool spectator = client.IsSpectating();
+    client.SetJoined("", 0);
+    client.Disconnect(1);
+    client.localPlayerIndex = 0;
+    if (!connected)
+        return;
+    lobbyState().ApplyPendingTeamColor();
+    if (spectator)
+        lobbyState().NotifySpectatorDisconnect();
+}
+
+void startMatch() {
+    CNetConnection* connection = netGetConnection();
+    if (connection == nullptr || connection->spectator)
+        return;
+    const uint8_t packet[1] = {kPacketStartMatch};
+    netSendServerMessage(packet, sizeof packet);
+    connection->Flush();
+}
+
+void netCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
+    if (!args.HasArgs(2))
+        return;
+    if (args.ArgIs(1, "connect") && args.HasArgs(5)) {
+        connectWithNotice(args);
+    } else if (args.ArgIs(1, "connect_no_wait") && args.HasArgs(5)) {
+        connectNow(args);
+    } else if (args.ArgIs(1, "disconnect")) {
+        disconnect();
+    } else if (args.ArgIs(1, "chat") && args.HasArgs(3)) {
+        netSendChat(args.GetRestFrom(2).c_str());
+    } else if (args.ArgIs(1, "startMatch")) {
+        startMatch();
+    }
+}
+
+CConsoleRegistrar g_netReg("net", netCommand, false,
+                           "net connect|connect_no_wait <host> <port> <ticket> [spectator] | disconnect | "
+                           "chat <text> | startMatch");
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Token checks
+
+bool netIsHostToken(const char* text) {
+    if (text == nullptr || *text == '\0' || *text == '-' || *text == '.' || std::strlen(text) > 253)
+        return false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!std::isalnum(c) && c != '.' && c != '-')
+            return false;
+    }
+    return true;
+}
+
+bool netParsePortToken(const char* text, uint16_t& port) {
+    if (!isDigits(text) || std::strlen(text) > 5)
+        return false;
+    const unsigned long value = std::strtoul(text, nullptr, 10);
+    if (value < 1 || value > 65535)
+        return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+bool netParseTicketToken(const char* text, uint64_t& ticket) {
+    if (!isDigits(text))
+        return false;
+    uint64_t value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const uint64_t digit = static_cast<uint64_t>(*p - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    ticket = value;
+    return true;
+}
+
+bool netParseSpectatorToken(const char* text, bool& spectator) {
+    if (text == nullptr)
+        return false;
+    if (std::strcmp(text, "1") == 0 || strcasecmp(text, "true") == 0) {
+        spectator = true;
+        return true;
+    }
+    if (std::strcmp(text, "0") == 0 || strcasecmp(text, "false") == 0) {
+        spectator = false;
+        return true;
+    }
+    return false;
+}
+
+bool netIsDownloadTarget(const char* name) {
+    if (name == nullptr || *name == '\0' || *name == '/')
+        return false;
+    for (const char* p = name; *p != '\0'; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
+            return false;
+    // ".." as a whole part of the path.
+    const std::string path(name);
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (path.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void netStripChatControls(std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n')
+            out.push_back(' ');
+        else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            out.push_back(c);
+    }
+    text.swap(out);
+}
+
+void netGameServerChat(const char* text) {
+    netSendChat(text);
+}
