@@ -9,6 +9,7 @@
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "game/online/backendConnection.h"
 #include "game/online/matching.h"
+#include "game/online/netCommand.h"
 #include "game/online/netHttp.h"
 #include "game/online/netSettings.h"
 
@@ -234,7 +235,7 @@ bool CNetClient::IsMatchmakingConnecting() const {
 }
 
 void CNetClient::SendChat(const char* text) {
-    netSendChat(text);
+    netGameServerChat(text);
 }
 
 int CNetClient::BackendAuthState() const {

@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -150,6 +152,98 @@ void startMatch() {
     connection->Flush();
 }
 
+// ---------------------------------------------------------------------------
+// Chat
+
+bool chatEnabled() {
+    const CGameAppBase* app = getGameApp();
+    return app == nullptr || app->options.chatEnabled;
+}
+
+// A backend channel: at most 139 characters, markup removed, nothing sent
+// when that leaves nothing.
+void sendBackendChat(const char* channel, const std::string& text) {
+    std::string cut = text.substr(0, kChatBufferSize - 1);
+    stripChatMarkup(cut);
+    if (!cut.empty())
+        backendQueueChat(channel, cut.c_str());
+}
+
+std::string symbolText(const char* name) {
+    char buffer[kChatBufferSize] = {};
+    symGetBuf(name, buffer, sizeof buffer);
+    buffer[kChatBufferSize - 1] = '\0';
+    return buffer;
+}
+
+void sendChatPacket(const uint8_t* header, size_t headerLength, const std::string& text) {
+    uint8_t packet[5 + kChatBufferSize] = {};
+    std::memcpy(packet, header, headerLength);
+    std::memcpy(packet + headerLength, text.data(), std::min(text.size(), kChatBufferSize - 1));
+    CNetConnection* connection = netGetConnection();
+    if (connection == nullptr)
+        return;
+    netSendServerMessage(packet, headerLength + kChatBufferSize);
+    connection->Flush();
+}
+
+// Game-server chat: `words` are the text's tokens, `rest` the text as typed.
+void gameServerChat(const std::vector<std::string>& words, const std::string& rest) {
+    if (!words.empty() && strcasecmp(words[0].c_str(), "/mute") == 0 && words.size() == 2) {
+        muteChatName(words[1].c_str());
+        return;
+    }
+    if (!words.empty() && strcasecmp(words[0].c_str(), "/unmute") == 0) {
+        unmuteChatName(words.size() >= 2 ? words[1].c_str() : nullptr);
+        return;
+    }
+    CNetConnection* connection = netGetConnection();
+    if (connection == nullptr)
+        return;
+    if (connection->spectator) {
+        char name[kPlayerNameSize] = {};
+        symGetBuf("P_Name", name, sizeof name);
+        name[kPlayerNameSize - 1] = '\0';
+        const uint32_t frames = stepCounter;
+        char buffer[kChatBufferSize] = {};
+        std::snprintf(buffer, sizeof buffer, "%s: (%d:%02d) %s", name, static_cast<int>(frames / 3600),
+                      static_cast<int>(frames / 60 % 60), rest.c_str());
+        std::string text = buffer;
+        stripChatMarkup(text);
+        netStripChatControls(text);
+        if (text.empty())
+            return;
+        uint8_t header[5] = {kPacketSpectatorChat};
+        netPutU32(header + 1, frames);
+        sendChatPacket(header, sizeof header, text);
+        return;
+    }
+    std::string text;
+    if (!rest.empty() && rest[0] == '/') {
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (i > 0)
+                text += ' ';
+            text += words[i];
+        }
+    } else {
+        text = rest;
+    }
+    text = text.substr(0, kChatBufferSize);
+    if (matchToggles.defaultTeamColors) {
+        if (!text.empty() && text[0] == '!')
+            text.erase(0, 1);
+        else
+            text.insert(0, 1, '!');
+    }
+    text = text.substr(0, kChatBufferSize - 1);
+    stripChatMarkup(text);
+    netStripChatControls(text);
+    if (text.empty())
+        return;
+    const uint8_t header[1] = {kPacketChat};
+    sendChatPacket(header, sizeof header, text);
+}
+
 void netCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
     if (!args.HasArgs(2))
         return;
@@ -159,8 +253,31 @@ void netCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
         connectNow(args);
     } else if (args.ArgIs(1, "disconnect")) {
         disconnect();
+    } else if (args.ArgIs(1, "gchat") && args.HasArgs(3)) {
+        if (chatEnabled())
+            sendBackendChat("global", args.GetRestFrom(2));
+    } else if (args.ArgIs(1, "gchatForced") && args.HasArgs(3)) {
+        sendBackendChat("global", args.GetRestFrom(2));
+    } else if (args.ArgIs(1, "gchatSym") && args.NumArgsIs(3)) {
+        sendBackendChat("global", symbolText(args.Arg(2)));
+    } else if (args.ArgIs(1, "fchat") && args.HasArgs(3)) {
+        sendBackendChat("faction", args.GetRestFrom(2));
+    } else if (args.ArgIs(1, "fchatSym") && args.NumArgsIs(3)) {
+        sendBackendChat("faction", symbolText(args.Arg(2)));
+    } else if (args.ArgIs(1, "pchat") && args.HasArgs(3)) {
+        sendBackendChat("party", args.GetRestFrom(2));
+    } else if (args.ArgIs(1, "pchatSym") && args.NumArgsIs(3)) {
+        sendBackendChat("party", symbolText(args.Arg(2)));
+    } else if (args.ArgIs(1, "lchatSym") && args.NumArgsIs(3)) {
+        const std::string text = symbolText(args.Arg(2));
+        if (!text.empty())
+            if (CGameAppBase* app = getGameApp())
+                app->SendLobbyChat(text.c_str());
     } else if (args.ArgIs(1, "chat") && args.HasArgs(3)) {
-        netSendChat(args.GetRestFrom(2).c_str());
+        std::vector<std::string> words;
+        for (int i = 2; i < args.tokenCount; ++i)
+            words.emplace_back(args.Arg(i));
+        gameServerChat(words, args.GetRestFrom(2));
     } else if (args.ArgIs(1, "startMatch")) {
         startMatch();
     }
@@ -168,7 +285,7 @@ void netCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
 
 CConsoleRegistrar g_netReg("net", netCommand, false,
                            "net connect|connect_no_wait <host> <port> <ticket> [spectator] | disconnect | "
-                           "chat <text> | startMatch");
+                           "gchat|gchatForced|fchat|pchat|chat <text> | gchatSym|fchatSym|pchatSym|lchatSym <symbol> | startMatch");
 
 }  // namespace
 
@@ -257,5 +374,11 @@ void netStripChatControls(std::string& text) {
 }
 
 void netGameServerChat(const char* text) {
-    netSendChat(text);
+    const std::string rest = text != nullptr ? text : "";
+    CConsoleArgs args;
+    args.TokenizeString(rest);
+    std::vector<std::string> words;
+    for (int i = 0; i < args.tokenCount; ++i)
+        words.emplace_back(args.Arg(i));
+    gameServerChat(words, rest);
 }

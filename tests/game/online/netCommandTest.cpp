@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
+#include "TavoEngine/net/tavoNetChat.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/net/tavoNetSocket.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/match/matchState.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/netClient.h"
 #include "game/online/netCommand.h"
@@ -240,6 +245,144 @@ TEST_F(NetCommand, StartMatchSendsPacket16OnlyOnAPlayerConnection) {
             EXPECT_TRUE(Sent().empty());
         }
     }
+}
+
+std::string packetText(const std::vector<uint8_t>& packet, size_t from) {
+    std::string text;
+    for (size_t i = from; i < packet.size() && packet[i] != 0; ++i) text.push_back(static_cast<char>(packet[i]));
+    return text;
+}
+
+TEST_F(NetCommand, BackendChannelsGetTheTextOrTheSymbolsValueWithoutMarkup) {
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* channel;   // null: nothing queued
+        const char* text;
+    };
+    symSet("ChatSym", "from <b>a symbol");
+    const Case cases[] = {
+        {"gchat without text", "net gchat", nullptr, nullptr},
+        {"gchat", "net gchat hello  all", "global", "hello  all"},
+        {"gchatForced", "net gchatForced hi", "global", "hi"},
+        {"gchatSym", "net gchatSym ChatSym", "global", "from a symbol"},
+        {"gchatSym with a further token", "net gchatSym ChatSym x", nullptr, nullptr},
+        {"fchat", "net fchat f", "faction", "f"},
+        {"fchatSym", "net fchatSym ChatSym", "faction", "from a symbol"},
+        {"pchat", "net pchat p", "party", "p"},
+        {"pchatSym", "net pchatSym ChatSym", "party", "from a symbol"},
+        {"only markup", "net pchat <b>", nullptr, nullptr},
+        {"missing symbol", "net gchatSym NoSuchChatSym", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        netChatResetForTest();
+        consoleExecute(c.line);
+        const auto& sent = netChatLog().backendChat;
+        if (c.channel == nullptr) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].first, c.channel);
+        EXPECT_EQ(sent[0].second, c.text);
+    }
+    netChatResetForTest();
+}
+
+TEST_F(NetCommand, PlayerChatGoesAsPacket17) {
+    struct Case {
+        const char* name;
+        const char* line;
+        bool        teamChat;
+        const char* sent;   // null: nothing sent
+    };
+    const Case cases[] = {
+        {"text kept as typed", "net chat hello  there", false, "hello  there"},
+        {"a slash command joins its words by single blanks", "net chat /kick  Bob", false, "/kick Bob"},
+        {"team chat adds the mark", "net chat hi", true, "!hi"},
+        {"team chat takes a typed mark away", "net chat !hi", true, "hi"},
+        {"markup only", "net chat <b>", false, nullptr},
+        {"no text", "net chat", false, nullptr},
+    };
+    setNetConnectionState(true, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        matchToggles.defaultTeamColors = c.teamChat;
+        netMessagesResetForTest();
+        consoleExecute(c.line);
+        if (c.sent == nullptr) {
+            EXPECT_TRUE(Sent().empty());
+            continue;
+        }
+        ASSERT_EQ(Sent().size(), 1u);
+        ASSERT_EQ(Sent()[0].size(), 141u);
+        EXPECT_EQ(Sent()[0][0], 17);
+        EXPECT_EQ(packetText(Sent()[0], 1), c.sent);
+        EXPECT_EQ(Sent()[0][140], 0);
+    }
+    matchToggles.defaultTeamColors = false;
+}
+
+TEST_F(NetCommand, ChatTextsLoseLineBreaksAndControlCharactersAndStayInTheirField) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"line feed and bell", "one\ntwo\athree", "one twothree"},
+        {"tab and delete", "a\tb\x7f", "ab"},
+        {"long text cut to 139", std::string(300, 'x'), std::string(139, 'x')},
+    };
+    setNetConnectionState(true, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        netMessagesResetForTest();
+        netServices().SendChat(c.text.c_str());   // the engine's chat line
+        ASSERT_EQ(Sent().size(), 1u);
+        EXPECT_EQ(packetText(Sent()[0], 1), c.sent);
+    }
+}
+
+TEST_F(NetCommand, SpectatorChatGoesAsPacket27WithTheMatchClock) {
+    setNetConnectionState(true, true);
+    symSet("P_Name", "Spec");
+    const uint32_t saved = stepCounter;
+    stepCounter = 3600 * 2 + 60 * 5 + 7;
+    consoleExecute("net chat gg\n");
+    netServices().SendChat("bell\a!");
+    stepCounter = saved;
+    ASSERT_EQ(Sent().size(), 2u);
+    ASSERT_EQ(Sent()[0].size(), 145u);
+    EXPECT_EQ(Sent()[0][0], 27);
+    EXPECT_EQ(Sent()[0][1] | Sent()[0][2] << 8, 3600 * 2 + 60 * 5 + 7);
+    EXPECT_EQ(packetText(Sent()[0], 5), "Spec: (2:05) gg ");
+    EXPECT_EQ(packetText(Sent()[1], 5), "Spec: (2:05) bell!");
+}
+
+TEST_F(NetCommand, MuteAndUnmuteActOnTheChatWindowWithoutAConnection) {
+    struct Case {
+        const char*              line;
+        std::vector<std::string> muted;
+    };
+    chatLogResetForTest();
+    const Case cases[] = {
+        {"net chat /mute Bob", {"Bob"}},
+        {"net chat /mute Ann", {"Bob", "Ann"}},
+        {"net chat /mute Ann extra", {"Bob", "Ann"}},   // not a mute line: no connection, nothing sent
+        {"net chat /unmute Bob", {"Ann"}},
+        {"net chat /unmute", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        consoleExecute(c.line);
+        EXPECT_EQ(chatMuteList(), c.muted);
+    }
+    netServices().SendChat("/mute Cy");
+    EXPECT_EQ(chatMuteList(), std::vector<std::string>{"Cy"});
+    EXPECT_TRUE(Sent().empty());
+    chatLogResetForTest();
 }
 
 }  // namespace
