@@ -15,6 +15,8 @@
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/platform/tavoNetOs.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/core/tavoLobbyState.h"
 #include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
@@ -26,6 +28,7 @@
 #include "game/online/backendEndpoints.h"
 #include "game/online/netClient.h"
 #include "game/online/netConnection.h"
+#include "game/online/netHttp.h"
 #include "game/online/presence.h"
 
 namespace {
@@ -244,6 +247,58 @@ void gameServerChat(const std::vector<std::string>& words, const std::string& re
     sendChatPacket(header, sizeof header, text);
 }
 
+// ---------------------------------------------------------------------------
+// Utilities
+
+// Downloads, links and folders are the program's own: a peer's line never
+// opens anything.
+bool refusedFromPeer(const CConsoleArgs& args) {
+    const ConsoleOrigin origin = consoleCurrentOrigin();
+    if (!consoleOriginIsRemote(origin))
+        return false;
+    consoleDebugLogf("net %s: refused from %s", args.Arg(1), consoleOriginName(origin));
+    return true;
+}
+
+void utilityCommand(const CConsoleArgs& args) {
+    if (args.ArgIs(1, "download") && args.HasArgs(4)) {
+        if (refusedFromPeer(args))
+            return;
+        if (!netIsDownloadTarget(args.Arg(3))) {
+            consoleDebugLogf("net download: refused the file name '%s'", args.Arg(3));
+            return;
+        }
+        httpRequestUrl(args.Arg(2), args.Arg(3), nullptr, 0, nullptr, nullptr, nullptr);
+    } else if (args.ArgIs(1, "myIp") && args.HasArgs(3)) {
+        uint32_t address = 0;
+        if (!firstLocalIpv4(address))
+            return;
+        char text[16];
+        std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(address >> 24 & 0xFFu),
+                      static_cast<int>(address >> 16 & 0xFFu), static_cast<int>(address >> 8 & 0xFFu),
+                      static_cast<int>(address & 0xFFu));
+        symSet(args.Arg(2), text);
+    } else if (args.ArgIs(1, "recustomize")) {
+        if (netIsConnected())
+            backendConfigureArmy();
+    } else if (args.ArgIs(1, "openlink") && args.HasArgs(3)) {
+        if (!refusedFromPeer(args))
+            openUrl(args.Arg(2));   // http and https only
+    } else if (args.ArgIs(1, "openrel") && args.HasArgs(3)) {
+        if (!refusedFromPeer(args))
+            openFolderInExplorer(args.Arg(2));   // inside the program's folders only
+    } else if (args.ArgIs(1, "joined") && args.HasArgs(4)) {
+        uint64_t id = 0;
+        if (!netParseTicketToken(args.Arg(3), id)) {
+            consoleDebugLogf("net joined: refused the id '%s'", args.Arg(3));
+            return;
+        }
+        netClient().SetJoined(args.Arg(2), id);
+    } else if (args.ArgIs(1, "queuejoin") && args.HasArgs(3)) {
+        backendQueueJoin(args.Arg(2));
+    }
+}
+
 void netCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
     if (!args.HasArgs(2))
         return;
@@ -278,14 +333,18 @@ void netCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
         for (int i = 2; i < args.tokenCount; ++i)
             words.emplace_back(args.Arg(i));
         gameServerChat(words, args.GetRestFrom(2));
-    } else if (args.ArgIs(1, "startMatch")) {
+    } else if (!args.ArgIs(1, "startMatch")) {
+        utilityCommand(args);
+    } else {
         startMatch();
     }
 }
 
 CConsoleRegistrar g_netReg("net", netCommand, false,
                            "net connect|connect_no_wait <host> <port> <ticket> [spectator] | disconnect | "
-                           "gchat|gchatForced|fchat|pchat|chat <text> | gchatSym|fchatSym|pchatSym|lchatSym <symbol> | startMatch");
+                           "gchat|gchatForced|fchat|pchat|chat <text> | gchatSym|fchatSym|pchatSym|lchatSym <symbol> | startMatch | "
+                           "download <url> <file> | myIp <symbol> | recustomize | openlink <url> | "
+                           "openrel <folder> | joined <name> <id> | queuejoin <location>");
 
 }  // namespace
 

@@ -385,4 +385,70 @@ TEST_F(NetCommand, MuteAndUnmuteActOnTheChatWindowWithoutAConnection) {
     chatLogResetForTest();
 }
 
+TEST_F(NetCommand, DownloadsLinksAndFoldersAreTheProgramsOwn) {
+    struct Case {
+        const char*   name;
+        const char*   line;
+        ConsoleOrigin origin;
+        bool          opened;       // the browser was started
+        bool          refusedLog;   // a "refused" line went to the debug log
+    };
+    const char* const kUtilityWords[] = {"openlink", "openrel", "download", nullptr};
+    const ConsoleAllowRule rules[] = {{"net", kUtilityWords}};
+    const ConsoleAllowList everything = {rules, 1};   // even a list that names them
+    consoleSetAllowListForTesting(ConsoleOrigin::backend, &everything);
+    const Case cases[] = {
+        {"local link", "net openlink https://127.0.0.1/page", ConsoleOrigin::local, true, false},
+        {"backend link", "net openlink https://127.0.0.1/page", ConsoleOrigin::backend, false, true},
+        {"ftp link", "net openlink ftp://127.0.0.1/x", ConsoleOrigin::local, false, false},
+        {"backend folder", "net openrel .", ConsoleOrigin::backend, false, true},
+        {"folder outside", "net openrel ../..", ConsoleOrigin::local, false, false},
+        {"backend download", "net download http://127.0.0.1:1/x x.txt", ConsoleOrigin::backend, false, true},
+        {"download upwards", "net download u ../x", ConsoleOrigin::local, false, true},
+        {"download absolute", "net download u /tmp/x", ConsoleOrigin::local, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        online_kit::CRecordingBrowser browser;
+        clearConsoleReports();
+        consoleExecute(c.line, nullptr, c.origin);
+        EXPECT_EQ(!browser.Opened().empty(), c.opened);
+        EXPECT_EQ(lastConsoleReport().find("refused") != std::string::npos, c.refusedLog) << lastConsoleReport();
+    }
+}
+
+TEST_F(NetCommand, DownloadTargetsAreRelativeNamesWithoutUpwardSteps) {
+    const struct {
+        const char* name;
+        bool        allowed;
+    } cases[] = {
+        {"x.txt", true}, {"dir/x.txt", true}, {"a..b", true}, {"../x", false}, {"a/../x", false},
+        {"a/..", false}, {"/x", false},       {"", false},    {"a\nb", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(netIsDownloadTarget(c.name), c.allowed) << c.name;
+}
+
+TEST_F(NetCommand, JoinedQueuejoinAndRecustomize) {
+    consoleExecute("net joined Room 18446744073709551615");
+    EXPECT_EQ(netClient().joinedName, "Room");
+    EXPECT_EQ(netClient().joinedId, UINT64_MAX);
+    consoleExecute("net joined Other 12x");
+    EXPECT_EQ(netClient().joinedName, "Room") << "a bad id changes nothing";
+
+    consoleExecute("net queuejoin \"us east&x=1\"");
+    EXPECT_EQ(backendLastFormForTest("queuejoin"), "location=us%20east%26x%3D1&version=67564");
+
+    consoleExecute("net recustomize");
+    EXPECT_FALSE(backendAnswerForTest("configureArmy", "")) << "no connection: nothing sent";
+    setNetConnectionState(true, false);
+    consoleExecute("net recustomize");
+    EXPECT_TRUE(backendAnswerForTest("configureArmy", ""));
+}
+
+TEST_F(NetCommand, MyIpIsNeverTheLoopbackAddress) {
+    symSet("MyIpTest", "none");
+    consoleExecute("net myIp MyIpTest");
+    EXPECT_NE(symGetPtr("MyIpTest"), std::string("127.0.0.1"));
+}
+
 }  // namespace
