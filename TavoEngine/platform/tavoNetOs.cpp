@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -142,4 +143,24 @@ bool resolveHostIpv4(const char* name, std::vector<uint32_t>& addresses) {
 
 void setHostResolver(HostResolver resolver) {
     g_resolver = resolver;
+}
+
+bool firstLocalIpv4(uint32_t& address) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool found = false;
+    for (const ifaddrs* i = list; i != nullptr && !found; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET)
+            continue;
+        sockaddr_in in;
+        std::memcpy(&in, i->ifa_addr, sizeof in);
+        const uint32_t value = ntohl(in.sin_addr.s_addr);
+        if (value == 0x7F000001u)
+            continue;
+        address = value;
+        found = true;
+    }
+    freeifaddrs(list);
+    return found;
 }

@@ -48,3 +48,7 @@ bool        resolveHostIpv4(const char* name, std::vector<uint32_t>& addresses);
 bool        systemResolveHostIpv4(const char* name, std::vector<uint32_t>& addresses);
 // Tests: the resolver `resolveHostIpv4` asks; null puts the system's back.
 void        setHostResolver(HostResolver resolver);
+
+// The machine's first IPv4 address other than 127.0.0.1 in the interface
+// list (host order); false when it has none.
+bool        firstLocalIpv4(uint32_t& address);

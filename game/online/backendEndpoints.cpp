@@ -4,6 +4,8 @@
 #include <map>
 
 #include "TavoEngine/net/tavoAnswerConsole.h"
+#include "TavoEngine/net/tavoHttp.h"
+#include "game/online/netClient.h"
 
 namespace {
 
@@ -19,6 +21,10 @@ std::map<std::string, Waiting>& waiting() {
 }
 
 // The default completion: the answer's lines are backend console lines.
+void armyConfigured(const char* body, int length, void*) {
+    onConfigureArmyAnswer(body, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
 void answerAsConsole(const char* body, int length, void*) {
     runAnswerAsConsole(body, length > 0 ? static_cast<size_t>(length) : 0);
 }
@@ -40,6 +46,16 @@ void backendRequestAutoExecSrv(BackendCompletion completion) {
 
 void backendRedeemVipDiamonds() {
     request("redeemVIPDiamonds", answerAsConsole, "");
+}
+
+void backendConfigureArmy() {
+    request("configureArmy", armyConfigured, "");
+}
+
+void backendQueueJoin(const char* location) {
+    request("queuejoin", nullptr,
+            "location=" + urlEncode(location != nullptr ? location : "") + "&version=" +
+                std::to_string(netProtocolVersion()));
 }
 
 std::string backendLastFormForTest(const char* endpoint) {

@@ -10,6 +10,15 @@
 //                                                 form; its answer's lines
 //                                                 are backend console lines
 //                                                 (net/tavoAnswerConsole.h)
+//   backendConfigureArmy ()                       "configureArmy": the army
+//                                                 configuration; its answer
+//                                                 goes to the game server
+//                                                 (`onConfigureArmyAnswer`);
+//                                                 the stand-in sends an
+//                                                 empty form
+//   backendQueueJoin (location)                   "queuejoin", form
+//                                                 "location=%s&version=%d",
+//                                                 the location URL-encoded
 //
 // This is the online services' stand-in until the backend web API is
 // built: each request goes to `backendPost`, which drops it offline, so no
@@ -27,6 +36,8 @@
 void backendRequestGameData(const char* digest, BackendCompletion completion);
 void backendRequestAutoExecSrv(BackendCompletion completion);
 void backendRedeemVipDiamonds();
+void backendConfigureArmy();
+void backendQueueJoin(const char* location);
 
 // Tests: the form of the last request of an endpoint ("" when none was
 // made), and the backend's answer to it: false when no request of that

@@ -8,6 +8,7 @@
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "game/online/backendConnection.h"
 #include "game/online/matching.h"
+#include "game/online/netCommand.h"
 #include "game/online/netHttp.h"
 #include "game/online/netSettings.h"
 
@@ -233,7 +234,7 @@ bool CNetClient::IsMatchmakingConnecting() const {
 }
 
 void CNetClient::SendChat(const char* text) {
-    netSendChat(text);
+    netGameServerChat(text);
 }
 
 void CNetClient::QueueBackendChat(const char* channel, const char* text) {

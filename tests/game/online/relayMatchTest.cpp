@@ -19,6 +19,8 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/net/tavoNetServices.h"
+#include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
@@ -225,6 +227,46 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 bool unique(const std::vector<std::string>& v) {
     std::vector<std::string> s = sorted(v);
     return std::adjacent_find(s.begin(), s.end()) == s.end();
+}
+
+// The host's "net startMatch" is packet 16, which the relay answers with
+// the start (its load line), and the engine's chat line reaches the relay as
+// packet 17, which it hands to the other player as the host's chat.
+TEST_F(RelayMatch, TheHostsStartAndChatLineReachTheRelay) {
+    SRelayScript script = matchScript();
+    script.autoStart = false;
+    CLockstepRelay relay;
+    std::string error;
+    ASSERT_TRUE(relay.Start(script, SLockstepRelayOptions(), &error)) << error;
+    peer_harness::CPeerThread<CLockstepRelay> thread(relay);
+    thread.Start();
+    consoleCancelAll();
+    CRelayClient bob;
+    ASSERT_TRUE(bob.Connect(relay.Ports().at(0)));
+    netClient().Connect("127.0.0.1", relay.Ports().at(0), kLow, kHigh, false);
+    bob.Join(kBob);
+    for (int i = 0; i < 300; ++i) {
+        PumpOnly();
+        bob.Read(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(symIsTrue("RelayMapLoad")) << "no start without the host's line";
+    netServices().SendChat("hello there");
+    consoleExecute("net startMatch");
+    bool chatSeen = false;
+    for (int i = 0; i < 4000 && !(chatSeen && symIsTrue("RelayMapLoad")); ++i) {
+        PumpOnly();
+        bob.Read(0);
+        for (const std::string& p : bob.delivered)
+            if (typeOf(p) == kRelayServerLine && p.find("Ann:hello there") != std::string::npos) chatSeen = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(chatSeen);
+    EXPECT_TRUE(symIsTrue("RelayMapLoad"));
+    EXPECT_TRUE(relay.Report().malformed.empty());
+    symSet("RelayMapLoad", "0");
+    netClient().Disconnect(0);
+    thread.Stop();
 }
 
 TEST_F(RelayMatch, ADroppedSocketIsRejoinedAndTheMatchEndsAsWithoutTheDrop) {
