@@ -531,9 +531,10 @@
 //     game/online/netClient.h (E73); the game-server protocol in
 //     game/online/netProtocol.cpp (built, E74); isMatchmakingConnecting
 //     and serverLocationForHost (game/online/matching.h): E86
-//   net/tavoNetChat.h: netSendChat: E75; backendQueueChat landed:
-//     INetServices::QueueBackendChat (net/tavoNetServices.h)
-//   net/tavoNetCommands.cpp: "net": E75; "backend": E80
+//   net/tavoNetChat.h: the offline client's chat records (landed: the
+//     game's "net" command, game/online/netCommand.h, answers
+//     INetServices::SendChat; the backend connection QueueBackendChat)
+//   net/tavoNetCommands.cpp: "backend": E80
 //   backendAuthState, backendAccountDataReady, backendPost (what) landed:
 //     INetServices::BackendAuthState, BackendAccountDataReady, BackendPost
 //     (net/tavoNetServices.h); the game's backend connection answers them

@@ -1,21 +1,19 @@
 #pragma once
 // Chat that leaves this client.
 //
-//   netSendChat        match chat: sends the text to the game server, which
-//                      hands it to every player of the match (what the
-//                      console line "net chat <text>" does)
+//   netSendChat        match chat with no network client installed (the
+//                      default of net/tavoNetServices.h `SendChat`): it
+//                      records the text, nothing is sent
 //   netRecordBackendChat  what the offline client does with a chat line
 //                      for the backend connection (net/tavoNetServices.h
 //                      `QueueBackendChat`): it records it, nothing is sent
 //
-// A chat text is the player's words and is sent exactly as given: callers
-// hand it over by this direct call, never spliced into a console line,
-// where symbol expansion and the tokenizer would change it (and could
-// put the value of any symbol into a message to other players).
-//
-// This is the network client's stand-in until the game-server client is
-// built: nothing is sent; every text is recorded in `netChatLog` so tests
-// can read what would have gone out.
+// A chat text is the player's words: callers hand it over by direct call,
+// never spliced into a console line, where symbol expansion and the
+// tokenizer would change it (and could put the value of any symbol into a
+// message to other players). The game's network client sends it to the
+// game server; these record every text in `netChatLog` so tests can read
+// what would have gone out.
 //
 // Main thread only.
 

@@ -37,8 +37,12 @@
 //   CommandDelay             the command lead in ticks (20)
 //   IsMatchmakingConnecting  the current game was joined through
 //                            match-making
-//   SendChat (text)          match chat through the game server, exactly
-//                            as given (never spliced into a console line)
+//   SendChat (text)          match chat through the game server, by
+//                            direct call (never spliced into a console
+//                            line); the client applies the chat rules
+//                            (a "/" text's words joined by single blanks,
+//                            the team-chat mark, control characters
+//                            removed)
 //   QueueBackendChat (channel, text)
 //                            a chat line for the backend connection (the
 //                            chat line sends the match-making group's chat

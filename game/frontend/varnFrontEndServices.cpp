@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "TavoEngine/net/tavoNetChat.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/varnCommand.h"
 #include "game/online/backendLogin.h"
@@ -111,12 +111,12 @@ void matchingSendLoadout() { record("matchingSendLoadout"); }
 
 void hostRequestKick(const char* playerName) {
     record("hostRequestKick", {text(playerName)});
-    netSendChat(("/kick " + text(playerName)).c_str());
+    netServices().SendChat(("/kick " + text(playerName)).c_str());
 }
 
 void hostRequestTeamSwap(const char* firstName, const char* secondName) {
     record("hostRequestTeamSwap", {text(firstName), text(secondName)});
-    netSendChat(("/teamswap " + text(firstName) + " " + text(secondName)).c_str());
+    netServices().SendChat(("/teamswap " + text(firstName) + " " + text(secondName)).c_str());
 }
 
 void socialInviteFriend(const char* friendName) { record("socialInviteFriend", {text(friendName)}); }

@@ -25,7 +25,9 @@
 //     a negative ping ("N/A", not measured) is left out;
 //   - the spectator's local player count is a plain value;
 //   - a kick or team swap request goes out as the match chat text
-//     "/kick <name>" or "/teamswap <first> <second>" (`netSendChat`).
+//     "/kick <name>" or "/teamswap <first> <second>", by direct call to
+//     the network client's chat (`netServices().SendChat`, the "net chat"
+//     sub-command's own function).
 // (The event feed is built: eventFeed.h.)
 // The `CVarnCommand` front-end operations (store, presets, history, promos,
 // statistics) are defined here as well and only recorded.

@@ -346,7 +346,24 @@ TEST_F(VarnCommandTest, WrongCountsAndUnknownSubCommandsChangeNothing) {
 // ---------------------------------------------------------------------------
 // Host team swap and kicks: peer names are handed over whole
 
+// Stands in for the network client while it lives and records the match
+// chat handed to it (the front end's requests reach it by direct call).
+class ChatRecorder : public INetServices {
+public:
+    ChatRecorder() : previous_(&netServices()) { installNetServices(this); }
+    ~ChatRecorder() override { installNetServices(previous_); }
+    ChatRecorder(const ChatRecorder&)            = delete;
+    ChatRecorder& operator=(const ChatRecorder&) = delete;
+    void SendChat(const char* text) override { texts.emplace_back(text != nullptr ? text : ""); }
+
+    std::vector<std::string> texts;
+
+private:
+    INetServices* previous_;
+};
+
 TEST_F(VarnCommandTest, HostTeamSwapQueuesSwapsWithTheFirstSlot) {
+    ChatRecorder sent;
     const char* names[] = {"Al", "Bo", "Peer \"Two\"", "Di", "$OstrelPassword;exit", "Ed; net chat x"};
     for (int i = 0; i < 6; ++i) symSet(("P_Name" + std::to_string(i)).c_str(), names[i]);
     symSet("OstrelPassword", "hunter2");
@@ -364,7 +381,7 @@ TEST_F(VarnCommandTest, HostTeamSwapQueuesSwapsWithTheFirstSlot) {
     EXPECT_EQ(varnCommand().hostSwapSecond, 5);
     const std::vector<std::string> chat = {"/teamswap Peer \"Two\" $OstrelPassword;exit",
                                            "/teamswap Peer \"Two\" Ed; net chat x"};
-    EXPECT_EQ(netChatLog().matchChat, chat);
+    EXPECT_EQ(sent.texts, chat);
     EXPECT_TRUE(pendingLines().empty());
 
     // The same slot twice, or a slot without a name, asks for nothing.
@@ -382,11 +399,12 @@ TEST_F(VarnCommandTest, HostTeamSwapQueuesSwapsWithTheFirstSlot) {
 }
 
 TEST_F(VarnCommandTest, KickIndexHandsTheNameOverWhole) {
+    ChatRecorder sent;
     symSet("P_Name3", "x\" ; exec evil.txt $P_Name0");
     run("varn kickIndex 3");
     run("varn kickIndex 4");   // no name: nothing
     EXPECT_EQ(callArgs("hostRequestKick"), (std::vector<std::vector<std::string>>{{"x\" ; exec evil.txt $P_Name0"}}));
-    EXPECT_EQ(netChatLog().matchChat, (std::vector<std::string>{"/kick x\" ; exec evil.txt $P_Name0"}));
+    EXPECT_EQ(sent.texts, (std::vector<std::string>{"/kick x\" ; exec evil.txt $P_Name0"}));
     EXPECT_TRUE(pendingLines().empty());
 }
 

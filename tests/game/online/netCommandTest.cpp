@@ -18,6 +18,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"
+#include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/netClient.h"
 #include "game/online/netCommand.h"
@@ -274,11 +275,13 @@ TEST_F(NetCommand, BackendChannelsGetTheTextOrTheSymbolsValueWithoutMarkup) {
         {"only markup", "net pchat <b>", nullptr, nullptr},
         {"missing symbol", "net gchatSym NoSuchChatSym", nullptr, nullptr},
     };
+    // Offline, the backend connection keeps what it discards: the texts
+    // the sub-commands handed it.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        netChatResetForTest();
+        backendResetForTest();
         consoleExecute(c.line);
-        const auto& sent = netChatLog().backendChat;
+        const auto& sent = backendDiscardLog().chat;
         if (c.channel == nullptr) {
             EXPECT_TRUE(sent.empty());
             continue;
@@ -287,7 +290,7 @@ TEST_F(NetCommand, BackendChannelsGetTheTextOrTheSymbolsValueWithoutMarkup) {
         EXPECT_EQ(sent[0].first, c.channel);
         EXPECT_EQ(sent[0].second, c.text);
     }
-    netChatResetForTest();
+    backendResetForTest();
 }
 
 TEST_F(NetCommand, PlayerChatGoesAsPacket17) {
