@@ -100,19 +100,6 @@ void appendPercentEncoded(std::string& out, const char* bytes, size_t length) {
     }
 }
 
-bool hasParentStep(const std::string& path) {
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, "..") == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 }  // namespace
 
 void clipboardSetText(const char* text, size_t length) {
@@ -213,7 +200,7 @@ bool openFolderInExplorer(const char* relativePath) {
     std::replace(path.begin(), path.end(), '\\', '/');
     if (!path.empty() && path[0] == '/')
         return false;
-    if (hasParentStep(path))
+    if (pathHasParentStep(path))
         return false;
     const std::string current = osCurrentFolder();
     if (current.empty())
@@ -280,3 +267,16 @@ struct SOpenUrlInstaller {
 } g_openUrlInstaller;
 
 }  // namespace
+
+bool pathHasParentStep(const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (path.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}

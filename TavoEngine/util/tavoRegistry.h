@@ -91,6 +91,7 @@ bool        openUrl(const char* address);
 bool        openPurchasePage(const char* address);
 bool        openStorePage(bool sandbox, const char* token, size_t length);
 bool        openFolderInExplorer(const char* relativePath);
+bool        pathHasParentStep(const std::string& path);   // ".." as a whole part between '/'
 void        setStoreSiteAddress(const char* address);                // null or "" = none
 std::string storeSiteAddress();
 

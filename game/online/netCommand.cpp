@@ -406,18 +406,7 @@ bool netIsDownloadTarget(const char* name) {
     for (const char* p = name; *p != '\0'; ++p)
         if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
             return false;
-    // ".." as a whole part of the path.
-    const std::string path(name);
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return !pathHasParentStep(name);
 }
 
 void netStripChatControls(std::string& text) {
