@@ -40,15 +40,6 @@ bool isDecimal64(const std::string& text) {
     return true;
 }
 
-bool parseLong(const std::string& text, long low, long high, long& out) {
-    if (text.empty() || text.size() > 12) return false;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (end == nullptr || *end != 0 || value < low || value > high) return false;
-    out = value;
-    return true;
-}
-
 // The file below the folder, or false when there is no regular file there
 // or its real path (links followed) leaves the folder.
 bool readServedFile(const std::string& folder, const std::string& relative, std::string& body, bool& tooLarge) {
@@ -76,29 +67,11 @@ bool readServedFile(const std::string& folder, const std::string& relative, std:
     return got == size;
 }
 
-std::string hexSize(size_t n) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof(buffer), "%zx", n);
-    return buffer;
-}
-
 }  // namespace
 
 bool parseHttpFault(const std::string& path, const std::string& kind, const std::string& value, SHttpFault& out,
                     std::string& error) {
-    out = SHttpFault();
-    if (path.empty() || (path != "*" && path[0] != '/')) {
-        error = "a fault's path starts with '/' or is \"*\"";
-        return false;
-    }
-    out.path = path;
-    struct SKind {
-        const char* name;
-        HttpFault   kind;
-        long        low, high;
-        bool        needsValue;
-    };
-    static const SKind kinds[] = {
+    static const SPeerFaultKind<HttpFault> kinds[] = {
         {"status", HttpFault::status, 100, 599, true},
         {"delay", HttpFault::delay, 0, 600000, true},
         {"closeAfter", HttpFault::closeAfter, 0, 1L << 30, true},
@@ -107,18 +80,7 @@ bool parseHttpFault(const std::string& path, const std::string& kind, const std:
         {"bodyShorter", HttpFault::bodyShorter, 1, 1L << 30, true},
         {"chunkedNoEnd", HttpFault::chunkedNoEnd, 0, 0, false},
     };
-    for (const SKind& k : kinds) {
-        if (kind != k.name) continue;
-        out.kind = k.kind;
-        if (!k.needsValue) return true;
-        if (!parseLong(value, k.low, k.high, out.value)) {
-            error = "fault " + kind + " takes a number from " + std::to_string(k.low) + " to " + std::to_string(k.high);
-            return false;
-        }
-        return true;
-    }
-    error = "unknown fault: " + kind;
-    return false;
+    return peerParseFault(kinds, path, kind, value, out, error);
 }
 
 CHttpFileServer::CHttpFileServer() : wake_(new CSocketWake()) {}
@@ -381,7 +343,7 @@ void CHttpFileServer::Answer(SConnection& c, const SHttpRequest& request) {
         head += "Transfer-Encoding: chunked\r\n";
         for (size_t at = 0; at < body.size(); at += options_.chunkSize) {
             const size_t n = std::min(options_.chunkSize, body.size() - at);
-            wire += hexSize(n) + "\r\n";
+            wire += peerHexSize(n) + "\r\n";
             wire.append(body, at, n);
             wire += "\r\n";
         }

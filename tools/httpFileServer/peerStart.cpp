@@ -1,6 +1,7 @@
 #include "tools/httpFileServer/peerStart.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 bool peerOpenLog(const std::string& path, std::FILE*& file, std::string* error) {
@@ -9,6 +10,21 @@ bool peerOpenLog(const std::string& path, std::FILE*& file, std::string* error) 
     if (file != nullptr) return true;
     if (error) *error = "cannot write the log " + path;
     return false;
+}
+
+bool peerParseLong(const std::string& text, long low, long high, long& out) {
+    if (text.empty() || text.size() > 12) return false;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == nullptr || *end != 0 || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+std::string peerHexSize(size_t n) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%zx", n);
+    return buffer;
 }
 
 bool peerListen(const std::string& address, const std::vector<uint16_t>& ports,
@@ -42,6 +58,12 @@ std::vector<SSocketWait> peerWaitList(const CSocketWake& wake, const std::vector
 }
 
 namespace peer_detail {
+
+bool faultPathIsValid(const std::string& path, std::string& error) {
+    if (!path.empty() && (path == "*" || path[0] == '/')) return true;
+    error = "a fault's path starts with '/' or is \"*\"";
+    return false;
+}
 namespace {
 
 void*                 g_server = nullptr;

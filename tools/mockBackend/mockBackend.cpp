@@ -7,21 +7,6 @@
 
 namespace {
 
-bool parseLong(const std::string& text, long low, long high, long& out) {
-    if (text.empty() || text.size() > 12) return false;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (end == nullptr || *end != 0 || value < low || value > high) return false;
-    out = value;
-    return true;
-}
-
-std::string hexSize(size_t n) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof(buffer), "%zx", n);
-    return buffer;
-}
-
 std::string pathOf(const std::string& target) {
     const size_t q = target.find('?');
     return q == std::string::npos ? target : target.substr(0, q);
@@ -57,19 +42,7 @@ SMockAnswer mockText(const std::string& body, int status) {
 
 bool parseMockFault(const std::string& path, const std::string& kind, const std::string& value, SMockFault& out,
                     std::string& error) {
-    out = SMockFault();
-    if (path.empty() || (path != "*" && path[0] != '/')) {
-        error = "a fault's path starts with '/' or is \"*\"";
-        return false;
-    }
-    out.path = path;
-    struct SKind {
-        const char* name;
-        MockFault   kind;
-        long        low, high;
-        bool        needsValue;
-    };
-    static const SKind kinds[] = {
+    static const SPeerFaultKind<MockFault> kinds[] = {
         {"status", MockFault::status, 100, 999, true},
         {"delay", MockFault::delay, 0, 600000, true},
         {"split", MockFault::split, 1, 1L << 20, true},
@@ -79,18 +52,7 @@ bool parseMockFault(const std::string& path, const std::string& kind, const std:
         {"noLength", MockFault::noLength, 0, 0, false},
         {"empty", MockFault::empty, 0, 0, false},
     };
-    for (const SKind& k : kinds) {
-        if (kind != k.name) continue;
-        out.kind = k.kind;
-        if (!k.needsValue) return true;
-        if (!parseLong(value, k.low, k.high, out.value)) {
-            error = "fault " + kind + " takes a number from " + std::to_string(k.low) + " to " + std::to_string(k.high);
-            return false;
-        }
-        return true;
-    }
-    error = "unknown fault: " + kind;
-    return false;
+    return peerParseFault(kinds, path, kind, value, out, error);
 }
 
 CMockBackend::CMockBackend() : wake_(new CSocketWake()) {}
@@ -520,7 +482,7 @@ CMockBackend::SAnswerPlan CMockBackend::Plan(int connection, const SHttpRequest&
         const size_t step = answer.chunkSize == 0 ? std::max<size_t>(answer.body.size(), 1) : answer.chunkSize;
         for (size_t at = 0; at < answer.body.size(); at += step) {
             const size_t n = std::min(step, answer.body.size() - at);
-            wire += hexSize(n) + "\r\n";
+            wire += peerHexSize(n) + "\r\n";
             wire.append(answer.body, at, n);
             wire += "\r\n";
         }
@@ -623,7 +585,7 @@ void CMockBackend::HandlePersistent(SConnection& c) {
             continue;
         }
         long number = 0;
-        if (line.compare(0, 5, "HTTP ") != 0 || !parseLong(line.substr(5), 0, 0xFFFFFFFFL, number)) {
+        if (line.compare(0, 5, "HTTP ") != 0 || !peerParseLong(line.substr(5), 0, 0xFFFFFFFFL, number)) {
             c.in.erase(0, lf + 1);
             continue;
         }
