@@ -33,6 +33,10 @@ CNetClient::~CNetClient() {
     // The queues free their nodes; the requests are freed here (the
     // connection layer is down by now: their sockets went with it).
     DiscardRequests(false);
+    DeleteConnections();
+}
+
+void CNetClient::DeleteConnections() {
     delete connection;
     connection = nullptr;
     while (closing != nullptr) {
@@ -285,13 +289,7 @@ void CNetClient::DrainLocalLoopForTest() {
 
 void CNetClient::ResetForTest() {
     DrainLocalLoopForTest();
-    delete connection;
-    connection = nullptr;
-    while (closing != nullptr) {
-        CNetConnection* next = closing->nextClosing;
-        delete closing;
-        closing = next;
-    }
+    DeleteConnections();
     DiscardRequests(true);
     resendBuffer.clear();
     ResetHandlerTable();

@@ -241,6 +241,7 @@ private:
     void FeedRequest(uint16_t id, CHttpRequest* request, const uint8_t* bytes, size_t length);
     void FinishRequest(CHttpRequest* request);
     void DiscardRequests(bool closeSockets);
+    void DeleteConnections();   // the current one and the closing list, sockets left as they are
     void DropClosing(uint16_t id);
     void Rejoin();
     void ShowBufferingMenu(const char* menu);
