@@ -626,7 +626,7 @@ TEST_F(BackendConnection, HostTexts) {
         bool        host;
     } cases[] = {
         {"backend.test", true},     {"127.0.0.1", true},        {"a-b.c", true},
-        {"", false},                {"256.1.1.1", false},       {"a..b", false},
+        {"", false},                {"127.0.0.256", false},       {"a..b", false},
         {"host:443", false},        {"https://a", false},       {"a b", false},
         {".a", false},              {"a.", false},              {std::string(64, 'a'), false},
     };
