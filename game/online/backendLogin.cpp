@@ -5,6 +5,7 @@
 namespace {
 bool g_remember    = false;
 int  g_storeWrites = 0;
+int  g_ticketLogins = 0;
 }
 
 void backendSetRemember(bool remember) {
@@ -13,6 +14,16 @@ void backendSetRemember(bool remember) {
 
 bool backendRemembersLogin() {
     return g_remember;
+}
+
+void loginLoadRegistry() {}
+
+void backendLoginAuthTicket(const char* /*ticket*/) {
+    ++g_ticketLogins;
+}
+
+int backendLoginAuthTicketCalls() {
+    return g_ticketLogins;
 }
 
 void loginStoreRegistry() {
@@ -27,4 +38,5 @@ int loginStoreRegistryCalls() {
 void backendLoginResetForTest() {
     g_remember = false;
     g_storeWrites = 0;
+    g_ticketLogins = 0;
 }

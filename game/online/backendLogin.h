@@ -23,6 +23,15 @@
 // Main thread only.
 
 void backendSetRemember(bool remember);
+
+// Start-up: reads the stored ticket and e-mail (the network client's
+// start-up calls it). Stand-in: does nothing yet.
+void loginLoadRegistry();
+
+// Logs in with a ticket from the browser log-in (already URL-encoded by the
+// browser's page). Stand-in: records the call only.
+void backendLoginAuthTicket(const char* ticket);
+int  backendLoginAuthTicketCalls();
 bool backendRemembersLogin();
 void loginStoreRegistry();
 int  loginStoreRegistryCalls();
