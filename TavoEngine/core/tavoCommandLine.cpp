@@ -191,6 +191,15 @@ void parseCommandLine(int argc, const char* const* argv, SEngineAppOptions& app,
     if (argc <= 0 || !argv)
         return;
 
+    // The ticket from the environment (a command line is visible to every
+    // user of the machine); an "-auth_token=" argument still wins. Taken out
+    // of the environment, so no program this one starts inherits it.
+    if (const char* ticket = std::getenv(kAuthTokenVariable)) {
+        if (ticket[0] != 0)
+            accountHandover().StoreTicket(ticket);
+        unsetenv(kAuthTokenVariable);
+    }
+
     Scan scan(app, settings, report);
     const char* args[2];
     int i = 0;

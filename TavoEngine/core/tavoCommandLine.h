@@ -73,6 +73,12 @@
 // to standard output and the program ends at once with exit code 0
 // (`quitNow`, which flushes the output), before any window exists.
 //
+// The ticket may also come from the environment variable
+// "QUORVEL_AUTH_TOKEN" (the safer way to hand it over: a command line is
+// visible to other users). It is read before the arguments, so an
+// "-auth_token=" argument wins, and it is removed from the environment at
+// once, so no program this one starts inherits it.
+//
 // Secrets: the "/login" password and the "-auth_token=" ticket go straight
 // to their holders and nowhere else: they are never logged, printed, put
 // into a symbol, the settings store or a report, and the password is
@@ -92,7 +98,8 @@
 
 class CEngineSettings;
 
-constexpr int kMinRequestedWidth = 640;
+constexpr int         kMinRequestedWidth = 640;
+constexpr const char* kAuthTokenVariable = "QUORVEL_AUTH_TOKEN";
 
 // The engine application's switches that the command line sets (initial
 // values are the application's defaults).

@@ -142,3 +142,58 @@ bool osWriteOwnerOnlyFile(const char* path, const void* bytes, size_t size, std:
     }
     return true;
 }
+
+bool osReadOwnerOnlyFile(const char* path, std::string& out, size_t limit, std::string& error) {
+    out.clear();
+    error.clear();
+    if (!path || !path[0]) {
+        error = "no file named";
+        return false;
+    }
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    if (!ok || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+        error = std::string(path) + " is not a file of this user";
+        ok = false;
+    } else if (static_cast<unsigned long long>(st.st_size) > limit) {
+        error = std::string(path) + " is too large";
+        ok = false;
+    }
+    char buffer[4096];
+    while (ok) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (out.size() + static_cast<size_t>(n) > limit) {
+            error = std::string(path) + " is too large";
+            ok = false;
+            break;
+        }
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    // Through a volatile pointer: the stack copy may have held a secret.
+    volatile char* p = buffer;
+    for (size_t i = 0; i < sizeof buffer; ++i)
+        p[i] = 0;
+    close(fd);
+    if (!ok) {
+        for (char& c : out)
+            c = 0;
+        out.clear();
+    }
+    return ok;
+}

@@ -45,3 +45,9 @@ bool   osCommitFile(FILE* file);
 // tickets. Written to a temporary beside it and renamed over it, so the
 // file is either the old one or the whole new one. False with a message.
 bool   osWriteOwnerOnlyFile(const char* path, const void* bytes, size_t size, std::string& error);
+
+// Reads a small file written by `osWriteOwnerOnlyFile`, whole. A missing
+// file reads as empty (true). Refused (false with a message, `out` empty):
+// anything but a regular file (a link is not followed), a file of another
+// user, or one larger than `limit` bytes.
+bool   osReadOwnerOnlyFile(const char* path, std::string& out, size_t limit, std::string& error);

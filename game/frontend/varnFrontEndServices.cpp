@@ -9,7 +9,6 @@
 #include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/varnCommand.h"
-#include "game/online/backendLogin.h"
 
 namespace {
 
@@ -75,7 +74,6 @@ void menuTrackerEnter(const char* menuName)    { record("menuTrackerEnter", {tex
 void menuTrackerLeave(const char* menuName)    { record("menuTrackerLeave", {text(menuName)}); }
 
 // Network and online services.
-void backendResetLogin()                     { record("backendResetLogin"); backendSetRemember(false); }
 void setSpectatorLocalPlayerCount(int count) { services().spectatorPlayers = count; record("setSpectatorLocalPlayerCount", {num(count)}); }
 int  spectatorLocalPlayerCount()             { return services().spectatorPlayers; }
 

@@ -65,7 +65,6 @@ void        menuTrackerEnter(const char* menuName);
 void        menuTrackerLeave(const char* menuName);
 
 // Network and online services.
-void        backendResetLogin();                                 // before an automatic log-in: backendSetRemember (false)
 void        setSpectatorLocalPlayerCount(int count);
 int         spectatorLocalPlayerCount();
 void        serverPingAverageAdd(int ping);

@@ -40,6 +40,7 @@
 #include "game/online/accountServices.h"
 #include "game/online/autoLogin.h"
 #include "game/online/backendConnection.h"
+#include "game/online/backendLogin.h"
 #include "game/online/onlineServices.h"
 #include "game/online/secretText.h"
 #include "game/player/player.h"
@@ -565,7 +566,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
     case kAutoLogin: {
         std::string login, password;
         if (autoLoginTake(login, password)) {
-            backendResetLogin();
+            backendSetRemember(false);   // a log-in handed over this way is never kept
             symSetStr("OstrelLogin", login);
             symSetStr("OstrelPassword", password);
             consoleQueue("menucmd DoLogin");

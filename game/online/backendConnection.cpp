@@ -17,7 +17,6 @@
 #include "game/online/netClient.h"
 #include "game/online/netHttp.h"
 #include "game/online/secretText.h"
-#include "game/online/storedTicket.h"
 
 namespace {
 
@@ -104,9 +103,9 @@ void discardRequest(const char* endpoint, const void* body, size_t length) {
     keepLast(ctx().discarded.requests, std::move(r));
 }
 
-void closeConnection() {
+void closeConnection(bool flush = false) {
     CBackendContext& b = ctx();
-    if (b.connection != kNetLocalId) netSocketClose(b.connection, false);
+    if (b.connection != kNetLocalId) netSocketClose(b.connection, flush);
     b.connection = kNetLocalId;
     b.currentResponse = 0;
     b.lineBuffer.clear();
@@ -501,12 +500,42 @@ void backendStart() {
         b.state = kBackendOffline;
         return;
     }
-    if (hasStoredTicket()) {
-        b.token.Set(storedTicket().c_str());
-        b.state = kBackendTicketLoaded;
-        return;
+    b.state = b.token.Empty() ? kBackendSignedOut : kBackendTicketLoaded;
+}
+
+const CSecretText& backendToken() {
+    return ctx().token;
+}
+
+void backendSetToken(const char* token) {
+    ctx().token.Set(token);
+}
+
+void backendClearToken() {
+    ctx().token.Wipe();
+}
+
+void backendTicketLoaded() {
+    CBackendContext& b = ctx();
+    if (b.state != kBackendOffline && !b.token.Empty()) b.state = kBackendTicketLoaded;
+}
+
+void backendSetState(int state) {
+    CBackendContext& b = ctx();
+    if (b.state != kBackendOffline) b.state = state;
+}
+
+void backendSendQueuedAndClose() {
+    CBackendContext& b = ctx();
+    if (b.connection == kNetLocalId) return;
+    if (b.state == kBackendConnected || b.state == kBackendClientInfo) {
+        while (!b.sendQueue.empty() && b.inFlight.size() < static_cast<size_t>(kBackendMaxInFlight)) {
+            CBackendRequest* r = b.sendQueue.front();
+            b.sendQueue.erase(b.sendQueue.begin());
+            sendRequest(r);
+        }
     }
-    b.state = kBackendSignedOut;
+    closeConnection(true);
 }
 
 void backendLoggedIn(const char* token) {

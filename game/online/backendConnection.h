@@ -86,6 +86,7 @@
 
 #include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/net/tavoNetSocket.h"
+#include "game/online/secretText.h"
 
 // A request's completion: (body, length, user). Never called for a failed
 // answer.
@@ -130,8 +131,22 @@ int         backendState();
 bool        backendIsOffline();
 
 // The steps of the connection.
-void backendStart();                          // network start-up: offline, ticket or signed out
+void backendStart();                          // network start-up: offline, ticket (state 1) or signed out
 void backendLoggedIn(const char* token);      // a log-in gave a token: state 4 and the lookup
+// The account token the connection authenticates with (a secret: read it
+// only to store the log-in; backendLogin.h). Setting it changes no state.
+const CSecretText& backendToken();
+void backendSetToken(const char* token);      // null or "" empties it
+void backendClearToken();
+// The stored ticket was read at start-up (the token is set): state 1, so
+// the next frame opens the connection with it; offline play starts nothing.
+void backendTicketLoaded();
+// The log-in's states (3 in flight, 2 refused or a follow-up step, 0 no
+// answer); offline play keeps its own state.
+void backendSetState(int state);
+// Sign-out's last request: every queued request is sent at once while the
+// connection is up, then the connection is closed after them (flushed).
+void backendSendQueuedAndClose();
 void backendLookupAddress();                  // state 6, 5 attempts, the lookup
 void backendConnect(const char* answer, size_t length);   // the lookup's completion
 void backendSendClientInfo();                 // queues the "store" request

@@ -11,6 +11,7 @@
 #include "TavoEngine/util/tavoExec.h"
 #include "game/online/netClient.h"
 #include "game/online/netHttp.h"
+#include "game/online/secretText.h"
 
 namespace {
 
@@ -119,12 +120,14 @@ bool httpPost(const char* url, const void* body, size_t length, HttpCompletionFn
 bool httpPostBackend(const char* endpoint, HttpDoneFn done, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const std::string form = httpFormatTextV(format, args);
+    std::string form = httpFormatTextV(format, args);
     va_end(args);
     CNetClient& client = netClient();
     CHttpRequest* r = new CHttpRequest();
     std::string why;
-    if (!httpBackendRequestPrepare(r->http, client.backendHost, client.backendPort, endpoint, form, &why)) {
+    const bool prepared = httpBackendRequestPrepare(r->http, client.backendHost, client.backendPort, endpoint, form, &why);
+    wipeString(form);   // a log-in form holds a password
+    if (!prepared) {
         consoleDebugLogf("http: no backend request for '%s': %s", endpoint != nullptr ? endpoint : "", why.c_str());
         delete r;
         return false;

@@ -8,8 +8,9 @@
 // the engine's allocator as its memory hooks; the backend host and port
 // come from the settings, and the engine's copy of the addresses is taken
 // (TavoEngine/net/tavoNetEndpoints.h); then the backend connection starts
-// (backendConnection.h): offline for the whole run when the host is empty,
-// otherwise signed out, or with the stored ticket when there is one.
+// (backendConnection.h) after the stored log-in is read (backendLogin.h):
+// offline for the whole run when the host is empty, otherwise signed out,
+// or with the stored ticket when there is one.
 //
 // The status report and crash upload (`CNetClient::UpdateStatus`, every
 // pump) and the start-up page request come with the backend's start-up
@@ -22,6 +23,7 @@
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "game/online/backendConnection.h"
+#include "game/online/backendLogin.h"
 #include "game/online/netClient.h"
 #include "game/online/netSettings.h"
 
@@ -46,6 +48,7 @@ void CNetClient::Startup() {
     const int port = settings.backendPort;
     backendPort = port > 0 && port <= 0xFFFF ? static_cast<uint16_t>(port) : kNetDefaultBackendPort;
     netTakeEndpoints();
+    loginLoadRegistry();
     backendStart();
 }
 

@@ -22,6 +22,7 @@
 #include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/world/tavoSessionServices.h"
 #include "game/online/autoLogin.h"
+#include "game/online/backendLogin.h"
 #include "game/online/backendStats.h"
 #include "game/online/lobby.h"
 #include "game/online/netClient.h"
@@ -29,7 +30,6 @@
 #include "game/online/onlineServices.h"
 #include "game/online/patcher.h"
 #include "game/online/selfInstall.h"
-#include "game/online/storedTicket.h"
 #include "game/online/uninstall.h"
 
 namespace {
@@ -65,7 +65,7 @@ public:
 class COnlineAccountHandover : public IAccountHandover {
 public:
     void JoinLobby(uint64_t lobbyId) override                    { setLobbyToJoin(lobbyId); }
-    void StoreTicket(const char* ticket) override                { setStoredTicket(ticket); }
+    void StoreTicket(const char* ticket) override                { backendSetAuthToken(ticket); }
     void HoldLogin(const char* name, const char* password) override { autoLoginSetCredentials(name, password); }
 };
 

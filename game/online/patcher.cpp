@@ -8,7 +8,7 @@
 #include "TavoEngine/platform/tavoProcessWait.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "game/online/secretText.h"
-#include "game/online/storedTicket.h"
+#include "game/online/backendLogin.h"
 
 namespace {
 
@@ -51,10 +51,11 @@ PatchStep patcherRelaunch(int canary, const char* path, int processId) {
     ProcessArgv argv = {path, "/patchdelete", self, "/patchprocess", std::to_string(osProcessId())};
     if (canary == 1)
         argv.push_back("/canary");
-    if (hasStoredTicket())
-        argv.push_back("-auth_token=" + storedTicket());
+    const char* ticket = backendAuthToken();
+    if (ticket != nullptr)
+        argv.push_back(std::string("-auth_token=") + ticket);
     const bool started = processStart(argv);
-    if (hasStoredTicket())
+    if (ticket != nullptr)
         wipeString(argv.back());   // this copy of the ticket is done with
     if (!started)
         return PatchStep::failed;

@@ -117,7 +117,7 @@
 //                                       publishPilotItemSyms: stand-ins below)
 //     "reqUpsellState"                  = (the server tuning's upsell rows, serverTuning())
 //     "setDPromo", "addDPromo"          = (CVarnCommand::dynamicPromos)
-//     "autoLogin"                       = (autoLoginTake, backendResetLogin)
+//     "autoLogin"                       = (autoLoginTake, backendSetRemember (false))
 //     "setChallengeInfo", "creditsIncomeMod", "toggleRightClickUnitOps",
 //       "toggleDefaultTC", "pushFetchedGameResults", "addEvent"   =
 //   defaultTeamChat                     matchToggles.defaultTeamColors ("varn toggleDefaultTC";
@@ -213,9 +213,8 @@
 //   engineClock                         clockFrameTime (the frame clock: one step added per
 //                                       drawn frame, reset with the clocks)   TavoEngine/core/tavoClock.h
 //   CGameApp::SpectatorPlaybackReady, CGameApp::SendLobbyChat   (above)
-//   backendSetRemember                  =  stand-in: keeps the choice in memory, stores
-//                                       nothing (backendRemembersLogin reads it): E79
-//                                                                      game/online/backendLogin.h   [game]
+//   backendSetRemember                  =  landed: the remembered log-in (the ticket file and
+//                                       "email")                       game/online/backendLogin.h   [game]
 //   applyPendingTeamColor, notifySpectatorDisconnect
 //                                       =  (savePendingTeamColor keeps the colour the
 //                                       player list saves): E92; "net disconnect" calls
@@ -244,8 +243,8 @@
 //   uninstall.h: uninstall              patchUninstall: E95b                          [IInstallation]
 //   backendStats.h: backendPutStats     landed (a PUT over the backend connection)
 //   crashUpload.h: uploadCrashDump, deleteCrashDump   =: E79
-//   storedTicket.h: setStoredTicket     backendSetAuthToken: E79                      [IAccountHandover]
-//   autoLogin.h: autoLoginSetCredentials, autoLoginTake   =: E79                     [IAccountHandover]
+//   storedTicket.h: setStoredTicket     landed: backendSetAuthToken (backendLogin.h)  [IAccountHandover]
+//   autoLogin.h: autoLoginSetCredentials, autoLoginTake   = (stays)                  [IAccountHandover]
 //   wallet.h (store state, items, bundles, VIP): E81
 //   presence.h: isKudosBoostActive, isXpBoostActive, setBoostsActive: E81;
 //               sendPresenceState: E85; friendsListContains → isFriend: E85
@@ -259,7 +258,7 @@
 //   backendEndpoints.h: backendRequestGameData, backendRequestAutoExecSrv,
 //     backendRedeemVipDiamonds          =: E80
 //   lobby.h (the "steam joinlobby" line does nothing)   = (stays)                   [IAccountHandover]
-//   backendLogin.h: backendSetRemember  =: E79
+//   backendLogin.h: backendSetRemember  landed
 //
 // ---------------------------------------------------------------------------
 // Stand-ins of the front end (game/frontend), with the order that replaces
@@ -292,7 +291,7 @@
 //     menuTrackerEnter, menuTrackerLeave   menuEntered, menuLeft: E92
 //     setDowntime                       =: E92
 //     publishPilotItemSyms              =: E93
-//     backendResetLogin                 backendSetRemember (false): E79
+//     backendResetLogin                 landed: backendSetRemember (false)
 //     declareMenuItem, findMenuItem, setMenuItemEnabled, menuItemEnabled,
 //       menuRefreshFilterName (filter)  the menus' own (findMenuItemByName,
 //                                       menuRefreshFilterName (pattern, flags)): E92

@@ -1,11 +1,17 @@
 // The HTTP response reader: random answers, as a service might send them,
 // fed whole and in random pieces; both ways must end alike.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "TavoEngine/net/tavoHttp.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/platform/tavoKeyValueStore.h"
+#include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/backendConnection.h"
+#include "game/online/backendLogin.h"
+#include "game/online/netClient.h"
+#include "game/online/netHttp.h"
 #include "tests/fuzz/fuzzReaders.h"
 
 namespace {
@@ -120,5 +126,55 @@ bool fuzzBackendReceive(const uint8_t* data, size_t size) {
         if (g_backendCompletions[n] > 1) kept = false;
     consoleCancelAll();
     backendResetForTest();
+    return kept;
+}
+
+// ---------------------------------------------------------------------------
+// The log-in answer: any bytes as a backend's answer, with a valid user
+// name and the terms agreed so that every follow-up post can be made. The
+// contract: a token is kept only on the way to the connection (state 4),
+// a session is kept only when URL-safe, and every follow-up post's form
+// holds nothing but URL-safe values.
+
+namespace {
+
+bool formIsUrlSafe(const std::string& body) {
+    for (const char c : body)
+        if (c != '&' && c != '=' && !loginIsUrlSafe(&c, 1)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool fuzzLoginAnswer(const uint8_t* data, size_t size) {
+    kvStoreSetFolder((fuzzScratchFolder() + "/settings").c_str());
+    netClient().ResetForTest();
+    backendResetForTest();
+    backendLoginResetForTest();
+    std::strncpy(netClient().backendHost, "127.0.0.1", sizeof netClient().backendHost - 1);
+    backendStart();
+    symSet("OstrelUsername", "pilot7");
+    symSet("OstrelCreateAccountNeedAgree", "0");
+    backendSetState(kBackendLoggingIn);
+    backendLoginReply(reinterpret_cast<const char*>(data), size);
+
+    bool kept = true;
+    const int state = backendState();
+    if (state != kBackendLookup && state != kBackendSignedOut && state != kBackendNotAvailable) kept = false;
+    if (backendCountsForTest().hasToken != (state == kBackendLookup)) kept = false;
+    const std::string session = loginSessionForTest();
+    if (!session.empty() && !loginIsUrlSafe(session.data(), session.size())) kept = false;
+    CHttpRequest* r = nullptr;
+    while (netClient().requestStart.Pop(r)) {
+        const std::string text(reinterpret_cast<const char*>(r->http.text.data()), r->http.text.size());
+        const size_t body = text.find("\r\n\r\n");
+        if (body != std::string::npos && !formIsUrlSafe(text.substr(body + 4))) kept = false;
+        httpRequestDiscard(r);
+    }
+    consoleCancelAll();
+    backendResetForTest();
+    backendLoginResetForTest();
+    netClient().ResetForTest();
+    kvStoreSetFolder(nullptr);
     return kept;
 }

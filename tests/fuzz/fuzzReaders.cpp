@@ -60,6 +60,7 @@ const CFuzzReader kReaders[] = {
     {"netCutter", fuzzNetCutter},
     {"httpResponse", fuzzHttpResponse},
     {"backendReceive", fuzzBackendReceive},
+    {"loginAnswer", fuzzLoginAnswer},
     {"jsonDocument", fuzzJsonDocument},
     {"netPump", fuzzNetPump},
     {"gameServerPackets", fuzzGameServerPackets},

@@ -110,6 +110,7 @@ bool fuzzPatch(const uint8_t* data, size_t size);             // a patch archive
 bool fuzzHttpResponse(const uint8_t* data, size_t size);      // an HTTP answer, whole and in pieces
 bool fuzzBackendReceive(const uint8_t* data, size_t size);    // the backend connection's stream, in pieces
 bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte stream through the receive ring's cutters
+bool fuzzLoginAnswer(const uint8_t* data, size_t size);       // a log-in answer and its follow-up posts
 bool fuzzJsonDocument(const uint8_t* data, size_t size);      // a backend's JSON answer built into a document
 bool fuzzNetPump(const uint8_t* data, size_t size);           // server and local packets through the network pump's handler table
 bool fuzzGameServerPackets(const uint8_t* data, size_t size); // the game server's packets of every handled type, in any match state

@@ -6,6 +6,7 @@
 //               [--fault <path> <kind> <value>]...
 //               [--fault-n <path> <kind> <value> <times>]... [--log <file>]
 //               [--connection-port <n>]... [--token <text>]... [--push <line>]...
+//               [--account <email> <password> <ticket> <token>]...
 //
 // Serves HTTPS on every port given (port 0, the default, lets the system
 // choose) and prints one line "listening <port>" per port on standard
@@ -16,6 +17,9 @@
 // "connection <port>" for each before the "listening" lines; "--token"
 // names a token its "AUTH" line accepts (none given: every token),
 // "--push" a line sent as "CON <line>" after each accepted "AUTH" line.
+// "--account" adds an account to the log-in endpoints' table
+// (mockAccounts.h); with accounts the persistent side accepts their tokens
+// (and the "--token" ones).
 // Runs until SIGTERM or SIGINT, then closes
 // everything and exits 0. Exit code 2: bad arguments; 1: the certificate
 // could not be loaded or a port could not be bound. Routes, faults and the
@@ -32,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
 #include "tools/httpFileServer/peerStart.h"
 
@@ -43,7 +48,8 @@ int usage(const char* why) {
     std::fprintf(stderr, "usage: mockBackend --cert <chain> --key <key> [--port <n>]... [--address <a>] "
                          "[--address-host <text>] [--startup <file>] [--answer <path> <status> <file>]... "
                          "[--fault <path> <kind> <value>]... [--fault-n <path> <kind> <value> <times>]... "
-                         "[--log <file>] [--connection-port <n>]... [--token <text>]... [--push <line>]...\n");
+                         "[--log <file>] [--connection-port <n>]... [--token <text>]... [--push <line>]... "
+                         "[--account <email> <password> <ticket> <token>]...\n");
     return 2;
 }
 
@@ -70,6 +76,8 @@ int main(int argc, char** argv) {
     options.connectionPorts.clear();
     std::vector<std::pair<std::string, SMockAnswer>> answers;
     std::vector<SMockFault> faults;
+    CMockAccounts accounts;
+    bool withAccounts = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](int count) { return i + count < argc; };
@@ -123,6 +131,10 @@ int main(int argc, char** argv) {
             options.tokens.push_back(argv[++i]);
         } else if (a == "--push" && value(1)) {
             options.pushLines.push_back(argv[++i]);
+        } else if (a == "--account" && value(4)) {
+            accounts.AddAccount({argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4]});
+            withAccounts = true;
+            i += 4;
         } else if (a == "--log" && value(1)) {
             options.logFile = argv[++i];
         } else {
@@ -141,6 +153,10 @@ int main(int argc, char** argv) {
     }
     for (const auto& answer : answers) server.SetAnswer(answer.first, answer.second);
     for (const SMockFault& fault : faults) server.AddFault(fault);
+    if (withAccounts) {
+        for (const std::string& token : options.tokens) accounts.AddAccount({"", "", "", token});
+        accounts.Install(server);
+    }
     for (uint16_t port : server.ConnectionPorts()) std::printf("connection %u\n", static_cast<unsigned>(port));
     std::fflush(stdout);
     return peerServeUntilStopped(server);

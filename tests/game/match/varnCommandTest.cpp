@@ -819,14 +819,13 @@ TEST_F(VarnCommandTest, LoginAndAccountChecksDriveItemAndSymbol) {
 }
 
 TEST_F(VarnCommandTest, AutoLoginUsesTheHeldCredentialsOnce) {
+    backendSetRemember(true);
     run("varn autoLogin");   // nothing held
-    EXPECT_TRUE(varnServiceCalls("backendResetLogin").empty());
+    EXPECT_TRUE(backendRemembersLogin()) << "nothing held: the choice stays";
     EXPECT_TRUE(pendingLines().empty());
 
-    backendSetRemember(true);
     autoLoginSetCredentials("pilot@example.com", "s3cret");
     run("varn autoLogin");
-    EXPECT_EQ(varnServiceCalls("backendResetLogin").size(), 1u);
     EXPECT_FALSE(backendRemembersLogin()) << "a log-in from the command line is never kept";
     EXPECT_EQ(sym("OstrelLogin"), "pilot@example.com");
     EXPECT_EQ(sym("OstrelPassword"), "s3cret");
@@ -845,8 +844,9 @@ TEST_F(VarnCommandTest, AutoLoginUsesTheHeldCredentialsOnce) {
     EXPECT_EQ(lastConsoleReport().find("s3cret"), std::string::npos);
 
     script_test::drainPending();
+    backendSetRemember(true);
     run("varn autoLogin");   // the credentials were used up
-    EXPECT_EQ(varnServiceCalls("backendResetLogin").size(), 1u);
+    EXPECT_TRUE(backendRemembersLogin());
     EXPECT_TRUE(pendingLines().empty());
 }
 

@@ -18,6 +18,7 @@
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/net/tavoNetSocket.h"
+#include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/platform/tavoLoopbackSocket.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -27,7 +28,6 @@
 #include "game/online/backendStats.h"
 #include "game/online/crashUpload.h"
 #include "game/online/netClient.h"
-#include "game/online/storedTicket.h"
 #include "tests/support/mockBackendStart.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/peerHarness.h"
@@ -74,7 +74,7 @@ protected:
         netClient().ResetForTest();
         backendResetForTest();
         backendLoginResetForTest();
-        clearStoredTicket();
+        kvStoreSetFolder((scratch_ / "settings").c_str());
         consoleCancelAll();
         CNetEndpoints endpoints;
         endpoints.connectionPort = mock_.ConnectionPorts().at(0);
@@ -96,8 +96,8 @@ protected:
         netResolveClearForTesting();
         netEndpointsResetForTest();
         mockThread_.Stop();
-        clearStoredTicket();
         backendLoginResetForTest();
+        kvStoreSetFolder(nullptr);
         consoleCancelAll();
     }
 
@@ -373,15 +373,17 @@ TEST_F(BackendConnection, TenFailuresMakeTheBackendNotAvailable) {
 // next frame without their completions, the stored log-in rewritten (the
 // ticket goes).
 TEST_F(BackendConnection, AuthErrorSignsOutAndDropsTheRequests) {
-    setStoredTicket("stored-ticket");
+    backendSetToken("stored-ticket");
+    backendSetRemember(true);
+    ASSERT_EQ(peer_harness::fileText(loginTicketFilePath()), "stored-ticket");
     mock_.HoldAnswers();
     backendLoggedIn("unknown-token");
     backendPost("a", record, const_cast<char*>("a"), "x");
     backendPost("b", record, const_cast<char*>("b"), "x");
     ASSERT_TRUE(PumpUntil([] { return backendState() == kBackendSignedOut; }));
     EXPECT_EQ(mock_.AuthRefused(), 1);
-    EXPECT_EQ(loginStoreRegistryCalls(), 1);
-    EXPECT_FALSE(hasStoredTicket());
+    EXPECT_EQ(loginStoreRegistryCalls(), 2);
+    EXPECT_EQ(peer_harness::fileText(loginTicketFilePath()), "") << "the stored ticket went";
     EXPECT_TRUE(authIs("notauthorized"));
     PumpFrames(2);
     const CBackendCounts counts = backendCountsForTest();
@@ -652,9 +654,9 @@ TEST_F(BackendConnection, OfflineNothingIsOpenedOrSent) {
         {"a chat line", [] { backendQueueChat("mm", "hello"); }},
         {"a crash upload", [&] { EXPECT_FALSE(uploadCrashDump(dump.c_str(), deleteCrashDump)); }},
         {"a stored ticket", [] {
-             setStoredTicket("ticket");
+             backendSetToken("ticket");
              backendStart();
-             EXPECT_TRUE(hasStoredTicket()) << "kept";
+             EXPECT_TRUE(backendCountsForTest().hasToken) << "kept";
          }},
         {"a log-in", [] { backendLoggedIn("token"); }},
         {"backend login", [] { consoleExecute("backend login name password"); }},

@@ -26,7 +26,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/autoLogin.h"
 #include "game/online/lobby.h"
-#include "game/online/storedTicket.h"
+#include "game/online/backendLogin.h"
 #include "tests/support/quitGuard.h"
 #include "tests/support/testPacks.h"
 
@@ -72,7 +72,7 @@ protected:
 
         resetClockForTest();
         quit_guard::install();
-        clearStoredTicket();
+        backendSetAuthToken(nullptr);
         autoLoginForget();
         setLobbyToJoin(0);
         processSetRecording(true);
@@ -82,7 +82,7 @@ protected:
     void TearDown() override {
         processClearStartLog();
         processSetRecording(false);
-        clearStoredTicket();
+        backendSetAuthToken(nullptr);
         autoLoginForget();
         setLobbyToJoin(0);
         resetClockForTest();
@@ -146,7 +146,8 @@ TEST_F(CommandLineInstall, SecretsGoOnlyToTheirHolders) {
     EXPECT_EQ(consoleReportCount(), 0);
     EXPECT_EQ(symCount(), symbolsBefore);
     EXPECT_TRUE(kvStore().ValueNames(kRegistryKey).empty());
-    EXPECT_EQ(storedTicket(), ticket);
+    ASSERT_NE(backendAuthToken(), nullptr);
+    EXPECT_EQ(std::string(backendAuthToken()), ticket);
 
     std::string name, pw;
     ASSERT_TRUE(autoLoginTake(name, pw));
@@ -160,7 +161,32 @@ TEST_F(CommandLineInstall, SecretsGoOnlyToTheirHolders) {
 
     // An empty ticket forgets the one held.
     Parse({"-auth_token="}, app);
-    EXPECT_FALSE(hasStoredTicket());
+    EXPECT_EQ(backendAuthToken(), nullptr);
+}
+
+// The ticket handed over in the environment: kept like "-auth_token=", taken
+// out of the environment at once (no program started later inherits it),
+// and an "-auth_token=" argument wins over it.
+TEST_F(CommandLineInstall, TheTicketAlsoComesFromTheEnvironment) {
+    const struct {
+        const char* name;
+        Args        args;
+        const char* expected;
+    } cases[] = {
+        {"environment only", {}, "env-ticket"},
+        {"the argument wins", {"-auth_token=arg-ticket"}, "arg-ticket"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backendSetAuthToken(nullptr);
+        ASSERT_EQ(setenv(kAuthTokenVariable, "env-ticket", 1), 0);
+        SEngineAppOptions app;
+        Parse(c.args, app);
+        EXPECT_EQ(std::getenv(kAuthTokenVariable), nullptr);
+        Parse(c.args, app);   // the second read of start-up keeps it
+        ASSERT_NE(backendAuthToken(), nullptr);
+        EXPECT_EQ(std::string(backendAuthToken()), c.expected);
+    }
 }
 
 TEST_F(CommandLineInstall, PatchDeleteRemovesOnlyTheProgramsOwnFiles) {
@@ -211,7 +237,8 @@ TEST_F(CommandLineInstall, ParsingTwiceDeletesOnceAndEndsTheSame) {
     Parse(args, twice);
     Parse(args, twice);   // the second delete finds nothing
     EXPECT_EQ(fields(once), fields(twice));
-    EXPECT_EQ(storedTicket(), "abc");
+    ASSERT_NE(backendAuthToken(), nullptr);
+    EXPECT_EQ(std::string(backendAuthToken()), "abc");
 }
 
 TEST_F(CommandLineInstall, PatchPathReplacesTheInstalledProgramAndStartsIt) {

@@ -1,0 +1,88 @@
+// The mock backend's account table, asked directly (the handlers' work
+// without the wire): log-ins by password, by browser ticket and through a
+// session, scripted errors with their sessions, sessions used once, and
+// the form reader.
+#include "tools/mockBackend/mockAccounts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+SMockRequest post(const std::string& path, const std::string& body) {
+    SMockRequest r;
+    r.path = path;
+    r.request.method = "POST";
+    r.request.target = path;
+    r.request.body = body;
+    return r;
+}
+
+TEST(MockAccounts, AnswersFollowTheTableAndTheScript) {
+    CMockAccounts accounts;
+    accounts.AddAccount({"a@x.com", "p w&1", "browser-1", "tok-a"});
+    accounts.AddAccount({"", "", "", "tok-b"});   // a token only (the program's "--token")
+    SMockLoginError terms;
+    terms.error = "terms";
+    terms.newAccount = true;
+    SMockLoginError suspended;
+    suspended.error = "suspended";
+    suspended.suspendMins = 90;
+    suspended.withSession = false;
+
+    struct Step {
+        const char*      name;
+        const char*      path;
+        std::string      body;
+        const SMockLoginError* fail;   // queued before the request
+        std::string      answer;
+    };
+    const Step steps[] = {
+        {"password", "/loginPassword", "email=a%40x.com&pass=p%20w%261", nullptr, "{\"token\":\"tok-a\"}"},
+        {"wrong password", "/loginPassword", "email=a%40x.com&pass=pw", nullptr, "{\"error\":\"badlogin\"}"},
+        {"an account without e-mail is not matched by an empty one", "/loginPassword", "email=&pass=", nullptr,
+         "{\"error\":\"badlogin\"}"},
+        {"browser ticket", "/loginAuthTicket", "auth=browser-1", nullptr, "{\"token\":\"tok-a\"}"},
+        {"unknown ticket", "/loginAuthTicket", "auth=other", nullptr, "{\"error\":\"badlogin\"}"},
+        {"a scripted error gets a session", "/loginPassword", "email=a%40x.com&pass=p%20w%261", &terms,
+         "{\"error\":\"terms\",\"session\":\"sess-1\",\"newaccount\":true}"},
+        {"the follow-up with the session", "/username", "terms=1&username=pilot7&session=sess-1", nullptr,
+         "{\"token\":\"tok-a\"}"},
+        {"a session is used once", "/agree", "session=sess-1", nullptr, "{\"error\":\"expired\"}"},
+        {"suspension minutes, no session", "/loginPassword", "email=a%40x.com&pass=x", &suspended,
+         "{\"error\":\"suspended\",\"suspendmins\":90}"},
+        {"sign-out", "/signout", "", nullptr, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.fail != nullptr) accounts.FailNext(*s.fail);
+        EXPECT_EQ(accounts.Answer(post(s.path, s.body)).body, s.answer);
+    }
+    EXPECT_EQ(accounts.Signouts(), 1);
+    EXPECT_EQ(accounts.LastFormValue("/loginPassword", "email"), "a@x.com");
+}
+
+TEST(MockAccounts, FormValuesAreDecoded) {
+    const struct {
+        const char* body;
+        const char* key;
+        const char* value;
+        bool        has;
+    } cases[] = {
+        {"a=1&b=2", "b", "2", true},
+        {"a=%41%2b+c", "a", "A+ c", true},
+        {"a=%4", "a", "%4", true},
+        {"ab=1", "a", "", false},
+        {"a", "a", "", true},
+        {"", "a", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(mockFormValue(c.body, c.key), c.value);
+        EXPECT_EQ(mockFormHas(c.body, c.key), c.has);
+    }
+}
+
+}  // namespace
