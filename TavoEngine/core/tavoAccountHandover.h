@@ -6,7 +6,8 @@
 // start-up:
 //
 //   JoinLobby    "+connect_lobby": the lobby to join once the data is loaded
-//   StoreTicket  "-auth_token=": the backend's stored log-in ticket
+//   StoreTicket  "-auth_token=" (or "QUORVEL_AUTH_TOKEN"): a log-in ticket
+//                kept to be passed on when the program restarts itself
 //   HoldLogin    "/login": name and password for the automatic log-in
 //
 // The ticket and the password are secrets: they go to the holder and

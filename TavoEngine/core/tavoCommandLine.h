@@ -42,7 +42,7 @@
 //   "/nochat"                     chat off
 //   "/verbose"                    verbose on
 //   "/noAppData"                  run where the program is, not in the per-user folder
-//   "-auth_token="    (the rest)  the backend's stored ticket (tavoAccountHandover.h)
+//   "-auth_token="    (the rest)  the ticket for the patcher's restart (tavoAccountHandover.h)
 //   "/canary"                     canary = 1: the canary release channel
 //   "/consoledebug"               accepted; no effect
 //   "/novsync"                    no vsync on

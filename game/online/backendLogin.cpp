@@ -1,6 +1,5 @@
 #include "game/online/backendLogin.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -89,21 +88,16 @@ void readAnswer(const char* text, size_t length, SLoginAnswer& out) {
     out.sessionSafe = out.session.empty() || loginIsUrlSafe(out.session.data(), out.session.size());
 }
 
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* format, ...) {
-    char buffer[128];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
 // The text of the suspension dialog.
 std::string suspensionText(int minutes) {
-    if (minutes <= 60) return formatted("%d minutes", minutes);
-    if (minutes <= 1440) return formatted("%1.1f hours", minutes / 60.0);
-    return formatted("%1.1f days", minutes / 1440.0);
+    std::string text;
+    if (minutes <= 60)
+        formatToString(text, "%d minutes", minutes);
+    else if (minutes <= 1440)
+        formatToString(text, "%1.1f hours", minutes / 60.0);
+    else
+        formatToString(text, "%1.1f days", minutes / 1440.0);
+    return text;
 }
 
 void replyDone(const char* body, size_t length) {

@@ -8,7 +8,8 @@
 //      waits for the old run to end, copies its own program file over the
 //      installed one, starts that copy with "/patchdelete" <its own path>,
 //      "/patchprocess" <its own id>, "/canary" on the canary channel and
-//      "-auth_token=" with the stored ticket when there is one, and ends
+//      "-auth_token=" with the command line's ticket when there was one
+//      (`backendAuthToken`, backendLogin.h), and ends
 //      this run (`quitNow`).
 //   2. The copy, started that way, runs `patcherDelete`: it waits for the
 //      downloaded program's run to end, deletes that file and goes on

@@ -93,4 +93,38 @@ TEST(OsFiles, OwnerOnlyFilesAreTheOwnersAloneAndWholeOrNotAtAll) {
     fs::remove_all(base);
 }
 
+// Reading them back: whole, a missing file as empty, and no link, folder
+// or oversized file taken for one.
+TEST(OsFiles, OwnerOnlyFilesReadBackWholeOrNotAtAll) {
+    const fs::path base = fs::current_path() / "scratch" / "osReadOwnerOnlyFile";
+    fs::remove_all(base);
+    fs::create_directories(base / "folder");
+    std::string error;
+    ASSERT_TRUE(osWriteOwnerOnlyFile((base / "ticket").c_str(), "tok-1", 5, error)) << error;
+    ASSERT_TRUE(osWriteOwnerOnlyFile((base / "large").c_str(), "0123456789", 10, error)) << error;
+    fs::create_symlink(base / "ticket", base / "link");
+
+    const struct {
+        const char* name;
+        const char* file;
+        bool        read;
+        const char* text;
+    } cases[] = {
+        {"whole", "ticket", true, "tok-1"},
+        {"missing", "none", true, ""},
+        {"a link", "link", false, ""},
+        {"a folder", "folder", false, ""},
+        {"over the limit", "large", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = "stale";
+        error = "stale";
+        EXPECT_EQ(osReadOwnerOnlyFile((base / c.file).c_str(), out, 8, error), c.read);
+        EXPECT_EQ(out, c.text);
+        EXPECT_EQ(error.empty(), c.read) << error;
+    }
+    fs::remove_all(base);
+}
+
 }  // namespace

@@ -28,6 +28,7 @@
 #include "game/online/backendStats.h"
 #include "game/online/crashUpload.h"
 #include "game/online/netClient.h"
+#include "tests/support/backendMockClient.h"
 #include "tests/support/mockBackendStart.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/peerHarness.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-constexpr uint32_t    kLoopback = 0x7F000001u;
 constexpr const char* kToken    = "tok-3141";
 
 // What the completions saw, in order.
@@ -71,41 +71,16 @@ protected:
         mock_.SetAnswer("/store", mockText("sym set StoreLine 1\n"));
         mockThread_.Start();
 
-        netClient().ResetForTest();
-        backendResetForTest();
-        backendLoginResetForTest();
-        kvStoreSetFolder((scratch_ / "settings").c_str());
-        consoleCancelAll();
-        CNetEndpoints endpoints;
-        endpoints.connectionPort = mock_.ConnectionPorts().at(0);
-        netSetEndpoints(endpoints);
-        netTakeEndpoints();
-        const std::string roots = peer_harness::fileText(scratch_ / kTestCaCertFile);
-        const char* list[2] = {roots.c_str(), nullptr};
-        ASSERT_TRUE(netSocketInit(8, 0, list, nullptr, nullptr));
-        netResolveClearForTesting();
-        netResolveSeedForTesting(kTestCaServerName, kLoopback);
-        SetBackend(kTestCaServerName, mock_.Ports().at(0));
+        ASSERT_NO_FATAL_FAILURE(backend_mock::connectClient(mock_, scratch_));
         backendStart();
         g_completed.clear();
     }
     void TearDown() override {
-        backendResetForTest();
-        netClient().ResetForTest();
-        netSocketShutdown();
-        netResolveClearForTesting();
-        netEndpointsResetForTest();
         mockThread_.Stop();
-        backendLoginResetForTest();
-        kvStoreSetFolder(nullptr);
-        consoleCancelAll();
+        backend_mock::disconnectClient();
     }
 
-    static void SetBackend(const char* host, uint16_t port) {
-        std::memset(netClient().backendHost, 0, sizeof netClient().backendHost);
-        std::strncpy(netClient().backendHost, host, sizeof netClient().backendHost - 1);
-        netClient().backendPort = port;
-    }
+    static void SetBackend(const char* host, uint16_t port) { backend_mock::setBackendHost(host, port); }
     // Frames (the network pump, then the console's queue) until `done`
     // holds; at most 10 s of real time.
     static bool PumpUntil(const std::function<bool()>& done) {

@@ -28,6 +28,7 @@
 #include "game/online/backendLogin.h"
 #include "game/online/netClient.h"
 #include "game/online/netHttp.h"
+#include "tests/support/backendMockClient.h"
 #include "tests/support/mockBackendStart.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/peerHarness.h"
@@ -36,8 +37,6 @@
 #include "tools/testCa/testCa.h"
 
 namespace {
-
-constexpr uint32_t kLoopback = 0x7F000001u;
 
 std::string sym(const char* name) {
     const char* value = symGetPtr(name);
@@ -65,16 +64,19 @@ std::ostream& operator<<(std::ostream& out, const SPosted& p) {
     return out << p.path << " [" << p.body << "]";
 }
 
+std::string ticketText() {
+    return peer_harness::fileText(loginTicketFilePath());
+}
+
+std::string storeText() {
+    return peer_harness::fileText(kvStore().FilePath());
+}
+
 // The settings folder of one test; the store and the ticket file live there.
 class CScratchSettings {
 public:
-    CScratchSettings() : folder_(peer_harness::testScratch("settings")) { kvStoreSetFolder(folder_.c_str()); }
+    CScratchSettings() { kvStoreSetFolder(peer_harness::testScratch("settings").c_str()); }
     ~CScratchSettings() { kvStoreSetFolder(nullptr); }
-    std::string Ticket() const { return peer_harness::fileText(loginTicketFilePath()); }
-    std::string StoreText() const { return peer_harness::fileText(folder_ / "settings.kv"); }
-
-private:
-    peer_harness::fs::path folder_;
 };
 
 // ---------------------------------------------------------------------------
@@ -315,7 +317,7 @@ TEST_F(BackendLogin, ThePasswordSymbolIsEmptiedAtOnce) {
 TEST_F(BackendLogin, TheRememberedLoginFollowsTheChoice) {
     backendLoginPassword("a@x.com", "pw");
     Reply("{\"token\":\"tok-1\"}");
-    EXPECT_EQ(settings_.Ticket(), "");
+    EXPECT_EQ(ticketText(), "");
     EXPECT_EQ(storedEmail(), "");
 
     backendResetForTest();
@@ -323,13 +325,13 @@ TEST_F(BackendLogin, TheRememberedLoginFollowsTheChoice) {
     backendSetRemember(true);
     backendLoginPassword("a@x.com", "pw");
     Reply("{\"token\":\"tok-2\"}");
-    EXPECT_EQ(settings_.Ticket(), "tok-2");
+    EXPECT_EQ(ticketText(), "tok-2");
     EXPECT_EQ(fileMode(loginTicketFilePath()), 0600);
     EXPECT_EQ(storedEmail(), "a@x.com");
-    EXPECT_EQ(settings_.StoreText().find("tok-2"), std::string::npos);
+    EXPECT_EQ(storeText().find("tok-2"), std::string::npos);
 
     backendSetRemember(false);
-    EXPECT_EQ(settings_.Ticket(), "");
+    EXPECT_EQ(ticketText(), "");
     EXPECT_EQ(storedEmail(), "");
 }
 
@@ -365,10 +367,10 @@ TEST_F(BackendLogin, StartupReadsTheStoredLogin) {
         loginLoadRegistry();
         backendStart();
         EXPECT_EQ(backendState(), c.state);
-        EXPECT_EQ(settings_.Ticket(), c.ticket);
+        EXPECT_EQ(ticketText(), c.ticket);
         std::string left;
         EXPECT_FALSE(kvStore().ReadString(kRegistryKey, "auth", left)) << "no ticket stays in the store";
-        EXPECT_EQ(settings_.StoreText().find("tok-"), std::string::npos);
+        EXPECT_EQ(storeText().find("tok-"), std::string::npos);
         const bool remembered = c.state == kBackendTicketLoaded;
         EXPECT_EQ(backendRemembersLogin(), remembered);
         EXPECT_EQ(sym("OstrelLoginForget"), remembered ? "0" : "1");
@@ -405,34 +407,12 @@ protected:
         accounts_.AddAccount({kEmail, kPassword, "browser-ticket", kToken});
         accounts_.Install(mock_);
         mockThread_.Start();
-
-        netClient().ResetForTest();
-        backendResetForTest();
-        backendLoginResetForTest();
-        consoleCancelAll();
-        CNetEndpoints endpoints;
-        endpoints.connectionPort = mock_.ConnectionPorts().at(0);
-        netSetEndpoints(endpoints);
-        netTakeEndpoints();
-        const std::string roots = peer_harness::fileText(scratch_ / kTestCaCertFile);
-        const char* list[2] = {roots.c_str(), nullptr};
-        ASSERT_TRUE(netSocketInit(8, 0, list, nullptr, nullptr));
-        netResolveClearForTesting();
-        netResolveSeedForTesting(kTestCaServerName, kLoopback);
-        std::memset(netClient().backendHost, 0, sizeof netClient().backendHost);
-        std::strncpy(netClient().backendHost, kTestCaServerName, sizeof netClient().backendHost - 1);
-        netClient().backendPort = mock_.Ports().at(0);
+        ASSERT_NO_FATAL_FAILURE(backend_mock::connectClient(mock_, scratch_));
         for (const char* name : {"OstrelUsername", "OstrelCreateAccountNeedAgree"}) symSet(name, "");
     }
     void TearDown() override {
-        backendResetForTest();
-        netClient().ResetForTest();
-        netSocketShutdown();
-        netResolveClearForTesting();
-        netEndpointsResetForTest();
         mockThread_.Stop();
-        backendLoginResetForTest();
-        consoleCancelAll();
+        backend_mock::disconnectClient();
     }
     static bool PumpUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 10000; ++i) {
@@ -449,7 +429,6 @@ protected:
         return paths;
     }
 
-    CScratchSettings                        settings_;
     online_kit::CManualClock                clock_;
     online_kit::CRecordingConsole           console_;
     peer_harness::fs::path                  scratch_;
@@ -507,7 +486,7 @@ TEST_F(BackendLoginMock, AStoredTicketConnectsWithoutALoginRequest) {
         std::vector<std::string> paths = Paths();
         paths.erase(paths.begin(), paths.begin() + static_cast<long>(captures));
         EXPECT_EQ(paths, (std::vector<std::string>{"/address", "/store"}));
-        EXPECT_EQ(settings_.Ticket(), kToken);
+        EXPECT_EQ(ticketText(), kToken);
         std::string left;
         EXPECT_FALSE(kvStore().ReadString(kRegistryKey, "auth", left));
     }
@@ -527,12 +506,12 @@ TEST_F(BackendLoginMock, TheTicketStaysOutOfLogsSymbolsAndLines) {
     symSet("OstrelPassword", kPassword);
     backendLoginFromSymbols("OstrelLogin", "OstrelPassword");
     const bool connected = PumpUntil([] { return backendState() == kBackendConnected; });
-    const std::string ticket = settings_.Ticket();
+    const std::string ticket = ticketText();
     const int mode = fileMode(loginTicketFilePath());
     std::vector<std::string> waiting;
     for (const online_kit::SQueuedLine& q : online_kit::CRecordingConsole::Queued()) waiting.push_back(q.line);
     symPrint(nullptr);
-    const std::string store = settings_.StoreText();
+    const std::string store = storeText();
     backendSignout();
     const bool signedOut = PumpUntil([this] { return accounts_.Signouts() == 1; });
     const std::string log = testing::internal::GetCapturedStderr();
@@ -551,7 +530,7 @@ TEST_F(BackendLoginMock, TheTicketStaysOutOfLogsSymbolsAndLines) {
         for (const online_kit::SRanLine& r : console_.Ran()) EXPECT_EQ(r.line.find(secret), std::string::npos);
     }
     EXPECT_EQ(backendState(), kBackendSignedOut);
-    EXPECT_EQ(settings_.Ticket(), "");
+    EXPECT_EQ(ticketText(), "");
     EXPECT_EQ(storedEmail(), kEmail) << "the e-mail stays remembered";
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+// The network client of a test pointed at the mock backend: the connection
+// layer trusting the test certificate authority written into the test's
+// scratch folder (mockBackendStart.h), the authority's server name
+// resolved to loopback, the persistent side's port as the connection
+// port, and the mock's HTTPS port as the backend's. The backend
+// connection and the log-in start from scratch, with the settings store
+// and the ticket file in "<scratch>/settings". Header only; main thread.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "TavoEngine/net/tavoNetEndpoints.h"
+#include "TavoEngine/net/tavoNetSocket.h"
+#include "TavoEngine/platform/tavoKeyValueStore.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "game/online/backendConnection.h"
+#include "game/online/backendLogin.h"
+#include "game/online/netClient.h"
+#include "tests/support/peerHarness.h"
+#include "tools/mockBackend/mockBackend.h"
+#include "tools/testCa/testCa.h"
+
+namespace backend_mock {
+
+inline void setBackendHost(const char* host, uint16_t port) {
+    std::memset(netClient().backendHost, 0, sizeof netClient().backendHost);
+    std::strncpy(netClient().backendHost, host, sizeof netClient().backendHost - 1);
+    netClient().backendPort = port;
+}
+
+// Call with ASSERT_NO_FATAL_FAILURE.
+inline void connectClient(const CMockBackend& mock, const std::filesystem::path& scratch) {
+    netClient().ResetForTest();
+    backendResetForTest();
+    backendLoginResetForTest();
+    std::filesystem::create_directories(scratch / "settings");
+    kvStoreSetFolder((scratch / "settings").c_str());
+    consoleCancelAll();
+    CNetEndpoints endpoints;
+    endpoints.connectionPort = mock.ConnectionPorts().at(0);
+    netSetEndpoints(endpoints);
+    netTakeEndpoints();
+    const std::string roots = peer_harness::fileText(scratch / kTestCaCertFile);
+    const char* list[2] = {roots.c_str(), nullptr};
+    ASSERT_TRUE(netSocketInit(8, 0, list, nullptr, nullptr));
+    netResolveClearForTesting();
+    netResolveSeedForTesting(kTestCaServerName, 0x7F000001u);
+    setBackendHost(kTestCaServerName, mock.Ports().at(0));
+}
+
+// Everything back; the caller stops its mock's thread.
+inline void disconnectClient() {
+    backendResetForTest();
+    netClient().ResetForTest();
+    netSocketShutdown();
+    netResolveClearForTesting();
+    netEndpointsResetForTest();
+    backendLoginResetForTest();
+    kvStoreSetFolder(nullptr);
+    consoleCancelAll();
+}
+
+}  // namespace backend_mock
