@@ -4,15 +4,16 @@
 // The name and the password given on the command line are held here, in
 // memory only, until the automatic log-in uses them: `autoLoginTake` hands
 // both over once and empties the held copies (the password's bytes are
-// overwritten). The game's "autoLogin" step takes them, resets the
-// backend's log-in state and logs in with them.
+// overwritten). The game's "autoLogin" step ("varn autoLogin") takes them,
+// turns the remembered log-in off (`backendSetRemember` (false),
+// backendLogin.h), puts them into "OstrelLogin" and the secret
+// "OstrelPassword" and queues "menucmd DoLogin", whose log-in command reads
+// and empties the password symbol (`backendLoginFromSymbols`).
 //
 // The password is never logged, shown, put into a symbol other than the
 // log-in screen's own secret field, written to the settings store or
 // journalled into a replay. The caller of `autoLoginTake` wipes its copy
 // (`wipeString`, secretText.h) as soon as the log-in has it.
-//
-// Stand-in for the log-in service until the backend log-in is built.
 //
 // Main thread only.
 
