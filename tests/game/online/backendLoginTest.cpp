@@ -414,15 +414,7 @@ protected:
         mockThread_.Stop();
         backend_mock::disconnectClient();
     }
-    static bool PumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 10000; ++i) {
-            netUpdate(0, false);
-            consoleFlushPending();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    static bool PumpUntil(const std::function<bool()>& done) { return backend_mock::pumpUntil(done); }
     std::vector<std::string> Paths() const {
         std::vector<std::string> paths;
         for (const SMockCapture& c : mock_.Captures()) paths.push_back(c.path);
