@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TavoEngine/app/tavoEventQueue.h"
 #include "TavoEngine/files/tavoFile.h"
@@ -266,6 +270,31 @@ TEST_F(BrowserLoginWithoutServer, NothingIsAnsweredBeforeThePagesAreRead) {
     EXPECT_EQ(gameLoopEventsPending(), 0);
     std::string answer;
     EXPECT_FALSE(oauthPageAnswer("/oauthend", "auth=abc", answer));
+}
+
+// Browsers racing each other: of several end pages sent at once while the
+// main thread drains and runs what they post, exactly one logs in.
+TEST_F(BrowserLogin, OfEndPagesSentAtOnceOneCounts) {
+    startBrowserLogin(BrowserLoginProvider::google);
+    EXPECT_TRUE(isPage(Get("/oauthstart?provider=google")));
+    std::atomic<int> answered{0};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> browsers;
+    for (int i = 0; i < 4; ++i) {
+        browsers.emplace_back([this, &answered, &finished, i] {
+            if (isPage(Get("/oauthend?auth=ticket" + std::to_string(i)))) ++answered;
+            ++finished;
+        });
+    }
+    while (finished.load() < 4) {
+        RunHandedOver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (std::thread& t : browsers) t.join();
+    RunHandedOver();
+    EXPECT_EQ(answered.load(), 4);
+    EXPECT_EQ(backendLoginAuthTicketCalls(), 1);
+    EXPECT_FALSE(console_.RanLine("menucmd MF_OpenidCancelled"));
 }
 
 // A cancel from the waiting dialog ends the log-in: a late end page no
