@@ -116,15 +116,7 @@ protected:
     }
     // Frames (the network pump, then the console's queue) until `done`
     // holds; at most 10 s of real time.
-    static bool PumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 10000; ++i) {
-            netUpdate(0, false);
-            consoleFlushPending();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    static bool PumpUntil(const std::function<bool()>& done) { return online_kit::pumpNetUntil(done); }
     static void PumpFrames(int frames) {
         for (int i = 0; i < frames; ++i) {
             netUpdate(0, false);

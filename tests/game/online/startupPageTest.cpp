@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "TavoEngine/net/tavoHttp.h"
@@ -27,26 +24,7 @@
 
 namespace {
 
-constexpr uint32_t    kLoopback = 0x7F000001u;
-// Frames (the network pump, then the console's queue) until `done` holds;
-// at most 10 s of real time.
-bool pumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 10000; ++i) {
-        netUpdate(0, false);
-        consoleFlushPending();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
-void pumpFrames(int frames) {
-    for (int i = 0; i < frames; ++i) {
-        netUpdate(0, false);
-        consoleFlushPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
+constexpr uint32_t kLoopback = 0x7F000001u;
 
 // The start-up: the settings' backend, the "/startup" page fetched over
 // verified HTTPS, its lines run as the backend's.
@@ -95,7 +73,7 @@ TEST_F(NetStartup, TheStartupPageRunsAsBackendLines) {
     netResolveSeedForTesting(kTestCaServerName, kLoopback);
     netClient().Startup();
     EXPECT_EQ(netClient().Log().startupRequests, 1);
-    ASSERT_TRUE(pumpUntil([] { return symGetPtr("StartupAfter") != nullptr; }));
+    ASSERT_TRUE(online_kit::pumpNetUntil([] { return symGetPtr("StartupAfter") != nullptr; }));
     EXPECT_STREQ(symGetPtr("StartupSeen"), "1");
     EXPECT_FALSE(console_.RanLine("exec boot.txt")) << "off the backend's list";
     EXPECT_FALSE(console_.RanLine("net download a b"));
@@ -114,7 +92,7 @@ TEST_F(NetStartup, OfflineNoStartupPageIsAsked) {
     netSettingsResetForTest();
     netSettingsReadAtEntry();
     netClient().Startup();
-    pumpFrames(5);
+    for (int i = 0; i < 5; ++i) netUpdate(0, false);
     EXPECT_EQ(netClient().Log().startupRequests, 0);
     EXPECT_TRUE(backendIsOffline());
     EXPECT_TRUE(mock_.Captures().empty());
