@@ -118,6 +118,7 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
         if (!basePackMounted(*settings))
             fatalError("basePackMounted()", "tavoEngineRun", __LINE__, kHelpFiles,
                        "Cannot read the base pack %s.", settings->BasePackPath().c_str());
+        startupServices().BasePackMounted();
     }
     GetVersionString();
     loadPadLibrary();

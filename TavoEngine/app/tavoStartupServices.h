@@ -1,7 +1,7 @@
 #pragma once
 // The game's parts of the program's start-up.
 //
-// The start-up sequence (tavoEngineRun.h) is the engine's, but five of its
+// The start-up sequence (tavoEngineRun.h) is the engine's, but six of its
 // steps do game work the engine cannot see. The game installs them here at
 // start-up (before `engineRun`); each runs once, at its place:
 //
@@ -10,6 +10,8 @@
 //                            next step and the network start-up use
 //   StartLoginServer         program entry: the browser log-in's local web
 //                            server
+//   BasePackMounted          the run's start, once the base pack is
+//                            mounted: the browser log-in reads its pages
 //   PrepareGameTables        engine start: the game's static tables (units)
 //   RegisterMessageHandlers  the run's start, after the network state is
 //                            reset: the game's network message handlers
@@ -26,6 +28,7 @@ public:
     virtual ~IStartupServices() = default;
     virtual void ReadSettings()            {}
     virtual void StartLoginServer()        {}
+    virtual void BasePackMounted()         {}
     virtual void PrepareGameTables()       {}
     virtual void RegisterMessageHandlers() {}
     virtual void RequestVersion()          {}

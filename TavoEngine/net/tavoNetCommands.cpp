@@ -5,6 +5,9 @@
 //                         offline backend drops the post (tavoNetServices.h), so
 //                         nothing claims they were stored
 //
+//   backend googleLogin   the browser log-in with the provider "google"
+//   backend plimoLogin    the browser log-in with the portal's provider
+//
 // This is a stand-in until the backend connection brings the full command;
 // other sub-commands do nothing yet.
 
@@ -17,10 +20,15 @@
 namespace {
 
 void backendCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
-    if (args.HasArgs(2) && args.ArgIs(1, "save"))
+    if (!args.HasArgs(2)) return;
+    if (args.ArgIs(1, "save"))
         netServices().BackendPost(args.GetLine().c_str());
+    else if (args.ArgIs(1, "googleLogin"))
+        netServices().StartBrowserLogin(false);
+    else if (args.ArgIs(1, "plimoLogin"))
+        netServices().StartBrowserLogin(true);
 }
 
-CConsoleRegistrar g_backendReg("backend", backendCommand, false, "backend save [loadout] [settings]");
+CConsoleRegistrar g_backendReg("backend", backendCommand, false, "backend save [loadout] [settings] | googleLogin | plimoLogin");
 
 }  // namespace

@@ -57,6 +57,10 @@
 //                            are in; not ready at start
 //   BackendPost (what)       an account save the "backend" command asks for
 //                            ("backend save ..."); false: nothing was sent
+//   StartBrowserLogin (portal)
+//                            the browser log-in ("backend googleLogin", or
+//                            with the portal's provider "backend
+//                            plimoLogin"); nothing without its web server
 //
 // The backend's log-in states:
 //
@@ -109,6 +113,7 @@ public:
     virtual int   BackendAuthState() const                   { return kBackendAuthAuthorized; }
     virtual bool  BackendAccountDataReady() const            { return false; }
     virtual bool  BackendPost(const char* what);
+    virtual void  StartBrowserLogin(bool /*portal*/)         {}
 };
 
 void          installNetServices(INetServices* services);   // null: the offline client

@@ -119,6 +119,7 @@ public:
     void WarpMouse(int x, int y) override { SDL_WarpMouseInWindow(window_, x, y); }
     bool CursorClipped() const override { return SDL_GetWindowMouseGrab(window_) == SDL_TRUE; }
     bool HasKeyboardFocus() const override { return SDL_GetKeyboardFocus() == window_; }
+    void Raise() override { SDL_RaiseWindow(window_); }
 
     bool CreateGlContext(std::string& error) override {
         if (context_ != nullptr) {

@@ -152,6 +152,7 @@ public:
     virtual void   ClipCursor(bool on) = 0;                    // keep the pointer inside the window
     virtual bool   CursorClipped() const = 0;
     virtual bool   HasKeyboardFocus() const = 0;
+    virtual void   Raise() = 0;                                // to the front, with the input focus
 
     // OpenGL: one context per window, current on the calling thread once
     // made; false (error says why) when none can be made.
@@ -193,6 +194,7 @@ struct CNullWindowLog {
     int         clipChanges       = 0;      // ClipCursor calls that changed the clip
     int         polls             = 0;      // PollEvent calls
     int         presents          = 0;      // Present calls
+    int         raises            = 0;      // Raise calls
     int         swapInterval      = 0;      // the last SetSwapInterval
     // Pointer warps: how many, and the last client position asked for.
     int         mouseWarps        = 0;
@@ -214,6 +216,7 @@ public:
     void           ClipCursor(bool on) override;
     bool           CursorClipped() const override          { return clipped_; }
     bool           HasKeyboardFocus() const override       { return focused_; }
+    void           Raise() override                        { ++log_.raises; }
     bool           CreateGlContext(std::string& error) override;
     void           DestroyGlContext() override             {}
     void*          GlProcAddress(const char*) const override { return nullptr; }

@@ -7,6 +7,7 @@
 #include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "game/online/backendConnection.h"
+#include "game/online/browserLogin.h"
 #include "game/online/matching.h"
 #include "game/online/netCommand.h"
 #include "game/online/netHttp.h"
@@ -253,6 +254,10 @@ bool CNetClient::BackendAccountDataReady() const {
     return backendAccountDataReady();
 }
 
+void CNetClient::StartBrowserLogin(bool portal) {
+    startBrowserLogin(portal ? BrowserLoginProvider::plimo : BrowserLoginProvider::google);
+}
+
 // ---------------------------------------------------------------------------
 // Start and exit
 
@@ -279,6 +284,7 @@ void CNetClient::Leave() {
     DiscardRequests(true);
     netSocketShutdown();
     log_.socketsUp = false;
+    oauthServerStop();
 }
 
 void CNetClient::DrainLocalLoopForTest() {
@@ -316,6 +322,7 @@ void CNetClient::ResetForTest() {
     pumpOverBudget = false;
     packetsSuspended = false;
     extraLead = 0;
+    crashDumpFile.clear();
     shownBufferingMenu_ = nullptr;
     localPending_ = 0;
     log_ = CNetClientLog();

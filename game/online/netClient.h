@@ -59,7 +59,8 @@
 // Start-up (`netInit`): the client's start (the connection layer with 32
 // connections, the settings' trusted roots, the backend host and port),
 // then the match-making start. Exit (`netLeaveGame`): the leave packet, a
-// short drain and the connection layer shut down. A map load resets the
+// short drain, the connection layer shut down and the browser log-in's web
+// server stopped. A map load resets the
 // lockstep (`netResetLockstep`).
 
 #include <cstddef>
@@ -93,6 +94,9 @@ constexpr int      kNetPumpBudgetMs        = 10;
 constexpr int      kNetConnections         = 32;
 constexpr int      kNetLeaveRounds         = 64;
 constexpr int      kNetLeaveSleepMs        = 15;
+constexpr int64_t  kNetStatusSeconds       = 180;
+constexpr const char* kNetStatusEndpoint   = "status";
+constexpr const char* kNetStartupPath      = "/startup";
 
 // Game-server packet types the client itself sends or handles.
 constexpr uint8_t  kNetPacketJoin          = 8;
@@ -121,6 +125,8 @@ struct CNetClientLog {
     uint32_t lastInput    = 0;   // the value of the last one
     int      httpSteps    = 0;   // the HTTP request step
     int      statusSteps  = 0;   // UpdateStatus calls
+    int      statusReports = 0;  // status posts queued by it
+    int      startupRequests = 0;   // start-up page requests made
     int      startups     = 0;   // Startup calls
     int      leaves       = 0;   // Leave calls
     int      lockstepResets = 0; // ResetLockstep calls
@@ -169,6 +175,7 @@ public:
     CSpscQueue<CHttpRequest*>                     requestCompletion;
     std::unordered_map<uint16_t, CHttpRequest*>   activeRequests;
     int                                           extraLead        = 0;
+    std::string                                   crashDumpFile;   // the dump to upload; "": the crash handler's
 
     // The frame's pump; false when its budget ran out.
     bool Pump(uint32_t value, bool valid);
@@ -225,6 +232,7 @@ public:
     void  QueueBackendChat(const char* channel, const char* text) override;
     int   BackendAuthState() const override;
     bool  BackendAccountDataReady() const override;
+    void  StartBrowserLogin(bool portal) override;
 
     // The handler table as constructed.
     void ResetHandlerTable();
@@ -254,6 +262,10 @@ private:
 
 // The one client.
 CNetClient& netClient();
+
+// The completion of the start-up page request: the body's lines run as
+// the backend's lines; a failed request (null, 0) does nothing.
+void            onStartupAnswer(const char* body, size_t length);
 
 // The game-server protocol's entries of the handler table.
 void            netInstallProtocolHandlers(CNetHandlerEntry* table);

@@ -1,6 +1,5 @@
 #include "game/online/onlineServices.h"
 #include "game/online/backendConnection.h"
-#include "game/online/netSettings.h"
 
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoDigest.h"
@@ -20,13 +19,6 @@ struct OnlineState {
 OnlineState g_online;
 
 }  // namespace
-
-bool oauthServerStart() {
-    ++g_online.log.webServerStarts;
-    // The log-in pages the server would send the browser on to.
-    g_online.log.loginPagesAtStart = netSettings().webPages;
-    return false;
-}
 
 bool selfInstallAndUnpack(const char* /*productName*/, bool /*useApplicationData*/, int canary) {
     ++g_online.log.selfInstalls;

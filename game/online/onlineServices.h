@@ -2,7 +2,7 @@
 // The online services that start-up and the patch check call.
 //
 // Start-up (in this order): the browser log-in's local web server
-// (`oauthServerStart`), the self-install and unpack step
+// (`oauthServerStart`, browserLogin.h), the self-install and unpack step
 // (`selfInstallAndUnpack`), and the request for the release channel's
 // version file (`requestVersionFile`), whose answer drives the patch check.
 // Once the backend reports the log-in as authorized, the engine starts the
@@ -19,8 +19,7 @@
 //
 // This is the offline stand-in until the online services are built: the
 // program runs where it is (no per-user installation, nothing appended to
-// the program file to unpack), no web server is started, the version
-// service is not asked and no patch is ever pending. Each call is recorded in
+// the program file to unpack), the version service is not asked and no patch is ever pending. Each call is recorded in
 // `onlineServicesLog`. It never pretends to have done what it did not: the
 // program file is really read.
 //
@@ -33,7 +32,6 @@ enum ReleaseChannel : int {
     kReleaseChannelCanary = 1,
 };
 
-bool        oauthServerStart();                       // false: no server was started
 bool        selfInstallAndUnpack(const char* productName, bool useApplicationData, int canary);
 int         releaseChannel();                         // as stored by selfInstallAndUnpack
 const char* releaseChannelName();                     // "Beta", "Canary", "" for any other value
@@ -44,8 +42,6 @@ void        roomListClear();
 
 
 struct COnlineServicesLog {
-    int         webServerStarts    = 0;
-    std::string loginPagesAtStart;          // the web-page address the server started with
     int         selfInstalls       = 0;
     int         versionRequests    = 0;
     int         patchChecks        = 0;

@@ -226,7 +226,7 @@
 // replaces each
 //
 //   onlineServices.h:
-//     oauthServerStart                  =: E79                                       [IStartupServices]
+//     oauthServerStart                  landed: the browser log-in (game/online/browserLogin.h)   [IStartupServices]
 //     backendPost (endpoint, completion, user, format, ...)   landed: the backend
 //                                       connection (game/online/backendConnection.h; E80 puts
 //                                       the endpoint wrappers beside it)
@@ -242,7 +242,8 @@
 //              patcherMayTouch          = (stays)
 //   uninstall.h: uninstall              patchUninstall: E95b                          [IInstallation]
 //   backendStats.h: backendPutStats     landed (a PUT over the backend connection)
-//   crashUpload.h: uploadCrashDump, deleteCrashDump   =: E79
+//   crashUpload.h: uploadCrashDump, deleteCrashDump   landed (the network client's status step
+//                                       sends the dump: game/online/netStatus.cpp)
 //   storedTicket.h: setStoredTicket     landed: backendSetAuthToken (backendLogin.h)  [IAccountHandover]
 //   autoLogin.h: autoLoginSetCredentials, autoLoginTake   = (stays)                  [IAccountHandover]
 //   wallet.h (store state, items, bundles, VIP): E81

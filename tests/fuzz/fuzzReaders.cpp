@@ -59,6 +59,7 @@ const CFuzzReader kReaders[] = {
     {"patch", fuzzPatch},
     {"netCutter", fuzzNetCutter},
     {"httpResponse", fuzzHttpResponse},
+    {"oauthRequest", fuzzOauthRequest},
     {"backendReceive", fuzzBackendReceive},
     {"loginAnswer", fuzzLoginAnswer},
     {"jsonDocument", fuzzJsonDocument},

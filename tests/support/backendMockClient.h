@@ -9,11 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "TavoEngine/net/tavoNetSocket.h"
@@ -52,19 +50,6 @@ inline void connectClient(const CMockBackend& mock, const std::filesystem::path&
     netResolveClearForTesting();
     netResolveSeedForTesting(kTestCaServerName, 0x7F000001u);
     setBackendHost(kTestCaServerName, mock.Ports().at(0));
-}
-
-// Frames (the network pump, then the console's queue) until `done` holds;
-// at most 10 s of real time.
-template <typename Done>
-bool pumpUntil(const Done& done) {
-    for (int i = 0; i < 10000; ++i) {
-        netUpdate(0, false);
-        consoleFlushPending();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
 }
 
 // Everything back; the caller stops its mock's thread.

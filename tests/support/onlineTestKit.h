@@ -11,6 +11,8 @@
 //   CRecordingMenus      the menu commands that ran ("loadmenu" and
 //                        "clearmenu" lines, with their origin) and which
 //                        menus the commands hold as loaded
+//   pumpNetUntil         frames of the network pump and the console's queue
+//                        until a condition holds
 //   CManualClock         a `CManualTimeSource` installed as the clocks'
 //                        source (`setClockTimeSource`) for as long as it
 //                        lives, so every network deadline moves only when
@@ -29,11 +31,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
@@ -46,6 +51,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "game/online/accountServices.h"
+#include "game/online/netClient.h"
 #include "game/online/netSettings.h"
 #include "game/online/wallet.h"
 #include "game/units/unlockCatalogue.h"
@@ -195,6 +201,21 @@ public:
 private:
     CManualTimeSource source_;
 };
+
+// ---------------------------------------------------------------------------
+// Frames
+
+// Frames (the network pump, then the console's queue) until `done` holds;
+// at most 10 s of real time. False when it never did.
+inline bool pumpNetUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 10000; ++i) {
+        netUpdate(0, false);
+        consoleFlushPending();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 // ---------------------------------------------------------------------------
 // Settings file

@@ -409,15 +409,47 @@ SMockAnswer CMockBackend::Route(const SMockRequest& request) {
         }
         if (!handler) {
             if (request.path == "/address") return mockText(options_.addressHost);
-            if (request.path == "/startup") {
-                std::string body;
-                for (const std::string& line : options_.startupLines) body += line + "\n";
-                return mockText(body);
-            }
+            SMockAnswer answer;
+            if (StartupRoute(request, answer)) return answer;
             return mockText("not found\n", 404);
         }
     }
     return handler(request);   // outside the lock: a handler may change the script
+}
+
+// The start-up, status and crash-report endpoints (under the lock).
+bool CMockBackend::StartupRoute(const SMockRequest& request, SMockAnswer& answer) {
+    if (request.path == "/startup") {
+        std::string body;
+        for (const std::string& line : options_.startupLines) body += line + "\n";
+        answer = mockText(body);
+        return true;
+    }
+    if (request.path == "/status") {
+        ++statusReports_;
+        answer = mockText("");
+        return true;
+    }
+    if (request.path == "/crash") {
+        if (request.request.method != "PUT") {
+            answer = mockText("a crash report is a PUT\n", 405);
+            return true;
+        }
+        crashReports_.push_back(request.request.body);
+        answer = mockText("");
+        return true;
+    }
+    return false;
+}
+
+int CMockBackend::StatusReports() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return statusReports_;
+}
+
+std::vector<std::string> CMockBackend::CrashReports() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return crashReports_;
 }
 
 CMockBackend::SAnswerPlan CMockBackend::Plan(int connection, const SHttpRequest& request, const std::string& bytes,

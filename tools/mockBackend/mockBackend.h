@@ -20,6 +20,10 @@
 //                    (`addressHost`, "127.0.0.1" by default) as the body
 //   "/startup"       the scripted console lines (`startupLines`), each
 //                    followed by a line feed
+//   "/status"        the status report: counted (`StatusReports`), an
+//                    empty 200
+//   "/crash"         a crash report, as a PUT: its body kept
+//                    (`CrashReports`), an empty 200; another method is a 405
 // Anything else is a 404. A method other than GET, POST and PUT is a 405.
 //
 // An answer is a status line with its reason text ("HTTP/1.1 200 OK"), the
@@ -179,6 +183,8 @@ public:
     void Stop();
 
     std::vector<SMockCapture> Captures() const;
+    int                       StatusReports() const;
+    std::vector<std::string>  CrashReports() const;
     size_t Connections() const { return connections_.size(); }
 
 private:
@@ -236,6 +242,7 @@ private:
     void HandleInput(SConnection& c);
     void Answer(SConnection& c, const SHttpRequest& request, size_t size);
     SMockAnswer Route(const SMockRequest& request);
+    bool StartupRoute(const SMockRequest& request, SMockAnswer& answer);
     bool Flush(SConnection& c);                // false: drop the connection
     void Capture(const SMockCapture& capture);
 
@@ -252,6 +259,8 @@ private:
     std::vector<SRoute>        routes_;
     std::vector<SMockFault>    faults_;
     std::vector<SMockCapture>  captures_;
+    int                        statusReports_ = 0;
+    std::vector<std::string>   crashReports_;
     std::vector<std::string>   pushes_;        // waiting for the serving thread
     bool                       dropNow_ = false;
     int                        dropAfter_ = 0;

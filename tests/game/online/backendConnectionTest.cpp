@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -38,6 +39,9 @@
 namespace {
 
 constexpr const char* kToken    = "tok-3141";
+constexpr const char* kDumpText = "Signal: 11 (SIGSEGV), code 1\nStack:\n# Build: Linux 16891 (test)";
+
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
 // What the completions saw, in order.
 std::vector<std::string> g_completed;
@@ -72,6 +76,10 @@ protected:
         mockThread_.Start();
 
         ASSERT_NO_FATAL_FAILURE(backend_mock::connectClient(mock_, scratch_));
+        // The status report would take a request number of its own: it is
+        // not due in these tests unless one asks for it (WriteCrashDump).
+        netClient().statusDeadline = INT64_MAX;
+        netClient().crashUploadPending = false;
         backendStart();
         g_completed.clear();
     }
@@ -83,7 +91,7 @@ protected:
     static void SetBackend(const char* host, uint16_t port) { backend_mock::setBackendHost(host, port); }
     // Frames (the network pump, then the console's queue) until `done`
     // holds; at most 10 s of real time.
-    static bool PumpUntil(const std::function<bool()>& done) { return backend_mock::pumpUntil(done); }
+    static bool PumpUntil(const std::function<bool()>& done) { return online_kit::pumpNetUntil(done); }
     static void PumpFrames(int frames) {
         for (int i = 0; i < frames; ++i) {
             netUpdate(0, false);
@@ -102,6 +110,17 @@ protected:
         for (const SMockCapture& c : mock_.Captures())
             if (c.sequence != 0) out.push_back(c);
         return out;
+    }
+    // A dump of an earlier run, where the status step looks for it, and the
+    // status report due at the first authorized pump, as at start.
+    std::string WriteCrashDump() const {
+        const std::string dump = (scratch_ / "crash.dmp").string();
+        std::ofstream(dump, std::ios::binary) << kDumpText;
+        netClient().crashDumpFile = dump;
+        netClient().statusDeadline = 0;
+        netClient().crashUploadPending = true;
+        crashUploadResetForTest();
+        return dump;
     }
     size_t CapturesOf(const std::string& path) const {
         size_t n = 0;
@@ -670,6 +689,70 @@ TEST_F(BackendConnection, AnUnreachableBackendEndsNotAvailable) {
     ASSERT_TRUE(PumpUntil([] { return backendState() == kBackendNotAvailable; }));
     EXPECT_TRUE(authIs("notavailable"));
     EXPECT_FALSE(backendIsOffline());
+}
+
+// The status reports and the crash dump of an earlier run (in the test's
+// scratch folder): nothing before the log-in is authorized, then a report
+// at the first authorized pump and every 180 seconds, the dump with the
+// first one and deleted once the backend has it.
+TEST_F(BackendConnection, StatusReportsStartAtTheFirstAuthorizedPumpThenEvery180Seconds) {
+    const std::string dump = WriteCrashDump();
+    // Signed out: nothing, however long the program runs.
+    for (int i = 0; i < 3; ++i) {
+        clock_.AdvanceSeconds(1000.0);
+        PumpFrames(2);
+    }
+    EXPECT_EQ(netClient().Log().statusReports, 0);
+    EXPECT_EQ(crashUploadLog().puts, 0);
+
+    Connect();
+    ASSERT_TRUE(PumpUntil([this, &dump] { return mock_.StatusReports() == 1 && !exists(dump); }));
+    const std::vector<std::string> crashes = mock_.CrashReports();
+    ASSERT_EQ(crashes.size(), 1u) << "the dump goes with the first status report";
+    EXPECT_EQ(crashes[0], kDumpText);
+
+    clock_.AdvanceSeconds(179.0);
+    PumpFrames(5);
+    EXPECT_EQ(netClient().Log().statusReports, 1);
+    clock_.AdvanceSeconds(1.0);
+    ASSERT_TRUE(PumpUntil([this] { return mock_.StatusReports() == 2; }));
+
+    // A new dump in the same run waits for the next run.
+    std::ofstream(dump, std::ios::binary) << kDumpText;
+    clock_.AdvanceSeconds(180.0);
+    ASSERT_TRUE(PumpUntil([this] { return mock_.StatusReports() == 3; }));
+    EXPECT_EQ(mock_.CrashReports().size(), 1u);
+    EXPECT_TRUE(exists(dump));
+    EXPECT_EQ(netClient().Log().statusReports, 3);
+}
+
+TEST_F(BackendConnection, AFailedCrashUploadLeavesTheDump) {
+    const std::string dump = WriteCrashDump();
+    SMockFault refused;
+    refused.path = "/crash";
+    refused.kind = MockFault::status;
+    refused.value = 500;
+    mock_.AddFault(refused);
+    Connect();
+    ASSERT_TRUE(PumpUntil([this] { return CapturesOf("/crash") == 1 && mock_.StatusReports() == 1; }));
+    PumpFrames(10);
+    EXPECT_TRUE(exists(dump)) << "deleted only after a successful upload";
+    EXPECT_EQ(crashUploadLog().puts, 1);
+}
+
+TEST_F(BackendConnection, OfflinePlaySendsNoStatusNorCrashReport) {
+    const std::string dump = WriteCrashDump();
+    SetBackend("", mock_.Ports().at(0));
+    backendResetForTest();
+    backendStart();
+    ASSERT_TRUE(backendIsOffline());
+    for (int i = 0; i < 3; ++i) {
+        clock_.AdvanceSeconds(200.0);
+        PumpFrames(2);
+    }
+    EXPECT_EQ(netClient().Log().statusReports, 0);
+    EXPECT_TRUE(backendDiscardLog().requests.empty()) << "not even a discarded post";
+    EXPECT_TRUE(exists(dump));
 }
 
 }  // namespace

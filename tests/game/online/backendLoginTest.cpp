@@ -414,7 +414,7 @@ protected:
         mockThread_.Stop();
         backend_mock::disconnectClient();
     }
-    static bool PumpUntil(const std::function<bool()>& done) { return backend_mock::pumpUntil(done); }
+    static bool PumpUntil(const std::function<bool()>& done) { return online_kit::pumpNetUntil(done); }
     std::vector<std::string> Paths() const {
         std::vector<std::string> paths;
         for (const SMockCapture& c : mock_.Captures()) paths.push_back(c.path);

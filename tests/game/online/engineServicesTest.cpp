@@ -14,6 +14,7 @@
 #include "game/online/backendStats.h"
 #include "game/online/matching.h"
 #include "game/online/backendConnection.h"
+#include "game/online/browserLogin.h"
 #include "game/online/onlineServices.h"
 #include "game/player/playerNet.h"
 #include "game/units/unitLists.h"
@@ -24,6 +25,7 @@ class EngineServices : public testing::Test {
 protected:
     void SetUp() override {
         onlineServicesResetForTest();
+        browserLoginResetForTest();
         backendResetForTest();
     }
     void TearDown() override {
@@ -54,7 +56,8 @@ TEST_F(EngineServices, StartupStepsReachTheirServices) {
     startup.PrepareGameTables();
     startup.RegisterMessageHandlers();
     startup.RequestVersion();
-    EXPECT_EQ(onlineServicesLog().webServerStarts, 1);
+    EXPECT_EQ(browserLoginLog().serverStartCalls, 1);
+    EXPECT_FALSE(oauthServerRunning()) << "offline play runs no web server";
     EXPECT_EQ(onlineServicesLog().versionRequests, 1);
     EXPECT_TRUE(unitListsCreated());
     EXPECT_TRUE(playerNetHandlersRegistered());

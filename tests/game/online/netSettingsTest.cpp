@@ -12,6 +12,7 @@
 
 #include "TavoEngine/app/tavoEngineRun.h"
 #include "TavoEngine/net/tavoNetEndpoints.h"
+#include "game/online/browserLogin.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
@@ -218,8 +219,9 @@ TEST(NetSettingsStartup, TheLoginServerAndTheNetworkStartUpSeeTheFilesValues) {
             netSettingsResetForTest();
             selfInstallSetProgramFileForTest("/nonexistent/folder/quorvel");
             engineRun(1, argv);
-            const bool serverSaw = onlineServicesLog().webServerStarts == 1 &&
-                                   onlineServicesLog().loginPagesAtStart == "https://login.example.test";
+            const bool serverSaw = browserLoginLog().serverStartCalls == 1 &&
+                                   browserLoginLog().webPagesAtStart == "https://login.example.test" &&
+                                   oauthServerRunning();
             const bool netSaw = netClient().Log().startups == 1 && netClient().Log().socketsUp &&
                                 std::string(netClient().backendHost) == "order.example.test";
             std::_Exit(serverSaw && netSaw ? 42 : (serverSaw ? 43 : 44));
