@@ -23,7 +23,8 @@
 // sum, with the start points the items give; the army slots ("AS<s>P<i>"
 // while connected, else "ArmySlot<s>Custom0"); the boost symbols and the
 // offset of their icons; the start level (offline slot 0 outside the
-// Tutorial and the challenges: 8 - the account level, 1..15) with one
+// Tutorial and the challenges, never while a network game's replay plays:
+// 8 - the account level, 1..15) with one
 // ability point per level above 1, each counted as a level-up; the
 // server's build and power tuning; the starting credits (500 in the
 // Tutorial, the definition's otherwise); the staff check;
