@@ -255,7 +255,14 @@ TEST_F(MatchClockTest, MatchEndMessageBytes) {
     EXPECT_EQ(bytes[5], 0xFF);
 
     EXPECT_FALSE(sendMatchEndMessage(7, 0));   // no connection
+    setNetConnectionState(true, true);
+    EXPECT_FALSE(sendMatchEndMessage(7, 0));   // a spectator's connection
     EXPECT_TRUE(netConnectionSentMessages().empty());
+
+    setNetConnectionState(true, false);
+    EXPECT_TRUE(sendMatchEndMessage(7, 1));
+    EXPECT_EQ(netConnectionSentMessages(), (std::vector<std::vector<uint8_t>>{{22, 7, 0, 0, 0, 1}}));
+    EXPECT_EQ(netLocalMessagesPending(), 0) << "the game server's alone: no copy on the local loop";
 }
 
 TEST_F(MatchClockTest, FreeForAllWinSendsResultOnce) {
@@ -416,7 +423,7 @@ TEST_F(MatchClockTest, SpectatorIsToldTheMatchIsComplete) {
     for (const script_test::Pending& p : script_test::pendingLines())
         queued = queued || p.text == "menuCmd OnSpectatorGameComplete";
     EXPECT_TRUE(queued);
-    EXPECT_EQ(netConnectionSentMessages().size(), 1u);
+    EXPECT_TRUE(netConnectionSentMessages().empty()) << "a spectator sends no result";
 }
 
 }  // namespace
