@@ -13,6 +13,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/matchHud.h"
+#include "game/frontend/matchResults.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
@@ -424,6 +425,34 @@ TEST_F(MatchClockTest, SpectatorIsToldTheMatchIsComplete) {
         queued = queued || p.text == "menuCmd OnSpectatorGameComplete";
     EXPECT_TRUE(queued);
     EXPECT_TRUE(netConnectionSentMessages().empty()) << "a spectator sends no result";
+}
+
+// The local player's results step runs once, in the tick that decides the
+// end, whatever the ticks after it do; a replay or spectator view only
+// marks the end-game screen ready.
+TEST_F(MatchClockTest, TheResultsStepRunsOncePerMatch) {
+    struct Case { const char* name; bool spectator; bool view; };
+    const Case cases[] = {{"a player", false, false}, {"a spectator", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        app.fired.clear();
+        fortresses.clear();
+        startMatch(kGameModeFreeForAll, 2);
+        setNetConnectionState(true, c.spectator);
+        matchStateUpdate(1.0f / 60);
+        EXPECT_EQ(matchResultsLog().matchEnds, 0);
+        fortresses[1]->hitPoints = 0.0f;
+        for (int tick = 0; tick < 5; ++tick)
+            matchStateUpdate(1.0f / 60);
+        EXPECT_EQ(matchResultsLog().matchEnds, 1);
+        EXPECT_TRUE(matchResultsLog().lastWon);
+        EXPECT_EQ(matchResultsLog().lastWasView, c.view);
+        bool finishQueued = false;
+        for (const script_test::Pending& p : script_test::pendingLines())
+            finishQueued = finishQueued || p.text == "sym set _EgFinishOk_ 1";
+        EXPECT_EQ(finishQueued, c.view);
+    }
 }
 
 }  // namespace
