@@ -193,8 +193,10 @@ void endRules() {
                       suffix != nullptr ? suffix : "");
         fireTrigger(trigger);
     }
-    // The local player's results: the statistics of the result.
-    sendMapResultStats(end.won);
+    // The local player's results step.
+    const int local = netLocalPlayerIndex();
+    if (CPlayer* player = local >= 0 && local < playerCount() ? playerAt(local) : nullptr)
+        player->OnMatchEnd(end.won);
     sendMatchEndMessage(stepCounter, clock.winnerTeam);
     if (netIsSpectating())
         consoleQueue("menuCmd OnSpectatorGameComplete");

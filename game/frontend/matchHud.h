@@ -17,8 +17,9 @@
 //                     ("_InOvertime" "1"); "_CTime_"; the overtime damage;
 //                     the end rules of the mode, which set `matchOver`, the
 //                     winner, fire "GameWon"/"GameLost" with the mode's
-//                     own trigger ("TutorialCompleted" in Tutorial), send
-//                     the result statistics and message 22, and queue
+//                     own trigger ("TutorialCompleted" in Tutorial), run
+//                     the local player's results step (`CPlayer::
+//                     OnMatchEnd`, matchResults.h), send message 22, and queue
 //                     "menuCmd OnSpectatorGameComplete" for a spectator.
 //                     The rules themselves: game/match/matchClock.h.
 //   lobbyFrameUpdate  (dt) once per tick: the lobby and menu state of the
@@ -27,7 +28,7 @@
 //                     once a map is loaded)
 //
 // This is the front-end's stand-in until the HUD is built: the match rules
-// run in full, but the results screen is only the result statistics; the
+// run in full, but the results step is a stand-in (matchResults.h); the
 // lobby has no state yet, and the menu state is only recorded. `matchHudLog` counts the calls.
 //
 // Main thread only.

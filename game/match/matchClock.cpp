@@ -4,6 +4,7 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "game/online/netClient.h"
+#include "game/online/netConnection.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -172,11 +173,16 @@ void encodeMatchEndMessage(uint32_t tick, int winnerTeam, uint8_t* out) {
 }
 
 bool sendMatchEndMessage(uint32_t tick, int winnerTeam) {
-    if (!netIsConnected())
+    // Only the game server hears of the result: no copy goes round the
+    // local packet loop, and a spectator has no result to give.
+    CNetConnection* connection = netGetConnection();
+    if (connection == nullptr || connection->spectator)
         return false;
-    uint8_t message[kMatchEndMessageLength];
-    encodeMatchEndMessage(tick, winnerTeam, message);
-    return netSendMessage(message, sizeof(message));
+    uint8_t* packet = connection->BeginPacket(kMatchEndMessageLength);
+    if (packet == nullptr)
+        return false;
+    encodeMatchEndMessage(tick, winnerTeam, packet);
+    return connection->SendPacket();
 }
 
 void matchClockResetForTest() {

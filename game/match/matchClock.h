@@ -39,7 +39,10 @@
 //     Challenge: Win is `decideLastStanding`);
 //   - the match-end message 22 to the game server: byte 22, the tick as a
 //     32-bit little-endian integer, the low byte of the winner team (0xFF
-//     for -1); 6 bytes, sent only while a game-server connection is open.
+//     for -1); 6 bytes, built and sent on the game-server connection
+//     (`netGetConnection`, `CNetConnection::BeginPacket`/`SendPacket`)
+//     only, never on the local packet loop, and only when that connection
+//     was not opened as a spectator's.
 //
 // The clock state below is simulated state: every client computes the same
 // values, and it joins the sync checksum (`matchClockAddToSyncHash`).
@@ -98,7 +101,8 @@ SLastStanding decideLastStanding(uint32_t activeMask, int lastActive, bool twoSi
 
 // The encoded match-end message; `out` must hold kMatchEndMessageLength.
 void    encodeMatchEndMessage(uint32_t tick, int winnerTeam, uint8_t* out);
-// Sends it when a game-server connection is open; false otherwise.
+// Sends it on the game-server connection; false (nothing sent) without
+// one or on a spectator's.
 bool    sendMatchEndMessage(uint32_t tick, int winnerTeam);
 
 // Tests: the clock state back to its defaults.

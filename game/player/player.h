@@ -457,6 +457,9 @@ public:
     // hit points, and the player is not dead with a `hardcore` item stat
     // above 0 or in the Tutorial.
     bool         IsActiveInMatch() const;
+    // The local player's results step, once per match in the tick that
+    // decides the end (game/frontend/matchResults.h).
+    void         OnMatchEnd(bool won);
     bool         IsLocal() const;                // the slot is this client's local player
     // Existing players of slots 0-5 in the alliance mask, itself included.
     int          AllyCount() const;

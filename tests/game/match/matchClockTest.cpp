@@ -13,6 +13,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/matchHud.h"
+#include "game/frontend/matchResults.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
@@ -255,7 +256,14 @@ TEST_F(MatchClockTest, MatchEndMessageBytes) {
     EXPECT_EQ(bytes[5], 0xFF);
 
     EXPECT_FALSE(sendMatchEndMessage(7, 0));   // no connection
+    setNetConnectionState(true, true);
+    EXPECT_FALSE(sendMatchEndMessage(7, 0));   // a spectator's connection
     EXPECT_TRUE(netConnectionSentMessages().empty());
+
+    setNetConnectionState(true, false);
+    EXPECT_TRUE(sendMatchEndMessage(7, 1));
+    EXPECT_EQ(netConnectionSentMessages(), (std::vector<std::vector<uint8_t>>{{22, 7, 0, 0, 0, 1}}));
+    EXPECT_EQ(netLocalMessagesPending(), 0) << "the game server's alone: no copy on the local loop";
 }
 
 TEST_F(MatchClockTest, FreeForAllWinSendsResultOnce) {
@@ -416,7 +424,35 @@ TEST_F(MatchClockTest, SpectatorIsToldTheMatchIsComplete) {
     for (const script_test::Pending& p : script_test::pendingLines())
         queued = queued || p.text == "menuCmd OnSpectatorGameComplete";
     EXPECT_TRUE(queued);
-    EXPECT_EQ(netConnectionSentMessages().size(), 1u);
+    EXPECT_TRUE(netConnectionSentMessages().empty()) << "a spectator sends no result";
+}
+
+// The local player's results step runs once, in the tick that decides the
+// end, whatever the ticks after it do; a replay or spectator view only
+// marks the end-game screen ready.
+TEST_F(MatchClockTest, TheResultsStepRunsOncePerMatch) {
+    struct Case { const char* name; bool spectator; bool view; };
+    const Case cases[] = {{"a player", false, false}, {"a spectator", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        app.fired.clear();
+        fortresses.clear();
+        startMatch(kGameModeFreeForAll, 2);
+        setNetConnectionState(true, c.spectator);
+        matchStateUpdate(1.0f / 60);
+        EXPECT_EQ(matchResultsLog().matchEnds, 0);
+        fortresses[1]->hitPoints = 0.0f;
+        for (int tick = 0; tick < 5; ++tick)
+            matchStateUpdate(1.0f / 60);
+        EXPECT_EQ(matchResultsLog().matchEnds, 1);
+        EXPECT_TRUE(matchResultsLog().lastWon);
+        EXPECT_EQ(matchResultsLog().lastWasView, c.view);
+        bool finishQueued = false;
+        for (const script_test::Pending& p : script_test::pendingLines())
+            finishQueued = finishQueued || p.text == "sym set _EgFinishOk_ 1";
+        EXPECT_EQ(finishQueued, c.view);
+    }
 }
 
 }  // namespace
