@@ -38,16 +38,11 @@ constexpr uint32_t kConcedeAt      = 3600;   // slot 1 concedes (sequence)
 constexpr uint32_t kDesyncTick     = 600;    // the desync case's lone line
 constexpr uint32_t kFallbackExit   = 4400;   // no client plays past this tick
 constexpr int      kClientTimeout  = 240000;
+// What the program shows when it loses the game server for good.
+const char* const kLostConnectionMenus[] = {"net_lostHostConnection", "net_disconnectReason",
+                                            "net_hostConnectFailed"};
 
 const fs::path kFixtures = fs::path(QUORVEL_FIXTURE_DIR) / "game" / "online";
-
-std::vector<std::string> fileLines(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    std::string line;
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
-}
 
 std::vector<std::string> textLines(const std::string& text) {
     std::istringstream in(text);
@@ -56,6 +51,8 @@ std::vector<std::string> textLines(const std::string& text) {
     while (std::getline(in, line)) out.push_back(line);
     return out;
 }
+
+std::vector<std::string> fileLines(const fs::path& path) { return textLines(fileText(path)); }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -108,7 +105,7 @@ struct SMatch {
     std::string              relayOutput;
 };
 
-// The relay and both clients, to the end of the match. `extraLines` go into
+// The relay and both clients, to the end of the match. `slot1Extra` goes into
 // slot 1's script alone.
 SMatch playMatch(const fs::path& scratch, const std::string& slot1Extra) {
     SMatch match;
@@ -142,6 +139,7 @@ SMatch playMatch(const fs::path& scratch, const std::string& slot1Extra) {
         script += "result " + (client.folder / "client.result").string() + "\n";
         script += "trace " + (client.folder / "client.trace").string() + "\n";
         script += "data net connect 127.0.0.1 " + std::to_string(port) + " " + std::to_string(kTickets[slot]) + "\n";
+        for (const char* menu : kLostConnectionMenus) script += std::string("watch menuCmd ") + menu + "\n";
         script += buildLines(slot);
         if (slot == 1) script += slot1Extra;
         script += "over 60 exit\n";
@@ -286,6 +284,8 @@ TEST(TwoClients, LockstepThroughRelay) {
         EXPECT_GT(countTrace(c.trace, "tick", "build local Infantry"), 10) << joined(c.trace);
         EXPECT_GT(countTrace(c.trace, "frame", "build local Infantry"), 10) << joined(c.trace);
         EXPECT_FALSE(contains(c.chat, "Sync error")) << c.chat;
+        for (const char* menu : kLostConnectionMenus)
+            EXPECT_FALSE(contains(joined(c.trace), menu)) << "the rejoin showed no menu\n" << joined(c.trace);
         EXPECT_LE(c.sums.size(), static_cast<size_t>(kFallbackExit) - 100) << "the concede ended the match";
     }
     const SClient& a = match.clients[0];

@@ -32,6 +32,9 @@
 //                        as the headless match prints it) once the match is
 //                        decided, or "match stopped ..." at the end when it
 //                        never was
+//   watch <line>         never run by the script: the trace records the line
+//                        whenever the program runs it (such as a menu the
+//                        program would show)
 //   over <n> <line>      executed in the first drawn frame's update at least
 //                        n ticks after the tick that decided the match (such
 //                        as "over 60 exit": what is still on its way to
@@ -250,6 +253,8 @@ bool readScript(const char* path, CScriptClient& client) {
             client.chatPath = rest;
         } else if (ok && word == "result") {
             client.resultPath = rest;
+        } else if (ok && word == "watch") {
+            addScriptTokens(client, rest);
         } else if (ok && word == "over") {
             std::string after, line;
             uint32_t ticks = 0;
