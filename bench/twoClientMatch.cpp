@@ -190,22 +190,30 @@ SPlayed playReplay() {
     return played;
 }
 
-void BM_TwoClientsThroughRelay(benchmark::State& state) {
-    const fs::path root = kBuild / "benchScratch" / "twoClientMatch";
+// Plays `play` once per iteration; answers the ticks per second over all of
+// them (0 after an error, which skips the benchmark).
+template <class Play>
+double ticksPerSecond(benchmark::State& state, Play play) {
     double ticks = 0.0;
     double seconds = 0.0;
     for (auto _ : state) {
-        const SPlayed played = playThroughRelay(root);
+        const SPlayed played = play();
         if (!played.ok) {
             state.SkipWithError(played.why.c_str());
-            return;
+            return 0.0;
         }
         state.SetIterationTime(played.seconds);
         ticks += static_cast<double>(played.ticks);
         seconds += played.seconds;
     }
-    g_relayTicksPerSecond = seconds > 0.0 ? ticks / seconds : 0.0;
-    state.counters["ticks"] = g_relayTicksPerSecond;
+    const double rate = seconds > 0.0 ? ticks / seconds : 0.0;
+    state.counters["ticks"] = rate;
+    return rate;
+}
+
+void BM_TwoClientsThroughRelay(benchmark::State& state) {
+    const fs::path root = kBuild / "benchScratch" / "twoClientMatch";
+    g_relayTicksPerSecond = ticksPerSecond(state, [&root] { return playThroughRelay(root); });
 }
 BENCHMARK(BM_TwoClientsThroughRelay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -214,21 +222,8 @@ void BM_SameMatchOffline(benchmark::State& state) {
         state.SkipWithError("no relay match was played in this run");
         return;
     }
-    double ticks = 0.0;
-    double seconds = 0.0;
-    for (auto _ : state) {
-        const SPlayed played = playReplay();
-        if (!played.ok) {
-            state.SkipWithError(played.why.c_str());
-            return;
-        }
-        state.SetIterationTime(played.seconds);
-        ticks += static_cast<double>(played.ticks);
-        seconds += played.seconds;
-    }
-    const double offline = seconds > 0.0 ? ticks / seconds : 0.0;
-    state.counters["ticks"] = offline;
-    state.counters["throughRelay"] = offline > 0.0 ? g_relayTicksPerSecond / offline : 0.0;
+    const double offline = ticksPerSecond(state, playReplay);
+    if (offline > 0.0) state.counters["throughRelay"] = g_relayTicksPerSecond / offline;
 }
 BENCHMARK(BM_SameMatchOffline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
