@@ -69,8 +69,8 @@ public:
     CJoinedRelay(const CJoinedRelay&) = delete;
     CJoinedRelay& operator=(const CJoinedRelay&) = delete;
 
-    // What the relay has of the match: message 22 of each slot, and how
-    // many packets 22 it could not take (a spectator's).
+    // What the relay has of the match (message 22 of each slot), once
+    // `results` of them have come or the wait is over.
     SRelayMatchReport Sent(size_t results) {
         if (CNetConnection* connection = netGetConnection())
             connection->Flush();
@@ -82,6 +82,7 @@ public:
         }
         return Current();
     }
+    // Packets of the type the relay could not take (a spectator's 22).
     int Unhandled(int type) {
         const SRelayReport report = relay_.Report();
         const auto it = report.unhandled.find(type);
