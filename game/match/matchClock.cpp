@@ -109,7 +109,10 @@ float overtimeDamageFor(int held, int scoring) {
         return 0.0f;
     if (held < 0)
         held = 0;
-    return (1.0f - static_cast<float>(held) / static_cast<float>(scoring)) * kOvertimeDamage;
+    // The share left and the damage are each worked out in double precision
+    // and kept as floats.
+    const float share = static_cast<float>(1.0 - static_cast<double>(held) / static_cast<double>(scoring));
+    return static_cast<float>(static_cast<double>(share) * static_cast<double>(kOvertimeDamage));
 }
 
 bool overtimeStep(float dt) {
@@ -131,8 +134,14 @@ bool overtimeStep(float dt) {
         if (fortress == nullptr)
             continue;
         const float damage = overtimeDamageFor(countTeamScoringOutposts(fortress->team), scoring);
-        if (damage > 0.0f)
-            fortress->TakeDamage(damage, nullptr, nullptr, kDamageKindOvertime, nullptr, nullptr);
+        if (damage <= 0.0f)
+            continue;
+        // The hit is the fortress's own: at the fortress, straight down,
+        // from nobody.
+        const Vec3 at = fortress->Position();
+        CDamageInfo down;
+        down.vector = {0.0f, 0.0f, 1.0f};
+        fortress->TakeDamage(damage, &at, &down, kDamageKindOvertime, nullptr, nullptr);
     }
     return true;
 }
