@@ -1,6 +1,7 @@
 #include "game/frontend/matchHud.h"
 
 #include <cstdio>
+#include <string>
 
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
@@ -11,6 +12,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
+#include "game/match/replayStream.h"
 #include "game/player/player.h"
 #include "game/player/playerHudServices.h"
 #include "game/units/fortress.h"
@@ -21,7 +23,6 @@ namespace {
 CMatchHudLog g_log;
 
 constexpr float kProgressStatsSeconds = 90.0f;
-constexpr uint32_t kTwoSidesFlag = 0x08u;
 
 void fireTrigger(const char* trigger) {
     if (CGameAppBase* app = getGameApp())
@@ -31,7 +32,8 @@ void fireTrigger(const char* trigger) {
 void countdownStep(float dt) {
     if (preGameSeconds <= 0.0f)
         return;
-    preGameSeconds -= dt;
+    // Reduced in double precision and kept as a float.
+    preGameSeconds = static_cast<float>(static_cast<double>(preGameSeconds) - static_cast<double>(dt));
     if (preGameSeconds < 0.0f) {
         consoleExecute("clearmenu hudPreGame.txt");
         clearArmySaleSymbols();
@@ -63,8 +65,8 @@ bool loseTimeReached() {
     return challengeInfo.loseTime > 0.0f && matchTime >= challengeInfo.loseTime;
 }
 
-// A player the end rules count: it exists and is still in the match.
-bool activeInMatch(int slot) {
+// A standing player: it exists and is still in the match.
+bool standing(int slot) {
     return playerExists(slot) && playerAt(slot)->IsActiveInMatch();
 }
 
@@ -72,16 +74,31 @@ bool playerEliminated(int slot) {
     return playerExists(slot) && playerAt(slot)->dead;
 }
 
+int teamOf(int slot) {
+    const CPlayer* player = playerAt(slot);
+    return player != nullptr ? player->team : 0;
+}
+
+// A decided end. The triggers fire before the match is marked over, except
+// when nobody stands at all (then it is over at once); the results step
+// runs after the mark for Survival and the challenges, before it for the
+// Tutorial and the last-standing rule.
 struct SEnd {
-    bool        ended = false;
-    bool        won   = false;
-    int         slot  = 0;
-    int         team  = 0;
+    bool        ended            = false;
+    bool        won              = false;
+    int         slot             = 0;
+    int         team             = 0;
+    const char* suffix           = nullptr;   // the mode's own trigger; none in the Tutorial
+    bool        watch            = false;     // "_WinnerWatch" is set (lost)
+    int         watchSlot        = 0;
+    bool        resultsFirst     = false;     // the results step before the mark
 };
 
-// A challenge's verdict: won / lost, winner slot and team 0 or -1.
-SEnd challengeEnd(bool won, bool lost) {
+// A challenge's (or Survival's) verdict: won / lost, winner slot and team 0
+// or -1.
+SEnd challengeEnd(bool won, bool lost, const char* suffix) {
     SEnd end;
+    end.suffix = suffix;
     if (won || lost) {
         end.ended = true;
         end.won = won;
@@ -90,93 +107,111 @@ SEnd challengeEnd(bool won, bool lost) {
     return end;
 }
 
-SEnd decideEnd(const char*& modeTrigger) {
-    const int local = netLocalPlayerIndex();
+// Free-For-All, Challenge: Win and every mode without rules of its own.
+SEnd lastStandingEnd() {
+    uint32_t mask = 0;
+    int last = 0;
+    for (int i = 0; i < playerCount() && i < 32; ++i) {
+        if (standing(i)) {
+            mask |= 1u << i;
+            last = i;
+        }
+    }
+    if (mask == 0) {
+        // Nobody stands: over at once, slot 0 and team 0 for now.
+        matchOver = true;
+        matchClockState().winnerSlot = 0;
+        matchClockState().winnerTeam = 0;
+    }
+    // Two sides (even and odd slots) or every player for itself.
+    const bool twoSides = (getSessionFlags() & kSessionCoop) != 0;
+    const SLastStanding verdict = decideLastStanding(mask, last, twoSides, netLocalPlayerIndex());
+    SEnd end;
+    if (!verdict.ended)
+        return end;
+    end.ended = true;
+    end.won = verdict.won;
+    end.slot = verdict.winner;
+    end.team = teamOf(verdict.winner);
+    end.suffix = GameMode == kGameModeChallengeWin ? "_CWin" : "_PVP";
+    end.watch = !end.won;
+    end.watchSlot = verdict.winner;
+    end.resultsFirst = true;
+    return end;
+}
+
+SEnd decideEnd() {
     switch (GameMode) {
     case kGameModeSurvival: {
-        bool anyActive = false;
+        bool anyStanding = false;
         for (int i = 0; i < playerCount(); ++i)
-            anyActive = anyActive || activeInMatch(i);
-        const SEnd end = challengeEnd(anyActive && matchClockState().survivalWon, !anyActive);
-        if (end.ended && !end.won)
-            symSetInt("_WinnerWatch", -1);
-        modeTrigger = "_PVE";
+            anyStanding = anyStanding || standing(i);
+        SEnd end = challengeEnd(anyStanding && matchClockState().survivalWon, !anyStanding, "_PVE");
+        end.watch = end.ended && !end.won;
+        end.watchSlot = -1;
         return end;
     }
     case kGameModeTutorial: {
-        std::string complete;
+        std::string complete;   // a missing symbol reads empty
         symGet("TRComplete", complete);
         SEnd end;
         end.ended = end.won = complete == "1";
-        modeTrigger = nullptr;
+        end.resultsFirst = true;
         return end;
     }
     case kGameModeChallengeCapture: {
         int total = 0;
-        const int team0 = playerExists(0) ? playerAt(0)->team : 0;
-        const int held = outpostsHeldBy(team0, total);
+        const int held = outpostsHeldBy(teamOf(0), total);
         setStatus(held, total);
         bool lost = (!challengeInfo.respawnAllowed && playerEliminated(0)) || loseTimeReached();
-        if (playerExists(1)) {
-            int total1 = 0;
-            const int held1 = outpostsHeldBy(playerAt(1)->team, total1);
-            lost = lost || (total1 > 0 && held1 == total1);
+        if (playerCount() >= 2) {
+            int all = 0;
+            lost = lost || outpostsHeldBy(teamOf(1), all) >= total;
         }
-        modeTrigger = "_CCap";
-        return challengeEnd(total > 0 && held == total, lost);
+        return challengeEnd(held >= total, lost, "_CCap");
     }
     case kGameModeChallengeDestroy: {
         const int count = symGetInt("S_DCount");
         const int limit = symGetInt("S_DLimit");
         setStatus(count, limit);
-        modeTrigger = "_CDes";
         return challengeEnd(count >= limit,
-                            (!challengeInfo.respawnAllowed && playerEliminated(0)) || loseTimeReached());
+                            (!challengeInfo.respawnAllowed && playerEliminated(0)) || loseTimeReached(), "_CDes");
     }
     case kGameModeChallengeMove:
-    case kGameModeChallengeBuild: {
+    case kGameModeChallengeBuild:
         setStatus(symGetInt("S_DCount"), symGetInt("S_DLimit"));
-        modeTrigger = GameMode == kGameModeChallengeMove ? "_CMov" : "_CBld";
-        return challengeEnd(symIsTrue("MatchOver"), playerEliminated(0) || loseTimeReached());
-    }
-    case kGameModeFreeForAll:
-    case kGameModeChallengeWin: {
-        uint32_t mask = 0;
-        int last = 0;
-        for (int i = 0; i < playerCount() && i < 32; ++i) {
-            if (activeInMatch(i)) {
-                mask |= 1u << i;
-                last = i;
-            }
-        }
-        const SLastStanding verdict =
-            decideLastStanding(mask, last, (getSessionFlags() & kTwoSidesFlag) != 0, local);
-        SEnd end;
-        end.ended = verdict.ended;
-        end.won = verdict.won;
-        if (!end.ended)
-            return end;
-        if (!end.won)
-            symSetInt("_WinnerWatch", verdict.winner);
-        modeTrigger = GameMode == kGameModeChallengeWin ? "_CWin" : "_PVP";
-        if (GameMode == kGameModeChallengeWin) {
-            end.slot = end.team = end.won ? 0 : -1;
-        } else {
-            end.slot = verdict.winner;
-            end.team = playerExists(verdict.winner) ? playerAt(verdict.winner)->team : 0;
-        }
-        return end;
-    }
+        return challengeEnd(symIsTrue("MatchOver"), playerEliminated(0) || loseTimeReached(),
+                            GameMode == kGameModeChallengeMove ? "_CMov" : "_CBld");
     default:
-        return SEnd();
+        return lastStandingEnd();
     }
 }
 
-void endRules() {
-    const char* suffix = nullptr;
-    const SEnd end = decideEnd(suffix);
+// The local player's results step (once per match: the end is decided once).
+void localPlayerMatchEnd(bool won) {
+    const int local = netLocalPlayerIndex();
+    if (CPlayer* player = local >= 0 && local < playerCount() ? playerAt(local) : nullptr)
+        player->OnMatchEnd(won);
+}
+
+// The end rules of the mode; true when they ended the match in this call.
+bool endRules() {
+    const SEnd end = decideEnd();
     if (!end.ended)
-        return;
+        return false;
+    if (end.watch)
+        symSetInt("_WinnerWatch", end.watchSlot);
+    if (GameMode == kGameModeTutorial) {
+        fireTrigger("TutorialCompleted");
+    } else {
+        const char* outcome = end.won ? "GameWon" : "GameLost";
+        fireTrigger(outcome);
+        char trigger[32];
+        std::snprintf(trigger, sizeof(trigger), "%s%s", outcome, end.suffix != nullptr ? end.suffix : "");
+        fireTrigger(trigger);
+    }
+    if (end.resultsFirst)
+        localPlayerMatchEnd(end.won);
     matchOver = true;
     SMatchClockState& clock = matchClockState();
     clock.winnerSlot = end.slot;
@@ -184,33 +219,22 @@ void endRules() {
     // What the end-of-match screen shows (symbols only: nothing the tick reads).
     symSetInt("_WinnerSlot", end.slot);
     symSetInt("_WinnerTeam", end.team);
-    if (GameMode == kGameModeTutorial) {
-        fireTrigger("TutorialCompleted");
-    } else {
-        fireTrigger(end.won ? "GameWon" : "GameLost");
-        char trigger[32];
-        std::snprintf(trigger, sizeof(trigger), "%s%s", end.won ? "GameWon" : "GameLost",
-                      suffix != nullptr ? suffix : "");
-        fireTrigger(trigger);
-    }
-    // The local player's results: the statistics of the result.
-    sendMapResultStats(end.won);
-    sendMatchEndMessage(stepCounter, clock.winnerTeam);
-    if (netIsSpectating())
-        consoleQueue("menuCmd OnSpectatorGameComplete");
+    if (!end.resultsFirst)
+        localPlayerMatchEnd(end.won);
+    return true;
 }
 
 }  // namespace
 
-void matchStateUpdate(float dt) {
+bool matchStateUpdate(float dt) {
     ++g_log.matchStateUpdates;
     if (!inGame || !inRealMatch) {
         matchOver = false;
-        return;
+        return false;
     }
     countdownStep(dt);
     if (matchOver)
-        return;
+        return true;
     if (matchTime >= kProgressStatsSeconds)
         sendMapProgressStats();
     if (creditsIncomeMod != 0 && stepCounter % 60 == 59) {
@@ -221,7 +245,7 @@ void matchStateUpdate(float dt) {
     }
     SMatchClockState& clock = matchClockState();
     if (!clock.inOvertime &&
-        overtimeDue(matchTime, GameMode, netIsConnected() || isNetGame(), coopMode)) {
+        overtimeDue(matchTime, GameMode, netGetConnection() != nullptr || replayIsPlayingNetGame(), coopMode)) {
         clock.inOvertime = true;
         symSet("_InOvertime", "1");
         clock.overtimeAccumulator = 0.0f;
@@ -230,7 +254,12 @@ void matchStateUpdate(float dt) {
     formatMatchClock(matchTime, text, sizeof(text));
     symSet("_CTime_", text);
     overtimeStep(dt);
-    endRules();
+    if (endRules()) {
+        sendMatchEndMessage(stepCounter, clock.winnerTeam);
+        if (netIsSpectating())
+            consoleQueue("menuCmd OnSpectatorGameComplete");
+    }
+    return matchOver;
 }
 
 void lobbyFrameUpdate(float) {

@@ -71,14 +71,22 @@ bool validSlot(int slot) {
     return slot >= 0 && slot < kMaxPlayerSlots;
 }
 
+// A seat setting has a value: it exists and is not empty. The game's
+// defaults create the seat settings empty (so that a replay's journal can
+// carry them into playback), and an empty one reads as one never set.
+bool symHasValue(const char* name) {
+    const char* value = symGetPtr(name);
+    return value != nullptr && value[0] != 0;
+}
+
 int symIntOr(const char* name, int fallback) {
-    return symExists(name) ? symGetInt(name) : fallback;
+    return symHasValue(name) ? symGetInt(name) : fallback;
 }
 
 // A boolean setting: a missing symbol is false (the symbol table's own
 // truth test counts a missing symbol as true).
 bool symFlag(const char* name) {
-    return symExists(name) && symIsTrue(name);
+    return symHasValue(name) && symIsTrue(name);
 }
 
 // Bit `slot` of a mask; slots beyond the word are clear.
@@ -280,7 +288,7 @@ void mapLoadResetForTest() {
 bool playerSlotAllowed(int slot) {
     if (slot == netLocalPlayerIndex())
         return true;
-    if (isNetGame() && symExists("net_players")) {
+    if (isNetGame() && symHasValue("net_players")) {
         if (GameMode == kGameModeSurvival) {
             if (!maskBit(symIntOr("ai_mask", kDefaultAiMask), slot))
                 return true;

@@ -68,7 +68,10 @@
 // setting") and skipped. Slots outside 0-7 create no player.
 //
 // Slot rules, from the symbols the menus or the game server set before the
-// load ("max_players", "net_players", "ai_mask", "ai_fullteam", "NetMode"):
+// load ("max_players", "net_players", "ai_mask", "ai_fullteam", "NetMode";
+// an empty value counts as not set: the game's defaults create them empty
+// and journal them, so a replay of a network game seats its players as the
+// match did):
 //   `playerSlotAllowed` the local slot always; in a network game with
 //                       "net_players" set: in Survival a slot whose bit of
 //                       "ai_mask" (default 63) is clear, while a slot whose

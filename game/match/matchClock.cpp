@@ -4,6 +4,7 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "game/online/netClient.h"
+#include "game/online/netConnection.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -108,7 +109,10 @@ float overtimeDamageFor(int held, int scoring) {
         return 0.0f;
     if (held < 0)
         held = 0;
-    return (1.0f - static_cast<float>(held) / static_cast<float>(scoring)) * kOvertimeDamage;
+    // The share left and the damage are each worked out in double precision
+    // and kept as floats.
+    const float share = static_cast<float>(1.0 - static_cast<double>(held) / static_cast<double>(scoring));
+    return static_cast<float>(static_cast<double>(share) * static_cast<double>(kOvertimeDamage));
 }
 
 bool overtimeStep(float dt) {
@@ -130,8 +134,14 @@ bool overtimeStep(float dt) {
         if (fortress == nullptr)
             continue;
         const float damage = overtimeDamageFor(countTeamScoringOutposts(fortress->team), scoring);
-        if (damage > 0.0f)
-            fortress->TakeDamage(damage, nullptr, nullptr, kDamageKindOvertime, nullptr, nullptr);
+        if (damage <= 0.0f)
+            continue;
+        // The hit is the fortress's own: at the fortress, straight down,
+        // from nobody.
+        const Vec3 at = fortress->Position();
+        CDamageInfo down;
+        down.vector = {0.0f, 0.0f, 1.0f};
+        fortress->TakeDamage(damage, &at, &down, kDamageKindOvertime, nullptr, nullptr);
     }
     return true;
 }
@@ -172,11 +182,16 @@ void encodeMatchEndMessage(uint32_t tick, int winnerTeam, uint8_t* out) {
 }
 
 bool sendMatchEndMessage(uint32_t tick, int winnerTeam) {
-    if (!netIsConnected())
+    // Only the game server hears of the result: no copy goes round the
+    // local packet loop, and a spectator has no result to give.
+    CNetConnection* connection = netGetConnection();
+    if (connection == nullptr || connection->spectator)
         return false;
-    uint8_t message[kMatchEndMessageLength];
-    encodeMatchEndMessage(tick, winnerTeam, message);
-    return netSendMessage(message, sizeof(message));
+    uint8_t* packet = connection->BeginPacket(kMatchEndMessageLength);
+    if (packet == nullptr)
+        return false;
+    encodeMatchEndMessage(tick, winnerTeam, packet);
+    return connection->SendPacket();
 }
 
 void matchClockResetForTest() {

@@ -31,15 +31,21 @@
 //   - overtime damage: once per second of overtime, while "ot_dmg" is true
 //     and there are a > 0 scoring outposts (not marked "nocap"), every
 //     fortress whose team holds J < a of them loses (1 - J/a) x 84 hit
-//     points;
+//     points (each factor worked out in double precision and kept as a
+//     float), hit at its own position, direction (0, 0, 1), damage kind
+//     17, from no source;
 //   - a player counts for the end rules while it exists and is active in
 //     the match (`CPlayer::IsActiveInMatch`, game/player/player.h);
 //   - the end rules per mode decide won or lost for the local player and
-//     the winner slot and team (the last-standing rule of Free-For-All and
-//     Challenge: Win is `decideLastStanding`);
+//     the winner slot and team (the last-standing rule of Free-For-All,
+//     Challenge: Win and any mode without rules of its own is
+//     `decideLastStanding`);
 //   - the match-end message 22 to the game server: byte 22, the tick as a
 //     32-bit little-endian integer, the low byte of the winner team (0xFF
-//     for -1); 6 bytes, sent only while a game-server connection is open.
+//     for -1); 6 bytes, built and sent on the game-server connection
+//     (`netGetConnection`, `CNetConnection::BeginPacket`/`SendPacket`)
+//     only, never on the local packet loop, and only when that connection
+//     was not opened as a spectator's.
 //
 // The clock state below is simulated state: every client computes the same
 // values, and it joins the sync checksum (`matchClockAddToSyncHash`).
@@ -63,7 +69,7 @@ constexpr size_t  kMatchEndMessageLength = 6;
 struct SMatchClockState {
     bool  inOvertime          = false;
     float overtimeAccumulator = 0.0f;   // seconds since the last damage step
-    int   winnerSlot          = 0;      // 0 / -1: local side won / lost a challenge or survival
+    int   winnerSlot          = 0;      // the last one standing; 0 / -1: a challenge or survival won / lost
     int   winnerTeam          = 0;      // sent in the match-end message
     bool  survivalWon         = false;  // the last survival wave was beaten
 };
@@ -93,12 +99,14 @@ struct SLastStanding {
 // Free-For-All and Challenge: Win. `activeMask` has a bit per active slot,
 // `lastActive` is the highest active slot. With `twoSides` the match goes
 // on while both an even and an odd slot are active; otherwise while more
-// than one is.
+// than one is. With nobody active the match ends with winner 0, won on two
+// sides by an odd local slot, otherwise by slot 0.
 SLastStanding decideLastStanding(uint32_t activeMask, int lastActive, bool twoSides, int localSlot);
 
 // The encoded match-end message; `out` must hold kMatchEndMessageLength.
 void    encodeMatchEndMessage(uint32_t tick, int winnerTeam, uint8_t* out);
-// Sends it when a game-server connection is open; false otherwise.
+// Sends it on the game-server connection; false (nothing sent) without
+// one or on a spectator's.
 bool    sendMatchEndMessage(uint32_t tick, int winnerTeam);
 
 // Tests: the clock state back to its defaults.

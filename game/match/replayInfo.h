@@ -5,7 +5,8 @@
 // describes the match for people: build, local time, map, whether it was an
 // online game, the match settings and, per player slot, the chosen craft,
 // pilot, item, flairs, pets, colour, army and parts. Every value comes from
-// a symbol; a line is written only when its symbol exists.
+// a symbol; a line is written only when its symbol exists (a setting line
+// only when its symbol has a value).
 //
 // Layout, lines ending in "\n":
 //   version <build>

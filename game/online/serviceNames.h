@@ -277,6 +277,8 @@
 //     kReferenceScreenWidth, kReferenceScreenHeight   landed: the canvas of the menus
 //                                       (gameUi().canvasWidth, canvasHeight)
 //   matchHud.h: lobbyFrameUpdate, menuEntered   =: E92
+//   matchResults.cpp: CPlayer::OnMatchEnd   =  (only its replay and spectator test:
+//                                       the results screen replaces its body)
 //   varnFrontEndServices.h:
 //     drawSelectRingDrop                mouseSteerAndDropRing: E88
 //     hudPublishPlayerList              =: E88

@@ -23,7 +23,8 @@
 // sum, with the start points the items give; the army slots ("AS<s>P<i>"
 // while connected, else "ArmySlot<s>Custom0"); the boost symbols and the
 // offset of their icons; the start level (offline slot 0 outside the
-// Tutorial and the challenges: 8 - the account level, 1..15) with one
+// Tutorial and the challenges, never while a network game's replay plays:
+// 8 - the account level, 1..15) with one
 // ability point per level above 1, each counted as a level-up; the
 // server's build and power tuning; the starting credits (500 in the
 // Tutorial, the definition's otherwise); the staff check;
@@ -456,6 +457,9 @@ public:
     // hit points, and the player is not dead with a `hardcore` item stat
     // above 0 or in the Tutorial.
     bool         IsActiveInMatch() const;
+    // The local player's results step, once per match in the tick that
+    // decides the end (game/frontend/matchResults.h).
+    void         OnMatchEnd(bool won);
     bool         IsLocal() const;                // the slot is this client's local player
     // Existing players of slots 0-5 in the alliance mask, itself included.
     int          AllyCount() const;

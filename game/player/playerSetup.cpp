@@ -17,6 +17,7 @@
 #include "game/ai/aiInfo.h"
 #include "game/frontend/hudServices.h"
 #include "game/match/matchState.h"
+#include "game/match/replayStream.h"
 #include "game/online/accountServices.h"
 #include "game/online/presence.h"
 #include "game/player/player.h"
@@ -172,7 +173,10 @@ CPlayer::CPlayer() {
 
     // 13. The start level.
     int startLevel = 1;
-    if (index == 0 && !connected && GameMode != kGameModeTutorial && !isChallengeMode()) {
+    // Only a match played offline: the replay of a network game plays
+    // without a connection, and must seat slot 0 as its match did.
+    const bool offlineMatch = !connected && !replayIsPlayingNetGame();
+    if (index == 0 && offlineMatch && GameMode != kGameModeTutorial && !isChallengeMode()) {
         startLevel = kStartLevelBase - localPlayerLevel();
         if (startLevel > kMaxStartLevel)
             startLevel = kMaxStartLevel;

@@ -187,8 +187,8 @@ TEST_F(NavLevel, MeshKindsLoadWithTheLevel) {
 // The packed meshes are the builder's output for the map's geometry with
 // their own kind's settings: not stale, not built with the other kind's
 // settings, and the same bytes from the build's run of the tool as from a
-// run here. The arena's all-computer variant has the arena's meshes under
-// its own name.
+// run here. The arena's all-computer and network variants have the arena's
+// meshes under their own names.
 TEST_F(NavLevel, PackedMeshesAreBuiltFromTheMapsGeometry) {
     struct Case {
         const char*              geometry;
@@ -196,7 +196,7 @@ TEST_F(NavLevel, PackedMeshesAreBuiltFromTheMapsGeometry) {
     };
     const Case cases[] = {
         {"Simple.obj", {"Simple.lvl"}},
-        {"Arena.obj", {"Arena.lvl", "ArenaAI.lvl"}},
+        {"Arena.obj", {"Arena.lvl", "ArenaAI.lvl", "ArenaNet.lvl"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.geometry);

@@ -3,17 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "game/online/netClient.h"
+#include "game/online/netConnection.h"
+#include "TavoEngine/net/tavoNetSocket.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/matchHud.h"
+#include "game/frontend/matchResults.h"
 #include "game/match/gameApp.h"
+#include "game/match/mapLoad.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
@@ -21,6 +28,8 @@
 #include "game/units/outpost.h"
 #include "tests/game/match/matchTestUtil.h"
 #include "tests/support/outpostFixtures.h"
+#include "tests/support/peerHarness.h"
+#include "tools/lockstepRelay/lockstepRelay.h"
 
 namespace {
 
@@ -28,6 +37,81 @@ class CRecordingApp : public CGameApp {
 public:
     void FireTrigger(const char* trigger) override { fired.emplace_back(trigger); }
     std::vector<std::string> fired;
+};
+
+// This client joined to the lockstep relay (tools/lockstepRelay), which
+// serves on a thread of the test: the game-server connection of a network
+// match. The relay's join answer sets the local slot; the match starts
+// once the ticket has joined.
+class CJoinedRelay {
+public:
+    CJoinedRelay(int slot, bool spectator) : slot_(slot) {
+        netClient().ResetForTest();
+        EXPECT_TRUE(netSocketInit(8, 0, nullptr, nullptr, nullptr));
+        SRelayScript script;
+        script.tickets.push_back({kRelayTicket, slot, "Ann", spectator, -1});
+        script.pingMs = 0;
+        std::string error;
+        EXPECT_TRUE(relay_.Start(script, SLockstepRelayOptions(), &error)) << error;
+        thread_.Start();
+        netClient().Connect("127.0.0.1", relay_.Ports().at(0), static_cast<uint32_t>(kRelayTicket),
+                            static_cast<uint32_t>(kRelayTicket >> 32), spectator);
+        PumpUntil([this] { return relay_.Match() >= 1 && netLocalPlayerIndex() == slot_; });
+        EXPECT_NE(netGetConnection(), nullptr);
+        EXPECT_EQ(relay_.Match(), 1) << "joined and started";
+    }
+    ~CJoinedRelay() {
+        netClient().Disconnect(0);
+        thread_.Stop();
+        netClient().ResetForTest();
+        netSocketShutdown();
+    }
+    CJoinedRelay(const CJoinedRelay&) = delete;
+    CJoinedRelay& operator=(const CJoinedRelay&) = delete;
+
+    // What the relay has of the match (message 22 of each slot), once
+    // `results` of them have come or the wait is over.
+    SRelayMatchReport Sent(size_t results) {
+        if (CNetConnection* connection = netGetConnection())
+            connection->Flush();
+        PumpUntil([&] { return Current().results.size() >= results; });
+        // A little longer: what should not come has had its chance too.
+        for (int i = 0; i < 20; ++i) {
+            PumpOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return Current();
+    }
+    // Packets of the type the relay could not take (a spectator's 22).
+    int Unhandled(int type) {
+        const SRelayReport report = relay_.Report();
+        const auto it = report.unhandled.find(type);
+        return it != report.unhandled.end() ? it->second : 0;
+    }
+
+private:
+    SRelayMatchReport Current() {
+        const SRelayReport report = relay_.Report();
+        return report.matches.empty() ? SRelayMatchReport() : report.matches.back();
+    }
+    static void PumpOnce() {
+        while (NetMessage* event = netSocketPoll()) {
+            netClient().HandleEvent(*event);
+            netSocketFree(event);
+        }
+    }
+    template <typename Done>
+    static void PumpUntil(Done done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            PumpOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    static constexpr uint64_t                 kRelayTicket = 0x0A0B0C0D01020304ull;
+    const int                                 slot_;
+    CLockstepRelay                            relay_;
+    peer_harness::CPeerThread<CLockstepRelay> thread_{relay_};
 };
 
 class MatchClockTest : public testing::Test {
@@ -57,6 +141,25 @@ protected:
             player->allianceMask = 1u << i;
             fortresses.push_back(std::make_unique<CFortress>(i));
         }
+    }
+    // A running two-team match of `players` (even slots team 0, odd slots
+    // team 1), each team with a standing fortress.
+    void startTwoTeamMatch(int players) {
+        startMatch(kGameModeFreeForAll, 0);
+        for (int i = 0; i < players; ++i) {
+            CPlayer* player = createPlayer();
+            player->exists = true;
+            player->team = i % 2;
+            player->allianceMask = i % 2 != 0 ? 0xAAu : 0x55u;
+        }
+        for (int team = 0; team < 2; ++team)
+            fortresses.push_back(std::make_unique<CFortress>(team));
+    }
+    static bool spectatorCompleteQueued() {
+        for (const script_test::Pending& p : script_test::pendingLines())
+            if (p.text == "menuCmd OnSpectatorGameComplete")
+                return true;
+        return false;
     }
     CRecordingApp app;
     std::vector<std::unique_ptr<CFortress>> fortresses;
@@ -148,6 +251,8 @@ TEST_F(MatchClockTest, OvertimeDamageCountsOnlyScoringOutposts) {
         {"a nocap outpost counts for nobody", {{0, false}, {1, false}, {1, true}},  42.0f, 42.0f},
         {"holding only a nocap outpost",      {{0, true},  {1, false}},             84.0f, 0.0f},
         {"only nocap outposts: no damage",    {{0, true},  {1, true}},              0.0f,  0.0f},
+        {"a quarter against three quarters",  {{0, false}, {1, false}, {1, false}, {1, false}}, 63.0f, 21.0f},
+        {"no outposts: no damage",            {},                                   0.0f,  0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,7 +360,14 @@ TEST_F(MatchClockTest, MatchEndMessageBytes) {
     EXPECT_EQ(bytes[5], 0xFF);
 
     EXPECT_FALSE(sendMatchEndMessage(7, 0));   // no connection
+    setNetConnectionState(true, true);
+    EXPECT_FALSE(sendMatchEndMessage(7, 0));   // a spectator's connection
     EXPECT_TRUE(netConnectionSentMessages().empty());
+
+    setNetConnectionState(true, false);
+    EXPECT_TRUE(sendMatchEndMessage(7, 1));
+    EXPECT_EQ(netConnectionSentMessages(), (std::vector<std::vector<uint8_t>>{{22, 7, 0, 0, 0, 1}}));
+    EXPECT_EQ(netLocalMessagesPending(), 0) << "the game server's alone: no copy on the local loop";
 }
 
 TEST_F(MatchClockTest, FreeForAllWinSendsResultOnce) {
@@ -293,7 +405,7 @@ TEST_F(MatchClockTest, EndRulesPerMode) {
          {"GameLost", "GameLost_PVP"}, 1},
         {"win challenge loss", kGameModeChallengeWin,
          [](std::vector<std::unique_ptr<CFortress>>& f) { f[0]->hitPoints = 0.0f; },
-         {"GameLost", "GameLost_CWin"}, -1},
+         {"GameLost", "GameLost_CWin"}, 1},   // the last one standing's team
         {"move lost with respawn", kGameModeChallengeMove,
          [](std::vector<std::unique_ptr<CFortress>>&) {
              challengeInfo.respawnAllowed = true;
@@ -309,6 +421,13 @@ TEST_F(MatchClockTest, EndRulesPerMode) {
              symSet("S_DLimit", "5");
          },
          {"GameWon", "GameWon_CDes"}, 0},
+        {"destroy without a limit or a count", kGameModeChallengeDestroy,
+         [](std::vector<std::unique_ptr<CFortress>>&) {}, {"GameWon", "GameWon_CDes"}, 0},
+        {"capture without outposts", kGameModeChallengeCapture,
+         [](std::vector<std::unique_ptr<CFortress>>&) {}, {"GameWon", "GameWon_CCap"}, 0},
+        {"an unknown mode: the last one standing", 9,
+         [](std::vector<std::unique_ptr<CFortress>>& f) { f[1]->hitPoints = 0.0f; },
+         {"GameWon", "GameWon_PVP"}, 0},
         {"destroy lose time", kGameModeChallengeDestroy,
          [](std::vector<std::unique_ptr<CFortress>>&) {
              symSet("S_DLimit", "5");
@@ -416,7 +535,229 @@ TEST_F(MatchClockTest, SpectatorIsToldTheMatchIsComplete) {
     for (const script_test::Pending& p : script_test::pendingLines())
         queued = queued || p.text == "menuCmd OnSpectatorGameComplete";
     EXPECT_TRUE(queued);
-    EXPECT_EQ(netConnectionSentMessages().size(), 1u);
+    EXPECT_TRUE(netConnectionSentMessages().empty()) << "a spectator sends no result";
+}
+
+// The local player's results step runs once, in the tick that decides the
+// end, whatever the ticks after it do; a replay or spectator view only
+// marks the end-game screen ready.
+TEST_F(MatchClockTest, TheResultsStepRunsOncePerMatch) {
+    struct Case { const char* name; bool spectator; bool view; };
+    const Case cases[] = {{"a player", false, false}, {"a spectator", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        app.fired.clear();
+        fortresses.clear();
+        startMatch(kGameModeFreeForAll, 2);
+        setNetConnectionState(true, c.spectator);
+        matchStateUpdate(1.0f / 60);
+        EXPECT_EQ(matchResultsLog().matchEnds, 0);
+        fortresses[1]->hitPoints = 0.0f;
+        for (int tick = 0; tick < 5; ++tick)
+            matchStateUpdate(1.0f / 60);
+        EXPECT_EQ(matchResultsLog().matchEnds, 1);
+        EXPECT_TRUE(matchResultsLog().lastWon);
+        EXPECT_EQ(matchResultsLog().lastWasView, c.view);
+        bool finishQueued = false;
+        for (const script_test::Pending& p : script_test::pendingLines())
+            finishQueued = finishQueued || p.text == "sym set _EgFinishOk_ 1";
+        EXPECT_EQ(finishQueued, c.view);
+    }
+}
+
+// A network match's overtime: it starts in the first tick at 1500 s of game
+// time, and only with a game-server connection, outside Survival and co-op.
+TEST_F(MatchClockTest, OvertimeStartsAt1500SecondsOfANetworkMatchOnly) {
+    struct Case {
+        const char* name;
+        bool        joined;    // a game-server connection to the relay
+        int         mode;
+        const char* netMode;
+        bool        starts;
+    };
+    const Case cases[] = {
+        {"network free-for-all",      true,  kGameModeFreeForAll, "pvp",  true},
+        {"offline",                   false, kGameModeFreeForAll, "pvp",  false},
+        {"network survival",          true,  kGameModeSurvival,   "pvp",  false},
+        {"network co-op",             true,  kGameModeFreeForAll, "coop", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fortresses.clear();
+        std::unique_ptr<CJoinedRelay> relay;
+        if (c.joined)
+            relay = std::make_unique<CJoinedRelay>(0, false);
+        startMatch(c.mode, 2);
+        symSet("NetMode", c.netMode);
+        readNetMode();
+        matchTime = 1499.99f;
+        matchStateUpdate(1.0f / 60);
+        EXPECT_FALSE(matchClockState().inOvertime);
+        matchTime = 1500.0f;
+        matchStateUpdate(1.0f / 60);
+        EXPECT_EQ(matchClockState().inOvertime, c.starts);
+        EXPECT_EQ(script_test::sym("_InOvertime"), c.starts ? "1" : "<missing>");
+    }
+}
+
+// The last-standing rule of a two-team match where only slots 1 and 3
+// stand, seen from either team and by a spectator, on a connection to the
+// relay: the triggers, the spectator camera, and message 22 with the
+// winner's team.
+TEST_F(MatchClockTest, TwoTeamEndAsEachClientSeesIt) {
+    struct Case {
+        const char*              name;
+        int                      local;
+        bool                     spectator;
+        std::vector<std::string> triggers;
+        std::string              watch;         // "_WinnerWatch"
+        bool                     sends;         // message 22 reaches the relay
+        bool                     completeLine;  // "menuCmd OnSpectatorGameComplete" queued
+    };
+    const Case cases[] = {
+        {"the winning side",   1, false, {"GameWon", "GameWon_PVP"},   "<missing>", true,  false},
+        {"the losing side",    0, false, {"GameLost", "GameLost_PVP"}, "3",         true,  false},
+        {"a spectator",        0, true,  {"GameLost", "GameLost_PVP"}, "3",         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        app.fired.clear();
+        fortresses.clear();
+        CJoinedRelay relay(c.local, c.spectator);
+        ASSERT_EQ(netLocalPlayerIndex(), c.local);
+        setSessionFlags(getSessionFlags() | kSessionCoop);
+        startTwoTeamMatch(4);
+        for (int slot : {0, 2}) {   // out for good: dead without a respawn
+            playerAt(slot)->dead = true;
+            playerAt(slot)->totalStats.hardcore = 1.0f;
+        }
+        stepCounter = 4321;
+        EXPECT_TRUE(matchStateUpdate(1.0f / 60));
+        EXPECT_EQ(app.fired, c.triggers);
+        EXPECT_EQ(script_test::sym("_WinnerWatch"), c.watch);
+        EXPECT_EQ(matchClockState().winnerSlot, 3);
+        EXPECT_EQ(matchClockState().winnerTeam, 1);
+        EXPECT_EQ(spectatorCompleteQueued(), c.completeLine);
+
+        const SRelayMatchReport report = relay.Sent(c.sends ? 1 : 0);
+        if (c.sends) {
+            ASSERT_EQ(report.results.size(), 1u);
+            EXPECT_EQ(report.results[0].slot, c.local);
+            EXPECT_EQ(report.results[0].frame, 4321u);
+            EXPECT_EQ(report.results[0].team, 1) << "slot 3's team";
+        } else {
+            EXPECT_TRUE(report.results.empty());
+            EXPECT_EQ(relay.Unhandled(kMatchEndMessage), 0) << "nothing sent at all";
+        }
+        setSessionFlags(getSessionFlags() & ~kSessionCoop);
+    }
+}
+
+// Nobody stands: slot 0 and its team are the winner; on two sides the odd
+// side has won, every player for itself slot 0 has.
+TEST_F(MatchClockTest, WithNobodyStandingSlotZeroIsTheWinner) {
+    struct Case { const char* name; bool twoSides; int local; const char* outcome; };
+    const Case cases[] = {
+        {"two sides, odd local",     true,  1, "GameWon"},
+        {"two sides, even local",    true,  0, "GameLost"},
+        {"free-for-all, slot 0",     false, 0, "GameWon"},
+        {"free-for-all, slot 1",     false, 1, "GameLost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        app.fired.clear();
+        fortresses.clear();
+        if (c.twoSides)
+            setSessionFlags(getSessionFlags() | kSessionCoop);
+        setNetLocalPlayerIndex(c.local);
+        startTwoTeamMatch(2);
+        for (const auto& fortress : fortresses)
+            fortress->hitPoints = 0.0f;
+        EXPECT_TRUE(matchStateUpdate(1.0f / 60));
+        ASSERT_FALSE(app.fired.empty());
+        EXPECT_EQ(app.fired[0], c.outcome);
+        EXPECT_EQ(matchClockState().winnerSlot, 0);
+        EXPECT_EQ(matchClockState().winnerTeam, 0);
+        EXPECT_EQ(matchResultsLog().lastWon, std::string(c.outcome) == "GameWon");
+        setSessionFlags(getSessionFlags() & ~kSessionCoop);
+    }
+}
+
+TEST_F(MatchClockTest, FreeForAllGoesOnWhileTwoOfThreeStand) {
+    startMatch(kGameModeFreeForAll, 3);
+    fortresses[1]->hitPoints = 0.0f;
+    EXPECT_FALSE(matchStateUpdate(1.0f / 60));
+    EXPECT_TRUE(app.fired.empty());
+    fortresses[0]->hitPoints = 0.0f;
+    EXPECT_TRUE(matchStateUpdate(1.0f / 60));
+    EXPECT_EQ(matchClockState().winnerSlot, 2);
+    EXPECT_EQ(matchClockState().winnerTeam, 2);
+    EXPECT_EQ(app.fired, (std::vector<std::string>{"GameLost", "GameLost_PVP"}));
+}
+
+TEST_F(MatchClockTest, TutorialEndsOnlyOnTheExactText1) {
+    struct Case { const char* value; bool ends; };   // null: no symbol
+    const Case cases[] = {{"1", true}, {nullptr, false}, {"", false}, {"true", false},
+                          {"2", false}, {"11", false}, {" 1", false}, {"1 ", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "(none)");
+        SetUp();
+        app.fired.clear();
+        fortresses.clear();
+        startMatch(kGameModeTutorial, 1);
+        if (c.value != nullptr)
+            symSet("TRComplete", c.value);
+        EXPECT_EQ(matchStateUpdate(1.0f / 60), c.ends);
+        EXPECT_EQ(app.fired, c.ends ? std::vector<std::string>{"TutorialCompleted"} : std::vector<std::string>{});
+    }
+}
+
+// Overtime damage is the fortress's alone: a hit at the fortress itself
+// (where its damage number shows), travelling straight down, of the
+// overtime kind and from nobody.
+TEST_F(MatchClockTest, OvertimeDamageHitsTheFortressWhereItStands) {
+    class CRecordingFortress : public CFortress {
+    public:
+        using CFortress::CFortress;
+        bool TakeDamage(float amount, const Vec3* at, const CDamageInfo* info, int kind, CPhysObj* source,
+                        CPhysObj* secondSource) override {
+            ++hits;
+            hitAt = at != nullptr ? *at : Vec3{-1.0f, -1.0f, -1.0f};
+            direction = info != nullptr ? info->vector : Vec3{};
+            pointGiven = info != nullptr && info->isPoint;
+            damageKind = kind;
+            sourceGiven = source != nullptr || secondSource != nullptr;
+            return CFortress::TakeDamage(amount, at, info, kind, source, secondSource);
+        }
+        int  hits = 0;
+        Vec3 hitAt{};
+        Vec3 direction{};
+        bool pointGiven = false;
+        int  damageKind = 0;
+        bool sourceGiven = true;
+    };
+    startMatch(kGameModeFreeForAll, 1);
+    CRecordingFortress fortress(1);
+    fortress.SetPosition({40.0f, -25.0f, 3.0f});
+    setNetConnectionState(true, false);
+    CTestOutpost held(0);
+    matchTime = 1500.0f;
+    matchStateUpdate(1.0f);   // overtime starts
+    matchStateUpdate(1.0f);   // its first second
+    ASSERT_EQ(fortress.hits, 1);
+    EXPECT_EQ(fortress.hitAt.x, 40.0f);
+    EXPECT_EQ(fortress.hitAt.y, -25.0f);
+    EXPECT_EQ(fortress.hitAt.z, 3.0f);
+    EXPECT_EQ(fortress.direction.z, 1.0f);
+    EXPECT_FALSE(fortress.pointGiven);
+    EXPECT_EQ(fortress.damageKind, kDamageKindOvertime);
+    EXPECT_FALSE(fortress.sourceGiven);
+    EXPECT_FLOAT_EQ(fortress.hitPoints, kFortressHitPoints - 84.0f);
+    EXPECT_FLOAT_EQ(fortresses[0]->hitPoints, kFortressHitPoints) << "team 0 holds the only outpost";
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/hudServices.h"
 #include "game/frontend/matchHud.h"
+#include "game/frontend/matchResults.h"
 #include "game/match/fog.h"
 #include "game/match/gameApp.h"
 #include "game/match/gameTick.h"
@@ -120,6 +121,7 @@ inline void resetMatchState() {
     setDoubleRewards(false);     // a match entered without "h_game" doubles them
     presenceResetForTest();
     matchHudResetForTest();
+    matchResultsResetForTest();
     tutorialResetForTest();
     shotEffectsFree();
     armySlotsResetForTest();

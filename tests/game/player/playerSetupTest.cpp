@@ -16,6 +16,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "game/ai/aiInfo.h"
 #include "game/match/matchState.h"
+#include "game/match/replayStream.h"
 #include "game/online/accountServices.h"
 #include "game/online/presence.h"
 #include "game/player/playerRecord.h"
@@ -228,9 +229,12 @@ TEST_F(PlayerSetup, OfflineSlotZeroStartsAtALevelByTheAccountLevel) {
         bool        connected;
         int         mode;
         int         level;
+        int         replay = -1;   // a replay plays with this network byte (-1: none)
     };
     const Case cases[] = {
         {"account level 3", 3, 0, false, kGameModeFreeForAll, 5},
+        {"a network game's replay: as its match", 3, 0, false, kGameModeFreeForAll, 1, 1},
+        {"an offline game's replay", 3, 0, false, kGameModeFreeForAll, 5, 0},
         {"account level 7", 7, 0, false, kGameModeFreeForAll, 1},
         {"account level 8", 8, 0, false, kGameModeFreeForAll, 1},
         {"account level unknown", -1, 0, false, kGameModeFreeForAll, 9},
@@ -247,6 +251,14 @@ TEST_F(PlayerSetup, OfflineSlotZeroStartsAtALevelByTheAccountLevel) {
         setLocalPlayerLevel(c.accountLevel);
         setNetConnectionState(c.connected, false);
         GameMode = c.mode;
+        // A recording (its memory copy) with the network byte, played.
+        if (c.replay >= 0) {
+            replayOpen("", false, static_cast<uint8_t>(c.replay));
+            replayClose();
+            replayOpen("replay999_last__", true, 0);
+            ASSERT_TRUE(replayIsPlaying());
+            ASSERT_EQ(replayIsPlayingNetGame(), c.replay == 1);
+        }
         ensurePlayerCount(c.slot);
         const CPlayer& player = *playerAt(c.slot);
         EXPECT_EQ(player.record.level, c.level);
@@ -254,6 +266,7 @@ TEST_F(PlayerSetup, OfflineSlotZeroStartsAtALevelByTheAccountLevel) {
         // Each level granted counts as a level-up.
         EXPECT_EQ(player.record.counters[kStatQuorvelLevelUp], c.level - 1);
         EXPECT_EQ(symGetInt(("R" + std::to_string(c.slot) + "_Level").c_str()), c.level);
+        replayClose();
     }
 }
 

@@ -25,6 +25,20 @@
 //                        script's lines runs: where is "tick" inside a
 //                        tick of the match, "frame" in a frame's update,
 //                        "other" elsewhere; tick is the match's last tick
+//   chat <file>          writes the chat window's lines (the game server's
+//                        relayed chat and its notices among them) when the
+//                        program ends, oldest first
+//   result <file>        writes the match's result line ("match over: ...",
+//                        as the headless match prints it) once the match is
+//                        decided, or "match stopped ..." at the end when it
+//                        never was
+//   watch <line>         never run by the script: the trace records the line
+//                        whenever the program runs it (such as a menu the
+//                        program would show)
+//   over <n> <line>      executed in the first drawn frame's update at least
+//                        n ticks after the tick that decided the match (such
+//                        as "over 60 exit": what is still on its way to
+//                        the game server leaves meanwhile)
 // Every line runs with the local origin. Before the start-up the client
 // sets "SYS_ScriptedClient" to 1, so the game's own headless match does
 // not start: the script starts what it plays (a "data" line that loads a
@@ -45,9 +59,12 @@
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/platform/tavoProcess.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/match/headlessMatch.h"
+#include "game/match/matchState.h"
 #include "game/match/scriptedClient.h"
 
 namespace {
@@ -63,8 +80,11 @@ public:
     std::vector<std::string> dataLines;
     std::vector<SScriptLine> tickLines;
     std::vector<SScriptLine> frameLines;
+    std::vector<SScriptLine> overLines;   // `at`: ticks after the deciding one
     std::string              checksumPath;
     std::string              tracePath;
+    std::string              chatPath;
+    std::string              resultPath;
     std::vector<std::string> scriptTokens;   // every script line, as its tokens joined by one blank
 
     void AfterDataLoad() override {
@@ -85,12 +105,24 @@ public:
         }
     }
 
-    void TickEnd(uint32_t) override { where_ = "other"; }
+    void TickEnd(uint32_t) override {
+        where_ = "other";
+        if (matchOver && !decided_) {
+            decided_ = true;
+            decidedAt_ = stepCounter;
+            WriteResult();
+        }
+    }
 
     void FrameUpdate(uint32_t lastTick) override {
         where_ = "frame";
         for (SScriptLine& entry : frameLines) {
             if (entry.done || entry.at > lastTick) continue;
+            entry.done = true;
+            consoleExecute(entry.line.c_str(), nullptr, ConsoleOrigin::local);
+        }
+        for (SScriptLine& entry : overLines) {
+            if (!decided_ || entry.done || lastTick < decidedAt_ + entry.at) continue;
             entry.done = true;
             consoleExecute(entry.line.c_str(), nullptr, ConsoleOrigin::local);
         }
@@ -122,6 +154,11 @@ public:
     }
 
     void CloseOutputs() {
+        if (!closed_) {
+            closed_ = true;
+            if (!decided_) WriteResult();
+            WriteChat();
+        }
         for (FILE** file : {&checksums_, &trace_}) {
             if (*file != nullptr) std::fclose(*file);
             *file = nullptr;
@@ -129,6 +166,23 @@ public:
     }
 
 private:
+    void WriteResult() const {
+        if (resultPath.empty()) return;
+        FILE* file = std::fopen(resultPath.c_str(), "w");
+        if (file == nullptr) return;
+        std::fprintf(file, "%s\n", matchResultText().c_str());
+        std::fclose(file);
+    }
+
+    // The main chat window's text holds one byte per character.
+    void WriteChat() const {
+        if (chatPath.empty()) return;
+        FILE* file = std::fopen(chatPath.c_str(), "w");
+        if (file == nullptr) return;
+        for (const char16_t c : chatWindow(kChatWindowMain).BuildText()) std::fputc(static_cast<int>(c & 0xFF), file);
+        std::fclose(file);
+    }
+
     static bool open(const std::string& path, FILE*& file) {
         if (path.empty()) return true;
         file = std::fopen(path.c_str(), "w");
@@ -139,6 +193,9 @@ private:
     FILE*       checksums_ = nullptr;
     FILE*       trace_     = nullptr;
     const char* where_     = "other";
+    bool        decided_   = false;   // the match is decided (its result written)
+    uint32_t    decidedAt_ = 0;       // the tick that decided it
+    bool        closed_    = false;
 };
 
 CScriptClient g_client;
@@ -192,6 +249,20 @@ bool readScript(const char* path, CScriptClient& client) {
             client.checksumPath = rest;
         } else if (ok && word == "trace") {
             client.tracePath = rest;
+        } else if (ok && word == "chat") {
+            client.chatPath = rest;
+        } else if (ok && word == "result") {
+            client.resultPath = rest;
+        } else if (ok && word == "watch") {
+            addScriptTokens(client, rest);
+        } else if (ok && word == "over") {
+            std::string after, line;
+            uint32_t ticks = 0;
+            ok = splitWord(rest, after, line) && (after == "0" || parseTick(after, ticks)) && !line.empty();
+            if (ok) {
+                client.overLines.push_back({ticks, line, false});
+                addScriptTokens(client, line);
+            }
         } else if (ok && (word == "tick" || word == "frame")) {
             std::string at, line;
             uint32_t tick = 0;
