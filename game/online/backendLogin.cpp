@@ -285,9 +285,9 @@ void backendLoginFromSymbols(const char* emailSymbol, const char* passwordSymbol
 }
 
 void backendLoginAuthTicket(const char* ticket) {
-    if (backendIsOffline()) return;
     CLoginContext& l = login();
     ++l.ticketLogins;
+    if (backendIsOffline()) return;
     const size_t length = ticket != nullptr ? std::strlen(ticket) : 0;
     if (length > kBrowserTicketLimit || !loginIsUrlSafe(ticket, length)) {
         consoleDebugLogf("login: a ticket that is not URL-safe was refused");

@@ -71,7 +71,7 @@ void backendLoginFromSymbols(const char* emailSymbol, const char* passwordSymbol
 // ticket that is empty, longer than 2,048 bytes or not URL-safe is refused
 // (state 2, nothing posted).
 void backendLoginAuthTicket(const char* ticket);
-int  backendLoginAuthTicketCalls();
+int  backendLoginAuthTicketCalls();         // since the reset, refused and offline ones too
 void backendLoginContinue();                // after the player chose a user name
 // A failed browser log-in: the error path with `text` as the error word.
 void backendLoginError(const char* text);
