@@ -175,6 +175,11 @@ std::string CKeyValueStore::FilePath() {
     return path_;
 }
 
+std::string CKeyValueStore::Folder() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folderOf(path_);
+}
+
 void CKeyValueStore::SetFilePath(std::string filePath) {
     std::lock_guard<std::mutex> lock(mutex_);
     path_ = std::move(filePath);

@@ -80,6 +80,7 @@ public:
     std::vector<std::string> ValueNames(const char* keyPath);    // in file order
 
     std::string FilePath();
+    std::string Folder();                                        // the file's folder
     void        SetFilePath(std::string filePath);               // drops the memory copy
     std::string LastError();                                     // "" when nothing went wrong
     void        Reload();                                        // forget the memory copy; read again on next use

@@ -335,6 +335,11 @@ const char* symGetPtrHash(uint32_t hash) {
 
 bool symExists(const char* name) { return findByName(name) != nullptr; }
 
+bool symHasValue(const char* name) {
+    const char* value = symGetPtr(name);
+    return value != nullptr && value[0] != 0;
+}
+
 int symGetInt(const char* name) {
     char buffer[32];
     if (!symGetBuf(name, buffer, sizeof buffer)) return 0;

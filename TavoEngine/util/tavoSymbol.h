@@ -145,6 +145,7 @@ bool        symGetHash(uint32_t hash, std::string& out);
 bool        symGetBufHash(uint32_t hash, char* buffer, size_t size);
 const char* symGetPtrHash(uint32_t hash);
 bool        symExists(const char* name);
+bool        symHasValue(const char* name);                       // exists and is not empty
 int         symGetInt(const char* name);                         // first 31 characters as "%d"; 0 when missing
 float       symGetFloat(const char* name);                       // decimal number; 0 when missing
 bool        symIsTrue(const char* name);

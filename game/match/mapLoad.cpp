@@ -71,14 +71,9 @@ bool validSlot(int slot) {
     return slot >= 0 && slot < kMaxPlayerSlots;
 }
 
-// A seat setting has a value: it exists and is not empty. The game's
-// defaults create the seat settings empty (so that a replay's journal can
-// carry them into playback), and an empty one reads as one never set.
-bool symHasValue(const char* name) {
-    const char* value = symGetPtr(name);
-    return value != nullptr && value[0] != 0;
-}
-
+// The game's defaults create the seat settings empty (so that a replay's
+// journal can carry them into playback): an empty one reads as one never
+// set.
 int symIntOr(const char* name, int fallback) {
     return symHasValue(name) ? symGetInt(name) : fallback;
 }

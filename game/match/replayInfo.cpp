@@ -163,10 +163,8 @@ void buildReplayInfoText(CStringBuilder& out, const char* mapName, bool onlineGa
     out.Add("onlineGame ").Add(onlineGame ? "yes" : "no").AddChar('\n');
 
     // An empty setting is one never set (the defaults create some empty).
-    for (const KeySymbol& line : kSettingLines) {
-        const char* value = symGetPtr(line.symbol);
-        if (value != nullptr && value[0] != 0) appendSymbolLine(out, line.key, line.symbol, 0);
-    }
+    for (const KeySymbol& line : kSettingLines)
+        if (symHasValue(line.symbol)) appendSymbolLine(out, line.key, line.symbol, 0);
 
     for (int slot = 0; slot < kReplayInfoPlayerSlots; ++slot) {
         out.Format("player %d {\n", slot + 1);

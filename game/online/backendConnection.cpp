@@ -337,16 +337,25 @@ void backendQueueChat(const char* channel, const char* text) {
 // ---------------------------------------------------------------------------
 // The pump
 
+namespace {
+
+// Queued requests go out while fewer than 10 wait for their answers.
+void sendWaitingRequests(CBackendContext& b) {
+    while (!b.sendQueue.empty() && b.inFlight.size() < static_cast<size_t>(kBackendMaxInFlight)) {
+        CBackendRequest* r = b.sendQueue.front();
+        b.sendQueue.erase(b.sendQueue.begin());
+        sendRequest(r);
+    }
+}
+
+}  // namespace
+
 void backendPump() {
     CBackendContext& b = ctx();
     const bool sending = (b.state == kBackendConnected || b.state == kBackendClientInfo) && b.connection != kNetLocalId;
     // 1. Requests, at most 10 waiting for their answers.
     if (sending) {
-        while (!b.sendQueue.empty() && b.inFlight.size() < static_cast<size_t>(kBackendMaxInFlight)) {
-            CBackendRequest* r = b.sendQueue.front();
-            b.sendQueue.erase(b.sendQueue.begin());
-            sendRequest(r);
-        }
+        sendWaitingRequests(b);
         // 2. Chat lines.
         for (const BackendChatLine& chat : b.chatQueue) sendChat(chat);
         b.chatQueue.clear();
@@ -528,13 +537,7 @@ void backendSetState(int state) {
 void backendSendQueuedAndClose() {
     CBackendContext& b = ctx();
     if (b.connection == kNetLocalId) return;
-    if (b.state == kBackendConnected || b.state == kBackendClientInfo) {
-        while (!b.sendQueue.empty() && b.inFlight.size() < static_cast<size_t>(kBackendMaxInFlight)) {
-            CBackendRequest* r = b.sendQueue.front();
-            b.sendQueue.erase(b.sendQueue.begin());
-            sendRequest(r);
-        }
-    }
+    if (b.state == kBackendConnected || b.state == kBackendClientInfo) sendWaitingRequests(b);
     closeConnection(true);
 }
 

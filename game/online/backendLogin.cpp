@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int    kAnswerTokens      = 16;     // 8 key/value pairs
-constexpr size_t kBrowserTicketLimit = 2048;
 
 struct CLoginContext {
     CSecretText session;          // of an unfinished log-in; empty when none
@@ -174,11 +173,6 @@ void clearLogin() {
     backendClearToken();
 }
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 // The ticket file's text; "" when missing or unreadable (a line break at
 // the end is not part of it, and a file that holds control characters or
 // blanks holds no ticket).
@@ -201,7 +195,7 @@ void readTicketFile(std::string& ticket) {
 bool writeTicketFile(const std::string& ticket) {
     std::string error;
     const std::string path = loginTicketFilePath();
-    osMakeFolders(folderOf(path).c_str());   // the first write of a new settings folder
+    osMakeFolders(kvStore().Folder().c_str());   // the first write of a new settings folder
     if (osWriteOwnerOnlyFile(path.c_str(), ticket.data(), ticket.size(), error)) return true;
     consoleDebugLogf("login: the stored ticket was not written: %s", error.c_str());
     return false;
@@ -213,7 +207,7 @@ bool writeTicketFile(const std::string& ticket) {
 // The stored log-in
 
 std::string loginTicketFilePath() {
-    return folderOf(kvStore().FilePath()) + "/" + kLoginTicketFileName;
+    return kvStore().Folder() + "/" + kLoginTicketFileName;
 }
 
 void loginLoadRegistry() {
@@ -289,7 +283,7 @@ void backendLoginAuthTicket(const char* ticket) {
     ++l.ticketLogins;
     if (backendIsOffline()) return;
     const size_t length = ticket != nullptr ? std::strlen(ticket) : 0;
-    if (length > kBrowserTicketLimit || !loginIsUrlSafe(ticket, length)) {
+    if (length > kLoginBrowserTicketMax || !loginIsUrlSafe(ticket, length)) {
         consoleDebugLogf("login: a ticket that is not URL-safe was refused");
         backendSetState(kBackendSignedOut);
         return;

@@ -54,6 +54,7 @@
 constexpr const char* kLoginTicketFileName = "login.ticket";
 constexpr size_t      kLoginTicketLimit    = 4096;   // a longer ticket file is not a ticket
 constexpr int         kLoginNoSuspendMins  = -1;
+constexpr size_t      kLoginBrowserTicketMax = 2048;   // a browser log-in's ticket
 
 // Start-up (the network client's start-up calls it) and the stored log-in.
 void loginLoadRegistry();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <strings.h>
 
 #include "TavoEngine/app/tavoEventQueue.h"
 #include "TavoEngine/app/tavoGameWindow.h"
@@ -49,10 +50,6 @@ SServer                              g_server;   // main thread
 
 std::shared_ptr<const SBrowserPages> pages() { return std::atomic_load(&g_pages); }
 
-bool urlSafe(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%' || c == '.' ||
-           c == '_' || c == '~' || c == '-';
-}
 
 std::string pageAnswer(const std::string& page) {
     char head[160];
@@ -78,15 +75,6 @@ std::string filledStartPage(const SBrowserPages& p) {
     return page;
 }
 
-bool caseEquals(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        const char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
-        const char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
-
 bool serveRequest(CHttpServerConnection* connection, const SHttpServerRequest& request, void*) {
     std::string answer;
     if (!oauthPageAnswer(request.path, request.query, answer)) return false;
@@ -102,6 +90,15 @@ CHttpServer* startOn(const char* ports) {
 void raiseGameWindow() {
     ++g_server.log.raises;
     if (COsWindow* window = gameWindow()) window->Raise();
+}
+
+// A log-in under way from now on, or none; no start page served, no
+// ticket waiting.
+void resetHandover(bool underWay) {
+    std::lock_guard<std::mutex> hold(g_handover.lock);
+    g_handover.underWay = underWay;
+    g_handover.startServed = false;
+    wipeString(g_handover.ticket);
 }
 
 void takeTicket(CSecretText& out) {
@@ -122,12 +119,7 @@ void mongooseCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
         backendLoginAuthTicket(ticket.Reveal().c_str());
     } else if (args.ArgIs(1, "cancelGoogleLogin")) {
         if (g_server.server == nullptr) return;
-        {
-            std::lock_guard<std::mutex> hold(g_handover.lock);
-            g_handover.underWay = false;
-            g_handover.startServed = false;
-            wipeString(g_handover.ticket);
-        }
+        resetHandover(false);
         consoleQueue("menucmd MF_OpenidCancelled");
     } else if (args.ArgIs(1, "raiseWindow")) {
         raiseGameWindow();
@@ -140,10 +132,7 @@ CConsoleRegistrar g_mongooseReg("mongoose", mongooseCommand, false,
 }  // namespace
 
 bool oauthTicketIsUrlSafe(const std::string& ticket) {
-    if (ticket.empty() || ticket.size() > kOauthTicketMax) return false;
-    for (const char c : ticket)
-        if (!urlSafe(c)) return false;
-    return true;
+    return ticket.size() <= kOauthTicketMax && loginIsUrlSafe(ticket.data(), ticket.size());
 }
 
 bool oauthEndTicket(const char* query, std::string& ticket) {
@@ -172,7 +161,7 @@ std::string oauthLoginAddress(const std::string& webPages) {
     if (webPages.rfind("https://", 0) != 0 || webPages.size() <= 8) return "";
     for (size_t i = 8; i < webPages.size(); ++i) {
         const char c = webPages[i];
-        if (!urlSafe(c) && c != '/' && c != ':') return "";
+        if (!loginIsUrlSafe(&c, 1) && c != '/' && c != ':') return "";
     }
     std::string address = webPages;
     while (!address.empty() && address.back() == '/') address.pop_back();
@@ -196,7 +185,7 @@ bool oauthPageAnswer(const char* path, const char* query, std::string& answer) {
         answer = pageAnswer(filledStartPage(*p));
         return true;
     }
-    if (!caseEquals(path, "/oauthend")) return false;
+    if (strcasecmp(path, "/oauthend") != 0) return false;
 
     answer = pageAnswer(p->endPage);
     std::string ticket;
@@ -289,12 +278,7 @@ void browserLoginLoadPages() {
 void startBrowserLogin(BrowserLoginProvider provider) {
     if (g_server.server == nullptr || g_server.port == 0) return;
     const bool google = provider == BrowserLoginProvider::google;
-    {
-        std::lock_guard<std::mutex> hold(g_handover.lock);
-        g_handover.underWay = true;
-        g_handover.startServed = false;
-        wipeString(g_handover.ticket);
-    }
+    resetHandover(true);
     char address[64];
     std::snprintf(address, sizeof address, "http://localhost:%u/oauthstart?provider=%s",
                   static_cast<unsigned>(g_server.port), google ? "google" : "plimo");
@@ -309,11 +293,6 @@ const CBrowserLoginLog& browserLoginLog() { return g_server.log; }
 void browserLoginResetForTest() {
     oauthServerStop();
     std::atomic_store(&g_pages, std::shared_ptr<const SBrowserPages>());
-    {
-        std::lock_guard<std::mutex> hold(g_handover.lock);
-        g_handover.underWay = false;
-        g_handover.startServed = false;
-        wipeString(g_handover.ticket);
-    }
+    resetHandover(false);
     g_server.log = CBrowserLoginLog();
 }

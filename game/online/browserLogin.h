@@ -67,11 +67,13 @@
 #include <cstdint>
 #include <string>
 
+#include "game/online/backendLogin.h"
+
 constexpr const char* kOauthStartPagePath  = "data/web/oauthstart.html";
 constexpr const char* kOauthEndPagePath    = "data/web/oauthend.html";
 constexpr const char* kOauthLoginPageMark  = "%LOGIN_PAGE%";
 constexpr const char* kOauthLoginPagePath  = "/login";
-constexpr size_t      kOauthTicketMax      = 2048;
+constexpr size_t      kOauthTicketMax      = kLoginBrowserTicketMax;
 
 enum class BrowserLoginProvider { google, plimo };
 
