@@ -1,16 +1,23 @@
 #include "game/online/backendEndpoints.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoStringBuilder.h"
+#include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/net/tavoAnswerConsole.h"
 #include "TavoEngine/net/tavoHttp.h"
+#include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/netClient.h"
 
 namespace {
 
 struct Waiting {
-    std::string       form;
+    std::string       body;
     BackendCompletion completion = nullptr;
     bool              pending    = false;
 };
@@ -20,47 +27,289 @@ std::map<std::string, Waiting>& waiting() {
     return requests;
 }
 
-// The default completion: the answer's lines are backend console lines.
-void armyConfigured(const char* body, int length, void*) {
-    onConfigureArmyAnswer(body, length > 0 ? static_cast<size_t>(length) : 0);
-}
+uint32_t g_loadoutDigest  = 0;
+uint32_t g_settingsDigest = 0;
 
 void answerAsConsole(const char* body, int length, void*) {
     runAnswerAsConsole(body, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
-void request(const char* endpoint, BackendCompletion completion, const std::string& form) {
-    waiting()[endpoint] = {form, completion, true};
+void answerIgnored(const char*, int, void*) {}
+
+void armyConfigured(const char* body, int length, void*) {
+    onConfigureArmyAnswer(body, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+// The completion the connection runs; null means the answer's lines are
+// backend console lines. The test hook needs a real function to call.
+BackendCompletion effective(BackendCompletion completion) {
+    return completion != nullptr ? completion : answerAsConsole;
+}
+
+void post(const char* endpoint, BackendCompletion completion, const std::string& form) {
+    waiting()[endpoint] = {form, effective(completion), true};
     backendPost(endpoint, completion, nullptr, "%s", form.c_str());
+}
+
+void put(const char* endpoint, BackendCompletion completion, const std::string& body) {
+    waiting()[endpoint] = {body, effective(completion), true};
+    backendPut(endpoint, body.data(), body.size(), completion, nullptr);
+}
+
+std::string encoded(const char* text) {
+    return urlEncode(text != nullptr ? text : "");
+}
+
+// A JSON string: the text in quotes, with quotes, backslashes and control
+// characters escaped.
+void appendJsonString(std::string& out, const char* text) {
+    out += '"';
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+void appendSymbol(std::string& out, const char* name) {
+    appendJsonString(out, symGetPtr(name));
+}
+
+void appendMember(std::string& out, const char* key, const char* symbol) {
+    out += '"';
+    out += key;
+    out += "\":";
+    appendSymbol(out, symbol);
+}
+
+// "key":["<sym>",...] with the names the format gives for first..last.
+template <typename NameOf>
+void appendArray(std::string& out, const char* key, int first, int last, NameOf nameOf) {
+    out += '"';
+    out += key;
+    out += "\":[";
+    for (int i = first; i <= last; ++i) {
+        if (i != first) out += ',';
+        appendSymbol(out, nameOf(i).c_str());
+    }
+    out += ']';
+}
+
+std::string formatted(const char* format, int a, int b) {
+    char name[64];
+    std::snprintf(name, sizeof name, format, a, b);
+    return name;
+}
+
+std::string formatted(const char* format, int a) {
+    char name[64];
+    std::snprintf(name, sizeof name, format, a);
+    return name;
+}
+
+void factionCreated(const char*, int, void*);
+
+}  // namespace
+
+void backendRequestMessages() { post("messages", nullptr, ""); }
+void backendRequestPrices(const char* hash, BackendCompletion c) { post("prices", c, "hash=" + encoded(hash)); }
+void backendRequestGameData(const char* hash, BackendCompletion c) { post("gameData", c, "hash=" + encoded(hash)); }
+void backendRequestPatchNotes(const char* hash, BackendCompletion c) {
+    post("patchNotes", c, "hash=" + encoded(hash));
+}
+void backendRequestFaq(const char* hash, BackendCompletion c) { post("faq", c, "hash=" + encoded(hash)); }
+void backendRequestAutoExecSrv(BackendCompletion c) { post("autoExecSrv", c, ""); }
+void backendRedeemVipDiamonds() { post("redeemVIPDiamonds", nullptr, ""); }
+void backendCompletePromoQuest(const char* quest, BackendCompletion c) {
+    post("completePromoQuest", c, "quest=" + encoded(quest));
+}
+void backendRedeemQuest(const char* quest) { post("redeemQuest", nullptr, "quest=" + encoded(quest)); }
+void backendCompleteGame(const std::string& report) { put("completeGame", nullptr, report); }
+
+void backendPurchase(const char* name, int index, int kudos, int diamonds) {
+    post("purchase", nullptr,
+         "name=" + encoded(name) + "&index=" + std::to_string(index) + "&kudos=" + std::to_string(kudos) +
+             "&diamonds=" + std::to_string(diamonds));
+}
+
+void backendPurchaseDropOffer(const char* name, int kudos, int diamonds) {
+    post("purchaseDropOffer", nullptr,
+         "name=" + encoded(name) + "&kudos=" + std::to_string(kudos) + "&diamonds=" + std::to_string(diamonds));
+}
+
+void backendDeclineDropOffer() { post("declineDropOffer", nullptr, ""); }
+
+void backendPurchaseBoost(int index, int diamonds) {
+    post("purchaseBoost", nullptr, "index=" + std::to_string(index) + "&diamonds=" + std::to_string(diamonds));
+}
+
+void backendPurchaseFactionTag(const char* tag) { post("purchaseFactionTag", nullptr, "tag=" + encoded(tag)); }
+void backendUseItem(const char* item) { post("useItem", answerIgnored, "item=" + encoded(item)); }
+void backendOpenCrate(const char* item) { post("openCrate", answerIgnored, "item=" + encoded(item)); }
+void backendTakeReferralFactionTag() { post("takeReferralFactionTag", nullptr, ""); }
+
+void backendGetPurchaseData(const char* provider, bool sandbox, const char* type, int index, const char* name,
+                            BackendCompletion c) {
+    const char* shownName = name != nullptr && name[0] != '\0' ? name : "NULL";
+    post("getPurchaseData", c,
+         "type=" + encoded(type) + "&index=" + std::to_string(index) + "&name=" + encoded(shownName) +
+             "&provider=" + encoded(provider) + (sandbox ? "&sandbox=1" : "") + "&currency=USD");
+}
+
+namespace {
+void paypalPurchaseDone(const char*, int, void*) {
+    // Not built yet: the purchase flow's own lines follow here.
+}
+}  // namespace
+
+void backendPaypalClientPurchase(const char* token) {
+    post("paypalClientPurchase", paypalPurchaseDone, "token=" + encoded(token));
+}
+
+void backendGetWallet(bool withInventory) { post("getWallet", nullptr, withInventory ? "inventory=1" : ""); }
+
+namespace {
+void redeemAnswered(const char* body, int length, void* user) {
+    answerAsConsole(body, length, user);
+    backendGetWallet(true);
+}
+}  // namespace
+
+void backendRedeemCode(const char* code) {
+    post("redeem", redeemAnswered, "promo=" + encoded(code) + "&submit=Submit");
+}
+
+void backendSetReferralUser(const char* user) {
+    if (user == nullptr) return;
+    for (const char* p = user; *p != '\0'; ++p) {
+        const char c = *p;
+        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit) return;
+    }
+    post("setreferralusername", nullptr, "user=" + encoded(user));
+}
+
+void backendCreateFaction(const char* name, const char* tag, const char* style) {
+    post("factioncreate", factionCreated,
+         "name=" + encoded(name) + "&tag=" + encoded(tag) + "&style=" + encoded(style));
+}
+
+void backendListGames(BackendCompletion c) { post("listgames", c, ""); }
+void backendQueryPings(BackendCompletion c) { post("queryJson", c, "get=pings"); }
+void backendQueryQuestsData(BackendCompletion c) { post("queryJson", c, "get=questsData"); }
+void backendPartyLink(const char* key) { post("partylink", nullptr, "key=" + encoded(key)); }
+void backendGameLink(const char* key) { post("gamelink", nullptr, "key=" + encoded(key)); }
+
+std::string backendArmyBody() {
+    std::string out = "{";
+    appendMember(out, "Pilot", "PilotLocal");
+    out += ',';
+    appendMember(out, "Varn", "VarnLocal");
+    out += ',';
+    appendMember(out, "Color", "TeamColorWithLvl");
+    out += ',';
+    appendMember(out, "Item", "ItemLocal");
+    out += ',';
+    appendArray(out, "Flair", 1, 3, [](int i) { return formatted("Flair%dLocal", i); });
+    out += ',';
+    appendArray(out, "Pets", 1, 3, [](int i) { return formatted("Pet%dLocal", i); });
+    out += ',';
+    appendArray(out, "Units", 0, 7, [](int i) { return formatted("ArmySlot%dCustom%d", i, 0); });
+    out += ',';
+    appendArray(out, "Parts", 1, 8, [](int i) { return formatted("Part%dLocal", i); });
+    out += '}';
+    return out;
+}
+
+void backendConfigureArmy() { put("configureArmy", armyConfigured, backendArmyBody()); }
+
+std::string backendLoadoutBody() {
+    std::string out = "{\n\"Loadouts\":[";
+    for (int n = 0; n < 8; ++n) {
+        if (n != 0) out += ',';
+        out += '{';
+        appendMember(out, "Pilot", formatted("ALP%d", n).c_str());
+        out += ',';
+        appendMember(out, "Varn", formatted("ALQV%d", n).c_str());
+        out += ',';
+        appendMember(out, "Color", formatted("ALCWL%d", n).c_str());
+        out += ',';
+        appendMember(out, "Item", formatted("ALI%d", n).c_str());
+        out += ',';
+        appendArray(out, "Flair", 1, 3, [n](int i) { return formatted("AL%dF%d", i, n); });
+        out += ',';
+        appendArray(out, "Pets", 1, 3, [n](int i) { return formatted("AL%dP%d", i, n); });
+        out += ',';
+        appendArray(out, "Units", 0, 7, [n](int i) { return formatted("AL%dU%d", i, n); });
+        out += '}';
+    }
+    out += "],\"PerQVLoadouts\":[";
+    if (CGameAppBase* app = getGameApp()) app->WriteLoadoutsJson(out);
+    out += "],\"Active\": ";
+    const int active = symGetInt("ActiveLoadout");
+    out += std::to_string(active == -1 ? 0 : active);
+    out += '}';
+    return out;
+}
+
+std::string backendSettingsBody(const std::vector<std::string>& names) {
+    std::string out = "{\n";
+    for (const std::string& name : names) {
+        const char* value = symGetPtr(name.c_str());
+        if (value == nullptr) continue;
+        appendJsonString(out, name.c_str());
+        out += ": ";
+        appendJsonString(out, value);
+        out += ",\n";
+    }
+    out += "\"input\":";
+    CStringBuilder bindings;
+    writeBindingsJson(bindings);
+    out += bindings.CStr();
+    out += "\n}\n";
+    return out;
+}
+
+void backendSaveLoadout(bool send) {
+    const std::string body   = backendLoadoutBody();
+    const uint32_t    digest = nameHashBytes(body.data(), body.size());
+    if (send && digest != g_loadoutDigest) put("saveloadout", nullptr, body);
+    g_loadoutDigest = digest;
+}
+
+void backendSaveSettings(const std::vector<std::string>& names, bool send) {
+    const std::string body   = backendSettingsBody(names);
+    const uint32_t    digest = nameHashBytes(body.data(), body.size());
+    if (send && digest != g_settingsDigest) put("saveSettings", nullptr, body);
+    g_settingsDigest = digest;
+}
+
+void backendQueueJoin(const char* location) {
+    post("queuejoin", nullptr, "location=" + encoded(location) + "&version=" + std::to_string(netProtocolVersion()));
+}
+
+namespace {
+
+void factionCreated(const char* body, int length, void*) {
+    // Not built yet: the answer's JSON decides the chat message.
+    (void)body;
+    (void)length;
 }
 
 }  // namespace
 
-void backendRequestGameData(const char* digest, BackendCompletion completion) {
-    request("gameData", completion, std::string("hash=") + (digest != nullptr ? digest : ""));
-}
-
-void backendRequestAutoExecSrv(BackendCompletion completion) {
-    request("autoExecSrv", completion, "");
-}
-
-void backendRedeemVipDiamonds() {
-    request("redeemVIPDiamonds", answerAsConsole, "");
-}
-
-void backendConfigureArmy() {
-    request("configureArmy", armyConfigured, "");
-}
-
-void backendQueueJoin(const char* location) {
-    request("queuejoin", nullptr,
-            "location=" + urlEncode(location != nullptr ? location : "") + "&version=" +
-                std::to_string(netProtocolVersion()));
-}
-
 std::string backendLastFormForTest(const char* endpoint) {
     const auto found = waiting().find(endpoint);
-    return found != waiting().end() ? found->second.form : std::string();
+    return found != waiting().end() ? found->second.body : std::string();
 }
 
 bool backendAnswerForTest(const char* endpoint, const std::string& body) {
@@ -75,4 +324,6 @@ bool backendAnswerForTest(const char* endpoint, const std::string& body) {
 
 void backendEndpointsResetForTest() {
     waiting().clear();
+    g_loadoutDigest  = 0;
+    g_settingsDigest = 0;
 }

@@ -1,47 +1,103 @@
 #pragma once
-// The backend endpoints of the server game data and the server's scripts.
+// The backend web API: one wrapper per endpoint the client calls after
+// log-in. Every wrapper queues its request on the backend connection
+// (backendConnection.h) and returns at once; "form" is a `backendPost`
+// with the form shown, "bytes" a `backendPut`. Text values in forms are
+// URL-encoded; numbers go as they are.
 //
-//   backendRequestGameData (digest, completion)   "gameData", form "hash=%s":
-//                                                 the digest of the game data
-//                                                 held ("" for none); the
-//                                                 completion gets the answer
-//   backendRequestAutoExecSrv (completion)        "autoExecSrv", empty form
-//   backendRedeemVipDiamonds ()                   "redeemVIPDiamonds", empty
-//                                                 form; its answer's lines
-//                                                 are backend console lines
-//                                                 (net/tavoAnswerConsole.h)
-//   backendConfigureArmy ()                       "configureArmy": the army
-//                                                 configuration; its answer
-//                                                 goes to the game server
-//                                                 (`onConfigureArmyAnswer`);
-//                                                 the stand-in sends an
-//                                                 empty form
-//   backendQueueJoin (location)                   "queuejoin", form
-//                                                 "location=%s&version=%d",
-//                                                 the location URL-encoded
+//   endpoint              wrapper                          request
+//   "messages"            backendRequestMessages           form, empty
+//   "prices"              backendRequestPrices             "hash=%s"
+//   "gameData"            backendRequestGameData           "hash=%s"
+//   "patchNotes"          backendRequestPatchNotes         "hash=%s"
+//   "faq"                 backendRequestFaq                "hash=%s"
+//   "autoExecSrv"         backendRequestAutoExecSrv        form, empty
+//   "redeemVIPDiamonds"   backendRedeemVipDiamonds         form, empty
+//   "completePromoQuest"  backendCompletePromoQuest        "quest=%s"
+//   "redeemQuest"         backendRedeemQuest               "quest=%s"
+//   "completeGame"        backendCompleteGame              bytes: the match report
+//   "purchase"            backendPurchase                  "name=%s&index=%d&kudos=%d&diamonds=%d"
+//   "purchaseDropOffer"   backendPurchaseDropOffer         "name=%s&kudos=%d&diamonds=%d"
+//   "declineDropOffer"    backendDeclineDropOffer          form, empty
+//   "purchaseBoost"       backendPurchaseBoost             "index=%d&diamonds=%d"
+//   "purchaseFactionTag"  backendPurchaseFactionTag        "tag=%s"
+//   "useItem"             backendUseItem                   "item=%s"        (answer ignored)
+//   "openCrate"           backendOpenCrate                 "item=%s"        (answer ignored)
+//   "takeReferralFactionTag" backendTakeReferralFactionTag form, empty
+//   "getPurchaseData"     backendGetPurchaseData           "type=%s&index=%d&name=%s&provider=%s%s&currency=USD"
+//   "paypalClientPurchase" backendPaypalClientPurchase     "token=%s"
+//   "getWallet"           backendGetWallet                 "inventory=1" or empty
+//   "redeem"              backendRedeemCode                "promo=%s&submit=Submit", then "getWallet"
+//   "setreferralusername" backendSetReferralUser           "user=%s" (letters and digits only)
+//   "factioncreate"       backendCreateFaction             "name=%s&tag=%s&style=%s"
+//   "listgames"           backendListGames                 form, empty
+//   "queryJson"           backendQueryPings                "get=pings"
+//   "queryJson"           backendQueryQuestsData           "get=questsData"
+//   "partylink"           backendPartyLink                 "key=%s"
+//   "gamelink"            backendGameLink                  "key=%s"
+//   "configureArmy"       backendConfigureArmy             bytes: the craft set-up body
+//   "saveloadout"         backendSaveLoadout               bytes: the loadout body
+//   "saveSettings"        backendSaveSettings              bytes: the settings body
+//   "queuejoin"           backendQueueJoin                 "location=%s&version=%d"
 //
-// This is the online services' stand-in until the backend web API is
-// built: each request goes to `backendPost`, which drops it offline, so no
-// completion runs by itself. The stand-in remembers the last request of
-// each endpoint (its form and its completion), and a test stands in for
-// the backend by handing an answer to that completion
-// (`backendAnswerForTest`).
+// A wrapper without a completion of the caller's runs the answer's lines
+// as backend console lines (net/tavoAnswerConsole.h) unless the list says
+// the answer is ignored.
 //
 // Main thread only.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "game/online/backendConnection.h"
 
-void backendRequestGameData(const char* digest, BackendCompletion completion);
+void backendRequestMessages();
+void backendRequestPrices(const char* hash, BackendCompletion completion);
+void backendRequestGameData(const char* hash, BackendCompletion completion);
+void backendRequestPatchNotes(const char* hash, BackendCompletion completion);
+void backendRequestFaq(const char* hash, BackendCompletion completion);
 void backendRequestAutoExecSrv(BackendCompletion completion);
 void backendRedeemVipDiamonds();
+void backendCompletePromoQuest(const char* quest, BackendCompletion completion);
+void backendRedeemQuest(const char* quest);
+void backendCompleteGame(const std::string& report);
+void backendPurchase(const char* name, int index, int kudos, int diamonds);
+void backendPurchaseDropOffer(const char* name, int kudos, int diamonds);
+void backendDeclineDropOffer();
+void backendPurchaseBoost(int index, int diamonds);
+void backendPurchaseFactionTag(const char* tag);
+void backendUseItem(const char* item);
+void backendOpenCrate(const char* item);
+void backendTakeReferralFactionTag();
+// name null or empty: "NULL".
+void backendGetPurchaseData(const char* provider, bool sandbox, const char* type, int index, const char* name,
+                            BackendCompletion completion);
+void backendPaypalClientPurchase(const char* token);
+void backendGetWallet(bool withInventory);
+void backendRedeemCode(const char* code);
+void backendSetReferralUser(const char* user);
+void backendCreateFaction(const char* name, const char* tag, const char* style);
+void backendListGames(BackendCompletion completion);
+void backendQueryPings(BackendCompletion completion);
+void backendQueryQuestsData(BackendCompletion completion);
+void backendPartyLink(const char* key);
+void backendGameLink(const char* key);
 void backendConfigureArmy();
+// Both save only when the body changed since the last one built (or
+// loaded: send false records the body without sending it).
+void backendSaveLoadout(bool send);
+void backendSaveSettings(const std::vector<std::string>& names, bool send);
 void backendQueueJoin(const char* location);
 
-// Tests: the form of the last request of an endpoint ("" when none was
+// The three JSON bodies as they would be sent now.
+std::string backendArmyBody();
+std::string backendLoadoutBody();
+std::string backendSettingsBody(const std::vector<std::string>& names);
+
+// Tests: the body of the last request of an endpoint ("" when none was
 // made), and the backend's answer to it: false when no request of that
 // endpoint is waiting (each answer completes one request).
 std::string backendLastFormForTest(const char* endpoint);
 bool        backendAnswerForTest(const char* endpoint, const std::string& body);
-void        backendEndpointsResetForTest();
+void        backendEndpointsResetForTest();   // also forgets the two change digests
