@@ -1,7 +1,8 @@
 // The mock backend's account table, asked directly (the handlers' work
 // without the wire): log-ins by password, by browser ticket and through a
 // session, scripted errors with their sessions, sessions used once, and
-// the form reader.
+// the form reader; and the logged-in account's data endpoints.
+#include "tools/mockBackend/mockAccountData.h"
 #include "tools/mockBackend/mockAccounts.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,49 @@ TEST(MockAccounts, FormValuesAreDecoded) {
         EXPECT_EQ(mockFormValue(c.body, c.key), c.value);
         EXPECT_EQ(mockFormHas(c.body, c.key), c.has);
     }
+}
+
+// The account data in the order a session asks for it: a saved loadout and
+// settings come back with the next client information, a current digest
+// gets nothing, rooms send the client to the relay with the names as one
+// quoted token.
+TEST(MockAccountData, AnswersFollowTheSession) {
+    SMockAccountDataOptions options;
+    options.walletLines = {"sym set P_Kudos 5"};
+    options.gameDataDigest = "d1";
+    options.gameDataLines = {"sym set GD 1"};
+    options.settings = "{\"A\":\"1\"}";
+    CMockAccountData data(options);
+    data.SetRelay(4567, "77");
+    const struct {
+        const char* name;
+        const char* path;
+        std::string body;
+        std::string answer;
+    } steps[] = {
+        {"client information: wallet, the stored settings, no loadout yet", "/store", "platform=x",
+         "sym set P_Kudos 5\nbackend loadSettings {\"A\":\"1\"}\n"},
+        {"current game data", "/gameData", "hash=d1", ""},
+        {"stale game data", "/gameData", "hash=d0", "sym set GD 1\n"},
+        {"no auto-exec lines", "/autoExecSrv", "", ""},
+        {"wallet", "/getWallet", "inventory=1", "sym set P_Kudos 5\n"},
+        {"a loadout saved over two lines", "/saveloadout", "{\"Active\": 0,\n\"Loadouts\": []}", ""},
+        {"settings saved", "/saveSettings", "{\"B\":\"2\"}", ""},
+        {"the next log-in gets both back, one line each", "/store", "platform=x",
+         "sym set P_Kudos 5\nbackend loadNewLoadouts {\"Active\": 0, \"Loadouts\": []}\nbackend loadSettings {\"B\":\"2\"}\n"},
+        {"a new room", "/creategame", "mode=0&maxplayers=2&reqName=a%26b%20%22c%22",
+         "net joined \"a&b c\" 1001\nnet connect 127.0.0.1 4567 77\n"},
+        {"joining a room", "/joingame", "name=Den&id=42&pin=0", "net joined \"Den\" 42\nnet connect 127.0.0.1 4567 77\n"},
+        {"an id that is no number joins nothing", "/joingame", "name=Den&id=4%202", ""},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        const SMockAnswer answer = data.Answer(post(s.path, s.body));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, s.answer);
+    }
+    EXPECT_EQ(data.Requests("/store"), 2);
+    EXPECT_EQ(data.StoredSettings(), "{\"B\":\"2\"}");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 //               [--fault-n <path> <kind> <value> <times>]... [--log <file>]
 //               [--connection-port <n>]... [--token <text>]... [--push <line>]...
 //               [--account <email> <password> <ticket> <token>]...
+//               [--account-data] [--loadout <file>] [--settings <file>]
+//               [--relay <port> <ticket>]
 //
 // Serves HTTPS on every port given (port 0, the default, lets the system
 // choose) and prints one line "listening <port>" per port on standard
@@ -19,7 +21,12 @@
 // "--push" a line sent as "CON <line>" after each accepted "AUTH" line.
 // "--account" adds an account to the log-in endpoints' table
 // (mockAccounts.h); with accounts the persistent side accepts their tokens
-// (and the "--token" ones).
+// (and the "--token" ones). "--account-data" answers the logged-in
+// account's endpoints (mockAccountData.h: client information, wallet,
+// messages, game data, saved loadout and settings, rooms); "--loadout" and
+// "--settings" name files holding the loadout and settings stored at the
+// start (both imply it), "--relay" the relay port and ticket that
+// "creategame" and "joingame" answer with.
 // Runs until SIGTERM or SIGINT, then closes
 // everything and exits 0. Exit code 2: bad arguments; 1: the certificate
 // could not be loaded or a port could not be bound. Routes, faults and the
@@ -36,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/mockBackend/mockAccountData.h"
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
 #include "tools/httpFileServer/peerStart.h"
@@ -49,7 +57,8 @@ int usage(const char* why) {
                          "[--address-host <text>] [--startup <file>] [--answer <path> <status> <file>]... "
                          "[--fault <path> <kind> <value>]... [--fault-n <path> <kind> <value> <times>]... "
                          "[--log <file>] [--connection-port <n>]... [--token <text>]... [--push <line>]... "
-                         "[--account <email> <password> <ticket> <token>]...\n");
+                         "[--account <email> <password> <ticket> <token>]... [--account-data] "
+                         "[--loadout <file>] [--settings <file>] [--relay <port> <ticket>]\n");
     return 2;
 }
 
@@ -78,6 +87,10 @@ int main(int argc, char** argv) {
     std::vector<SMockFault> faults;
     CMockAccounts accounts;
     bool withAccounts = false;
+    SMockAccountDataOptions dataOptions;
+    bool withData = false;
+    long relayPort = 0;
+    std::string relayTicket;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](int count) { return i + count < argc; };
@@ -135,6 +148,17 @@ int main(int argc, char** argv) {
             accounts.AddAccount({argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4]});
             withAccounts = true;
             i += 4;
+        } else if (a == "--account-data") {
+            withData = true;
+        } else if ((a == "--loadout" || a == "--settings") && value(1)) {
+            if (!readFile(argv[++i], a == "--loadout" ? dataOptions.loadout : dataOptions.settings))
+                return usage("cannot read a stored loadout or settings file");
+            withData = true;
+        } else if (a == "--relay" && value(2)) {
+            if (!parseNumber(argv[i + 1], 1, 65535, relayPort)) return usage("a relay port is a number from 1 to 65535");
+            relayTicket = argv[i + 2];
+            withData = true;
+            i += 2;
         } else if (a == "--log" && value(1)) {
             options.logFile = argv[++i];
         } else {
@@ -156,6 +180,11 @@ int main(int argc, char** argv) {
     if (withAccounts) {
         for (const std::string& token : options.tokens) accounts.AddAccount({"", "", "", token});
         accounts.Install(server);
+    }
+    CMockAccountData data(dataOptions);
+    if (withData) {
+        data.SetRelay(static_cast<uint16_t>(relayPort), relayTicket);
+        data.Install(server);
     }
     for (uint16_t port : server.ConnectionPorts()) std::printf("connection %u\n", static_cast<unsigned>(port));
     std::fflush(stdout);
