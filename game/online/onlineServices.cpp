@@ -49,6 +49,12 @@ const char* releaseChannelName() {
 
 void requestVersionFile() {
     ++g_online.log.versionRequests;
+    // There is no version service to ask: with a backend the check finds
+    // nothing to fetch and ends at once, which shows the log-in screen
+    // until the log-in is authorized. Offline the log-in already is, and
+    // the log-in watcher starts the data load.
+    if (!backendIsOffline())
+        finishPatchCheck();
 }
 
 void startPatchCheck() {

@@ -4,7 +4,9 @@
 // Start-up (in this order): the browser log-in's local web server
 // (`oauthServerStart`, browserLogin.h), the self-install and unpack step
 // (`selfInstallAndUnpack`), and the request for the release channel's
-// version file (`requestVersionFile`), whose answer drives the patch check.
+// version file (`requestVersionFile`), whose answer drives the patch check:
+// with a backend configured and no version service it finishes the check
+// at once (below), so the log-in screen comes up; offline it does nothing.
 // Once the backend reports the log-in as authorized, the engine starts the
 // patch check (`startPatchCheck`); when no patch is pending the check
 // finishes at once (`finishPatchCheck`): with the log-in authorized the
