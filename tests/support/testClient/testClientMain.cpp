@@ -35,6 +35,12 @@
 //   watch <line>         never run by the script: the trace records the line
 //                        whenever the program runs it (such as a menu the
 //                        program would show)
+//   then <line>          belongs to the "watch" line above it: queued half
+//                        a second after the program first runs that line
+//                        (several run in their order); so a run that never
+//                        loads the game data can still look at its state
+//                        and end
+//   debuglog on          the console's debug log goes to standard error
 //   over <n> <line>      executed in the first drawn frame's update at least
 //                        n ticks after the tick that decided the match (such
 //                        as "over 60 exit": what is still on its way to
@@ -56,6 +62,7 @@
 
 #include "TavoEngine/app/tavoEngineRun.h"
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/platform/tavoProcess.h"
@@ -86,6 +93,13 @@ public:
     std::string              chatPath;
     std::string              resultPath;
     std::vector<std::string> scriptTokens;   // every script line, as its tokens joined by one blank
+    struct SThen {
+        std::string watched;   // the watch line's tokens joined by one blank
+        std::string line;
+        bool        done = false;
+    };
+    std::vector<SThen>       thenLines;
+    bool                     debugLog = false;
 
     void AfterDataLoad() override {
         if (trace_ != nullptr) std::fprintf(trace_, "loaded\n");
@@ -133,6 +147,11 @@ public:
     void Ran(const CConsoleArgs& args) {
         if (trace_ == nullptr) return;
         const std::string joined = joinTokens(args);
+        for (SThen& then : thenLines) {
+            if (then.done || then.watched != joined) continue;
+            then.done = true;
+            consoleQueue(then.line.c_str(), 0.5f, nullptr, 0, ConsoleOrigin::local);
+        }
         for (const std::string& line : scriptTokens) {
             if (line != joined) continue;
             std::fprintf(trace_, "%s %u %s\n", where_, static_cast<unsigned>(stepCounter), joined.c_str());
@@ -150,7 +169,10 @@ public:
     }
 
     bool OpenOutputs() {
-        return open(checksumPath, checksums_) && open(tracePath, trace_);
+        if (!open(checksumPath, checksums_) || !open(tracePath, trace_)) return false;
+        // Line by line: a run its driver has to end keeps its trace.
+        if (trace_ != nullptr) std::setvbuf(trace_, nullptr, _IOLBF, 0);
+        return true;
     }
 
     void CloseOutputs() {
@@ -235,6 +257,7 @@ bool readScript(const char* path, CScriptClient& client) {
         return false;
     }
     std::string text;
+    std::string lastWatch;   // the last "watch" line, for the "then" lines after it
     int number = 0;
     while (std::getline(in, text)) {
         ++number;
@@ -255,6 +278,16 @@ bool readScript(const char* path, CScriptClient& client) {
             client.resultPath = rest;
         } else if (ok && word == "watch") {
             addScriptTokens(client, rest);
+            lastWatch = client.scriptTokens.back();
+        } else if (ok && word == "then") {
+            ok = !lastWatch.empty();
+            if (ok) {
+                client.thenLines.push_back({lastWatch, rest, false});
+                addScriptTokens(client, rest);
+            }
+        } else if (ok && word == "debuglog") {
+            ok = rest == "on";
+            client.debugLog = ok;
         } else if (ok && word == "over") {
             std::string after, line;
             uint32_t ticks = 0;
@@ -310,6 +343,7 @@ int main(int argc, char** argv) {
 
     processSetArguments(programArgc, programArgs.data());
     symSet("SYS_ScriptedClient", "1");
+    if (g_client.debugLog) setConsoleDebugLog(true);
     installScriptedClient(&g_client);
     setConsoleExecuteWatch(watchLine);
     registerQuitStep(closeOutputs);
