@@ -62,6 +62,15 @@ inline std::string fileText(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The lines of a text (without their line feeds).
+inline std::vector<std::string> textLines(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
 // The ports of the whole "listening <port>" lines of a peer's output.
 inline std::vector<uint16_t> listeningPorts(const std::string& output) {
     std::vector<uint16_t> ports;

@@ -134,6 +134,8 @@ TEST(TestClient, RefusesAScriptItCannotRead) {
         {"a tick that is no number", "tick soon exit\n"},
         {"a tick line without a line", "tick 5\n"},
         {"tick 0", "tick 0 exit\n"},
+        {"a then line without a watch line above it", "then exit\n"},
+        {"a debug log that is not on", "debuglog off\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "TavoEngine/core/tavoLobbyState.h"
 #include "TavoEngine/core/tavoStressReport.h"
 #include "TavoEngine/core/tavoStressTest.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/world/tavoSessionServices.h"
 #include "game/frontend/lobbyCommands.h"
 #include "game/online/backendStats.h"
@@ -61,6 +62,31 @@ TEST_F(EngineServices, StartupStepsReachTheirServices) {
     EXPECT_EQ(onlineServicesLog().versionRequests, 1);
     EXPECT_TRUE(unitListsCreated());
     EXPECT_TRUE(playerNetHandlersRegistered());
+}
+
+// The version step: there is no version service, so with a backend the
+// check ends at once and the log-in screen comes up until the log-in is
+// authorized; offline the log-in watcher starts the data load instead.
+TEST_F(EngineServices, VersionStepShowsTheLogInOnlyWithABackend) {
+    const struct {
+        const char* name;
+        int         state;
+        int         loginScreens;
+    } cases[] = {
+        {"offline", kBackendOffline, 0},
+        {"signed out", kBackendSignedOut, 1},
+        {"a stored ticket, not yet accepted", kBackendTicketLoaded, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        onlineServicesResetForTest();
+        backendSetStateForTest(c.state);
+        startupServices().RequestVersion();
+        EXPECT_EQ(onlineServicesLog().versionRequests, 1);
+        EXPECT_EQ(onlineServicesLog().loginScreensQueued, c.loginScreens);
+        EXPECT_EQ(onlineServicesLog().dataLoadsStarted, 0);
+    }
+    consoleCancelAll();
 }
 
 TEST_F(EngineServices, LobbyStateAsksTheLobbyAndMatchMaking) {

@@ -8,7 +8,8 @@
 // is authorized, finds no patch (there is no version service), loads the
 // game data and receives the account's stored loadout and settings. The
 // client's script then asks for the log-in to be remembered and ends the
-// run. A second start signs in with the stored ticket alone.
+// run. A second start signs in with the stored ticket alone, then signs
+// out.
 //
 // The table runs the ways the log-in does not get through: the log-in not
 // remembered, a wrong password, a server certificate for another address
@@ -25,7 +26,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,14 +50,6 @@ constexpr int         kRunTimeoutMs = 60000;
 // The account's loadout and settings as the backend keeps them.
 constexpr const char* kStoredLoadout  = "{\"Active\":1,\"Loadouts\":[{\"Pilot\":\"Ace\",\"Color\":\"Blue3\"}]}";
 constexpr const char* kStoredSettings = "{\"LoginMilestoneSetting\":\"7\"}";
-
-std::vector<std::string> textLines(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    std::string line;
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
-}
 
 // The trace's lines without their "<where> <tick> " head.
 std::vector<std::string> tracedLines(const fs::path& file) {
@@ -123,8 +115,8 @@ std::string settingsText(const fs::path& caFolder, const SBackendPorts& ports) {
 std::string scriptText(const fs::path& trace, const std::string& extra) {
     std::string script = "trace " + trace.string() + "\n";
     script += "debuglog on\n";
-    for (const char* line : {"varn autoLogin", "menucmd DoLogin", "sym set P_Currency USD", "menucmd MP_UnloadLogin",
-                             "menucmd LoginFailure"})
+    for (const char* line : {"varn autoLogin", "loadmenu Singleton loginPanel.txt", "menucmd DoLogin",
+                             "sym set P_Currency USD", "menucmd MP_UnloadLogin", "menucmd LoginFailure"})
         script += std::string("watch ") + line + "\n";
     return script + extra;
 }
@@ -139,9 +131,10 @@ const char* const kDataChecks =
     "data if sym LoginMilestoneSetting == 7 runNow echo SettingArrived\n"
     "data if sym P_Kudos == 2500 runNow echo WalletArrived\n"
     "data if sym OstrelPassword != \"\" runNow echo PasswordKept\n"
+    "data if menuLoaded loginPanel runNow echo PanelStayed\n"
     "data sym print\n"
     "watch echo StartupSeen\nwatch echo Authorized\nwatch echo GotLoadout\nwatch echo GotSettings\n"
-    "watch echo SettingArrived\nwatch echo WalletArrived\nwatch echo PasswordKept\n";
+    "watch echo SettingArrived\nwatch echo WalletArrived\nwatch echo PasswordKept\nwatch echo PanelStayed\n";
 
 // One run of the client: its folder, its result and its trace.
 struct SRun {
@@ -230,7 +223,8 @@ TEST(Login, ThroughToGameData) {
     const SRun first = runClient(client, settings, remember, {"/login", kEmail, kPassword});
     ASSERT_TRUE(first.result.started);
     EXPECT_EQ(first.result.exitCode, 0) << first.result.errors;
-    for (const char* line : {"varn autoLogin", "menucmd DoLogin", "sym set P_Currency USD", "loaded",
+    for (const char* line : {"varn autoLogin", "loadmenu Singleton loginPanel.txt", "menucmd DoLogin",
+                             "sym set P_Currency USD", "loaded",
                              "menucmd MP_UnloadLogin", "echo StartupSeen", "echo Authorized", "echo WalletArrived",
                              "echo GotLoadout", "echo GotSettings", "echo SettingArrived", "backend setremember 1",
                              "exit"})
@@ -239,6 +233,7 @@ TEST(Login, ThroughToGameData) {
     EXPECT_LT(positionOf(first.trace, "menucmd DoLogin"), positionOf(first.trace, "sym set P_Currency USD"));
     EXPECT_LT(positionOf(first.trace, "sym set P_Currency USD"), positionOf(first.trace, "loaded"));
     EXPECT_FALSE(has(first.trace, "menucmd LoginFailure"));
+    EXPECT_FALSE(has(first.trace, "echo PanelStayed")) << "the game data load clears the log-in panel";
 
     // The backend's view: log-in, address, the connection's "AUTH", the
     // client information, then the messages the data load posts.
@@ -268,16 +263,29 @@ TEST(Login, ThroughToGameData) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     expectNoPassword(client, first);
 
-    // The second start: no "/login"; the stored ticket alone connects.
-    const SRun second = runClient(client, settings, std::string(kDataChecks) + "watch echo Authorized\nthen exit\n", {});
+    // The second start: no "/login"; the stored ticket alone connects. Then
+    // the player signs out: the start menu goes, the log-in screen is told
+    // that the player left on purpose, the remembered ticket is forgotten.
+    const std::string signOut = std::string(kDataChecks) +
+                                "data menucmd SignOut\n"
+                                "watch backend signout\n"
+                                "then if sym _SrvDisconnect_ == 0 runNow echo SignedOutOnPurpose\n"
+                                "then if sym _CltLogout_ == 0 runNow echo LogoutMarkReset\n"
+                                "then if menuLoaded mainMenu runNow echo MainMenuStayed\n"
+                                "then exit\n"
+                                "watch echo SignedOutOnPurpose\nwatch echo LogoutMarkReset\nwatch echo MainMenuStayed\n";
+    const SRun second = runClient(client, settings, signOut, {});
     EXPECT_EQ(second.result.exitCode, 0) << second.result.errors;
-    EXPECT_TRUE(has(second.trace, "loaded"));
-    EXPECT_TRUE(has(second.trace, "echo Authorized"));
-    EXPECT_TRUE(has(second.trace, "echo GotSettings"));
+    for (const char* line : {"loaded", "echo Authorized", "echo GotSettings", "menucmd SignOut", "backend signout",
+                             "echo SignedOutOnPurpose", "echo LogoutMarkReset", "exit"})
+        EXPECT_TRUE(has(second.trace, line)) << "the second run never ran: " << line;
     EXPECT_FALSE(has(second.trace, "menucmd DoLogin")) << "no log-in request without \"/login\"";
+    EXPECT_FALSE(has(second.trace, "echo MainMenuStayed"));
     const std::vector<std::string> after = backend.Paths();
     EXPECT_EQ(std::count(after.begin(), after.end(), "/loginPassword"), 1) << "the ticket needs no password";
     EXPECT_EQ(backend.Mock().AuthAccepted(), 2);
+    EXPECT_EQ(backend.Accounts().Signouts(), 1);
+    EXPECT_EQ(storedTicket(client), "") << "signing out forgets the remembered ticket";
     expectNoPassword(client, second);
 }
 

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,14 +42,6 @@ const char* const kLostConnectionMenus[] = {"net_lostHostConnection", "net_disco
                                             "net_hostConnectFailed"};
 
 const fs::path kFixtures = fs::path(QUORVEL_FIXTURE_DIR) / "game" / "online";
-
-std::vector<std::string> textLines(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    std::string line;
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
-}
 
 std::vector<std::string> fileLines(const fs::path& path) { return textLines(fileText(path)); }
 
