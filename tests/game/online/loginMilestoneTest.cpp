@@ -132,7 +132,7 @@ const char* const kDataChecks =
     "data if sym P_Kudos == 2500 runNow echo WalletArrived\n"
     "data if sym OstrelPassword != \"\" runNow echo PasswordKept\n"
     "data if menuLoaded loginPanel runNow echo PanelStayed\n"
-    "data sym print\n"
+    "data sym list\n"
     "watch echo StartupSeen\nwatch echo Authorized\nwatch echo GotLoadout\nwatch echo GotSettings\n"
     "watch echo SettingArrived\nwatch echo WalletArrived\nwatch echo PasswordKept\nwatch echo PanelStayed\n";
 
