@@ -1,0 +1,209 @@
+// The log-in screen as the shipped data builds it: the base pack the build
+// makes, its boot script and menucmd scripts, in this process. The panel
+// comes up only with a backend; its password field is masked and writes
+// the secret symbol; the remember box and the sign-out run what the log-in
+// command expects; the log-in's messages and the connection failure show
+// their texts. (The log-in itself, end to end, is in loginMilestoneTest.)
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuRecords.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/util/tavoMenuCmd.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSettings.h"
+#include "game/match/gameApp.h"
+#include "game/online/backendConnection.h"
+#include "game/online/onlineServices.h"
+#include "tests/support/onlineTestKit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LoginScreenData : public testing::Test {
+protected:
+    void SetUp() override {
+        reset();
+        ASSERT_TRUE(fs::exists(fs::path(QUORVEL_BINARY_DIR) / "varnBase.tpk")) << "build the pack_varnBase target first";
+        settings_.SetBaseFolder(QUORVEL_BINARY_DIR);
+        settings_.Load();
+        app_.GetVersionString();
+        app_.RunBootScripts();
+        clearConsoleReports();
+    }
+    void TearDown() override { reset(); }
+
+    static void reset() {
+        clearMenuList();
+        menuRecordsResetForTest();
+        nullMenuResetForTest();
+        unmountAllPacks();
+        clearMenuCmdScripts();
+        consoleCancelAll();
+        symTableReset();
+        backendResetForTest();
+        onlineServicesResetForTest();
+        clearConsoleReports();
+    }
+    static std::string sym(const char* name) {
+        const char* value = symGetPtr(name);
+        return value != nullptr ? value : "(missing)";
+    }
+    // Every line of the console's queue run.
+    static void settle() {
+        for (int i = 0; i < 4; ++i) consoleFlushPending();
+    }
+
+    online_kit::CRecordingConsole console_;
+    CGameSettings                 settings_;
+    CGameApp                      app_;
+};
+
+TEST_F(LoginScreenData, ThePanelComesUpOnlyWithABackend) {
+    EXPECT_EQ(sym("_CltLogout_"), "0") << "the boot data marks no sign-out";
+    const struct {
+        const char* name;
+        int         state;
+        bool        panel;
+    } cases[] = {
+        {"offline", kBackendOffline, false},
+        {"signed out", kBackendSignedOut, true},
+        {"a stored ticket, not yet accepted", kBackendTicketLoaded, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearMenuList();
+        ++stepCounter;   // a tick of its own: the script runs once a tick
+        backendSetStateForTest(c.state);
+        consoleExecute("menucmd MP_LoadLogin");
+        settle();
+        EXPECT_EQ(online_kit::CRecordingMenus::IsLoaded("loginPanel.txt"), c.panel);
+        EXPECT_EQ(sym("_LoginShown_"), "1");
+        EXPECT_TRUE(console_.RanLine("varn autoLogin")) << "the command line's log-in is taken up";
+        consoleExecute("menucmd MP_UnloadLogin");
+        EXPECT_FALSE(online_kit::CRecordingMenus::IsLoaded("loginPanel.txt"));
+        EXPECT_EQ(sym("_LoginShown_"), "0");
+        console_.Clear();
+    }
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+TEST_F(LoginScreenData, TheFieldsWriteTheLogInSymbolsAndThePasswordIsMasked) {
+    backendSetStateForTest(kBackendSignedOut);
+    consoleExecute("menucmd MP_LoadLogin");
+    settle();
+    const CMenuItem* email = findMenuItemByName("LoginEmailField");
+    const CMenuItem* password = findMenuItemByName("LoginPasswordField");
+    ASSERT_NE(email, nullptr);
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(email->RenderCB_Text, "OstrelLogin");
+    EXPECT_GT(email->TextEditableMaxLen, 0);
+    EXPECT_EQ(email->TextEditableMasked, 0);
+    EXPECT_EQ(password->RenderCB_Text, "OstrelPassword");
+    EXPECT_GT(password->TextEditableMaxLen, 0);
+    EXPECT_EQ(password->TextEditableMasked, 1);
+    EXPECT_TRUE(symIsSecret(password->RenderCB_Text.c_str()));
+    for (const char* button : {"LoginSignIn", "LoginBrowser", "LoginQuit", "LoginRememberBox"})
+        EXPECT_NE(findMenuItemByName(button), nullptr) << button;
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// The box shows the log-in's choice and flips it with "backend setremember".
+TEST_F(LoginScreenData, TheRememberBoxRunsSetRemember) {
+    backendSetStateForTest(kBackendSignedOut);
+    symSet("OstrelLoginForget", "1");
+    consoleExecute("menucmd MP_LoadLogin");
+    settle();
+    EXPECT_EQ(sym("_LoginRememberMark"), "No");
+    console_.Clear();
+    consoleExecute("menucmd LoginRememberToggle");
+    EXPECT_TRUE(console_.RanLine("backend setremember 1"));
+    EXPECT_EQ(sym("_LoginRememberMark"), "Yes");
+    console_.Clear();
+    consoleExecute("menucmd LoginRememberToggle");
+    EXPECT_TRUE(console_.RanLine("backend setremember 0"));
+    EXPECT_FALSE(console_.RanLine("backend setremember 1"));
+    EXPECT_EQ(sym("_LoginRememberMark"), "No");
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// Sign-in sends the two symbols' names, never their values; sign-out marks
+// the player's own choice before it signs out.
+TEST_F(LoginScreenData, SignInAndSignOutRunTheBackendCommand) {
+    backendSetStateForTest(kBackendSignedOut);
+    consoleExecute("menucmd DoLogin");
+    EXPECT_TRUE(console_.RanLine("backend login OstrelLogin OstrelPassword"));
+    EXPECT_TRUE(online_kit::CRecordingMenus::IsLoaded("AsyncNoticeDialog.txt"));
+
+    console_.Clear();
+    consoleExecute("menucmd SignOut");
+    const std::vector<online_kit::SRanLine>& ran = console_.Ran();
+    size_t mark = ran.size(), signout = ran.size();
+    for (size_t i = 0; i < ran.size(); ++i) {
+        if (ran[i].line == "sym set _CltLogout_ 1") mark = i;
+        if (ran[i].line == "backend signout") signout = i;
+    }
+    ASSERT_LT(signout, ran.size());
+    EXPECT_LT(mark, signout) << "\"_CltLogout_\" is set before the sign-out";
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+TEST_F(LoginScreenData, MessagesShowTheirTexts) {
+    symSet("SuspendedTime", "90 minutes");
+    const struct {
+        const char* script;
+        const char* menu;
+        const char* titleSymbol;
+        const char* title;
+        const char* textSymbol;
+        const char* text;     // null: any non-empty text
+    } cases[] = {
+        {"LoginFailure", "LoginMessageDialog.txt", "LoginMsgTitle", "Sign-in failed", "LoginMsgText", nullptr},
+        {"MF_NeedVerify", "LoginMessageDialog.txt", "LoginMsgTitle", "Check your e-mail", "LoginMsgText", nullptr},
+        {"MF_Suspended", "LoginMessageDialog.txt", "LoginMsgTitle", "Account suspended", "LoginMsgText", nullptr},
+        {"MF_TempSuspended", "LoginMessageDialog.txt", "LoginMsgTitle", "Suspended for", "LoginMsgText", "90 minutes"},
+        {"MF_GoogleLoginPC", "LoginMessageDialog.txt", "LoginMsgTitle", "Sign in with the browser", "LoginMsgText",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        clearMenuList();
+        consoleExecute((std::string("menucmd ") + c.script).c_str());
+        settle();
+        EXPECT_TRUE(online_kit::CRecordingMenus::IsLoaded(c.menu));
+        EXPECT_EQ(sym(c.titleSymbol), c.title);
+        if (c.text != nullptr) EXPECT_EQ(sym(c.textSymbol), c.text);
+        else                   EXPECT_FALSE(sym(c.textSymbol).empty());
+        consoleExecute("menucmd LoginMessageClose");
+        EXPECT_FALSE(online_kit::CRecordingMenus::IsLoaded(c.menu));
+    }
+    // The browser log-in's notice: its OK cancels the log-in.
+    console_.Clear();
+    consoleExecute("menucmd MF_GoogleLoginPC");
+    consoleExecute("menucmd LoginMessageClose");
+    EXPECT_TRUE(console_.RanLine("mongoose cancelGoogleLogin"));
+
+    // The backend cannot be reached: the failure notice, and OK closes it.
+    clearMenuList();
+    consoleExecute("loadmenu NetFailDialog.txt");
+    settle();
+    EXPECT_TRUE(online_kit::CRecordingMenus::IsLoaded("NetFailDialog.txt"));
+    EXPECT_EQ(sym("NetFailTitle"), "No connection");
+    consoleExecute("menucmd NetFailClose");
+    EXPECT_FALSE(online_kit::CRecordingMenus::IsLoaded("NetFailDialog.txt"));
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+}  // namespace
