@@ -248,6 +248,30 @@ TEST_F(BackendCommand, SettingsSetTheirSymbolsExceptProtectedOnes) {
     EXPECT_TRUE(symIsOneToken("Name"));
 }
 
+// A backend line's JSON is data: a '$', '#' or '@' in a value does not turn
+// the line into tokens (which would lose its quotes and commas).
+TEST_F(BackendCommand, JsonLinesFromTheBackendArriveWhole) {
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* symbol;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a hash in a setting", R"(backend loadSettings {"Color":"#ff0000","Volume":"7"})", "Color", "#ff0000"},
+        {"a dollar in a setting", R"(backend loadSettings {"Tag":"$Volume","Volume":"7"})", "Tag", "$Volume"},
+        {"a mark in a loadout", R"(backend loadNewLoadouts {"Loadouts":[{"Pilot":"@P_Name@ #1","Item":"x"}]})",
+         "ALP0", "@P_Name@ #1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        symSet("P_Name", "Ann");
+        EXPECT_TRUE(consoleExecute(c.line, nullptr, ConsoleOrigin::backend));
+        EXPECT_EQ(symText(c.symbol), c.expected);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Rooms
 
