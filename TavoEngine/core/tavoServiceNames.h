@@ -534,9 +534,10 @@
 //   net/tavoNetChat.h: the offline client's chat records (landed: the
 //     game's "net" command, game/online/netCommand.h, answers
 //     INetServices::SendChat; the backend connection QueueBackendChat)
-//   net/tavoNetCommands.cpp: "backend": E80
-//   backendAuthState, backendAccountDataReady, backendPost (what) landed:
-//     INetServices::BackendAuthState, BackendAccountDataReady, BackendPost
+//   "backend": landed, game/online/backendCommand.h (the engine's stand-in
+//     and INetServices::BackendPost went with it)
+//   backendAuthState, backendAccountDataReady landed:
+//     INetServices::BackendAuthState, BackendAccountDataReady
 //     (net/tavoNetServices.h); the game's backend connection answers them
 //   menus/tavoMenuTextStores.h: E84
 //

@@ -556,3 +556,84 @@ std::string_view CJsonRef::AsString() const {
         return std::string_view();
     return std::string_view(m_value->text, static_cast<size_t>(m_value->length));
 }
+
+// ---- Unescaping ----
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Four hex digits at text[i..i+3]; -1 when they are not.
+long hex4(const char* text, size_t length, size_t i) {
+    if (i + 4 > length) return -1;
+    long value = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        const int d = hexValue(text[i + k]);
+        if (d < 0) return -1;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+void appendUtf8(std::string& out, unsigned long code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string jsonUnescape(const char* text, size_t length) {
+    std::string out;
+    if (text == nullptr) return out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i >= length) break;
+        switch (text[i]) {
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                long code = hex4(text, length, i + 1);
+                if (code < 0) break;   // a broken escape: the backslash and 'u' go
+                i += 4;
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    const long low = (i + 2 < length && text[i + 1] == '\\' && text[i + 2] == 'u')
+                                         ? hex4(text, length, i + 3) : -1;
+                    if (low < 0xDC00 || low > 0xDFFF) break;   // an unpaired half: dropped
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    i += 6;
+                } else if (code >= 0xDC00 && code <= 0xDFFF) {
+                    break;
+                }
+                appendUtf8(out, static_cast<unsigned long>(code));
+                break;
+            }
+            default: out += text[i]; break;   // \" \\ \/ and any other character as itself
+        }
+    }
+    return out;
+}

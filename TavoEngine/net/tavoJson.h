@@ -190,3 +190,9 @@ struct CJsonEntry {
 
 bool               jsonParseDocument(const char* text, size_t length, CJsonRef& out);
 const std::string& jsonLastError();   // why the last jsonParseDocument failed; empty after a success
+
+// The text of a string token with its escapes resolved: \uXXXX (and a
+// surrogate pair) becomes UTF-8; a broken \u escape or an unpaired
+// surrogate is dropped; a backslash before any other character gives that
+// character. For readers that store what they read.
+std::string jsonUnescape(const char* text, size_t length);

@@ -5,11 +5,6 @@
 
 namespace {
 
-std::vector<std::string>& droppedPosts() {
-    static std::vector<std::string> posts;
-    return posts;
-}
-
 CInstalled<INetServices>& servicesSlot() {
     static CInstalled<INetServices> slot;
     return slot;
@@ -23,19 +18,6 @@ void INetServices::SendChat(const char* text) {
 
 void INetServices::QueueBackendChat(const char* channel, const char* text) {
     netRecordBackendChat(channel, text);
-}
-
-bool INetServices::BackendPost(const char* what) {
-    droppedPosts().emplace_back(what != nullptr ? what : "");
-    return false;
-}
-
-const std::vector<std::string>& backendDroppedPosts() {
-    return droppedPosts();
-}
-
-void backendDroppedPostsResetForTest() {
-    droppedPosts().clear();
 }
 
 void installNetServices(INetServices* services) {

@@ -55,12 +55,6 @@
 //                            the game object's data step sets it once the
 //                            account's defaults (offline: the local ones)
 //                            are in; not ready at start
-//   BackendPost (what)       an account save the "backend" command asks for
-//                            ("backend save ..."); false: nothing was sent
-//   StartBrowserLogin (portal)
-//                            the browser log-in ("backend googleLogin", or
-//                            with the portal's provider "backend
-//                            plimoLogin"); nothing without its web server
 //
 // The backend's log-in states:
 //
@@ -74,14 +68,11 @@
 // (engine tests, tools): no connection, slot 0 of 1 player, the lead of 20,
 // a pump that always finishes in time and has nothing to deliver, chat
 // recorded by the offline chat stand-in (net/tavoNetChat.h), the log-in
-// authorized, no account data, and backend posts dropped (recorded in
-// `backendDroppedPosts` for tests; nothing claims they were stored).
+// authorized and no account data.
 //
 // Main thread only.
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 constexpr int kNetCommandLead = 20;
 
@@ -112,13 +103,7 @@ public:
     virtual void  QueueBackendChat(const char* channel, const char* text);
     virtual int   BackendAuthState() const                   { return kBackendAuthAuthorized; }
     virtual bool  BackendAccountDataReady() const            { return false; }
-    virtual bool  BackendPost(const char* what);
-    virtual void  StartBrowserLogin(bool /*portal*/)         {}
 };
 
 void          installNetServices(INetServices* services);   // null: the offline client
 INetServices& netServices();
-
-// The offline client's dropped backend posts, oldest first (tests).
-const std::vector<std::string>& backendDroppedPosts();
-void                            backendDroppedPostsResetForTest();

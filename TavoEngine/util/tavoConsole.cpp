@@ -1,9 +1,12 @@
 #include "TavoEngine/util/tavoConsole.h"
 
+#include <strings.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -245,8 +248,29 @@ namespace {
 // Lines whose text is shown as it came: "gmnr" (a game message never
 // rewritten) and "gmsg" (chat the game server relays from other players, so
 // a "$name" in it must not turn into this player's own symbol value).
+// The account's JSON documents ("backend loadNewLoadouts <json>", "backend
+// loadSettings <json>", words in any case): their text is data, which a
+// rebuild from tokens would lose (quotes and commas), and a '$' or '#'
+// inside a stored name is no reference.
+bool isJsonDataLine(const char* bytes, size_t count) {
+    const std::string_view line(bytes, count);
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string_view::npos || at + 8 > count || strncasecmp(bytes + at, "backend", 7) != 0) return false;
+    at += 7;
+    if (bytes[at] != ' ' && bytes[at] != '\t') return false;
+    at = line.find_first_not_of(" \t", at);
+    if (at == std::string_view::npos) return false;
+    for (const char* word : {"loadNewLoadouts", "loadSettings"}) {
+        const size_t n = std::strlen(word);
+        if (at + n < count && strncasecmp(bytes + at, word, n) == 0 && (bytes[at + n] == ' ' || bytes[at + n] == '\t'))
+            return true;
+    }
+    return false;
+}
+
 bool isVerbatimTextLine(const char* bytes, size_t count) {
-    return count > 5 && (std::memcmp(bytes, "gmnr", 4) == 0 || std::memcmp(bytes, "gmsg", 4) == 0);
+    if (count > 5 && (std::memcmp(bytes, "gmnr", 4) == 0 || std::memcmp(bytes, "gmsg", 4) == 0)) return true;
+    return isJsonDataLine(bytes, count);
 }
 
 }  // namespace

@@ -46,7 +46,9 @@
 //            through `symExpand`); a missing symbol leaves the token as it is
 //   #text    text with its @name@ and &name& references replaced (`symExpand`)
 //   $$, ##   the same, but queueing leaves them for the line's execution
-// A line of six or more characters beginning with "gmnr" is never expanded.
+// A line of six or more characters beginning with "gmnr" is never expanded,
+// nor is a line carrying one of the account's JSON documents ("backend
+// loadNewLoadouts <json>", "backend loadSettings <json>"): its text is data.
 // The rebuilt line joins tokens with single blanks; a token that was not
 // replaced is written with `consoleAppendToken`, so it comes back as the
 // same token; a replaced value of a local line is written verbatim (it may
@@ -169,7 +171,8 @@ void consoleExpandLine(const char* bytes, size_t count, ConsoleExpansion& out, b
 // (a token keeps at most 1023 characters).
 void consoleAppendToken(std::string& out, const char* text, size_t length);
 
-// False for a line of six or more characters beginning with "gmnr";
+// False for a line of six or more characters beginning with "gmnr" and for
+// the account's JSON lines;
 // otherwise true when it holds '#', '$' or '@'.
 bool consoleLineNeedsExpansion(const char* bytes, size_t count);
 

@@ -29,13 +29,33 @@ const char* const kSymSets[] = {"set", "setNSet", "initNSet", nullptr};
 
 // The interface lines every backend answer may carry: the waiting notice
 // (its menu and the menus' waiting indicator), the log-in screen the
-// answers send the player back to, menu refreshes, plain text and sounds.
-const char* const kBackendScripts[] = {"MP_LoadLogin", nullptr};
+// answers send the player back to and the log-in path's dialogs (a failed
+// log-in, what the account still needs, a suspension), menu refreshes,
+// plain text and sounds.
+const char* const kBackendScripts[] = {
+    "MP_LoadLogin",     "LoginFailure",      "MF_NeedVerify",   "MF_NeedUsername",
+    "MF_NeedPassword",  "MF_NeedTerms",      "MF_InvalidUsername", "MF_TakenUsername",
+    "MF_Suspended",     "MF_TempSuspended",  "MF_OpenidCancelled", "OverCapacity",
+    "SteamFailure",     nullptr};
 const char* const kBackendMenus[]   = {"AsyncNoticeDialog", nullptr};
 const char* const kGameUiRefresh[]  = {"refreshFilterName", nullptr};
 const char* const kAsyncWait[]      = {"setAsyncWait", "clearAsyncWait", nullptr};
 
+// The account's answers: error codes, and the loadouts and settings
+// stored on the backend ("backend", game/online/backendCommand.h).
+const char* const kBackendAnswers[] = {"result", "loadNewLoadouts", "loadSettings", nullptr};
+// A joined room's answer: the joined game and its game server (the "net"
+// command checks the connect tokens itself).
+const char* const kBackendJoin[] = {"joined", "connect", "connect_no_wait", nullptr};
+// The account and session state of the "varn" command.
+const char* const kBackendVarn[] = {"connected", "latest", "PN_Version", "downTime", "notifyWalletUpdated",
+                                    "persistenceInit", "clearPersistenceInit", "settingsInit", "updatexp",
+                                    nullptr};
+
 const ConsoleAllowRule kBackendRules[] = {
+    {"backend", kBackendAnswers},
+    {"net", kBackendJoin},
+    {"varn", kBackendVarn},
     {"gamemsg", kGameMsgChat},
     {"gmnr", kGameMsgChat},
     {"sym", kSymSets},

@@ -262,7 +262,8 @@
 //     CUnlockInfo::RunExecScripts, unlockShopState   =                 game/units/unlockCatalogue.h
 //   isKudosBoostActive, isXpBoostActive, friendsListContains   =       game/online/presence.h
 //   jsonParseTokens                     =                              TavoEngine/net/tavoJson.h
-//   "backend save", "net chat"          =                              TavoEngine/net/tavoNetCommands.cpp
+//   "backend save"                      =                              game/online/backendCommand.h
+//   "net chat"                          =                              game/online/netCommand.h
 //
 // ---------------------------------------------------------------------------
 // Rendering, audio and input (presentation only: none of these feeds the

@@ -157,7 +157,7 @@ bool oauthEndTicket(const char* query, std::string& ticket) {
     }
 }
 
-std::string oauthLoginAddress(const std::string& webPages) {
+std::string makerPageAddress(const std::string& webPages, const char* path) {
     if (webPages.rfind("https://", 0) != 0 || webPages.size() <= 8) return "";
     for (size_t i = 8; i < webPages.size(); ++i) {
         const char c = webPages[i];
@@ -165,7 +165,11 @@ std::string oauthLoginAddress(const std::string& webPages) {
     }
     std::string address = webPages;
     while (!address.empty() && address.back() == '/') address.pop_back();
-    return address + kOauthLoginPagePath;
+    return address + path;
+}
+
+std::string oauthLoginAddress(const std::string& webPages) {
+    return makerPageAddress(webPages, kOauthLoginPagePath);
 }
 
 bool oauthPageAnswer(const char* path, const char* query, std::string& answer) {

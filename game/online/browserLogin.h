@@ -96,6 +96,9 @@ bool oauthTicketIsUrlSafe(const std::string& ticket);
 // The log-in address the start page is sent on to: "Net_WebPages" +
 // "/login" when that is an https address of URL-safe characters, else "".
 std::string oauthLoginAddress(const std::string& webPages);
+// A page of the maker's site: "Net_WebPages" (trailing '/' dropped) and the
+// path, or "" unless the site is an https address of URL-safe characters.
+std::string makerPageAddress(const std::string& webPages, const char* path);
 
 // What the worker answers for one request: false when it does not handle
 // it; else the whole answer (status line, headers, page) in `answer`.

@@ -254,10 +254,6 @@ bool CNetClient::BackendAccountDataReady() const {
     return backendAccountDataReady();
 }
 
-void CNetClient::StartBrowserLogin(bool portal) {
-    startBrowserLogin(portal ? BrowserLoginProvider::plimo : BrowserLoginProvider::google);
-}
-
 // ---------------------------------------------------------------------------
 // Start and exit
 

@@ -232,7 +232,6 @@ public:
     void  QueueBackendChat(const char* channel, const char* text) override;
     int   BackendAuthState() const override;
     bool  BackendAccountDataReady() const override;
-    void  StartBrowserLogin(bool portal) override;
 
     // The handler table as constructed.
     void ResetHandlerTable();

@@ -62,6 +62,7 @@ const CFuzzReader kReaders[] = {
     {"oauthRequest", fuzzOauthRequest},
     {"backendReceive", fuzzBackendReceive},
     {"loginAnswer", fuzzLoginAnswer},
+    {"accountData", fuzzAccountData},
     {"jsonDocument", fuzzJsonDocument},
     {"netPump", fuzzNetPump},
     {"gameServerPackets", fuzzGameServerPackets},

@@ -112,6 +112,7 @@ bool fuzzOauthRequest(const uint8_t* data, size_t size);      // the browser log
 bool fuzzBackendReceive(const uint8_t* data, size_t size);    // the backend connection's stream, in pieces
 bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte stream through the receive ring's cutters
 bool fuzzLoginAnswer(const uint8_t* data, size_t size);       // a log-in answer and its follow-up posts
+bool fuzzAccountData(const uint8_t* data, size_t size);       // the account's loadouts and settings (JSON) into symbols
 bool fuzzJsonDocument(const uint8_t* data, size_t size);      // a backend's JSON answer built into a document
 bool fuzzNetPump(const uint8_t* data, size_t size);           // server and local packets through the network pump's handler table
 bool fuzzGameServerPackets(const uint8_t* data, size_t size); // the game server's packets of every handled type, in any match state

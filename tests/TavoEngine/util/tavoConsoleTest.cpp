@@ -71,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"CommandWordExpanded", "$cmd 1", false, "tc_rec 1"},
         ExpandCase{"GmnrNeverExpanded", "gmnr $a #b", false, "gmnr $a #b"},
         ExpandCase{"RelayedChatNeverExpanded", "gmsg a 600 Ann: $a #b", false, "gmsg a 600 Ann: $a #b"},
+        ExpandCase{"AccountJsonNeverExpanded", "Backend  LOADSETTINGS {\"a\":\"$a\",\"b\":\"#b\"}", false,
+                   "Backend  LOADSETTINGS {\"a\":\"$a\",\"b\":\"#b\"}"},
+        ExpandCase{"OtherBackendLinesExpanded", "tc_rec loadSettings $n", false, "tc_rec loadSettings 42"},
         ExpandCase{"NothingToExpand", "tc_rec   a   b", false, "tc_rec   a   b"},
         ExpandCase{"KeptTokenWithBlankQuoted", "tc_rec \"x y\"   $n", false, "tc_rec \"x y\" 42"},
         ExpandCase{"BracketGroupComesBackQuoted", "tc_rec [g h] $n", false, "tc_rec \"g h\" 42"},
@@ -437,6 +440,8 @@ TEST_F(ConsoleTest, LineNeedsExpansion) {
     } cases[] = {
         {"sym set a $b", true}, {"menu #x", true}, {"say @n@", true}, {"plain line", false},
         {"gmnr $x", false},     {"gmnr$", true},   {"", false},   {"gmsg a Bo: $x", false},
+        {"backend loadNewLoadouts {\"a\":\"$x\"}", false}, {"backend loadSettings {\"a\":\"#x\"}", false},
+        {"backend loadSettingsX $x", true}, {"backend save $x", true}, {"backend loadSettings", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(consoleLineNeedsExpansion(c.line, std::strlen(c.line)), c.needs) << c.line;
