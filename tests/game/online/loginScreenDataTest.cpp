@@ -19,6 +19,7 @@
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -42,11 +43,12 @@ protected:
         app_.GetVersionString();
         app_.RunBootScripts();
         clearConsoleReports();
+        ++stepCounter;   // a tick of its own: "MP_LoadLogin" runs once a tick
     }
     void TearDown() override { reset(); }
 
     static void reset() {
-        clearMenuList();
+        freshMenus();
         menuRecordsResetForTest();
         nullMenuResetForTest();
         unmountAllPacks();
@@ -56,6 +58,11 @@ protected:
         backendResetForTest();
         onlineServicesResetForTest();
         clearConsoleReports();
+    }
+    // No menu loaded, none counted as loaded.
+    static void freshMenus() {
+        clearMenuList();
+        mapMenuStateReset();
     }
     static std::string sym(const char* name) {
         const char* value = symGetPtr(name);
@@ -84,8 +91,8 @@ TEST_F(LoginScreenData, ThePanelComesUpOnlyWithABackend) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clearMenuList();
-        ++stepCounter;   // a tick of its own: the script runs once a tick
+        freshMenus();
+        ++stepCounter;
         backendSetStateForTest(c.state);
         consoleExecute("menucmd MP_LoadLogin");
         settle();
@@ -179,7 +186,7 @@ TEST_F(LoginScreenData, MessagesShowTheirTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        clearMenuList();
+        freshMenus();
         consoleExecute((std::string("menucmd ") + c.script).c_str());
         settle();
         EXPECT_TRUE(online_kit::CRecordingMenus::IsLoaded(c.menu));
@@ -196,7 +203,7 @@ TEST_F(LoginScreenData, MessagesShowTheirTexts) {
     EXPECT_TRUE(console_.RanLine("mongoose cancelGoogleLogin"));
 
     // The backend cannot be reached: the failure notice, and OK closes it.
-    clearMenuList();
+    freshMenus();
     consoleExecute("loadmenu NetFailDialog.txt");
     settle();
     EXPECT_TRUE(online_kit::CRecordingMenus::IsLoaded("NetFailDialog.txt"));
