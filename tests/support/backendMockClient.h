@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -50,6 +51,16 @@ inline void connectClient(const CMockBackend& mock, const std::filesystem::path&
     netResolveClearForTesting();
     netResolveSeedForTesting(kTestCaServerName, 0x7F000001u);
     setBackendHost(kTestCaServerName, mock.Ports().at(0));
+}
+
+// The client connected to the mock as above, with its status report and
+// crash upload not due (each would take a request number of its own), and
+// the backend connection started. Call with ASSERT_NO_FATAL_FAILURE.
+inline void connectQuietClient(const CMockBackend& mock, const std::filesystem::path& scratch) {
+    ASSERT_NO_FATAL_FAILURE(connectClient(mock, scratch));
+    netClient().statusDeadline = INT64_MAX;
+    netClient().crashUploadPending = false;
+    backendStart();
 }
 
 // Everything back; the caller stops its mock's thread.

@@ -505,10 +505,7 @@ protected:
         ASSERT_TRUE(mock_.Start(mock, &error)) << error;
         mock_.SetAnswer("/store", mockText(""));
         mockThread_.Start();
-        ASSERT_NO_FATAL_FAILURE(backend_mock::connectClient(mock_, scratch_));
-        netClient().statusDeadline = INT64_MAX;
-        netClient().crashUploadPending = false;
-        backendStart();
+        ASSERT_NO_FATAL_FAILURE(backend_mock::connectQuietClient(mock_, scratch_));
         backendLoggedIn(kToken);
         ASSERT_TRUE(online_kit::pumpNetUntil([] { return backendState() == kBackendConnected; }));
     }

@@ -75,12 +75,8 @@ protected:
         mock_.SetAnswer("/store", mockText("sym set StoreLine 1\n"));
         mockThread_.Start();
 
-        ASSERT_NO_FATAL_FAILURE(backend_mock::connectClient(mock_, scratch_));
-        // The status report would take a request number of its own: it is
-        // not due in these tests unless one asks for it (WriteCrashDump).
-        netClient().statusDeadline = INT64_MAX;
-        netClient().crashUploadPending = false;
-        backendStart();
+        // The status report is not due unless a test asks for it (WriteCrashDump).
+        ASSERT_NO_FATAL_FAILURE(backend_mock::connectQuietClient(mock_, scratch_));
         g_completed.clear();
     }
     void TearDown() override {
