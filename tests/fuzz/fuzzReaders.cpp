@@ -63,6 +63,7 @@ const CFuzzReader kReaders[] = {
     {"backendReceive", fuzzBackendReceive},
     {"loginAnswer", fuzzLoginAnswer},
     {"jsonDocument", fuzzJsonDocument},
+    {"factionAnswer", fuzzFactionAnswer},
     {"netPump", fuzzNetPump},
     {"gameServerPackets", fuzzGameServerPackets},
     {"relayPacket", fuzzRelayPacket},

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TavoEngine/net/tavoHttp.h"
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "TavoEngine/net/tavoNetSocket.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
