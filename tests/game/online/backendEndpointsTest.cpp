@@ -83,13 +83,7 @@ protected:
     void SetUp() override {
         clearAll();
         scratch_ = peer_harness::testScratch();
-        std::string error;
-        SMockBackendOptions mock;
-        ASSERT_TRUE(mockOptionsWithTestCa(scratch_, mock, error)) << error;
-        mock.addressHost = kTestCaServerName;
-        mock.tokens = {kToken};
-        ASSERT_TRUE(mock_.Start(mock, &error)) << error;
-        mock_.SetAnswer("/store", mockText(""));
+        ASSERT_NO_FATAL_FAILURE(backend_mock::startMock(mock_, scratch_, {kToken}, ""));
         mockThread_.Start();
         ASSERT_NO_FATAL_FAILURE(backend_mock::connectClient(mock_, scratch_));
         netClient().statusDeadline = INT64_MAX;
