@@ -51,9 +51,9 @@
 // "getWallet" with the inventory so the wallet shows what the code gave.
 //
 // The three JSON bodies hold the symbols' texts JSON-escaped (quotes,
-// backslashes, control characters). The loadout body writes an
-// "ActiveLoadout" that is empty, "-1" or not a number as 0; a missing
-// symbol is an empty string, so every array keeps its length.
+// backslashes, control characters). The loadout body writes the number
+// "ActiveLoadout" begins with, 0 for one that is missing, empty or "-1";
+// a missing symbol is an empty string, so every array keeps its length.
 //
 // Main thread only.
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
@@ -70,6 +71,7 @@ void clearAll() {
     script_test::drainPending();
     symTableReset();
     inputActionsResetForTest();
+    unmountAllPacks();
     floatingNoticesResetForTest();
     backendEndpointsResetForTest();
     backendResetForTest();
@@ -160,6 +162,9 @@ TEST_F(BackendEndpointRequests, EveryWrapperSendsItsExactRequest) {
         {"completePromoQuest", [] { backendCompletePromoQuest("Win 3&more", nullptr); }, "POST",
          "/completePromoQuest", "quest=Win%203%26more"},
         {"redeemQuest", [] { backendRedeemQuest("daily=1"); }, "POST", "/redeemQuest", "quest=daily%3D1"},
+        {"redeemQuest, a form longer than 1,024 bytes sent whole",
+         [] { backendRedeemQuest(std::string(1500, 'q').c_str()); }, "POST", "/redeemQuest",
+         "quest=" + std::string(1500, 'q')},
         {"completeGame", [] { backendCompleteGame("report\nline 2"); }, "PUT", "/completeGame", "report\nline 2"},
         {"purchase", [] { backendPurchase("Blue Hat", 3, 100, -1); }, "POST", "/purchase",
          "name=Blue%20Hat&index=3&kudos=100&diamonds=-1"},
