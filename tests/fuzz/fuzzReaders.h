@@ -108,12 +108,12 @@ bool fuzzControllerBindings(const uint8_t* data, size_t size);   // the controll
 bool fuzzHttpRequest(const uint8_t* data, size_t size);       // what a client sends the HTTP file server peer
 bool fuzzPatch(const uint8_t* data, size_t size);             // a patch archive applied to a scratch installation
 bool fuzzHttpResponse(const uint8_t* data, size_t size);      // an HTTP answer, whole and in pieces
+bool fuzzFactionAnswer(const uint8_t* data, size_t size);     // the faction-creation answer into the player's notice
 bool fuzzOauthRequest(const uint8_t* data, size_t size);      // the browser log-in server's paths and queries
 bool fuzzBackendReceive(const uint8_t* data, size_t size);    // the backend connection's stream, in pieces
 bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte stream through the receive ring's cutters
 bool fuzzLoginAnswer(const uint8_t* data, size_t size);       // a log-in answer and its follow-up posts
 bool fuzzJsonDocument(const uint8_t* data, size_t size);      // a backend's JSON answer built into a document
-bool fuzzFactionAnswer(const uint8_t* data, size_t size);     // the faction-creation answer into the player's notice
 bool fuzzNetPump(const uint8_t* data, size_t size);           // server and local packets through the network pump's handler table
 bool fuzzGameServerPackets(const uint8_t* data, size_t size); // the game server's packets of every handled type, in any match state
 bool fuzzRelayPacket(const uint8_t* data, size_t size);       // what clients send the lockstep relay peer, through its packet handling
