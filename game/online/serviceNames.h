@@ -57,7 +57,7 @@
 //   CGameApp::GetPlayerCraftPosition    =                              game/match/gameApp.h   [slot 61]
 //   CGameApp::GetSyncChecksum           ComputeSyncChecksum            game/match/gameApp.h   [slot 47]
 //   CGameApp::LoadData                  =  (collectionSymbolsReset, refreshSocialLists,
-//                                       backendRequestMessages are its steps)   game/match/gameApp.h   [slot 8]
+//                                       the "messages" request are its steps)   game/match/gameApp.h   [slot 8]
 //   CGameApp::LoadMap                   the map loader (loadMapFile) behind
 //                                       LoadMapWithOptions / UpdatePendingMapLoad; the
 //                                       load resets the lockstep with netResetLockstep
