@@ -201,6 +201,14 @@ TEST_F(LoginScreenData, MessagesShowTheirTexts) {
     consoleExecute("menucmd MF_GoogleLoginPC");
     consoleExecute("menucmd LoginMessageClose");
     EXPECT_TRUE(console_.RanLine("mongoose cancelGoogleLogin"));
+    // ... whose own notice (queued by the cancel) does not cancel again.
+    console_.Clear();
+    consoleExecute("menucmd MF_OpenidCancelled");
+    settle();
+    EXPECT_EQ(sym("LoginMsgTitle"), "Sign-in cancelled");
+    EXPECT_FALSE(console_.RanLine("mongoose cancelGoogleLogin"));
+    consoleExecute("menucmd LoginMessageClose");
+    EXPECT_FALSE(console_.RanLine("mongoose cancelGoogleLogin"));
 
     // The backend cannot be reached: the failure notice, and OK closes it.
     freshMenus();
