@@ -71,6 +71,23 @@ inline std::vector<std::string> textLines(const std::string& text) {
     return out;
 }
 
+// The test client, the program and the packs placed in "<folder>/bin"
+// (hard links where the file system allows, else copies; what is there
+// already stays): a run of the program from there keeps its replays in
+// "<folder>/.debug/replay/", a folder of this client alone.
+inline fs::path placeClient(const fs::path& folder) {
+    const fs::path bin = folder / "bin";
+    fs::create_directories(bin);
+    for (const char* name : {"testClient", "quorvel", "varnBase.tpk", "varn.tpk", "varnPrivate.tpk"}) {
+        const fs::path from = fs::path(QUORVEL_BINARY_DIR) / name;
+        if (!fs::exists(from) || fs::exists(bin / name)) continue;   // placed by an earlier run of the test
+        std::error_code ec;
+        fs::create_hard_link(from, bin / name, ec);
+        if (ec) fs::copy_file(from, bin / name, fs::copy_options::overwrite_existing);
+    }
+    return bin;
+}
+
 // The ports of the whole "listening <port>" lines of a peer's output.
 inline std::vector<uint16_t> listeningPorts(const std::string& output) {
     std::vector<uint16_t> ports;

@@ -17,14 +17,17 @@
 //
 // What the client saw is read from its trace: the lines the script
 // watches, and "echo" lines that the script runs only when a condition
-// holds in the program. Afterwards no file the run wrote and nothing it
-// printed (its console log included) may hold the password.
+// holds in the program. Afterwards no file the run wrote (its settings, its
+// key/value store, a replay: the program runs from the client's own
+// folder) and nothing it printed (its console log included) may hold the
+// password.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,11 +75,16 @@ size_t positionOf(const std::vector<std::string>& lines, const std::string& line
     return found == lines.end() ? std::string::npos : static_cast<size_t>(found - lines.begin());
 }
 
-// The files below a folder whose bytes hold `text`.
+// The files a run wrote below its folder (the program and the packs it
+// runs from aside) whose bytes hold `text`.
 std::vector<std::string> filesHolding(const fs::path& folder, const std::string& text) {
     std::vector<std::string> found;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory() && it->path() == folder / "bin") {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (!it->is_regular_file()) continue;
         if (fileText(it->path()).find(text) != std::string::npos) found.push_back(it->path().string());
     }
@@ -145,12 +153,16 @@ struct SRun {
 SRun runClient(const fs::path& scratch, const std::string& settings, const std::string& extraScript,
                const std::vector<std::string>& programOptions) {
     SRun run;
+    // The program runs from the client's folder, so that a replay it wrote
+    // would lie there too.
+    const fs::path bin = placeClient(scratch);
+    const fs::path script = scratch / "client.script";
+    std::ofstream(script, std::ios::binary) << scriptText(scratch / "client.trace", extraScript);
     SDriverOptions options;
     options.scratch = scratch;
     options.settings = settings;
-    options.script = scriptText(scratch / "client.trace", extraScript);
-    options.programOptions = {"/nosound"};
-    options.programOptions.insert(options.programOptions.end(), programOptions.begin(), programOptions.end());
+    options.argv = {(bin / "testClient").string(), script.string(), "/nosound"};
+    options.argv.insert(options.argv.end(), programOptions.begin(), programOptions.end());
     options.timeoutMs = kRunTimeoutMs;
     run.result = runClientDriver(options);
     run.trace = tracedLines(scratch / "client.trace");

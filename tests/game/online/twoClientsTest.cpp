@@ -47,21 +47,6 @@ std::vector<std::string> fileLines(const fs::path& path) { return textLines(file
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The program and its packs placed in "<folder>/bin": its replays go to
-// "<folder>/.debug/replay/", a folder of this client alone.
-fs::path placeClient(const fs::path& folder) {
-    const fs::path bin = folder / "bin";
-    fs::create_directories(bin);
-    for (const char* name : {"testClient", "quorvel", "varnBase.tpk", "varn.tpk", "varnPrivate.tpk"}) {
-        const fs::path from = fs::path(QUORVEL_BINARY_DIR) / name;
-        if (!fs::exists(from)) continue;
-        std::error_code ec;
-        fs::create_hard_link(from, bin / name, ec);
-        if (ec) fs::copy_file(from, bin / name, fs::copy_options::overwrite_existing);
-    }
-    return bin;
-}
-
 // The build lines of one client: the player builds infantry from inside a
 // tick and from the frame after one, every 150 ticks, and in the last 20
 // ticks before the relay drops slot 1's socket, up to its very tick (what
