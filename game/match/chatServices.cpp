@@ -21,6 +21,7 @@
 #include "game/online/accountServices.h"
 #include "game/online/matching.h"
 #include "game/online/backendConnection.h"
+#include "game/online/backendEndpoints.h"
 #include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
 #include "game/units/unlockCatalogue.h"
@@ -463,22 +464,6 @@ bool isPlainLinkName(const std::string& name) {
     return true;
 }
 
-std::string chatLinkPostBody(const char* key) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string body = "key=";
-    for (const char* p = key != nullptr ? key : ""; *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            body += static_cast<char>(c);
-        } else {
-            body += '%';
-            body += kHex[c >> 4];
-            body += kHex[c & 15];
-        }
-    }
-    return body;
-}
-
 void openChatReference(const CRichTextLink& link) {
     if (clickCatalogueLink(link))
         return;
@@ -500,9 +485,10 @@ void openChatReference(const CRichTextLink& link) {
     case kLinkGame:
         // The key is a secret: it goes into the post only, never a log.
         if (!link.key.empty()) {
-            const std::string body = chatLinkPostBody(link.key.c_str());
-            backendPost(link.kind == kLinkParty ? "partylink" : "gamelink", nullptr, nullptr, "%s",
-                        body.c_str());
+            if (link.kind == kLinkParty)
+                backendPartyLink(link.key.c_str());
+            else
+                backendGameLink(link.key.c_str());
         }
         break;
     case kLinkNav:

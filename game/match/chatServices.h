@@ -150,7 +150,6 @@ bool   chatHasMaskWord(const char* line, const std::vector<std::string>& maskWor
 // Reference clicks.
 bool        isAllowedChatLinkAddress(const char* address);   // http(s) on the game's own sites
 bool        isPlainLinkName(const std::string& name);        // letters, digits, '_'; not empty
-std::string chatLinkPostBody(const char* key);               // "key=" and the percent-encoded key
 void        openChatReference(const CRichTextLink& link);
 
 // Typed lines.

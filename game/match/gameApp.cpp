@@ -63,6 +63,7 @@
 #include "TavoEngine/net/tavoNetServices.h"
 #include "game/online/lobby.h"
 #include "game/online/backendConnection.h"
+#include "game/online/backendEndpoints.h"
 #include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
 #include "game/player/player.h"
@@ -335,7 +336,7 @@ void CGameApp::LoadData() {
     if (mainMenu != nullptr && mainMenu[0] != '\0')
         loadMenu(mainMenu, 0.0f);
 
-    backendPost("messages", nullptr, nullptr, "%s", "");
+    backendRequestMessages();
 
     const bool firstLoad = !IsDataLoaded();
     CEngineApp::LoadData();

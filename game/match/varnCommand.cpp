@@ -40,6 +40,7 @@
 #include "game/online/accountServices.h"
 #include "game/online/autoLogin.h"
 #include "game/online/backendConnection.h"
+#include "game/online/backendEndpoints.h"
 #include "game/online/backendLogin.h"
 #include "game/online/onlineServices.h"
 #include "game/online/secretText.h"
@@ -361,7 +362,7 @@ void CVarnCommand::DragDrop(const char* dragged, const char* target) {
     if (startsWith(dragged, "Badge.") && toParty) {
         const char badge = dragged[std::strlen("Badge.")];
         if (badge == '\0') return;
-        backendPost("setBadge", nullptr, nullptr, "badge=%c", badge);
+        backendSetBadge(badge);
         consoleQueue("timer setAsyncWait 1", 0.1f);
         consoleQueue("timer clearAsyncWait", 2.0f);
         return;

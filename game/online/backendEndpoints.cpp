@@ -9,8 +9,11 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoStringBuilder.h"
 #include "TavoEngine/input/tavoInputActions.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/net/tavoAnswerConsole.h"
 #include "TavoEngine/net/tavoHttp.h"
+#include "TavoEngine/net/tavoJson.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/netClient.h"
 
@@ -166,8 +169,11 @@ void backendGetPurchaseData(const char* provider, bool sandbox, const char* type
 }
 
 namespace {
+// The answer says nothing the client reads: the purchase is done, and the
+// wallet and the wait are the program's own lines, not the backend's.
 void paypalPurchaseDone(const char*, int, void*) {
-    // Not built yet: the purchase flow's own lines follow here.
+    consoleQueue("wallet diamondPurchaseSuccess");
+    consoleQueue("timer clearAsyncWait");
 }
 }  // namespace
 
@@ -297,15 +303,59 @@ void backendQueueJoin(const char* location) {
     post("queuejoin", nullptr, "location=" + encoded(location) + "&version=" + std::to_string(netProtocolVersion()));
 }
 
+void backendSetBadge(char badge) {
+    const char text[2] = {badge, '\0'};
+    post("setBadge", nullptr, "badge=" + encoded(text));
+}
+
 namespace {
 
+// The error text as the player reads it: the JSON escapes of quotes,
+// backslashes and slashes undone, a line break or tab escape a blank; any
+// other escape stays as written.
+std::string shownErrorText(std::string_view raw) {
+    std::string out;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c != '\\' || i + 1 == raw.size()) {
+            out += c;
+            continue;
+        }
+        const char next = raw[i + 1];
+        if (next == '"' || next == '\\' || next == '/') {
+            out += next;
+            ++i;
+        } else if (next == 'n' || next == 'r' || next == 't' || next == 'b' || next == 'f') {
+            out += ' ';
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The answer's text goes to the player as it stands: it is the argument of
+// "%s", never part of a console line, so nothing in it is expanded or run.
 void factionCreated(const char* body, int length, void*) {
-    // Not built yet: the answer's JSON decides the chat message.
-    (void)body;
-    (void)length;
+    const std::string text = backendFactionAnswerText(body, length > 0 ? static_cast<size_t>(length) : 0);
+    gameMessage(kMsgNotice, "%s", text.c_str());
 }
 
 }  // namespace
+
+std::string backendFactionAnswerText(const char* body, size_t length) {
+    if (!jsonTablesReady()) jsonInitTables();
+    CJsonRef answer;
+    if (body == nullptr || !jsonParseDocument(body, length, answer))
+        return "Failed to create faction: Internal error";
+    const std::string error = shownErrorText(answer.Member("Error").AsString());
+    if (error.empty())
+        return "Faction successfully created!";
+    char text[256];
+    std::snprintf(text, sizeof text, "Failed to create faction: %s", error.c_str());
+    return text;
+}
 
 std::string backendLastFormForTest(const char* endpoint) {
     const auto found = waiting().find(endpoint);

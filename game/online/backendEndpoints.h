@@ -7,6 +7,7 @@
 //
 //   endpoint              wrapper                          request
 //   "messages"            backendRequestMessages           form, empty
+//   "stats"               backendPutStats (backendStats.h) bytes: printf-style, at most 511 characters
 //   "prices"              backendRequestPrices             "hash=%s"
 //   "gameData"            backendRequestGameData           "hash=%s"
 //   "patchNotes"          backendRequestPatchNotes         "hash=%s"
@@ -25,11 +26,14 @@
 //   "openCrate"           backendOpenCrate                 "item=%s"        (answer ignored)
 //   "takeReferralFactionTag" backendTakeReferralFactionTag form, empty
 //   "getPurchaseData"     backendGetPurchaseData           "type=%s&index=%d&name=%s&provider=%s%s&currency=USD"
-//   "paypalClientPurchase" backendPaypalClientPurchase     "token=%s"
+//   "paypalClientPurchase" backendPaypalClientPurchase     "token=%s"        (answer not read: the
+//                                                          program's own "wallet diamondPurchaseSuccess"
+//                                                          and "timer clearAsyncWait")
 //   "getWallet"           backendGetWallet                 "inventory=1" or empty
 //   "redeem"              backendRedeemCode                "promo=%s&submit=Submit", then "getWallet"
 //   "setreferralusername" backendSetReferralUser           "user=%s" (letters and digits only)
-//   "factioncreate"       backendCreateFaction             "name=%s&tag=%s&style=%s"
+//   "factioncreate"       backendCreateFaction             "name=%s&tag=%s&style=%s" (the answer's
+//                                                          message a notice: backendFactionAnswerText)
 //   "listgames"           backendListGames                 form, empty
 //   "queryJson"           backendQueryPings                "get=pings"
 //   "queryJson"           backendQueryQuestsData           "get=questsData"
@@ -39,10 +43,17 @@
 //   "saveloadout"         backendSaveLoadout               bytes: the loadout body
 //   "saveSettings"        backendSaveSettings              bytes: the settings body
 //   "queuejoin"           backendQueueJoin                 "location=%s&version=%d"
+//   "setBadge"            backendSetBadge                  "badge=%s" (the one character)
 //
 // A wrapper without a completion of the caller's runs the answer's lines
 // as backend console lines (net/tavoAnswerConsole.h) unless the list says
-// the answer is ignored.
+// the answer is ignored or read otherwise. "redeem" runs them, then asks
+// "getWallet" with the inventory so the wallet shows what the code gave.
+//
+// The three JSON bodies hold the symbols' texts JSON-escaped (quotes,
+// backslashes, control characters). The loadout body writes the number
+// "ActiveLoadout" begins with, 0 for one that is missing, empty or "-1";
+// a missing symbol is an empty string, so every array keeps its length.
 //
 // Main thread only.
 
@@ -78,6 +89,12 @@ void backendGetWallet(bool withInventory);
 void backendRedeemCode(const char* code);
 void backendSetReferralUser(const char* user);
 void backendCreateFaction(const char* name, const char* tag, const char* style);
+// What the faction-creation answer tells the player: the answer is a JSON
+// object; one that does not parse is "Failed to create faction: Internal
+// error", a non-empty "Error" string "Failed to create faction: <error>"
+// (its quote, backslash and slash escapes undone, at most 255 characters in
+// all), else "Faction successfully created!".
+std::string backendFactionAnswerText(const char* body, size_t length);
 void backendListGames(BackendCompletion completion);
 void backendQueryPings(BackendCompletion completion);
 void backendQueryQuestsData(BackendCompletion completion);
@@ -89,6 +106,7 @@ void backendConfigureArmy();
 void backendSaveLoadout(bool send);
 void backendSaveSettings(const std::vector<std::string>& names, bool send);
 void backendQueueJoin(const char* location);
+void backendSetBadge(char badge);   // the badge the player wears in the party
 
 // The three JSON bodies as they would be sent now.
 std::string backendArmyBody();

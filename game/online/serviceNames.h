@@ -63,7 +63,8 @@
 //                                       load resets the lockstep with netResetLockstep
 //                                                                      game/match/mapLoad.h   [slots 17, 16]
 //   CGameApp::OpenNamedLink             =  (openChatReference; the party and game links
-//                                       post with backendPost)         game/match/chatServices.h   [slot 101]
+//                                       post with backendPartyLink, backendGameLink of
+//                                       game/online/backendEndpoints.h)   game/match/chatServices.h   [slot 101]
 //   CGameApp::QueryPosition             ResolveHudAnchor               game/match/gameApp.h   [slot 63]
 //   CGameApp::SendLobbyChat             =  built: the mask-word check (chatHasMaskWord,
 //                                       kProfanityLine), then backendQueueChat on "mm"
@@ -228,8 +229,10 @@
 //   onlineServices.h:
 //     oauthServerStart                  landed: the browser log-in (game/online/browserLogin.h)   [IStartupServices]
 //     backendPost (endpoint, completion, user, format, ...)   landed: the backend
-//                                       connection (game/online/backendConnection.h; E80 puts
-//                                       the endpoint wrappers beside it)
+//                                       connection (game/online/backendConnection.h); every
+//                                       endpoint of the web API has its wrapper in
+//                                       game/online/backendEndpoints.h ("messages",
+//                                       "partylink", "gamelink" among them)
 //     roomListClear                     roomsClear: E87
 //     selfInstallAndUnpack              patchStartup: E95b                            [IInstallation]
 //     requestVersionFile                patchStartVersionQuery: E95b                  [IStartupServices]
@@ -257,7 +260,7 @@
 //                      registerBackendErrorHandlers: E92; localPlayerLevel: E90;
 //                      playerElo: E86
 //   backendEndpoints.h: backendRequestGameData, backendRequestAutoExecSrv,
-//     backendRedeemVipDiamonds          =: E80
+//     backendRedeemVipDiamonds, backendConfigureArmy   landed (one wrapper per endpoint)
 //   lobby.h (the "steam joinlobby" line does nothing)   = (stays)                   [IAccountHandover]
 //   backendLogin.h: backendSetRemember  landed
 //

@@ -8,7 +8,9 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/menus/tavoFloatingNotices.h"
 #include "game/online/backendConnection.h"
+#include "game/online/backendEndpoints.h"
 #include "game/online/backendLogin.h"
 #include "game/online/netClient.h"
 #include "game/online/netHttp.h"
@@ -176,5 +178,31 @@ bool fuzzLoginAnswer(const uint8_t* data, size_t size) {
     backendLoginResetForTest();
     netClient().ResetForTest();
     kvStoreSetFolder(nullptr);
+    return kept;
+}
+
+// The faction-creation answer: whatever the backend sends, the player sees
+// one notice of the three forms, at most 255 characters, and nothing of it
+// reaches the console.
+bool fuzzFactionAnswer(const uint8_t* data, size_t size) {
+    consoleCancelAll();
+    floatingNoticesResetForTest();
+    backendEndpointsResetForTest();
+    backendResetForTest();
+    const std::string answer(reinterpret_cast<const char*>(data), size);
+    const std::string text = backendFactionAnswerText(answer.c_str(), answer.size());
+    bool kept = text.size() <= 255;
+    const std::string failed = "Failed to create faction: ";
+    kept = kept && (text == "Faction successfully created!" || text.compare(0, failed.size(), failed) == 0);
+    kept = kept && text != failed;
+
+    backendCreateFaction("Night", "NT", "1");
+    kept = kept && backendAnswerForTest("factioncreate", answer);
+    kept = kept && floatingNotices().size() == 1 && floatingNotices().front().text == text.c_str();
+    for (const CPendingCmd* line : consolePendingQueue())
+        if (line->IsLive()) kept = false;
+    consoleCancelAll();
+    floatingNoticesResetForTest();
+    backendEndpointsResetForTest();
     return kept;
 }

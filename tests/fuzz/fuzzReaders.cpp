@@ -59,6 +59,7 @@ const CFuzzReader kReaders[] = {
     {"patch", fuzzPatch},
     {"netCutter", fuzzNetCutter},
     {"httpResponse", fuzzHttpResponse},
+    {"factionAnswer", fuzzFactionAnswer},
     {"oauthRequest", fuzzOauthRequest},
     {"backendReceive", fuzzBackendReceive},
     {"loginAnswer", fuzzLoginAnswer},

@@ -108,6 +108,7 @@ bool fuzzControllerBindings(const uint8_t* data, size_t size);   // the controll
 bool fuzzHttpRequest(const uint8_t* data, size_t size);       // what a client sends the HTTP file server peer
 bool fuzzPatch(const uint8_t* data, size_t size);             // a patch archive applied to a scratch installation
 bool fuzzHttpResponse(const uint8_t* data, size_t size);      // an HTTP answer, whole and in pieces
+bool fuzzFactionAnswer(const uint8_t* data, size_t size);     // the faction-creation answer into the player's notice
 bool fuzzOauthRequest(const uint8_t* data, size_t size);      // the browser log-in server's paths and queries
 bool fuzzBackendReceive(const uint8_t* data, size_t size);    // the backend connection's stream, in pieces
 bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte stream through the receive ring's cutters

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "TavoEngine/net/tavoHttp.h"
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "TavoEngine/net/tavoNetSocket.h"
 #include "TavoEngine/platform/tavoKeyValueStore.h"
@@ -21,6 +23,7 @@
 #include "game/online/backendConnection.h"
 #include "game/online/backendLogin.h"
 #include "game/online/netClient.h"
+#include "tests/support/mockBackendStart.h"
 #include "tests/support/peerHarness.h"
 #include "tools/mockBackend/mockBackend.h"
 #include "tools/testCa/testCa.h"
@@ -31,6 +34,21 @@ inline void setBackendHost(const char* host, uint16_t port) {
     std::memset(netClient().backendHost, 0, sizeof netClient().backendHost);
     std::strncpy(netClient().backendHost, host, sizeof netClient().backendHost - 1);
     netClient().backendPort = port;
+}
+
+// Starts `mock` with the test authority's chain, "/address" answering the
+// authority's server name, the known "AUTH" tokens (empty: any) and the
+// client information request answered with `storeLines`. Call with
+// ASSERT_NO_FATAL_FAILURE before the mock's thread starts.
+inline void startMock(CMockBackend& mock, const std::filesystem::path& scratch,
+                      const std::vector<std::string>& tokens, const std::string& storeLines) {
+    std::string error;
+    SMockBackendOptions options;
+    ASSERT_TRUE(mockOptionsWithTestCa(scratch, options, error)) << error;
+    options.addressHost = kTestCaServerName;
+    options.tokens = tokens;
+    ASSERT_TRUE(mock.Start(options, &error)) << error;
+    mock.SetAnswer("/store", mockText(storeLines));
 }
 
 // Call with ASSERT_NO_FATAL_FAILURE.

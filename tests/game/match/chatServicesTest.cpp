@@ -277,11 +277,10 @@ TEST_F(ChatServices, InvitationKeysArePostedAsOneValueAndNeverLogged) {
         app.OpenNamedLink(&link);
         EXPECT_EQ(static_cast<int>(backendDiscardLog().requests.size()), 1);
         EXPECT_EQ(backendLastDiscardedForTest(), c.endpoint);
+        EXPECT_EQ(backendDiscardLog().requests.back().body, "key=s3cr3tKey%26admin%3D1");
         EXPECT_TRUE(pending().empty());
         EXPECT_EQ(lastConsoleReport().find("s3cr3t"), std::string::npos);
     }
-    EXPECT_EQ(chatLinkPostBody(key.c_str()), "key=s3cr3tKey%26admin%3D1");
-    EXPECT_EQ(chatLinkPostBody("abc-_.~9"), "key=abc-_.~9");
 
     onlineServicesResetForTest();
 

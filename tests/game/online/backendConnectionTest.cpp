@@ -66,13 +66,7 @@ class BackendConnection : public testing::Test {
 protected:
     void SetUp() override {
         scratch_ = peer_harness::testScratch();
-        std::string error;
-        SMockBackendOptions mock;
-        ASSERT_TRUE(mockOptionsWithTestCa(scratch_, mock, error)) << error;
-        mock.addressHost = kTestCaServerName;
-        mock.tokens = {kToken};
-        ASSERT_TRUE(mock_.Start(mock, &error)) << error;
-        mock_.SetAnswer("/store", mockText("sym set StoreLine 1\n"));
+        ASSERT_NO_FATAL_FAILURE(backend_mock::startMock(mock_, scratch_, {kToken}, "sym set StoreLine 1\n"));
         mockThread_.Start();
 
         // The status report is not due unless a test asks for it (WriteCrashDump).
