@@ -538,7 +538,6 @@
 //   backendAuthState, backendAccountDataReady, backendPost (what) landed:
 //     INetServices::BackendAuthState, BackendAccountDataReady, BackendPost
 //     (net/tavoNetServices.h); the game's backend connection answers them
-//   menus/tavoMenuTextStores.h: E84
 //
 // The game's answers the network code needs (reached without a game
 // header):

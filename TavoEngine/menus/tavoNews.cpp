@@ -51,6 +51,11 @@ CConsoleRegistrar g_newsReg("news", newsCommand, false, kNewsUsage);
 
 }  // namespace
 
+std::vector<CNewsMessage>& newsMessages() {
+    static std::vector<CNewsMessage> messages;
+    return messages;
+}
+
 void newsAddMessage(const std::string& text, bool noSeparator, const std::string& link) {
     CNewsMessage message;
     message.text        = text;

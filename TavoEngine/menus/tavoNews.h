@@ -24,7 +24,16 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/menus/tavoMenuTextStores.h"
+struct CNewsMessage {
+    std::string text;
+    std::string link;              // "" = none
+    float       width  = 0.0f;     // as last measured
+    float       height = 0.0f;
+    bool        noSeparator = false;
+};
+
+// The list itself, in the order added.
+std::vector<CNewsMessage>& newsMessages();
 
 void newsAddMessage(const std::string& text, bool noSeparator, const std::string& link);
 void newsClear();
