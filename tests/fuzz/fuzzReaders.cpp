@@ -63,6 +63,8 @@ const CFuzzReader kReaders[] = {
     {"backendReceive", fuzzBackendReceive},
     {"loginAnswer", fuzzLoginAnswer},
     {"jsonDocument", fuzzJsonDocument},
+    {"textPage", fuzzTextPage},
+    {"newsDownload", fuzzNewsDownload},
     {"netPump", fuzzNetPump},
     {"gameServerPackets", fuzzGameServerPackets},
     {"relayPacket", fuzzRelayPacket},
