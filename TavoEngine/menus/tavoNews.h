@@ -14,7 +14,7 @@
 // The boot data adds the start screen's messages this way.
 //
 // A news page is the server's list of "news" lines. The download is the
-// game's (it owns the HTTP client): it installs a `INewsDownloader`, whose
+// game's (it owns the HTTP client): it installs an `INewsDownloader`, whose
 // finished download goes to `newsDownloadDone` (util/tavoExec.h), which
 // runs a body only when it came over https from a verified server. A page
 // may only fill the list: the news origin's allow-list holds "news clear",

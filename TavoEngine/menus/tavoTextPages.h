@@ -31,7 +31,7 @@
 //   patchnotes clear | update [menuCommand]   the same for the patch notes
 // Neither is on any remote origin's allow-list.
 //
-// The backend is the game's: the game installs a `ITextPageSource` that
+// The backend is the game's: the game installs an `ITextPageSource` that
 // sends the requests and hands each answer back to `textPageUpdateDone`.
 // Without one (engine tests, tools) "update" sends nothing and no answer
 // comes.
