@@ -539,7 +539,6 @@
 //   backendAuthState, backendAccountDataReady landed:
 //     INetServices::BackendAuthState, BackendAccountDataReady
 //     (net/tavoNetServices.h); the game's backend connection answers them
-//   menus/tavoMenuTextStores.h: E84
 //
 // The game's answers the network code needs (reached without a game
 // header):

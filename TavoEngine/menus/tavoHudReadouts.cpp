@@ -18,7 +18,6 @@
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuText.h"
-#include "TavoEngine/menus/tavoMenuTextStores.h"
 #include "TavoEngine/menus/tavoNews.h"
 #include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoSymbol.h"

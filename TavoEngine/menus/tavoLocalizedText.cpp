@@ -14,7 +14,7 @@
 #include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenuText.h"
-#include "TavoEngine/menus/tavoMenuTextStores.h"
+#include "TavoEngine/menus/tavoTextPages.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoSymbol.h"
 
@@ -243,10 +243,10 @@ void invalidateTextCaches() {
             symSet(window.dirtySymbol, "1");
         }
     }
-    getPatchNotesStore().dirty = true;
-    // The FAQ pane would otherwise show its placeholder until new FAQ
-    // content arrives.
-    getFaqStore().dirty = true;
+    patchNotesPage().changed = true;
+    // The FAQ pane would otherwise show its placeholder until the FAQ
+    // changes again.
+    faqPage().changed = true;
     // The scrollable pane builds its content again as well.
     g_scrollableKey = 0;
 }
@@ -275,16 +275,16 @@ void updateScrollPane(const char* positionSymbol, MenuTextBlock& block, float de
 
 namespace {
 
-bool drawStorePane(float x, float y, MenuTextBlock& block, CTextStore& store, uint32_t key,
-                   const char* positionSymbol, const char* hiddenSymbol) {
+bool drawPagePane(float x, float y, MenuTextBlock& block, TextPage& page, uint32_t key,
+                  const char* positionSymbol, const char* hiddenSymbol) {
     block.cacheKey = static_cast<int32_t>(key);
-    if (store.dirty) {
+    if (page.changed) {
         std::u16string text;
-        store.BuildText(text);
+        textPageText(page, text);
         wrapToCache(text, key, block);
-        store.dirty = false;
+        page.changed = false;
     }
-    updateScrollPane(positionSymbol, block, 0.0f, hiddenSymbol, key, store.LineCount());
+    updateScrollPane(positionSymbol, block, 0.0f, hiddenSymbol, key, static_cast<int>(page.lines.size()));
     return drawLocalizedText(x, y, block, block.flags);
 }
 
@@ -302,11 +302,11 @@ constexpr ChatPane kChatPanes[kChatWindowCount] = {
 }  // namespace
 
 bool drawFaqPane(float x, float y, MenuTextBlock& block) {
-    return drawStorePane(x, y, block, getFaqStore(), nameHashNoCase(block.text), "FAQPos", "FAQScrollBarHidden");
+    return drawPagePane(x, y, block, faqPage(), nameHashNoCase(block.text), "FAQPos", "FAQScrollBarHidden");
 }
 
 bool drawPatchNotesPane(float x, float y, MenuTextBlock& block) {
-    return drawStorePane(x, y, block, getPatchNotesStore(), nameHashNoCase(block.text) + 1u, "PatchNotesPos",
+    return drawPagePane(x, y, block, patchNotesPage(), nameHashNoCase(block.text) + 1u, "PatchNotesPos",
                          "PatchNotesScrollBarHidden");
 }
 

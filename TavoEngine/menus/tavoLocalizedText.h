@@ -30,7 +30,7 @@
 // canvas height). Entries are replaced, never removed singly;
 // `invalidateTextCaches` (a language change, a resolution change) empties
 // it, marks the four chat windows for a new layout and the FAQ and patch-
-// notes stores dirty, and forgets the scrollable pane's key, so every pane
+// notes pages changed (tavoTextPages.h), and forgets the scrollable pane's key, so every pane
 // lays its content out again on its next draw.
 //
 // Scroll panes (`updateScrollPane`): position p in the float symbol (1 the

@@ -1,5 +1,6 @@
 #include "TavoEngine/menus/tavoNews.h"
 
+#include "TavoEngine/core/tavoInstalled.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -18,14 +19,21 @@ struct NewsMeasureState {
 
 NewsMeasureState g_measure;
 
-enum NewsSub : int32_t { kClear, kAddMsg, kAddLink };
+CInstalled<INewsDownloader>& downloaderSlot() {
+    static CInstalled<INewsDownloader> slot;
+    return slot;
+}
+
+enum NewsSub : int32_t { kClear, kAddMsg, kAddLink, kRequest };
 
 const CKeywordTable& newsSubCommands() {
-    static const CKeywordTable table({{"clear", kClear}, {"addMsg", kAddMsg}, {"addLink", kAddLink}}, -1);
+    static const CKeywordTable table({{"clear", kClear}, {"addMsg", kAddMsg}, {"addLink", kAddLink}, {"request", kRequest}},
+                                     -1);
     return table;
 }
 
-constexpr const char* kNewsUsage = "news clear | addMsg <text> [noSep] | addLink <text> <link> [noSep]";
+constexpr const char* kNewsUsage =
+    "news clear | addMsg <text> [noSep] | addLink <text> <link> [noSep] | request <address>";
 
 void newsCommand(CConsoleArgs& args, CBaseObject*) {
     if (!args.HasArgs(2)) return;
@@ -41,6 +49,10 @@ void newsCommand(CConsoleArgs& args, CBaseObject*) {
             if (!args.HasArgs(4)) break;
             newsAddMessage(args.Arg(2), args.HasArgs(5) && args.ArgIs(4, "noSep"), args.Arg(3));
             return;
+        case kRequest:
+            if (!args.HasArgs(3)) break;
+            newsDownloader().Download(args.Arg(2));
+            return;
         default:
             break;
     }
@@ -50,6 +62,14 @@ void newsCommand(CConsoleArgs& args, CBaseObject*) {
 CConsoleRegistrar g_newsReg("news", newsCommand, false, kNewsUsage);
 
 }  // namespace
+
+void installNewsDownloader(INewsDownloader* downloader) { downloaderSlot().Install(downloader); }
+INewsDownloader& newsDownloader() { return downloaderSlot().Get(); }
+
+std::vector<CNewsMessage>& newsMessages() {
+    static std::vector<CNewsMessage> messages;
+    return messages;
+}
 
 void newsAddMessage(const std::string& text, bool noSeparator, const std::string& link) {
     CNewsMessage message;

@@ -92,9 +92,17 @@ const ConsoleAllowRule kGameServerRules[] = {
     {"loadmap", nullptr},
 };
 
+// A news page fills the news ticker, nothing else: no further download
+// ("news request"), no symbols, no menus.
+const char* const kNewsMessages[] = {"clear", "addMsg", "addLink", nullptr};
+
+const ConsoleAllowRule kNewsRules[] = {
+    {"news", kNewsMessages},
+};
+
 const ConsoleAllowList kBackendList    = {kBackendRules, static_cast<int>(std::size(kBackendRules))};
 const ConsoleAllowList kGameServerList = {kGameServerRules, static_cast<int>(std::size(kGameServerRules))};
-const ConsoleAllowList kNewsList       = {nullptr, 0};
+const ConsoleAllowList kNewsList       = {kNewsRules, static_cast<int>(std::size(kNewsRules))};
 const ConsoleAllowList kReplayList     = {nullptr, 0};
 
 const ConsoleAllowList* testOverride[kConsoleOriginCount] = {};

@@ -26,6 +26,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoPlayerCheck.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
+#include "TavoEngine/menus/tavoTextPages.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
@@ -328,6 +329,9 @@ void CGameApp::LoadData() {
     mountPack((folder + kPrivatePackName).c_str());
 
     ReloadMenuCmdScripts();
+
+    loadPatchNotesFile();
+    loadFaqFile();
 
     consoleExecScript(kAutoexecScript);
     consoleFlushPending();

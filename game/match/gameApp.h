@@ -37,8 +37,8 @@
 //               the base pack (a path in several packs is read from the pack
 //               mounted first, so "varnBase.tpk" wins over both)
 //             2 the menucmd scripts again (slot 4)
-//             3 (the cached patch notes and FAQ: the menus do not show
-//               them yet, so nothing is read)
+//             3 the patch-notes page, then the FAQ page, from the data
+//               tree (menus/tavoTextPages.h)
 //             4 the console script "autoexec.txt", then 16 queue runs
 //             5 the menu file the symbol "MainMenu" names
 //             6 the backend's "messages" request (empty body)

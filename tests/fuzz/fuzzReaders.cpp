@@ -65,6 +65,8 @@ const CFuzzReader kReaders[] = {
     {"loginAnswer", fuzzLoginAnswer},
     {"accountData", fuzzAccountData},
     {"jsonDocument", fuzzJsonDocument},
+    {"textPage", fuzzTextPage},
+    {"newsDownload", fuzzNewsDownload},
     {"netPump", fuzzNetPump},
     {"gameServerPackets", fuzzGameServerPackets},
     {"relayPacket", fuzzRelayPacket},

@@ -115,6 +115,8 @@ bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte s
 bool fuzzLoginAnswer(const uint8_t* data, size_t size);       // a log-in answer and its follow-up posts
 bool fuzzAccountData(const uint8_t* data, size_t size);       // the account's loadouts and settings (JSON) into symbols
 bool fuzzJsonDocument(const uint8_t* data, size_t size);      // a backend's JSON answer built into a document
+bool fuzzTextPage(const uint8_t* data, size_t size);          // a FAQ or patch-notes text from the backend
+bool fuzzNewsDownload(const uint8_t* data, size_t size);      // a downloaded news page's lines
 bool fuzzNetPump(const uint8_t* data, size_t size);           // server and local packets through the network pump's handler table
 bool fuzzGameServerPackets(const uint8_t* data, size_t size); // the game server's packets of every handled type, in any match state
 bool fuzzRelayPacket(const uint8_t* data, size_t size);       // what clients send the lockstep relay peer, through its packet handling

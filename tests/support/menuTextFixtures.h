@@ -28,7 +28,8 @@
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuText.h"
-#include "TavoEngine/menus/tavoMenuTextStores.h"
+#include "TavoEngine/menus/tavoNews.h"
+#include "TavoEngine/menus/tavoTextPages.h"
 #include "TavoEngine/platform/tavoTimeSource.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "tests/support/drawnBeams.h"
@@ -90,7 +91,8 @@ protected:
         localizationResetForTest();
         localizedTextResetForTest();
         chatLogResetForTest();
-        menuTextStoresResetForTest();
+        textPagesResetForTest();
+        newsResetForTest();
         menuFocusReset();
         localizationTable().language = 0;
     }

@@ -1,5 +1,5 @@
 // What menu items use from the rest of the menus: the auto-sizers' pick of
-// a rectangle, the text stores' text, and the text block's setters.
+// a rectangle, and the text block's setters.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/menus/tavoMenuAutoSizer.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
-#include "TavoEngine/menus/tavoMenuTextStores.h"
 
 namespace {
 
@@ -49,25 +48,6 @@ TEST(MenuAutoSizer, PicksTheNarrowestRectangleTheTextFits) {
     ASSERT_NE(findAutoSizerSet(nameHashNoCase("ButtonSizes")), nullptr);
     EXPECT_EQ(findAutoSizerSet(set.nameHash)->normal.size(), 5u);
     autoSizerSetsResetForTest();
-}
-
-TEST(MenuTextStores, BuildTextEndsEveryLineAndNewContentMarksTheStoreDirty) {
-    menuTextStoresResetForTest();
-    CTextStore& faq = getFaqStore();
-    EXPECT_FALSE(faq.dirty);
-    faq.SetLines({"Q: Why?", "", "A: \xe9t\xe9"});
-    EXPECT_TRUE(faq.dirty);
-    EXPECT_EQ(faq.LineCount(), 3);
-    std::u16string text = u"old";
-    faq.BuildText(text);
-    EXPECT_EQ(text, u"Q: Why?\n\nA: \u00e9t\u00e9\n");
-    faq.dirty = false;
-    faq.Clear();
-    EXPECT_TRUE(faq.dirty);
-    faq.BuildText(text);
-    EXPECT_TRUE(text.empty());
-    EXPECT_EQ(getPatchNotesStore().LineCount(), 0) << "two stores";
-    menuTextStoresResetForTest();
 }
 
 TEST(MenuTextBlock, SettersCutAndAlwaysTerminate) {

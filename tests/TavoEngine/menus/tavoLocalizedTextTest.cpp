@@ -311,8 +311,8 @@ TEST_F(LocalizedTextTest, LanguageChangeReWrapsEveryPane) {
                                "_DrawTextListGameLog", "_DrawPatchNotes", "_DrawFAQ"};
     for (const char* cb : callbacks) setLocalizedString(cb, u"placeholder");
     for (int w : windows) chatWindow(w).AddLine("AAAA BBBB");
-    getPatchNotesStore().SetLines({"AAAA BBBB"});
-    getFaqStore().SetLines({"AAAA BBBB"});
+    textPageParseText(patchNotesPage(), "AAAA BBBB", 9);
+    textPageParseText(faqPage(), "AAAA BBBB", 9);
 
     // Each pane is laid out in a wide box: one line.
     auto drawAll = [&](float width) {
@@ -369,16 +369,16 @@ TEST_F(LocalizedTextTest, ScrollablePaneRebuildsOnlyForANewKey) {
     EXPECT_EQ(TextsDrawn(), std::vector<std::string>{"First changed"});
 }
 
-TEST_F(LocalizedTextTest, StorePanesTakeTheirContentOnce) {
+TEST_F(LocalizedTextTest, PagePanesTakeTheirContentOnce) {
     setLocalizedString("_notes_", u"Loading");
-    getPatchNotesStore().SetLines({"AAAA", "BBBB", "CCCC"});
+    textPageParseText(patchNotesPage(), "AAAA\nBBBB\nCCCC", 14);
     MenuTextBlock block = TextBlock("_notes_");
     block.boolArg = 1;
     block.intArg  = 2;
     block.height  = 300.0f;
     floatSymSet("PatchNotesPos", 0.0f);
     ASSERT_TRUE(drawRenderCallback(nameHashNoCase("_DrawPatchNotes"), 0, 0, block));
-    EXPECT_FALSE(getPatchNotesStore().dirty);
+    EXPECT_FALSE(patchNotesPage().changed);
     EXPECT_EQ(static_cast<uint32_t>(block.cacheKey), nameHashNoCase("_notes_") + 1u);
     EXPECT_EQ(TextsDrawn(), (std::vector<std::string>{"AAAA", "BBBB"}));
     EXPECT_STREQ(symGetPtr("PatchNotesScrollBarHidden"), "0");

@@ -54,6 +54,43 @@ TEST(NewsCommand, LinesFillTheList) {
     newsResetForTest();
 }
 
+// "request" hands its address to the game's downloader and changes the
+// list only through the page's own lines.
+class CRecordingDownloader : public INewsDownloader {
+public:
+    bool Download(const char* address) override {
+        addresses.push_back(address);
+        return true;
+    }
+    std::vector<std::string> addresses;
+};
+
+TEST(NewsCommand, RequestHandsTheAddressToTheDownloader) {
+    struct Case {
+        const char*              name;
+        const char*              line;
+        std::vector<std::string> addresses;
+    };
+    const Case cases[] = {
+        {"an address", "news request https://127.0.0.1/news.txt", {"https://127.0.0.1/news.txt"}},
+        {"any letter case", "news REQUEST https://127.0.0.1/a", {"https://127.0.0.1/a"}},
+        {"no address", "news request", {}},
+    };
+    CRecordingDownloader downloader;
+    installNewsDownloader(&downloader);
+    for (const Case& c : cases) {
+        newsResetForTest();
+        downloader.addresses.clear();
+        consoleExecute("news addMsg kept");
+        consoleExecute(c.line);
+        EXPECT_EQ(downloader.addresses, c.addresses) << c.name;
+        EXPECT_EQ(newsMessages().size(), 1u) << c.name;
+    }
+    installNewsDownloader(nullptr);
+    EXPECT_TRUE(consoleExecute("news request https://127.0.0.1/b")) << "without a downloader nothing starts";
+    newsResetForTest();
+}
+
 class NewsMeasure : public menu_text::CMenuTextTest {
 protected:
     void SetUp() override {

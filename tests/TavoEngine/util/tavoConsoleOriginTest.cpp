@@ -82,4 +82,32 @@ TEST(RemoteAllowLists, EachPeerRunsOnlyItsVocabulary) {
     }
 }
 
+// A news page fills the news ticker and does nothing else.
+TEST(RemoteAllowLists, NewsPagesOnlyFillTheTicker) {
+    struct Case {
+        const char* line;
+        bool        news;
+    };
+    const Case cases[] = {
+        {"news clear", true},
+        {"NEWS addMsg hello", true},
+        {"news addlink Notes https://127.0.0.1/n", true},
+        {"news request https://127.0.0.1/more.txt", false},
+        {"news", false},
+        {"sym set X 1", false},
+        {"exec boot.txt", false},
+        {"menucmd MP_LoadLogin", false},
+        {"faq update", false},
+        {"patchnotes clear", false},
+    };
+    for (const Case& c : cases) {
+        const CConsoleArgs line(c.line);
+        EXPECT_EQ(consoleOriginPermits(ConsoleOrigin::news, line), c.news) << c.line;
+        if (line.ArgIs(0, "news")) {
+            EXPECT_FALSE(consoleOriginPermits(ConsoleOrigin::backend, line)) << c.line;
+            EXPECT_FALSE(consoleOriginPermits(ConsoleOrigin::gameServer, line)) << c.line;
+        }
+    }
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoTextPages.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
@@ -71,6 +72,7 @@ protected:
         nullMenuResetForTest();
         setLobbyToJoin(0);
         clearConsoleReports();
+        textPagesResetForTest();
     }
 
     // Writes the packs into a scratch folder and mounts the base pack the
@@ -168,6 +170,27 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
     EXPECT_EQ(hudLog().persistenceInits, 2);
     EXPECT_EQ(hudLog().collectionResets, 2);
     EXPECT_EQ(accountServicesLog().socialRefreshes, 2);
+}
+
+// The data load fills the patch-notes page, then the FAQ page, from the
+// data tree; the game object hears of each.
+TEST_F(GameDataLoad, ThePatchNotesAreReadBeforeTheFaq) {
+    class COrderApp : public CGameApp {
+    public:
+        void OnFaqDownloaded() override        { order.push_back("faq"); }
+        void OnPatchNotesDownloaded() override { order.push_back("patchNotes"); }
+        std::vector<std::string> order;
+    };
+    preparePacks({{kFaqFile, "Q\n\nA\n"}, {kPatchNotesFile, "Build 2\n"}}, {});
+    COrderApp app;
+    CGameAppBase* previous = getGameApp();
+    setGameApp(&app);
+    app.GetVersionString();
+    app.LoadData();
+    setGameApp(previous);
+    EXPECT_EQ(app.order, (std::vector<std::string>{"patchNotes", "faq"}));
+    EXPECT_EQ(faqPage().lines, (std::vector<std::string>{"Q", "", "A"}));
+    EXPECT_EQ(patchNotesPage().lines, std::vector<std::string>{"Build 2"});
 }
 
 // A path in several packs is read from the pack mounted first: the base
