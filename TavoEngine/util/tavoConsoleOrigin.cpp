@@ -30,10 +30,17 @@ const char* const kSymSets[] = {"set", "setNSet", "initNSet", nullptr};
 // The interface lines every backend answer may carry: the waiting notice
 // (its menu and the menus' waiting indicator), the log-in screen the
 // answers send the player back to, menu refreshes, plain text and sounds.
-const char* const kBackendScripts[] = {"MP_LoadLogin", nullptr};
+const char* const kBackendScripts[] = {"MP_LoadLogin", "FriendRequest", "FriendRequestAccepted", "PartyRequest",
+                                      nullptr};
 const char* const kBackendMenus[]   = {"AsyncNoticeDialog", nullptr};
 const char* const kGameUiRefresh[]  = {"refreshFilterName", nullptr};
 const char* const kAsyncWait[]      = {"setAsyncWait", "clearAsyncWait", nullptr};
+
+// Friends and party: the backend tells of requests, presence changes and
+// the party's members; adding, removing, accepting, ignoring, leaving and
+// promoting are the player's own.
+const char* const kFriendsPushes[] = {"request", "requestAccepted", "updateState", "flushState", "max", nullptr};
+const char* const kPartyPushes[]   = {"request", "left", "members", nullptr};
 
 const ConsoleAllowRule kBackendRules[] = {
     {"gamemsg", kGameMsgChat},
@@ -46,6 +53,8 @@ const ConsoleAllowRule kBackendRules[] = {
     {"clearmenu", kBackendMenus},
     {"gameui", kGameUiRefresh},
     {"timer", kAsyncWait},
+    {"friends", kFriendsPushes},
+    {"party", kPartyPushes},
 };
 // What a game server sends besides chat: symbol sets, the room and match
 // state of the "varn" command, the asynchronous-wait timer, plain text and
