@@ -7,6 +7,7 @@
 //               [--fault-n <path> <kind> <value> <times>]... [--log <file>]
 //               [--connection-port <n>]... [--token <text>]... [--push <line>]...
 //               [--account <email> <password> <ticket> <token>]...
+//               [--social <own name>] [--friend <name> <state>]...
 //
 // Serves HTTPS on every port given (port 0, the default, lets the system
 // choose) and prints one line "listening <port>" per port on standard
@@ -19,7 +20,9 @@
 // "--push" a line sent as "CON <line>" after each accepted "AUTH" line.
 // "--account" adds an account to the log-in endpoints' table
 // (mockAccounts.h); with accounts the persistent side accepts their tokens
-// (and the "--token" ones).
+// (and the "--token" ones). "--social" serves the friends, presence and
+// party endpoints and the party channel for an account of that name
+// (mockSocial.h), "--friend" puts a name on its friends list.
 // Runs until SIGTERM or SIGINT, then closes
 // everything and exits 0. Exit code 2: bad arguments; 1: the certificate
 // could not be loaded or a port could not be bound. Routes, faults and the
@@ -38,6 +41,7 @@
 
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
+#include "tools/mockBackend/mockSocial.h"
 #include "tools/httpFileServer/peerStart.h"
 
 namespace {
@@ -78,6 +82,8 @@ int main(int argc, char** argv) {
     std::vector<SMockFault> faults;
     CMockAccounts accounts;
     bool withAccounts = false;
+    std::string socialName;
+    std::vector<std::pair<std::string, std::string>> friends;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](int count) { return i + count < argc; };
@@ -135,6 +141,11 @@ int main(int argc, char** argv) {
             accounts.AddAccount({argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4]});
             withAccounts = true;
             i += 4;
+        } else if (a == "--social" && value(1)) {
+            socialName = argv[++i];
+        } else if (a == "--friend" && value(2)) {
+            friends.emplace_back(argv[i + 1], argv[i + 2]);
+            i += 2;
         } else if (a == "--log" && value(1)) {
             options.logFile = argv[++i];
         } else {
@@ -156,6 +167,11 @@ int main(int argc, char** argv) {
     if (withAccounts) {
         for (const std::string& token : options.tokens) accounts.AddAccount({"", "", "", token});
         accounts.Install(server);
+    }
+    CMockSocial social(socialName);
+    if (!socialName.empty()) {
+        for (const auto& f : friends) social.SetFriend(f.first, f.second);
+        social.Install(server);
     }
     for (uint16_t port : server.ConnectionPorts()) std::printf("connection %u\n", static_cast<unsigned>(port));
     std::fflush(stdout);
