@@ -63,6 +63,8 @@ const CFuzzReader kReaders[] = {
     {"backendReceive", fuzzBackendReceive},
     {"loginAnswer", fuzzLoginAnswer},
     {"jsonDocument", fuzzJsonDocument},
+    {"friendsList", fuzzFriendsList},
+    {"socialLines", fuzzSocialLines},
     {"netPump", fuzzNetPump},
     {"gameServerPackets", fuzzGameServerPackets},
     {"relayPacket", fuzzRelayPacket},

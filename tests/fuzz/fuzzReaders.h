@@ -113,6 +113,8 @@ bool fuzzBackendReceive(const uint8_t* data, size_t size);    // the backend con
 bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte stream through the receive ring's cutters
 bool fuzzLoginAnswer(const uint8_t* data, size_t size);       // a log-in answer and its follow-up posts
 bool fuzzJsonDocument(const uint8_t* data, size_t size);      // a backend's JSON answer built into a document
+bool fuzzFriendsList(const uint8_t* data, size_t size);       // the friends list answer
+bool fuzzSocialLines(const uint8_t* data, size_t size);       // friends and party lines the backend pushes
 bool fuzzNetPump(const uint8_t* data, size_t size);           // server and local packets through the network pump's handler table
 bool fuzzGameServerPackets(const uint8_t* data, size_t size); // the game server's packets of every handled type, in any match state
 bool fuzzRelayPacket(const uint8_t* data, size_t size);       // what clients send the lockstep relay peer, through its packet handling
