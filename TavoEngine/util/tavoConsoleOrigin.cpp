@@ -29,10 +29,11 @@ const char* const kSymSets[] = {"set", "setNSet", "initNSet", nullptr};
 
 // The interface lines every backend answer may carry: the waiting notice
 // (its menu and the menus' waiting indicator), the log-in screen the
-// answers send the player back to, menu refreshes, plain text and sounds.
+// answers send the player back to, menu refreshes, plain text and sounds;
+// and the friend and party request dialogs.
 const char* const kBackendScripts[] = {"MP_LoadLogin", "FriendRequest", "FriendRequestAccepted", "PartyRequest",
                                       nullptr};
-const char* const kBackendMenus[]   = {"AsyncNoticeDialog", nullptr};
+const char* const kBackendMenus[]   = {"AsyncNoticeDialog", "DialogFriendRequest", "DialogPartyRequest", nullptr};
 const char* const kGameUiRefresh[]  = {"refreshFilterName", nullptr};
 const char* const kAsyncWait[]      = {"setAsyncWait", "clearAsyncWait", nullptr};
 

@@ -75,6 +75,9 @@ TEST(RemoteAllowLists, EachPeerRunsOnlyItsVocabulary) {
         {"menucmd FriendRequest", true, false},
         {"menucmd FriendRequestAccepted", true, false},
         {"menucmd PartyRequest", true, false},
+        {"loadmenu DialogFriendRequest", true, false},
+        {"loadmenu DialogPartyRequest.txt", true, false},
+        {"loadmenu DialogFriend", false, false},
     };
     for (const Case& c : cases) {
         const CConsoleArgs line(c.line);
