@@ -38,6 +38,7 @@ const char* const kMenus[] = {"socialPanel", "DialogFriend", "DialogNotFriend", 
 class SocialPanelMenu : public testing::Test {
 protected:
     void SetUp() override {
+        menuRecordsResetForTest();   // records an earlier test read from the shipped pack
         clearConsoleReports();
         test_packs::Members members = menu_records::base();
         for (const char* records : {"labels.txt", "socialPanel.txt", "socialDialogs.txt"}) {
