@@ -89,6 +89,19 @@ bool nameIgnored(const char* sender) {
     return false;
 }
 
+// The first row a list shows: 0 with its scroll bar hidden while every
+// entry fits, else where the bar's position puts it (in whole steps of a
+// grid of `step` columns).
+int firstShownRow(const char* hideBar, const char* position, int count, int rows, int step) {
+    if (count < rows + 1) {
+        symSet(hideBar, "1");
+        return 0;
+    }
+    symSet(hideBar, "0");
+    const float fraction = symGetFloat(position);
+    return step > 1 ? fractionOfCountStep(fraction, count, rows, step) : fractionOfCount(fraction, count, rows);
+}
+
 void saveToBackend() { consoleQueue("backend save"); }
 
 // The name a row token stands for: the row's symbol for a row number of
@@ -227,13 +240,7 @@ void socialInviteFriend(const char* name) { partyInvite(name); }
 
 void socialPublishFriends() {
     const int count = friendsCount();
-    int first = 0;
-    if (count < kFriendRows + 1) {
-        symSet("HideFriendsScrollBar", "1");
-    } else {
-        symSet("HideFriendsScrollBar", "0");
-        first = fractionOfCountStep(symGetFloat("FriendsPos"), count, kFriendRows, kFriendColumns);
-    }
+    const int first = firstShownRow("HideFriendsScrollBar", "FriendsPos", count, kFriendRows, kFriendColumns);
     for (int row = 0; row < kFriendRows; ++row) {
         std::string name;
         int state = 0;
@@ -253,13 +260,7 @@ void socialPublishFriends() {
 
 void socialPublishRecentlyMet() {
     const int count = static_cast<int>(g_recentlyMet.size());
-    int first = 0;
-    if (count < kRecentlyMetRows + 1) {
-        symSet("HideRecentlyMetScrollBar", "1");
-    } else {
-        symSet("HideRecentlyMetScrollBar", "0");
-        first = fractionOfCount(symGetFloat("RecentlyMetPos"), count, kRecentlyMetRows);
-    }
+    const int first = firstShownRow("HideRecentlyMetScrollBar", "RecentlyMetPos", count, kRecentlyMetRows, 1);
     for (int row = 0; row < kRecentlyMetRows; ++row) {
         const int index = count - 1 - first - row;
         if (index < 0) {
@@ -273,13 +274,7 @@ void socialPublishRecentlyMet() {
 
 void socialPublishIgnored() {
     const int count = static_cast<int>(g_ignored.size());
-    int first = 0;
-    if (count < kIgnoredRows + 1) {
-        symSet("HideIgnoredPlayersScrollBar", "1");
-    } else {
-        symSet("HideIgnoredPlayersScrollBar", "0");
-        first = fractionOfCount(symGetFloat("IgnoredPlayersPos"), count, kIgnoredRows);
-    }
+    const int first = firstShownRow("HideIgnoredPlayersScrollBar", "IgnoredPlayersPos", count, kIgnoredRows, 1);
     for (int row = 0; row < kIgnoredRows; ++row) {
         const int index = first + row;
         if (index >= count) {
