@@ -31,13 +31,14 @@ const char* const kSymSets[] = {"set", "setNSet", "initNSet", nullptr};
 // (its menu and the menus' waiting indicator), the log-in screen the
 // answers send the player back to and the log-in path's dialogs (a failed
 // log-in, what the account still needs, a suspension), menu refreshes,
-// plain text and sounds.
+// plain text and sounds; and the friend and party request dialogs.
 const char* const kBackendScripts[] = {
     "MP_LoadLogin",     "LoginFailure",      "MF_NeedVerify",   "MF_NeedUsername",
     "MF_NeedPassword",  "MF_NeedTerms",      "MF_InvalidUsername", "MF_TakenUsername",
     "MF_Suspended",     "MF_TempSuspended",  "MF_OpenidCancelled", "OverCapacity",
-    "SteamFailure",     nullptr};
-const char* const kBackendMenus[]   = {"AsyncNoticeDialog", nullptr};
+    "SteamFailure",     "FriendRequest",     "FriendRequestAccepted", "PartyRequest",
+    nullptr};
+const char* const kBackendMenus[]   = {"AsyncNoticeDialog", "DialogFriendRequest", "DialogPartyRequest", nullptr};
 const char* const kGameUiRefresh[]  = {"refreshFilterName", nullptr};
 const char* const kAsyncWait[]      = {"setAsyncWait", "clearAsyncWait", nullptr};
 
@@ -51,6 +52,12 @@ const char* const kBackendJoin[] = {"joined", "connect", "connect_no_wait", null
 const char* const kBackendVarn[] = {"connected", "latest", "PN_Version", "downTime", "notifyWalletUpdated",
                                     "persistenceInit", "clearPersistenceInit", "settingsInit", "updatexp",
                                     nullptr};
+
+// Friends and party: the backend tells of requests, presence changes and
+// the party's members; adding, removing, accepting, ignoring, leaving and
+// promoting are the player's own.
+const char* const kFriendsPushes[] = {"request", "requestAccepted", "updateState", "flushState", "max", nullptr};
+const char* const kPartyPushes[]   = {"request", "left", "members", nullptr};
 
 const ConsoleAllowRule kBackendRules[] = {
     {"backend", kBackendAnswers},
@@ -66,6 +73,8 @@ const ConsoleAllowRule kBackendRules[] = {
     {"clearmenu", kBackendMenus},
     {"gameui", kGameUiRefresh},
     {"timer", kAsyncWait},
+    {"friends", kFriendsPushes},
+    {"party", kPartyPushes},
 };
 // What a game server sends besides chat: symbol sets, the room and match
 // state of the "varn" command, the asynchronous-wait timer, plain text and

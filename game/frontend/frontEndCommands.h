@@ -1,10 +1,9 @@
 #pragma once
-// The front end's console commands "varnMenus", "gamelog", "social",
-// "customize" and "quests".
+// The front end's console commands "varnMenus", "gamelog", "customize"
+// and "quests" ("social" is the social panel's own, social.h).
 //
 //   varnMenus <sub-command> [arguments...]   the account-side screens
 //   gamelog <sub-command> [arguments...]     the game log and news lists
-//   social <sub-command> [arguments...]      the social panel
 //   customize <sub-command> [arguments...]   the pilot and craft customisation screens
 //   quests <sub-command> [arguments...]      the quest screens
 //
@@ -42,12 +41,6 @@ public:
     void Execute(CConsoleArgs& args) override;
 };
 
-class CSocialCommand : public CCommand {
-public:
-    CFrontEndCommandLog log;
-    void Execute(CConsoleArgs& args) override;
-};
-
 class CCustomizeCommand : public CCommand {
 public:
     CFrontEndCommandLog log;
@@ -62,6 +55,5 @@ public:
 
 CVarnMenusCommand& varnMenusCommand();
 CGamelogCommand&   gamelogCommand();
-CSocialCommand&    socialCommand();
 CCustomizeCommand& customizeCommand();
 CQuestsCommand&    questsCommand();

@@ -9,9 +9,9 @@
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/lobbyCommands.h"
+#include "game/frontend/social.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/matchState.h"
-#include "game/online/accountServices.h"
 
 namespace {
 

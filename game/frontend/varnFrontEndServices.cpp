@@ -117,8 +117,6 @@ void hostRequestTeamSwap(const char* firstName, const char* secondName) {
     netServices().SendChat(("/teamswap " + text(firstName) + " " + text(secondName)).c_str());
 }
 
-void socialInviteFriend(const char* friendName) { record("socialInviteFriend", {text(friendName)}); }
-
 // Account-derived state and HUD.
 void persistenceClear()       { record("persistenceClear"); }
 void persistenceLvlProgress() { record("persistenceLvlProgress"); }

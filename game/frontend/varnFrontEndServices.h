@@ -76,7 +76,6 @@ void        setDiamondOffers(const std::vector<std::pair<int, int>>& amountAndPr
 void        matchingSendLoadout();
 void        hostRequestKick(const char* playerName);
 void        hostRequestTeamSwap(const char* firstName, const char* secondName);
-void        socialInviteFriend(const char* friendName);
 
 // Account-derived state and HUD (persistenceInit and settingsInit are in
 // hudServices.h).

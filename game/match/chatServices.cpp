@@ -18,7 +18,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/replayStream.h"
-#include "game/online/accountServices.h"
+#include "game/online/friends.h"
 #include "game/online/matching.h"
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
@@ -508,7 +508,7 @@ void openChatReference(const CRichTextLink& link) {
         const size_t blank = link.text.find_last_of(' ');
         const std::string word = blank == std::string::npos ? link.text : link.text.substr(blank + 1);
         if (!word.empty())
-            openFriendDialog(word.c_str());
+            showFriendDialog(word.c_str());
         break;
     }
     case kLinkBadge:

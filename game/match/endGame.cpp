@@ -32,12 +32,6 @@
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 
-namespace {
-
-constexpr int kPresenceGameOver = 1;
-
-}  // namespace
-
 void endGame(bool resetMapName, bool sendPresence, bool keepJournal) {
     CGameAppBase* app = getGameApp();
 
@@ -102,5 +96,5 @@ void endGame(bool resetMapName, bool sendPresence, bool keepJournal) {
     replayClearHeaderPending();
     endingGame = false;
     if (sendPresence)
-        sendPresenceState(kPresenceGameOver);
+        sendPresenceState(kPresenceOnline);
 }

@@ -60,6 +60,7 @@
 #include "game/match/spectatorCamera.h"
 #include "game/match/syncChecksum.h"
 #include "game/match/tutorial.h"
+#include "game/frontend/social.h"
 #include "game/online/accountServices.h"
 #include "TavoEngine/net/tavoNetServices.h"
 #include "game/online/lobby.h"
@@ -198,25 +199,6 @@ bool slotAfter(const char* text, size_t prefix, int& slot) {
         return false;
     slot = static_cast<int>(value);
     return true;
-}
-
-// The sender of a chat line: the text before its first ':'.
-std::string chatSender(const char* text) {
-    if (text == nullptr)
-        return "";
-    const char* colon = std::strchr(text, ':');
-    std::string name = colon != nullptr ? std::string(text, static_cast<size_t>(colon - text)) : std::string(text);
-    const size_t first = name.find_first_not_of(' ');
-    const size_t last = name.find_last_not_of(' ');
-    return first == std::string::npos ? "" : name.substr(first, last - first + 1);
-}
-
-// The player name in a chat speaker text: the text after its first blank
-// (a team or channel tag comes first), or the whole text.
-std::string speakerName(const char* text) {
-    const std::string sender = chatSender(text);
-    const size_t blank = sender.find(' ');
-    return blank == std::string::npos ? sender : sender.substr(blank + 1);
 }
 
 // The focus point of the minimap anchor.
@@ -364,7 +346,7 @@ void CGameApp::LoadData() {
     backendSetAccountDataReady(true);   // offline: the account's local defaults are in
     settingsInit();
     collectionSymbolsReset();
-    refreshSocialLists();
+    socialRefreshLists();
 
     JoinLobbyFromCommandLine();
     if (IScriptedClient* client = scriptedClient())
@@ -1063,11 +1045,11 @@ void CGameApp::SendLobbyChat(const char* text) {
 }
 
 bool CGameApp::IsIgnoredSender(const char* text) {
-    return isIgnoredName(speakerName(text).c_str());
+    return socialIsIgnored(text);
 }
 
 bool CGameApp::IsChatFromIgnored(const char* text) {
-    return ignoredNameOccursIn(chatSender(text).c_str());
+    return chatIsFromIgnored(text);
 }
 
 // ---------------------------------------------------------------------------

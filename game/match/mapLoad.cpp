@@ -39,8 +39,6 @@ constexpr int kDefaultMaxPlayersForAi     = 6;
 constexpr int kDefaultNetPlayers          = 6;
 constexpr int kDefaultAiMask              = 63;
 constexpr size_t kNetModeLength           = 15;
-constexpr int kPresenceNetGame            = 3;
-constexpr int kPresenceOfflineGame        = 4;
 
 const char* const kGameModeNames[] = {
     "Free-For-All",       "Survival",        "Tutorial",       "Challenge: Capture", "Challenge: Destroy",
@@ -189,7 +187,7 @@ bool loadMapFile(const char* mapName, uint32_t flags, float preGameSeconds) {
     endGame(false, false, true);
     replayMarkHeaderPending();
     readNetMode();
-    sendPresenceState(isNetGame() ? kPresenceNetGame : kPresenceOfflineGame);
+    sendPresenceState(isNetGame() ? kPresenceInMultiplayer : kPresenceInSinglePlayer);
 
     const char* tc0 = symGetPtr("TC0");
     const char* tc1 = symGetPtr("TC1");

@@ -29,6 +29,7 @@
 #include "game/frontend/hudServices.h"
 #include "game/frontend/roomPlayerList.h"
 #include "game/frontend/eventFeed.h"
+#include "game/frontend/social.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/creeps.h"
 #include "game/match/gameValidation.h"

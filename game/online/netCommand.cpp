@@ -114,7 +114,7 @@ void connectNow(const CConsoleArgs& args) {
     SConnectTokens t;
     if (!readConnectTokens(args, t))
         return;
-    sendPresenceState(2);
+    sendPresenceState(kPresenceInLobby);
     CNetClient& client = netClient();
     client.Connect(t.host.c_str(), t.port, static_cast<uint32_t>(t.ticket), static_cast<uint32_t>(t.ticket >> 32),
                    t.spectator);
@@ -132,7 +132,7 @@ void connectNow(const CConsoleArgs& args) {
 }
 
 void disconnect() {
-    sendPresenceState(1);
+    sendPresenceState(kPresenceOnline);
     CNetClient& client = netClient();
     const bool connected = client.IsConnected();
     const bool spectator = client.IsSpectating();

@@ -1,49 +1,64 @@
 #include "game/online/presence.h"
 
-#include <algorithm>
+#include <cstring>
+
+#include "TavoEngine/net/tavoHttp.h"
+#include "game/online/backendConnection.h"
 
 namespace {
 
-CPresenceLog g_log;
-bool         g_kudosBoost = false;
-bool         g_xpBoost    = false;
-std::vector<std::string> g_friends;
+struct SPresenceRow {
+    const char* label;
+    const char* wireWord;
+    int         statusCode;
+};
+
+const SPresenceRow kPresenceRows[kPresenceStateCount] = {
+    {"Pending", "pending", 3},
+    {"Online", "online", 1},
+    {"In lobby", "mplobby", 2},
+    {"In multiplayer", "inmpgame", 2},
+    {"In singleplayer", "inspgame", 2},
+    {"Offline", "offline", 0},
+};
+
+bool inTable(int state) { return state >= 0 && state < kPresenceStateCount; }
+
+bool g_kudosBoost = false;
+bool g_xpBoost    = false;
 
 }  // namespace
 
+const char* presenceLabel(int state) { return inTable(state) ? kPresenceRows[state].label : ""; }
+
+int presenceStatusCode(int state) { return inTable(state) ? kPresenceRows[state].statusCode : 2; }
+
+const char* presenceWireWord(int state) { return inTable(state) ? kPresenceRows[state].wireWord : nullptr; }
+
+int presenceFromWireWord(const char* word) {
+    if (word != nullptr)
+        for (int state = 0; state < kPresenceStateCount; ++state)
+            if (std::strcmp(kPresenceRows[state].wireWord, word) == 0)
+                return state;
+    return kPresenceOffline;
+}
+
 void sendPresenceState(int state) {
-    ++g_log.presenceSends;
-    g_log.lastPresence = state;
+    const char* word = presenceWireWord(state);
+    if (word != nullptr)
+        backendPost("presence/state", nullptr, nullptr, "state=%s", urlEncode(word).c_str());
 }
 
-bool isKudosBoostActive() {
-    return g_kudosBoost;
-}
+bool isKudosBoostActive() { return g_kudosBoost; }
 
-bool isXpBoostActive() {
-    return g_xpBoost;
-}
+bool isXpBoostActive() { return g_xpBoost; }
 
 void setBoostsActive(bool kudos, bool experience) {
     g_kudosBoost = kudos;
     g_xpBoost = experience;
 }
 
-const CPresenceLog& presenceLog() {
-    return g_log;
-}
-
-bool friendsListContains(const char* name) {
-    return name != nullptr && std::find(g_friends.begin(), g_friends.end(), name) != g_friends.end();
-}
-
-void setFriendsList(const std::vector<std::string>& names) {
-    g_friends = names;
-}
-
 void presenceResetForTest() {
-    g_log = CPresenceLog();
     g_kudosBoost = false;
     g_xpBoost = false;
-    g_friends.clear();
 }

@@ -1,38 +1,52 @@
 #pragma once
-// The account's presence and boosts as the match sees them.
+// The player's presence as the backend shows it to friends, and the
+// account's boosts as the match sees them.
 //
-//   sendPresenceState   (state) tells the backend what the player is doing:
-//                       1 after a game ended, 3 in a network game, 4 in an
-//                       offline game
+// Presence states, in the order the friends list sorts by:
+//
+//   value  label (shown)      wire word   status code (row colour)
+//   0      "Pending"          "pending"   3
+//   1      "Online"           "online"    1
+//   2      "In lobby"         "mplobby"   2
+//   3      "In multiplayer"   "inmpgame"  2
+//   4      "In singleplayer"  "inspgame"  2
+//   5      "Offline"          "offline"   0
+//
+// Any other value has the empty label and status code 2; -1 is the code of
+// a name that is not a friend (friends.h).
+//
+//   sendPresenceState   (state) posts "presence/state" with "state=<wire
+//                       word>" (default completion); a value outside 0-5
+//                       sends nothing. Sent when a level loads (3 in a
+//                       network game, 4 offline), when a game server's
+//                       lobby is joined (2), left (1), and when a match is
+//                       left (1)
 //   isKudosBoostActive, isXpBoostActive
 //                       the wallet's kudos and experience boosts are running
 //                       (the room symbols "P_BoostKd<slot>", "P_BoostXp<slot>"
-//                       show them)
-//   friendsListContains (name) the name is on the local player's friends
-//                       list
-//
-// This is the online services' stand-in until presence and boosts are
-// built: the presence state is recorded and not sent (the offline backend
-// drops posts), the friends list is empty (offline there are no friends
-// to ask until the friends service fills it through `setFriendsList`), and
-// the boosts are flags that `setBoostsActive` sets (what the wallet's
-// answer will set); both off at start.
+//                       show them); flags that `setBoostsActive` sets (what
+//                       the wallet's answer will set), both off at start
 //
 // Main thread only.
 
-#include <string>
-#include <vector>
+constexpr int kPresencePending       = 0;
+constexpr int kPresenceOnline        = 1;
+constexpr int kPresenceInLobby       = 2;
+constexpr int kPresenceInMultiplayer = 3;
+constexpr int kPresenceInSinglePlayer = 4;
+constexpr int kPresenceOffline       = 5;
+constexpr int kPresenceStateCount    = 6;
+constexpr int kNotAFriendStatusCode  = -1;
+
+const char* presenceLabel(int state);        // "" outside the table
+int         presenceStatusCode(int state);   // 2 outside the table
+const char* presenceWireWord(int state);     // null outside the table
+// The value whose wire word equals the word exactly; offline for any other.
+int         presenceFromWireWord(const char* word);
 
 void sendPresenceState(int state);
+
 bool isKudosBoostActive();
 bool isXpBoostActive();
 void setBoostsActive(bool kudos, bool experience);
-bool friendsListContains(const char* name);
-void setFriendsList(const std::vector<std::string>& names);
-
-struct CPresenceLog {
-    int presenceSends = 0;
-    int lastPresence  = 0;   // 0: none sent
-};
-const CPresenceLog& presenceLog();
-void presenceResetForTest();   // log, boosts and friends
+void presenceResetForTest();   // the boosts

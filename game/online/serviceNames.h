@@ -56,7 +56,7 @@
 //   CGameApp::FireTrigger               =                              game/match/gameApp.h   [slot 90]
 //   CGameApp::GetPlayerCraftPosition    =                              game/match/gameApp.h   [slot 61]
 //   CGameApp::GetSyncChecksum           ComputeSyncChecksum            game/match/gameApp.h   [slot 47]
-//   CGameApp::LoadData                  =  (collectionSymbolsReset, refreshSocialLists,
+//   CGameApp::LoadData                  =  (collectionSymbolsReset, socialRefreshLists,
 //                                       the "messages" request are its steps)   game/match/gameApp.h   [slot 8]
 //   CGameApp::LoadMap                   the map loader (loadMapFile) behind
 //                                       LoadMapWithOptions / UpdatePendingMapLoad; the
@@ -89,7 +89,8 @@
 //                                                                      game/match/gameApp.h   [slots 82, 83, 79, 25]
 //   inSessionMasterMenu (the game's answer)   InSessionMasterMenu     game/match/gameApp.h   [slot 95]
 //   the chat ignore services            IsIgnoredSender, IsChatFromIgnored
-//                                       (isIgnoredName, ignoredNameOccursIn)   game/match/gameApp.h   [slots 104, 105]
+//                                       (socialIsIgnored, chatIsFromIgnored, game/frontend/social.h)
+//                                                                      game/match/gameApp.h   [slots 104, 105]
 //   the chat-enabled flag               SEngineAppOptions::chatEnabled ("/nochat")
 //                                                                      core/tavoCommandLine.h
 //   the filtered word list              GetChatMaskWords               game/match/gameApp.h   [slot 21]
@@ -251,12 +252,14 @@
 //   autoLogin.h: autoLoginSetCredentials, autoLoginTake   = (stays)                  [IAccountHandover]
 //   wallet.h (store state, items, bundles, VIP): E81
 //   presence.h: isKudosBoostActive, isXpBoostActive, setBoostsActive: E81;
-//               sendPresenceState: E85; friendsListContains → isFriend: E85
+//               sendPresenceState: landed (presence.h); friendsListContains → isFriend: landed
+//               (friends.h)
 //   quests.h: questState                =: E90
 //   matching.h (inMatchmakingGroup, matchingIsQueued)   =: E86                       [ILobbyState]
 //   accountServices.h: isIgnoredName → socialIsIgnored, ignoredNameOccursIn →
-//                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists,
-//                      openFriendDialog → showFriendDialog: E85;
+//                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists
+//                      (game/frontend/social.h), openFriendDialog → showFriendDialog
+//                      (friends.h): landed;
 //                      registerBackendErrorHandlers: E92; localPlayerLevel: E90;
 //                      playerElo: E86
 //   backendEndpoints.h: backendRequestGameData, backendRequestAutoExecSrv,
@@ -289,7 +292,7 @@
 //     persistenceClear, persistenceLvlProgress, updateXp, resultsPushFetched   =: E90
 //     serverPingAverageAdd, serverPingAverageReset   serverAggrPingAdd, serverAggrPingReset: E86
 //     matchingSendLoadout               publishLocalSetup: E86
-//     socialInviteFriend                =: E85
+//     socialInviteFriend                landed                     game/frontend/social.h
 //     diamondOfferCount, diamondOfferAmount, diamondOfferPrice, setDiamondOffers   the
 //                                       wallet's diamond offers: E81
 //     setStoreBundles and the recorded CVarnCommand store operations   =: E91
@@ -303,8 +306,9 @@
 //                                       menuRefreshFilterName (pattern, flags)): E92
 //   lobbyCommands.h: lobbyCommandsAllowed, setLobbyCommandsAllowed,
 //     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   =: E92   [ILobbyState]
-//   frontEndCommands.h: "varnMenus" E91, "gamelog" E90, "social" E85,
+//   frontEndCommands.h: "varnMenus" E91, "gamelog" E90,
 //     "customize" E93, "quests" E90     (CVarnMenusCommand, CGamelogCommand,
-//                                       CSocialCommand, CCustomizeCommand, CQuestsCommand)   [command]
+//                                       CCustomizeCommand, CQuestsCommand)   [command]
+//     "social"                          landed                     game/frontend/social.h
 //   collectionCommand.cpp ("collection")   =: E94                                    [command]
 //   contentLookup.h: contentLookupEx    =: E94

@@ -17,7 +17,7 @@
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/online/presence.h"
+#include "game/online/friends.h"
 #include "game/player/player.h"
 #include "game/player/playerStatRules.h"
 #include "game/units/unlockCatalogue.h"
@@ -104,7 +104,7 @@ void CPlayer::CountSocialiteStat() {
         if (other == nullptr || other == this)
             continue;
         const char* name = symGetPtr(slotSymbol("P_Name%d", slot).c_str());
-        if (name != nullptr && friendsListContains(name)) {
+        if (name != nullptr && isFriend(name)) {
             record.CountStat(kStatSocialite);
             return;
         }

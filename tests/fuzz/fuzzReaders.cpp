@@ -67,6 +67,8 @@ const CFuzzReader kReaders[] = {
     {"jsonDocument", fuzzJsonDocument},
     {"textPage", fuzzTextPage},
     {"newsDownload", fuzzNewsDownload},
+    {"friendsList", fuzzFriendsList},
+    {"socialLines", fuzzSocialLines},
     {"netPump", fuzzNetPump},
     {"gameServerPackets", fuzzGameServerPackets},
     {"relayPacket", fuzzRelayPacket},

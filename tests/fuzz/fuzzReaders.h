@@ -117,6 +117,8 @@ bool fuzzAccountData(const uint8_t* data, size_t size);       // the account's l
 bool fuzzJsonDocument(const uint8_t* data, size_t size);      // a backend's JSON answer built into a document
 bool fuzzTextPage(const uint8_t* data, size_t size);          // a FAQ or patch-notes text from the backend
 bool fuzzNewsDownload(const uint8_t* data, size_t size);      // a downloaded news page's lines
+bool fuzzFriendsList(const uint8_t* data, size_t size);       // the friends list answer
+bool fuzzSocialLines(const uint8_t* data, size_t size);       // friends and party lines the backend pushes
 bool fuzzNetPump(const uint8_t* data, size_t size);           // server and local packets through the network pump's handler table
 bool fuzzGameServerPackets(const uint8_t* data, size_t size); // the game server's packets of every handled type, in any match state
 bool fuzzRelayPacket(const uint8_t* data, size_t size);       // what clients send the lockstep relay peer, through its packet handling

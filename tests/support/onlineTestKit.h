@@ -11,6 +11,8 @@
 //   CRecordingMenus      the menu commands that ran ("loadmenu" and
 //                        "clearmenu" lines, with their origin) and which
 //                        menus the commands hold as loaded
+//   lastPresenceSent     the last "presence/state" form an offline backend
+//                        discarded
 //   pumpNetUntil         frames of the network pump and the console's queue
 //                        until a condition holds
 //   CManualClock         a `CManualTimeSource` installed as the clocks'
@@ -51,6 +53,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "game/online/accountServices.h"
+#include "game/online/backendConnection.h"
 #include "game/online/netClient.h"
 #include "game/online/netSettings.h"
 #include "game/online/wallet.h"
@@ -204,6 +207,15 @@ private:
 
 // ---------------------------------------------------------------------------
 // Frames
+
+// The form of the last presence report an offline backend discarded ("" when
+// none was sent since the backend was reset).
+inline std::string lastPresenceSent() {
+    const auto& requests = backendDiscardLog().requests;
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+        if (it->endpoint == "presence/state") return it->body;
+    return "";
+}
 
 // Frames (the network pump, then the console's queue) until `done` holds;
 // at most 10 s of real time. False when it never did.

@@ -9,6 +9,7 @@
 //               [--account <email> <password> <ticket> <token>]...
 //               [--account-data] [--loadout <file>] [--settings <file>]
 //               [--relay <port> <ticket>]
+//               [--social <own name>] [--friend <name> <state>]...
 //
 // Serves HTTPS on every port given (port 0, the default, lets the system
 // choose) and prints one line "listening <port>" per port on standard
@@ -26,7 +27,9 @@
 // messages, game data, saved loadout and settings, rooms); "--loadout" and
 // "--settings" name files holding the loadout and settings stored at the
 // start (both imply it), "--relay" the relay port and ticket that
-// "creategame" and "joingame" answer with.
+// "creategame" and "joingame" answer with. "--social" serves the friends, presence and
+// party endpoints and the party channel for an account of that name
+// (mockSocial.h), "--friend" puts a name on its friends list.
 // Runs until SIGTERM or SIGINT, then closes
 // everything and exits 0. Exit code 2: bad arguments; 1: the certificate
 // could not be loaded or a port could not be bound. Routes, faults and the
@@ -46,6 +49,7 @@
 #include "tools/mockBackend/mockAccountData.h"
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
+#include "tools/mockBackend/mockSocial.h"
 #include "tools/httpFileServer/peerStart.h"
 
 namespace {
@@ -91,6 +95,8 @@ int main(int argc, char** argv) {
     bool withData = false;
     long relayPort = 0;
     std::string relayTicket;
+    std::string socialName;
+    std::vector<std::pair<std::string, std::string>> friends;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](int count) { return i + count < argc; };
@@ -158,6 +164,11 @@ int main(int argc, char** argv) {
             if (!parseNumber(argv[i + 1], 1, 65535, relayPort)) return usage("a relay port is a number from 1 to 65535");
             relayTicket = argv[i + 2];
             withData = true;
+    }
+        } else if (a == "--social" && value(1)) {
+            socialName = argv[++i];
+        } else if (a == "--friend" && value(2)) {
+            friends.emplace_back(argv[i + 1], argv[i + 2]);
             i += 2;
         } else if (a == "--log" && value(1)) {
             options.logFile = argv[++i];
@@ -185,6 +196,10 @@ int main(int argc, char** argv) {
     if (withData) {
         data.SetRelay(static_cast<uint16_t>(relayPort), relayTicket);
         data.Install(server);
+    CMockSocial social(socialName);
+    if (!socialName.empty()) {
+        for (const auto& f : friends) social.SetFriend(f.first, f.second);
+        social.Install(server);
     }
     for (uint16_t port : server.ConnectionPorts()) std::printf("connection %u\n", static_cast<unsigned>(port));
     std::fflush(stdout);

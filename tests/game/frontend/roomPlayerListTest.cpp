@@ -13,7 +13,7 @@
 #include "game/frontend/lobbyCommands.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/matchState.h"
-#include "game/online/accountServices.h"
+#include "game/frontend/social.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ protected:
     static void Reset() {
         symTableReset();
         roomPlayerListResetForTest();
-        accountServicesResetForTest();
+        socialResetForTest();
         varnServicesResetForTest();
         setNetLocalPlayerIndex(0);
         pveMode = false;
@@ -137,8 +137,8 @@ TEST_F(RoomPlayerList, OtherPlayersWithAnotherNameAreMet) {
         Ext(slot, slot == 5 ? "Red" : "Blue.a.b.c");   // slot 5 sends no '.'
     }
     hudPublishPlayerList();
-    EXPECT_EQ(accountServicesLog().recentlyMet, (std::vector<std::string>{"Ann", "Bo"}));
-    EXPECT_EQ(accountServicesLog().recentlyMetSaves, 2);
+    EXPECT_EQ(socialRecentlyMet(), (std::vector<std::string>{"Ann", "Bo"}));
+    EXPECT_EQ(sym("RecentlyMet"), "Ann.Bo") << "stored as they are met";
 }
 
 TEST_F(RoomPlayerList, TheLocalSideTakesItsColourAndTheFirstOneIsKept) {

@@ -201,7 +201,7 @@ TEST_F(ChatServices, ReferenceClicksByKind) {
         Lines        queued;
         const char*  refClickItem;   // null: not set
         bool         browserStarted;
-        const char*  friendDialog;   // null: not opened
+        const char*  friendName;     // "_FriendName_"; null: no dialog
     };
     const std::string inspect = "menucmd InspectOrUnlockFromRefClick ";
     const Case cases[] = {
@@ -232,7 +232,8 @@ TEST_F(ChatServices, ReferenceClicksByKind) {
         {"badge by first letter", {54, "gold", ""}, {"menucmd StorePromoUnlockOrInspectGoldVIPTry"}, nullptr,
          false, nullptr},
         {"badge, unknown letter", {54, "zinc", ""}, {}, nullptr, false, nullptr},
-        {"friend: the last word", {29, "Add friend Bob\"x", ""}, {}, nullptr, false, "Bob\"x"},
+        {"friend: the last word, a peer's value", {29, "Add friend Bob\"x", ""},
+         {"loadmenu DialogNotFriend /fadein 0.15"}, nullptr, false, "Bobx"},
         {"unknown kind", {27, "Striker", ""}, {}, nullptr, false, nullptr},
     };
     for (const Case& c : cases) {
@@ -252,10 +253,7 @@ TEST_F(ChatServices, ReferenceClicksByKind) {
         } else {
             EXPECT_TRUE(processStartLog().empty());
         }
-        EXPECT_EQ(accountServicesLog().friendDialogs, c.friendDialog != nullptr ? 1 : 0);
-        if (c.friendDialog != nullptr) {
-            EXPECT_EQ(accountServicesLog().lastFriendDialogName, c.friendDialog);
-        }
+        EXPECT_EQ(script_test::sym("_FriendName_"), c.friendName != nullptr ? c.friendName : "<missing>");
     }
     app.OpenNamedLink(nullptr);   // nothing clicked: nothing happens
     EXPECT_TRUE(pending().empty());

@@ -16,6 +16,7 @@
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoInputState.h"
 #include "TavoEngine/input/tavoPads.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
@@ -31,6 +32,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/hudServices.h"
 #include "game/frontend/minimap.h"
+#include "game/frontend/social.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/online/accountServices.h"
@@ -58,6 +60,7 @@ protected:
         setNetLocalPlayerIndex(0);
         unitTypeTableResetForTest();
         accountServicesResetForTest();
+        socialResetForTest();
         walletReset();
         hudServicesResetForTest();
         menuFocusReset();
@@ -528,34 +531,60 @@ TEST_F(GameAppSlots, ChatNoticesAndToolTipsFollowTheMatch) {
     setHudMenuState(false, false);
 }
 
-// A speaker is ignored when the name after its tag (or the whole text) is
-// on the ignore list; global and faction chat is ignored when an entry
-// occurs anywhere in the speaker text.
+// A speaker is ignored when the text after its first blank (a tag or a
+// time stamp comes first), or the whole text, is an ignored name, case
+// ignored and '?' matching any one character; marked-up text is from an
+// ignored player when it holds the name's tag ">name<", case counting.
 TEST_F(GameAppSlots, IgnoredSpeakers) {
-    setIgnoreList({"Griefer", ""});
+    socialIgnore("Griefer", false);
     struct Case {
         const char* speaker;
         bool        ignored;
-        bool        channelIgnored;
+        bool        markedUp;
     };
     const Case cases[] = {
-        {"Griefer", true, true},
-        {"griefer", true, true},
-        {"[Blue] Griefer", true, true},
+        {"Griefer", true, false},
+        {"griefer", true, false},
+        {"[Blue] Griefer", true, false},
+        {"12:01 Griefer", true, false},
+        {"[Blue] Gri?fer", true, false},
         {"[Blue] Friend", false, false},
-        {"Griefer2", false, true},
-        {"[Red] TheGRIEFERclan", false, true},
-        {"Griefer: hello", true, true},
+        {"Griefer2", false, false},
+        {"[Blue] The Griefer", false, false},
+        {"<W>Griefer</>", false, true},
+        {"[Red] <W>Griefer</>", false, true},
+        {"[Red] <W>griefer</>", false, false},
         {"", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(app.IsIgnoredSender(c.speaker), c.ignored) << c.speaker;
-        EXPECT_EQ(app.IsChatFromIgnored(c.speaker), c.channelIgnored) << c.speaker;
+        EXPECT_EQ(app.IsChatFromIgnored(c.speaker), c.markedUp) << c.speaker;
     }
     EXPECT_FALSE(app.IsIgnoredSender(nullptr));
     EXPECT_FALSE(app.IsChatFromIgnored(nullptr));
-    setIgnoreList({""});
-    EXPECT_FALSE(app.IsChatFromIgnored("Anyone")) << "an empty entry ignores nobody";
+}
+
+// The chat window asks the game object: a line of an ignored sender never
+// reaches a window.
+TEST_F(GameAppSlots, TheChatDropsLinesOfIgnoredSenders) {
+    socialIgnore("Griefer", false);
+    struct Case {
+        const char* line;
+        size_t      posted;
+    };
+    const Case cases[] = {
+        {"[Blue] Griefer: hello", 0},
+        {"[Blue] GRIEFER: hello", 0},
+        {"[Blue] Friend: hello", 1},
+    };
+    for (const Case& c : cases) {
+        chatLogResetForTest();
+        formatChatLine(c.line, kChatGlobal, 0);
+        size_t posted = delayedChatLines().size();
+        for (int w = 0; w < kChatWindowCount; ++w) posted += chatWindow(w).lines.size();
+        EXPECT_EQ(posted, c.posted) << c.line;
+    }
+    chatLogResetForTest();
 }
 
 // The shadow extent follows the eye-to-aim distance in a match, to its end

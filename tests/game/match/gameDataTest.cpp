@@ -27,6 +27,7 @@
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysics.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/social.h"
 #include "game/match/gameApp.h"
 #include "game/online/accountServices.h"
 #include "game/online/lobby.h"
@@ -67,6 +68,7 @@ protected:
         unlockCatalogueResetForTest();
         hudServicesResetForTest();
         accountServicesResetForTest();
+        socialResetForTest();
         clearMenuList();
         menuRecordsResetForTest();
         nullMenuResetForTest();
@@ -154,6 +156,8 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
     EXPECT_EQ(script_test::pendingLines()[0].text, "steam joinlobby 4242");
     script_test::drainPending();
 
+    socialAddRecentlyMet("Stale", false);
+    symSet("RecentlyMet", "Ann.Bo");
     app_.LoadData();
     EXPECT_EQ(gameDataRoot(), root) << "no second root record";
     EXPECT_EQ(root->children.size(), records) << "\"exec rdb_VarnData.txt\" did not run again";
@@ -169,7 +173,7 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
     EXPECT_EQ(projEffectAt(kProjEffectDefault).spin, 15.0f);
     EXPECT_EQ(hudLog().persistenceInits, 2);
     EXPECT_EQ(hudLog().collectionResets, 2);
-    EXPECT_EQ(accountServicesLog().socialRefreshes, 2);
+    EXPECT_EQ(socialRecentlyMet(), (std::vector<std::string>{"Ann", "Bo"})) << "each load reads the stored lists again";
 }
 
 // The data load fills the patch-notes page, then the FAQ page, from the

@@ -21,6 +21,7 @@
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "tests/game/match/matchTestUtil.h"
+#include "tests/support/onlineTestKit.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(MapLoad, ALoadedMapSetsUpTheMatchAndPublishesIt) {
     EXPECT_EQ(preGameTicks(), 180);
     EXPECT_EQ(sym("_PreGameTimer"), "3");
     EXPECT_EQ(matchHudLog().lastMenuEntered, "_inGame_");
-    EXPECT_EQ(presenceLog().lastPresence, 4);
+    EXPECT_EQ(online_kit::lastPresenceSent(), "state=inspgame");
     EXPECT_EQ(sym("VarnIndex"), "0") << "the HUD follows the local player";
     EXPECT_TRUE(isMenuLoaded("hudMain"));
     float statBar = -1.0f;

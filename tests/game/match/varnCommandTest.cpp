@@ -675,7 +675,7 @@ TEST_F(VarnCommandTest, DragDropRules) {
         std::vector<std::string> queued;
         const char* selSlot;           // "_ArmySelSlot" afterwards
         const char* customized;        // the "customize" line run, or null
-        const char* invited;           // the friend invited, or null
+        const char* invited;           // the party line of the invitation, or null
         const char* posted;            // the backend endpoint posted, or ""
     };
     const Case cases[] = {
@@ -684,7 +684,7 @@ TEST_F(VarnCommandTest, DragDropRules) {
         {"Tank$x", "ArmySlot2", {}, "<missing>", nullptr, nullptr, ""},
         {"Slot.4", "ArmyItem.Jeep", {}, "4", "customize slotExec units Jeep _CustomSymbol _CustomValue", nullptr, ""},
         {"Jeep", "ArmyItem.Jeep", {}, "<missing>", nullptr, nullptr, ""},
-        {"Friend.3", "Party", {"menuCmd ChatFocusParty"}, "<missing>", nullptr, "Al \"the\" $Pal", ""},
+        {"Friend.3", "Party", {"menuCmd ChatFocusParty"}, "<missing>", nullptr, "/invite Al \"the\" $Pal", ""},
         {"Friend.9", "Party", {}, "<missing>", nullptr, nullptr, ""},
         {"Friend.3", "Lobby", {}, "<missing>", nullptr, nullptr, ""},
         {"Badge.Q", "Party", {"timer setAsyncWait 1", "timer clearAsyncWait"}, "<missing>", nullptr, nullptr, "setBadge"},
@@ -712,9 +712,9 @@ TEST_F(VarnCommandTest, DragDropRules) {
             EXPECT_EQ(customizeLines(), std::vector<std::string>{c.customized}) << where;
         else
             EXPECT_TRUE(customizeLines().empty()) << where;
-        const auto invites = callArgs("socialInviteFriend");
+        const auto& invites = backendDiscardLog().chat;
         if (c.invited != nullptr)
-            EXPECT_EQ(invites, (std::vector<std::vector<std::string>>{{c.invited}})) << where;
+            EXPECT_EQ(invites, (std::vector<std::pair<std::string, std::string>>{{"party", c.invited}})) << where;
         else
             EXPECT_TRUE(invites.empty()) << where;
         EXPECT_EQ(backendLastDiscardedForTest(), c.posted) << where;

@@ -45,6 +45,7 @@ protected:
         ASSERT_TRUE(netSocketInit(8, 0, nullptr, nullptr, nullptr));
         consoleCancelAll();
         presenceResetForTest();
+        backendResetForTest();
         backendEndpointsResetForTest();
         clearConsoleReports();
     }
@@ -136,7 +137,7 @@ TEST_F(NetCommand, ConnectTokensThatAreNotAHostPortTicketAndFlagAreRefused) {
         EXPECT_TRUE(CRecordingConsole::Queued().empty());
         EXPECT_EQ(symGetPtr("_AsyncDlgMsg_"), std::string());
         EXPECT_FALSE(netIsConnected());
-        EXPECT_EQ(presenceLog().presenceSends, 0);
+        EXPECT_EQ(online_kit::lastPresenceSent(), "");
         EXPECT_NE(lastConsoleReport().find("refused"), std::string::npos) << lastConsoleReport();
     }
 }
@@ -166,7 +167,7 @@ TEST_F(NetCommand, ConnectNoWaitOpensAPlayerOrSpectatorConnectionAndShowsItsLobb
         EXPECT_EQ(netIsSpectating(), c.spectator);
         EXPECT_EQ(netGetConnection()->ticketLow, 5u);
         EXPECT_EQ(netGetConnection()->port, 1234);
-        EXPECT_EQ(presenceLog().lastPresence, 2);
+        EXPECT_EQ(online_kit::lastPresenceSent(), "state=mplobby");
         const std::vector<std::string> queued = QueuedTexts();
         if (c.spectator) {
             EXPECT_EQ(queued, std::vector<std::string>{"menucmd showGameLobbySpectator"});
@@ -215,7 +216,7 @@ TEST_F(NetCommand, DisconnectLeavesAndTellsTheSpectatorsMenus) {
         EXPECT_EQ(netClient().joinedName, "");
         EXPECT_EQ(netClient().joinedId, 0u);
         EXPECT_EQ(netClient().localPlayerIndex, 0);
-        EXPECT_EQ(presenceLog().lastPresence, 1);
+        EXPECT_EQ(online_kit::lastPresenceSent(), "state=online");
         const std::vector<std::string> queued = QueuedTexts();
         const bool told = std::find(queued.begin(), queued.end(), "menuCmd OnSpectatorGameDisconnect") != queued.end();
         EXPECT_EQ(told, c.notice);

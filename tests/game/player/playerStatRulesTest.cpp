@@ -16,6 +16,7 @@
 #include "game/ai/aiController.h"
 #include "game/ai/aiInfo.h"
 #include "game/match/matchState.h"
+#include "game/online/friends.h"
 #include "game/online/presence.h"
 #include "game/player/player.h"
 #include "game/player/playerEconomy.h"
@@ -113,11 +114,13 @@ TEST_F(StatRules, SocialiteCountsOnceForAnyNumberOfFriendsAndNotForItself) {
         symSet(("P_Name" + std::to_string(i)).c_str(), ("pilot" + std::to_string(i)).c_str());
     setNetConnectionState(true, false);
 
-    setFriendsList({"pilot0"});   // only the player's own name
+    friendsResetForTest();
+    setFriendState("online", "pilot0");   // only the player's own name
     playerAt(0)->CountSocialiteStat();
     EXPECT_EQ(Count(0, kSocialite), 0);
 
-    setFriendsList({"pilot1", "pilot2", "pilot3"});
+    for (const char* name : {"pilot1", "pilot2", "pilot3"})
+        setFriendState("online", name);
     playerAt(0)->CountSocialiteStat();
     EXPECT_EQ(Count(0, kSocialite), 1);
 

@@ -27,7 +27,7 @@ const SRegistration kRegistrations[] = {
     {"varnMenus", nameHashNoCaseConst("varnMenus"), &varnMenusCommand()},
     {"player-base", kPlayerBaseCommandHash, &playerBaseCommand()},
     {"gamelog", nameHashNoCaseConst("gamelog"), &gamelogCommand()},
-    {"social", nameHashNoCaseConst("social"), &socialCommand()},
+    {"social", nameHashNoCaseConst("social"), nullptr},
     {"timer", nameHashNoCaseConst("timer"), nullptr},
     {"titan", nameHashNoCaseConst("titan"), &titanCommand()},
     {"player", nameHashNoCaseConst("player"), nullptr},
@@ -60,7 +60,6 @@ TEST(StartupRegistrations, TheStandInsAcceptTheirLines) {
     } frontEnd[] = {
         {"varnMenus open store", varnMenusCommand().log},
         {"gamelog news", gamelogCommand().log},
-        {"social refresh", socialCommand().log},
         {"customize slotExec units Tank", customizeCommand().log},
         {"quests refresh", questsCommand().log},
     };

@@ -1,0 +1,92 @@
+// The social panel's menus load from the game's own data: every row, scroll
+// bar and button the social command's symbols drive exists under its name,
+// and each dialog has its two actions and Close.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuRecords.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/frontend/social.h"
+#include "tests/support/menuRecordFixtures.h"
+#include "tests/support/testPacks.h"
+
+namespace {
+
+const CMenuItem* findItem(const CMenuItem* item, const std::string& name) {
+    if (item->Name == name) return item;
+    for (const CMenuItem* child : item->children)
+        if (const CMenuItem* found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+const CMenuItem* findLoaded(const std::string& name) {
+    for (const CMenuItem* menu : menuList())
+        if (const CMenuItem* found = findItem(menu, name)) return found;
+    return nullptr;
+}
+
+const char* const kMenus[] = {"socialPanel", "DialogFriend", "DialogNotFriend", "DialogFriendRequest",
+                              "DialogPartyRequest"};
+
+class SocialPanelMenu : public testing::Test {
+protected:
+    void SetUp() override {
+        menuRecordsResetForTest();   // records an earlier test read from the shipped pack
+        clearConsoleReports();
+        test_packs::Members members = menu_records::base();
+        for (const char* records : {"labels.txt", "socialPanel.txt", "socialDialogs.txt"}) {
+            const std::string path = std::string(menu_records::kMenuFolder) + "/" + records;
+            members.push_back({path, test_packs::sourceText(path)});
+        }
+        for (const char* menu : kMenus) {
+            const std::string path = std::string("data/menus/") + menu + ".txt";
+            members.push_back({path, test_packs::sourceText(path)});
+        }
+        ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
+    }
+    void TearDown() override {
+        clearMenuList();
+        mapMenuStateReset();
+        unmountAllPacks();
+        menuRecordsResetForTest();
+        socialResetForTest();
+        symTableReset();
+    }
+};
+
+TEST_F(SocialPanelMenu, ThePanelHoldsEveryRowOfTheThreeListsAndTheParty) {
+    consoleExecute("loadmenu socialPanel");
+    ASSERT_TRUE(isMenuLoaded("socialPanel"));
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+    for (int i = 0; i < kFriendRows; ++i)
+        EXPECT_NE(findLoaded("SocialFriend" + std::to_string(i)), nullptr) << i;
+    for (int i = 0; i < kRecentlyMetRows; ++i) {
+        EXPECT_NE(findLoaded("SocialMet" + std::to_string(i)), nullptr) << i;
+        EXPECT_NE(findLoaded("SocialIgnored" + std::to_string(i)), nullptr) << i;
+    }
+    for (const char* name : {"SocialFriendsBar", "SocialMetBar", "SocialIgnoredBar", "SocialPartyRow", "SocialLeave",
+                             "SocialClose"})
+        EXPECT_NE(findLoaded(name), nullptr) << name;
+    EXPECT_EQ(symGetPtr("HideFriendsScrollBar"), std::string("1")) << "opening publishes the lists";
+}
+
+TEST_F(SocialPanelMenu, EachDialogHasTwoActionsAndClose) {
+    for (size_t m = 1; m < sizeof kMenus / sizeof kMenus[0]; ++m) {
+        const char* menu = kMenus[m];
+        consoleExecute((std::string("loadmenu ") + menu).c_str());
+        ASSERT_TRUE(isMenuLoaded(menu)) << menu;
+        for (const char* part : {"First", "Second", "Close"})
+            EXPECT_NE(findLoaded(std::string(menu) + part), nullptr) << menu << part;
+        consoleExecute((std::string("clearmenu ") + menu).c_str());
+    }
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+}  // namespace
