@@ -5,8 +5,6 @@
 namespace {
 
 CPresenceLog g_log;
-bool         g_kudosBoost = false;
-bool         g_xpBoost    = false;
 std::vector<std::string> g_friends;
 
 }  // namespace
@@ -14,19 +12,6 @@ std::vector<std::string> g_friends;
 void sendPresenceState(int state) {
     ++g_log.presenceSends;
     g_log.lastPresence = state;
-}
-
-bool isKudosBoostActive() {
-    return g_kudosBoost;
-}
-
-bool isXpBoostActive() {
-    return g_xpBoost;
-}
-
-void setBoostsActive(bool kudos, bool experience) {
-    g_kudosBoost = kudos;
-    g_xpBoost = experience;
 }
 
 const CPresenceLog& presenceLog() {
@@ -43,7 +28,5 @@ void setFriendsList(const std::vector<std::string>& names) {
 
 void presenceResetForTest() {
     g_log = CPresenceLog();
-    g_kudosBoost = false;
-    g_xpBoost = false;
     g_friends.clear();
 }

@@ -246,10 +246,9 @@
 //                                       sends the dump: game/online/netStatus.cpp)
 //   storedTicket.h: setStoredTicket     landed: backendSetAuthToken (backendLogin.h)  [IAccountHandover]
 //   autoLogin.h: autoLoginSetCredentials, autoLoginTake   = (stays)                  [IAccountHandover]
-//   wallet.h (store state, items, bundles, VIP): E81
-//   presence.h: isKudosBoostActive, isXpBoostActive, setBoostsActive: E81;
-//               sendPresenceState: E85; friendsListContains → isFriend: E85
-//   quests.h: questState                =: E90
+//   wallet.h (store state, items, bundles, VIP, boosts, quest lists)   landed
+//   presence.h: sendPresenceState: E85; friendsListContains → isFriend: E85
+//   quests.h: setQuestState, questsReset (the quest lists of wallet.h)   =: E90
 //   matching.h (inMatchmakingGroup, matchingIsQueued)   =: E86                       [ILobbyState]
 //   accountServices.h: isIgnoredName → socialIsIgnored, ignoredNameOccursIn →
 //                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists,
@@ -287,8 +286,8 @@
 //     serverPingAverageAdd, serverPingAverageReset   serverAggrPingAdd, serverAggrPingReset: E86
 //     matchingSendLoadout               publishLocalSetup: E86
 //     socialInviteFriend                =: E85
-//     diamondOfferCount, diamondOfferAmount, diamondOfferPrice, setDiamondOffers   the
-//                                       wallet's diamond offers: E81
+//     diamondOfferCount, diamondOfferAmount, diamondOfferPrice, setDiamondOffers   landed:
+//                                       the wallet's diamond packages (getDiamondPackage)
 //     setStoreBundles and the recorded CVarnCommand store operations   =: E91
 //     the presets, the launch history, the statistics   =: E92
 //     menuTrackerEnter, menuTrackerLeave   menuEntered, menuLeft: E92
