@@ -113,6 +113,9 @@ bool fuzzBackendReceive(const uint8_t* data, size_t size);    // the backend con
 bool fuzzNetCutter(const uint8_t* data, size_t size);         // a peer's byte stream through the receive ring's cutters
 bool fuzzLoginAnswer(const uint8_t* data, size_t size);       // a log-in answer and its follow-up posts
 bool fuzzJsonDocument(const uint8_t* data, size_t size);      // a backend's JSON answer built into a document
+bool fuzzStoreAnswer(const uint8_t* data, size_t size);       // the store answer and each of its category readers
+bool fuzzPersistedStats(const uint8_t* data, size_t size);    // the lifetime stats of a "wallet" line
+bool fuzzMatchRewards(const uint8_t* data, size_t size);      // a match's rewards of a "wallet" line
 bool fuzzNetPump(const uint8_t* data, size_t size);           // server and local packets through the network pump's handler table
 bool fuzzGameServerPackets(const uint8_t* data, size_t size); // the game server's packets of every handled type, in any match state
 bool fuzzRelayPacket(const uint8_t* data, size_t size);       // what clients send the lockstep relay peer, through its packet handling
