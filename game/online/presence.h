@@ -7,7 +7,7 @@
 //   friendsListContains (name) the name is on the local player's friends
 //                       list
 //
-// This is the online services' stand-in until presence and boosts are
+// This is the online services' stand-in until presence is
 // built: the presence state is recorded and not sent (the offline backend
 // drops posts), the friends list is empty (offline there are no friends
 // to ask until the friends service fills it through `setFriendsList`).

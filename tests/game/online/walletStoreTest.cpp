@@ -277,6 +277,8 @@ TEST_F(WalletStore, Quests) {
         {"not due yet", false, false, true, 1000, 1000 + 86400 - 7201, 1, kQuestOpen, 1},
         {"due two hours early", false, false, true, 1000, 1000 + 86400 - 7200, 1, kQuestOpen, 0},
         {"a period past 32 bits wraps", false, false, true, 1000, 999, 24856, kQuestOpen, 0},
+        {"a sent time at the end of the range", false, false, true, INT64_MAX, INT64_MAX, 1, kQuestOpen, 1},
+        {"a sent time at the start of the range", false, false, true, INT64_MIN, 0, 1, kQuestOpen, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
