@@ -99,14 +99,11 @@ void storeStateResetForTest() { state() = StoreState(); }
 // Keys, currency, balances, boosts
 
 uint32_t itemNameHash(const char* name, size_t length) {
-    uint8_t digest[kSha1Size];
-    sha1Bytes(name != nullptr ? name : "", name != nullptr ? length : 0, digest);
-    return static_cast<uint32_t>(digest[16]) << 24 | static_cast<uint32_t>(digest[17]) << 16 |
-           static_cast<uint32_t>(digest[18]) << 8 | static_cast<uint32_t>(digest[19]);
+    return storeItemKey(name, length);
 }
 
 uint32_t itemNameHash(const char* name) {
-    return itemNameHash(name, name != nullptr ? std::strlen(name) : 0);
+    return storeItemKey(name);
 }
 
 int playerCurrency() {
