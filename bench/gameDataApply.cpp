@@ -45,9 +45,8 @@ bool prepared() {
         std::fprintf(stderr, "gameDataApply: the catalogues did not load\n");
         return false;
     }
-    BundleView crate;
-    crate.name = "_PartCrate";
-    walletSetBundleLists({crate}, {});
+    const std::string answer = "{\"Bundles\":[{\"name\":\"_PartCrate\",\"enabled\":true}]}";
+    readStoreAnswer(answer.data(), answer.size());
     state = 1;
     return true;
 }

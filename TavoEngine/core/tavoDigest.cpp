@@ -167,7 +167,11 @@ std::string digestToHex(const uint8_t* digest, size_t count, bool upperCase) {
 }
 
 uint32_t storeItemKey(const char* name) {
+    return storeItemKey(name, name ? std::strlen(name) : 0);
+}
+
+uint32_t storeItemKey(const char* name, size_t length) {
     uint8_t digest[kSha1Size];
-    sha1Bytes(name, name ? std::strlen(name) : 0, digest);
+    sha1Bytes(name ? name : "", name ? length : 0, digest);
     return loadBe32(digest + 16);
 }

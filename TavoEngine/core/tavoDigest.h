@@ -89,5 +89,7 @@ void        digestToHex(const uint8_t* digest, size_t count, char* out, bool upp
 std::string digestToHex(const uint8_t* digest, size_t count, bool upperCase = false);
 
 // The store's key of an item: bytes 16 to 19 of the SHA-1 of the name's
-// bytes, read big-endian (the fifth chaining word).
+// bytes, read big-endian (the fifth chaining word). The first form takes a
+// zero-terminated name, the second `length` bytes (null: the empty name).
 uint32_t storeItemKey(const char* name);
+uint32_t storeItemKey(const char* name, size_t length);

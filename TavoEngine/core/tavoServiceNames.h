@@ -331,9 +331,10 @@
 //   backendAsyncWait                    isAsyncWaitActive              core/tavoClock.h
 //   getStoreItemPrices, isStoreItemAvailable, isStoreItemNew,
 //     isStoreItemTimeLimited, isStoreItemOnSale, isItemUnlockedByName,
-//     isItemOwnedOrBuyable, inventoryCount, findOwnedStoreItem,
+//     isItemOwnedOrBuyable, inventoryCount,
 //     findDisabledBundle, findActiveBundle (BundleView), lastDropItem
 //                                       =                              game/online/wallet.h
+//   findOwnedStoreItem                  persistedStatValue             game/online/wallet.h
 //   getStoreItemCount                   storeItemCount                 game/online/wallet.h
 //   isStoreItemFree                     isFreeCatalogueItemByName      game/online/wallet.h
 //   isStoreItemTrial                    hasTrial                       game/online/wallet.h

@@ -116,6 +116,11 @@ int32_t jsonTokenToInt(const char* text, const JsonToken& token);
 int64_t jsonTokenToInt64(const char* text, const JsonToken& token);
 double  jsonTokenToFloat(const char* text, const JsonToken& token);
 
+// Writing: `jsonAppendString` appends the text as one JSON string, in
+// quotes, with quotes, backslashes and control characters escaped (null
+// writes ""). Other bytes go as they are.
+void    jsonAppendString(std::string& out, const char* text);
+
 // ---- Documents ----
 
 constexpr int kJsonMaxDepth = 64;   // nesting levels of a document, its root object included

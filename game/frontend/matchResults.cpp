@@ -26,6 +26,11 @@ void CPlayer::OnMatchEnd(bool won) {
     sendMapResultStats(won);
 }
 
+void resultsSnapshotRewards(const MatchRewards& rewards) {
+    ++g_log.rewardSnapshots;
+    g_log.lastRewards = rewards;
+}
+
 const CMatchResultsLog& matchResultsLog() {
     return g_log;
 }

@@ -18,10 +18,17 @@
 //
 // Main thread only, inside the simulation tick.
 
+#include "game/online/wallet.h"
+
 struct CMatchResultsLog {
     int  matchEnds  = 0;       // OnMatchEnd calls
     bool lastWon    = false;
     bool lastWasView = false;  // the last call was a replay or spectator view
+    int  rewardSnapshots = 0;  // resultsSnapshotRewards calls
+    MatchRewards lastRewards;
 };
+// The match's rewards as the backend answered them, for the results
+// screen to show; the stand-in only records them.
+void resultsSnapshotRewards(const MatchRewards& rewards);
 const CMatchResultsLog& matchResultsLog();
 void matchResultsResetForTest();

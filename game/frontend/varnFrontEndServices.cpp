@@ -19,7 +19,6 @@ struct SVarnServices {
     int                              spectatorPlayers = 0;
     int64_t                          pingCount        = 0;
     int64_t                          pingSum          = 0;     // pings are ints: a sum of them is not
-    std::vector<std::pair<int, int>> diamondOffers;
     std::vector<std::string>         bundles;
 };
 
@@ -88,20 +87,6 @@ void serverPingAverageReset() {
     services().pingCount = 0;
     services().pingSum   = 0;
     publishPingAverage();
-}
-
-int diamondOfferCount() { return static_cast<int>(services().diamondOffers.size()); }
-
-int diamondOfferAmount(int index) {
-    return index >= 0 && index < diamondOfferCount() ? services().diamondOffers[index].first : 0;
-}
-
-int diamondOfferPrice(int index) {
-    return index >= 0 && index < diamondOfferCount() ? services().diamondOffers[index].second : 0;
-}
-
-void setDiamondOffers(const std::vector<std::pair<int, int>>& amountAndPrice) {
-    services().diamondOffers = amountAndPrice;
 }
 
 

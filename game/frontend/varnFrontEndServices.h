@@ -2,8 +2,8 @@
 // Services the game command ("varn", game/match/varnCommand.h) hands its
 // work to, for the subsystems that are not built yet: the units' match
 // events, menu items found by name, the menu tracker, the
-// backend's log-in reset and host requests, the server ping average, the
-// wallet's diamond offers, match making, the
+// backend's log-in reset and host requests, the server ping average,
+// match making, the
 // account-derived state, the store dialogs, the presets, the launch
 // history and the promo stepping.
 //
@@ -18,8 +18,8 @@
 //   - the fortress effect variant is a plain value;
 //   - menu items exist only once declared (`declareMenuItem`, what loading
 //     a menu will do); enabling one that is not declared does nothing;
-//   - the diamond offers and the store bundles are what their setters put
-//     in (what the wallet and the store will deliver): none at first;
+//   - the store bundles are what their setter puts in (what the store
+//     will deliver): none at first;
 //   - the server ping average keeps the symbols "ServerAggrPings" (count),
 //     "ServerAggrPing" (sum, 64-bit) and "ServerAggrPingAvg" (sum / count);
 //     a negative ping ("N/A", not measured) is left out;
@@ -69,10 +69,6 @@ void        setSpectatorLocalPlayerCount(int count);
 int         spectatorLocalPlayerCount();
 void        serverPingAverageAdd(int ping);
 void        serverPingAverageReset();
-int         diamondOfferCount();
-int         diamondOfferAmount(int index);                       // 0 out of range
-int         diamondOfferPrice(int index);                        // 0 out of range
-void        setDiamondOffers(const std::vector<std::pair<int, int>>& amountAndPrice);
 void        matchingSendLoadout();
 void        hostRequestKick(const char* playerName);
 void        hostRequestTeamSwap(const char* firstName, const char* secondName);

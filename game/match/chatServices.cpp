@@ -563,8 +563,11 @@ void handleChatCommand(const char* line, const std::vector<std::string>& maskWor
     } else if (args.ArgIs(0, "/gospectate")) {
         consoleQueue(kSpectateLine);
     } else if (args.ArgIs(0, "/popular")) {
-        listPopular(kPopularDiamondLine, walletPopularDiamondUnlocks());
-        listPopular(kPopularKudosLine, walletPopularKudosUnlocks());
+        std::vector<std::string> diamonds, kudos;
+        topPopularItems(diamonds, false);
+        topPopularItems(kudos, true);
+        listPopular(kPopularDiamondLine, diamonds);
+        listPopular(kPopularKudosLine, kudos);
     } else if (args.ArgIs(0, "/help")) {
         for (const char* help : kHelpLines)
             consoleQueue(help);

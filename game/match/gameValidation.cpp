@@ -1,7 +1,5 @@
 #include "game/match/gameValidation.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +19,7 @@
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
 #include "game/player/player.h"
+#include "game/online/wallet.h"
 #include "game/player/playerEconomy.h"
 #include "game/units/fortress.h"
 #include "game/units/unit.h"
@@ -227,23 +226,19 @@ bool canBuildArmySlot(int armySlot) {
 void formatCurrency(char* buffer, size_t size, int price) {
     if (buffer == nullptr || size == 0)
         return;
-    const char* code = symGetPtr("P_Currency");
-    if (code == nullptr)
-        code = "USD";
+    const int currency = playerCurrency();
     const char* sign = price < 0 ? "-" : "";
     const long long amount = std::llabs(static_cast<long long>(price));
 
-    if (strcasecmp(code, "Q7C") == 0 || strcasecmp(code, "ZP") == 0) {
-        std::snprintf(buffer, size, "%s%lld %s", sign, amount, strcasecmp(code, "ZP") == 0 ? "ZP" : "Q7C");
+    if (currency == kCurrencyQ7c || currency == kCurrencyZp) {
+        std::snprintf(buffer, size, "%s%lld %s", sign, amount, currency == kCurrencyZp ? "ZP" : "Q7C");
         return;
     }
-    if (strcasecmp(code, "RUB") == 0) {
+    if (currency == kCurrencyRub) {
         std::snprintf(buffer, size, "%s%lld", sign, amount / 100);
         return;
     }
-    const bool known = strcasecmp(code, "GBP") == 0 || strcasecmp(code, "EUR") == 0 ||
-                       strcasecmp(code, "BRL") == 0;
-    const char* suffix = known ? "" : " USD";
+    const char* suffix = currency == kCurrencyUsd ? " USD" : "";
     const long long whole = amount / 100;
     const long long cents = amount % 100;
     if (cents == 0)

@@ -246,11 +246,12 @@
 //     gameDataOverrideText              =                              TavoEngine/net/tavoGameData.h
 //       (units read table 3, fortresses, outposts and pads table 4; the
 //       craft definition reads table 0 by the exact hash of its BaseName)
-//   inventoryItemValue                  =                              game/online/wallet.h
+//   inventoryItemValue                  itemXp                         game/online/wallet.h
 //   the store's answers: getStoreItemPrices, isStoreItemAvailable,
 //     isStoreItemNew, isStoreItemTimeLimited, isStoreItemOnSale,
-//     isItemOwnedOrBuyable, inventoryCount, findOwnedStoreItem,
+//     isItemOwnedOrBuyable, inventoryCount,
 //     findActiveBundle, findDisabledBundle, lastDropItem   =           game/online/wallet.h
+//   findOwnedStoreItem                  persistedStatValue             game/online/wallet.h
 //   getStoreItemCount                   storeItemCount                 game/online/wallet.h
 //   isStoreItemFree                     isFreeCatalogueItemByName      game/online/wallet.h
 //   isStoreItemTrial                    hasTrial                       game/online/wallet.h

@@ -45,6 +45,7 @@
 #include "game/online/backendLogin.h"
 #include "game/online/onlineServices.h"
 #include "game/online/secretText.h"
+#include "game/online/wallet.h"
 #include "game/player/player.h"
 #include "game/player/playerRecord.h"
 #include "game/units/armySlots.h"
@@ -711,11 +712,12 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         break;
     case kInitDiamondPriceSymbols:
         for (int k = 0; k < kDiamondOfferSlots; ++k) {
-            if (k < diamondOfferCount()) {
+            int32_t quantity = 0, cash = 0;
+            if (getDiamondPackage(k, quantity, cash)) {
                 char price[32];
-                formatCurrency(price, sizeof price, diamondOfferPrice(k));
+                formatCurrency(price, sizeof price, cash);
                 symSet(formatted("BuyHidden%d", k).c_str(), "0");
-                symSetInt(formatted("BuyCount%d", k).c_str(), diamondOfferAmount(k));
+                symSetInt(formatted("BuyCount%d", k).c_str(), quantity);
                 symSet(formatted("BuyPrice%d", k).c_str(), price);
             } else {
                 symSet(formatted("BuyHidden%d", k).c_str(), "1");

@@ -25,7 +25,7 @@ bool walletLockedHolds(const CConsoleArgs& args, int&)   { return !isItemUnlocke
 bool walletUnlockedHolds(const CConsoleArgs& args, int&) { return isItemUnlockedByName(args.Arg(2)); }
 bool bundleLockedHolds(const CConsoleArgs& args, int&)   { return !isBundleUnlockedByName(args.Arg(2)); }
 bool bundleUnlockedHolds(const CConsoleArgs& args, int&) { return isBundleUnlockedByName(args.Arg(2)); }
-bool bundleDirectHolds(const CConsoleArgs& args, int&)   { return isBundleUnlockedDirect(args.Arg(2)); }
+bool bundleDirectHolds(const CConsoleArgs& args, int&)   { return isBundleBought(args.Arg(2)); }
 bool bundleRebuyHolds(const CConsoleArgs& args, int&)    { return isBundleRebuyUnlocked(args.Arg(2)); }
 
 // 'if bundlesAllLocked n name...' / 'if bundlesAnyUnlocked n name...': the

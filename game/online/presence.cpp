@@ -24,9 +24,6 @@ const SPresenceRow kPresenceRows[kPresenceStateCount] = {
 
 bool inTable(int state) { return state >= 0 && state < kPresenceStateCount; }
 
-bool g_kudosBoost = false;
-bool g_xpBoost    = false;
-
 }  // namespace
 
 const char* presenceLabel(int state) { return inTable(state) ? kPresenceRows[state].label : ""; }
@@ -49,16 +46,3 @@ void sendPresenceState(int state) {
         backendPost("presence/state", nullptr, nullptr, "state=%s", urlEncode(word).c_str());
 }
 
-bool isKudosBoostActive() { return g_kudosBoost; }
-
-bool isXpBoostActive() { return g_xpBoost; }
-
-void setBoostsActive(bool kudos, bool experience) {
-    g_kudosBoost = kudos;
-    g_xpBoost = experience;
-}
-
-void presenceResetForTest() {
-    g_kudosBoost = false;
-    g_xpBoost = false;
-}

@@ -1,6 +1,5 @@
 #pragma once
-// The player's presence as the backend shows it to friends, and the
-// account's boosts as the match sees them.
+// The player's presence as the backend shows it to friends.
 //
 // Presence states, in the order the friends list sorts by:
 //
@@ -21,11 +20,8 @@
 //                       network game, 4 offline), when a game server's
 //                       lobby is joined (2), left (1), and when a match is
 //                       left (1)
-//   isKudosBoostActive, isXpBoostActive
-//                       the wallet's kudos and experience boosts are running
-//                       (the room symbols "P_BoostKd<slot>", "P_BoostXp<slot>"
-//                       show them); flags that `setBoostsActive` sets (what
-//                       the wallet's answer will set), both off at start
+//
+// The boosts are the wallet's (wallet.h).
 //
 // Main thread only.
 
@@ -44,9 +40,6 @@ const char* presenceWireWord(int state);     // null outside the table
 // The value whose wire word equals the word exactly; offline for any other.
 int         presenceFromWireWord(const char* word);
 
-void sendPresenceState(int state);
+#include "game/online/wallet.h"   // the boosts
 
-bool isKudosBoostActive();
-bool isXpBoostActive();
-void setBoostsActive(bool kudos, bool experience);
-void presenceResetForTest();   // the boosts
+void sendPresenceState(int state);

@@ -1,30 +1,20 @@
 #include "game/online/quests.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 
 #include "TavoEngine/core/tavoHash.h"
 
-namespace {
-
-std::map<uint32_t, int>& quests() {
-    static std::map<uint32_t, int> states;
-    return states;
-}
-
-}  // namespace
-
-int questState(const char* questName) {
-    if (questName == nullptr) return kQuestOpen;
-    const auto iter = quests().find(nameHashNoCase(questName));
-    return iter == quests().end() ? kQuestOpen : iter->second;
-}
-
 void setQuestState(const char* questName, int state) {
     if (questName == nullptr) return;
-    quests()[nameHashNoCase(questName)] = state;
+    const uint32_t hash = nameHashNoCase(questName);
+    StoreState& s = storeState();
+    for (std::vector<uint32_t>* list : {&s.completedQuests, &s.redeemedQuests})
+        list->erase(std::remove(list->begin(), list->end(), hash), list->end());
+    if (state == kQuestCompleted) s.completedQuests.push_back(hash);
+    if (state == kQuestRedeemed) s.redeemedQuests.push_back(hash);
 }
 
 void questsReset() {
-    quests().clear();
+    walletClearQuests();
 }

@@ -250,11 +250,10 @@
 //                                       sends the dump: game/online/netStatus.cpp)
 //   storedTicket.h: setStoredTicket     landed: backendSetAuthToken (backendLogin.h)  [IAccountHandover]
 //   autoLogin.h: autoLoginSetCredentials, autoLoginTake   = (stays)                  [IAccountHandover]
-//   wallet.h (store state, items, bundles, VIP): E81
-//   presence.h: isKudosBoostActive, isXpBoostActive, setBoostsActive: E81;
-//               sendPresenceState: landed (presence.h); friendsListContains → isFriend: landed
+//   wallet.h (store state, items, bundles, VIP, boosts, quest lists)   landed
+//   presence.h: sendPresenceState: landed (presence.h); friendsListContains → isFriend: landed
 //               (friends.h)
-//   quests.h: questState                =: E90
+//   quests.h: setQuestState, questsReset (the quest lists of wallet.h)   =: E90
 //   matching.h (inMatchmakingGroup, matchingIsQueued)   =: E86                       [ILobbyState]
 //   accountServices.h: isIgnoredName → socialIsIgnored, ignoredNameOccursIn →
 //                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists
@@ -293,8 +292,8 @@
 //     serverPingAverageAdd, serverPingAverageReset   serverAggrPingAdd, serverAggrPingReset: E86
 //     matchingSendLoadout               publishLocalSetup: E86
 //     socialInviteFriend                landed                     game/frontend/social.h
-//     diamondOfferCount, diamondOfferAmount, diamondOfferPrice, setDiamondOffers   the
-//                                       wallet's diamond offers: E81
+//     diamondOfferCount, diamondOfferAmount, diamondOfferPrice, setDiamondOffers   landed:
+//                                       the wallet's diamond packages (getDiamondPackage)
 //     setStoreBundles and the recorded CVarnCommand store operations   =: E91
 //     the presets, the launch history, the statistics   =: E92
 //     menuTrackerEnter, menuTrackerLeave   menuEntered, menuLeft: E92

@@ -42,7 +42,10 @@ std::string localCraft() {
 }
 
 int craftExperience(const std::string& baseName) {
-    return g_experienceSource ? g_experienceSource(baseName.c_str()) : inventoryItemValue(baseName.c_str());
+    if (g_experienceSource) return g_experienceSource(baseName.c_str());
+    int32_t xp = 0;
+    itemXp(baseName.c_str(), xp);
+    return xp;
 }
 
 // The stored loadout of the local craft, or its defaults, to the symbols.

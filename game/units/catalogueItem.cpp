@@ -223,7 +223,7 @@ int unlockShopState(const CCatalogueItem* item) {
         return 3;
     if (item->matchedWinsRequired > 0) {
         int wins = 0;
-        findOwnedStoreItem(statCounterName(kStatMatchmakingWins), wins);
+        persistedStatValue(statCounterName(kStatMatchmakingWins), wins);
         if (wins < item->matchedWinsRequired)
             return 3;
     }

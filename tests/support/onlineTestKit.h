@@ -56,7 +56,7 @@
 #include "game/online/backendConnection.h"
 #include "game/online/netClient.h"
 #include "game/online/netSettings.h"
-#include "game/online/wallet.h"
+#include "tests/support/walletFeed.h"
 #include "game/units/unlockCatalogue.h"
 
 namespace online_kit {
@@ -293,7 +293,7 @@ enum ShopState : int {
 constexpr const char* kMissingRequirement = "KitNeverOwned";
 
 // An unlock record named "Kit<kind>_<state>" of the kind, with the wallet
-// set up so that its shop state is `state`. Call `walletReset()` before a
+// set up so that its shop state is `state`. Call `walletFeedReset()` before a
 // set of records; the records are the test's own (not in the catalogue).
 // Without account data yet (level -1) the account is given level 1, so
 // that a record without requirements is available.
@@ -305,15 +305,15 @@ inline CUnlockInfo catalogueRecord(int kind, ShopState state) {
     const char* name = item.name.c_str();
     switch (state) {
     case kShopOwned:
-        walletSetItemUnlocked(name, true);
+        feedUnlockedItem(name, true);
         break;
     case kShopAvailable:
         break;
     case kShopOnTrial: {
-        SStoreItem offer;
+        FedStoreItem offer;
         offer.kudos = 100;
         offer.trial = true;
-        walletSetStoreItem(name, offer);
+        feedStoreItem(name, offer);
         break;
     }
     case kShopRequirement:
@@ -321,7 +321,7 @@ inline CUnlockInfo catalogueRecord(int kind, ShopState state) {
         break;
     case kShopLastDrop:
         item.variant = true;
-        walletSetLastDropItem(name);
+        feedLastDrop(name);
         break;
     }
     return item;

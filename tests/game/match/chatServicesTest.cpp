@@ -32,7 +32,7 @@
 #include "game/online/matching.h"
 #include "game/online/backendConnection.h"
 #include "game/online/onlineServices.h"
-#include "game/online/wallet.h"
+#include "tests/support/walletFeed.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/units/unlockCatalogue.h"
 #include "tests/support/testPacks.h"
@@ -59,7 +59,7 @@ protected:
         accountServicesResetForTest();
         onlineServicesResetForTest();
         backendResetForTest();
-        walletReset();
+        walletFeedReset();
         matchingSetQueued(false);
         setMatchmakingConnecting(false);
         setNetConnectionState(false, false);
@@ -440,10 +440,25 @@ TEST_F(ChatServices, PopularListsLookUpEachStoreNameAsOneToken) {
         symSet(args.Arg(3), ("Shown " + args.GetArgString(2)).c_str());
     };
     struct SForget {
-        ~SForget() { customizeCommand().log.answer = nullptr; }
+        ~SForget() {
+            customizeCommand().log.answer = nullptr;
+            walletFeedReset();
+        }
     } forget;
 
-    walletSetPopularUnlocks({"Striker", "", "Gold Trim", "bad\"name"}, {"$P_Name", "Mole"});
+    // The store's answer ranks them: diamonds 1, 3 and 4 (place 2 empty),
+    // kudos 1 and 2.
+    walletFeedReset();
+    const auto ranked = [](const char* popular) {
+        FedStoreItem item;
+        item.more = std::string(",\"popular\":\"") + popular + "\"";
+        return item;
+    };
+    feedStoreItem("Striker", ranked("d1"));
+    feedStoreItem("Gold Trim", ranked("d3"));
+    feedStoreItem("bad\"name", ranked("d4"));
+    feedStoreItem("$P_Name", ranked("k1"));
+    feedStoreItem("Mole", ranked("d0.k2"));
     symSet("P_Name", "expanded");
     app.HandleChatCommand("/popular");
 

@@ -36,7 +36,7 @@
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/online/accountServices.h"
-#include "game/online/wallet.h"
+#include "tests/support/walletFeed.h"
 #include "game/player/player.h"
 #include "game/units/fortress.h"
 #include "game/units/unit.h"
@@ -61,7 +61,7 @@ protected:
         unitTypeTableResetForTest();
         accountServicesResetForTest();
         socialResetForTest();
-        walletReset();
+        walletFeedReset();
         hudServicesResetForTest();
         menuFocusReset();
         setInputUsingMouseKeyboard(true);
@@ -741,7 +741,7 @@ TEST_F(GameAppSlots, RemovingAPlayerSlotClearsItsBitsAndItsPlayer) {
 // Store hooks
 
 TEST_F(GameAppSlots, AWalletUpdateReplacesLockedChoices) {
-    walletSetItemUnlocked("GoldWings", true);
+    feedUnlockedItem("GoldWings", true);
     symSet("ItemLocal", "SilverWings");
     symSet("ArmySlot0Custom0", "GoldWings");
     symSet("ArmySlot3Custom0", "LockedTank");
@@ -789,9 +789,9 @@ TEST_F(GameAppSlots, PricesRebuildTheBoxOdds) {
         {{kUnlockCatalogueFile, "unlockType Box {\n category Misc\n openScript \"addrand_m L A B\"\n}\n"}}));
     loadUnlockCatalogue();
     localizationResetForTest();
-    BundleView box;
+    FedBundle box;
     box.name = "_Box";
-    walletSetBundleLists({box}, {});
+    feedBundles({box}, {});
     app.OnPricesReceived();
     std::u16string text;
     EXPECT_TRUE(getLocalizedString(nameHash("MMod_Box"), text));

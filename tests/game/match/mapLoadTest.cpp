@@ -539,7 +539,7 @@ TEST_F(MapLoad, TheRoomSymbolsOfTheLocalPlayer) {
     symSet("ArmySlot0Custom0", "Tank; sym set Hacked 1");
     symSet("ArmySlot1Custom0", longName.c_str());
     symSet("ArmySlot2Custom0", "ScoutU");
-    setBoostsActive(true, false);
+    feedBoosts(true, false);
 
     symSet("NetMode", "PvE");
     setLocalPlayerSyms();

@@ -48,6 +48,7 @@
 #include "game/units/unitLists.h"
 #include "game/units/armySlots.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
+#include "tests/support/walletFeed.h"
 
 namespace match_test {
 
@@ -119,7 +120,7 @@ inline void resetMatchState() {
     setNetConnectionState(false, false);
     setSpLatency(false);
     setDoubleRewards(false);     // a match entered without "h_game" doubles them
-    presenceResetForTest();
+    walletFeedReset();
     matchHudResetForTest();
     matchResultsResetForTest();
     tutorialResetForTest();

@@ -32,6 +32,7 @@
 #include "game/frontend/eventFeed.h"
 #include "game/frontend/frontEndCommands.h"
 #include "game/frontend/varnFrontEndServices.h"
+#include "tests/support/walletFeed.h"
 #include "game/frontend/matchHud.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
@@ -97,6 +98,7 @@ protected:
     static void reset() {
         script_test::drainPending();
         symTableReset();
+        walletFeedReset();
         matchStateReset();
         destroyAllPlayers();
         sessionResetForTest();
@@ -586,7 +588,7 @@ TEST_F(VarnCommandTest, ChallengesPageIsClampedToThePages) {
 
 TEST_F(VarnCommandTest, DiamondPriceSymbols) {
     symSet("P_Currency", "USD");
-    setDiamondOffers({{100, 499}, {550, 2000}});
+    feedDiamondPackages({{100, 499}, {550, 2000}});
     run("varn initDiamondPriceSymbols");
     EXPECT_EQ(sym("BuyHidden0"), "0");
     EXPECT_EQ(sym("BuyCount0"), "100");

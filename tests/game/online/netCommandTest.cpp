@@ -44,7 +44,6 @@ protected:
         netMessagesResetForTest();
         ASSERT_TRUE(netSocketInit(8, 0, nullptr, nullptr, nullptr));
         consoleCancelAll();
-        presenceResetForTest();
         backendResetForTest();
         backendEndpointsResetForTest();
         clearConsoleReports();

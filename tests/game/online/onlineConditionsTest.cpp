@@ -10,7 +10,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/matching.h"
 #include "game/online/quests.h"
-#include "game/online/wallet.h"
+#include "tests/support/walletFeed.h"
 #include "tests/support/ifConditionCases.h"
 #include "tests/support/testGameApp.h"
 
@@ -29,7 +29,7 @@ std::unique_ptr<CMatchApp> g_app;
 
 void reset() {
     symTableReset();
-    walletReset();
+    walletFeedReset();
     questsReset();
     setInMatchmakingGroup(false);
     setNetConnectionState(false, false);
@@ -47,29 +47,40 @@ TEST(OnlineConditions, HoldOrFail) {
         {"frontEndIdle in a match", [] { g_app->inMatch = true; }, "if frontEndIdle if_probe", U, false},
 
         {"walletLocked", none, "if walletLocked Hat if_probe", U, true},
-        {"walletUnlocked", [] { walletSetItemUnlocked("Hat", true); }, "if walletUnlocked hat if_probe", U, true},
+        {"walletUnlocked", [] { feedUnlockedItem("Hat", true); }, "if walletUnlocked Hat if_probe", U, true},
+        {"walletUnlocked names match exactly", [] { feedUnlockedItem("Hat", true); },
+         "if walletUnlocked hat if_probe", U, false},
+        {"walletUnlocked free in the store", [] { feedStoreItem("Hat", FedStoreItem()); },
+         "if walletUnlocked Hat if_probe", U, true},
+        {"walletLocked priced in the store", [] {
+             FedStoreItem hat;
+             hat.diamonds = 5;
+             feedStoreItem("Hat", hat);
+         }, "if walletLocked Hat if_probe", U, true},
         {"walletLocked needs a command", none, "if walletLocked Hat", U, false},
-        {"bundleLocked", [] { walletSetBundleUnlocked("Pack", true); }, "if bundleLocked Pack if_probe", U, false},
-        {"bundleUnlocked counts rebuyable", [] { walletSetBundleRebuyUnlocked("Pack", true); },
+        {"bundleLocked", [] { feedBoughtBundle("Pack", true); }, "if bundleLocked Pack if_probe", U, false},
+        {"bundleUnlocked counts rebuyable", [] { feedRebuyUnlock("Pack", true); },
          "if bundleUnlocked Pack if_probe", U, true},
-        {"bundleUnlockedDirect ignores rebuyable", [] { walletSetBundleRebuyUnlocked("Pack", true); },
+        {"bundleUnlockedDirect ignores rebuyable", [] { feedRebuyUnlock("Pack", true); },
          "if bundleUnlockedDirect Pack if_probe", U, false},
-        {"bundleUnlockedRebuyable", [] { walletSetBundleRebuyUnlocked("Pack", true); },
+        {"bundleUnlockedDirect bought", [] { feedBoughtBundle("Pack", true); },
+         "if bundleUnlockedDirect Pack if_probe", U, true},
+        {"bundleUnlockedRebuyable", [] { feedRebuyUnlock("Pack", true); },
          "if bundleUnlockedRebuyable Pack if_probe", U, true},
-        {"bundlesAllLocked one unlocked", [] { walletSetBundleUnlocked("B", true); }, "if bundlesAllLocked 2 A B",
+        {"bundlesAllLocked one unlocked", [] { feedBoughtBundle("B", true); }, "if bundlesAllLocked 2 A B",
          "0", false},
         {"bundlesAllLocked none unlocked", none, "if bundlesAllLocked 2 A B if_probe", U, true},
-        {"bundlesAnyUnlocked names beyond the line", [] { walletSetBundleUnlocked("B", true); },
+        {"bundlesAnyUnlocked names beyond the line", [] { feedBoughtBundle("B", true); },
          "if bundlesAnyUnlocked 3 A B", "1", false},
-        {"bundlesAnyUnlocked command after the names", [] { walletSetBundleUnlocked("A", true); },
+        {"bundlesAnyUnlocked command after the names", [] { feedBoughtBundle("A", true); },
          "if bundlesAnyUnlocked 1 A if_probe", U, true},
-        {"bundlesAnyUnlocked needs a name", [] { walletSetBundleUnlocked("A", true); }, "if bundlesAnyUnlocked 1",
+        {"bundlesAnyUnlocked needs a name", [] { feedBoughtBundle("A", true); }, "if bundlesAnyUnlocked 1",
          U, false},
 
         {"!vip", none, "if !vip if_probe", U, true},
-        {"vip gold", [] { walletSetVip(false, true); }, "if vip if_probe", U, true},
-        {"vip silver", [] { walletSetVip(true, false); }, "if !vip if_probe", U, false},
-        {"quorvelPrime second bundle", [] { walletSetBundleRebuyUnlocked("PrimeBundleA", true); },
+        {"vip gold", [] { feedVip(false, true); }, "if vip if_probe", U, true},
+        {"vip silver", [] { feedVip(true, false); }, "if !vip if_probe", U, false},
+        {"quorvelPrime second bundle", [] { feedRebuyUnlock("PrimeBundleA", true); },
          "if quorvelPrime if_probe", U, true},
         {"!quorvelPrime", none, "if !quorvelPrime if_probe", U, true},
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TavoEngine/core/tavoClock.h"
-#include "game/online/wallet.h"
+#include "tests/support/walletFeed.h"
 #include "game/units/catalogueItem.h"
 #include "tests/support/onlineTestKit.h"
 
@@ -14,7 +14,7 @@ using namespace online_kit;
 TEST(OnlineTestKit, CatalogueRecordsAreInTheShopStateAskedFor) {
     for (const ShopState state : {kShopOwned, kShopAvailable, kShopOnTrial, kShopRequirement, kShopLastDrop}) {
         SCOPED_TRACE(static_cast<int>(state));
-        walletReset();
+        walletFeedReset();
         for (int kind = 0; kind <= 16; ++kind) {
             const CUnlockInfo item = catalogueRecord(kind, state);
             EXPECT_EQ(item.kind, kind);
@@ -27,7 +27,7 @@ TEST(OnlineTestKit, CatalogueRecordsAreInTheShopStateAskedFor) {
                 EXPECT_EQ(unlockShopState(&item), static_cast<int>(state)) << item.name;
         }
     }
-    walletReset();
+    walletFeedReset();
 }
 
 TEST(OnlineTestKit, TheManualClockMovesOnlyWhenTold) {

@@ -16,7 +16,7 @@
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/frontEndCommands.h"
-#include "game/online/wallet.h"
+#include "tests/support/walletFeed.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/quitGuard.h"
 #include "tests/support/testPacks.h"
@@ -51,7 +51,7 @@ protected:
         consoleCancelAll();
         clearMenuCmdScripts();
         symTableReset();
-        walletReset();
+        walletFeedReset();
         unmountAllPacks();
     }
     static bool Run(const char* line, ConsoleOrigin origin) {

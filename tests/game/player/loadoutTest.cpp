@@ -19,7 +19,7 @@
 #include "game/match/matchState.h"
 #include "game/online/accountServices.h"
 #include "game/online/presence.h"
-#include "game/online/wallet.h"
+#include "tests/support/walletFeed.h"
 #include "game/player/loadout.h"
 #include "game/player/loadoutCommand.h"
 #include "game/player/player.h"
@@ -73,7 +73,7 @@ protected:
         unmountAllPacks();
         unlockCatalogueResetForTest();
         unitTypeTableResetForTest();
-        walletReset();
+        walletFeedReset();
         setCraftExperienceSourceForTest(nullptr);
     }
     static void run(const char* line) { EXPECT_TRUE(consoleExecute(line)) << line; }
@@ -323,7 +323,7 @@ unlockType Lancer {
 	variantCfg
 }
 )");
-    walletSetLastDropItem("Lancer");
+    feedLastDrop("Lancer");
     const struct {
         const char* name;
         const char* line;
@@ -343,7 +343,7 @@ unlockType Lancer {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         script_test::drainPending();
-        walletSetItemUnlocked("Chopper", c.chopperOwned);
+        feedUnlockedItem("Chopper", c.chopperOwned);
         symSet("VarnLocal_ClassUnlocked", "stays");
         symSet("VarnLocal", c.craft);
         run(c.line);
@@ -539,7 +539,6 @@ protected:
         destroyAllPlayers();
         matchStateReset();
         accountServicesResetForTest();
-        presenceResetForTest();
         gameDataClear();
         setNetLocalPlayerIndex(0);
         setNetConnectionState(false, false);

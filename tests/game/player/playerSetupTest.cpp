@@ -19,6 +19,7 @@
 #include "game/match/replayStream.h"
 #include "game/online/accountServices.h"
 #include "game/online/presence.h"
+#include "tests/support/walletFeed.h"
 #include "game/player/playerRecord.h"
 #include "game/player/player.h"
 #include "game/units/unit.h"
@@ -105,7 +106,7 @@ protected:
         unlockCatalogueResetForTest();
         unitTypeTableResetForTest();
         accountServicesResetForTest();
-        presenceResetForTest();
+        walletFeedReset();
         gameDataClear();
         setNetLocalPlayerIndex(0);
         setNetConnectionState(false, false);
@@ -289,7 +290,7 @@ TEST_F(PlayerSetup, TheBoostIconOffsetMirrorsBySlotAndLocalSlot) {
         destroyAllPlayers();
         symTableReset();
         setNetLocalPlayerIndex(c.local);
-        setBoostsActive(c.kudos, c.xp);
+        feedBoosts(c.kudos, c.xp);
         ensurePlayerCount(1);
         EXPECT_EQ(symGetInt("P_BoostYCXOffset0"), c.offset[0]);
         EXPECT_EQ(symGetInt("P_BoostYCXOffset1"), c.offset[1]);

@@ -48,7 +48,6 @@ protected:
         consoleCancelAll();
         setNetConnectionState(false, false);
         setMatchmakingConnecting(false);
-        presenceResetForTest();
         setNetLocalPlayerIndex(0);
         inGame = false;
         preGameSeconds = 0.0f;

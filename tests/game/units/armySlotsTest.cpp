@@ -13,7 +13,7 @@
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
-#include "game/online/wallet.h"
+#include "tests/support/walletFeed.h"
 #include "game/units/armySlots.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/units/unlockCatalogue.h"
@@ -75,7 +75,7 @@ protected:
         setWorldObjectRecords(records_.get());
         ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogueText(kTypes));
         for (int id = 0; const CUnitTypeInfo* type = unitTypeByIndex(id); ++id)
-            walletSetItemUnlocked(type->name.c_str(), true);
+            feedUnlockedItem(type->name.c_str(), true);
     }
     void TearDown() override {
         reset();
@@ -86,7 +86,7 @@ protected:
         unitTypeTableResetForTest();
         unlockCatalogueResetForTest();
         armySlotsResetForTest();
-        walletReset();
+        walletFeedReset();
         symTableReset();
         floatSymResetForTest();
         script_test::drainPending();
@@ -159,7 +159,7 @@ TEST_F(ArmySlots, Candidates) {
                                                       "Raider", "Guard", "Nobody"}))
         << "held names compare exactly";
 
-    walletSetItemUnlocked("Mine", false);
+    feedUnlockedItem("Mine", false);
     EXPECT_EQ(candidates()[5], "Bomb") << "neither owned nor buyable";
 
     setUnitFilter(2);

@@ -10,7 +10,7 @@
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/online/wallet.h"
+#include "tests/support/walletFeed.h"
 #include "game/units/unlockCatalogue.h"
 #include "tests/support/testPacks.h"
 
@@ -72,7 +72,7 @@ protected:
         unmountAllPacks();
         unlockCatalogueResetForTest();
         gameDataClear();
-        walletReset();
+        walletFeedReset();
         symTableReset();
         clearConsoleReports();
     }
@@ -132,7 +132,7 @@ TEST_F(CraftLoadouts, DownloadedOverridesReachTheStatisticsOnRecompute) {
 
 TEST_F(CraftLoadouts, PrimaryDrawerWithOneSlotEmpty) {
     for (const char* name : {"PriNone", "Laser", "Cannon", "OspreyGun", "Plating"})
-        walletSetItemUnlocked(name, true);
+        feedUnlockedItem(name, true);
     const auto drawer = [] {
         Strings out;
         for (int n = 0; const CUnlockInfo* r = findUnequippedUnlock(n, kUnlockPartPrimary); ++n)
@@ -149,7 +149,7 @@ TEST_F(CraftLoadouts, PrimaryDrawerWithOneSlotEmpty) {
 
 TEST_F(CraftLoadouts, ItemsOfAKindByName) {
     for (const char* name : {"PetA", "PetB", "PetC"})
-        walletSetItemUnlocked(name, true);
+        feedUnlockedItem(name, true);
     const struct {
         const char* name;
         int         kind;
@@ -168,7 +168,7 @@ TEST_F(CraftLoadouts, ItemsOfAKindByName) {
         EXPECT_EQ(r != nullptr ? r->name : "<none>", c.found != nullptr ? c.found : "<none>");
         EXPECT_EQ(index, c.index);
     }
-    walletSetItemUnlocked("PetC", false);
+    feedUnlockedItem("PetC", false);
     int index = -7;
     EXPECT_EQ(unlockOfKindByName("PetC", kUnlockPet, index), nullptr) << "not listed";
 }

@@ -15,7 +15,7 @@
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
-#include "game/online/wallet.h"
+#include "tests/support/walletFeed.h"
 #include "game/units/modifierTexts.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/units/unlockCatalogue.h"
@@ -51,7 +51,7 @@ protected:
         unlockCatalogueResetForTest();
         unitTypeTableResetForTest();
         gameDataClear();
-        walletReset();
+        walletFeedReset();
         localizationResetForTest();
         symTableReset();
         clearConsoleReports();
@@ -258,9 +258,9 @@ protected:
                                             openScript + "\"\n}\n"));
     }
     static void activeBundle(const char* name) {
-        BundleView bundle;
+        FedBundle bundle;
         bundle.name = name;
-        walletSetBundleLists({bundle}, {});
+        feedBundles({bundle}, {});
     }
 };
 
@@ -295,9 +295,9 @@ TEST_F(BoxOdds, OnlyBoxesOfTheStoresBundles) {
     box.BuildOddsText();
     EXPECT_EQ(localized("MMod_Box"), "<missing>") << "neither active nor disabled";
 
-    BundleView bundle;
+    FedBundle bundle;
     bundle.name = "_Box";
-    walletSetBundleLists({}, {bundle});
+    feedBundles({}, {bundle});
     box.BuildOddsText();
     EXPECT_EQ(localized("MMod_Box"), "<Y>100%</> A") << "a disabled bundle counts";
 
@@ -325,9 +325,9 @@ TEST_F(ModifierTexts, TheShippedPartsAndBox) {
               "<Y>+15% </>/Mod_Armor/\n/Mod_Ammo/ <Y>20</>\n\nUses <Gd>4</> part points\n\n* Osprey only");
     EXPECT_TRUE(unlockByName("LuckyScope")->hasGoldModifier);
 
-    BundleView crate;
+    FedBundle crate;
     crate.name = "_PartCrate";
-    walletSetBundleLists({crate}, {});
+    feedBundles({crate}, {});
     rebuildUnlockOddsTexts();
     EXPECT_EQ(localized("MMod_PartCrate"), "<Y>25%</> LuckyScope\n<Y>25%</> OspreyPlating\n<Y>50%</> TwinLaser");
 }

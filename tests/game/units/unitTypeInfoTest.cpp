@@ -16,7 +16,7 @@
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
-#include "game/online/wallet.h"
+#include "tests/support/walletFeed.h"
 #include "game/units/unitTypeInfo.h"
 #include "tests/support/unitTypeFixtures.h"
 
@@ -249,17 +249,17 @@ TEST_F(UnitTypeTable, AMissingFileLeavesTheTableEmpty) {
 
 TEST(UnitTypeNews, OfferedTypesThatPassTheStoreTest) {
     unitTypeTableResetForTest();
-    walletReset();
+    walletFeedReset();
     ASSERT_NO_FATAL_FAILURE(test_units::loadCatalogueText(
         test_units::typeBlock("Scout", 1, "plevelreq 3\n") +
         test_units::typeBlock("Medal", 1, "plevelreq 3\nplatformUnlock award\n") +
         test_units::typeBlock("Racer", 1, "plevelreq 4\n")));
-    SStoreItem fresh;
+    FedStoreItem fresh;
     fresh.state = 1;
     fresh.saleValue = 5;
     fresh.kudos = 10;   // not free: free items count as unlocked
     for (const char* name : {"Scout", "Medal", "Racer"})
-        walletSetStoreItem(name, fresh);
+        feedStoreItem(name, fresh);
     const auto names = [](const std::vector<const CUnitTypeInfo*>& list) {
         std::vector<std::string> out;
         for (const CUnitTypeInfo* t : list)
@@ -275,12 +275,12 @@ TEST(UnitTypeNews, OfferedTypesThatPassTheStoreTest) {
     list.clear();
     collectTimeLimitedUnitTypes(list);
     EXPECT_TRUE(list.empty());
-    walletSetItemUnlocked("Medal", true);
+    feedUnlockedItem("Medal", true);
     list.clear();
     collectOnSaleUnitTypes(list);
     EXPECT_EQ(names(list), (std::vector<std::string>{"Scout", "Medal", "Racer"}));
 
-    walletReset();
+    walletFeedReset();
     unitTypeTableResetForTest();
     unmountAllPacks();
 }

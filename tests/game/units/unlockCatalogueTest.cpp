@@ -15,7 +15,7 @@
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/accountServices.h"
-#include "game/online/wallet.h"
+#include "tests/support/walletFeed.h"
 #include "game/units/unlockCatalogue.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/testPacks.h"
@@ -32,7 +32,7 @@ protected:
     static void reset() {
         unmountAllPacks();
         unlockCatalogueResetForTest();
-        walletReset();
+        walletFeedReset();
         accountServicesResetForTest();
         localizationResetForTest();
         symTableReset();
@@ -76,8 +76,8 @@ protected:
         return std::string(wide.begin(), wide.end());
     }
 
-    static SStoreItem price(int kudos, int diamonds = 0, int cash = 0) {
-        SStoreItem item;
+    static FedStoreItem price(int kudos, int diamonds = 0, int cash = 0) {
+        FedStoreItem item;
         item.kudos    = kudos;
         item.diamonds = diamonds;
         item.cash     = cash;
@@ -340,7 +340,7 @@ TEST_F(UnlockCatalogue, WildcardsStandInTheRecordsText) {
 TEST_F(UnlockCatalogue, UnequippedFlairSkipsWhatIsFittedAndWhatIsNotListed) {
     ASSERT_NO_FATAL_FAILURE(loadFixture("drawers.txt"));
     for (const char* name : {"NoFlair", "Halo", "Sparks", "Locked", "Hidden"})
-        walletSetItemUnlocked(name, true);
+        feedUnlockedItem(name, true);
 
     const auto drawer = [](int kind) {
         Strings out;
@@ -355,14 +355,14 @@ TEST_F(UnlockCatalogue, UnequippedFlairSkipsWhatIsFittedAndWhatIsNotListed) {
     symSet("Flair2Local", "Halo");
     EXPECT_EQ(drawer(kUnlockFlair), (Strings{"NoFlair", "Sparks"}));
 
-    walletSetItemUnlocked("Halo", false);
+    feedUnlockedItem("Halo", false);
     EXPECT_EQ(drawer(kUnlockFlair), (Strings{"NoFlair", "Sparks", "Hidden"}))
         << "Halo locked: no longer owned, and Hidden shows";
 
     // Only items of the current class.
     record("Sparks").SelectClassFilter();
     EXPECT_EQ(currentClassFilter(), "Shiny");
-    walletSetItemUnlocked("Halo", true);
+    feedUnlockedItem("Halo", true);
     symSet("Flair2Local", "NoFlair");
     EXPECT_EQ(drawer(kUnlockFlair), (Strings{"Halo"}));
     clearClassFilter();
@@ -377,7 +377,7 @@ TEST_F(UnlockCatalogue, UnequippedFlairSkipsWhatIsFittedAndWhatIsNotListed) {
 TEST_F(UnlockCatalogue, UnequippedPartsFollowTheLocalCraft) {
     ASSERT_NO_FATAL_FAILURE(loadFixture("drawers.txt"));
     for (const char* name : {"PriNone", "Laser", "OspreyGun"})
-        walletSetItemUnlocked(name, true);
+        feedUnlockedItem(name, true);
     const auto drawer = [] {
         Strings out;
         for (int n = 0; const CUnlockInfo* r = findUnequippedUnlock(n, kUnlockPartPrimary); ++n)
@@ -397,7 +397,7 @@ TEST_F(UnlockCatalogue, UnequippedPartsFollowTheLocalCraft) {
 TEST_F(UnlockCatalogue, OwnedItemsOfAClass) {
     ASSERT_NO_FATAL_FAILURE(loadFixture("drawers.txt"));
     EXPECT_EQ(nthOwnedUnlockOfKind(0, kUnlockFlair), nullptr) << "not owned or buyable";
-    walletSetStoreItem("Sparks", price(100));
+    feedStoreItem("Sparks", price(100));
     ASSERT_NE(nthOwnedUnlockOfKind(0, kUnlockFlair), nullptr) << "buyable";
     EXPECT_EQ(nthOwnedUnlockOfKind(0, kUnlockFlair)->name, "Sparks") << "the only one with a class filter";
     EXPECT_EQ(nthOwnedUnlockOfKind(1, kUnlockFlair), nullptr);
@@ -408,18 +408,18 @@ TEST_F(UnlockCatalogue, NewsLists) {
                                      "unlockType B {\n category Item\n plevelreq 5\n platformUnlock award\n}\n"
                                      "unlockType C {\n category Item\n}\n"
                                      "unlockType D {\n category Item\n plevelreq 5\n}\n"));
-    SStoreItem fresh = price(10);
+    FedStoreItem fresh = price(10);
     fresh.state      = 1;
-    SStoreItem timed = price(10);
+    FedStoreItem timed = price(10);
     timed.state      = 2;
     timed.saleValue  = 5;
-    SStoreItem off   = price(10);
+    FedStoreItem off   = price(10);
     off.enabled      = false;
     off.state        = 1;
-    walletSetStoreItem("A", fresh);
-    walletSetStoreItem("B", fresh);
-    walletSetStoreItem("C", timed);
-    walletSetStoreItem("D", off);
+    feedStoreItem("A", fresh);
+    feedStoreItem("B", fresh);
+    feedStoreItem("C", timed);
+    feedStoreItem("D", off);
 
     UnlockList list;
     collectUnlocksForLevel(5, list);
@@ -468,9 +468,9 @@ TEST_F(UnlockCatalogue, OfferRule) {
         CCatalogueItem item;
         item.SetName("Thing");
         item.platformText = c.platform;
-        walletSetItemUnlocked("Thing", c.unlocked);
+        feedUnlockedItem("Thing", c.unlocked);
         if (c.freeInStore)
-            walletSetStoreItem("Thing", price(0));
+            feedStoreItem("Thing", price(0));
         symSetInt(kAccessLevelSymbol, c.accessLevel);
         EXPECT_EQ(unlockIsOffered(item), c.offered);
     }
@@ -480,20 +480,20 @@ TEST_F(UnlockCatalogue, ListingRule) {
     ASSERT_NO_FATAL_FAILURE(loadText("unlockType Item {\n category Item\n hideIfUnlocked Gone\n hideIfLocked Key\n"
                                      " hideIfLockedUnlessOwned Door\n}\n"));
     const CUnlockInfo& item = record("Item");
-    walletSetStoreItem("Item", price(5));
-    walletSetItemUnlocked("Key", true);
+    feedStoreItem("Item", price(5));
+    feedUnlockedItem("Key", true);
     EXPECT_TRUE(item.IsListed()) << "buyable; Door is locked but the item is buyable";
-    walletSetItemUnlocked("Gone", true);
+    feedUnlockedItem("Gone", true);
     EXPECT_FALSE(item.IsListed()) << "hidden while Gone is unlocked";
-    walletSetItemUnlocked("Gone", false);
-    walletSetItemUnlocked("Key", false);
+    feedUnlockedItem("Gone", false);
+    feedUnlockedItem("Key", false);
     EXPECT_FALSE(item.IsListed()) << "hidden while Key is locked";
-    walletSetItemUnlocked("Key", true);
-    SStoreItem disabled = price(5);
+    feedUnlockedItem("Key", true);
+    FedStoreItem disabled = price(5);
     disabled.enabled    = false;
-    walletSetStoreItem("Item", disabled);
+    feedStoreItem("Item", disabled);
     EXPECT_FALSE(item.IsListed()) << "neither owned nor buyable";
-    walletSetInventoryCount("Item", -1);
+    feedInventory("Item", -1);
     EXPECT_TRUE(item.IsListed()) << "held without limit";
 }
 
@@ -506,50 +506,50 @@ TEST_F(UnlockCatalogue, ShopState) {
     };
     const Case cases[] = {
         {"available", "", [] { setLocalPlayerLevel(1); }, 1},
-        {"owned", "", [] { walletSetItemUnlocked("Thing", true); }, 0},
+        {"owned", "", [] { feedUnlockedItem("Thing", true); }, 0},
         {"offline level -1 is below 0", "", [] {}, 3},
         {"level too low", " plevelreq 4\n", [] { setLocalPlayerLevel(3); }, 3},
         {"level reached", " plevelreq 4\n", [] { setLocalPlayerLevel(4); }, 1},
-        {"too few wins", " mmWinreq 3\n", [] { setLocalPlayerLevel(1); walletSetOwnedValue("MMWon", 2); }, 3},
+        {"too few wins", " mmWinreq 3\n", [] { setLocalPlayerLevel(1); feedStat("MMWon", 2); }, 3},
         {"no wins counted", " mmWinreq 3\n", [] { setLocalPlayerLevel(1); }, 3},
-        {"enough wins", " mmWinreq 3\n", [] { setLocalPlayerLevel(1); walletSetOwnedValue("MMWon", 3); }, 1},
+        {"enough wins", " mmWinreq 3\n", [] { setLocalPlayerLevel(1); feedStat("MMWon", 3); }, 1},
         {"rating too low", " eloReq 1200\n", [] { setLocalPlayerLevel(1); setPlayerElo(1100); }, 3},
         {"required item locked", " needToUnlock Key\n", [] { setLocalPlayerLevel(1); }, 3},
         {"required item unlocked", " needToUnlock Key\n",
-         [] { setLocalPlayerLevel(1); walletSetItemUnlocked("Key", true); }, 1},
+         [] { setLocalPlayerLevel(1); feedUnlockedItem("Key", true); }, 1},
         {"trial", "", [] {
              setLocalPlayerLevel(1);
-             SStoreItem trial;
+             FedStoreItem trial;
              trial.kudos = 5;
              trial.trial = true;
-             walletSetStoreItem("Thing", trial);
+             feedStoreItem("Thing", trial);
          }, 2},
         {"too many part points", " partPoints 6\n", [] {
-             walletSetItemUnlocked("Thing", true);
+             feedUnlockedItem("Thing", true);
              symSetInt("VarnLocal_PartMaxPoints", 5);
              symSet("TopMenuShop", "0");
          }, 3},
         {"part points fit", " partPoints 5\n", [] {
-             walletSetItemUnlocked("Thing", true);
+             feedUnlockedItem("Thing", true);
              symSetInt("VarnLocal_PartMaxPoints", 5);
              symSet("TopMenuShop", "0");
          }, 0},
         {"no shop symbol reads as true", " partPoints 6\n", [] {
-             walletSetItemUnlocked("Thing", true);
+             feedUnlockedItem("Thing", true);
              symSetInt("VarnLocal_PartMaxPoints", 5);
          }, 0},
         {"part points in the shop menu", " partPoints 6\n", [] {
-             walletSetItemUnlocked("Thing", true);
+             feedUnlockedItem("Thing", true);
              symSetInt("VarnLocal_PartMaxPoints", 5);
              symSet("TopMenuShop", "1");
          }, 0},
         {"variant last dropped, owned", " variantCfg\n", [] {
-             walletSetItemUnlocked("Thing", true);
-             walletSetLastDropItem("Thing");
+             feedUnlockedItem("Thing", true);
+             feedLastDrop("Thing");
          }, 4},
         {"last dropped, not a variant", "", [] {
-             walletSetItemUnlocked("Thing", true);
-             walletSetLastDropItem("Thing");
+             feedUnlockedItem("Thing", true);
+             feedLastDrop("Thing");
          }, 0},
     };
     for (const Case& c : cases) {
@@ -598,17 +598,17 @@ TEST_F(UnlockCatalogue, CustomUnlockSymbols) {
     EXPECT_EQ(k, -1);
     EXPECT_FALSE(symExists("_CustomUnlockInd")) << "nothing set when the store lacks the item";
 
-    SStoreItem cape = price(10, 20, 30);
+    FedStoreItem cape = price(10, 20, 30);
     cape.saleValue  = 4;
-    walletSetStoreItem("Cape", cape);
+    feedStoreItem("Cape", cape);
     ASSERT_TRUE(record("Cape").SetCustomUnlockSymbols(k, d, c, s));
     EXPECT_EQ((std::vector<int>{k, d, c, s}), (std::vector<int>{10, 20, 30, 4}));
     EXPECT_EQ(script_test::sym("_CustomUnlockInd"), "1");
     EXPECT_EQ(script_test::sym("_CustomUnlockTimedExclusive"), "1");
     EXPECT_EQ(script_test::sym("_CustomUnlockTEDesc"), "Winter");
 
-    walletSetStoreItem("Cape_V", price(1));
-    walletSetLastDropItem("Cape_V");
+    feedStoreItem("Cape_V", price(1));
+    feedLastDrop("Cape_V");
     ASSERT_TRUE(record("Cape_V").SetCustomUnlockSymbols(k, d, c, s));
     EXPECT_EQ(script_test::sym("_CustomUnlockInd"), "2") << "the variant just dropped";
     EXPECT_EQ(script_test::sym("_CustomUnlockTEDesc"), "");
@@ -660,13 +660,13 @@ TEST_F(UnlockCatalogue, StoreCountsAndSuffix) {
     int count = -5;
     EXPECT_FALSE(boost.GetStoreCount(count));
     EXPECT_EQ(count, -5);
-    SStoreItem item = price(3);
+    FedStoreItem item = price(3);
     item.count      = 12;
-    walletSetStoreItem("BoostU", item);
+    feedStoreItem("BoostU", item);
     EXPECT_TRUE(boost.GetStoreCount(count));
     EXPECT_EQ(count, 12);
     EXPECT_EQ(boost.InventoryCount(), 0);
-    walletSetInventoryCount("boostu", 4);
+    feedInventory("BoostU", 4);
     EXPECT_EQ(boost.InventoryCount(), 4);
     CCatalogueItem plain;
     EXPECT_FALSE(plain.HasUSuffix());
