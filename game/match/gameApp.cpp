@@ -64,6 +64,7 @@
 #include "game/online/lobby.h"
 #include "game/online/backendConnection.h"
 #include "game/online/onlineServices.h"
+#include "game/online/selfPatcher.h"
 #include "game/online/wallet.h"
 #include "game/player/player.h"
 #include "game/player/playerInput.h"
@@ -300,7 +301,7 @@ void CGameApp::RunBootScripts() {
 
     char full[kVersionTextSize];
     char shortText[kVersionTextSize];
-    formatVersionTexts(releaseChannelName(), full, shortText);
+    formatVersionTexts(patchChannelName(), full, shortText);
     symSet(kVersionNumberSymbol, full);
     symSet(kVersionShortSymbol, shortText);
 
@@ -318,7 +319,7 @@ void CGameApp::ClearMenuCmdScripts() {
 }
 
 void CGameApp::StartPatchCheck() {
-    startPatchCheck();
+    patchStartDownloads();
 }
 
 void CGameApp::LoadData() {

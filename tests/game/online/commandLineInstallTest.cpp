@@ -105,10 +105,12 @@ protected:
     void ParseUntilTheEnd(const Args& args) {
         quit_guard::allow();
         registerQuitStep([] {
-            for (const ProcessArgv& argv : processStartLog()) {
+            for (size_t i = 0; i < processStartLog().size(); ++i) {
                 std::fputs("start:", stderr);
-                for (const std::string& a : argv)
+                for (const std::string& a : processStartLog()[i])
                     std::fprintf(stderr, " %s", a.c_str());
+                for (const std::string& e : processStartEnvironmentLog()[i])
+                    std::fprintf(stderr, " [%s]", e.c_str());
                 std::fputs("\n", stderr);
             }
         });
@@ -258,7 +260,7 @@ TEST_F(CommandLineInstall, PatchPathReplacesTheInstalledProgramAndStartsIt) {
 
     // The release channel: the copy is started and this run ends.
     const std::string started = "start: " + regexQuote(installed.string()) + " /patchdelete " +
-                                regexQuote(processSelfPath()) + " /patchprocess [0-9]+ -auth_token=tkt\n";
+                                regexQuote(processSelfPath()) + " /patchprocess [0-9]+ \\[QUORVEL_AUTH_TOKEN=tkt\\]\n";
     EXPECT_EXIT(ParseUntilTheEnd({"-auth_token=tkt", "/patchpath", installed.string(), "/patchprocess", "0"}),
                 testing::ExitedWithCode(0), "^" + started + "$");
     EXPECT_EQ(fs::file_size(installed), fs::file_size(processSelfPath()));
@@ -281,7 +283,7 @@ TEST_F(CommandLineInstall, UninstallRemovesOnlyTheInstallationFolder) {
     const fs::path outsideFile = root_ / "outside" / "keep.txt";
     writeTextFile(outsideFile, "keep");
     writeTextFile(root_ / "data/Ostrel/Quorvel/quorvel", "program");
-    writeTextFile(root_ / "data/Ostrel/Quorvel/sub/varn.tpk", "pack");
+    writeTextFile(root_ / "data/Ostrel/Quorvel/varn.tpk", "pack");
     fs::create_symlink(root_ / "outside", root_ / "data/Ostrel/Quorvel/linkToOutside");
     writeTextFile(root_ / "data/Ostrel/Other/other.txt", "another product");
 
