@@ -574,6 +574,7 @@ bool patchApplyPending(bool restartAllowed) {
     SPatchListing listing;
     osListFolder(folder.c_str(), collectEntry, &listing);
     std::vector<std::pair<unsigned long, std::string>> patches;
+    std::vector<std::string> signatures;
     for (size_t i = 0; i < listing.names.size(); ++i) {
         const std::string& name = listing.names[i];
         const std::string path = folder + "/" + name;
@@ -590,8 +591,10 @@ bool patchApplyPending(bool restartAllowed) {
         }
         const size_t suffix = name.size() - std::strlen(kSignatureSuffix);
         if (name.size() > std::strlen(kSignatureSuffix) && name.compare(suffix, std::string::npos, kSignatureSuffix) == 0 &&
-            allDigits(name.substr(0, suffix)))
-            continue;   // a patch's signature: it goes with its patch
+            allDigits(name.substr(0, suffix))) {
+            signatures.push_back(path);   // goes with its patch; one without a patch goes at the end
+            continue;
+        }
         osDeleteFile(path);
     }
     std::sort(patches.begin(), patches.end());
@@ -641,6 +644,8 @@ bool patchApplyPending(bool restartAllowed) {
             return false;
         }
     }
+    for (const std::string& signature : signatures)
+        osDeleteFile(signature);
     osRemoveEmptyFolder(folder);
     return true;
 }
@@ -728,6 +733,13 @@ void onVersionAnswer(bool ok) {
     if (version.build == kBuildNumber && patchIsUpdateNeeded()) {
         signOut();
         patchQueueDownload(patchAddress(version.dataPatch).c_str(), version.dataPatch.c_str());
+        // Still authorized after the sign-out (offline play, where the
+        // log-in never changes again): no later patch-check step comes, so
+        // the download starts now and the data loads once it is applied.
+        if (authorized() && patchDownloadCount() > 0) {
+            patchStartDownloads();
+            return;
+        }
     } else {
         g_patch.checking = false;
     }

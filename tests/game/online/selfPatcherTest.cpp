@@ -290,7 +290,7 @@ TEST_F(Patcher, VersionAnswers) {
         int          signOuts;
         std::string  download;       // the queued address ends with it; "" nothing queued
         int          backendPort;    // 0: unchanged
-        bool         startsAtOnce;   // the download starts without waiting for the patch check
+        bool         startsAtOnce;   // offline (always authorized) every download starts at once
     };
     const Case cases[] = {
         {"the current build with matching digests goes on to the game", "16891 " + f + " " + zeros + "\n",
@@ -299,9 +299,9 @@ TEST_F(Patcher, VersionAnswers) {
          true, "", 1, "/patches/" + f, 0, true},
         {"the line of the local data version names the data patch",
          "16891 " + f + " " + zeros + "\n16889 " + std::string(32, '1') + "\n16890 " + std::string(32, '2') + "\n",
-         "signing.pem", false, "", 1, "/patches/" + std::string(32, '2'), 0, false},
+         "signing.pem", false, "", 1, "/patches/" + std::string(32, '2'), 0, true},
         {"without a line of its own the data patch of the first line", "16891 " + f + " " + zeros + "\n",
-         "signing.pem", false, "", 1, "/patches/" + zeros, 0, false},
+         "signing.pem", false, "", 1, "/patches/" + zeros, 0, true},
         {"a port line sets the backend port", "16891 " + f + " " + zeros + "\nport 8443\n", "signing.pem", true, "",
          0, "", 8443, false},
         {"an unsigned answer is never read", "16892 " + f + " " + zeros + "\n", nullptr, true, "PatchFailStatic", 0,
@@ -433,6 +433,8 @@ TEST_F(Patcher, PendingPatchesAtStartUp) {
              patchWriting("incoming/1", "1", nullptr);
          },
          nullptr, 0, 0},
+        {"a signature without its patch is deleted",
+         [&] { patchWriting("4", "4", "signing.pem"); fs::remove(game_ / ".patches" / "4"); }, nullptr, 0, 0},
         {"a name that is not only digits is not a patch",
          [&] { patchWriting("1a", "1a", "signing.pem"); patchWriting("+2", "+2", "signing.pem"); }, nullptr, 0, 0},
     };
@@ -720,6 +722,63 @@ TEST_F(Patcher, UninstallRunsFromACopyInsideTheInstallation) {
     processClearStartLog();
     processSetRecording(false);
     osSetUserDataFolder(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The program itself, headless, with the file server as its version service
+// and patch host and the test public key: its first start downloads the
+// data patch into ".patches/incoming/", verifies it, applies it to the
+// packs beside it; its second start downloads nothing.
+TEST_F(Patcher, TheProgramPatchesItselfAtStartUp) {
+    const fs::path run = scratch_ / "run";
+    const fs::path bin = run / "bin";
+    fs::create_directories(bin);
+    std::error_code ec;
+    fs::create_hard_link(peer_harness::builtProgram("quorvel"), bin / "quorvel", ec);
+    if (ec) fs::copy_file(peer_harness::builtProgram("quorvel"), bin / "quorvel");
+    // A boot that ends the run after a second of ticks.
+    std::vector<CPackSource> boot;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(packSourcesFromFolder((fs::path(QUORVEL_FIXTURE_DIR) / "game" / "headlessBoot").string(), {"data"},
+                                      {}, boot, error)) << error;
+    ASSERT_TRUE(buildPack(boot, bytes, error)) << error;
+    test_packs::writeFile(bin / "varnBase.tpk", bytes);
+    // The old game data, its version and manifest beside the program.
+    fs::copy_file(game_ / "varn.tpk", bin / "varn.tpk");
+    fs::copy_file(game_ / ".version", bin / ".version");
+    fs::copy_file(game_ / "manifest.txt", bin / "manifest.txt");
+
+    const std::string data = ServeDataPatch();
+    ServeVersion("16891 " + std::string(kOtherPatch) + " " + kOtherPatch + "\n16890 " + data + "\n");
+    const std::string host = "127.0.0.1:" + std::to_string(files_.Ports().at(0));
+    peer_harness::SDriverOptions options;
+    options.scratch = run;
+    options.argv = {(bin / "quorvel").string(), "/nosound"};
+    options.settings = "Net_VersionService = http://" + host + "\nNet_PatchHosts = " + host +
+                       "\nNet_PatchKey = " + (scratch_ / "patch.pem").string() + "\n";
+
+    const peer_harness::SDriverResult first = peer_harness::runClientDriver(options);
+    EXPECT_EQ(first.exitCode, 0) << first.output << first.errors;
+    EXPECT_EQ(packEntries(bin / "varn.tpk"), kNewEntries) << first.output << first.errors;
+    EXPECT_EQ(readTextFile(bin / ".version"), "16891\n");
+    EXPECT_EQ(readTextFile(bin / "manifest.txt"), newManifest_);
+    EXPECT_FALSE(fs::exists(bin / ".patches"));
+    EXPECT_FALSE(fs::exists(bin / "version"));
+
+    const size_t requestsBefore = files_.Log().size();
+    const peer_harness::SDriverResult second = peer_harness::runClientDriver(options);
+    EXPECT_EQ(second.exitCode, 0) << second.output << second.errors;
+    std::vector<std::string> paths;
+    const std::vector<SPeerLogEntry> log = files_.Log();
+    for (size_t i = requestsBefore; i < log.size(); ++i)
+        if (log[i].request) paths.push_back(log[i].bytes.substr(0, log[i].bytes.find(" HTTP/")));
+    const std::vector<std::string> expected = {"GET /Quorvel.version", "GET /Quorvel.version.sig"};
+    EXPECT_EQ(paths, expected) << "the second start downloads no patch";
+    EXPECT_EQ(packEntries(bin / "varn.tpk"), kNewEntries);
 }
 
 }  // namespace
