@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TavoEngine/platform/tavoProcess.h"
+#include "TavoEngine/platform/tavoWriteAll.h"
 
 namespace fs = std::filesystem;
 
@@ -203,19 +204,7 @@ bool osWriteNewProgramFile(const std::string& folder, const char* prefix, const 
     if (fd < 0)
         return false;
     const std::string made(buffer.data());
-    bool ok = fchmod(fd, 0700) == 0;
-    const char* p = static_cast<const char*>(bytes);
-    size_t left = size;
-    while (ok && left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok) {
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-    }
+    bool ok = fchmod(fd, 0700) == 0 && osWriteAll(fd, bytes, size);
     ok = ok && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
     if (!ok) {
