@@ -724,13 +724,20 @@ void onVersionAnswer(bool ok) {
     }
     if (version.port > 0)
         netSetBackendPort(static_cast<uint16_t>(version.port));
-    if (version.build > kBuildNumber) {
+    const bool newer = version.build > kBuildNumber;
+    const bool dataNeeded = version.build == kBuildNumber && patchIsUpdateNeeded();
+    if ((newer || dataNeeded) && netSettings().patchHosts.empty()) {
+        // A patch is needed but there is no host to fetch it from.
+        patchFail("PatchFailDownload");
+        return;
+    }
+    if (newer) {
         signOut();
         patchQueueDownload(patchAddress(version.fullPatch).c_str(), version.fullPatch.c_str());
         patchStartDownloads();
         return;
     }
-    if (version.build == kBuildNumber && patchIsUpdateNeeded()) {
+    if (dataNeeded) {
         signOut();
         patchQueueDownload(patchAddress(version.dataPatch).c_str(), version.dataPatch.c_str());
         // Still authorized after the sign-out (offline play, where the

@@ -390,6 +390,25 @@ TEST_F(Patcher, NeverAppliesAnUnverifiedPatch) {
         EXPECT_EQ(Snapshot(), before) << "the packs are byte-identical";
     }
 
+    // Without a patch host a needed patch fails at once.
+    fs::remove_all(served_ / "patches");
+    fs::create_directories(served_ / "patches");
+    ServeVersion(versionFor(ServeDataPatch()));
+    settings_.reset();
+    settings_ = std::make_unique<online_kit::CScratchSettingsFile>(
+        online_kit::CScratchSettingsFile::Place::environmentFile,
+        "Net_VersionService = http://127.0.0.1:" + std::to_string(files_.Ports().at(0)) +
+            "\nNet_PatchKey = " + (scratch_ / "patch.pem").string() + "\n");
+    netSettingsResetForTest();
+    netSettingsReadAtEntry();
+    InstallOldGame();
+    Restart();
+    const auto before = Snapshot();
+    QueryVersion();
+    EXPECT_EQ(patchLog().lastFailure, "PatchFailDownload");
+    EXPECT_EQ(patchDownloadCount(), 0u);
+    EXPECT_EQ(Snapshot(), before);
+
     // Without a key no version query runs at all.
     UseSettings(false);
     Restart();
