@@ -14,6 +14,7 @@
 #include "TavoEngine/core/tavoCommandLine.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoDigest.h"
+#include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoSignature.h"
 #include "TavoEngine/core/tavoVersion.h"
@@ -234,7 +235,7 @@ std::string versionAddress() {
 std::string patchAddress(const std::string& name) {
     const std::vector<std::string>& hosts = netSettings().patchHosts;
     if (hosts.empty()) return "";
-    const std::string& host = hosts[static_cast<size_t>(std::rand()) % hosts.size()];
+    const std::string& host = hosts[static_cast<size_t>(localRand()) % hosts.size()];
     return "http://" + host + (g_patch.channel == kPatchChannelCanary ? "/patches-canary/" : "/patches/") + name;
 }
 

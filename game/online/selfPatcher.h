@@ -29,7 +29,11 @@
 //   log-in        `patchStartVersionQuery`: GET "<Net_VersionService>/
 //                 <product>.version" (".version.canary"), then its ".sig";
 //                 `onVersionAnswer` decides: nothing needed / data patch
-//                 queued / full patch downloaded at once (with sign-out)
+//                 queued / full patch downloaded at once (with sign-out).
+//                 A queued data patch starts at once when the log-in is
+//                 still authorized after the sign-out (offline play, where
+//                 no later patch-check step comes); a needed patch without
+//                 a "Net_PatchHosts" host fails ("PatchFailDownload")
 //   patch check   `patchStartDownloads` (the engine's step once the log-in
 //                 is authorized): the patching dialog, one download at a
 //                 time from a "Net_PatchHosts" host ("/patches/" or
@@ -37,6 +41,13 @@
 //                 then `patchVerifyAndApply`
 //   failure       `patchFail`: "PatchMessage" is set, the "PatchFailed"
 //                 menu script runs, ".patches" is removed
+//
+// At start-up a program with an archive appended behind its ELF image
+// installs itself into "<user data>/Ostrel/<product>" ("Canary" appended on
+// that channel), unpacks the archive there (member names as the patch
+// applier checks them; one bad name refuses the whole archive; a file
+// already there is kept) and runs from there; every other program runs in
+// place, as with "/noAppData".
 //
 // The program member ("quorvel") of a verified patch replaces the program
 // through three runs: the old run writes it as a new owner-only file in the
