@@ -56,12 +56,14 @@ std::vector<std::string> fileLines(const fs::path& path) { return textLines(file
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The program and its packs placed in "<folder>/bin": its replays go to
-// "<folder>/.debug/replay/", a folder of this client alone.
+// The program and its packs (with their manifest and data version) placed
+// in "<folder>/bin": its replays go to "<folder>/.debug/replay/", a folder
+// of this client alone.
 fs::path placeClient(const fs::path& folder) {
     const fs::path bin = folder / "bin";
     fs::create_directories(bin);
-    for (const char* name : {"testClient", "quorvel", "varnBase.tpk", "varn.tpk", "varnPrivate.tpk"}) {
+    for (const char* name :
+         {"testClient", "quorvel", "varnBase.tpk", "varn.tpk", "varnPrivate.tpk", "manifest.txt", ".version"}) {
         const fs::path from = fs::path(QUORVEL_BINARY_DIR) / name;
         if (!fs::exists(from)) continue;
         std::error_code ec;
