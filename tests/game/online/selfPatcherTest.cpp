@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoDigest.h"
+#include "TavoEngine/core/tavoInstallation.h"
 #include "TavoEngine/core/tavoMemReader.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoSignature.h"
@@ -546,6 +547,30 @@ TEST_F(Patcher, UpdateNeeded) {
         }
         if (c.version) writeTextFile(game_ / ".version", c.version);
         EXPECT_EQ(patchIsUpdateNeeded(), c.needed);
+    }
+}
+
+// The settings load signs the stored log-in out only when patching is
+// configured and the installed files need the patch.
+TEST_F(Patcher, TheSettingsLoadSignsOutOnlyForANeededUpdate) {
+    struct Case {
+        const char* name;
+        bool        key;
+        const char* version;
+        int         signOuts;
+    };
+    const Case cases[] = {
+        {"files that need an update", true, "16890\n", 1},
+        {"current files", true, "16891\n", 0},
+        {"no patch key: nothing can be pending", false, "16890\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseSettings(c.key);
+        writeTextFile(game_ / ".version", c.version);
+        Restart();
+        installation().SettingsLoading();
+        EXPECT_EQ(patchLog().signOuts, c.signOuts);
     }
 }
 
