@@ -468,6 +468,8 @@ void unpackOverlayInto(const std::string& program, const std::string& folder) {
     if (!fileIsValid(source.handle))
         return;
     std::vector<SOverlayMember> members;
+    const int64_t fileLengthNow = fileSize(source.handle);
+    const uint64_t length = fileLengthNow > 0 ? static_cast<uint64_t>(fileLengthNow) : 0;
     bool ok = fileSeek(source.handle, static_cast<int64_t>(start), kFileSeekStart) == 0;
     uint64_t at = start;
     while (ok) {
@@ -483,6 +485,11 @@ void unpackOverlayInto(const std::string& program, const std::string& folder) {
             break;
         }
         at += kTarBlockSize;
+        if (size > length - std::min(length, at)) {
+            std::fprintf(stderr, "The archive in the program is refused: member \"%s\" runs past its end\n", name);
+            ok = false;
+            break;
+        }
         members.push_back({name, at, size});
         at += size + tarPadding(size);
         ok = fileSeek(source.handle, static_cast<int64_t>(at), kFileSeekStart) == 0;

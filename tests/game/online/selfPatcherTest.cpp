@@ -626,6 +626,8 @@ TEST_F(Patcher, AnAppendedArchiveUnpacksIntoTheInstallation) {
         {"a member leaving the folder refuses the whole archive", {{"a.txt", "a"}, {"../x", "x"}}, {},
          {{"a.txt", ""}}, true},
         {"a program without an archive unpacks nothing and runs in place", {}, {}, {{"varnBase.tpk", ""}}, false},
+        {"a member that runs past the end refuses the whole archive", {{"a.txt", "a"}, {"cut.txt", "cut"}}, {},
+         {{"a.txt", ""}, {"cut.txt", ""}}, true},
     };
     const fs::path program = scratch_ / "prog" / "quorvel";
     fs::create_directories(program.parent_path());
@@ -642,6 +644,8 @@ TEST_F(Patcher, AnAppendedArchiveUnpacksIntoTheInstallation) {
             std::vector<uint8_t> archive;
             std::string error;
             ASSERT_TRUE(tar.Build(archive, error)) << error;
+            if (c.archive.back().first == "cut.txt")
+                archive.resize(archive.size() - 1024 - 512 + 1);   // the end blocks and the last member's data go
             bytes.append(archive.begin(), archive.end());
         }
         writeTextFile(program, bytes);
