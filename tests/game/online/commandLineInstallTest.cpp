@@ -28,6 +28,7 @@
 #include "game/online/lobby.h"
 #include "game/online/backendLogin.h"
 #include "tests/support/quitGuard.h"
+#include "tests/support/startLog.h"
 #include "tests/support/testPacks.h"
 
 namespace fs = std::filesystem;
@@ -45,16 +46,7 @@ auto fields(const SEngineAppOptions& o) {
 using test_packs::readTextFile;
 using test_packs::writeTextFile;
 
-// The text as a regular expression that matches only itself.
-std::string regexQuote(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string(".[]()*+?{}|^$\\").find(c) != std::string::npos)
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
+using start_log::regexQuote;
 
 // Every process-wide value the command line touches back to its start, a
 // private program folder and user data folder, and nothing really started.
@@ -103,17 +95,7 @@ protected:
     // process start asked for before the end is written to standard error
     // as "start: <arguments>".
     void ParseUntilTheEnd(const Args& args) {
-        quit_guard::allow();
-        registerQuitStep([] {
-            for (size_t i = 0; i < processStartLog().size(); ++i) {
-                std::fputs("start:", stderr);
-                for (const std::string& a : processStartLog()[i])
-                    std::fprintf(stderr, " %s", a.c_str());
-                for (const std::string& e : processStartEnvironmentLog()[i])
-                    std::fprintf(stderr, " [%s]", e.c_str());
-                std::fputs("\n", stderr);
-            }
-        });
+        start_log::printStartsAtQuit();
         SEngineAppOptions app;
         Parse(args, app);
         std::_Exit(91);   // the parse went on: not the end asked for

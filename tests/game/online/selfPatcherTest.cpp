@@ -42,6 +42,7 @@
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/peerHarness.h"
 #include "tests/support/quitGuard.h"
+#include "tests/support/startLog.h"
 #include "tests/support/testPacks.h"
 #include "tools/httpFileServer/httpFileServer.h"
 #include "tools/patchMaker/patchMaker.h"
@@ -680,28 +681,8 @@ TEST_F(Patcher, AnUnreadableProgramFailsStartUp) {
 
 namespace {
 
-// The process starts asked for before this run ends, to standard error:
-// "start: <arguments> [<environment entries>]" a line.
-void printStartsAtTheEnd() {
-    quit_guard::allow();
-    registerQuitStep([] {
-        for (size_t i = 0; i < processStartLog().size(); ++i) {
-            std::fputs("start:", stderr);
-            for (const std::string& a : processStartLog()[i]) std::fprintf(stderr, " %s", a.c_str());
-            for (const std::string& e : processStartEnvironmentLog()[i]) std::fprintf(stderr, " [%s]", e.c_str());
-            std::fputs("\n", stderr);
-        }
-    });
-}
-
-std::string regexQuote(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string(".[]()*+?{}|^$\\").find(c) != std::string::npos) out += '\\';
-        out += c;
-    }
-    return out;
-}
+using start_log::printStartsAtQuit;
+using start_log::regexQuote;
 
 // A verified patch with a program member: its data is applied, the program
 // is written as a new owner-only file in the installation and started as
@@ -725,7 +706,7 @@ TEST_F(Patcher, AProgramInAVerifiedPatchStartsTheReplacement) {
                                 regexQuote(processSelfPath()) + " /patchprocess [0-9]+ \\[QUORVEL_AUTH_TOKEN=tkt\\]\n$";
     EXPECT_EXIT(
         {
-            printStartsAtTheEnd();
+            printStartsAtQuit();
             patchApplyPending(true);
             std::_Exit(91);   // the run went on
         },
@@ -752,7 +733,7 @@ TEST_F(Patcher, UninstallRunsFromACopyInsideTheInstallation) {
 
     EXPECT_EXIT(
         {
-            printStartsAtTheEnd();
+            printStartsAtQuit();
             consoleExecute("patch uninstall");
             std::_Exit(91);
         },
