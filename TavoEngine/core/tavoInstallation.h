@@ -19,6 +19,9 @@
 //                      run ends inside the call; false otherwise
 //   Relaunch           starts the program again with this run's command
 //                      line; its three outcomes below
+//   SettingsLoading    the settings load tells it first: installed files
+//                      that do not match their manifest sign the stored
+//                      log-in out (the patch that mends them comes first)
 //
 // Without an installation the program runs where it is: nothing to unpack,
 // no step does anything, and a relaunch finds no installation.
@@ -39,6 +42,7 @@ public:
     virtual void DeletePatch(int /*canary*/, const char* /*path*/, int /*processId*/) {}
     virtual bool Uninstall(const char* /*product*/, int /*processId*/)                { return false; }
     virtual RelaunchResult Relaunch()               { return RelaunchResult::noInstallation; }
+    virtual void SettingsLoading()                  {}
 };
 
 void           installInstallation(IInstallation* installation);   // null: none

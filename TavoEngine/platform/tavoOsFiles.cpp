@@ -1,4 +1,5 @@
 #include "TavoEngine/platform/tavoOsFiles.h"
+#include "TavoEngine/platform/tavoWriteAll.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -111,20 +112,7 @@ bool osWriteOwnerOnlyFile(const char* path, const void* bytes, size_t size, std:
         error = std::string("cannot write ") + temp + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = fchmod(fd, 0600) == 0;
-    const char* p = static_cast<const char*>(bytes);
-    size_t left = size;
-    while (ok && left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    bool ok = fchmod(fd, 0600) == 0 && osWriteAll(fd, bytes, size);
     ok = ok && fsync(fd) == 0;
     int err = errno;
     if (close(fd) != 0 && ok) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@ struct ProcessState {
     bool                     recording   = false;
     bool                     startResult = true;
     std::vector<ProcessArgv> startLog;
+    std::vector<ProcessArgv> environmentLog;
 };
 
 ProcessState& state() {
@@ -63,14 +65,36 @@ void writeStartError(int fd, int error) {
 }  // namespace
 
 bool processStart(const ProcessArgv& argv) {
+    return processStartWithEnvironment(argv, ProcessArgv());
+}
+
+bool processStartWithEnvironment(const ProcessArgv& argv, const ProcessArgv& environment) {
     if (argv.empty() || argv[0].empty())
         return false;
 
     ProcessState& s = state();
     if (s.recording) {
         s.startLog.push_back(argv);
+        s.environmentLog.push_back(environment);
         return s.startResult;
     }
+
+    // The environment: this process's own, each entry named in `environment`
+    // replaced by it, the new names added.
+    std::vector<char*> envp;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        const size_t nameLength = eq ? static_cast<size_t>(eq - *e) : std::strlen(*e);
+        bool replaced = false;
+        for (const std::string& entry : environment)
+            replaced = replaced || (entry.size() > nameLength && entry[nameLength] == '=' &&
+                                    entry.compare(0, nameLength, *e, nameLength) == 0);
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
 
     // Everything the child needs is prepared before forking: after the fork
     // only async-signal-safe calls are made.
@@ -103,7 +127,7 @@ bool processStart(const ProcessArgv& argv) {
             _exit(127);
         }
         if (program == 0) {
-            execv(vector[0], vector.data());
+            execve(vector[0], vector.data(), envp.data());
             writeStartError(pipeFds[1], errno);
             _exit(127);
         }
@@ -152,6 +176,11 @@ const std::vector<ProcessArgv>& processStartLog() {
     return state().startLog;
 }
 
+const std::vector<ProcessArgv>& processStartEnvironmentLog() {
+    return state().environmentLog;
+}
+
 void processClearStartLog() {
     state().startLog.clear();
+    state().environmentLog.clear();
 }

@@ -29,6 +29,10 @@
 using ProcessArgv = std::vector<std::string>;
 
 bool               processStart(const ProcessArgv& argv);      // false: empty vector, or the program did not start
+// The same with "NAME=value" entries set in (or added to) the program's
+// environment; the rest of this process's environment is passed on. A
+// secret handed over this way never shows on a command line.
+bool               processStartWithEnvironment(const ProcessArgv& argv, const ProcessArgv& environment);
 std::string        processSelfPath();                          // "" when the system cannot tell
 
 void               processSetArguments(int argc, const char* const* argv);
@@ -38,4 +42,5 @@ const ProcessArgv& processArguments();                         // as handed over
 void               processSetRecording(bool on, bool startResult = true);
 bool               processRecording();
 const std::vector<ProcessArgv>& processStartLog();              // vectors asked for while recording
+const std::vector<ProcessArgv>& processStartEnvironmentLog();   // their environment entries, one per start
 void               processClearStartLog();

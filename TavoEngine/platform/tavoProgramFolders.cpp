@@ -1,13 +1,18 @@
 #include "TavoEngine/platform/tavoProgramFolders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "TavoEngine/platform/tavoProcess.h"
+#include "TavoEngine/platform/tavoWriteAll.h"
 
 namespace fs = std::filesystem;
 
@@ -185,4 +190,27 @@ bool osRemoveEmptyFolder(const std::string& folder) {
     if (!fs::is_directory(fs::symlink_status(folder, ec)) || !fs::is_empty(folder, ec))
         return false;
     return fs::remove(folder, ec) && !ec;
+}
+
+bool osWriteNewProgramFile(const std::string& folder, const char* prefix, const void* bytes, size_t size,
+                           std::string& path) {
+    path.clear();
+    if (folder.empty() || !osIsFolderPath(folder))
+        return false;
+    std::string name = folder + "/" + (prefix ? prefix : "") + "XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());   // O_EXCL, mode 0600
+    if (fd < 0)
+        return false;
+    const std::string made(buffer.data());
+    bool ok = fchmod(fd, 0700) == 0 && osWriteAll(fd, bytes, size);
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (!ok) {
+        unlink(made.c_str());
+        return false;
+    }
+    path = made;
+    return true;
 }

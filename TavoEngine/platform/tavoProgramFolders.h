@@ -26,6 +26,7 @@
 // Any thread, except that the two overrides are set from the main thread
 // before use.
 
+#include <cstddef>
 #include <string>
 
 constexpr const char* kMakerFolderName = "Ostrel";
@@ -62,3 +63,10 @@ bool        osReplaceFile(const std::string& source, const std::string& destinat
 // followed. True when the folder is gone afterwards.
 bool        osRemoveFolderTree(const std::string& folder);
 bool        osRemoveEmptyFolder(const std::string& folder);    // false when not empty or absent
+// Writes the bytes into a new file "<folder>/<prefix>XXXXXX" that did not
+// exist before (created exclusively, mode 0700: only this user may read,
+// write or run it) and gives its path. The program copies of the patcher
+// and of uninstall go there, never into the shared temporary folder. False
+// (nothing left behind) when the folder is missing or the write fails.
+bool        osWriteNewProgramFile(const std::string& folder, const char* prefix, const void* bytes, size_t size,
+                                  std::string& path);

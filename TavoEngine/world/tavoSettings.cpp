@@ -1,5 +1,7 @@
 #include "TavoEngine/world/tavoSettings.h"
 
+#include "TavoEngine/core/tavoInstallation.h"
+
 #include <cmath>
 
 #include "TavoEngine/files/tavoFile.h"
@@ -136,6 +138,7 @@ std::string CGameSettings::BasePackPath() const {
 }
 
 bool CGameSettings::Load() {
+    installation().SettingsLoading();
     // The switches the command line may have changed decide how the base
     // pack mounts.
     ApplyFileSwitches();

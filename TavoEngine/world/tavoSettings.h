@@ -33,6 +33,7 @@
 // near plane) is never kept: `Load` puts the default back and reports it.
 //
 // `CGameSettings::Load`:
+//   0. tell the installation (core/tavoInstallation.h `SettingsLoading`);
 //   1. mount "varnBase.tpk" from the base folder (the program's folder unless
 //      a test sets another with `SetBaseFolder`);
 //   2. read "data/gameScripts/config.txt" (file flags 2) into the fields.

@@ -67,6 +67,7 @@
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/onlineServices.h"
+#include "game/online/selfPatcher.h"
 #include "game/online/wallet.h"
 #include "game/player/player.h"
 #include "game/player/playerInput.h"
@@ -284,7 +285,7 @@ void CGameApp::RunBootScripts() {
 
     char full[kVersionTextSize];
     char shortText[kVersionTextSize];
-    formatVersionTexts(releaseChannelName(), full, shortText);
+    formatVersionTexts(patchChannelName(), full, shortText);
     symSet(kVersionNumberSymbol, full);
     symSet(kVersionShortSymbol, shortText);
 
@@ -302,7 +303,7 @@ void CGameApp::ClearMenuCmdScripts() {
 }
 
 void CGameApp::StartPatchCheck() {
-    startPatchCheck();
+    patchStartDownloads();
 }
 
 void CGameApp::LoadData() {

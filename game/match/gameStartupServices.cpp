@@ -6,7 +6,7 @@
 #include "TavoEngine/app/tavoStartupServices.h"
 #include "game/online/browserLogin.h"
 #include "game/online/netSettings.h"
-#include "game/online/onlineServices.h"
+#include "game/online/selfPatcher.h"
 #include "game/player/playerNet.h"
 #include "game/units/unitLists.h"
 
@@ -19,7 +19,7 @@ public:
     void BasePackMounted() override         { browserLoginLoadPages(); }
     void PrepareGameTables() override       { createUnitLists(); }
     void RegisterMessageHandlers() override { registerPlayerNetHandlers(); }
-    void RequestVersion() override          { requestVersionFile(); }
+    void RequestVersion() override          { patchStartVersionQuery(); }
 };
 
 CGameStartupServices g_startup;

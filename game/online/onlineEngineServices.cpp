@@ -28,9 +28,7 @@
 #include "game/online/netClient.h"
 #include "game/online/backendConnection.h"
 #include "game/online/onlineServices.h"
-#include "game/online/patcher.h"
-#include "game/online/selfInstall.h"
-#include "game/online/uninstall.h"
+#include "game/online/selfPatcher.h"
 
 namespace {
 
@@ -50,16 +48,17 @@ public:
 class COnlineInstallation : public IInstallation {
 public:
     bool InstallAndUnpack(const char* product, bool useAppData, int canary) override {
-        return selfInstallAndUnpack(product, useAppData, canary);
+        return patchStartup(product, useAppData, canary);
     }
     bool ApplyPatch(int canary, const char* path, int processId) override {
-        return patcherRelaunch(canary, path, processId) == PatchStep::done;
+        return patchReplaceProgram(canary, path, processId);
     }
     void DeletePatch(int canary, const char* path, int processId) override {
-        patcherDelete(canary, path, processId);
+        patchDeleteTemporary(canary, path, processId);
     }
-    bool Uninstall(const char* product, int processId) override { return uninstall(product, processId); }
-    RelaunchResult Relaunch() override                           { return relaunchFromAppData(); }
+    bool Uninstall(const char* product, int processId) override { return patchUninstall(product, processId); }
+    RelaunchResult Relaunch() override                           { return patchRestartFromInstall(); }
+    void SettingsLoading() override                              { patchSignOutIfUpdateNeeded(); }
 };
 
 class COnlineAccountHandover : public IAccountHandover {

@@ -235,16 +235,16 @@
 //                                       game/online/backendEndpoints.h ("messages",
 //                                       "partylink", "gamelink" among them)
 //     roomListClear                     roomsClear: E87
-//     selfInstallAndUnpack              patchStartup: E95b                            [IInstallation]
-//     requestVersionFile                patchStartVersionQuery: E95b                  [IStartupServices]
-//     startPatchCheck                   patchStartDownloads: E95b                     [slot 7]
-//     finishPatchCheck                  =: E95b
-//     releaseChannel, releaseChannelName   patchChannel, patchChannelName: E95b
-//   selfInstall.h: relaunchFromAppData  patchRestartFromInstall: E95b                 [IInstallation]
-//   patcher.h: patcherRelaunch          patchReplaceProgram: E95b                     [IInstallation]
-//              patcherDelete            patchDeleteTemporary: E95b                    [IInstallation]
+//     selfInstallAndUnpack              landed: patchStartup (selfPatcher.h)          [IInstallation]
+//     requestVersionFile                landed: patchStartVersionQuery                [IStartupServices]
+//     startPatchCheck                   landed: patchStartDownloads                   [slot 7]
+//     finishPatchCheck                  landed: = (selfPatcher.h)
+//     releaseChannel, releaseChannelName   landed: patchChannel, patchChannelName
+//   selfInstall.h: relaunchFromAppData  landed: patchRestartFromInstall               [IInstallation]
+//   patcher.h: patcherRelaunch          landed: patchReplaceProgram                   [IInstallation]
+//              patcherDelete            landed: patchDeleteTemporary                  [IInstallation]
 //              patcherMayTouch          = (stays)
-//   uninstall.h: uninstall              patchUninstall: E95b                          [IInstallation]
+//   uninstall.h: uninstall              landed: patchUninstall                        [IInstallation]
 //   backendStats.h: backendPutStats     landed (a PUT over the backend connection)
 //   crashUpload.h: uploadCrashDump, deleteCrashDump   landed (the network client's status step
 //                                       sends the dump: game/online/netStatus.cpp)

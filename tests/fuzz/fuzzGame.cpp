@@ -28,6 +28,7 @@
 #include "game/match/replayStream.h"
 #include "game/match/tutorial.h"
 #include "game/online/netSettings.h"
+#include "game/online/selfPatcher.h"
 #include "game/player/player.h"
 #include "game/player/playerNet.h"
 #include "game/player/follower.h"
@@ -495,6 +496,20 @@ bool fuzzReplayGameData(const uint8_t* data, size_t size) {
     replayClose();
     serverGameDataResetForTest();
     return kept;
+}
+
+// The version service's answer: whatever it holds, a parsed answer names
+// two patches of 32 hexadecimal digits (never a path) and a port that is a
+// port or none.
+bool fuzzVersionAnswer(const uint8_t* data, size_t size) {
+    SPatchVersionAnswer answer;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (!patchParseVersionAnswer(text, 16890, answer))
+        return true;
+    auto isName = [](const std::string& name) {
+        return name.size() == 32 && name.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    };
+    return isName(answer.fullPatch) && isName(answer.dataPatch) && answer.port >= 0 && answer.port <= 65535;
 }
 
 // The network settings file: whatever it holds, every port stays a port

@@ -37,6 +37,7 @@ const CFuzzReader kReaders[] = {
     {"unitConfigLine", fuzzUnitConfigLine},
     {"remoteLine", fuzzRemoteLine},
     {"netSettings", fuzzNetSettings},
+    {"versionAnswer", fuzzVersionAnswer},
     {"gameDataMessage", fuzzGameDataMessage},
     {"replayGameData", fuzzReplayGameData},
     {"shaderContainer", fuzzShaderContainer},

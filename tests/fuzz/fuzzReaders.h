@@ -87,6 +87,7 @@ bool fuzzCosmeticLine(const uint8_t* data, size_t size);
 bool fuzzUnitConfigLine(const uint8_t* data, size_t size);   // a unit's configuration lines
 bool fuzzRemoteLine(const uint8_t* data, size_t size);
 bool fuzzNetSettings(const uint8_t* data, size_t size);
+bool fuzzVersionAnswer(const uint8_t* data, size_t size);     // the version service's answer
 bool fuzzGameDataMessage(const uint8_t* data, size_t size);
 bool fuzzReplayGameData(const uint8_t* data, size_t size);   // block A of a replay: the game data it recorded
 bool fuzzShaderContainer(const uint8_t* data, size_t size);

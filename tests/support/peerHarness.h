@@ -72,13 +72,15 @@ inline std::vector<std::string> textLines(const std::string& text) {
 }
 
 // The test client, the program and the packs placed in "<folder>/bin"
-// (hard links where the file system allows, else copies; what is there
-// already stays): a run of the program from there keeps its replays in
-// "<folder>/.debug/replay/", a folder of this client alone.
+// with their manifest and data version (hard links where the file system
+// allows, else copies; what is there already stays): a run of the program
+// from there keeps its replays in "<folder>/.debug/replay/", a folder of
+// this client alone.
 inline fs::path placeClient(const fs::path& folder) {
     const fs::path bin = folder / "bin";
     fs::create_directories(bin);
-    for (const char* name : {"testClient", "quorvel", "varnBase.tpk", "varn.tpk", "varnPrivate.tpk"}) {
+    for (const char* name :
+         {"testClient", "quorvel", "varnBase.tpk", "varn.tpk", "varnPrivate.tpk", "manifest.txt", ".version"}) {
         const fs::path from = fs::path(QUORVEL_BINARY_DIR) / name;
         if (!fs::exists(from) || fs::exists(bin / name)) continue;   // placed by an earlier run of the test
         std::error_code ec;

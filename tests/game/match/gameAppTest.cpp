@@ -40,6 +40,7 @@
 #include "game/online/lobby.h"
 #include "game/match/replayStream.h"
 #include "game/online/onlineServices.h"
+#include "game/online/selfPatcher.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/quitGuard.h"
 #include "tests/support/testPacks.h"
@@ -60,12 +61,14 @@ protected:
         script_test::drainPending();
         symTableReset();
         onlineServicesResetForTest();
+        patchResetForTest();
     }
     void TearDown() override {
         unmountAllPacks();
         clearMenuCmdScripts();
         script_test::drainPending();
         onlineServicesResetForTest();
+        patchResetForTest();
         replayClose();
     }
 };
@@ -110,12 +113,12 @@ TEST_F(GameAppSteps, TheBootRunsItsScriptsAndFlushesShortDelays) {
          "#time 0.5\n"
          "sym set Later 1\n"},
     });
-    for (const int channel : {kReleaseChannelBeta, kReleaseChannelCanary}) {
+    for (const int channel : {kPatchChannelLive, kPatchChannelCanary}) {
         SCOPED_TRACE(channel);
         symTableReset();
         script_test::drainPending();
         clearMenuCmdScripts();
-        ASSERT_TRUE(selfInstallAndUnpack(kProductName, false, channel));
+        ASSERT_TRUE(patchStartup(kProductName, false, channel));
         theGameApp().RunBootScripts();
 
         EXPECT_TRUE(isMenuCmdScript("BootFixture"));
@@ -125,7 +128,7 @@ TEST_F(GameAppSteps, TheBootRunsItsScriptsAndFlushesShortDelays) {
         ASSERT_EQ(script_test::pendingLines().size(), 1u);
         EXPECT_EQ(script_test::pendingLines()[0].text, "sym set Later 1");
 
-        const std::string name = channel == kReleaseChannelCanary ? "Canary" : "Beta";
+        const std::string name = channel == kPatchChannelCanary ? "Canary" : "Beta";
         EXPECT_EQ(script_test::sym("SYS_VersionNumber"), "Quorvel Win32 " + name + " 16891");
         EXPECT_EQ(script_test::sym("SYS_VersionNumberShort"), name + " Version 16891");
     }
@@ -144,15 +147,18 @@ TEST_F(GameAppSteps, TheFinishedPatchCheckLoadsTheDataOnlyForAnAuthorizedLogIn) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        onlineServicesResetForTest();
+        patchResetForTest();
         script_test::drainPending();
         backendSetStateForTest(c.state);
         theGameApp().StartPatchCheck();
-        EXPECT_EQ(onlineServicesLog().dataLoadsStarted, c.loads ? 1 : 0);
-        const std::vector<script_test::Pending> pending = script_test::pendingLines();
-        EXPECT_EQ(pending.size(), c.loads ? 0u : 1u);
-        if (!c.loads && !pending.empty()) {
-            EXPECT_EQ(pending[0].text, "menucmd MP_LoadLogin");
+        EXPECT_EQ(patchLog().dataLoads, c.loads ? 1 : 0);
+        // The patching dialog goes; the log-in screen comes only without the
+        // data load (which runs what is queued by then).
+        if (!c.loads) {
+            const std::vector<script_test::Pending> pending = script_test::pendingLines();
+            ASSERT_EQ(pending.size(), 2u);
+            EXPECT_EQ(pending[0].text, "clearmenu PatchingDialog.txt");
+            EXPECT_EQ(pending[1].text, "menucmd MP_LoadLogin");
         }
     }
     backendResetForTest();
@@ -257,7 +263,7 @@ TEST(StartupFailure, AnUnreadableProgramFileStopsStartUpWithACorruptReport) {
     const char* argv[] = {"quorvel"};
     EXPECT_EXIT(
         {
-            selfInstallSetProgramFileForTest("/nonexistent/folder/quorvel");
+            patchSetProgramFileForTest("/nonexistent/folder/quorvel");
             const int code = engineRun(1, argv);
             // Nothing after the failed step ran: no pack, no settings file,
             // no window.
@@ -278,7 +284,7 @@ TEST(StartupFailure, TheProgramDigestIsTakenWhenFirstAskedFor) {
     const char* argv[] = {"quorvel"};
     EXPECT_EXIT(
         {
-            selfInstallSetProgramFileForTest("/nonexistent/folder/quorvel");
+            patchSetProgramFileForTest("/nonexistent/folder/quorvel");
             engineRun(1, argv);
             // Start-up did not hash the program; the first question does.
             uint8_t expected[kMd5Size];

@@ -28,6 +28,7 @@
 #include "game/online/lobby.h"
 #include "game/online/backendLogin.h"
 #include "tests/support/quitGuard.h"
+#include "tests/support/startLog.h"
 #include "tests/support/testPacks.h"
 
 namespace fs = std::filesystem;
@@ -45,16 +46,7 @@ auto fields(const SEngineAppOptions& o) {
 using test_packs::readTextFile;
 using test_packs::writeTextFile;
 
-// The text as a regular expression that matches only itself.
-std::string regexQuote(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string(".[]()*+?{}|^$\\").find(c) != std::string::npos)
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
+using start_log::regexQuote;
 
 // Every process-wide value the command line touches back to its start, a
 // private program folder and user data folder, and nothing really started.
@@ -103,15 +95,7 @@ protected:
     // process start asked for before the end is written to standard error
     // as "start: <arguments>".
     void ParseUntilTheEnd(const Args& args) {
-        quit_guard::allow();
-        registerQuitStep([] {
-            for (const ProcessArgv& argv : processStartLog()) {
-                std::fputs("start:", stderr);
-                for (const std::string& a : argv)
-                    std::fprintf(stderr, " %s", a.c_str());
-                std::fputs("\n", stderr);
-            }
-        });
+        start_log::printStartsAtQuit();
         SEngineAppOptions app;
         Parse(args, app);
         std::_Exit(91);   // the parse went on: not the end asked for
@@ -258,7 +242,7 @@ TEST_F(CommandLineInstall, PatchPathReplacesTheInstalledProgramAndStartsIt) {
 
     // The release channel: the copy is started and this run ends.
     const std::string started = "start: " + regexQuote(installed.string()) + " /patchdelete " +
-                                regexQuote(processSelfPath()) + " /patchprocess [0-9]+ -auth_token=tkt\n";
+                                regexQuote(processSelfPath()) + " /patchprocess [0-9]+ \\[QUORVEL_AUTH_TOKEN=tkt\\]\n";
     EXPECT_EXIT(ParseUntilTheEnd({"-auth_token=tkt", "/patchpath", installed.string(), "/patchprocess", "0"}),
                 testing::ExitedWithCode(0), "^" + started + "$");
     EXPECT_EQ(fs::file_size(installed), fs::file_size(processSelfPath()));
@@ -281,7 +265,7 @@ TEST_F(CommandLineInstall, UninstallRemovesOnlyTheInstallationFolder) {
     const fs::path outsideFile = root_ / "outside" / "keep.txt";
     writeTextFile(outsideFile, "keep");
     writeTextFile(root_ / "data/Ostrel/Quorvel/quorvel", "program");
-    writeTextFile(root_ / "data/Ostrel/Quorvel/sub/varn.tpk", "pack");
+    writeTextFile(root_ / "data/Ostrel/Quorvel/varn.tpk", "pack");
     fs::create_symlink(root_ / "outside", root_ / "data/Ostrel/Quorvel/linkToOutside");
     writeTextFile(root_ / "data/Ostrel/Other/other.txt", "another product");
 

@@ -17,6 +17,7 @@
 #include "game/online/backendConnection.h"
 #include "game/online/browserLogin.h"
 #include "game/online/onlineServices.h"
+#include "game/online/selfPatcher.h"
 #include "game/player/playerNet.h"
 #include "game/units/unitLists.h"
 
@@ -26,6 +27,7 @@ class EngineServices : public testing::Test {
 protected:
     void SetUp() override {
         onlineServicesResetForTest();
+        patchResetForTest();
         browserLoginResetForTest();
         backendResetForTest();
     }
@@ -33,6 +35,7 @@ protected:
         setLobbyCommandsAllowed(false);
         setInMatchmakingGroup(false);
         onlineServicesResetForTest();
+        patchResetForTest();
         backendResetForTest();
     }
 };
@@ -59,7 +62,7 @@ TEST_F(EngineServices, StartupStepsReachTheirServices) {
     startup.RequestVersion();
     EXPECT_EQ(browserLoginLog().serverStartCalls, 1);
     EXPECT_FALSE(oauthServerRunning()) << "offline play runs no web server";
-    EXPECT_EQ(onlineServicesLog().versionRequests, 1);
+    EXPECT_EQ(patchLog().versionQueries, 0) << "no version service and no patch key: no query";
     EXPECT_TRUE(unitListsCreated());
     EXPECT_TRUE(playerNetHandlersRegistered());
 }

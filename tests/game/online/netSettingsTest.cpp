@@ -18,6 +18,7 @@
 #include "TavoEngine/util/tavoRegistry.h"
 #include "game/online/netSettings.h"
 #include "game/online/onlineServices.h"
+#include "game/online/selfPatcher.h"
 #include "tests/support/onlineTestKit.h"
 
 namespace {
@@ -215,9 +216,10 @@ TEST(NetSettingsStartup, TheLoginServerAndTheNetworkStartUpSeeTheFilesValues) {
     EXPECT_EXIT(
         {
             onlineServicesResetForTest();
+            patchResetForTest();
             netClient().ResetForTest();
             netSettingsResetForTest();
-            selfInstallSetProgramFileForTest("/nonexistent/folder/quorvel");
+            patchSetProgramFileForTest("/nonexistent/folder/quorvel");
             engineRun(1, argv);
             const bool serverSaw = browserLoginLog().serverStartCalls == 1 &&
                                    browserLoginLog().webPagesAtStart == "https://login.example.test" &&

@@ -12,6 +12,7 @@
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "tests/support/quitGuard.h"
+#include "tests/support/startLog.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ protected:
 // process starts asked for are written to standard error, one "start:
 // <arguments>" line each.
 void restartUntilTheEnd(const char* line) {
-    quit_guard::allow();
-    registerQuitStep([] {
-        for (const ProcessArgv& argv : processStartLog()) {
-            std::fputs("start:", stderr);
-            for (const std::string& a : argv)
-                std::fprintf(stderr, " %s", a.c_str());
-            std::fputs("\n", stderr);
-        }
-    });
+    start_log::printStartsAtQuit();
     consoleExecute(line);
     std::_Exit(91);   // the run went on
 }

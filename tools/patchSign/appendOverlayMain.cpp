@@ -1,0 +1,7 @@
+#include <cstdio>
+
+#include "tools/patchSign/patchSign.h"
+
+int main(int argc, char** argv) {
+    return runAppendOverlay(argc, argv, stderr);
+}

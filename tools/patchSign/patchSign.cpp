@@ -1,0 +1,143 @@
+#include "tools/patchSign/patchSign.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "TavoEngine/core/tavoSignature.h"
+#include "TavoEngine/platform/tavoOsFiles.h"
+
+namespace {
+
+bool readText(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool writeBytes(const std::string& path, const void* bytes, size_t size) {
+    const std::string temp = path + ".temp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        if (!out) return false;
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+int usage(FILE* err) {
+    std::fprintf(err,
+                 "usage: patchsign keygen <private.pem> <public.pem>\n"
+                 "       patchsign sign <private.pem> <file>...\n"
+                 "       patchsign verify <public.pem> <file>\n");
+    return 2;
+}
+
+}  // namespace
+
+bool patchSignMakeKeys(const std::string& privatePath, const std::string& publicPath, std::string& error) {
+    std::string privatePem;
+    std::string publicPem;
+    if (!signatureMakeKeyPair(privatePem, publicPem, error))
+        return false;
+    const bool ok = osWriteOwnerOnlyFile(privatePath.c_str(), privatePem.data(), privatePem.size(), error);
+    std::fill(privatePem.begin(), privatePem.end(), '\0');
+    if (!ok)
+        return false;
+    if (!writeBytes(publicPath, publicPem.data(), publicPem.size())) {
+        error = "cannot write " + publicPath;
+        return false;
+    }
+    return true;
+}
+
+bool patchSignFile(const std::string& privatePath, const std::string& file, std::string& error) {
+    std::string privatePem;
+    if (!readText(privatePath, privatePem)) {
+        error = "cannot read " + privatePath;
+        return false;
+    }
+    std::vector<uint8_t> signature;
+    const bool signedOk = signatureSignFile(privatePem, file.c_str(), signature, error);
+    std::fill(privatePem.begin(), privatePem.end(), '\0');
+    if (!signedOk)
+        return false;
+    const std::string sigPath = file + kSignatureSuffix;
+    if (!writeBytes(sigPath, signature.data(), signature.size())) {
+        error = "cannot write " + sigPath;
+        return false;
+    }
+    return true;
+}
+
+int runPatchSign(int argc, const char* const* argv, FILE* out, FILE* err) {
+    if (argc < 4)
+        return usage(err);
+    const std::string verb = argv[1];
+    std::string error;
+    if (verb == "keygen" && argc == 4) {
+        if (!patchSignMakeKeys(argv[2], argv[3], error)) {
+            std::fprintf(err, "patchsign: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (verb == "sign") {
+        for (int i = 3; i < argc; ++i) {
+            if (!patchSignFile(argv[2], argv[i], error)) {
+                std::fprintf(err, "patchsign: %s: %s\n", argv[i], error.c_str());
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (verb == "verify" && argc == 4) {
+        std::string publicPem;
+        if (!readText(argv[2], publicPem)) {
+            std::fprintf(err, "patchsign: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        const std::string sigPath = std::string(argv[3]) + kSignatureSuffix;
+        if (!signatureVerifyFile(publicPem, argv[3], sigPath.c_str(), error)) {
+            std::fprintf(err, "patchsign: %s: %s\n", argv[3], error.c_str());
+            return 1;
+        }
+        std::fprintf(out, "%s: signature good\n", argv[3]);
+        return 0;
+    }
+    return usage(err);
+}
+
+bool appendOverlay(const std::string& program, const std::string& archive, const std::string& output,
+                   std::string& error) {
+    std::string programBytes;
+    std::string archiveBytes;
+    if (!readText(program, programBytes) || !readText(archive, archiveBytes)) {
+        error = "cannot read " + (programBytes.empty() ? program : archive);
+        return false;
+    }
+    const std::string whole = programBytes + archiveBytes;
+    if (!writeBytes(output, whole.data(), whole.size())) {
+        error = "cannot write " + output;
+        return false;
+    }
+    std::filesystem::permissions(output, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+    return true;
+}
+
+int runAppendOverlay(int argc, const char* const* argv, FILE* err) {
+    if (argc != 4) {
+        std::fprintf(err, "usage: appendoverlay <program> <archive.tar> <output>\n");
+        return 2;
+    }
+    std::string error;
+    if (!appendOverlay(argv[1], argv[2], argv[3], error)) {
+        std::fprintf(err, "appendoverlay: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
