@@ -497,13 +497,7 @@ class BackendPushedLines : public testing::Test {
 protected:
     void SetUp() override {
         scratch_ = peer_harness::testScratch();
-        std::string error;
-        SMockBackendOptions mock;
-        ASSERT_TRUE(mockOptionsWithTestCa(scratch_, mock, error)) << error;
-        mock.addressHost = kTestCaServerName;
-        mock.tokens = {kToken};
-        ASSERT_TRUE(mock_.Start(mock, &error)) << error;
-        mock_.SetAnswer("/store", mockText(""));
+        ASSERT_NO_FATAL_FAILURE(backend_mock::startMock(mock_, scratch_, {kToken}, ""));
         mockThread_.Start();
         ASSERT_NO_FATAL_FAILURE(backend_mock::connectQuietClient(mock_, scratch_));
         backendLoggedIn(kToken);
