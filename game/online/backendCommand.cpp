@@ -25,7 +25,7 @@
 #include "game/online/browserLogin.h"
 #include "game/online/netClient.h"
 #include "game/online/netSettings.h"
-#include "game/online/onlineServices.h"
+#include "game/online/selfPatcher.h"
 
 namespace {
 
@@ -220,7 +220,7 @@ void createGame(const CConsoleArgs& args) {
     symGet("CreateRoomName", room);
     if (room.empty()) symGet("P_Name", room);
     const SRoomOptions o = readRoomOptions(args);
-    const int canary = releaseChannel() == kReleaseChannelCanary ? 1 : 0;
+    const int canary = patchChannel() == kPatchChannelCanary ? 1 : 0;
     backendPost("creategame", nullptr, nullptr,
                 "mode=%d&maxplayers=%d&map=%s&location=%s&reqName=%s&pin=%d&pinToSpec=%d&fullAI=%d&canary=%d"
                 "&ult=%d&hyper=%d&otDmg=%d&lvl=%d&elo=%d&lvlReq=%d&lvlReqMin=%d&lvlReqMax=%d&eloReq=%d"

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
             if (!parseNumber(argv[i + 1], 1, 65535, relayPort)) return usage("a relay port is a number from 1 to 65535");
             relayTicket = argv[i + 2];
             withData = true;
-    }
+            i += 2;
         } else if (a == "--social" && value(1)) {
             socialName = argv[++i];
         } else if (a == "--friend" && value(2)) {
@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
     if (withData) {
         data.SetRelay(static_cast<uint16_t>(relayPort), relayTicket);
         data.Install(server);
+    }
     CMockSocial social(socialName);
     if (!socialName.empty()) {
         for (const auto& f : friends) social.SetFriend(f.first, f.second);

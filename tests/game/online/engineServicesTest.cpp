@@ -82,12 +82,12 @@ TEST_F(EngineServices, VersionStepShowsTheLogInOnlyWithABackend) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        onlineServicesResetForTest();
+        patchResetForTest();
         backendSetStateForTest(c.state);
         startupServices().RequestVersion();
-        EXPECT_EQ(onlineServicesLog().versionRequests, 1);
-        EXPECT_EQ(onlineServicesLog().loginScreensQueued, c.loginScreens);
-        EXPECT_EQ(onlineServicesLog().dataLoadsStarted, 0);
+        EXPECT_EQ(patchLog().versionQueries, 0);
+        EXPECT_EQ(patchLog().loginScreens, c.loginScreens);
+        EXPECT_EQ(patchLog().dataLoads, 0);
     }
     consoleCancelAll();
 }
