@@ -63,28 +63,9 @@ std::string encoded(const char* text) {
     return urlEncode(text != nullptr ? text : "");
 }
 
-// A JSON string: the text in quotes, with quotes, backslashes and control
-// characters escaped.
-void appendJsonString(std::string& out, const char* text) {
-    out += '"';
-    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-}
 
 void appendSymbol(std::string& out, const char* name) {
-    appendJsonString(out, symGetPtr(name));
+    jsonAppendString(out, symGetPtr(name));
 }
 
 void appendMember(std::string& out, const char* key, const char* symbol) {
@@ -272,9 +253,9 @@ std::string backendSettingsBody(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         const char* value = symGetPtr(name.c_str());
         if (value == nullptr) continue;
-        appendJsonString(out, name.c_str());
+        jsonAppendString(out, name.c_str());
         out += ": ";
-        appendJsonString(out, value);
+        jsonAppendString(out, value);
         out += ",\n";
     }
     out += "\"input\":";
@@ -310,28 +291,12 @@ void backendSetBadge(char badge) {
 
 namespace {
 
-// The error text as the player reads it: the JSON escapes of quotes,
-// backslashes and slashes undone, a line break or tab escape a blank; any
-// other escape stays as written.
+// The error text as the player reads it: its escapes resolved, control
+// characters (a line break, a tab) shown as blanks.
 std::string shownErrorText(std::string_view raw) {
-    std::string out;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c != '\\' || i + 1 == raw.size()) {
-            out += c;
-            continue;
-        }
-        const char next = raw[i + 1];
-        if (next == '"' || next == '\\' || next == '/') {
-            out += next;
-            ++i;
-        } else if (next == 'n' || next == 'r' || next == 't' || next == 'b' || next == 'f') {
-            out += ' ';
-            ++i;
-        } else {
-            out += c;
-        }
-    }
+    std::string out = jsonUnescape(raw.data(), raw.size());
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     return out;
 }
 

@@ -87,10 +87,7 @@ protected:
         scratch_ = peer_harness::testScratch();
         ASSERT_NO_FATAL_FAILURE(backend_mock::startMock(mock_, scratch_, {kToken}, ""));
         mockThread_.Start();
-        ASSERT_NO_FATAL_FAILURE(backend_mock::connectClient(mock_, scratch_));
-        netClient().statusDeadline = INT64_MAX;
-        netClient().crashUploadPending = false;
-        backendStart();
+        ASSERT_NO_FATAL_FAILURE(backend_mock::connectQuietClient(mock_, scratch_));
         backendLoggedIn(kToken);
         ASSERT_TRUE(online_kit::pumpNetUntil([] { return backendState() == kBackendConnected; }))
             << backendState();

@@ -40,20 +40,10 @@ protected:
     void SetUp() override {
         symTableReset();
         scratch_ = peer_harness::testScratch();
-        std::string error;
-        SMockBackendOptions mock;
-        ASSERT_TRUE(mockOptionsWithTestCa(scratch_, mock, error)) << error;
-        mock.addressHost = kTestCaServerName;
-        mock.tokens = {kToken};
-        ASSERT_TRUE(mock_.Start(mock, &error)) << error;
-        mock_.SetAnswer("/store", mockText(""));   // the client information
+        ASSERT_NO_FATAL_FAILURE(backend_mock::startMock(mock_, scratch_, {kToken}, ""));
         pages_.Install(mock_);
         mockThread_.Start();
-
-        ASSERT_NO_FATAL_FAILURE(backend_mock::connectClient(mock_, scratch_));
-        netClient().statusDeadline = INT64_MAX;
-        netClient().crashUploadPending = false;
-        backendStart();
+        ASSERT_NO_FATAL_FAILURE(backend_mock::connectQuietClient(mock_, scratch_));
         backendEndpointsResetForTest();
         textPagesResetForTest();
         newsResetForTest();
