@@ -347,6 +347,11 @@ void backendSignout() {
     }
     netDisconnect();
     backendSetState(kBackendSignedOut);
+    // The account's data is gone with it: until the next account's own
+    // loadout and settings arrive, "backend save" must not send this
+    // one's local symbols in their place.
+    for (const char* flag : {"_Connected_", "_GotLoadout_", "_GotSettings_"})
+        symSet(flag, "0");
 }
 
 // ---------------------------------------------------------------------------

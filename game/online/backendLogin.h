@@ -44,6 +44,9 @@
 // the log-in is not remembered), "OstrelUsername", "OstrelCreateAccountNeedAgree"
 // and "SuspendedTime".
 //
+// Sign-out sets "_Connected_", "_GotLoadout_" and "_GotSettings_" to "0":
+// "backend save" sends nothing until the next account's own data arrive.
+//
 // Offline play (no backend host): log-in and sign-out do nothing.
 //
 // Main thread only.

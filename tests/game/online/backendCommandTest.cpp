@@ -148,6 +148,21 @@ TEST_F(BackendCommand, SaveSendsWhatChangedOnceTheAccountDataArrived) {
     }
 }
 
+// A sign-out forgets that the account's data arrived: a save before the
+// next account's own data would send this one's local symbols for it.
+TEST_F(BackendCommand, NothingIsSavedAfterASignOutUntilTheNextAccountsDataArrives) {
+    symSet("Volume", "7");
+    Run("backend addsettingsyms Volume");
+    for (const char* flag : {"_Connected_", "_GotLoadout_", "_GotSettings_"}) symSet(flag, "1");
+    backendSetStateForTest(kBackendConnected);
+    Run("backend signout");
+    backendSetStateForTest(kBackendOffline);   // its discard log shows what a save would send
+    Run("sym set ALP0 Other");
+    Run("backend save");
+    EXPECT_TRUE(sent("saveloadout").empty());
+    EXPECT_TRUE(sent("saveSettings").empty());
+}
+
 TEST_F(BackendCommand, SettingsListKeepsOrderWithoutDuplicatesOrSecrets) {
     Run("backend addsettingsyms B A B");
     Run("backend addsettingsyms A C OstrelPassword");
