@@ -105,6 +105,8 @@ bool        isTypableCharacter(uint32_t c);
 // The typable characters of UTF-8 text, one Latin-1 byte each; malformed,
 // truncated and overlong sequences and every other character are dropped.
 std::string typableLatin1FromUtf8(const char* text, size_t length);
+// One code point (up to 0x10FFFF) appended as UTF-8.
+void        appendUtf8(std::string& out, uint32_t code);
 
 // --- Conversions -------------------------------------------------------------
 // Null texts read as "". Integers outside the int range saturate.

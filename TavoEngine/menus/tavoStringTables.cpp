@@ -9,6 +9,7 @@
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMemReader.h"
+#include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/menus/tavoLocalization.h"
@@ -349,23 +350,6 @@ bool decodeStringTableFile(const uint8_t* bytes, size_t size, std::string& utf8)
     utf8.clear();
     if (bytes == nullptr || size < 2 || size % 2 != 0 || bytes[0] != 0xFE || bytes[1] != 0xFF)
         return false;
-    auto put = [&utf8](uint32_t c) {
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    };
     for (size_t i = 2; i + 1 < size; i += 2) {
         uint32_t c = static_cast<uint32_t>((bytes[i] << 8) | bytes[i + 1]);
         if (c >= 0xD800 && c <= 0xDBFF) {
@@ -377,7 +361,7 @@ bool decodeStringTableFile(const uint8_t* bytes, size_t size, std::string& utf8)
         } else if (c >= 0xDC00 && c <= 0xDFFF) {
             return false;
         }
-        put(c);
+        appendUtf8(utf8, c);
     }
     return true;
 }

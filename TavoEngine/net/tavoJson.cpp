@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <strings.h>
+
+#include "TavoEngine/core/tavoString.h"
 
 namespace {
 
@@ -561,41 +564,16 @@ std::string_view CJsonRef::AsString() const {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Four hex digits at text[i..i+3]; -1 when they are not.
 long hex4(const char* text, size_t length, size_t i) {
     if (i + 4 > length) return -1;
     long value = 0;
     for (size_t k = 0; k < 4; ++k) {
-        const int d = hexValue(text[i + k]);
-        if (d < 0) return -1;
+        int d = 0;
+        if (!hexDigitValue(text[i + k], &d)) return -1;
         value = value * 16 + d;
     }
     return value;
-}
-
-void appendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 }  // namespace
@@ -629,13 +607,23 @@ std::string jsonUnescape(const char* text, size_t length) {
                 } else if (code >= 0xDC00 && code <= 0xDFFF) {
                     break;
                 }
-                appendUtf8(out, static_cast<unsigned long>(code));
+                appendUtf8(out, static_cast<uint32_t>(code));
                 break;
             }
             default: out += text[i]; break;   // \" \\ \/ and any other character as itself
         }
     }
     return out;
+}
+
+std::string jsonTokenText(const char* text, const JsonToken& token) {
+    return std::string(text + token.start, static_cast<size_t>(token.length));
+}
+
+bool jsonKeyIs(const char* text, const JsonToken& key, const char* name, bool anyCase) {
+    const size_t n = std::strlen(name);
+    if (key.type != kJsonString || static_cast<size_t>(key.length) != n) return false;
+    return anyCase ? strncasecmp(text + key.start, name, n) == 0 : std::strncmp(text + key.start, name, n) == 0;
 }
 
 void jsonAppendString(std::string& out, const char* text) {

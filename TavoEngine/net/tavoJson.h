@@ -115,6 +115,11 @@ int     jsonParseTokens(const char* text, size_t length, JsonToken* tokens, int 
 int32_t jsonTokenToInt(const char* text, const JsonToken& token);
 int64_t jsonTokenToInt64(const char* text, const JsonToken& token);
 double  jsonTokenToFloat(const char* text, const JsonToken& token);
+// A token's slice of the text as it stands (escapes kept).
+std::string jsonTokenText(const char* text, const JsonToken& token);
+// A string token whose whole slice is `name` (its case ignored when
+// `anyCase`).
+bool    jsonKeyIs(const char* text, const JsonToken& key, const char* name, bool anyCase);
 
 // Writing: `jsonAppendString` appends the text as one JSON string, in
 // quotes, with quotes, backslashes and control characters escaped (null

@@ -65,19 +65,13 @@ bool isScalar(const JsonToken& t) { return t.type == kJsonString || t.type == kJ
 // A scalar's text as a peer's value: escapes resolved, then cleaned.
 std::string peerValue(const char* text, const JsonToken& t) {
     std::string value = t.type == kJsonString ? jsonUnescape(text + t.start, static_cast<size_t>(t.length))
-                                              : std::string(text + t.start, static_cast<size_t>(t.length));
+                                              : jsonTokenText(text, t);
     peerTextClean(value);
     return value;
 }
 
 void setPeer(const std::string& name, const std::string& value) {
     symSetPeerValue(name.c_str(), value.data(), value.size());
-}
-
-bool keyIs(const char* text, const JsonToken& key, const char* name, bool anyCase) {
-    const size_t n = std::strlen(name);
-    if (key.type != kJsonString || static_cast<size_t>(key.length) != n) return false;
-    return anyCase ? strncasecmp(text + key.start, name, n) == 0 : std::strncmp(text + key.start, name, n) == 0;
 }
 
 std::string indexed(const char* format, int a) {
@@ -109,19 +103,19 @@ void readPreset(const char* text, const JsonToken& object, int n) {
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
         const JsonToken& key = pairs[i];
         const JsonToken& value = pairs[i + 1];
-        if (keyIs(base, key, "Units", true) && value.type == kJsonArray) {
+        if (jsonKeyIs(base, key, "Units", true) && value.type == kJsonArray) {
             readList(base, value, "AL%dU%d", 0, 8, n);
-        } else if (keyIs(base, key, "Flair", true) && value.type == kJsonArray) {
+        } else if (jsonKeyIs(base, key, "Flair", true) && value.type == kJsonArray) {
             readList(base, value, "AL%dF%d", 1, 3, n);
         } else if (isScalar(value)) {
             const std::string v = peerValue(base, value);
-            if (keyIs(base, key, "Pilot", false)) {
+            if (jsonKeyIs(base, key, "Pilot", false)) {
                 setPeer(indexed("ALP%d", n), v);
-            } else if (keyIs(base, key, "Varn", false)) {
+            } else if (jsonKeyIs(base, key, "Varn", false)) {
                 setPeer(indexed("ALQV%d", n), v);
-            } else if (keyIs(base, key, "Item", false)) {
+            } else if (jsonKeyIs(base, key, "Item", false)) {
                 setPeer(indexed("ALI%d", n), v);
-            } else if (keyIs(base, key, "Color", false)) {
+            } else if (jsonKeyIs(base, key, "Color", false)) {
                 setPeer(indexed("ALCWL%d", n), v);
                 // The colour without its level.
                 const bool level = !v.empty() && std::isdigit(static_cast<unsigned char>(v.back()));
@@ -408,11 +402,11 @@ bool backendLoadNewLoadouts(const char* text, size_t length) {
     for (size_t i = 0; i + 1 < top.size(); i += 2) {
         const JsonToken& key = top[i];
         const JsonToken& value = top[i + 1];
-        if (keyIs(base, key, "Active", true) && isScalar(value))
+        if (jsonKeyIs(base, key, "Active", true) && isScalar(value))
             symSetInt("ActiveLoadout", jsonTokenToInt(base, value));
-        else if (keyIs(base, key, "Loadouts", true) && value.type == kJsonArray)
+        else if (jsonKeyIs(base, key, "Loadouts", true) && value.type == kJsonArray)
             presets = &value;
-        else if (keyIs(base, key, "PerQVLoadouts", true) && value.type == kJsonArray)
+        else if (jsonKeyIs(base, key, "PerQVLoadouts", true) && value.type == kJsonArray)
             perCraft = &value;
     }
     if (perCraft != nullptr) {
@@ -447,7 +441,7 @@ bool backendLoadSettings(const char* text, size_t length) {
         const JsonToken& key = top[i];
         const JsonToken& value = top[i + 1];
         if (key.type != kJsonString) continue;
-        if (keyIs(base, key, "input", false)) {
+        if (jsonKeyIs(base, key, "input", false)) {
             loadBindingsJson(base + value.start, static_cast<size_t>(value.length));
             continue;
         }

@@ -52,16 +52,6 @@ struct SLoginAnswer {
     }
 };
 
-bool keyIs(const char* text, const JsonToken& key, const char* name) {
-    const size_t n = std::strlen(name);
-    return key.type == kJsonString && static_cast<size_t>(key.length) == n &&
-           strncasecmp(text + key.start, name, n) == 0;
-}
-
-std::string slice(const char* text, const JsonToken& token) {
-    return std::string(text + token.start, static_cast<size_t>(token.length));
-}
-
 void readAnswer(const char* text, size_t length, SLoginAnswer& out) {
     if (!jsonTablesReady()) jsonInitTables();
     JsonToken tokens[kAnswerTokens];
@@ -70,17 +60,17 @@ void readAnswer(const char* text, size_t length, SLoginAnswer& out) {
         const JsonToken& key = tokens[i];
         const JsonToken& value = tokens[i + 1];
         const bool isString = value.type == kJsonString;
-        if (keyIs(text, key, "token") && isString) {
+        if (jsonKeyIs(text, key, "token", true) && isString) {
             wipeString(out.token);
-            out.token = slice(text, value);
-        } else if (keyIs(text, key, "session") && isString) {
+            out.token = jsonTokenText(text, value);
+        } else if (jsonKeyIs(text, key, "session", true) && isString) {
             wipeString(out.session);
-            out.session = slice(text, value);
-        } else if (keyIs(text, key, "newaccount")) {
+            out.session = jsonTokenText(text, value);
+        } else if (jsonKeyIs(text, key, "newaccount", true)) {
             out.newAccount = value.length > 0 && text[value.start] == 't';
-        } else if (keyIs(text, key, "error") && isString) {
-            out.error = slice(text, value);
-        } else if (keyIs(text, key, "suspendmins") && value.type == kJsonPrimitive) {
+        } else if (jsonKeyIs(text, key, "error", true) && isString) {
+            out.error = jsonTokenText(text, value);
+        } else if (jsonKeyIs(text, key, "suspendmins", true) && value.type == kJsonPrimitive) {
             out.suspendMins = jsonTokenToInt(text, value);
         }
     }

@@ -17,6 +17,7 @@
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/core/tavoSignature.h"
+#include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/files/tavoFileHandles.h"
 #include "TavoEngine/files/tavoPack.h"
@@ -98,20 +99,12 @@ bool verifySigned(const std::string& path, const std::string& signaturePath, std
     return signatureVerifyFile(key, path.c_str(), signaturePath.c_str(), error);
 }
 
-bool hexDigit(char c, int& value) {
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    else return false;
-    return true;
-}
-
 // 32 hexadecimal digits into 16 bytes.
 bool parseDigest(const char* text, uint8_t digest[kMd5Size]) {
     for (size_t i = 0; i < kMd5Size; ++i) {
         int hi = 0;
         int lo = 0;
-        if (!hexDigit(text[2 * i], hi) || !hexDigit(text[2 * i + 1], lo))
+        if (!hexDigitValue(text[2 * i], &hi) || !hexDigitValue(text[2 * i + 1], &lo))
             return false;
         digest[i] = static_cast<uint8_t>(hi << 4 | lo);
     }
@@ -459,9 +452,9 @@ int readOverlay(void* buffer, uint32_t count, void* user) {
 // name is checked first, and one that may not be written refuses the
 // whole archive. A file that is there already is kept (a patch may have
 // changed it since); each missing one is copied through a 1 MiB buffer into
-// a temporary beside its target, then renamed into place.
-void unpackOverlayInto(const std::string& program, const std::string& folder) {
-    const uint64_t start = overlayStart(program);
+// a temporary beside its target, then renamed into place. `start` is
+// where the archive begins (`overlayStart`; 0: none).
+void unpackOverlayInto(const std::string& program, uint64_t start, const std::string& folder) {
     if (start == 0)
         return;
     COverlaySource source{fileOpenRead(program.c_str())};
@@ -521,6 +514,16 @@ void copyProgramInto(const std::string& program, const std::string& target) {
         return;
 }
 
+// The program's own archive (`start` from `overlayStart`) unpacked beside
+// it, and the program copied there; nothing when none is appended.
+void unpackOwnOverlay(const std::string& self, uint64_t start) {
+    if (start == 0)
+        return;   // nothing appended: nothing to unpack
+    const std::string folder = patchDataFolder();
+    unpackOverlayInto(self, start, folder.empty() ? "." : folder.substr(0, folder.size() - 1));
+    copyProgramInto(self, folder + programName(self));
+}
+
 }  // namespace
 
 // --- Start-up -----------------------------------------------------------------------
@@ -540,10 +543,11 @@ bool patchStartup(const char* product, bool install, int channel) {
         return false;
     // Only a program that carries an archive installs itself; every other
     // build (a development build among them) runs where it is.
-    if (install && overlayStart(self) != 0)
+    // The program's headers are read once for both steps.
+    const uint64_t overlay = overlayStart(self);
+    if (install && overlay != 0)
         patchInstallToAppData(g_patch.product.c_str());
-    if (!patchUnpackOverlay())
-        return false;
+    unpackOwnOverlay(self, overlay);
     patchApplyPending(false);
     return true;
 }
@@ -555,7 +559,7 @@ void patchInstallToAppData(const char* product) {
         return;   // no user data folder, or this is the installed program already
     const std::string installed = folder + "/" + programName(self);
     if (!osIsRegularFile(installed) || fileLength(installed) == 0) {
-        unpackOverlayInto(self, folder);
+        unpackOverlayInto(self, overlayStart(self), folder);
         copyProgramInto(self, installed);
     }
     // The installed program runs from now on, with this run's arguments.
@@ -566,11 +570,7 @@ bool patchUnpackOverlay() {
     const std::string self = programFile();
     if (self.empty() || !osFileReadable(self.c_str()))
         return false;
-    if (overlayStart(self) == 0)
-        return true;   // nothing appended: nothing to unpack
-    const std::string folder = patchDataFolder();
-    unpackOverlayInto(self, folder.empty() ? "." : folder.substr(0, folder.size() - 1));
-    copyProgramInto(self, folder + programName(self));
+    unpackOwnOverlay(self, overlayStart(self));
     return true;
 }
 

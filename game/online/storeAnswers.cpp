@@ -80,10 +80,6 @@ bool isNumber(const JsonToken& t) { return t.type == kJsonPrimitive; }
 bool isText(const JsonToken& t)   { return t.type == kJsonString; }
 bool flag(const char* text, const JsonToken& t) { return t.length > 0 && text[t.start] == 't'; }
 
-std::string textOf(const char* text, const JsonToken& t) {
-    return std::string(sliceStart(text, t), sliceLength(t));
-}
-
 // Case-blind search of `word` in the slice.
 bool containsNoCase(const char* s, size_t n, const char* word) {
     const size_t w = std::strlen(word);
@@ -268,7 +264,7 @@ void readBundle(const char* text, size_t textLength, bool showAll) {
         if (member == kBundleName || member == kBundlePrereq || member == kBundleRewards) {
             if (!isText(v)) return;
             (member == kBundleName ? bundle.name : member == kBundlePrereq ? bundle.prerequisite : bundle.rewards) =
-                textOf(text, v);
+                jsonTokenText(text, v);
         } else if (isNumber(v)) {
             if (member == kBundleEnabled)
                 enabled = flag(text, v);
@@ -430,7 +426,7 @@ MatchRewards readMatchRewards(const char* text, size_t length) {
         else if (member < 10)
             rewards.xp[member - 5] = jsonTokenToInt(text, v);
         else
-            (member == 10 ? rewards.item : member == 11 ? rewards.bundle : rewards.lastAdd) = textOf(text, v);
+            (member == 10 ? rewards.item : member == 11 ? rewards.bundle : rewards.lastAdd) = jsonTokenText(text, v);
     });
     resultsSnapshotRewards(rewards);
     return rewards;

@@ -65,10 +65,6 @@ bool keyNames(const char* key, int keyLength, const char* name, bool ignoreCase)
     return ignoreCase ? strncasecmp(key, name, n) == 0 : std::strncmp(key, name, n) == 0;
 }
 
-std::string tokenText(const char* text, const JsonToken& token) {
-    return std::string(text + token.start, static_cast<size_t>(token.length));
-}
-
 // Reads the elements of an array token into `names` (at most `count`); an
 // element that cannot be stored keeps its name.
 void readNameList(const char* text, const JsonToken& array, std::string* names, int count,
@@ -76,7 +72,7 @@ void readNameList(const char* text, const JsonToken& array, std::string* names, 
     JsonToken elements[kLoadoutParts];
     const int n = jsonParseTokens(text + array.start, static_cast<size_t>(array.length), elements, count);
     for (int i = 0; i < n; ++i) {
-        std::string name = tokenText(text + array.start, elements[i]);
+        std::string name = jsonTokenText(text + array.start, elements[i]);
         if (!isStorableLoadoutName(name)) {
             consoleDebugLogf("loadout: %s %d holds a character that cannot be stored; kept \"%s\"",
                              member, i + 1, names[i].c_str());
@@ -249,7 +245,7 @@ bool readLoadoutJson(const char* text, int length) {
         if (keyNames(name, key.length, "Quorvel", false)) {
             if (value.type != kJsonString && value.type != kJsonPrimitive)
                 continue;
-            const std::string craft = tokenText(text, value);
+            const std::string craft = jsonTokenText(text, value);
             if (!isStorableLoadoutName(craft)) {
                 consoleDebugLog("loadout: the craft name holds a character that cannot be stored; "
                                 "the loadout is not stored");
