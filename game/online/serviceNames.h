@@ -253,7 +253,8 @@
 //   wallet.h (store state, items, bundles, VIP, boosts, quest lists)   landed
 //   presence.h: sendPresenceState: landed (presence.h); friendsListContains → isFriend: landed
 //               (friends.h)
-//   quests.h: setQuestState, questsReset (the quest lists of wallet.h)   =: E90
+//   quests.h: setQuestState, questsReset   landed: the wallet lines fill the quest lists
+//                                       (wallet.h); the quest panel is game/frontend/quests.h
 //   matching.h (inMatchmakingGroup, matchingIsQueued)   =: E86                       [ILobbyState]
 //   accountServices.h: isIgnoredName → socialIsIgnored, ignoredNameOccursIn →
 //                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists
