@@ -73,6 +73,7 @@ const CFuzzReader kReaders[] = {
     {"storeAnswer", fuzzStoreAnswer},
     {"persistedStats", fuzzPersistedStats},
     {"matchRewards", fuzzMatchRewards},
+    {"questsFile", fuzzQuestsFile},
     {"netPump", fuzzNetPump},
     {"gameServerPackets", fuzzGameServerPackets},
     {"relayPacket", fuzzRelayPacket},
