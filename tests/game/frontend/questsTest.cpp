@@ -209,6 +209,19 @@ TEST_F(Quests, AMalformedFileLeavesTheListEmpty) {
     EXPECT_EQ(findQuest("A"), nullptr);
 }
 
+TEST_F(Quests, TheFileIsReadFromTheGamePacks) {
+    unmountAllPacks();
+    Load(R"({"Old":{}})");
+    EXPECT_TRUE(consoleExecute("quests init"));
+    EXPECT_TRUE(questsList().empty()) << "no file: no quests";
+    ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers({{kQuestsFile, R"({"A":{},"B":{"lvl":2}})"}}));
+    EXPECT_TRUE(consoleExecute("quests update"));
+    consoleFlushPending();
+    EXPECT_EQ(questsList().size(), 2u);
+    EXPECT_EQ(Rows("Quest"), "A - - - - - - -");
+    unmountAllPacks();
+}
+
 TEST_F(Quests, TheAccountsStateMarksCompletedAndRedeemed) {
     const struct {
         const char* name;
