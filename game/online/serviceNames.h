@@ -307,8 +307,9 @@
 //   lobbyCommands.h: lobbyCommandsAllowed, setLobbyCommandsAllowed,
 //     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   =: E92   [ILobbyState]
 //   frontEndCommands.h: "varnMenus" E91, "gamelog" E90,
-//     "customize" E93, "quests" E90     (CVarnMenusCommand, CGamelogCommand,
-//                                       CCustomizeCommand, CQuestsCommand)   [command]
+//     "customize" E93                   (CVarnMenusCommand, CGamelogCommand,
+//                                       CCustomizeCommand)   [command]
+//     "quests"                          landed                     game/frontend/quests.h
 //     "social"                          landed                     game/frontend/social.h
 //   collectionCommand.cpp ("collection")   =: E94                                    [command]
 //   contentLookup.h: contentLookupEx    =: E94
