@@ -105,6 +105,10 @@ const std::vector<DynamicServer>& dynamicServers();
 void requestServerPings();                           // "rooms requestSrvPings"
 void onServerPings(const char* body, size_t length); // body null: the request failed
 void latencyRecheckUpdate();                         // the lobby, every 1501 frames
+// The lobby's re-check counter: one lobby frame counted; past 1500 it runs
+// `latencyRecheckUpdate` and starts again from 0. "serverselect refresh"
+// sets it to 0.
+void latencyRecheckFrame();
 
 // The ping run.
 void serverSelectRefresh();                          // "serverselect refresh"
