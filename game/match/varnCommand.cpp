@@ -44,7 +44,6 @@
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/backendLogin.h"
-#include "game/online/onlineServices.h"
 #include "game/online/secretText.h"
 #include "game/online/wallet.h"
 #include "game/player/player.h"

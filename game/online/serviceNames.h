@@ -234,7 +234,7 @@
 //                                       endpoint of the web API has its wrapper in
 //                                       game/online/backendEndpoints.h ("messages",
 //                                       "partylink", "gamelink" among them)
-//     roomListClear                     roomsClear: E87
+//     roomListClear                     landed: roomsClear (game/online/rooms.h)
 //     selfInstallAndUnpack              landed: patchStartup (selfPatcher.h)          [IInstallation]
 //     requestVersionFile                landed: patchStartVersionQuery                [IStartupServices]
 //     startPatchCheck                   landed: patchStartDownloads                   [slot 7]

@@ -70,6 +70,7 @@ const CFuzzReader kReaders[] = {
     {"newsDownload", fuzzNewsDownload},
     {"friendsList", fuzzFriendsList},
     {"socialLines", fuzzSocialLines},
+    {"roomList", fuzzRoomList},
     {"storeAnswer", fuzzStoreAnswer},
     {"persistedStats", fuzzPersistedStats},
     {"matchRewards", fuzzMatchRewards},

@@ -97,7 +97,6 @@ TEST(MockAccountData, AnswersFollowTheSession) {
     options.gameDataLines = {"sym set GD 1"};
     options.settings = "{\"A\":\"1\"}";
     CMockAccountData data(options);
-    data.SetRelay(4567, "77");
     const struct {
         const char* name;
         const char* path;
@@ -114,10 +113,6 @@ TEST(MockAccountData, AnswersFollowTheSession) {
         {"settings saved", "/saveSettings", "{\"B\":\"2\"}", ""},
         {"the next log-in gets both back, one line each", "/store", "platform=x",
          "sym set P_Kudos 5\nbackend loadNewLoadouts {\"Active\": 0, \"Loadouts\": []}\nbackend loadSettings {\"B\":\"2\"}\n"},
-        {"a new room", "/creategame", "mode=0&maxplayers=2&reqName=a%26b%20%22c%22",
-         "net joined \"a&b c\" 1001\nnet connect 127.0.0.1 4567 77\n"},
-        {"joining a room", "/joingame", "name=Den&id=42&pin=0", "net joined \"Den\" 42\nnet connect 127.0.0.1 4567 77\n"},
-        {"an id that is no number joins nothing", "/joingame", "name=Den&id=4%202", ""},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);

@@ -24,7 +24,8 @@
 // (mockAccounts.h); with accounts the persistent side accepts their tokens
 // (and the "--token" ones). "--account-data" answers the logged-in
 // account's endpoints (mockAccountData.h: client information, wallet,
-// messages, game data, saved loadout and settings, rooms); "--loadout" and
+// messages, game data, saved loadout and settings; mockRooms.h: the
+// rooms, an empty list); "--loadout" and
 // "--settings" name files holding the loadout and settings stored at the
 // start (both imply it), "--relay" the relay port and ticket that
 // "creategame" and "joingame" answer with. "--social" serves the friends, presence and
@@ -49,6 +50,7 @@
 #include "tools/mockBackend/mockAccountData.h"
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
+#include "tools/mockBackend/mockRooms.h"
 #include "tools/mockBackend/mockSocial.h"
 #include "tools/httpFileServer/peerStart.h"
 
@@ -193,9 +195,11 @@ int main(int argc, char** argv) {
         accounts.Install(server);
     }
     CMockAccountData data(dataOptions);
+    CMockRooms rooms;
     if (withData) {
-        data.SetRelay(static_cast<uint16_t>(relayPort), relayTicket);
         data.Install(server);
+        rooms.SetRelay(static_cast<uint16_t>(relayPort), relayTicket);
+        rooms.Install(server);
     }
     CMockSocial social(socialName);
     if (!socialName.empty()) {

@@ -42,7 +42,6 @@
 #include "game/online/backendLogin.h"
 #include "game/online/autoLogin.h"
 #include "game/online/backendConnection.h"
-#include "game/online/onlineServices.h"
 #include "game/player/player.h"
 #include "game/player/playerEconomy.h"
 #include "game/player/playerRecord.h"
@@ -110,7 +109,6 @@ protected:
         eventFeedResetForTest();
         netChatResetForTest();
         autoLoginForget();
-        onlineServicesResetForTest();
         backendResetForTest();
         setLocalPlayerLevel(0);
         setPlayerElo(0);
@@ -700,7 +698,6 @@ TEST_F(VarnCommandTest, DragDropRules) {
         script_test::drainPending();
         varnServicesResetForTest();
         serverLocationsResetForTest();
-        onlineServicesResetForTest();
         backendResetForTest();
         customizeLines().clear();
         symSet("_ArmySelSlot", "");
