@@ -63,7 +63,7 @@ TEST_F(RoomBrowserMenu, TheBrowserHoldsEveryRowPageButtonAndAction) {
         // The row's number comes in when the button runs the line.
         EXPECT_EQ(join->CommandPress[0], "backend joingame $Room@_Arg1_@Name $Room@_Arg1_@Id");
     }
-    for (const char* name : {"RoomFilterPvp", "RoomFilterCoop", "RoomFilterPve", "RoomFilterCtf", "RoomPagePrev",
+    for (const char* name : {"RoomRowDetails", "RoomFilterPvp", "RoomFilterCoop", "RoomFilterPve", "RoomFilterCtf", "RoomPagePrev",
                              "RoomPageNext", "RoomPageCount", "RoomNoRooms", "RoomPlayerList", "RoomRefresh",
                              "RoomJumpIn", "RoomHost", "RoomClose"})
         EXPECT_NE(findLoaded(name), nullptr) << name;
