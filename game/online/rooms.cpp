@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -445,11 +446,17 @@ void jumpIn() {
 // ---------------------------------------------------------------------------
 // The command
 
+// A page index moved by a step of any size (publishing clamps it).
+void movePage(int& index, int step) {
+    const long long moved = static_cast<long long>(index) + step;
+    index = static_cast<int>(std::max<long long>(std::min<long long>(moved, INT_MAX), INT_MIN));
+}
+
 bool pageCommand(const CConsoleArgs& args) {
     if (args.ArgIs(2, "room"))
-        g_state.roomPage += args.ArgInt(3);
+        movePage(g_state.roomPage, args.ArgInt(3));
     else if (args.ArgIs(2, "spec"))
-        g_state.specPage += args.ArgInt(3);
+        movePage(g_state.specPage, args.ArgInt(3));
     else
         return false;
     roomsPublish();

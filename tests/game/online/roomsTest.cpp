@@ -314,6 +314,9 @@ TEST_F(Rooms, ThirteenRoomsMakeTwoPages) {
         {"adding -9 clamps to page 0", "rooms page room -9", 0, "1/2", "1", "0", 12, "C0"},
         {"scrollUpdate keeps the page", "rooms page room 1", 1, "2/2", "0", "1", 1, "C12"},
         {"scrollUpdate init goes back to the first", "rooms scrollUpdate init", 0, "1/2", "1", "0", 12, "C0"},
+        {"the largest step from page 1", "rooms page room 1", 1, "2/2", "0", "1", 1, "C12"},
+        {"stays on the last page", "rooms page room 2147483647", 1, "2/2", "0", "1", 1, "C12"},
+        {"the largest step back", "rooms page room -2147483648", 0, "1/2", "1", "0", 12, "C0"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
