@@ -1,6 +1,7 @@
 #include "game/online/serverLocations.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cinttypes>
 #include <cstdlib>
 #include <cmath>
@@ -239,6 +240,12 @@ void pingReply(void* user, const uint8_t* body, uint32_t length) {
     pingLast(std::move(run));
 }
 
+// The factor as the float it is; one beyond a float's range is infinite.
+float singlePrecision(double value) {
+    if (std::fabs(value) > static_cast<double>(FLT_MAX)) return value > 0 ? HUGE_VALF : -HUGE_VALF;
+    return static_cast<float>(value);
+}
+
 // Seconds on the counter, whole.
 int64_t wholeSeconds(double seconds) { return static_cast<int64_t>(seconds); }
 
@@ -374,7 +381,7 @@ void onServerPings(const char* body, size_t length) {
     if (body != nullptr) {
         CJsonRef doc;
         if (!jsonParseDocument(body, length, doc)) return;
-        const float   conv   = static_cast<float>(doc.Member("PingConv").AsFloat());
+        const float   conv   = singlePrecision(doc.Member("PingConv").AsFloat());
         const int32_t thresh = doc.Member("PingThresh").AsInt();
         g_judgement.current   = doc.Member("Current").AsInt64();
         g_judgement.srvTime   = doc.Member("SrvTime").AsInt64();
