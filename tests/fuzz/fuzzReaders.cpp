@@ -70,6 +70,8 @@ const CFuzzReader kReaders[] = {
     {"newsDownload", fuzzNewsDownload},
     {"friendsList", fuzzFriendsList},
     {"socialLines", fuzzSocialLines},
+    {"serverList", fuzzServerList},
+    {"serverPings", fuzzServerPings},
     {"storeAnswer", fuzzStoreAnswer},
     {"persistedStats", fuzzPersistedStats},
     {"matchRewards", fuzzMatchRewards},
