@@ -114,7 +114,8 @@ void latencyRecheckFrame();
 void serverSelectRefresh();                          // "serverselect refresh"
 void onServerList(const char* body, size_t length);  // body null: the request failed
 // A ping target as the server list names it: host name or dotted address,
-// optional ":port" 1-65535.
+// optional ":port" 1-65535 (the checks of the "net connect" tokens,
+// netCommand.h).
 bool serverPingTargetValid(const char* text, size_t length);
 // The "serverpings" body: per code (ascending) the average round trip in
 // whole milliseconds, sum x 1000 / (count x frequency) + 0.5 truncated.

@@ -337,7 +337,7 @@ TEST_F(ServerLocations, PingTargets) {
         {"127.0.0.1:65536", false}, {"127.0.0.1:", false},     {"host/ping?x=1", false},
         {"host:80/x", false},       {"a b", false},            {"", false},
         {"-host", false},           {"user@host", false},      {"[::1]:80", false},
-        {"host..test", false},      {"host:8a", false},
+        {"host:8a", false},         {"host:1:2", false},       {"127.0.0.1:08080", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(serverPingTargetValid(c.text, std::strlen(c.text)), c.valid) << '"' << c.text << '"';
