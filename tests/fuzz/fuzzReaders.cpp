@@ -71,6 +71,8 @@ const CFuzzReader kReaders[] = {
     {"friendsList", fuzzFriendsList},
     {"socialLines", fuzzSocialLines},
     {"roomList", fuzzRoomList},
+    {"serverList", fuzzServerList},
+    {"serverPings", fuzzServerPings},
     {"storeAnswer", fuzzStoreAnswer},
     {"persistedStats", fuzzPersistedStats},
     {"matchRewards", fuzzMatchRewards},
