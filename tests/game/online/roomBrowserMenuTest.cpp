@@ -61,10 +61,10 @@ TEST_F(RoomBrowserMenu, TheBrowserHoldsEveryRowPageButtonAndAction) {
         ASSERT_NE(join, nullptr) << i;
         ASSERT_FALSE(join->CommandPress.empty());
         // The row's number comes in when the button runs the line.
-        EXPECT_EQ(join->CommandPress[0], "backend joingame $Room@_Arg1_@Name $Room@_Arg1_@Id");
+        EXPECT_EQ(join->CommandPress[0], "backend joingame $Room@_Arg1_@Name $Room@_Arg1_@Id $RoomPinEdit");
     }
     for (const char* name : {"RoomRowDetails", "RoomFilterPvp", "RoomFilterCoop", "RoomFilterPve", "RoomFilterCtf", "RoomPagePrev",
-                             "RoomPageNext", "RoomPageCount", "RoomNoRooms", "RoomPlayerList", "RoomRefresh",
+                             "RoomPageNext", "RoomPinField", "RoomPageCount", "RoomNoRooms", "RoomPlayerList", "RoomRefresh",
                              "RoomJumpIn", "RoomHost", "RoomClose"})
         EXPECT_NE(findLoaded(name), nullptr) << name;
     EXPECT_EQ(symGetPtr("Room0Hidden"), std::string("1")) << "opening asks for the list and hides the rows";
