@@ -15,6 +15,14 @@
 
 namespace {
 
+// One request of a table: a path and its form, and the answer's body.
+struct SPathStep {
+    const char* name;
+    const char* path;
+    std::string body;
+    std::string answer;
+};
+
 SMockRequest post(const std::string& path, const std::string& body) {
     SMockRequest r;
     r.path = path;
@@ -100,12 +108,7 @@ TEST(MockAccountData, AnswersFollowTheSession) {
     options.gameDataLines = {"sym set GD 1"};
     options.settings = "{\"A\":\"1\"}";
     CMockAccountData data(options);
-    const struct {
-        const char* name;
-        const char* path;
-        std::string body;
-        std::string answer;
-    } steps[] = {
+    const SPathStep steps[] = {
         {"client information: wallet, the stored settings, no loadout yet", "/store", "platform=x",
          "sym set P_Kudos 5\nbackend loadSettings {\"A\":\"1\"}\n"},
         {"current game data", "/gameData", "hash=d1", ""},
@@ -154,12 +157,7 @@ TEST(MockRooms, TheTableIsTheListAnswer) {
 TEST(MockRooms, CreatingAndJoiningSendTheClientToTheRelay) {
     CMockRooms rooms;
     rooms.SetRelay(4567, "77");
-    const struct {
-        const char* name;
-        const char* path;
-        std::string body;
-        std::string answer;
-    } steps[] = {
+    const SPathStep steps[] = {
         {"a new room", "/creategame", "mode=0&maxplayers=2&reqName=a%26b%20%22c%22",
          "net joined \"a&b c\" 1001\nnet connect 127.0.0.1 4567 77\n"},
         {"the next one", "/creategame", "reqName=d", "net joined \"d\" 1002\nnet connect 127.0.0.1 4567 77\n"},
