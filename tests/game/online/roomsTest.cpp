@@ -332,6 +332,24 @@ TEST_F(Rooms, ThirteenRoomsMakeTwoPages) {
     }
 }
 
+TEST_F(Rooms, TheSpectateListPagesByFifteen) {
+    std::vector<std::string> rooms;
+    for (int i = 0; i < 16; ++i) rooms.push_back(room("W" + std::to_string(i), i, "usca", "\"Elo\":" + std::to_string(100 - i)));
+    ASSERT_NO_FATAL_FAILURE(Listed(answer(rooms)));
+    EXPECT_EQ(sym("SpecPagesCurr"), "1/2");
+    EXPECT_EQ(sym("SpecPageNextOk"), "1");
+    EXPECT_EQ(sym("Spec14Name"), "W14");
+    consoleExecute("rooms page spec 1");
+    EXPECT_EQ(spectatePageIndex(), 1);
+    EXPECT_EQ(roomPageIndex(), 0) << "the room list's page is its own";
+    EXPECT_EQ(sym("SpecPagesCurr"), "2/2");
+    EXPECT_EQ(sym("SpecPagePrevOk"), "1");
+    EXPECT_EQ(sym("Spec0Name"), "W15");
+    EXPECT_EQ(sym("Spec0Hidden"), "0");
+    EXPECT_EQ(sym("Spec1Hidden"), "1");
+    EXPECT_EQ(sym("RoomPagesCurr"), "1/2") << "19 rows, still on the first page";
+}
+
 TEST_F(Rooms, TheFilterHidesModesAndRangesThatShutThePlayerOut) {
     struct Case {
         const char*              name;
