@@ -22,7 +22,6 @@
 #include "game/online/matching.h"
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
-#include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
 #include "game/units/unlockCatalogue.h"
 #include "game/units/unitTypeInfo.h"

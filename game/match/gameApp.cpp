@@ -66,7 +66,7 @@
 #include "game/online/lobby.h"
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
-#include "game/online/onlineServices.h"
+#include "game/online/rooms.h"
 #include "game/online/selfPatcher.h"
 #include "game/online/wallet.h"
 #include "game/player/player.h"
@@ -328,7 +328,7 @@ void CGameApp::LoadData() {
     const bool firstLoad = !IsDataLoaded();
     CEngineApp::LoadData();
     if (firstLoad)
-        roomListClear();
+        roomsClear();
 
     if (recordDatabase() == nullptr) {
         CRecord* root = new CRecord();   // the record database: destroyed at shutdown

@@ -17,6 +17,7 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "game/online/netClient.h"
+#include "game/online/serverLocations.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -43,7 +44,6 @@
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/backendLogin.h"
-#include "game/online/onlineServices.h"
 #include "game/online/secretText.h"
 #include "game/online/wallet.h"
 #include "game/player/player.h"
@@ -601,7 +601,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         symSet(formatted("Ping%d", slot).c_str(), ping < 0 ? "N/A" : formatted("%d", ping).c_str());
         symSet(formatted("HostPing%d", slot).c_str(), hostPing < 0 ? "N/A" : formatted("%d", hostPing).c_str());
         if (slot == netLocalPlayerIndex() && !netIsSpectating() && !replayIsPlaying())
-            serverPingAverageAdd(ping);
+            serverAggrPingAdd(ping);
         break;
     }
     case kRoomUpdate:
@@ -611,7 +611,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         menuRefreshFilterName("NetGameRoom");
         if (!symIsTrue("_LobbyReady_")) {
             consoleQueue("sym set _LobbyReady_ 1");
-            serverPingAverageReset();
+            serverAggrPingReset();
         }
         break;
     case kRoomHost:

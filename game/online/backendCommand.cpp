@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -227,18 +228,9 @@ void createGame(const CConsoleArgs& args) {
 }
 
 void joinGame(const CConsoleArgs& args, bool spectator) {
-    if (netGetConnection() != nullptr) return;
     int pin = 0;
     if (args.HasArgs(5) && (!spectator || args.ArgIsInt(4, 0))) pin = args.ArgInt(4);
-    netClient().SetJoined(args.Arg(2), args.ArgUInt64(3));
-    const std::string name = encoded(args.Arg(2));
-    const std::string id = encoded(args.Arg(3));
-    if (spectator)
-        backendPost("joingame", nullptr, nullptr, "name=%s&id=%s&pin=%d&spectator=1", name.c_str(), id.c_str(), pin);
-    else
-        backendPost("joingame", nullptr, nullptr, "name=%s&id=%s&pin=%d&spectator=0&lvl=%d&elo=%d", name.c_str(),
-                    id.c_str(), pin, localPlayerLevel(), playerElo());
-    backendRefreshPinDisplay();
+    backendJoinGame(args.Arg(2), args.Arg(3), pin, spectator);
 }
 
 }  // namespace
@@ -385,6 +377,25 @@ CConsoleRegistrar backendRegistrar(theBackendCommand, "backend",
 
 CBackendCommand& backendCommand() {
     return theBackendCommand;
+}
+
+void backendJoinGame(const char* name, const char* id, int pin, bool spectator) {
+    if (netGetConnection() != nullptr) return;
+    if (name == nullptr) name = "";
+    if (id == nullptr) id = "";
+    // The joined game's number as the token reads it.
+    uint64_t number = 0;
+    for (const char* c = id; *c != '\0'; ++c)
+        number = number * 10u + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(*c)) - '0');
+    netClient().SetJoined(name, number);
+    const std::string room = encoded(name);
+    const std::string game = encoded(id);
+    if (spectator)
+        backendPost("joingame", nullptr, nullptr, "name=%s&id=%s&pin=%d&spectator=1", room.c_str(), game.c_str(), pin);
+    else
+        backendPost("joingame", nullptr, nullptr, "name=%s&id=%s&pin=%d&spectator=0&lvl=%d&elo=%d", room.c_str(),
+                    game.c_str(), pin, localPlayerLevel(), playerElo());
+    backendRefreshPinDisplay();
 }
 
 // ---------------------------------------------------------------------------

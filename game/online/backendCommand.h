@@ -107,6 +107,13 @@ CBackendCommand& backendCommand();
 bool backendLoadNewLoadouts(const char* text, size_t length);
 bool backendLoadSettings(const char* text, size_t length);
 
+// The join of "joingame" and "spectategame", for callers that hold the
+// room's name as another player's text (the room browser): nothing while a
+// game-server connection exists; else the joined game is noted and the
+// form posted with the name and id URL-encoded, the PIN, and for a player
+// the level and Elo.
+void backendJoinGame(const char* name, const char* id, int pin, bool spectator);
+
 // The PIN display: "PrivateRoomPin" stays when "GameShowRoomPIN" is a
 // non-zero number, else it shows the mask.
 void backendRefreshPinDisplay();

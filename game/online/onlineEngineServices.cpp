@@ -27,7 +27,6 @@
 #include "game/online/lobby.h"
 #include "game/online/netClient.h"
 #include "game/online/backendConnection.h"
-#include "game/online/onlineServices.h"
 #include "game/online/selfPatcher.h"
 
 namespace {

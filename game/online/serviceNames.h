@@ -115,8 +115,8 @@
 //   CCustomizeCommand (registration)    =  ("customize")               game/frontend/frontEndCommands.h   [command]
 //   CPlayerCommand, InitAtValue         =                              game/match/playerCommand.h   [game]
 //   CVarnCommand::Dispatch ("varn")     CVarnCommand::Execute          game/match/varnCommand.h   [command]
-//     "p", "roomUpdate"                 = (serverPingAverageAdd, serverPingAverageReset,
-//                                       publishPilotItemSyms: stand-ins below)
+//     "p", "roomUpdate"                 = (serverAggrPingAdd, serverAggrPingReset: serverLocations.h;
+//                                       publishPilotItemSyms: a stand-in below)
 //     "reqUpsellState"                  = (the server tuning's upsell rows, serverTuning())
 //     "setDPromo", "addDPromo"          = (CVarnCommand::dynamicPromos)
 //     "autoLogin"                       = (autoLoginTake, backendSetRemember (false))
@@ -234,7 +234,7 @@
 //                                       endpoint of the web API has its wrapper in
 //                                       game/online/backendEndpoints.h ("messages",
 //                                       "partylink", "gamelink" among them)
-//     roomListClear                     roomsClear: E87
+//     roomListClear                     landed: roomsClear (game/online/rooms.h)
 //     selfInstallAndUnpack              landed: patchStartup (selfPatcher.h)          [IInstallation]
 //     requestVersionFile                landed: patchStartVersionQuery                [IStartupServices]
 //     startPatchCheck                   landed: patchStartDownloads                   [slot 7]
@@ -290,7 +290,8 @@
 //     hudPublishPlayerList              =: E88
 //     eventFeedAdd, eventFeedClear      landed                     game/frontend/eventFeed.h
 //     persistenceClear, persistenceLvlProgress, updateXp, resultsPushFetched   =: E90
-//     serverPingAverageAdd, serverPingAverageReset   serverAggrPingAdd, serverAggrPingReset: E86
+//     serverPingAverageAdd, serverPingAverageReset   landed: serverAggrPingAdd, serverAggrPingReset
+//                                                    game/online/serverLocations.h
 //     matchingSendLoadout               publishLocalSetup: E86
 //     socialInviteFriend                landed                     game/frontend/social.h
 //     diamondOfferCount, diamondOfferAmount, diamondOfferPrice, setDiamondOffers   landed:

@@ -1,12 +1,14 @@
 #pragma once
 // The menu record database for menu tests: the game's own record script and
 // shared templates, with a test's records as a file of the records' folder,
-// mounted and loaded.
+// mounted and loaded; and the items of the loaded menus by name.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
@@ -38,6 +40,21 @@ inline void load(const test_packs::Members& members) {
     recordSetBaseFolder("data/gameScripts");
     ASSERT_NE(loadMenuObjectRecords(), nullptr);
     ASSERT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// The first item of that name below `item`, or null.
+inline const CMenuItem* findItem(const CMenuItem* item, const std::string& name) {
+    if (item->Name == name) return item;
+    for (const CMenuItem* child : item->children)
+        if (const CMenuItem* found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+// The first item of that name in the loaded menus, or null.
+inline const CMenuItem* findLoaded(const std::string& name) {
+    for (const CMenuItem* menu : menuList())
+        if (const CMenuItem* found = findItem(menu, name)) return found;
+    return nullptr;
 }
 
 }  // namespace menu_records

@@ -3,8 +3,7 @@
 #include "tools/mockBackend/mockAccounts.h"
 
 const char* const kMockAccountDataPaths[] = {"/store",       "/messages",     "/gameData",   "/autoExecSrv",
-                                             "/getWallet",   "/saveloadout",  "/saveSettings", "/creategame",
-                                             "/joingame",    nullptr};
+                                             "/getWallet",   "/saveloadout",  "/saveSettings", nullptr};
 
 namespace {
 
@@ -22,22 +21,6 @@ std::string oneLine(const std::string& body) {
     return line;
 }
 
-// A name from a form as one quoted console token.
-std::string quotedToken(const std::string& text) {
-    std::string token = "\"";
-    for (const char c : text)
-        if (c != '"' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) token += c;
-    return token + "\"";
-}
-
-// Digits only: a room id goes into its line as it stands.
-bool isNumber(const std::string& text) {
-    if (text.empty() || text.size() > 20) return false;
-    for (const char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 }  // namespace
 
 CMockAccountData::CMockAccountData(const SMockAccountDataOptions& options) : options_(options) {}
@@ -45,12 +28,6 @@ CMockAccountData::CMockAccountData(const SMockAccountDataOptions& options) : opt
 void CMockAccountData::Install(CMockBackend& backend) {
     for (const char* const* path = kMockAccountDataPaths; *path != nullptr; ++path)
         backend.SetHandler(*path, [this](const SMockRequest& request) { return Answer(request); });
-}
-
-void CMockAccountData::SetRelay(uint16_t port, const std::string& ticket) {
-    std::lock_guard<std::mutex> hold(lock_);
-    relayPort_ = port;
-    relayTicket_ = ticket;
 }
 
 std::string CMockAccountData::StoredLoadout() const {
@@ -67,11 +44,6 @@ int CMockAccountData::Requests(const std::string& path) const {
     std::lock_guard<std::mutex> hold(lock_);
     const auto found = requests_.find(path);
     return found == requests_.end() ? 0 : found->second;
-}
-
-std::string CMockAccountData::JoinLines(const std::string& name, const std::string& id) const {
-    return "net joined " + quotedToken(name) + " " + id + "\n" + "net connect 127.0.0.1 " +
-           std::to_string(relayPort_) + " " + relayTicket_ + "\n";
 }
 
 SMockAnswer CMockAccountData::Answer(const SMockRequest& request) {
@@ -102,12 +74,6 @@ SMockAnswer CMockAccountData::Answer(const SMockRequest& request) {
     if (path == "/saveSettings") {
         options_.settings = body;
         return mockText("");
-    }
-    if (path == "/creategame") return mockText(JoinLines(mockFormValue(body, "reqName"), std::to_string(nextRoom_++)));
-    if (path == "/joingame") {
-        const std::string id = mockFormValue(body, "id");
-        if (!isNumber(id)) return mockText("");   // no such room: nothing to join
-        return mockText(JoinLines(mockFormValue(body, "name"), id));
     }
     return mockText("not found\n", 404);
 }

@@ -18,18 +18,12 @@
 //   "/saveloadout"  the body (a JSON object) stored as the loadout; an
 //                   empty 200
 //   "/saveSettings" the body stored as the settings; an empty 200
-//   "/creategame"   a new room: "net joined <reqName> <id>" (ids from
-//                   1001 up) and "net connect 127.0.0.1 <port> <ticket>"
-//                   for the relay the test gave (`SetRelay`)
-//   "/joingame"     the same for the room of the form's "name" and "id"
-//                   (an id that is not a number: an empty answer)
+// (The rooms are mockRooms.h.)
 //
 // Every answer is console lines, one per line. A stored body goes back as
-// one line: line breaks become blanks. A room name goes into its line as
-// one quoted token, without quotes or control characters of its own.
-// Each path's requests are counted.
+// one line: line breaks become blanks. Each path's requests are counted.
 //
-// Thread safety: the options are set before `Install`; the relay, the
+// Thread safety: the options are set before `Install`; the
 // stored bodies and the counters may be read or set from any thread.
 
 #include <cstdint>
@@ -56,8 +50,6 @@ public:
     explicit CMockAccountData(const SMockAccountDataOptions& options = SMockAccountDataOptions());
 
     void Install(CMockBackend& backend);
-    // The relay that "creategame" and "joingame" send the client to.
-    void SetRelay(uint16_t port, const std::string& ticket);
 
     std::string StoredLoadout() const;
     std::string StoredSettings() const;
@@ -66,13 +58,8 @@ public:
     SMockAnswer Answer(const SMockRequest& request);   // the handlers' work (tests call it directly)
 
 private:
-    std::string JoinLines(const std::string& name, const std::string& id) const;
-
     mutable std::mutex         lock_;
     SMockAccountDataOptions    options_;
-    uint16_t                   relayPort_ = 0;
-    std::string                relayTicket_;
-    uint64_t                   nextRoom_ = 1001;
     std::map<std::string, int> requests_;
 };
 

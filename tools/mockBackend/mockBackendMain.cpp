@@ -10,6 +10,7 @@
 //               [--account-data] [--loadout <file>] [--settings <file>]
 //               [--relay <port> <ticket>]
 //               [--social <own name>] [--friend <name> <state>]...
+//               [--server <code> <address>]...
 //
 // Serves HTTPS on every port given (port 0, the default, lets the system
 // choose) and prints one line "listening <port>" per port on standard
@@ -24,12 +25,15 @@
 // (mockAccounts.h); with accounts the persistent side accepts their tokens
 // (and the "--token" ones). "--account-data" answers the logged-in
 // account's endpoints (mockAccountData.h: client information, wallet,
-// messages, game data, saved loadout and settings, rooms); "--loadout" and
+// messages, game data, saved loadout and settings; mockRooms.h: the
+// rooms, an empty list); "--loadout" and
 // "--settings" name files holding the loadout and settings stored at the
 // start (both imply it), "--relay" the relay port and ticket that
 // "creategame" and "joingame" answer with. "--social" serves the friends, presence and
 // party endpoints and the party channel for an account of that name
 // (mockSocial.h), "--friend" puts a name on its friends list.
+// "--server" adds a ping address to a location of the server list and
+// serves the list, the ping reports and the judgement (mockServerPings.h).
 // Runs until SIGTERM or SIGINT, then closes
 // everything and exits 0. Exit code 2: bad arguments; 1: the certificate
 // could not be loaded or a port could not be bound. Routes, faults and the
@@ -49,6 +53,8 @@
 #include "tools/mockBackend/mockAccountData.h"
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
+#include "tools/mockBackend/mockRooms.h"
+#include "tools/mockBackend/mockServerPings.h"
 #include "tools/mockBackend/mockSocial.h"
 #include "tools/httpFileServer/peerStart.h"
 
@@ -97,6 +103,7 @@ int main(int argc, char** argv) {
     std::string relayTicket;
     std::string socialName;
     std::vector<std::pair<std::string, std::string>> friends;
+    std::vector<std::pair<std::string, std::string>> pingServers;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](int count) { return i + count < argc; };
@@ -170,6 +177,9 @@ int main(int argc, char** argv) {
         } else if (a == "--friend" && value(2)) {
             friends.emplace_back(argv[i + 1], argv[i + 2]);
             i += 2;
+        } else if (a == "--server" && value(2)) {
+            pingServers.emplace_back(argv[i + 1], argv[i + 2]);
+            i += 2;
         } else if (a == "--log" && value(1)) {
             options.logFile = argv[++i];
         } else {
@@ -193,14 +203,21 @@ int main(int argc, char** argv) {
         accounts.Install(server);
     }
     CMockAccountData data(dataOptions);
+    CMockRooms rooms;
     if (withData) {
-        data.SetRelay(static_cast<uint16_t>(relayPort), relayTicket);
         data.Install(server);
+        rooms.SetRelay(static_cast<uint16_t>(relayPort), relayTicket);
+        rooms.Install(server);
     }
     CMockSocial social(socialName);
     if (!socialName.empty()) {
         for (const auto& f : friends) social.SetFriend(f.first, f.second);
         social.Install(server);
+    }
+    CMockServerPings pings;
+    if (!pingServers.empty()) {
+        for (const auto& p : pingServers) pings.AddServer(p.first, p.second);
+        pings.Install(server);
     }
     for (uint16_t port : server.ConnectionPorts()) std::printf("connection %u\n", static_cast<unsigned>(port));
     std::fflush(stdout);

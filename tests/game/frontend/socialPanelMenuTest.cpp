@@ -19,18 +19,7 @@
 
 namespace {
 
-const CMenuItem* findItem(const CMenuItem* item, const std::string& name) {
-    if (item->Name == name) return item;
-    for (const CMenuItem* child : item->children)
-        if (const CMenuItem* found = findItem(child, name)) return found;
-    return nullptr;
-}
-
-const CMenuItem* findLoaded(const std::string& name) {
-    for (const CMenuItem* menu : menuList())
-        if (const CMenuItem* found = findItem(menu, name)) return found;
-    return nullptr;
-}
+using menu_records::findLoaded;
 
 const char* const kMenus[] = {"socialPanel", "DialogFriend", "DialogNotFriend", "DialogFriendRequest",
                               "DialogPartyRequest"};

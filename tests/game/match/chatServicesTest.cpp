@@ -31,7 +31,7 @@
 #include "game/online/accountServices.h"
 #include "game/online/matching.h"
 #include "game/online/backendConnection.h"
-#include "game/online/onlineServices.h"
+#include "game/online/rooms.h"
 #include "tests/support/walletFeed.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/units/unlockCatalogue.h"
@@ -57,7 +57,7 @@ protected:
         unlockCatalogueResetForTest();
         unmountAllPacks();
         accountServicesResetForTest();
-        onlineServicesResetForTest();
+        roomsResetForTest();
         backendResetForTest();
         walletFeedReset();
         matchingSetQueued(false);
@@ -268,7 +268,7 @@ TEST_F(ChatServices, InvitationKeysArePostedAsOneValueAndNeverLogged) {
     const std::string key = "s3cr3tKey&admin=1";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.endpoint);
-        onlineServicesResetForTest();
+        roomsResetForTest();
         backendResetForTest();
         clearConsoleReports();
         const CRichTextLink link{c.kind, "Join my party", key};
@@ -280,7 +280,7 @@ TEST_F(ChatServices, InvitationKeysArePostedAsOneValueAndNeverLogged) {
         EXPECT_EQ(lastConsoleReport().find("s3cr3t"), std::string::npos);
     }
 
-    onlineServicesResetForTest();
+    roomsResetForTest();
 
     backendResetForTest();
     const CRichTextLink noKey{24, "Join my party", ""};

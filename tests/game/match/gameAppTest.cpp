@@ -39,7 +39,7 @@
 #include "game/match/headlessMatch.h"
 #include "game/online/lobby.h"
 #include "game/match/replayStream.h"
-#include "game/online/onlineServices.h"
+#include "game/online/rooms.h"
 #include "game/online/selfPatcher.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/quitGuard.h"
@@ -60,14 +60,14 @@ protected:
         clearMenuCmdScripts();
         script_test::drainPending();
         symTableReset();
-        onlineServicesResetForTest();
+        roomsResetForTest();
         patchResetForTest();
     }
     void TearDown() override {
         unmountAllPacks();
         clearMenuCmdScripts();
         script_test::drainPending();
-        onlineServicesResetForTest();
+        roomsResetForTest();
         patchResetForTest();
         replayClose();
     }

@@ -32,7 +32,7 @@
 #include "game/online/accountServices.h"
 #include "game/online/lobby.h"
 #include "game/online/backendConnection.h"
-#include "game/online/onlineServices.h"
+#include "game/online/rooms.h"
 #include "game/units/unitTypeInfo.h"
 #include "game/ai/aiInfo.h"
 #include "game/units/projEffects.h"
@@ -61,7 +61,7 @@ protected:
         symTableReset();
         gameDataResetForTest();
         recordScriptReset();
-        onlineServicesResetForTest();
+        roomsResetForTest();
         backendResetForTest();
         projEffectsResetForTest();
         unitTypeTableResetForTest();

@@ -43,13 +43,13 @@ void note(const std::string& event) {
 void tickNoteCommand(CConsoleArgs& args, CBaseObject*) {
     note(args.JoinArgs(1));
 }
-// "rooms <...>": the room-list requests of the join tabs, noted with the
-// simulation time they ran at.
-void roomsCommand(CConsoleArgs& args, CBaseObject*) {
-    note(args.JoinArgs(1) + " @" + std::to_string(static_cast<int>(clockGameTime() + 0.5f)));
+// "rooms <...>" lines: the room-list requests of the join tabs, noted with
+// the simulation time they ran at.
+void watchRooms(const CConsoleArgs& args) {
+    if (args.ArgIs(0, "rooms"))
+        note(args.JoinArgs(1) + " @" + std::to_string(static_cast<int>(clockGameTime() + 0.5f)));
 }
 CConsoleRegistrar gTickNoteReg("tickNote", tickNoteCommand, false, "tickNote <word>: notes the word (tests)");
-CConsoleRegistrar gRoomsReg("rooms", roomsCommand, false, "rooms <request>: notes the request (tests)");
 
 // A placed object on the update list (the tick's last step).
 class CUpdateProbe : public CPhysObj {
@@ -122,8 +122,10 @@ protected:
     void SetUp() override {
         MatchTest::SetUp();
         g_events.clear();
+        setConsoleExecuteWatch(watchRooms);
     }
     void TearDown() override {
+        setConsoleExecuteWatch(nullptr);
         for (CPhysObj* object : objects)
             delete object;
         objects.clear();

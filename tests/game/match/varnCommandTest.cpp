@@ -32,6 +32,7 @@
 #include "game/frontend/eventFeed.h"
 #include "game/frontend/frontEndCommands.h"
 #include "game/frontend/varnFrontEndServices.h"
+#include "game/online/serverLocations.h"
 #include "tests/support/walletFeed.h"
 #include "game/frontend/matchHud.h"
 #include "game/match/gameApp.h"
@@ -41,7 +42,6 @@
 #include "game/online/backendLogin.h"
 #include "game/online/autoLogin.h"
 #include "game/online/backendConnection.h"
-#include "game/online/onlineServices.h"
 #include "game/player/player.h"
 #include "game/player/playerEconomy.h"
 #include "game/player/playerRecord.h"
@@ -105,10 +105,10 @@ protected:
         setNetLocalPlayerIndex(0);
         varnCommand().Reset();
         varnServicesResetForTest();
+        serverLocationsResetForTest();
         eventFeedResetForTest();
         netChatResetForTest();
         autoLoginForget();
-        onlineServicesResetForTest();
         backendResetForTest();
         setLocalPlayerLevel(0);
         setPlayerElo(0);
@@ -529,6 +529,7 @@ TEST_F(VarnCommandTest, PresetsOnlyForSlotsZeroToSeven) {
     };
     for (const Case& c : cases) {
         varnServicesResetForTest();
+        serverLocationsResetForTest();
         run(c.line);
         if (c.call == nullptr) {
             EXPECT_TRUE(varnServicesLog().calls.empty()) << c.line;
@@ -696,7 +697,7 @@ TEST_F(VarnCommandTest, DragDropRules) {
     for (const Case& c : cases) {
         script_test::drainPending();
         varnServicesResetForTest();
-        onlineServicesResetForTest();
+        serverLocationsResetForTest();
         backendResetForTest();
         customizeLines().clear();
         symSet("_ArmySelSlot", "");
@@ -914,6 +915,7 @@ TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
     };
     for (const Case& c : cases) {
         varnServicesResetForTest();
+        serverLocationsResetForTest();
         run(c.line);
         ASSERT_EQ(varnServicesLog().calls.size(), 1u) << c.line;
         EXPECT_EQ(varnServicesLog().calls[0].name, c.call) << c.line;

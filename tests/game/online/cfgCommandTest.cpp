@@ -14,7 +14,6 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/backendConnection.h"
-#include "game/online/onlineServices.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/quitGuard.h"
 
@@ -37,7 +36,6 @@ protected:
         clearConsoleReports();
         serverGameDataResetForTest();
         backendEndpointsResetForTest();
-        onlineServicesResetForTest();
         backendResetForTest();
     }
     static std::vector<std::string> queued() {

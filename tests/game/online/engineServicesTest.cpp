@@ -16,7 +16,6 @@
 #include "game/online/matching.h"
 #include "game/online/backendConnection.h"
 #include "game/online/browserLogin.h"
-#include "game/online/onlineServices.h"
 #include "game/online/selfPatcher.h"
 #include "game/player/playerNet.h"
 #include "game/units/unitLists.h"
@@ -26,7 +25,6 @@ namespace {
 class EngineServices : public testing::Test {
 protected:
     void SetUp() override {
-        onlineServicesResetForTest();
         patchResetForTest();
         browserLoginResetForTest();
         backendResetForTest();
@@ -34,7 +32,6 @@ protected:
     void TearDown() override {
         setLobbyCommandsAllowed(false);
         setInMatchmakingGroup(false);
-        onlineServicesResetForTest();
         patchResetForTest();
         backendResetForTest();
     }

@@ -26,7 +26,6 @@
 #include "TavoEngine/world/tavoSettings.h"
 #include "game/match/gameApp.h"
 #include "game/online/backendConnection.h"
-#include "game/online/onlineServices.h"
 #include "tests/support/onlineTestKit.h"
 
 namespace {
@@ -56,7 +55,6 @@ protected:
         consoleCancelAll();
         symTableReset();
         backendResetForTest();
-        onlineServicesResetForTest();
         clearConsoleReports();
     }
     // No menu loaded, none counted as loaded.

@@ -17,7 +17,6 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "game/online/netSettings.h"
-#include "game/online/onlineServices.h"
 #include "game/online/selfPatcher.h"
 #include "tests/support/onlineTestKit.h"
 
@@ -215,7 +214,6 @@ TEST(NetSettingsStartup, TheLoginServerAndTheNetworkStartUpSeeTheFilesValues) {
     const char* argv[] = {"quorvel"};
     EXPECT_EXIT(
         {
-            onlineServicesResetForTest();
             patchResetForTest();
             netClient().ResetForTest();
             netSettingsResetForTest();

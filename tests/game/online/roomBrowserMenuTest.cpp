@@ -1,0 +1,75 @@
+// The room browser's menu loads from the game's own data: every row, join
+// button, page button and action the "rooms" command's symbols drive exists
+// under its name, opening it asks for the list, and a row's join button
+// names the room by its name and id symbols.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuRecords.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/online/backendConnection.h"
+#include "game/online/backendEndpoints.h"
+#include "game/online/rooms.h"
+#include "tests/support/menuRecordFixtures.h"
+#include "tests/support/testPacks.h"
+
+namespace {
+
+using menu_records::findLoaded;
+
+class RoomBrowserMenu : public testing::Test {
+protected:
+    void SetUp() override {
+        menuRecordsResetForTest();
+        clearConsoleReports();
+        backendResetForTest();
+        backendEndpointsResetForTest();
+        roomsResetForTest();
+        test_packs::Members members = menu_records::base();
+        for (const char* records : {"labels.txt", "roomBrowser.txt"}) {
+            const std::string path = std::string(menu_records::kMenuFolder) + "/" + records;
+            members.push_back({path, test_packs::sourceText(path)});
+        }
+        members.push_back({"data/menus/roomBrowser.txt", test_packs::sourceText("data/menus/roomBrowser.txt")});
+        ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
+    }
+    void TearDown() override {
+        clearMenuList();
+        mapMenuStateReset();
+        unmountAllPacks();
+        menuRecordsResetForTest();
+        backendResetForTest();
+        backendEndpointsResetForTest();
+        roomsResetForTest();
+        symTableReset();
+    }
+};
+
+TEST_F(RoomBrowserMenu, TheBrowserHoldsEveryRowPageButtonAndAction) {
+    consoleExecute("loadmenu roomBrowser");
+    ASSERT_TRUE(isMenuLoaded("roomBrowser"));
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+    for (int i = 0; i < kRoomRows; ++i) {
+        EXPECT_NE(findLoaded("RoomRow" + std::to_string(i)), nullptr) << i;
+        const CMenuItem* join = findLoaded("RoomJoin" + std::to_string(i));
+        ASSERT_NE(join, nullptr) << i;
+        ASSERT_FALSE(join->CommandPress.empty());
+        // The row's number comes in when the button runs the line.
+        EXPECT_EQ(join->CommandPress[0], "backend joingame $Room@_Arg1_@Name $Room@_Arg1_@Id $RoomPinEdit");
+    }
+    for (const char* name : {"RoomRowDetails", "RoomFilterPvp", "RoomFilterCoop", "RoomFilterPve", "RoomFilterCtf", "RoomPagePrev",
+                             "RoomPageNext", "RoomPinField", "RoomPageCount", "RoomNoRooms", "RoomPlayerList", "RoomRefresh",
+                             "RoomJumpIn", "RoomHost", "RoomClose"})
+        EXPECT_NE(findLoaded(name), nullptr) << name;
+    EXPECT_EQ(symGetPtr("Room0Hidden"), std::string("1")) << "opening asks for the list and hides the rows";
+    EXPECT_TRUE(backendAnswerForTest("listgames", "[]"));
+    EXPECT_EQ(symGetPtr("RoomPagesCurr"), std::string("1/1"));
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "tools/mockBackend/mockRooms.h"
+
+#include "TavoEngine/net/tavoJson.h"
+#include "tools/mockBackend/mockAccounts.h"
+
+const char* const kMockRoomPaths[] = {"/listgames", "/creategame", "/joingame", nullptr};
+
+namespace {
+
+// A name from a form as one quoted console token.
+std::string quotedToken(const std::string& text) {
+    std::string token = "\"";
+    for (const char c : text)
+        if (c != '"' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) token += c;
+    return token + "\"";
+}
+
+// Digits only: a room id goes into its line as it stands.
+bool isNumber(const std::string& text) {
+    if (text.empty() || text.size() > 20) return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+void member(std::string& out, const char* key, const std::string& text) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+    jsonAppendString(out, text.c_str());
+}
+
+void member(std::string& out, const char* key, int64_t value) {
+    out += ",\"";
+    out += key;
+    out += "\":" + std::to_string(value);
+}
+
+}  // namespace
+
+void CMockRooms::Install(CMockBackend& backend) {
+    for (const char* const* path = kMockRoomPaths; *path != nullptr; ++path)
+        backend.SetHandler(*path, [this](const SMockRequest& request) { return Answer(request); });
+}
+
+void CMockRooms::SetRelay(uint16_t port, const std::string& ticket) {
+    std::lock_guard<std::mutex> hold(lock_);
+    relayPort_ = port;
+    relayTicket_ = ticket;
+}
+
+void CMockRooms::SetRooms(const std::vector<SMockRoom>& rooms) {
+    std::lock_guard<std::mutex> hold(lock_);
+    rooms_ = rooms;
+}
+
+std::vector<std::string> CMockRooms::JoinedNames() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return joined_;
+}
+
+std::string CMockRooms::ListBody() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::string body = "[";
+    for (size_t i = 0; i < rooms_.size(); ++i) {
+        const SMockRoom& r = rooms_[i];
+        std::string room = "{\"Name\":";
+        jsonAppendString(room, r.name.c_str());
+        member(room, "Id", r.id);
+        member(room, "Ver", r.version);
+        member(room, "Location", r.location);
+        member(room, "Players", r.players);
+        member(room, "MaxPlayers", r.maxPlayers);
+        member(room, "Map", r.map);
+        member(room, "Mode", r.mode);
+        member(room, "Elo", r.elo);
+        room += std::string(",\"Private\":") + (r.isPrivate ? "true" : "false") + "}";
+        body += (i == 0 ? "" : ",") + room;
+    }
+    return body + "]";
+}
+
+std::string CMockRooms::JoinLines(const std::string& name, const std::string& id) const {
+    return "net joined " + quotedToken(name) + " " + id + "\n" + "net connect 127.0.0.1 " +
+           std::to_string(relayPort_) + " " + relayTicket_ + "\n";
+}
+
+SMockAnswer CMockRooms::Answer(const SMockRequest& request) {
+    const std::string& path = request.path;
+    const std::string& body = request.request.body;
+    if (path == "/listgames") return mockText(ListBody());
+    std::lock_guard<std::mutex> hold(lock_);
+    if (path == "/creategame") return mockText(JoinLines(mockFormValue(body, "reqName"), std::to_string(nextRoom_++)));
+    if (path == "/joingame") {
+        const std::string id = mockFormValue(body, "id");
+        if (!isNumber(id)) return mockText("");   // no such room: nothing to join
+        joined_.push_back(mockFormValue(body, "name"));
+        return mockText(JoinLines(mockFormValue(body, "name"), id));
+    }
+    return mockText("not found\n", 404);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The mock backend's game rooms: the room list the test sets up, and the
+// answers that send a client into a room on the relay.
+//
+//   "/listgames"   the room table as the backend's JSON array: per room
+//                  "Name", "Id", "Ver", "Location", "Players",
+//                  "MaxPlayers", "Map", "Mode", "Elo", "Private"
+//   "/creategame"  a new room: "net joined <reqName> <id>" (ids from 1001
+//                  up) and "net connect 127.0.0.1 <port> <ticket>" for the
+//                  relay the test gave (`SetRelay`)
+//   "/joingame"    the same for the room of the form's "name" and "id" (an
+//                  id that is not a number: an empty answer); the names
+//                  asked for are kept, decoded (`JoinedNames`)
+//
+// Every answer is console lines, one per line. A room name goes into its
+// line as one quoted token, without quotes or control characters of its
+// own.
+//
+// Thread safety: the table, the relay and the records may be set and read
+// from any thread.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/mockBackend/mockBackend.h"
+
+struct SMockRoom {
+    std::string name;
+    int64_t     id = 0;
+    int         version = 67564;
+    std::string location = "usca";
+    std::string players;
+    int         maxPlayers = 6;
+    std::string map = "arena";
+    int         mode = 0;
+    int         elo = 0;
+    bool        isPrivate = false;
+};
+
+class CMockRooms {
+public:
+    void Install(CMockBackend& backend);
+    void SetRelay(uint16_t port, const std::string& ticket);
+    void SetRooms(const std::vector<SMockRoom>& rooms);
+
+    std::vector<std::string> JoinedNames() const;
+    std::string              ListBody() const;           // the "/listgames" answer
+
+    SMockAnswer Answer(const SMockRequest& request);     // the handlers' work (tests call it directly)
+
+private:
+    std::string JoinLines(const std::string& name, const std::string& id) const;
+
+    mutable std::mutex       lock_;
+    std::vector<SMockRoom>   rooms_;
+    uint16_t                 relayPort_ = 0;
+    std::string              relayTicket_;
+    uint64_t                 nextRoom_ = 1001;
+    std::vector<std::string> joined_;
+};
+
+// The paths the rooms answer.
+extern const char* const kMockRoomPaths[];
