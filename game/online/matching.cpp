@@ -3,39 +3,36 @@
 #include "TavoEngine/util/tavoSymbol.h"
 
 namespace {
-bool gInGroup = false;
-bool gQueued = false;
-bool gConnecting = false;
+
+SMatchingContext& context() {
+    static SMatchingContext c;
+    return c;
+}
+
 }  // namespace
 
-bool inMatchmakingGroup() {
-    return gInGroup;
-}
+const SMatchingContext& matchingContext() { return context(); }
 
-void setInMatchmakingGroup(bool joined) {
-    gInGroup = joined;
-}
+bool  inMatchmakingGroup()      { return context().inGroup; }
+bool  matchingIsQueued()        { return context().queueId != 0; }
+bool  isMatchmakingConnecting() { return context().connecting; }
+int   playerElo()               { return context().elo; }
+float matchingPreGameSeconds()  { return context().preGameSeconds; }
 
-bool matchingIsQueued() {
-    return gQueued;
-}
+void setInMatchmakingGroup(bool joined)        { context().inGroup = joined; }
+void matchingSetQueued(bool queued)            { context().queueId = queued ? 1 : 0; }
+void setMatchmakingConnecting(bool connecting) { context().connecting = connecting; }
+void setPlayerElo(int rating)                  { context().elo = rating; }
 
-void matchingSetQueued(bool queued) {
-    gQueued = queued;
-}
-
-bool isMatchmakingConnecting() {
-    return gConnecting;
-}
-
-void setMatchmakingConnecting(bool connecting) {
-    gConnecting = connecting;
-}
+void onQueueJoinAnswer(const char*, int, void*) {}
+void onQueueStatusAnswer(const char*, int, void*) {}
+std::string matchingSetupObject() { return "{}"; }
+void publishLocalSetup() {}
+void applySlotSetup(const char*, int) {}
+bool matchingIsHostAndPort(const char*) { return false; }
 
 void matchingReset() {
-    gInGroup = false;
-    gQueued = false;
-    gConnecting = false;
+    context() = SMatchingContext();
 }
 
 void serverLocationForHost(const char* /*host*/) {

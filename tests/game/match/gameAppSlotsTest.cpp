@@ -36,6 +36,7 @@
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/online/accountServices.h"
+#include "game/online/matching.h"
 #include "tests/support/walletFeed.h"
 #include "game/player/player.h"
 #include "game/units/fortress.h"

@@ -38,6 +38,7 @@
 #include "game/match/matchState.h"
 #include "game/match/varnCommand.h"
 #include "game/online/accountServices.h"
+#include "game/online/matching.h"
 #include "game/online/backendLogin.h"
 #include "game/online/autoLogin.h"
 #include "game/online/backendConnection.h"

@@ -15,6 +15,7 @@
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/accountServices.h"
+#include "game/online/matching.h"
 #include "tests/support/walletFeed.h"
 #include "game/units/unlockCatalogue.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
