@@ -531,7 +531,8 @@
 //     netFramesBehindServer, netInit, netLeaveGame, ...), answered by
 //     game/online/netClient.h (E73); the game-server protocol in
 //     game/online/netProtocol.cpp (built, E74); isMatchmakingConnecting
-//     and serverLocationForHost (game/online/matching.h): E86
+//     (game/online/matching.h): E86; serverLocationForHost landed:
+//     game/online/serverLocations.h
 //   net/tavoNetChat.h: the offline client's chat records (landed: the
 //     game's "net" command, game/online/netCommand.h, answers
 //     INetServices::SendChat; the backend connection QueueBackendChat)

@@ -17,8 +17,6 @@ struct SVarnServices {
     bool                             fortressVariant  = false;
     std::map<std::string, bool>      menuItems;         // name -> enabled
     int                              spectatorPlayers = 0;
-    int64_t                          pingCount        = 0;
-    int64_t                          pingSum          = 0;     // pings are ints: a sum of them is not
     std::vector<std::string>         bundles;
 };
 
@@ -34,13 +32,6 @@ void record(const char* name, std::initializer_list<std::string> args = {}) {
 }
 
 std::string num(int v) { return std::to_string(v); }
-
-void publishPingAverage() {
-    SVarnServices& s = services();
-    symSet("ServerAggrPings", std::to_string(s.pingCount).c_str());
-    symSet("ServerAggrPing", std::to_string(s.pingSum).c_str());
-    symSet("ServerAggrPingAvg", std::to_string(s.pingCount > 0 ? s.pingSum / s.pingCount : 0).c_str());
-}
 
 }  // namespace
 
@@ -75,19 +66,6 @@ void menuTrackerLeave(const char* menuName)    { record("menuTrackerLeave", {tex
 // Network and online services.
 void setSpectatorLocalPlayerCount(int count) { services().spectatorPlayers = count; record("setSpectatorLocalPlayerCount", {num(count)}); }
 int  spectatorLocalPlayerCount()             { return services().spectatorPlayers; }
-
-void serverPingAverageAdd(int ping) {
-    if (ping < 0) return;   // "N/A": no measurement
-    ++services().pingCount;
-    services().pingSum += ping;
-    publishPingAverage();
-}
-
-void serverPingAverageReset() {
-    services().pingCount = 0;
-    services().pingSum   = 0;
-    publishPingAverage();
-}
 
 
 void matchingSendLoadout() { record("matchingSendLoadout"); }

@@ -20,9 +20,6 @@
 //     a menu will do); enabling one that is not declared does nothing;
 //   - the store bundles are what their setter puts in (what the store
 //     will deliver): none at first;
-//   - the server ping average keeps the symbols "ServerAggrPings" (count),
-//     "ServerAggrPing" (sum, 64-bit) and "ServerAggrPingAvg" (sum / count);
-//     a negative ping ("N/A", not measured) is left out;
 //   - the spectator's local player count is a plain value;
 //   - a kick or team swap request goes out as the match chat text
 //     "/kick <name>" or "/teamswap <first> <second>", by direct call to
@@ -67,8 +64,6 @@ void        menuTrackerLeave(const char* menuName);
 // Network and online services.
 void        setSpectatorLocalPlayerCount(int count);
 int         spectatorLocalPlayerCount();
-void        serverPingAverageAdd(int ping);
-void        serverPingAverageReset();
 void        matchingSendLoadout();
 void        hostRequestKick(const char* playerName);
 void        hostRequestTeamSwap(const char* firstName, const char* secondName);

@@ -17,6 +17,7 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "game/online/netClient.h"
+#include "game/online/serverLocations.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -601,7 +602,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         symSet(formatted("Ping%d", slot).c_str(), ping < 0 ? "N/A" : formatted("%d", ping).c_str());
         symSet(formatted("HostPing%d", slot).c_str(), hostPing < 0 ? "N/A" : formatted("%d", hostPing).c_str());
         if (slot == netLocalPlayerIndex() && !netIsSpectating() && !replayIsPlaying())
-            serverPingAverageAdd(ping);
+            serverAggrPingAdd(ping);
         break;
     }
     case kRoomUpdate:
@@ -611,7 +612,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         menuRefreshFilterName("NetGameRoom");
         if (!symIsTrue("_LobbyReady_")) {
             consoleQueue("sym set _LobbyReady_ 1");
-            serverPingAverageReset();
+            serverAggrPingReset();
         }
         break;
     case kRoomHost:

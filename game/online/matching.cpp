@@ -34,7 +34,3 @@ bool matchingIsHostAndPort(const char*) { return false; }
 void matchingReset() {
     context() = SMatchingContext();
 }
-
-void serverLocationForHost(const char* /*host*/) {
-    symSet("ServerFlagNote", "");
-}

@@ -46,12 +46,6 @@
 // (`netInit`, netClient.h) after the client's own: the context cleared and
 // "MM_ReadyEnabled" created with "0" when it does not exist.
 //
-// The server location (`serverLocationForHost`, dotted address of the game
-// server a connection opens to): the service's server table names the
-// location's code, flag and note. Stand-in until the table is built: no
-// server is known, so "ServerFlagNote" is set empty and the location
-// symbols are left as they are.
-//
 // Main thread only.
 
 #include <cstdint>
@@ -102,5 +96,3 @@ void setMatchmakingConnecting(bool connecting);
 void setPlayerElo(int rating);
 
 void matchingReset();
-
-void serverLocationForHost(const char* host);

@@ -12,6 +12,7 @@
 #include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/util/tavoScriptFile.h"
+#include "game/online/serverLocations.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ void handOn(const CNetSettings& settings) {
     endpoints.bodyLimit      = settings.bodyLimit;
     endpoints.downloadLimit  = settings.downloadLimit;
     netSetEndpoints(endpoints);
+    serverLocationsBuild(settings.serverHosts);
 }
 
 }  // namespace

@@ -42,7 +42,8 @@
 // At program entry the record is handed on: the web-page address to the
 // browser layer (`setStoreSiteAddress`, so the store page opens there) and
 // the addresses and limits to the network client (`netSetEndpoints`), which
-// takes them at its start-up.
+// takes them at its start-up, and the server hosts to the table of server
+// locations (serverLocations.h).
 //
 // Main thread only.
 

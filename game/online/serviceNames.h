@@ -115,8 +115,8 @@
 //   CCustomizeCommand (registration)    =  ("customize")               game/frontend/frontEndCommands.h   [command]
 //   CPlayerCommand, InitAtValue         =                              game/match/playerCommand.h   [game]
 //   CVarnCommand::Dispatch ("varn")     CVarnCommand::Execute          game/match/varnCommand.h   [command]
-//     "p", "roomUpdate"                 = (serverPingAverageAdd, serverPingAverageReset,
-//                                       publishPilotItemSyms: stand-ins below)
+//     "p", "roomUpdate"                 = (serverAggrPingAdd, serverAggrPingReset: serverLocations.h;
+//                                       publishPilotItemSyms: a stand-in below)
 //     "reqUpsellState"                  = (the server tuning's upsell rows, serverTuning())
 //     "setDPromo", "addDPromo"          = (CVarnCommand::dynamicPromos)
 //     "autoLogin"                       = (autoLoginTake, backendSetRemember (false))
@@ -289,7 +289,8 @@
 //     hudPublishPlayerList              =: E88
 //     eventFeedAdd, eventFeedClear      landed                     game/frontend/eventFeed.h
 //     persistenceClear, persistenceLvlProgress, updateXp, resultsPushFetched   =: E90
-//     serverPingAverageAdd, serverPingAverageReset   serverAggrPingAdd, serverAggrPingReset: E86
+//     serverPingAverageAdd, serverPingAverageReset   landed: serverAggrPingAdd, serverAggrPingReset
+//                                                    game/online/serverLocations.h
 //     matchingSendLoadout               publishLocalSetup: E86
 //     socialInviteFriend                landed                     game/frontend/social.h
 //     diamondOfferCount, diamondOfferAmount, diamondOfferPrice, setDiamondOffers   landed:

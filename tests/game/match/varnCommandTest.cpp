@@ -32,6 +32,7 @@
 #include "game/frontend/eventFeed.h"
 #include "game/frontend/frontEndCommands.h"
 #include "game/frontend/varnFrontEndServices.h"
+#include "game/online/serverLocations.h"
 #include "tests/support/walletFeed.h"
 #include "game/frontend/matchHud.h"
 #include "game/match/gameApp.h"
@@ -106,6 +107,7 @@ protected:
         setNetLocalPlayerIndex(0);
         varnCommand().Reset();
         varnServicesResetForTest();
+        serverLocationsResetForTest();
         eventFeedResetForTest();
         netChatResetForTest();
         autoLoginForget();
@@ -530,6 +532,7 @@ TEST_F(VarnCommandTest, PresetsOnlyForSlotsZeroToSeven) {
     };
     for (const Case& c : cases) {
         varnServicesResetForTest();
+        serverLocationsResetForTest();
         run(c.line);
         if (c.call == nullptr) {
             EXPECT_TRUE(varnServicesLog().calls.empty()) << c.line;
@@ -697,6 +700,7 @@ TEST_F(VarnCommandTest, DragDropRules) {
     for (const Case& c : cases) {
         script_test::drainPending();
         varnServicesResetForTest();
+        serverLocationsResetForTest();
         onlineServicesResetForTest();
         backendResetForTest();
         customizeLines().clear();
@@ -915,6 +919,7 @@ TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
     };
     for (const Case& c : cases) {
         varnServicesResetForTest();
+        serverLocationsResetForTest();
         run(c.line);
         ASSERT_EQ(varnServicesLog().calls.size(), 1u) << c.line;
         EXPECT_EQ(varnServicesLog().calls[0].name, c.call) << c.line;
