@@ -59,6 +59,13 @@ const char* const kBackendVarn[] = {"connected", "latest", "PN_Version", "downTi
 const char* const kFriendsPushes[] = {"request", "requestAccepted", "updateState", "flushState", "max", nullptr};
 const char* const kPartyPushes[]   = {"request", "left", "members", nullptr};
 
+// Match-making: the service's pushes drive the group; joining, leaving
+// the service and the ready toggle post to the backend and are the
+// player's own.
+const char* const kMatchingPushes[] = {"joinGroup", "leaveGroup", "joinedGroup", "timer", "leftGroup",
+                                       "config", "waitingForTeam", "coordinating", "waitingForGame",
+                                       "clearReady", "ready", "connect", "elos", nullptr};
+
 const ConsoleAllowRule kBackendRules[] = {
     {"backend", kBackendAnswers},
     {"net", kBackendJoin},
@@ -75,6 +82,7 @@ const ConsoleAllowRule kBackendRules[] = {
     {"timer", kAsyncWait},
     {"friends", kFriendsPushes},
     {"party", kPartyPushes},
+    {"matching", kMatchingPushes},
 };
 // What a game server sends besides chat: symbol sets, the room and match
 // state of the "varn" command, the asynchronous-wait timer, plain text and

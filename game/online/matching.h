@@ -37,14 +37,30 @@
 // command checks its tokens again). Anything else is refused with a
 // debug-log line. Names from pushed lines are stored as peer values.
 //
-// The "matching" command (sub-command in token 1, any case) is listed with
-// the command itself (matching.cpp). The backend may push only the
-// service's own sub-commands; "join", "disconnect" and "toggleReady" post
-// to the backend and are the player's.
+// The "matching" command (sub-command in token 1, any case; too few
+// tokens or an unknown word do nothing):
+//   join [mode players]      PUT "mm/join" (default "pvp" 2)
+//   joinGroup [level kudos xp rank [members]]   the group formed: slot 0
+//                            is the player, slots 1-3 open (below the
+//                            member count) or closed
+//   joinedGroup <name> <level> <kudos> <xp> <rank>   the first free slot
+//   leftGroup <name>         frees the slot of that name
+//   leaveGroup               back to idle ("menucmd ExitMatchmaking")
+//   config <name> <set-up>   `applySlotSetup` for the member's slot
+//   timer <seconds>          "_PreGameTimer" and the lobby's countdown
+//   waitingForTeam, coordinating, waitingForGame, clearReady,
+//   ready <name> <bool>      the ready and customise symbols
+//   toggleReady              POST "mm/ready" (in a group)
+//   connect <host> <port> <ticket>   "loadmenu MM_Wait.txt", connecting
+//   disconnect               POST "mm/disconnect", back to idle
+//   elos <rating>...         the rating: the largest given (at least 0)
+// The backend may push only the service's own sub-commands; "join",
+// "disconnect" and "toggleReady" post to the backend and are the player's.
+// A name not in the member map ("config", "ready") stands for slot 0.
 //
 // `matchingReset` is the service's start-up, run by the network start-up
-// (`netInit`, netClient.h) after the client's own: the context cleared and
-// "MM_ReadyEnabled" created with "0" when it does not exist.
+// (`netInit`, netClient.h) after the client's own; it also creates
+// "MM_ReadyEnabled" with "0" when it does not exist.
 //
 // Main thread only.
 
@@ -87,12 +103,10 @@ void    applySlotSetup(const char* text, int slot);
 // True for "<host> <port>": a host name or dotted address, one blank and a
 // port 1-65535.
 bool    matchingIsHostAndPort(const char* text);
+// The body of "mm/join": {"Mode":..,"Players":..,"Servers":..,"Loadout":{..}}.
+std::string matchingJoinBody(const char* mode, int players, uint32_t servers);
 
-
-// Going: the tests' setters until they drive the context by its own lines.
-void setInMatchmakingGroup(bool joined);
-void matchingSetQueued(bool queued);
-void setMatchmakingConnecting(bool connecting);
-void setPlayerElo(int rating);
-
-void matchingReset();
+// Network start-up: the group cleared (members, both flags, ultimate
+// flags); the queue id and the rating stay.
+void    matchingReset();
+void    matchingResetForTest();   // the whole context back to its defaults

@@ -254,13 +254,13 @@
 //   presence.h: sendPresenceState: landed (presence.h); friendsListContains → isFriend: landed
 //               (friends.h)
 //   quests.h: setQuestState, questsReset (the quest lists of wallet.h)   =: E90
-//   matching.h (inMatchmakingGroup, matchingIsQueued)   =: E86                       [ILobbyState]
+//   matching.h (inMatchmakingGroup, matchingIsQueued)   landed (the match-making context) [ILobbyState]
 //   accountServices.h: isIgnoredName → socialIsIgnored, ignoredNameOccursIn →
 //                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists
 //                      (game/frontend/social.h), openFriendDialog → showFriendDialog
 //                      (friends.h): landed;
 //                      registerBackendErrorHandlers: E92; localPlayerLevel: E90;
-//                      playerElo: E86
+//                      playerElo: landed (matching.h)
 //   backendEndpoints.h: backendRequestGameData, backendRequestAutoExecSrv,
 //     backendRedeemVipDiamonds, backendConfigureArmy   landed (one wrapper per endpoint)
 //   lobby.h (the "steam joinlobby" line does nothing)   = (stays)                   [IAccountHandover]
@@ -291,7 +291,7 @@
 //     persistenceClear, persistenceLvlProgress, updateXp, resultsPushFetched   =: E90
 //     serverPingAverageAdd, serverPingAverageReset   landed: serverAggrPingAdd, serverAggrPingReset
 //                                                    game/online/serverLocations.h
-//     matchingSendLoadout               publishLocalSetup: E86
+//     matchingSendLoadout               landed: publishLocalSetup  game/online/matching.h
 //     socialInviteFriend                landed                     game/frontend/social.h
 //     diamondOfferCount, diamondOfferAmount, diamondOfferPrice, setDiamondOffers   landed:
 //                                       the wallet's diamond packages (getDiamondPackage)

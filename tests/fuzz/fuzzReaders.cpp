@@ -70,6 +70,8 @@ const CFuzzReader kReaders[] = {
     {"newsDownload", fuzzNewsDownload},
     {"friendsList", fuzzFriendsList},
     {"socialLines", fuzzSocialLines},
+    {"matchingAnswers", fuzzMatchingAnswers},
+    {"matchingLines", fuzzMatchingLines},
     {"storeAnswer", fuzzStoreAnswer},
     {"persistedStats", fuzzPersistedStats},
     {"matchRewards", fuzzMatchRewards},

@@ -120,6 +120,8 @@ bool fuzzTextPage(const uint8_t* data, size_t size);          // a FAQ or patch-
 bool fuzzNewsDownload(const uint8_t* data, size_t size);      // a downloaded news page's lines
 bool fuzzFriendsList(const uint8_t* data, size_t size);       // the friends list answer
 bool fuzzSocialLines(const uint8_t* data, size_t size);       // friends and party lines the backend pushes
+bool fuzzMatchingAnswers(const uint8_t* data, size_t size);   // the match-making queue's answers
+bool fuzzMatchingLines(const uint8_t* data, size_t size);     // "matching" lines the backend pushes
 bool fuzzStoreAnswer(const uint8_t* data, size_t size);       // the store answer and each of its category readers
 bool fuzzPersistedStats(const uint8_t* data, size_t size);    // the lifetime stats of a "wallet" line
 bool fuzzMatchRewards(const uint8_t* data, size_t size);      // a match's rewards of a "wallet" line

@@ -10,6 +10,7 @@
 //               [--account-data] [--loadout <file>] [--settings <file>]
 //               [--relay <port> <ticket>]
 //               [--social <own name>] [--friend <name> <state>]...
+//               [--matching <relay port> <ticket>]
 //
 // Serves HTTPS on every port given (port 0, the default, lets the system
 // choose) and prints one line "listening <port>" per port on standard
@@ -30,6 +31,8 @@
 // "creategame" and "joingame" answer with. "--social" serves the friends, presence and
 // party endpoints and the party channel for an account of that name
 // (mockSocial.h), "--friend" puts a name on its friends list.
+// "--matching" serves the match-making queue and group (mockMatching.h),
+// sending the client to the relay on 127.0.0.1 at that port with the ticket.
 // Runs until SIGTERM or SIGINT, then closes
 // everything and exits 0. Exit code 2: bad arguments; 1: the certificate
 // could not be loaded or a port could not be bound. Routes, faults and the
@@ -49,6 +52,7 @@
 #include "tools/mockBackend/mockAccountData.h"
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
+#include "tools/mockBackend/mockMatching.h"
 #include "tools/mockBackend/mockSocial.h"
 #include "tools/httpFileServer/peerStart.h"
 
@@ -97,6 +101,8 @@ int main(int argc, char** argv) {
     std::string relayTicket;
     std::string socialName;
     std::vector<std::pair<std::string, std::string>> friends;
+    long matchingPort = 0;
+    std::string matchingTicket;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](int count) { return i + count < argc; };
@@ -170,6 +176,10 @@ int main(int argc, char** argv) {
         } else if (a == "--friend" && value(2)) {
             friends.emplace_back(argv[i + 1], argv[i + 2]);
             i += 2;
+        } else if (a == "--matching" && value(2)) {
+            if (!parseNumber(argv[i + 1], 1, 65535, matchingPort)) return usage("a relay port is a number from 1 to 65535");
+            matchingTicket = argv[i + 2];
+            i += 2;
         } else if (a == "--log" && value(1)) {
             options.logFile = argv[++i];
         } else {
@@ -201,6 +211,11 @@ int main(int argc, char** argv) {
     if (!socialName.empty()) {
         for (const auto& f : friends) social.SetFriend(f.first, f.second);
         social.Install(server);
+    }
+    CMockMatching matching;
+    if (matchingPort != 0) {
+        matching.SetGame("127.0.0.1", static_cast<uint16_t>(matchingPort), matchingTicket);
+        matching.Install(server);
     }
     for (uint16_t port : server.ConnectionPorts()) std::printf("connection %u\n", static_cast<unsigned>(port));
     std::fflush(stdout);

@@ -663,7 +663,7 @@ TEST_F(GameAppSlots, RoomLimitsCheckLevelAndRating) {
         {"both within", "1", 10, 10, "1", 1500, 1500, true},
     };
     setLocalPlayerLevel(10);
-    setPlayerElo(1500);
+    consoleExecute("matching elos 1500");
     for (const Case& c : cases) {
         symTableReset();
         script_test::drainPending();

@@ -114,7 +114,7 @@ protected:
         onlineServicesResetForTest();
         backendResetForTest();
         setLocalPlayerLevel(0);
-        setPlayerElo(0);
+        matchingResetForTest();
         setDoubleRewards(false);
         unitTypeTableResetForTest();
         physClearForceBoxes();
@@ -904,7 +904,6 @@ TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
         {"varn updatexp", "updateXp", {}},
         {"varn inMenu Store", "menuTrackerEnter", {"Store"}},
         {"varn outMenu Store", "menuTrackerLeave", {"Store"}},
-        {"varn matchingRecustomize", "matchingSendLoadout", {}},
         {"varn PN_Version 12", "menuRefreshFilterName", {"PN_Version"}},
         {"varn downTime 300 maintenance", "setDowntime", {"300", "maintenance"}},
         {"varn downTime 300", "setDowntime", {"300", "0"}},
