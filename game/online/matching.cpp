@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -39,15 +38,11 @@ void clearUltimate() {
     std::fill(std::begin(context().ultimate), std::end(context().ultimate), false);
 }
 
-std::string indexed(const char* format, int a) {
-    char name[64];
-    std::snprintf(name, sizeof name, format, a);
-    return name;
-}
-
-std::string indexed(const char* format, int a, int b) {
-    char name[64];
-    std::snprintf(name, sizeof name, format, a, b);
+// A symbol name of the code's own formats ("PilotCustom%d").
+template <typename... Numbers>
+std::string indexed(const char* format, Numbers... numbers) {
+    std::string name;
+    formatToString(name, format, numbers...);
     return name;
 }
 

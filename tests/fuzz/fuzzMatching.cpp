@@ -87,14 +87,7 @@ bool fuzzMatchingAnswers(const uint8_t* data, size_t size) {
 bool fuzzMatchingLines(const uint8_t* data, size_t size) {
     resetMatching();
     symSet("P_Name", "Me");
-    std::string text(reinterpret_cast<const char*>(data), size);
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        consoleQueueRaw(text.substr(pos, end - pos).c_str());
-        pos = end + 1;
-    }
+    fuzz::queuePushedLines(data, size);
     consoleRunPending(0.0f);
     bool kept = queueKept() && membersKept();
     for (const SDiscardedRequest& r : backendDiscardLog().requests)
