@@ -46,8 +46,10 @@
 //   joinedGroup <name> <level> <kudos> <xp> <rank>   the first free slot
 //   leftGroup <name>         frees the slot of that name
 //   leaveGroup               back to idle ("menucmd ExitMatchmaking")
-//   config <name> <set-up>   `applySlotSetup` for the member's slot
+//   config <name> <set-up>   `applySlotSetup` for the member's slot (the
+//                            line is data: it is never symbol-expanded)
 //   timer <seconds>          "_PreGameTimer" and the lobby's countdown
+//                            (`matchingPreGameSeconds`)
 //   waitingForTeam, coordinating, waitingForGame, clearReady,
 //   ready <name> <bool>      the ready and customise symbols
 //   toggleReady              POST "mm/ready" (in a group)
@@ -98,7 +100,11 @@ std::string matchingSetupObject();
 // In a group: "mm/configure" with the set-up; otherwise the slot-0
 // symbols from the local set-up (and a menu refresh when one changed).
 void    publishLocalSetup();
-// A member's set-up object (JSON text) into the symbols of lobby slot n.
+// A member's set-up object (JSON text) into the symbols of lobby slot n:
+// "Pilot" and "Varn" (exact keys), "Units", "Parts" (any case, 8 at most)
+// with the "U" rule (a value ending in U marks the slot; the U stays only
+// when "LobbyLabelMode" is "Survival" or "Coop"), "Item" and "Flair" (3)
+// as they are; then "u_gameDetect". Values are stored as peer values.
 void    applySlotSetup(const char* text, int slot);
 // True for "<host> <port>": a host name or dotted address, one blank and a
 // port 1-65535.

@@ -66,7 +66,8 @@ int usage(const char* why) {
                          "[--fault <path> <kind> <value>]... [--fault-n <path> <kind> <value> <times>]... "
                          "[--log <file>] [--connection-port <n>]... [--token <text>]... [--push <line>]... "
                          "[--account <email> <password> <ticket> <token>]... [--account-data] "
-                         "[--loadout <file>] [--settings <file>] [--relay <port> <ticket>]\n");
+                         "[--loadout <file>] [--settings <file>] [--relay <port> <ticket>] "
+                         "[--matching <relay port> <ticket>]\n");
     return 2;
 }
 
