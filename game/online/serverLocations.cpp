@@ -1,6 +1,7 @@
 #include "game/online/serverLocations.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cinttypes>
 #include <cstdlib>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
+#include "game/online/netCommand.h"
 #include "game/online/netHttp.h"
 
 namespace {
@@ -125,47 +127,6 @@ bool codeUsable(const char* text, size_t length) {
     return true;
 }
 
-bool allDigits(const char* text, size_t length) {
-    if (length == 0) return false;
-    for (size_t i = 0; i < length; ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
-// Four decimal parts 0-255 (at most three digits each).
-bool dottedAddress(const char* text, size_t length) {
-    int parts = 0;
-    size_t at = 0;
-    while (at <= length) {
-        size_t end = at;
-        while (end < length && text[end] != '.') ++end;
-        if (end - at > 3 || !allDigits(text + at, end - at)) return false;
-        if (std::atoi(std::string(text + at, end - at).c_str()) > 255) return false;
-        ++parts;
-        at = end + 1;
-    }
-    return parts == 4;
-}
-
-// Labels of letters, digits and '-' (not at either end), 1-63 bytes each,
-// 253 in all.
-bool hostName(const char* text, size_t length) {
-    if (length == 0 || length > 253) return false;
-    size_t at = 0;
-    while (at <= length) {
-        size_t end = at;
-        while (end < length && text[end] != '.') ++end;
-        const size_t n = end - at;
-        if (n == 0 || n > 63 || text[at] == '-' || text[end - 1] == '-') return false;
-        for (size_t i = at; i < end; ++i) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            if (!std::isalnum(c) && c != '-') return false;
-        }
-        at = end + 1;
-    }
-    return true;
-}
-
 // The ping run: created when the server list arrives, gone after the report.
 struct SPingRun {
     std::vector<std::pair<std::string, std::string>> targets;   // (code, address)
@@ -237,6 +198,12 @@ void pingReply(void* user, const uint8_t* body, uint32_t length) {
     }
     run->targets.pop_back();
     pingLast(std::move(run));
+}
+
+// The factor as the float it is; one beyond a float's range is infinite.
+float singlePrecision(double value) {
+    if (std::fabs(value) > static_cast<double>(FLT_MAX)) return value > 0 ? HUGE_VALF : -HUGE_VALF;
+    return static_cast<float>(value);
 }
 
 // Seconds on the counter, whole.
@@ -328,10 +295,9 @@ void serverLocationForHost(const char* host) {
                 }
     }
     if (code != nullptr) {
-        const std::string found = *code;   // symbols may not move the records, but keep a copy anyway
-        const char flag[2] = {serverLocationLabel(found.c_str()), '\0'};
+        const char flag[2] = {serverLocationLabel(code->c_str()), '\0'};
         symSet("PlayingOnServerFlagChar", flag);
-        symSet("PlayingOnServerLocation", found.c_str());
+        symSet("PlayingOnServerLocation", code->c_str());
     }
     symSet("ServerFlagNote", note != nullptr ? note->c_str() : "");
 }
@@ -374,7 +340,7 @@ void onServerPings(const char* body, size_t length) {
     if (body != nullptr) {
         CJsonRef doc;
         if (!jsonParseDocument(body, length, doc)) return;
-        const float   conv   = static_cast<float>(doc.Member("PingConv").AsFloat());
+        const float   conv   = singlePrecision(doc.Member("PingConv").AsFloat());
         const int32_t thresh = doc.Member("PingThresh").AsInt();
         g_judgement.current   = doc.Member("Current").AsInt64();
         g_judgement.srvTime   = doc.Member("SrvTime").AsInt64();
@@ -457,17 +423,11 @@ void onServerList(const char* body, size_t length) {
 
 bool serverPingTargetValid(const char* text, size_t length) {
     if (text == nullptr) return false;
-    size_t hostLength = length;
-    for (size_t i = 0; i < length; ++i)
-        if (text[i] == ':') {
-            hostLength = i;
-            const size_t portLength = length - i - 1;
-            if (portLength > 5 || !allDigits(text + i + 1, portLength)) return false;
-            const int port = std::atoi(std::string(text + i + 1, portLength).c_str());
-            if (port < 1 || port > 65535) return false;
-            break;
-        }
-    return dottedAddress(text, hostLength) || hostName(text, hostLength);
+    const std::string target(text, length);
+    const size_t colon = target.find(':');
+    uint16_t port = 0;
+    if (colon != std::string::npos && !netParsePortToken(target.c_str() + colon + 1, port)) return false;
+    return netIsHostToken(target.substr(0, colon).c_str());
 }
 
 std::string serverPingsReport(const std::map<std::string, ServerPingTotals>& totals, float frequency) {

@@ -23,7 +23,8 @@
 //                      the latency re-check offered, under way, data held
 //   "ServerAggrPings", "ServerAggrPing", "ServerAggrPingAvg"
 //                      count, 64-bit sum and average of the player's own
-//                      pings in a game lobby ("N/A" pings add nothing)
+//                      pings in a game lobby (a ping of 0 or less, "N/A",
+//                      adds nothing)
 //
 // Host addresses are deployment settings: row i takes the i-th host of
 // "Net_ServerHosts" (netSettings.h); a row without one has an empty host,
@@ -39,7 +40,19 @@
 // 2 s later "rooms requestSrvPings" asks the backend's judgement
 // ("queryJson" get=pings, `onServerPings`). A ping target is used only
 // when it is a host name or dotted address with an optional ":port", so
-// an answer cannot add a path or a query to the ping address.
+// an answer cannot add a path or a query to the ping address; an answer
+// counts only when it echoes the very number sent (anything else would
+// give a made-up round trip). Location codes from the backend name
+// symbols and go into queued "sym set" lines: a code of anything but
+// letters, digits, '_' and '-' (at most 31) is skipped.
+//
+// The judgement: a figure times "PingConv" (truncated) above "PingThresh"
+// makes the location unusable; 5000 ms or more is "NA" and unusable
+// whatever the threshold. A failed answer or one with no "Servers"
+// members measures again 2 s later ("serverselect refresh"); one that is
+// no JSON object changes nothing. "_LatencyCheckOk_" is "1" while the
+// backend's "SrvTime" (plus the whole seconds since its answer) is more
+// than 300 s past its "Current".
 //
 // The console command "serverselect": "refresh" starts a run (each
 // refresh its own run; two may overlap, both report).
@@ -114,7 +127,8 @@ void latencyRecheckFrame();
 void serverSelectRefresh();                          // "serverselect refresh"
 void onServerList(const char* body, size_t length);  // body null: the request failed
 // A ping target as the server list names it: host name or dotted address,
-// optional ":port" 1-65535.
+// optional ":port" 1-65535 (the checks of the "net connect" tokens,
+// netCommand.h).
 bool serverPingTargetValid(const char* text, size_t length);
 // The "serverpings" body: per code (ascending) the average round trip in
 // whole milliseconds, sum x 1000 / (count x frequency) + 0.5 truncated.

@@ -72,6 +72,8 @@ const CFuzzReader kReaders[] = {
     {"socialLines", fuzzSocialLines},
     {"matchingAnswers", fuzzMatchingAnswers},
     {"matchingLines", fuzzMatchingLines},
+    {"serverList", fuzzServerList},
+    {"serverPings", fuzzServerPings},
     {"storeAnswer", fuzzStoreAnswer},
     {"persistedStats", fuzzPersistedStats},
     {"matchRewards", fuzzMatchRewards},

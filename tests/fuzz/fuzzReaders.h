@@ -122,6 +122,8 @@ bool fuzzFriendsList(const uint8_t* data, size_t size);       // the friends lis
 bool fuzzSocialLines(const uint8_t* data, size_t size);       // friends and party lines the backend pushes
 bool fuzzMatchingAnswers(const uint8_t* data, size_t size);   // the match-making queue's answers
 bool fuzzMatchingLines(const uint8_t* data, size_t size);     // "matching" lines the backend pushes
+bool fuzzServerList(const uint8_t* data, size_t size);        // the server list answer and the ping run over it
+bool fuzzServerPings(const uint8_t* data, size_t size);       // the backend's ping judgement into the location symbols
 bool fuzzStoreAnswer(const uint8_t* data, size_t size);       // the store answer and each of its category readers
 bool fuzzPersistedStats(const uint8_t* data, size_t size);    // the lifetime stats of a "wallet" line
 bool fuzzMatchRewards(const uint8_t* data, size_t size);      // a match's rewards of a "wallet" line

@@ -11,6 +11,7 @@
 //               [--relay <port> <ticket>]
 //               [--social <own name>] [--friend <name> <state>]...
 //               [--matching <relay port> <ticket>]
+//               [--server <code> <address>]...
 //
 // Serves HTTPS on every port given (port 0, the default, lets the system
 // choose) and prints one line "listening <port>" per port on standard
@@ -33,6 +34,8 @@
 // (mockSocial.h), "--friend" puts a name on its friends list.
 // "--matching" serves the match-making queue and group (mockMatching.h),
 // sending the client to the relay on 127.0.0.1 at that port with the ticket.
+// "--server" adds a ping address to a location of the server list and
+// serves the list, the ping reports and the judgement (mockServerPings.h).
 // Runs until SIGTERM or SIGINT, then closes
 // everything and exits 0. Exit code 2: bad arguments; 1: the certificate
 // could not be loaded or a port could not be bound. Routes, faults and the
@@ -53,6 +56,7 @@
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
 #include "tools/mockBackend/mockMatching.h"
+#include "tools/mockBackend/mockServerPings.h"
 #include "tools/mockBackend/mockSocial.h"
 #include "tools/httpFileServer/peerStart.h"
 
@@ -104,6 +108,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> friends;
     long matchingPort = 0;
     std::string matchingTicket;
+    std::vector<std::pair<std::string, std::string>> pingServers;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](int count) { return i + count < argc; };
@@ -181,6 +186,9 @@ int main(int argc, char** argv) {
             if (!parseNumber(argv[i + 1], 1, 65535, matchingPort)) return usage("a relay port is a number from 1 to 65535");
             matchingTicket = argv[i + 2];
             i += 2;
+        } else if (a == "--server" && value(2)) {
+            pingServers.emplace_back(argv[i + 1], argv[i + 2]);
+            i += 2;
         } else if (a == "--log" && value(1)) {
             options.logFile = argv[++i];
         } else {
@@ -217,6 +225,11 @@ int main(int argc, char** argv) {
     if (matchingPort != 0) {
         matching.SetGame("127.0.0.1", static_cast<uint16_t>(matchingPort), matchingTicket);
         matching.Install(server);
+    }
+    CMockServerPings pings;
+    if (!pingServers.empty()) {
+        for (const auto& p : pingServers) pings.AddServer(p.first, p.second);
+        pings.Install(server);
     }
     for (uint16_t port : server.ConnectionPorts()) std::printf("connection %u\n", static_cast<unsigned>(port));
     std::fflush(stdout);
