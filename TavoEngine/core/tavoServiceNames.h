@@ -338,7 +338,7 @@
 //   getStoreItemCount                   storeItemCount                 game/online/wallet.h
 //   isStoreItemFree                     isFreeCatalogueItemByName      game/online/wallet.h
 //   isStoreItemTrial                    hasTrial                       game/online/wallet.h
-//   playerElo                           =                              game/online/accountServices.h
+//   playerElo                           =                              game/online/matching.h
 //   localPlayerLevel                    =  (-1 until the account data) game/online/accountServices.h
 //   gameDataRecordFloat, gameDataRecordInt, gameDataRecordScale
 //                                       =                              net/tavoGameData.h
@@ -531,7 +531,7 @@
 //     netFramesBehindServer, netInit, netLeaveGame, ...), answered by
 //     game/online/netClient.h (E73); the game-server protocol in
 //     game/online/netProtocol.cpp (built, E74); isMatchmakingConnecting
-//     (game/online/matching.h): E86; serverLocationForHost landed:
+//     landed (game/online/matching.h); serverLocationForHost landed:
 //     game/online/serverLocations.h
 //   net/tavoNetChat.h: the offline client's chat records (landed: the
 //     game's "net" command, game/online/netCommand.h, answers

@@ -248,21 +248,27 @@ namespace {
 // Lines whose text is shown as it came: "gmnr" (a game message never
 // rewritten) and "gmsg" (chat the game server relays from other players, so
 // a "$name" in it must not turn into this player's own symbol value).
-// The account's JSON documents ("backend loadNewLoadouts <json>", "backend
-// loadSettings <json>", words in any case): their text is data, which a
+// The JSON documents a line carries ("backend loadNewLoadouts <json>",
+// "backend loadSettings <json>", a group member's set-up in "matching
+// config <name> <json>"; words in any case): their text is data, which a
 // rebuild from tokens would lose (quotes and commas), and a '$' or '#'
 // inside a stored name is no reference.
 bool isJsonDataLine(const char* bytes, size_t count) {
+    static const char* const kDataLines[][2] = {
+        {"backend", "loadNewLoadouts"}, {"backend", "loadSettings"}, {"matching", "config"}};
     const std::string_view line(bytes, count);
-    size_t at = line.find_first_not_of(" \t");
-    if (at == std::string_view::npos || at + 8 > count || strncasecmp(bytes + at, "backend", 7) != 0) return false;
-    at += 7;
-    if (bytes[at] != ' ' && bytes[at] != '\t') return false;
-    at = line.find_first_not_of(" \t", at);
-    if (at == std::string_view::npos) return false;
-    for (const char* word : {"loadNewLoadouts", "loadSettings"}) {
-        const size_t n = std::strlen(word);
-        if (at + n < count && strncasecmp(bytes + at, word, n) == 0 && (bytes[at + n] == ' ' || bytes[at + n] == '\t'))
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return false;
+    for (const auto& data : kDataLines) {
+        size_t at = start;
+        const size_t command = std::strlen(data[0]);
+        if (at + command + 1 > count || strncasecmp(bytes + at, data[0], command) != 0) continue;
+        at += command;
+        if (bytes[at] != ' ' && bytes[at] != '\t') continue;
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string_view::npos) continue;
+        const size_t n = std::strlen(data[1]);
+        if (at + n < count && strncasecmp(bytes + at, data[1], n) == 0 && (bytes[at + n] == ' ' || bytes[at + n] == '\t'))
             return true;
     }
     return false;

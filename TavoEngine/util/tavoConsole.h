@@ -47,8 +47,9 @@
 //   #text    text with its @name@ and &name& references replaced (`symExpand`)
 //   $$, ##   the same, but queueing leaves them for the line's execution
 // A line of six or more characters beginning with "gmnr" is never expanded,
-// nor is a line carrying one of the account's JSON documents ("backend
-// loadNewLoadouts <json>", "backend loadSettings <json>"): its text is data.
+// nor is a line carrying a JSON document ("backend loadNewLoadouts <json>",
+// "backend loadSettings <json>", "matching config <name> <json>"): its
+// text is data.
 // The rebuilt line joins tokens with single blanks; a token that was not
 // replaced is written with `consoleAppendToken`, so it comes back as the
 // same token; a replaced value of a local line is written verbatim (it may

@@ -62,6 +62,13 @@ const char* const kPartyPushes[]   = {"request", "left", "members", nullptr};
 // again; completing and redeeming are the player's own.
 const char* const kQuestsPushes[] = {"update", "scrollUpdate", nullptr};
 
+// Match-making: the service's pushes drive the group; joining, leaving
+// the service and the ready toggle post to the backend and are the
+// player's own.
+const char* const kMatchingPushes[] = {"joinGroup", "leaveGroup", "joinedGroup", "timer", "leftGroup",
+                                       "config", "waitingForTeam", "coordinating", "waitingForGame",
+                                       "clearReady", "ready", "connect", "elos", nullptr};
+
 const ConsoleAllowRule kBackendRules[] = {
     {"backend", kBackendAnswers},
     {"net", kBackendJoin},
@@ -79,6 +86,7 @@ const ConsoleAllowRule kBackendRules[] = {
     {"friends", kFriendsPushes},
     {"party", kPartyPushes},
     {"quests", kQuestsPushes},
+    {"matching", kMatchingPushes},
 };
 // What a game server sends besides chat: symbol sets, the room and match
 // state of the "varn" command, the asynchronous-wait timer, plain text and

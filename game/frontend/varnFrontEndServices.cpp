@@ -67,9 +67,6 @@ void menuTrackerLeave(const char* menuName)    { record("menuTrackerLeave", {tex
 void setSpectatorLocalPlayerCount(int count) { services().spectatorPlayers = count; record("setSpectatorLocalPlayerCount", {num(count)}); }
 int  spectatorLocalPlayerCount()             { return services().spectatorPlayers; }
 
-
-void matchingSendLoadout() { record("matchingSendLoadout"); }
-
 void hostRequestKick(const char* playerName) {
     record("hostRequestKick", {text(playerName)});
     netServices().SendChat(("/kick " + text(playerName)).c_str());

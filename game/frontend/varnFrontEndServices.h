@@ -3,8 +3,7 @@
 // work to, for the subsystems that are not built yet: the units' match
 // events, menu items found by name, the menu tracker, the
 // backend's log-in reset and host requests, the server ping average,
-// match making, the
-// account-derived state, the store dialogs, the presets, the launch
+// the account-derived state, the store dialogs, the presets, the launch
 // history and the promo stepping.
 //
 // Names from peers and the backend (player names for a kick or a team swap,
@@ -64,7 +63,6 @@ void        menuTrackerLeave(const char* menuName);
 // Network and online services.
 void        setSpectatorLocalPlayerCount(int count);
 int         spectatorLocalPlayerCount();
-void        matchingSendLoadout();
 void        hostRequestKick(const char* playerName);
 void        hostRequestTeamSwap(const char* firstName, const char* secondName);
 

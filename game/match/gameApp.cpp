@@ -62,6 +62,7 @@
 #include "game/match/tutorial.h"
 #include "game/frontend/social.h"
 #include "game/online/accountServices.h"
+#include "game/online/matching.h"
 #include "TavoEngine/net/tavoNetServices.h"
 #include "game/online/lobby.h"
 #include "game/online/backendConnection.h"

@@ -255,7 +255,7 @@
 //   getStoreItemCount                   storeItemCount                 game/online/wallet.h
 //   isStoreItemFree                     isFreeCatalogueItemByName      game/online/wallet.h
 //   isStoreItemTrial                    hasTrial                       game/online/wallet.h
-//   playerElo                           =                              game/online/accountServices.h
+//   playerElo                           =                              game/online/matching.h
 //   localPlayerLevel                    =  (-1 until account data)     game/online/accountServices.h
 //   statCounterName                     =                              game/player/playerRecord.h
 //   unlockPropertyText                  CUnlockInfo::GetProperty       game/units/unlockCatalogue.h

@@ -17,6 +17,7 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "game/online/netClient.h"
+#include "game/online/matching.h"
 #include "game/online/serverLocations.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -638,7 +639,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         symSetInt(args.Arg(3), 1 - side);
         break;
     }
-    case kMatchingRecustomize: matchingSendLoadout(); break;
+    case kMatchingRecustomize: publishLocalSetup(); break;
     case kConnected:           symSet("_Connected_", "1"); break;
     case kLatest:
         symSet("UpdateAvailable", args.ArgInt(2) > kLatestKnownVersion ? "1" : "0");

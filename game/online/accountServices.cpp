@@ -4,7 +4,6 @@ namespace {
 
 struct SAccountState {
     int                      playerLevel = -1;   // no account data yet
-    int                      elo         = 0;
     CAccountServicesLog      log;
 };
 
@@ -17,8 +16,6 @@ SAccountState& account() {
 
 int  localPlayerLevel()                  { return account().playerLevel; }
 void setLocalPlayerLevel(int level)      { account().playerLevel = level; }
-int  playerElo()                         { return account().elo; }
-void setPlayerElo(int rating)            { account().elo = rating; }
 
 void registerBackendErrorHandlers(int firstCode, int lastCode) {
     account().log.errorHandlerFirst = firstCode;

@@ -4,8 +4,6 @@
 //   localPlayerLevel              the local player's account level: -1
 //                                 until the account data has arrived
 //                                 (offline it never does)
-//   playerElo                     the player's rating, the highest the
-//                                 backend reported (0 until then)
 //   registerBackendErrorHandlers  installs the handlers of the backend's
 //                                 error codes first..last (boot: 130-133)
 //
@@ -17,8 +15,6 @@
 
 int  localPlayerLevel();
 void setLocalPlayerLevel(int level);
-int  playerElo();
-void setPlayerElo(int rating);
 
 void registerBackendErrorHandlers(int firstCode, int lastCode);
 

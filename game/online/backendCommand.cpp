@@ -19,6 +19,7 @@
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/accountServices.h"
+#include "game/online/matching.h"
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/backendLogin.h"

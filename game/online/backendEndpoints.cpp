@@ -15,6 +15,7 @@
 #include "TavoEngine/net/tavoJson.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/online/matching.h"
 #include "game/online/netClient.h"
 
 namespace {
@@ -196,7 +197,7 @@ void backendQueryQuestsData(BackendCompletion c) { post("queryJson", c, "get=que
 void backendPartyLink(const char* key) { post("partylink", nullptr, "key=" + encoded(key)); }
 void backendGameLink(const char* key) { post("gamelink", nullptr, "key=" + encoded(key)); }
 
-std::string backendArmyBody() {
+std::string backendCraftSetupBody(bool partsFirst) {
     std::string out = "{";
     appendMember(out, "Pilot", "PilotLocal");
     out += ',';
@@ -209,13 +210,19 @@ std::string backendArmyBody() {
     appendArray(out, "Flair", 1, 3, [](int i) { return formatted("Flair%dLocal", i); });
     out += ',';
     appendArray(out, "Pets", 1, 3, [](int i) { return formatted("Pet%dLocal", i); });
+    const auto units = [&out] {
+        appendArray(out, "Units", 0, 7, [](int i) { return formatted("ArmySlot%dCustom%d", i, 0); });
+    };
+    const auto parts = [&out] { appendArray(out, "Parts", 1, 8, [](int i) { return formatted("Part%dLocal", i); }); };
     out += ',';
-    appendArray(out, "Units", 0, 7, [](int i) { return formatted("ArmySlot%dCustom%d", i, 0); });
+    partsFirst ? parts() : units();
     out += ',';
-    appendArray(out, "Parts", 1, 8, [](int i) { return formatted("Part%dLocal", i); });
+    partsFirst ? units() : parts();
     out += '}';
     return out;
 }
+
+std::string backendArmyBody() { return backendCraftSetupBody(false); }
 
 void backendConfigureArmy() { put("configureArmy", armyConfigured, backendArmyBody()); }
 
@@ -281,8 +288,15 @@ void backendSaveSettings(const std::vector<std::string>& names, bool send) {
 }
 
 void backendQueueJoin(const char* location) {
-    post("queuejoin", nullptr, "location=" + encoded(location) + "&version=" + std::to_string(netProtocolVersion()));
+    post("queuejoin", onQueueJoinAnswer,
+         "location=" + encoded(location) + "&version=" + std::to_string(netProtocolVersion()));
 }
+
+void backendQueueStatus(int queueId, BackendCompletion c) { post("queuestatus", c, "id=" + std::to_string(queueId)); }
+void backendMatchJoin(const std::string& body) { put("mm/join", nullptr, body); }
+void backendMatchConfigure(const std::string& setup) { put("mm/configure", nullptr, setup); }
+void backendMatchReady(bool ready) { post("mm/ready", nullptr, ready ? "ready=1" : "ready=0"); }
+void backendMatchDisconnect() { post("mm/disconnect", nullptr, ""); }
 
 void backendSetBadge(char badge) {
     const char text[2] = {badge, '\0'};

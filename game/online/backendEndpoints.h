@@ -42,7 +42,13 @@
 //   "configureArmy"       backendConfigureArmy             bytes: the craft set-up body
 //   "saveloadout"         backendSaveLoadout               bytes: the loadout body
 //   "saveSettings"        backendSaveSettings              bytes: the settings body
-//   "queuejoin"           backendQueueJoin                 "location=%s&version=%d"
+//   "queuejoin"           backendQueueJoin                 "location=%s&version=%d" (the answer:
+//                                                          onQueueJoinAnswer, matching.h)
+//   "queuestatus"         backendQueueStatus               "id=%d"
+//   "mm/join"             backendMatchJoin                 bytes: the group request (matching.h)
+//   "mm/configure"        backendMatchConfigure            bytes: the craft set-up object
+//   "mm/ready"            backendMatchReady                "ready=%d"
+//   "mm/disconnect"       backendMatchDisconnect           form, empty
 //   "setBadge"            backendSetBadge                  "badge=%s" (the one character)
 //
 // A wrapper without a completion of the caller's runs the answer's lines
@@ -106,10 +112,18 @@ void backendConfigureArmy();
 void backendSaveLoadout(bool send);
 void backendSaveSettings(const std::vector<std::string>& names, bool send);
 void backendQueueJoin(const char* location);
+void backendQueueStatus(int queueId, BackendCompletion completion);
+void backendMatchJoin(const std::string& body);
+void backendMatchConfigure(const std::string& setup);
+void backendMatchReady(bool ready);
+void backendMatchDisconnect();
 void backendSetBadge(char badge);   // the badge the player wears in the party
 
 // The three JSON bodies as they would be sent now.
 std::string backendArmyBody();
+// The craft set-up object: "configureArmy" writes "Units" before "Parts",
+// match-making "Parts" first.
+std::string backendCraftSetupBody(bool partsFirst);
 std::string backendLoadoutBody();
 std::string backendSettingsBody(const std::vector<std::string>& names);
 

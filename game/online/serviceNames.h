@@ -255,13 +255,13 @@
 //               (friends.h)
 //   quests.h: setQuestState, questsReset   landed: the wallet lines fill the quest lists
 //                                       (wallet.h); the quest panel is game/frontend/quests.h
-//   matching.h (inMatchmakingGroup, matchingIsQueued)   =: E86                       [ILobbyState]
+//   matching.h (inMatchmakingGroup, matchingIsQueued)   landed (the match-making context) [ILobbyState]
 //   accountServices.h: isIgnoredName → socialIsIgnored, ignoredNameOccursIn →
 //                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists
 //                      (game/frontend/social.h), openFriendDialog → showFriendDialog
 //                      (friends.h): landed;
 //                      registerBackendErrorHandlers: E92; localPlayerLevel: E90;
-//                      playerElo: E86
+//                      playerElo: landed (matching.h)
 //   backendEndpoints.h: backendRequestGameData, backendRequestAutoExecSrv,
 //     backendRedeemVipDiamonds, backendConfigureArmy   landed (one wrapper per endpoint)
 //   lobby.h (the "steam joinlobby" line does nothing)   = (stays)                   [IAccountHandover]
@@ -292,7 +292,7 @@
 //     persistenceClear, persistenceLvlProgress, updateXp, resultsPushFetched   =: E90
 //     serverPingAverageAdd, serverPingAverageReset   landed: serverAggrPingAdd, serverAggrPingReset
 //                                                    game/online/serverLocations.h
-//     matchingSendLoadout               publishLocalSetup: E86
+//     matchingSendLoadout               landed: publishLocalSetup  game/online/matching.h
 //     socialInviteFriend                landed                     game/frontend/social.h
 //     diamondOfferCount, diamondOfferAmount, diamondOfferPrice, setDiamondOffers   landed:
 //                                       the wallet's diamond packages (getDiamondPackage)

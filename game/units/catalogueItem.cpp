@@ -12,6 +12,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/accountServices.h"
+#include "game/online/matching.h"
 #include "game/online/wallet.h"
 #include "game/player/playerRecord.h"
 

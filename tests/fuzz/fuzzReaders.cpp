@@ -71,6 +71,8 @@ const CFuzzReader kReaders[] = {
     {"friendsList", fuzzFriendsList},
     {"socialLines", fuzzSocialLines},
     {"roomList", fuzzRoomList},
+    {"matchingAnswers", fuzzMatchingAnswers},
+    {"matchingLines", fuzzMatchingLines},
     {"serverList", fuzzServerList},
     {"serverPings", fuzzServerPings},
     {"storeAnswer", fuzzStoreAnswer},

@@ -147,6 +147,17 @@ void unmountInput() {
     mountPack(scratch().basePack.c_str());
 }
 
+void queuePushedLines(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        consoleQueueRaw(text.substr(pos, end - pos).c_str());
+        pos = end + 1;
+    }
+}
+
 void resetConsole() {
     consoleCancelAll();
     consoleRunPending(0.0f);

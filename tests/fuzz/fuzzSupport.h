@@ -36,6 +36,10 @@ void unmountInput();
 // asked to start emptied.
 void resetConsole();
 
+// Queues each line of the input as the backend connection queues a pushed
+// "CON" line (`consoleQueueRaw`).
+void queuePushedLines(const uint8_t* data, size_t size);
+
 // Little-endian readers over an input that give 0 past its end.
 class CInputCursor {
 public:

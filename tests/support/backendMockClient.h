@@ -24,6 +24,7 @@
 #include "game/online/backendLogin.h"
 #include "game/online/netClient.h"
 #include "tests/support/mockBackendStart.h"
+#include "tests/support/onlineTestKit.h"
 #include "tests/support/peerHarness.h"
 #include "tools/mockBackend/mockBackend.h"
 #include "tools/testCa/testCa.h"
@@ -79,6 +80,17 @@ inline void connectQuietClient(const CMockBackend& mock, const std::filesystem::
     netClient().statusDeadline = INT64_MAX;
     netClient().crashUploadPending = false;
     backendStart();
+}
+
+// Pushes the line and a marker line behind it, pumps until the marker ran
+// and tells whether the line ran (the console records what runs).
+inline bool pushAndRun(CMockBackend& mock, online_kit::CRecordingConsole& console, const std::string& line) {
+    console.Clear();
+    symSet("PushDone", "0");
+    mock.PushLine(line);
+    mock.PushLine("sym set PushDone 1");
+    EXPECT_TRUE(online_kit::pumpNetUntil([&console] { return console.RanLine("sym set PushDone 1"); }));
+    return console.RanLine(line);
 }
 
 // Everything back; the caller stops its mock's thread.

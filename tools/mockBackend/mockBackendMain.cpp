@@ -10,6 +10,7 @@
 //               [--account-data] [--loadout <file>] [--settings <file>]
 //               [--relay <port> <ticket>]
 //               [--social <own name>] [--friend <name> <state>]...
+//               [--matching <relay port> <ticket>]
 //               [--server <code> <address>]...
 //
 // Serves HTTPS on every port given (port 0, the default, lets the system
@@ -32,6 +33,8 @@
 // "creategame" and "joingame" answer with. "--social" serves the friends, presence and
 // party endpoints and the party channel for an account of that name
 // (mockSocial.h), "--friend" puts a name on its friends list.
+// "--matching" serves the match-making queue and group (mockMatching.h),
+// sending the client to the relay on 127.0.0.1 at that port with the ticket.
 // "--server" adds a ping address to a location of the server list and
 // serves the list, the ping reports and the judgement (mockServerPings.h).
 // Runs until SIGTERM or SIGINT, then closes
@@ -54,6 +57,7 @@
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
 #include "tools/mockBackend/mockRooms.h"
+#include "tools/mockBackend/mockMatching.h"
 #include "tools/mockBackend/mockServerPings.h"
 #include "tools/mockBackend/mockSocial.h"
 #include "tools/httpFileServer/peerStart.h"
@@ -68,7 +72,8 @@ int usage(const char* why) {
                          "[--fault <path> <kind> <value>]... [--fault-n <path> <kind> <value> <times>]... "
                          "[--log <file>] [--connection-port <n>]... [--token <text>]... [--push <line>]... "
                          "[--account <email> <password> <ticket> <token>]... [--account-data] "
-                         "[--loadout <file>] [--settings <file>] [--relay <port> <ticket>]\n");
+                         "[--loadout <file>] [--settings <file>] [--relay <port> <ticket>] "
+                         "[--matching <relay port> <ticket>]\n");
     return 2;
 }
 
@@ -103,6 +108,8 @@ int main(int argc, char** argv) {
     std::string relayTicket;
     std::string socialName;
     std::vector<std::pair<std::string, std::string>> friends;
+    long matchingPort = 0;
+    std::string matchingTicket;
     std::vector<std::pair<std::string, std::string>> pingServers;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -177,6 +184,10 @@ int main(int argc, char** argv) {
         } else if (a == "--friend" && value(2)) {
             friends.emplace_back(argv[i + 1], argv[i + 2]);
             i += 2;
+        } else if (a == "--matching" && value(2)) {
+            if (!parseNumber(argv[i + 1], 1, 65535, matchingPort)) return usage("a relay port is a number from 1 to 65535");
+            matchingTicket = argv[i + 2];
+            i += 2;
         } else if (a == "--server" && value(2)) {
             pingServers.emplace_back(argv[i + 1], argv[i + 2]);
             i += 2;
@@ -213,6 +224,11 @@ int main(int argc, char** argv) {
     if (!socialName.empty()) {
         for (const auto& f : friends) social.SetFriend(f.first, f.second);
         social.Install(server);
+    }
+    CMockMatching matching;
+    if (matchingPort != 0) {
+        matching.SetGame("127.0.0.1", static_cast<uint16_t>(matchingPort), matchingTicket);
+        matching.Install(server);
     }
     CMockServerPings pings;
     if (!pingServers.empty()) {

@@ -93,6 +93,14 @@ TEST(RemoteAllowLists, EachPeerRunsOnlyItsVocabulary) {
         {"loadmenu DialogFriendRequest", true, false},
         {"loadmenu DialogPartyRequest.txt", true, false},
         {"loadmenu DialogFriend", false, false},
+        {"matching joinGroup 5 0 0 100 2", true, false},
+        {"matching JOINEDGROUP Bo 7 0 0 120", true, false},
+        {"matching config Bo {}", true, false},
+        {"matching connect 127.0.0.1 5000 7", true, false},
+        {"matching elos 1500", true, false},
+        {"matching join pvp 2", false, false},
+        {"matching toggleReady", false, false},
+        {"matching disconnect", false, false},
     };
     for (const Case& c : cases) {
         const CConsoleArgs line(c.line);

@@ -442,6 +442,7 @@ TEST_F(ConsoleTest, LineNeedsExpansion) {
         {"gmnr $x", false},     {"gmnr$", true},   {"", false},   {"gmsg a Bo: $x", false},
         {"backend loadNewLoadouts {\"a\":\"$x\"}", false}, {"backend loadSettings {\"a\":\"#x\"}", false},
         {"backend loadSettingsX $x", true}, {"backend save $x", true}, {"backend loadSettings", false},
+        {"matching config Bo {\"Flair\":[\"#x\",\"$y\"]}", false}, {"matching timer $t", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(consoleLineNeedsExpansion(c.line, std::strlen(c.line)), c.needs) << c.line;

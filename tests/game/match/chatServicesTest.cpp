@@ -30,6 +30,7 @@
 #include "game/match/replayStream.h"
 #include "game/online/accountServices.h"
 #include "game/online/matching.h"
+#include "tests/support/matchingStates.h"
 #include "game/online/backendConnection.h"
 #include "game/online/rooms.h"
 #include "tests/support/walletFeed.h"
@@ -60,8 +61,7 @@ protected:
         roomsResetForTest();
         backendResetForTest();
         walletFeedReset();
-        matchingSetQueued(false);
-        setMatchmakingConnecting(false);
+        matchingResetForTest();
         setNetConnectionState(false, false);
         processSetRecording(true, true);
         processClearStartLog();
@@ -373,8 +373,8 @@ TEST_F(ChatServices, SlashCommands) {
          {kNoTimedemoLine}},
         {"replay in a match", [] { inGame = inRealMatch = true; }, "/replay x", {kNoReplayLine}},
         {"replay on the menu map", [] { inGame = true; }, "/replay x", {"loadmap x"}},
-        {"replay while queued", [] { matchingSetQueued(true); }, "/replay x", {kNoReplayLine}},
-        {"replay while connecting", [] { setMatchmakingConnecting(true); }, "/replay x", {kNoReplayLine}},
+        {"replay while queued", [] { matching_states::queued(); }, "/replay x", {kNoReplayLine}},
+        {"replay while connecting", [] { matching_states::connecting(true); }, "/replay x", {kNoReplayLine}},
         {"replay without a name", none, "/replay", {"gamemsg log Inner Dialog: /replay"}},
         {"go spectate", none, "/gospectate", {"menucmd OnSpectatorModeGo"}},
         {"help", none, "/Help", help},

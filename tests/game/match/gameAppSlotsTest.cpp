@@ -36,6 +36,7 @@
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/online/accountServices.h"
+#include "game/online/matching.h"
 #include "tests/support/walletFeed.h"
 #include "game/player/player.h"
 #include "game/units/fortress.h"
@@ -662,7 +663,7 @@ TEST_F(GameAppSlots, RoomLimitsCheckLevelAndRating) {
         {"both within", "1", 10, 10, "1", 1500, 1500, true},
     };
     setLocalPlayerLevel(10);
-    setPlayerElo(1500);
+    consoleExecute("matching elos 1500");
     for (const Case& c : cases) {
         symTableReset();
         script_test::drainPending();

@@ -39,6 +39,7 @@
 #include "game/match/matchState.h"
 #include "game/match/varnCommand.h"
 #include "game/online/accountServices.h"
+#include "game/online/matching.h"
 #include "game/online/backendLogin.h"
 #include "game/online/autoLogin.h"
 #include "game/online/backendConnection.h"
@@ -111,7 +112,7 @@ protected:
         autoLoginForget();
         backendResetForTest();
         setLocalPlayerLevel(0);
-        setPlayerElo(0);
+        matchingResetForTest();
         setDoubleRewards(false);
         unitTypeTableResetForTest();
         physClearForceBoxes();
@@ -900,7 +901,6 @@ TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
         {"varn updatexp", "updateXp", {}},
         {"varn inMenu Store", "menuTrackerEnter", {"Store"}},
         {"varn outMenu Store", "menuTrackerLeave", {"Store"}},
-        {"varn matchingRecustomize", "matchingSendLoadout", {}},
         {"varn PN_Version 12", "menuRefreshFilterName", {"PN_Version"}},
         {"varn downTime 300 maintenance", "setDowntime", {"300", "maintenance"}},
         {"varn downTime 300", "setDowntime", {"300", "0"}},

@@ -524,14 +524,7 @@ protected:
         symTableReset();
     }
     // Pushes the line and a marker behind it; true when the line ran.
-    bool Push(const std::string& line) {
-        console_.Clear();
-        symSet("PushDone", "0");
-        mock_.PushLine(line);
-        mock_.PushLine("sym set PushDone 1");
-        EXPECT_TRUE(online_kit::pumpNetUntil([this] { return console_.RanLine("sym set PushDone 1"); }));
-        return console_.RanLine(line);
-    }
+    bool Push(const std::string& line) { return backend_mock::pushAndRun(mock_, console_, line); }
 
     CRecordingConsole                       console_;
     peer_harness::fs::path                  scratch_;

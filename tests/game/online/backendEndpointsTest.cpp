@@ -199,6 +199,11 @@ TEST_F(BackendEndpointRequests, EveryWrapperSendsItsExactRequest) {
         {"setBadge", [] { backendSetBadge('&'); }, "POST", "/setBadge", "badge=%26"},
         {"queuejoin", [] { backendQueueJoin("us east"); }, "POST", "/queuejoin",
          "location=us%20east&version=" + std::to_string(netProtocolVersion())},
+        {"queuestatus", [] { backendQueueStatus(-3, nullptr); }, "POST", "/queuestatus", "id=-3"},
+        {"mm/join", [] { backendMatchJoin("{\"Mode\":\"pvp\"}"); }, "PUT", "/mm/join", "{\"Mode\":\"pvp\"}"},
+        {"mm/configure", [] { backendMatchConfigure("{}"); }, "PUT", "/mm/configure", "{}"},
+        {"mm/ready", [] { backendMatchReady(true); }, "POST", "/mm/ready", "ready=1"},
+        {"mm/disconnect", [] { backendMatchDisconnect(); }, "POST", "/mm/disconnect", ""},
         {"configureArmy", [] { backendConfigureArmy(); }, "PUT", "/configureArmy",
          R"({"Pilot":"Ace","Varn":"","Color":"Blue3","Item":"","Flair":["F1","","F3"],"Pets":["","",""],)"
          R"("Units":["Scout","","","","","","",""],"Parts":["","","","","","","","Wing"]})"},

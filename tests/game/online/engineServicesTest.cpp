@@ -14,6 +14,7 @@
 #include "game/frontend/lobbyCommands.h"
 #include "game/online/backendStats.h"
 #include "game/online/matching.h"
+#include "tests/support/matchingStates.h"
 #include "game/online/backendConnection.h"
 #include "game/online/browserLogin.h"
 #include "game/online/selfPatcher.h"
@@ -31,7 +32,7 @@ protected:
     }
     void TearDown() override {
         setLobbyCommandsAllowed(false);
-        setInMatchmakingGroup(false);
+        matching_states::inGroup(false);
         patchResetForTest();
         backendResetForTest();
     }
@@ -96,7 +97,7 @@ TEST_F(EngineServices, LobbyStateAsksTheLobbyAndMatchMaking) {
     } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     for (const auto& c : cases) {
         setLobbyCommandsAllowed(c.lobbyCommands);
-        setInMatchmakingGroup(c.inGroup);
+        matching_states::inGroup(c.inGroup);
         EXPECT_EQ(lobbyState().TakesLobbyCommands(), c.lobbyCommands);
         EXPECT_EQ(lobbyState().InMatchmakingGroup(), c.inGroup);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/online/matching.h"
+#include "tests/support/matchingStates.h"
 #include "game/online/netClient.h"
 
 namespace {
@@ -16,7 +17,7 @@ protected:
     void TearDown() override { reset(); }
     static void reset() {
         netClient().ResetForTest();
-        setMatchmakingConnecting(false);
+        matching_states::connecting(false);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/matching.h"
+#include "tests/support/matchingStates.h"
 #include "tests/support/walletFeed.h"
 #include "tests/support/ifConditionCases.h"
 #include "tests/support/testGameApp.h"
@@ -29,7 +30,7 @@ std::unique_ptr<CMatchApp> g_app;
 void reset() {
     symTableReset();
     walletFeedReset();
-    setInMatchmakingGroup(false);
+    matching_states::inGroup(false);
     setNetConnectionState(false, false);
     if (g_app) g_app->inMatch = false;
 }
@@ -41,7 +42,7 @@ TEST(OnlineConditions, HoldOrFail) {
     const if_cases::Case cases[] = {
         {"frontEndIdle", none, "if frontEndIdle if_probe", U, true},
         {"frontEndIdle connected", [] { setNetConnectionState(true, false); }, "if frontEndIdle if_probe", U, false},
-        {"frontEndIdle in a group", [] { setInMatchmakingGroup(true); }, "if frontEndIdle if_probe", U, false},
+        {"frontEndIdle in a group", [] { matching_states::inGroup(true); }, "if frontEndIdle if_probe", U, false},
         {"frontEndIdle in a match", [] { g_app->inMatch = true; }, "if frontEndIdle if_probe", U, false},
 
         {"walletLocked", none, "if walletLocked Hat if_probe", U, true},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/online/matching.h"
+#include "tests/support/matchingStates.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -47,7 +48,7 @@ protected:
         resetMatchEconomy();
         consoleCancelAll();
         setNetConnectionState(false, false);
-        setMatchmakingConnecting(false);
+        matching_states::connecting(false);
         setNetLocalPlayerIndex(0);
         inGame = false;
         preGameSeconds = 0.0f;
@@ -251,7 +252,7 @@ TEST_F(StatRules, AllDeadStatsOnlyInMatchMadeGamesOfHumans) {
             MakeComputer(c.computer);
         for (int slot : c.dead)
             playerAt(slot)->dead = true;
-        setMatchmakingConnecting(c.matchMade);
+        matching_states::connecting(c.matchMade);
         countAllDeadStats();
         for (int i = 0; i < c.players; ++i) {
             bool expected = false;

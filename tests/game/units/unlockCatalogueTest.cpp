@@ -15,6 +15,8 @@
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/accountServices.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "game/online/matching.h"
 #include "tests/support/walletFeed.h"
 #include "game/units/unlockCatalogue.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
@@ -513,7 +515,7 @@ TEST_F(UnlockCatalogue, ShopState) {
         {"too few wins", " mmWinreq 3\n", [] { setLocalPlayerLevel(1); feedStat("MMWon", 2); }, 3},
         {"no wins counted", " mmWinreq 3\n", [] { setLocalPlayerLevel(1); }, 3},
         {"enough wins", " mmWinreq 3\n", [] { setLocalPlayerLevel(1); feedStat("MMWon", 3); }, 1},
-        {"rating too low", " eloReq 1200\n", [] { setLocalPlayerLevel(1); setPlayerElo(1100); }, 3},
+        {"rating too low", " eloReq 1200\n", [] { setLocalPlayerLevel(1); consoleExecute("matching elos 1100"); }, 3},
         {"required item locked", " needToUnlock Key\n", [] { setLocalPlayerLevel(1); }, 3},
         {"required item unlocked", " needToUnlock Key\n",
          [] { setLocalPlayerLevel(1); feedUnlockedItem("Key", true); }, 1},
