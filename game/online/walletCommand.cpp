@@ -520,11 +520,11 @@ void onPurchaseDataAnswer(const char* body, size_t length) {
     JsonToken tokens[kPurchaseDataTokens];
     const int count = jsonParseTokens(body, length, tokens, kPurchaseDataTokens);
     if (count <= 0 || count >= kPurchaseDataTokens) return;
-    std::string providerText;
-    if (!stringMember(body, tokens, count, "provider", providerText)) return;
-    const EPayProvider provider = providerNamed(providerText);
     std::string& paymentToken = storeState().paymentToken;
     paymentToken.clear();
+    std::string providerText;
+    stringMember(body, tokens, count, "provider", providerText);
+    const EPayProvider provider = providerNamed(providerText);
     std::string url;
     switch (provider) {
         case EPayProvider::google: {

@@ -7,7 +7,6 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/net/tavoJson.h"
 #include "TavoEngine/platform/tavoProcess.h"
-#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/backendConnection.h"
@@ -57,15 +56,7 @@ bool fuzzWalletLines(const uint8_t* data, size_t size) {
     resetWallet();
     jsonInitTables();
     storeState().paymentToken = "EC-fuzz";
-    std::string text(reinterpret_cast<const char*>(data), size);
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        consoleQueueRaw(text.substr(pos, end - pos).c_str());
-        pos = end + 1;
-    }
-    for (int tick = 0; tick < 8; ++tick) consoleRunPending(0.25f);
+    fuzz::runBackendLines(data, size);
     const bool kept = backendDiscardLog().requests.empty() && storeState().paymentToken == "EC-fuzz";
     resetWallet();
     return kept;

@@ -5,78 +5,45 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "TavoEngine/core/tavoConsoleLog.h"
-#include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
-#include "TavoEngine/menus/tavoMenuList.h"
-#include "TavoEngine/menus/tavoMenuRecords.h"
-#include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
-#include "TavoEngine/util/tavoMapMenuState.h"
-#include "TavoEngine/util/tavoMenuCmd.h"
-#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
-#include "TavoEngine/util/tavoSymbol.h"
-#include "TavoEngine/world/tavoSettings.h"
-#include "game/match/gameApp.h"
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
-#include "game/online/onlineServices.h"
 #include "game/online/wallet.h"
 #include "game/online/walletCommand.h"
 #include "tests/support/onlineTestKit.h"
+#include "tests/support/shippedDataTest.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using online_kit::CRecordingMenus;
 using online_kit::SRanLine;
 
-class PurchaseDialogData : public testing::Test {
+class PurchaseDialogData : public CShippedDataTest {
 protected:
     void SetUp() override {
-        reset();
-        ASSERT_TRUE(fs::exists(fs::path(QUORVEL_BINARY_DIR) / "varnBase.tpk")) << "build the pack_varnBase target first";
-        settings_.SetBaseFolder(QUORVEL_BINARY_DIR);
-        settings_.Load();
-        app_.GetVersionString();
-        app_.RunBootScripts();
-        clearConsoleReports();
+        resetWallet();
+        CShippedDataTest::SetUp();
         console_.Clear();
     }
-    void TearDown() override { reset(); }
-
-    static void reset() {
-        clearMenuList();
-        mapMenuStateReset();
-        menuRecordsResetForTest();
-        nullMenuResetForTest();
-        unmountAllPacks();
-        clearMenuCmdScripts();
-        consoleCancelAll();
-        symTableReset();
-        backendResetForTest();
+    void TearDown() override {
+        CShippedDataTest::TearDown();
+        resetWallet();
+    }
+    static void resetWallet() {
         backendEndpointsResetForTest();
-        onlineServicesResetForTest();
         storeStateResetForTest();
         walletCommandResetForTest();
-        clearConsoleReports();
-    }
-    static void settle() {
-        for (int i = 0; i < 4; ++i) consoleFlushPending();
     }
     bool RanLocally(const std::string& line) const {
         for (const SRanLine& r : console_.Ran())
             if (r.line == line && r.origin == ConsoleOrigin::local) return true;
         return false;
     }
-
-    online_kit::CRecordingConsole console_;
-    CGameSettings                 settings_;
-    CGameApp                      app_;
 };
 
 TEST_F(PurchaseDialogData, ClosingTheDialogConfirmsThePayment) {

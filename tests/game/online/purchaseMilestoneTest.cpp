@@ -189,10 +189,27 @@ TEST_F(Purchase, KudosAndCash) {
     EXPECT_EQ(storeState().paymentToken, "");
     store_.Install(mock_);
 
+    // Pushed lines that would spend or confirm are refused, and nothing is posted.
+    const size_t requests = mock_.Captures().size();
+    storeState().paymentToken = "EC-pushed";
+    for (const char* line : {"wallet purchaseBoost 0", "wallet diamondPurchaseSuccess", "wallet useItem x"})
+        mock_.PushLine(line);
+    mock_.PushLine("sym set Done 1");
+    ASSERT_TRUE(online_kit::pumpNetUntil([] { return sym("Done") == "1"; }));
+    ASSERT_TRUE(online_kit::pumpNetUntil(AllAnswered));
+    EXPECT_EQ(mock_.Captures().size(), requests);
+    EXPECT_EQ(storeState().paymentToken, "EC-pushed");
+    storeState().paymentToken.clear();
+
     // Neither the payment token nor the ticket in a log line or a symbol.
     symPrint(nullptr);
     setConsoleDebugLog(false);
     const std::string log = testing::internal::GetCapturedStderr();
+    size_t refusals = 0;
+    for (size_t at = log.find("console: refused 'wallet' from backend"); at != std::string::npos;
+         at = log.find("console: refused 'wallet' from backend", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 3u);
     EXPECT_NE(log.find("Sym: P_Pay"), std::string::npos) << "the symbols were printed";
     for (const std::string& secret : {issued[0], plainStore.IssuedTokens()[0], SMockStoreOptions().jwt}) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;

@@ -378,7 +378,7 @@ TEST_F(WalletCommand, PurchaseDataAnswersOpenOnlySecurePagesAndKeepTheTicketsOut
         {"steam, the error in another case", R"({"provider":"steam","error":"BadCurrency"})", {}, false, "", {}},
         {"a prefix of a provider", R"({"provider":"pay","url":"https://127.0.0.1:9/p","token":"T"})", {}, false, "",
          {}},
-        {"no provider: nothing changes", R"({"url":"https://127.0.0.1:9/p"})", {}, false, "stale", {}},
+        {"no provider", R"({"url":"https://127.0.0.1:9/p","token":"T"})", {}, false, "", {}},
         {"too many members: ignored", many, {}, false, "stale", {}},
         {"not JSON", "<html>", {}, false, "stale", {}},
         {"empty", "", {}, false, "stale", {}},
