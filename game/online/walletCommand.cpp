@@ -43,14 +43,15 @@ uint32_t keyArg(const CConsoleArgs& a, int i) {
 // name goes in as one token, without double quotes and control characters,
 // and the line is queued as it stands, with the origin of the line that
 // caused it (a backend line's follow-up runs only through the backend's
-// allow-list). No name: the wording alone.
-void queueWithName(const char* wording, const char* name, float delay = 0.0f) {
+// allow-list). No name: the wording alone. A result line keeps to the
+// size the menus take; a script name (`capped` false) is kept whole.
+void queueWithName(const char* wording, const char* name, float delay = 0.0f, bool capped = true) {
     std::string line = wording;
     if (name != nullptr && name[0] != '\0') {
         std::string clean = name;
         peerTextClean(clean);
         const size_t room = kResultLineSize - 1 > line.size() + 3 ? kResultLineSize - 1 - line.size() - 3 : 0;
-        if (clean.size() > room) clean.resize(room);
+        if (capped && clean.size() > room) clean.resize(room);
         line += ' ';
         consoleAppendToken(line, clean.data(), clean.size());
     }
@@ -138,7 +139,7 @@ void updatePricesN(CWalletCommand&, CConsoleArgs& a) {
         walletRequestPrices();
         s.pricesRequestCounter = 0;
     } else {
-        queueWithName("menucmd", arg(a, 2));
+        queueWithName("menucmd", arg(a, 2), 0.0f, false);
     }
 }
 
@@ -298,7 +299,8 @@ const CWalletCommandRows::SRow CWalletCommandRows::kRows[] = {
     {"nextDailyReset", 3, false,
      [](CWalletCommand&, CConsoleArgs& a) { storeState().nextDailyReset = a.ArgInt64(2); }},
     // Store prices and menus
-    {"callback", 3, false, [](CWalletCommand&, CConsoleArgs& a) { queueWithName("menucmd", arg(a, 2)); }},
+    {"callback", 3, false,
+     [](CWalletCommand&, CConsoleArgs& a) { queueWithName("menucmd", arg(a, 2), 0.0f, false); }},
     {"updatePrices", 2, false, updatePrices},
     {"updatePricesN", 3, false, updatePricesN},
     {"resetLocalPrices", 2, false, resetLocalPrices},

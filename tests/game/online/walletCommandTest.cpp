@@ -531,6 +531,12 @@ TEST_F(WalletCommand, ABackendNameReachesTheResultLineAsOneLiteralToken) {
     CConsoleArgs args(queued[0].line);
     ASSERT_EQ(args.tokenCount, 3) << queued[0].line;
     EXPECT_STREQ(args.Arg(2), "$OstrelLogin xy");
+
+    // A long name is cut so that the line keeps to what the menus take.
+    consoleCancelAll();
+    reportUnlockFailure(std::string(300, 'n').c_str(), 2);
+    ASSERT_EQ(CRecordingConsole::Queued().size(), 1u);
+    EXPECT_LE(CRecordingConsole::Queued()[0].line.size(), 127u);
 }
 
 TEST_F(WalletCommand, TheBackendCanReportButNeverSpendOrConfirm) {
