@@ -182,11 +182,11 @@ TEST_F(Purchase, KudosAndCash) {
     plainStore.Install(mock_);
     symSet("P_Pay", "paypal");
     browser.Clear();
+    storeState().paymentToken = "EC-before";   // every answer empties it first
     purchaseItemWithCash("Hammer Team", 999);
-    ASSERT_TRUE(online_kit::pumpNetUntil([&plainStore] { return !plainStore.IssuedTokens().empty(); }));
-    ASSERT_TRUE(online_kit::pumpNetUntil(AllAnswered));
+    ASSERT_TRUE(online_kit::pumpNetUntil([] { return storeState().paymentToken.empty(); }));
+    ASSERT_EQ(plainStore.IssuedTokens().size(), 1u);
     EXPECT_TRUE(browser.Opened().empty());
-    EXPECT_EQ(storeState().paymentToken, "");
     store_.Install(mock_);
 
     // Pushed lines that would spend or confirm are refused, and nothing is posted.
