@@ -18,6 +18,7 @@
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/backendEndpoints.h"
+#include "game/online/commandRows.h"
 #include "game/online/wallet.h"
 
 namespace {
@@ -84,13 +85,7 @@ void pricesAnswered(const char* body, int length, void*) {
 // The table
 
 struct CWalletCommandRows {
-    using Run = void (*)(CWalletCommand& self, CConsoleArgs& args);
-    struct SRow {
-        const char* name;
-        int         tokens;
-        bool        exact;
-        Run         run;
-    };
+    using SRow = SCommandRow<CWalletCommand>;
     static const SRow   kRows[];
     static const size_t kCount;
 
@@ -282,8 +277,6 @@ const char* nameOrNone(const CConsoleArgs& a) {
 
 }  // namespace
 
-// Token counts include "wallet" and the sub-command; `exact` rows need
-// exactly that many.
 const CWalletCommandRows::SRow CWalletCommandRows::kRows[] = {
     // Balances, VIP and boosts
     {"clear", 2, false, [](CWalletCommand&, CConsoleArgs&) { walletClear(); }},
@@ -372,14 +365,11 @@ const size_t CWalletCommandRows::kCount = sizeof kRows / sizeof kRows[0];
 
 void CWalletCommand::Execute(CConsoleArgs& args) {
     if (!args.HasArgs(2)) return;
-    for (size_t i = 0; i < CWalletCommandRows::kCount; ++i) {
-        const CWalletCommandRows::SRow& row = CWalletCommandRows::kRows[i];
-        if (!args.ArgIs(1, row.name)) continue;
-        const bool enough = row.exact ? args.NumArgsIs(row.tokens) : args.HasArgs(row.tokens);
-        if (enough) row.run(*this, args);
-        return;
-    }
-    args.UnknownArg(1, "wallet command unknown arg 1");
+    const CWalletCommandRows::SRow* row = findCommandRow(CWalletCommandRows::kRows, CWalletCommandRows::kCount, args);
+    if (row == nullptr)
+        args.UnknownArg(1, "wallet command unknown arg 1");
+    else if (row->HasTokens(args))
+        row->run(*this, args);
 }
 
 namespace {
