@@ -79,6 +79,8 @@ const CFuzzReader kReaders[] = {
     {"persistedStats", fuzzPersistedStats},
     {"matchRewards", fuzzMatchRewards},
     {"questsFile", fuzzQuestsFile},
+    {"purchaseData", fuzzPurchaseData},
+    {"walletLines", fuzzWalletLines},
     {"netPump", fuzzNetPump},
     {"gameServerPackets", fuzzGameServerPackets},
     {"relayPacket", fuzzRelayPacket},

@@ -67,8 +67,7 @@ bool fuzzFriendsList(const uint8_t* data, size_t size) {
 bool fuzzSocialLines(const uint8_t* data, size_t size) {
     resetSocial();
     symSet("P_Name", "Me");
-    fuzz::queuePushedLines(data, size);
-    for (int tick = 0; tick < 8; ++tick) consoleRunPending(0.25f);
+    fuzz::runBackendLines(data, size);
     bool kept = listSorted();
     for (const SDiscardedRequest& r : backendDiscardLog().requests)
         if (r.endpoint != "friends/list" && r.endpoint != "friends/ignore") kept = false;

@@ -12,6 +12,7 @@
 //               [--social <own name>] [--friend <name> <state>]...
 //               [--matching <relay port> <ticket>]
 //               [--server <code> <address>]...
+//               [--store]
 //
 // Serves HTTPS on every port given (port 0, the default, lets the system
 // choose) and prints one line "listening <port>" per port on standard
@@ -37,6 +38,8 @@
 // sending the client to the relay on 127.0.0.1 at that port with the ticket.
 // "--server" adds a ping address to a location of the server list and
 // serves the list, the ping reports and the judgement (mockServerPings.h).
+// "--store" serves the store: prices, purchases, payments and the wallet
+// (mockStore.h).
 // Runs until SIGTERM or SIGINT, then closes
 // everything and exits 0. Exit code 2: bad arguments; 1: the certificate
 // could not be loaded or a port could not be bound. Routes, faults and the
@@ -60,6 +63,7 @@
 #include "tools/mockBackend/mockMatching.h"
 #include "tools/mockBackend/mockServerPings.h"
 #include "tools/mockBackend/mockSocial.h"
+#include "tools/mockBackend/mockStore.h"
 #include "tools/httpFileServer/peerStart.h"
 
 namespace {
@@ -73,7 +77,7 @@ int usage(const char* why) {
                          "[--log <file>] [--connection-port <n>]... [--token <text>]... [--push <line>]... "
                          "[--account <email> <password> <ticket> <token>]... [--account-data] "
                          "[--loadout <file>] [--settings <file>] [--relay <port> <ticket>] "
-                         "[--matching <relay port> <ticket>]\n");
+                         "[--matching <relay port> <ticket>] [--store]\n");
     return 2;
 }
 
@@ -107,6 +111,7 @@ int main(int argc, char** argv) {
     long relayPort = 0;
     std::string relayTicket;
     std::string socialName;
+    bool withStore = false;
     std::vector<std::pair<std::string, std::string>> friends;
     long matchingPort = 0;
     std::string matchingTicket;
@@ -191,6 +196,8 @@ int main(int argc, char** argv) {
         } else if (a == "--server" && value(2)) {
             pingServers.emplace_back(argv[i + 1], argv[i + 2]);
             i += 2;
+        } else if (a == "--store") {
+            withStore = true;
         } else if (a == "--log" && value(1)) {
             options.logFile = argv[++i];
         } else {
@@ -235,6 +242,8 @@ int main(int argc, char** argv) {
         for (const auto& p : pingServers) pings.AddServer(p.first, p.second);
         pings.Install(server);
     }
+    CMockStore store;
+    if (withStore) store.Install(server);
     for (uint16_t port : server.ConnectionPorts()) std::printf("connection %u\n", static_cast<unsigned>(port));
     std::fflush(stdout);
     return peerServeUntilStopped(server);
