@@ -26,10 +26,26 @@
 //   persistenceReady       the set-up has run since the last clearing
 //   levelProgress, xpToNextLevel, levelXpSpan
 //                          what the match results animate
-//   logLevelUnlocks        queues the "gamelog levelUnlocks" list of a level
+//   setLocalPlayerLevel    the level as given, without experience (tests)
+//   journalMatchLevel      a map session starts: the level read for the
+//                          match goes into the symbol "_MatchLvl_", which
+//                          the replay journal carries, so a replay's
+//                          playback starts with the level it was recorded at
+//   matchAccountLevel      the level the match's start reads: "_MatchLvl_"
+//                          when it exists, else the local level
 //
-// The "gamelog" console command (CGamelogCommand, frontEndCommands.h) lives
-// in gamelogCommand.cpp.
+// The game log's news lists (the "gamelog" console command of
+// gamelogCommand.cpp, and the level-up): each names the offered catalogue
+// records, unlock records first, then unit types, whose store item passes
+// the list's test, by display name when they have one, in one queued
+// "gamemsg log" line; an empty list queues nothing.
+//   logLevelUnlocks        unlocked at that level, found and enabled
+//   logWhatsNew            found, enabled and marked new
+//   logTimeLimited         found, enabled and marked time-limited
+//   logOnSale              found, enabled and on sale; then the four
+//                          bundles (Beta Bundle, Quorvel Prime, Starter
+//                          Pack, Booster Pack) that are active, on sale and
+//                          not owned or unlocked for a rebuy
 //
 // Main thread only.
 
@@ -61,7 +77,16 @@ bool  persistenceReady();
 float levelProgress();
 int   xpToNextLevel();
 float levelXpSpan();
+void  setLocalPlayerLevel(int level);
+
+constexpr const char* kMatchLevelSymbol = "_MatchLvl_";
+void  journalMatchLevel();
+int   matchAccountLevel();
+
 void  logLevelUnlocks(int level);
+void  logWhatsNew();
+void  logTimeLimited();
+void  logOnSale();
 
 // Tests: the state back to before the first set-up.
 void  progressionResetForTest();

@@ -3,7 +3,6 @@
 namespace {
 
 struct SAccountState {
-    int                      playerLevel = -1;   // no account data yet
     int                      elo         = 0;
     CAccountServicesLog      log;
 };
@@ -15,8 +14,6 @@ SAccountState& account() {
 
 }  // namespace
 
-int  localPlayerLevel()                  { return account().playerLevel; }
-void setLocalPlayerLevel(int level)      { account().playerLevel = level; }
 int  playerElo()                         { return account().elo; }
 void setPlayerElo(int rating)            { account().elo = rating; }
 

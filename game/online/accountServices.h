@@ -1,9 +1,8 @@
 #pragma once
 // The account-side state that the game object asks the online services.
 //
-//   localPlayerLevel              the local player's account level: -1
-//                                 until the account data has arrived
-//                                 (offline it never does)
+//   (the local player's account level, `localPlayerLevel`, is the front
+//   end's: game/frontend/progression.h)
 //   playerElo                     the player's rating, the highest the
 //                                 backend reported (0 until then)
 //   registerBackendErrorHandlers  installs the handlers of the backend's
@@ -15,8 +14,6 @@
 //
 // Main thread only.
 
-int  localPlayerLevel();
-void setLocalPlayerLevel(int level);
 int  playerElo();
 void setPlayerElo(int rating);
 

@@ -259,7 +259,8 @@
 //                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists
 //                      (game/frontend/social.h), openFriendDialog → showFriendDialog
 //                      (friends.h): landed;
-//                      registerBackendErrorHandlers: E92; localPlayerLevel: E90;
+//                      registerBackendErrorHandlers: E92; localPlayerLevel landed
+//                      (game/frontend/progression.h);
 //                      playerElo: E86
 //   backendEndpoints.h: backendRequestGameData, backendRequestAutoExecSrv,
 //     backendRedeemVipDiamonds, backendConfigureArmy   landed (one wrapper per endpoint)
@@ -277,7 +278,7 @@
 //                                                                      game/frontend/minimap.h
 //     spectatorKeysUpdate, hudSelectForPlayer, hudSwitchMenu   =: E88
 //     inSessionMasterMenu, inLobbyMatchMenu, isConnectionSlow, updateStoreTileSyms   =: E92
-//     persistenceInit, settingsInit     =: E90
+//     persistenceInit, settingsInit     landed                     game/frontend/progression.h
 //     collectionSymbolsReset            collectionInitSyms: E94
 //     kReferenceScreenWidth, kReferenceScreenHeight   landed: the canvas of the menus
 //                                       (gameUi().canvasWidth, canvasHeight)
@@ -288,7 +289,8 @@
 //     drawSelectRingDrop                mouseSteerAndDropRing: E88
 //     hudPublishPlayerList              =: E88
 //     eventFeedAdd, eventFeedClear      landed                     game/frontend/eventFeed.h
-//     persistenceClear, persistenceLvlProgress, updateXp, resultsPushFetched   =: E90
+//     persistenceClear, persistenceLvlProgress, updateXp   landed   game/frontend/progression.h
+//     resultsPushFetched                =: E90
 //     serverPingAverageAdd, serverPingAverageReset   serverAggrPingAdd, serverAggrPingReset: E86
 //     matchingSendLoadout               publishLocalSetup: E86
 //     socialInviteFriend                landed                     game/frontend/social.h
@@ -305,7 +307,7 @@
 //                                       menuRefreshFilterName (pattern, flags)): E92
 //   lobbyCommands.h: lobbyCommandsAllowed, setLobbyCommandsAllowed,
 //     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   =: E92   [ILobbyState]
-//   frontEndCommands.h: "varnMenus" E91, "gamelog" E90,
+//   frontEndCommands.h: "varnMenus" E91, "gamelog" landed (gamelogCommand.cpp),
 //     "customize" E93, "quests" E90     (CVarnMenusCommand, CGamelogCommand,
 //                                       CCustomizeCommand, CQuestsCommand)   [command]
 //     "social"                          landed                     game/frontend/social.h
