@@ -339,7 +339,7 @@
 //   isStoreItemFree                     isFreeCatalogueItemByName      game/online/wallet.h
 //   isStoreItemTrial                    hasTrial                       game/online/wallet.h
 //   playerElo                           =                              game/online/matching.h
-//   localPlayerLevel                    =  (-1 until the account data) game/online/accountServices.h
+//   localPlayerLevel                    =  (-1 before the data load)  game/frontend/progression.h
 //   gameDataRecordFloat, gameDataRecordInt, gameDataRecordScale
 //                                       =                              net/tavoGameData.h
 //   jsonParseTokens                     =                              net/tavoJson.h

@@ -7,9 +7,9 @@
 //   gamelog <sub-command> [arguments...]     the game log and news lists
 //   customize <sub-command> [arguments...]   the pilot and craft customisation screens
 //
-// These are the front end's stand-ins until its screens are built: each
-// command object accepts every line, changes nothing and notes what it was
-// asked. Each registers itself, before the program's entry point, in the
+// Apart from "gamelog", these are the front end's stand-ins until its
+// screens are built: each command object accepts every line, changes
+// nothing and notes what it was asked. Each registers itself, before the program's entry point, in the
 // file that implements it.
 //
 // Main thread only.
@@ -35,9 +35,9 @@ public:
     void Execute(CConsoleArgs& args) override;
 };
 
+// The game log's news lists (gamelogCommand.cpp).
 class CGamelogCommand : public CCommand {
 public:
-    CFrontEndCommandLog log;
     void Execute(CConsoleArgs& args) override;
 };
 

@@ -57,8 +57,6 @@ void hudWidgetReset() {
 bool isConnectionSlow()          { return hud().slow; }
 void setConnectionSlow(bool slow) { hud().slow = slow; }
 
-void persistenceInit()        { ++hud().log.persistenceInits; }
-void settingsInit()           { ++hud().log.settingsInits; }
 void collectionSymbolsReset() { ++hud().log.collectionResets; }
 void updateStoreTileSyms()    { ++hud().log.storeTileUpdates; }
 

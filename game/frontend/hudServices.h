@@ -68,11 +68,9 @@
 //                          player's build tabs
 //   hudWidgetReset         the HUD widgets back to their start (a match ends)
 //   isConnectionSlow       the connection to the game server is slow
-//   persistenceInit, settingsInit, collectionSymbolsReset
-//                          the account-derived state the game data load sets
-//                          up again every time (experience table, default
-//                          loadout symbols, settings toggles; the collection
-//                          screens' symbols)
+//   collectionSymbolsReset the collection screens' symbols, which the game
+//                          data load sets up again every time (the account
+//                          level and loadout symbols: progression.h)
 //   updateStoreTileSyms    the store tiles' symbols
 //
 // The HUD menus are data ("data/menus/hudMain.txt" and the others). Apart
@@ -108,14 +106,10 @@ void hudWidgetReset();
 bool isConnectionSlow();
 void setConnectionSlow(bool slow);
 
-void persistenceInit();
-void settingsInit();
 void collectionSymbolsReset();
 void updateStoreTileSyms();
 
 struct CHudLog {
-    int persistenceInits    = 0;
-    int settingsInits       = 0;
     int collectionResets    = 0;
     int storeTileUpdates    = 0;
     int widgetResets        = 0;

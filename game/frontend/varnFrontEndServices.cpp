@@ -78,9 +78,6 @@ void hostRequestTeamSwap(const char* firstName, const char* secondName) {
 }
 
 // Account-derived state and HUD.
-void persistenceClear()       { record("persistenceClear"); }
-void persistenceLvlProgress() { record("persistenceLvlProgress"); }
-void updateXp()               { record("updateXp"); }
 void publishPilotItemSyms()   { record("publishPilotItemSyms"); }
 void resultsPushFetched()     { record("resultsPushFetched"); }
 

@@ -66,11 +66,8 @@ int         spectatorLocalPlayerCount();
 void        hostRequestKick(const char* playerName);
 void        hostRequestTeamSwap(const char* firstName, const char* secondName);
 
-// Account-derived state and HUD (persistenceInit and settingsInit are in
-// hudServices.h).
-void        persistenceClear();
-void        persistenceLvlProgress();
-void        updateXp();
+// Account-derived state and HUD (the level and the loadout symbols:
+// progression.h).
 void        publishPilotItemSyms();
 void        resultsPushFetched();
 void        setDowntime(int seconds, const char* reason);         // reason null: none

@@ -1,3 +1,4 @@
+#include "game/frontend/progression.h"
 #include "game/match/replayInfo.h"
 #include "game/match/gameApp.h"
 #include "game/match/scriptedClient.h"

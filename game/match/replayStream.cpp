@@ -13,6 +13,7 @@
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/net/tavoGameData.h"
+#include "game/frontend/progression.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/platform/tavoOsFiles.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -751,6 +752,8 @@ void replaySessionStart(char* nameBuffer, uint32_t& flags, float& preGameSeconds
     // before anything is recorded or played (a new map can follow a replay
     // without a "clearmap" in between).
     symRestoreJournal();
+    // The account level the match starts with travels in the journal.
+    journalMatchLevel();
     std::string suffix;
     if (flags & kSessionNetGame)
         suffix = replaySuffix(true, netLocalPlayerIndex(), netIsSpectating());

@@ -256,7 +256,7 @@
 //   isStoreItemFree                     isFreeCatalogueItemByName      game/online/wallet.h
 //   isStoreItemTrial                    hasTrial                       game/online/wallet.h
 //   playerElo                           =                              game/online/matching.h
-//   localPlayerLevel                    =  (-1 until account data)     game/online/accountServices.h
+//   localPlayerLevel                    =  (-1 before the data load)   game/frontend/progression.h
 //   statCounterName                     =                              game/player/playerRecord.h
 //   unlockPropertyText                  CUnlockInfo::GetProperty       game/units/unlockCatalogue.h
 //   unlockByName, unlockByNameAndKind, findUnequippedUnlock,

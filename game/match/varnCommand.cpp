@@ -1,3 +1,4 @@
+#include "game/frontend/progression.h"
 #include "game/match/varnCommand.h"
 
 #include "TavoEngine/menus/tavoGameUi.h"

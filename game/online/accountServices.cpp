@@ -3,7 +3,6 @@
 namespace {
 
 struct SAccountState {
-    int                      playerLevel = -1;   // no account data yet
     CAccountServicesLog      log;
 };
 
@@ -14,8 +13,6 @@ SAccountState& account() {
 
 }  // namespace
 
-int  localPlayerLevel()                  { return account().playerLevel; }
-void setLocalPlayerLevel(int level)      { account().playerLevel = level; }
 
 void registerBackendErrorHandlers(int firstCode, int lastCode) {
     account().log.errorHandlerFirst = firstCode;

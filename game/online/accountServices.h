@@ -1,9 +1,8 @@
 #pragma once
 // The account-side state that the game object asks the online services.
 //
-//   localPlayerLevel              the local player's account level: -1
-//                                 until the account data has arrived
-//                                 (offline it never does)
+//   (the local player's account level, `localPlayerLevel`, is the front
+//   end's: game/frontend/progression.h)
 //   registerBackendErrorHandlers  installs the handlers of the backend's
 //                                 error codes first..last (boot: 130-133)
 //
@@ -13,8 +12,6 @@
 //
 // Main thread only.
 
-int  localPlayerLevel();
-void setLocalPlayerLevel(int level);
 
 void registerBackendErrorHandlers(int firstCode, int lastCode);
 

@@ -1,3 +1,4 @@
+#include "game/frontend/progression.h"
 #include "game/online/backendCommand.h"
 
 #include <strings.h>

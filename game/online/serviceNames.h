@@ -260,8 +260,8 @@
 //                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists
 //                      (game/frontend/social.h), openFriendDialog → showFriendDialog
 //                      (friends.h): landed;
-//                      registerBackendErrorHandlers: E92; localPlayerLevel: E90;
-//                      playerElo: landed (matching.h)
+//                      registerBackendErrorHandlers: E92; localPlayerLevel landed
+//                      (game/frontend/progression.h); playerElo: landed (matching.h)
 //   backendEndpoints.h: backendRequestGameData, backendRequestAutoExecSrv,
 //     backendRedeemVipDiamonds, backendConfigureArmy   landed (one wrapper per endpoint)
 //   lobby.h (the "steam joinlobby" line does nothing)   = (stays)                   [IAccountHandover]
@@ -278,7 +278,7 @@
 //                                                                      game/frontend/minimap.h
 //     spectatorKeysUpdate, hudSelectForPlayer, hudSwitchMenu   =: E88
 //     inSessionMasterMenu, inLobbyMatchMenu, isConnectionSlow, updateStoreTileSyms   =: E92
-//     persistenceInit, settingsInit     =: E90
+//     persistenceInit, settingsInit     landed                     game/frontend/progression.h
 //     collectionSymbolsReset            collectionInitSyms: E94
 //     kReferenceScreenWidth, kReferenceScreenHeight   landed: the canvas of the menus
 //                                       (gameUi().canvasWidth, canvasHeight)
@@ -289,7 +289,7 @@
 //     drawSelectRingDrop                mouseSteerAndDropRing: E88
 //     hudPublishPlayerList              =: E88
 //     eventFeedAdd, eventFeedClear      landed                     game/frontend/eventFeed.h
-//     persistenceClear, persistenceLvlProgress, updateXp, resultsPushFetched   =: E90
+//     persistenceClear, persistenceLvlProgress, updateXp   landed   game/frontend/progression.h
 //     serverPingAverageAdd, serverPingAverageReset   landed: serverAggrPingAdd, serverAggrPingReset
 //                                                    game/online/serverLocations.h
 //     matchingSendLoadout               landed: publishLocalSetup  game/online/matching.h
@@ -307,9 +307,9 @@
 //                                       menuRefreshFilterName (pattern, flags)): E92
 //   lobbyCommands.h: lobbyCommandsAllowed, setLobbyCommandsAllowed,
 //     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   =: E92   [ILobbyState]
-//   frontEndCommands.h: "varnMenus" E91, "gamelog" E90,
-//     "customize" E93                   (CVarnMenusCommand, CGamelogCommand,
-//                                       CCustomizeCommand)   [command]
+//   frontEndCommands.h: "varnMenus" E91, "gamelog" landed (gamelogCommand.cpp),
+//     "customize" E93, "quests" E90     (CVarnMenusCommand, CGamelogCommand,
+//                                       CCustomizeCommand, CQuestsCommand)   [command]
 //     "quests"                          landed                     game/frontend/quests.h
 //     "social"                          landed                     game/frontend/social.h
 //   collectionCommand.cpp ("collection")   =: E94                                    [command]

@@ -9,6 +9,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/net/tavoGameData.h"
+#include "game/frontend/progression.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
@@ -177,7 +178,9 @@ CPlayer::CPlayer() {
     // without a connection, and must seat slot 0 as its match did.
     const bool offlineMatch = !connected && !replayIsPlayingNetGame();
     if (index == 0 && offlineMatch && GameMode != kGameModeTutorial && !isChallengeMode()) {
-        startLevel = kStartLevelBase - localPlayerLevel();
+        // The level the match began with: a replay plays back with the one
+        // it was recorded at, whatever the account's level is now.
+        startLevel = kStartLevelBase - matchAccountLevel();
         if (startLevel > kMaxStartLevel)
             startLevel = kMaxStartLevel;
         if (startLevel <= 0)

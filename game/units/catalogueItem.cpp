@@ -1,3 +1,4 @@
+#include "game/frontend/progression.h"
 #include "game/units/catalogueItem.h"
 
 #include <strings.h>

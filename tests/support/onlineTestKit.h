@@ -52,6 +52,7 @@
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
+#include "game/frontend/progression.h"
 #include "game/online/accountServices.h"
 #include "game/online/backendConnection.h"
 #include "game/online/netClient.h"

@@ -22,9 +22,11 @@
 #include "TavoEngine/world/tavoPhysQueries.h"
 #include "TavoEngine/world/tavoPhysicsMaterials.h"
 #include "game/ai/aiController.h"
+#include "game/frontend/progression.h"
 #include "game/match/matchClock.h"
 #include "game/match/replayStream.h"
 #include "game/online/netClient.h"
+#include "game/online/wallet.h"
 #include "game/match/simBench.h"
 #include "game/units/fortress.h"
 #include "game/units/outpost.h"
@@ -110,8 +112,8 @@ TEST_F(ArenaMap, TheArenaLoadsWithEverythingInPlace) {
     EXPECT_EQ(getCurrentMapName(), "Arena.lvl");
 
     // The seats: the local player at slot 0 and a computer player at slot
-    // 1, each with its craft near its start. Offline the account level is
-    // unknown, so slot 0 starts at level 9 and slot 1 at 1.
+    // 1, each with its craft near its start. Offline the account has no
+    // experience (level 1), so slot 0 starts at level 7 and slot 1 at 1.
     ASSERT_TRUE(playerExists(0) && playerExists(1));
     EXPECT_FALSE(playerAt(0)->computerPlayer);
     EXPECT_TRUE(playerAt(1)->computerPlayer);
@@ -123,7 +125,7 @@ TEST_F(ArenaMap, TheArenaLoadsWithEverythingInPlace) {
         EXPECT_NEAR(craft->Position().x, startX[slot], 4.0f);
         EXPECT_NEAR(craft->Position().y, 0.0f, 4.0f);
     }
-    EXPECT_EQ(playerAt(0)->record.level, 9);
+    EXPECT_EQ(playerAt(0)->record.level, 7);
     EXPECT_EQ(playerAt(1)->record.level, 1);
 
     // Two fortresses, team 0 in the west, whole, with all their sub-models.
@@ -329,6 +331,45 @@ TEST_F(ArenaMap, TheAllComputerMatchEndsWithAFallenFortressAlikeTwiceAndFromItsR
     EXPECT_EQ(result.memoryPart, 0);
     EXPECT_FALSE(replayFailed()) << replayFailure();
     EXPECT_NE(result.resultLine.find("2 computer players gave"), std::string::npos) << result.resultLine;
+    fs::remove_all(replayFolder());
+}
+
+// The account level decides where an offline match's slot 0 starts (8 less
+// the level), so a replay carries the level its match began with: one
+// recorded at level 1 plays back alike after the account has reached level
+// 5, while a new match at level 5 goes otherwise.
+TEST_F(ArenaMap, AReplayRecordedAtLevelOnePlaysBackAlikeAtLevelFive) {
+    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+    ensureSeatCommand();
+    ASSERT_EQ(localPlayerLevel(), 1) << "offline the data load computes the level from no experience";
+    int startLevel = 0;
+    SSimBenchConfig config = arenaBenchConfig(3600);
+    config.afterLoad = [&] { startLevel = playerExists(0) ? playerAt(0)->record.level : 0; };
+    std::vector<uint32_t> recorded;
+    std::string error;
+    ASSERT_TRUE(simBenchRun(app, config, recorded, error)) << error;
+    EXPECT_EQ(startLevel, 7);
+
+    storeState().experience = 816;   // level 5 begins
+    updateXp();
+    ASSERT_EQ(localPlayerLevel(), 5);
+
+    consoleExecute("loadmap \"replay999_last__\" nowait nodraw");
+    app.UpdatePendingMapLoad();
+    ASSERT_TRUE(inGame);
+    ASSERT_TRUE(replayIsPlaying());
+    ASSERT_TRUE(playerExists(0));
+    EXPECT_EQ(playerAt(0)->record.level, 7) << "the replay's level, not the account's";
+    const std::vector<uint32_t> played = runFrames(recorded.size());
+    EXPECT_EQ(simBenchFirstDifference(recorded, played), 0);
+
+    std::vector<uint32_t> fresh;
+    ASSERT_TRUE(simBenchRun(app, config, fresh, error)) << error;
+    EXPECT_EQ(startLevel, 3);
+    EXPECT_NE(simBenchFirstDifference(recorded, fresh), 0) << "the level changes the match";
+    EXPECT_EQ(localPlayerLevel(), 5);
+
+    storeStateResetForTest();
     fs::remove_all(replayFolder());
 }
 

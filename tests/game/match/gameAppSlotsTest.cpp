@@ -22,6 +22,7 @@
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoPlayerCheck.h"
+#include "game/frontend/progression.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
@@ -61,6 +62,7 @@ protected:
         setNetLocalPlayerIndex(0);
         unitTypeTableResetForTest();
         accountServicesResetForTest();
+        progressionResetForTest();
         socialResetForTest();
         walletFeedReset();
         hudServicesResetForTest();

@@ -27,6 +27,7 @@
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysics.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/progression.h"
 #include "game/frontend/social.h"
 #include "game/match/gameApp.h"
 #include "game/online/accountServices.h"
@@ -68,6 +69,7 @@ protected:
         unlockCatalogueResetForTest();
         hudServicesResetForTest();
         accountServicesResetForTest();
+        progressionResetForTest();
         socialResetForTest();
         clearMenuList();
         menuRecordsResetForTest();
@@ -152,8 +154,13 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
     EXPECT_NE(menuList()[0]->record, nullptr);
     EXPECT_EQ(menuList()[0]->X, 10);
     EXPECT_EQ(menuList()[0]->Y, 20);
-    ASSERT_EQ(script_test::pendingLines().size(), 1u);
-    EXPECT_EQ(script_test::pendingLines()[0].text, "steam joinlobby 4242");
+    // The account set-up queues its screens' work and the greeting; the
+    // lobby named on the command line is joined after it.
+    const auto lines = script_test::pendingLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, "steam joinlobby 4242");
+    EXPECT_EQ(lines[lines.size() - 2].text.rfind("gamemsg log Welcome to <Gd>Quorvel</>, <W>Recruit ", 0), 0u)
+        << lines[lines.size() - 2].text;
     script_test::drainPending();
 
     socialAddRecentlyMet("Stale", false);
@@ -171,7 +178,8 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
     EXPECT_EQ(unlockCatalogueCount(), 1) << "the second load replaced the unlock records";
     EXPECT_EQ(projEffectCount(), 3) << "the projectile effects load after the records, once per load";
     EXPECT_EQ(projEffectAt(kProjEffectDefault).spin, 15.0f);
-    EXPECT_EQ(hudLog().persistenceInits, 2);
+    EXPECT_EQ(progressionState().initialisedCount, 2) << "the account set-up runs on every load";
+    EXPECT_EQ(localPlayerLevel(), 1) << "offline the experience is 0";
     EXPECT_EQ(hudLog().collectionResets, 2);
     EXPECT_EQ(socialRecentlyMet(), (std::vector<std::string>{"Ann", "Bo"})) << "each load reads the stored lists again";
 }

@@ -14,6 +14,7 @@
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/net/tavoNetChat.h"
+#include "game/frontend/progression.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
@@ -896,9 +897,6 @@ TEST_F(VarnCommandTest, TheEventFeedTakesNothingWhileNothingIsDrawn) {
 TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
     struct Case { const char* line; const char* call; std::vector<std::string> args; };
     const Case cases[] = {
-        {"varn clearPersistenceInit", "persistenceClear", {}},
-        {"varn persistenceLvlProgress", "persistenceLvlProgress", {}},
-        {"varn updatexp", "updateXp", {}},
         {"varn inMenu Store", "menuTrackerEnter", {"Store"}},
         {"varn outMenu Store", "menuTrackerLeave", {"Store"}},
         {"varn PN_Version 12", "menuRefreshFilterName", {"PN_Version"}},

@@ -19,6 +19,7 @@
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/frontend/progression.h"
 #include "game/online/backendCommand.h"
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"

@@ -11,6 +11,7 @@
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/net/tavoGameData.h"
+#include "game/frontend/progression.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
@@ -106,6 +107,7 @@ protected:
         unlockCatalogueResetForTest();
         unitTypeTableResetForTest();
         accountServicesResetForTest();
+        progressionResetForTest();
         walletFeedReset();
         gameDataClear();
         setNetLocalPlayerIndex(0);
@@ -231,6 +233,7 @@ TEST_F(PlayerSetup, OfflineSlotZeroStartsAtALevelByTheAccountLevel) {
         int         mode;
         int         level;
         int         replay = -1;   // a replay plays with this network byte (-1: none)
+        int         matchLevel = -2;   // the level the match began with (-2: not journalled)
     };
     const Case cases[] = {
         {"account level 3", 3, 0, false, kGameModeFreeForAll, 5},
@@ -239,6 +242,9 @@ TEST_F(PlayerSetup, OfflineSlotZeroStartsAtALevelByTheAccountLevel) {
         {"account level 7", 7, 0, false, kGameModeFreeForAll, 1},
         {"account level 8", 8, 0, false, kGameModeFreeForAll, 1},
         {"account level unknown", -1, 0, false, kGameModeFreeForAll, 9},
+        {"offline account data: level 1", 1, 0, false, kGameModeFreeForAll, 7},
+        {"the level the match began with", 5, 0, false, kGameModeFreeForAll, 7, -1, 1},
+        {"a replay recorded at level 5", 1, 0, false, kGameModeFreeForAll, 3, 0, 5},
         {"account level -10: at most 15", -10, 0, false, kGameModeFreeForAll, 15},
         {"another slot", 3, 1, false, kGameModeFreeForAll, 1},
         {"connected", 3, 0, true, kGameModeFreeForAll, 1},
@@ -250,6 +256,8 @@ TEST_F(PlayerSetup, OfflineSlotZeroStartsAtALevelByTheAccountLevel) {
         destroyAllPlayers();
         symTableReset();
         setLocalPlayerLevel(c.accountLevel);
+        if (c.matchLevel != -2)
+            symSetInt(kMatchLevelSymbol, c.matchLevel);
         setNetConnectionState(c.connected, false);
         GameMode = c.mode;
         // A recording (its memory copy) with the network byte, played.

@@ -59,7 +59,6 @@ TEST(StartupRegistrations, TheStandInsAcceptTheirLines) {
         CFrontEndCommandLog& log;
     } frontEnd[] = {
         {"varnMenus open store", varnMenusCommand().log},
-        {"gamelog news", gamelogCommand().log},
         {"customize slotExec units Tank", customizeCommand().log},
     };
     for (const auto& c : frontEnd) {

@@ -14,6 +14,7 @@
 #include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/frontend/progression.h"
 #include "game/online/accountServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "game/online/matching.h"
@@ -36,6 +37,7 @@ protected:
         unlockCatalogueResetForTest();
         walletFeedReset();
         accountServicesResetForTest();
+        progressionResetForTest();
         localizationResetForTest();
         symTableReset();
         script_test::drainPending();
