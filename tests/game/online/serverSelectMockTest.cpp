@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +41,15 @@ bool pumpUntil(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+// Text of the form prefix, digits, suffix.
+bool numberBetween(const std::string& text, const std::string& prefix, const std::string& suffix) {
+    if (text.size() <= prefix.size() + suffix.size() || text.compare(0, prefix.size(), prefix) != 0 ||
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string digits = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+    return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
 int pingsServed(const CHttpFileServer& peer) {
@@ -104,8 +112,11 @@ TEST_F(ServerSelectMock, RefreshPingsEveryPeerReportsAndReadsTheJudgement) {
     ASSERT_TRUE(pumpUntil([this] { return !pings_.Reports().empty(); }));
     EXPECT_EQ(pings_.ListRequests(), 1);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(pingsServed(peers_[i]), 1) << "peer " << i;
-    EXPECT_TRUE(std::regex_match(pings_.Reports().at(0), std::regex(R"(\{"uk":[0-9]+,"usca":[0-9]+\})")))
-        << pings_.Reports().at(0);
+    const std::string report = pings_.Reports().at(0);
+    const size_t split = report.find(",\"usca\":");
+    ASSERT_NE(split, std::string::npos) << report;
+    EXPECT_TRUE(numberBetween(report.substr(0, split), "{\"uk\":", "")) << report;
+    EXPECT_TRUE(numberBetween(report.substr(split), ",\"usca\":", "}")) << report;
 
     // The report asks for the judgement two seconds later; what the room
     // list's sub-command does then is asked here directly.
@@ -119,7 +130,7 @@ TEST_F(ServerSelectMock, RefreshPingsEveryPeerReportsAndReadsTheJudgement) {
     ASSERT_TRUE(pumpUntil([] { return sym("_GotPingData_") == "1"; }));
     EXPECT_EQ(pings_.JudgementRequests(), 1);
     EXPECT_EQ(sym("uk_ok"), "1");
-    EXPECT_TRUE(std::regex_match(sym("_uk_p_"), std::regex("[0-9]+ ms"))) << sym("_uk_p_");
+    EXPECT_TRUE(numberBetween(sym("_uk_p_"), "", " ms")) << sym("_uk_p_");
     EXPECT_EQ(sym("usca_ok"), "0");
     EXPECT_EQ(sym("_usca_p_"), "NA");
     EXPECT_EQ(sym("_LatencyCheckOk_"), "0");
