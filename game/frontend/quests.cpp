@@ -17,7 +17,7 @@
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/online/accountServices.h"
+#include "game/frontend/progression.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/wallet.h"
 #include "game/player/playerRecord.h"

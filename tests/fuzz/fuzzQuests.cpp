@@ -11,7 +11,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/quests.h"
-#include "game/online/accountServices.h"
+#include "game/frontend/progression.h"
 #include "game/online/wallet.h"
 #include "game/player/playerRecord.h"
 #include "tests/fuzz/fuzzReaders.h"

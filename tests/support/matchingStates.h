@@ -3,6 +3,7 @@
 // tests of the modules that read its flags. Header only; main thread.
 
 #include <cstring>
+#include <string>
 
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -31,6 +32,12 @@ inline void queued() {
     matchingResetForTest();
     const char* answer = "{\"id\":5}";
     onQueueJoinAnswer(answer, static_cast<int>(std::strlen(answer)), nullptr);
+}
+
+// The player's rating as the backend reports it ("matching elos").
+inline void elo(int rating) {
+    const std::string line = "matching elos " + std::to_string(rating);
+    consoleExecute(line.c_str());
 }
 
 }  // namespace matching_states

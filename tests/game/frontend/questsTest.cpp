@@ -14,7 +14,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/quests.h"
-#include "game/online/accountServices.h"
+#include "game/frontend/progression.h"
 #include "game/online/backendEndpoints.h"
 #include "game/player/playerRecord.h"
 #include "tests/support/testPacks.h"

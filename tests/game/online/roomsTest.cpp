@@ -13,13 +13,14 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/social.h"
-#include "game/online/accountServices.h"
+#include "game/frontend/progression.h"
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/friends.h"
 #include "game/online/netClient.h"
 #include "game/online/rooms.h"
 #include "game/online/serverLocations.h"
+#include "tests/support/matchingStates.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/testGameApp.h"
 
@@ -111,7 +112,7 @@ protected:
         netClient().ResetForTest();
         roomsResetForTest();
         setLocalPlayerLevel(10);
-        setPlayerElo(1200);
+        matching_states::elo(1200);
         symSet("ServerLocation", "uk");
     }
     // The list request of a "rooms" line answered with `body`.
