@@ -4,8 +4,7 @@
 // events, menu items found by name, the menu tracker, the
 // backend's log-in reset and host requests, the server ping average,
 // match making, the
-// account-derived state, the store dialogs, the presets, the launch
-// history and the promo stepping.
+// account-derived state, the presets and the launch history.
 //
 // Names from peers and the backend (player names for a kick or a team swap,
 // a friend's name for an invitation) arrive here by direct call, one
@@ -18,8 +17,6 @@
 //   - the fortress effect variant is a plain value;
 //   - menu items exist only once declared (`declareMenuItem`, what loading
 //     a menu will do); enabling one that is not declared does nothing;
-//   - the store bundles are what their setter puts in (what the store
-//     will deliver): none at first;
 //   - the server ping average keeps the symbols "ServerAggrPings" (count),
 //     "ServerAggrPing" (sum, 64-bit) and "ServerAggrPingAvg" (sum / count);
 //     a negative ping ("N/A", not measured) is left out;
@@ -29,8 +26,9 @@
 //     the network client's chat (`netServices().SendChat`, the "net chat"
 //     sub-command's own function).
 // (The event feed is built: eventFeed.h.)
-// The `CVarnCommand` front-end operations (store, presets, history, promos,
-// statistics) are defined here as well and only recorded.
+// The `CVarnCommand` front-end operations (presets, history, statistics)
+// are defined here as well and only recorded; the store's are built
+// (storeScreens.h).
 //
 // Main thread only.
 
@@ -81,9 +79,6 @@ void        updateXp();
 void        publishPilotItemSyms();
 void        resultsPushFetched();
 void        setDowntime(int seconds, const char* reason);         // reason null: none
-
-// The store's bundles (stand-in contents).
-void        setStoreBundles(const std::vector<std::string>& names);
 
 const CVarnServicesLog& varnServicesLog();
 // The calls of one operation, in order.

@@ -1,0 +1,148 @@
+// The store's unlock and inspect dialogs load from the game's own data over
+// the symbols the store code sets: the buttons of the currencies that do
+// not apply are hidden and passed over by Tab and the d-pad.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/menus/tavoGameUi.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuRecords.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/match/varnCommand.h"
+#include "tests/support/menuRecordFixtures.h"
+#include "tests/support/testPacks.h"
+#include "tests/support/walletFeed.h"
+
+namespace {
+
+class UnlockDialogMenu : public testing::Test {
+protected:
+    void SetUp() override {
+        menuRecordsResetForTest();
+        clearConsoleReports();
+        consoleCancelAll();
+        symTableReset();
+        walletFeedReset();
+        varnCommand().Reset();
+        test_packs::Members members = menu_records::base();
+        for (const char* records : {"labels.txt", "panels.txt", "unlockDialogs.txt"}) {
+            const std::string path = std::string(menu_records::kMenuFolder) + "/" + records;
+            members.push_back({path, test_packs::sourceText(path)});
+        }
+        for (const char* menu : {"UnlockDialog", "InspectDialog"}) {
+            const std::string path = std::string("data/menus/") + menu + ".txt";
+            members.push_back({path, test_packs::sourceText(path)});
+        }
+        ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
+    }
+    void TearDown() override {
+        clearMenuList();
+        mapMenuStateReset();
+        unmountAllPacks();
+        menuRecordsResetForTest();
+        resetFocusId();
+        consoleCancelAll();
+        walletFeedReset();
+        symTableReset();
+    }
+
+    // Runs the lines the store code queued (the dialog's "loadmenu").
+    static void RunQueued() {
+        std::vector<std::string> lines;
+        for (const CPendingCmd* p : consolePendingQueue())
+            if (p->IsLive()) lines.emplace_back(p->text, p->length);
+        consoleCancelAll();
+        for (const std::string& line : lines) consoleExecute(line.c_str());
+    }
+    static std::string Focused() {
+        const CMenuItem* item = getFocusedMenuItem();
+        return item != nullptr ? item->Name : "(none)";
+    }
+    static bool Shown(const char* name) {
+        const CMenuItem* item = findMenuItemByName(name);
+        return item != nullptr && !isItemHidden(item);
+    }
+};
+
+TEST_F(UnlockDialogMenu, OnlyTheCurrenciesOfTheOfferAreShownAndFocused) {
+    struct Case {
+        const char*              name;
+        int                      kudos, diamonds, cash;
+        std::vector<std::string> ring;   // Tab from the first focused button, round to it again
+    };
+    const Case cases[] = {
+        {"diamonds only", 0, 100, 0, {"UnlockDialogBuyDiamonds", "UnlockDialogClose", "UnlockDialogBuyDiamonds"}},
+        {"kudos and cash", 500, 0, 199,
+         {"UnlockDialogBuyKudos", "UnlockDialogBuyCash", "UnlockDialogClose", "UnlockDialogBuyKudos"}},
+        {"every currency", 500, 100, 199,
+         {"UnlockDialogBuyKudos", "UnlockDialogBuyDiamonds", "UnlockDialogBuyCash", "UnlockDialogClose",
+          "UnlockDialogBuyKudos"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearMenuList();
+        resetFocusId();
+        walletFeedReset();
+        FedStoreItem tag;
+        tag.kudos    = c.kudos;
+        tag.diamonds = c.diamonds;
+        tag.cash     = c.cash;
+        feedStoreItem("FactionTag", tag);
+        consoleExecute("varn buyFactionTag");
+        RunQueued();
+        ASSERT_TRUE(isMenuLoaded("UnlockDialog"));
+        EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        EXPECT_EQ(Shown("UnlockDialogBuyKudos"), c.kudos > 0);
+        EXPECT_EQ(Shown("UnlockDialogBuyDiamonds"), c.diamonds > 0);
+        EXPECT_EQ(Shown("UnlockDialogBuyCash"), c.cash > 0);
+        EXPECT_TRUE(Shown("UnlockDialogClose"));
+
+        std::vector<std::string> tabs = {Focused()};
+        for (size_t i = 1; i < c.ring.size(); ++i) {
+            tabCycle(getFocusedMenuItem(), false);
+            tabs.push_back(Focused());
+        }
+        EXPECT_EQ(tabs, c.ring) << "Tab";
+
+        // The d-pad goes the other way round the same ring.
+        std::vector<std::string> lefts = {Focused()};
+        for (size_t i = 1; i < c.ring.size(); ++i) {
+            focusMove(getFocusedMenuItem(), 2);
+            lefts.push_back(Focused());
+        }
+        EXPECT_EQ(lefts, std::vector<std::string>(c.ring.rbegin(), c.ring.rend())) << "left";
+    }
+}
+
+TEST_F(UnlockDialogMenu, ABoostShowsItsRowsNameAndTheInspectDialogOnlyCloses) {
+    storeState().boostOffers = {{kBoostKudos, 50, 10, 0}};
+    consoleExecute("varn initBoostPriceSymbols");
+    consoleExecute("varn buyBoost 0");
+    RunQueued();
+    ASSERT_TRUE(isMenuLoaded("UnlockDialog"));
+    EXPECT_EQ(symGetPtr("_UnlockBoostName"), std::string("Kudos Boost"));
+    EXPECT_EQ(symGetPtr("_UnlockBoostDuration"), std::string(" 10 Wins"));
+    EXPECT_EQ(Focused(), "UnlockDialogBuyDiamonds");
+
+    FedBundle bundle;
+    bundle.name  = "StarterPack";
+    bundle.price = 999;
+    feedBundles({}, {bundle});
+    consoleExecute("varn inspectBundle StarterPack");
+    RunQueued();
+    ASSERT_TRUE(isMenuLoaded("InspectDialog"));
+    EXPECT_EQ(Focused(), "InspectDialogClose");
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+}  // namespace
