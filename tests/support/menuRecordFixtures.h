@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
@@ -38,6 +39,22 @@ inline void load(const test_packs::Members& members) {
     recordSetBaseFolder("data/gameScripts");
     ASSERT_NE(loadMenuObjectRecords(), nullptr);
     ASSERT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// The shipped menus as the game has them: the two, the named record files
+// of the records' folder and the named menus of "data/menus" (names
+// without ".txt"), loaded as `load` does.
+inline void loadShipped(const std::vector<std::string>& records, const std::vector<std::string>& menus) {
+    test_packs::Members out = base();
+    for (const std::string& file : records) {
+        const std::string path = std::string(kMenuFolder) + "/" + file;
+        out.push_back({path, test_packs::sourceText(path)});
+    }
+    for (const std::string& menu : menus) {
+        const std::string path = "data/menus/" + menu + ".txt";
+        out.push_back({path, test_packs::sourceText(path)});
+    }
+    load(out);
 }
 
 }  // namespace menu_records

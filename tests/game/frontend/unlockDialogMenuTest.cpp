@@ -34,16 +34,8 @@ protected:
         symTableReset();
         walletFeedReset();
         varnCommand().Reset();
-        test_packs::Members members = menu_records::base();
-        for (const char* records : {"labels.txt", "panels.txt", "unlockDialogs.txt"}) {
-            const std::string path = std::string(menu_records::kMenuFolder) + "/" + records;
-            members.push_back({path, test_packs::sourceText(path)});
-        }
-        for (const char* menu : {"UnlockDialog", "InspectDialog"}) {
-            const std::string path = std::string("data/menus/") + menu + ".txt";
-            members.push_back({path, test_packs::sourceText(path)});
-        }
-        ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
+        ASSERT_NO_FATAL_FAILURE(menu_records::loadShipped({"labels.txt", "panels.txt", "unlockDialogs.txt"},
+                                                          {"UnlockDialog", "InspectDialog"}));
     }
     void TearDown() override {
         clearMenuList();
