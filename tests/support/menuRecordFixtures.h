@@ -43,9 +43,12 @@ inline void load(const test_packs::Members& members) {
 
 // The shipped menus as the game has them: the two, the named record files
 // of the records' folder and the named menus of "data/menus" (names
-// without ".txt"), loaded as `load` does.
-inline void loadShipped(const std::vector<std::string>& records, const std::vector<std::string>& menus) {
+// without ".txt"), and further shipped files by their paths, loaded as
+// `load` does.
+inline void loadShipped(const std::vector<std::string>& records, const std::vector<std::string>& menus,
+                        const std::vector<std::string>& more = {}) {
     test_packs::Members out = base();
+    for (const std::string& path : more) out.push_back({path, test_packs::sourceText(path)});
     for (const std::string& file : records) {
         const std::string path = std::string(kMenuFolder) + "/" + file;
         out.push_back({path, test_packs::sourceText(path)});

@@ -16,9 +16,11 @@
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/varnCommand.h"
+#include "game/online/backendEndpoints.h"
 #include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
 #include "tests/support/walletFeed.h"
@@ -35,7 +37,8 @@ protected:
         walletFeedReset();
         varnCommand().Reset();
         ASSERT_NO_FATAL_FAILURE(menu_records::loadShipped({"labels.txt", "panels.txt", "unlockDialogs.txt"},
-                                                          {"UnlockDialog", "InspectDialog"}));
+                                                          {"UnlockDialog", "InspectDialog"}, {kMenuCmdGameFile}));
+        ASSERT_TRUE(loadMenuCmdScripts(kMenuCmdGameFile));
     }
     void TearDown() override {
         clearMenuList();
@@ -45,6 +48,7 @@ protected:
         resetFocusId();
         consoleCancelAll();
         walletFeedReset();
+        backendEndpointsResetForTest();
         symTableReset();
     }
 
@@ -135,6 +139,38 @@ TEST_F(UnlockDialogMenu, ABoostShowsItsRowsNameAndTheInspectDialogOnlyCloses) {
     ASSERT_TRUE(isMenuLoaded("InspectDialog"));
     EXPECT_EQ(Focused(), "InspectDialogClose");
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// A buy button buys what the dialog shows: a boost row and a bundle
+// through the wallet's purchases, with the row or the bundle's index, and
+// the dialog closes.
+TEST_F(UnlockDialogMenu, TheBuyButtonsPurchaseTheRowOrTheBundle) {
+    storeState().boostOffers = {{kBoostKudos, 50, 10, 0}, {kBoostExperience, 80, 0, 3}};
+    setWalletBalances(0, 300, 0, false);
+    consoleExecute("varn initBoostPriceSymbols");
+    consoleExecute("varn buyBoost 1");
+    RunQueued();
+    ASSERT_TRUE(isMenuLoaded("UnlockDialog"));
+    activateMenuItem(findMenuItemByName("UnlockDialogBuyDiamonds"));
+    RunQueued();
+    EXPECT_EQ(backendLastFormForTest("purchaseBoost"), "index=1&diamonds=80");
+    EXPECT_EQ(symGetPtr("_walletResponse"), std::string("UnlockDialogResult"));
+    EXPECT_FALSE(isMenuLoaded("UnlockDialog"));
+
+    FedBundle starter, elite;
+    starter.name  = "StarterPack";
+    starter.price = 999;
+    elite.name    = "Elite";
+    elite.price   = 1999;
+    feedBundles({starter, elite}, {});
+    consoleExecute("varn buyBundle Elite");
+    RunQueued();
+    ASSERT_TRUE(isMenuLoaded("UnlockDialog"));
+    activateMenuItem(findMenuItemByName("UnlockDialogBuyCash"));
+    RunQueued();
+    EXPECT_NE(backendLastFormForTest("getPurchaseData").find("Elite"), std::string::npos)
+        << backendLastFormForTest("getPurchaseData");
+    EXPECT_EQ(storeState().purchaseState, 1);
 }
 
 }  // namespace
