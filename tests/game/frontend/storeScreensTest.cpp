@@ -394,6 +394,26 @@ TEST_F(StoreScreens, BundleSaleDiscountsTheCashPrice) {
     Run("varn buyBundle Plain");
     EXPECT_EQ(Sym("UnlockDialogDisplayCostCash"), Money(999));
     EXPECT_EQ(Sym("UnlockOnSaleCash"), "0");
+
+    // A price times a sale past the 32-bit range still halves.
+    feedBundles({Bundle("Huge", "", 2000000000, 5000)}, {});
+    Run("varn buyBundle Huge");
+    EXPECT_EQ(Sym("UnlockDialogDisplayCostCash"), Money(1000000000));
+}
+
+// An item that cannot be bought with diamonds stays so on a sale: no
+// diamond price of 5 appears, and the diamond balance does not drop.
+TEST_F(StoreScreens, ASaleGivesNoDiamondPriceToAnItemWithoutOne) {
+    FedStoreItem kudosOnly;
+    kudosOnly.kudos     = 4000;
+    kudosOnly.saleValue = 2500;
+    feedStoreItem("LL3", kudosOnly);
+    setWalletBalances(5000, 20, 0, false);
+    Run("varn buyLoadoutSlot 3");
+    EXPECT_EQ(Sym("UnlockDialogDisplayCostKudos"), "4000") << "kudos are never discounted";
+    EXPECT_EQ(Sym("UnlockDialogDisplayCostDiamonds"), "0");
+    EXPECT_EQ(Sym("UnlockBalanceDiamonds"), "20");
+    EXPECT_EQ(Sym("UnlockDialogSpendDiamondsHidden"), "1");
 }
 
 // A bundle's name is the store's text: it reaches the dialog's symbols
