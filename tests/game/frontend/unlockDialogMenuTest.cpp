@@ -120,6 +120,19 @@ TEST_F(UnlockDialogMenu, OnlyTheCurrenciesOfTheOfferAreShownAndFocused) {
     }
 }
 
+TEST_F(UnlockDialogMenu, AStoreItemsDialogGivesTheScreensObjectBackOnClosing) {
+    FedStoreItem slot;
+    slot.diamonds = 100;
+    feedStoreItem("LL4", slot);
+    symSet("_CustomObject", "pets");
+    consoleExecute("varn buyLoadoutSlot 4");
+    RunQueued();
+    ASSERT_TRUE(isMenuLoaded("UnlockDialog"));
+    EXPECT_EQ(symGetPtr("_CustomObject"), std::string("misc"));
+    consoleExecute("clearmenu UnlockDialog");
+    EXPECT_EQ(symGetPtr("_CustomObject"), std::string("pets"));
+}
+
 TEST_F(UnlockDialogMenu, ABoostShowsItsRowsNameAndTheInspectDialogOnlyCloses) {
     storeState().boostOffers = {{kBoostKudos, 50, 10, 0}};
     consoleExecute("varn initBoostPriceSymbols");
@@ -147,6 +160,8 @@ TEST_F(UnlockDialogMenu, ABoostShowsItsRowsNameAndTheInspectDialogOnlyCloses) {
 TEST_F(UnlockDialogMenu, TheBuyButtonsPurchaseTheRowOrTheBundle) {
     storeState().boostOffers = {{kBoostKudos, 50, 10, 0}, {kBoostExperience, 80, 0, 3}};
     setWalletBalances(0, 300, 0, false);
+    symSet("_CustomObject", "pets");
+    symSet("_CustomObjectRestore", "misc");   // left by an earlier item's dialog
     consoleExecute("varn initBoostPriceSymbols");
     consoleExecute("varn buyBoost 1");
     RunQueued();
@@ -156,6 +171,7 @@ TEST_F(UnlockDialogMenu, TheBuyButtonsPurchaseTheRowOrTheBundle) {
     EXPECT_EQ(backendLastFormForTest("purchaseBoost"), "index=1&diamonds=80");
     EXPECT_EQ(symGetPtr("_walletResponse"), std::string("UnlockDialogResult"));
     EXPECT_FALSE(isMenuLoaded("UnlockDialog"));
+    EXPECT_EQ(symGetPtr("_CustomObject"), std::string("pets")) << "a boost's dialog leaves the screen's object";
 
     FedBundle starter, elite;
     starter.name  = "StarterPack";
