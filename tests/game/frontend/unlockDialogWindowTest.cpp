@@ -27,84 +27,34 @@
 #include "game/match/matchState.h"
 #include "tests/support/programWindowTest.h"
 #include "tests/support/walletFeed.h"
+#include "tests/support/windowScript.h"
 
 namespace {
 
 using program_window::Rgb;
 using program_window::loadShot;
 
-constexpr int kStepTickLimit = 60 * 60;
-constexpr int kSettleFrames  = 30;
+using window_script::drawnFrames;
+using window_script::once;
+using window_script::settleThen;
+using window_script::waitFor;
 
-struct SRun {
+constexpr int kSettleFrames = 30;
+
+struct SRun : window_script::Script {
     CNullPads*               pads = nullptr;
     std::string              shotBefore, shotDialog;
     std::vector<std::string> focus;      // after the dialog opened, then after each move
     std::string              priceDiamonds, sale, cash;
-    std::vector<std::function<bool()>> steps;
-    size_t                   step   = 0;
-    int                      waited = 0;
-    uint32_t                 mark   = 0;
-    std::string              failure;
-    bool                     done = false;
 };
 
 SRun* g_run = nullptr;
-
-void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done    = true;
-    program_window::closeProgramWindow();
-}
-
-uint32_t drawnFrames() { return renderer::stats().frame; }
 
 std::string focusedName() {
     const CMenuItem* item = getFocusedMenuItem();
     return item != nullptr ? item->Name : std::string("(none)");
 }
 
-void unlockDialogStep(CConsoleArgs&, CBaseObject*) {
-    if (g_run == nullptr || g_run->done) return;
-    SRun& run = *g_run;
-    if (run.step >= run.steps.size()) {
-        finish("");
-        return;
-    }
-    if (run.steps[run.step]()) {
-        ++run.step;
-        run.waited = 0;
-    } else if (++run.waited > kStepTickLimit) {
-        finish("step " + std::to_string(run.step) + " waited more than a minute");
-        return;
-    }
-    consoleQueue("unlockDialogStep");
-}
-
-CConsoleRegistrar g_stepReg("unlockDialogStep", unlockDialogStep, false,
-                            "unlockDialogStep: the unlock dialog window test's driver", ConsoleGate::localOnly);
-
-std::function<bool()> waitFor(std::function<bool()> condition) {
-    return [condition] {
-        if (!condition()) return false;
-        g_run->mark = drawnFrames();
-        return true;
-    };
-}
-std::function<bool()> settleThen(int frames, std::function<void()> action) {
-    return [frames, action] {
-        if (drawnFrames() - g_run->mark < static_cast<uint32_t>(frames)) return false;
-        action();
-        g_run->mark = drawnFrames();
-        return true;
-    };
-}
-std::function<bool()> once(std::function<void()> action) {
-    return [action] {
-        action();
-        return true;
-    };
-}
 void pushKey(SRun& run, int code) {
     run.steps.push_back(once([code] { onKeyEvent(code, false); }));
     run.steps.push_back(once([code] { onKeyEvent(code, true); }));
@@ -188,6 +138,7 @@ protected:
     UnlockDialogWindow() : PadProgramWindowTest("unlockDialogWindow") {}
     void TearDown() override {
         g_run = nullptr;
+        window_script::stop();
         walletFeedReset();
         PadProgramWindowTest::TearDown();
     }
@@ -200,7 +151,7 @@ TEST_F(UnlockDialogWindow, DrawnOverTheStartMenuWithItsFocusMovedByTabAndTheDpad
     run.shotDialog = scratch_ + "/dialog.png";
     buildScript(run);
     g_run = &run;
-    consoleQueue("unlockDialogStep");
+    window_script::start(run);
 
     ASSERT_EQ(runProgram(640, 360, false), 0);
     ASSERT_TRUE(run.done) << "the window closed before the script ended";
