@@ -17,7 +17,6 @@ struct SVarnServices {
     bool                             fortressVariant  = false;
     std::map<std::string, bool>      menuItems;         // name -> enabled
     int                              spectatorPlayers = 0;
-    std::vector<std::string>         bundles;
 };
 
 SVarnServices& services() {
@@ -85,8 +84,6 @@ void setDowntime(int seconds, const char* reason) {
     record("setDowntime", {num(seconds), reason != nullptr ? std::string(reason) : std::string("0")});
 }
 
-void setStoreBundles(const std::vector<std::string>& names) { services().bundles = names; }
-
 const CVarnServicesLog& varnServicesLog() { return services().log; }
 
 std::vector<SVarnServiceCall> varnServiceCalls(const char* name) {
@@ -103,31 +100,11 @@ void CVarnCommand::StatsScrollUpdate(const char* list, int position) { record("S
 void CVarnCommand::GamePlayUpdate()          { record("GamePlayUpdate"); }
 void CVarnCommand::CheckTutorial()           { record("CheckTutorial"); }
 void CVarnCommand::GenHistoryColors()        { record("GenHistoryColors"); }
-void CVarnCommand::InitBundlesPriceSymbols() { record("InitBundlesPriceSymbols"); }
-void CVarnCommand::InitBoostPriceSymbols()   { record("InitBoostPriceSymbols"); }
-void CVarnCommand::InitBoostInfo()           { record("InitBoostInfo"); }
-void CVarnCommand::BuyBoost(int index)       { record("BuyBoost", {num(index)}); }
 void CVarnCommand::SavePreset(int index)     { record("SavePreset", {num(index)}); }
 void CVarnCommand::LoadPreset(int index)     { record("LoadPreset", {num(index)}); }
 void CVarnCommand::SaveArmyPresetUnits(int index) { record("SaveArmyPresetUnits", {num(index)}); }
 void CVarnCommand::LoadArmyPresetUnits(int index) { record("LoadArmyPresetUnits", {num(index)}); }
 void CVarnCommand::UpdateAllStats()          { record("UpdateAllStats"); }
-
-bool CVarnCommand::ShowBundleDialog(const char* bundleName, bool buy) {
-    for (const std::string& name : services().bundles) {
-        if (bundleName != nullptr && name == bundleName) {
-            record("ShowBundleDialog", {name, buy ? "buy" : "inspect"});
-            return true;
-        }
-    }
-    return false;
-}
-
-bool CVarnCommand::ShowBundleDialogAt(int index, bool buy) {
-    if (index < 0 || index >= static_cast<int>(services().bundles.size())) return false;
-    record("ShowBundleDialog", {services().bundles[index], buy ? "buy" : "inspect"});
-    return true;
-}
 
 void CVarnCommand::AddLaunchHistory(const char* mode, const char* map, const char* players) {
     record("AddLaunchHistory", {text(mode), text(map), text(players)});
@@ -136,8 +113,3 @@ void CVarnCommand::AddLaunchHistory(const char* mode, const char* map, const cha
 void CVarnCommand::PromoteLaunchHistory(const char* mode, const char* map, const char* players) {
     record("PromoteLaunchHistory", {text(mode), text(map), text(players)});
 }
-
-void CVarnCommand::StepPromo(int step)         { record("StepPromo", {num(step)}); }
-void CVarnCommand::BuyLoadoutSlot(int slot)    { record("BuyLoadoutSlot", {num(slot)}); }
-void CVarnCommand::BuyNextLoadoutSlot()        { record("BuyNextLoadoutSlot"); }
-void CVarnCommand::BuyFactionTag()             { record("BuyFactionTag"); }

@@ -2,9 +2,8 @@
 // Services the game command ("varn", game/match/varnCommand.h) hands its
 // work to, for the subsystems that are not built yet: the units' match
 // events, menu items found by name, the menu tracker, the
-// backend's log-in reset and host requests, the server ping average,
-// the account-derived state, the store dialogs, the presets, the launch
-// history and the promo stepping.
+// backend's log-in reset and host requests, the account-derived state,
+// the presets and the launch history.
 //
 // Names from peers and the backend (player names for a kick or a team swap,
 // a friend's name for an invitation) arrive here by direct call, one
@@ -17,16 +16,15 @@
 //   - the fortress effect variant is a plain value;
 //   - menu items exist only once declared (`declareMenuItem`, what loading
 //     a menu will do); enabling one that is not declared does nothing;
-//   - the store bundles are what their setter puts in (what the store
-//     will deliver): none at first;
 //   - the spectator's local player count is a plain value;
 //   - a kick or team swap request goes out as the match chat text
 //     "/kick <name>" or "/teamswap <first> <second>", by direct call to
 //     the network client's chat (`netServices().SendChat`, the "net chat"
 //     sub-command's own function).
 // (The event feed is built: eventFeed.h.)
-// The `CVarnCommand` front-end operations (store, presets, history, promos,
-// statistics) are defined here as well and only recorded.
+// The `CVarnCommand` front-end operations (presets, history, statistics)
+// are defined here as well and only recorded; the store's are built
+// (storeScreens.h).
 //
 // Main thread only.
 
@@ -71,9 +69,6 @@ void        hostRequestTeamSwap(const char* firstName, const char* secondName);
 void        publishPilotItemSyms();
 void        resultsPushFetched();
 void        setDowntime(int seconds, const char* reason);         // reason null: none
-
-// The store's bundles (stand-in contents).
-void        setStoreBundles(const std::vector<std::string>& names);
 
 const CVarnServicesLog& varnServicesLog();
 // The calls of one operation, in order.

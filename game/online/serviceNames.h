@@ -296,7 +296,8 @@
 //     socialInviteFriend                landed                     game/frontend/social.h
 //     diamondOfferCount, diamondOfferAmount, diamondOfferPrice, setDiamondOffers   landed:
 //                                       the wallet's diamond packages (getDiamondPackage)
-//     setStoreBundles and the recorded CVarnCommand store operations   =: E91
+//     setStoreBundles and the recorded CVarnCommand store operations   landed: the store
+//                                       screens (game/frontend/storeScreens.h) over the wallet
 //     the presets, the launch history, the statistics   =: E92
 //     menuTrackerEnter, menuTrackerLeave   menuEntered, menuLeft: E92
 //     setDowntime                       =: E92

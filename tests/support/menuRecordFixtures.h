@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
@@ -55,6 +56,25 @@ inline const CMenuItem* findLoaded(const std::string& name) {
     for (const CMenuItem* menu : menuList())
         if (const CMenuItem* found = findItem(menu, name)) return found;
     return nullptr;
+}
+
+// The shipped menus as the game has them: the two, the named record files
+// of the records' folder and the named menus of "data/menus" (names
+// without ".txt"), and further shipped files by their paths, loaded as
+// `load` does.
+inline void loadShipped(const std::vector<std::string>& records, const std::vector<std::string>& menus,
+                        const std::vector<std::string>& more = {}) {
+    test_packs::Members out = base();
+    for (const std::string& path : more) out.push_back({path, test_packs::sourceText(path)});
+    for (const std::string& file : records) {
+        const std::string path = std::string(kMenuFolder) + "/" + file;
+        out.push_back({path, test_packs::sourceText(path)});
+    }
+    for (const std::string& menu : menus) {
+        const std::string path = "data/menus/" + menu + ".txt";
+        out.push_back({path, test_packs::sourceText(path)});
+    }
+    load(out);
 }
 
 }  // namespace menu_records

@@ -3,6 +3,7 @@
 // and each dialog has its two actions and Close.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "TavoEngine/core/tavoConsoleLog.h"
@@ -29,16 +30,8 @@ protected:
     void SetUp() override {
         menuRecordsResetForTest();   // records an earlier test read from the shipped pack
         clearConsoleReports();
-        test_packs::Members members = menu_records::base();
-        for (const char* records : {"labels.txt", "socialPanel.txt", "socialDialogs.txt"}) {
-            const std::string path = std::string(menu_records::kMenuFolder) + "/" + records;
-            members.push_back({path, test_packs::sourceText(path)});
-        }
-        for (const char* menu : kMenus) {
-            const std::string path = std::string("data/menus/") + menu + ".txt";
-            members.push_back({path, test_packs::sourceText(path)});
-        }
-        ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
+        ASSERT_NO_FATAL_FAILURE(menu_records::loadShipped({"labels.txt", "socialPanel.txt", "socialDialogs.txt"},
+                                                          {std::begin(kMenus), std::end(kMenus)}));
     }
     void TearDown() override {
         clearMenuList();

@@ -48,17 +48,22 @@
 #include "game/player/player.h"
 #include "game/units/fortress.h"
 #include "tests/support/programWindowTest.h"
+#include "tests/support/windowScript.h"
 
 namespace {
 
 using program_window::Rgb;
 using program_window::loadShot;
 
-constexpr int kStepTickLimit = 60 * 60;   // no step may wait longer than a minute of play
-constexpr int kSettleFrames  = 30;
+using window_script::drawnFrames;
+using window_script::once;
+using window_script::settleThen;
+using window_script::waitFor;
+
+constexpr int kSettleFrames = 30;
 
 // What the run saw, read by the test once the program has ended.
-struct SRun {
+struct SRun : window_script::Script {
     CNullPads*  pads = nullptr;
     std::string shotStart, shotNamed, shotFocused, shotMatch, shotEnd, shotBack;
     std::string focusAtStart, focusAfterTab, focusAfterDown, focusAfterUp, focusOnEnd;
@@ -68,26 +73,12 @@ struct SRun {
     float       backdropX = 0.0f, backdropY = 0.0f;
     bool        backdropOnScreen = false;
 
-    // The script: each step runs once per tick until it answers true.
-    std::vector<std::function<bool()>> steps;
-    size_t      step = 0;
-    int         waited = 0;
-    uint32_t    mark = 0;   // a drawn-frame count a step waits from
     std::string focusTrail;   // each change of the focus, with the step it happened in
     std::string lastFocus;
-    std::string failure;
-    bool        done = false;
 };
 
 SRun* g_run = nullptr;
 
-void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
-    program_window::closeProgramWindow();
-}
-
-uint32_t drawnFrames() { return renderer::stats().frame; }
 
 std::string symValue(const char* name) {
     const char* v = symGetPtr(name);
@@ -121,60 +112,27 @@ void noteBackdrop(SRun& run) {
     run.backdropOnScreen = worldToScreen(matTranslationOf(world), run.backdropX, run.backdropY);
 }
 
-void startScreenStep(CConsoleArgs&, CBaseObject*) {
-    if (g_run == nullptr || g_run->done) return;
+// Each change of the focus, with the step it happened in.
+void noteFocus() {
     SRun& run = *g_run;
-    if (run.step >= run.steps.size()) {
-        finish("");
-        return;
-    }
     const std::string focus = focusedName();
     if (focus != run.lastFocus) {
         run.lastFocus = focus;
         run.focusTrail += " " + std::to_string(run.step) + ":" + focus;
     }
-    if (run.steps[run.step]()) {
-        ++run.step;
-        run.waited = 0;
-    } else if (++run.waited > kStepTickLimit) {
-        finish("step " + std::to_string(run.step) + " waited more than a minute of play (in game " +
-               std::to_string(inGame) + ", real match " + std::to_string(inRealMatch) + ", loading " +
-               std::to_string(loadingMap) + ", map " + getCurrentMapName() + ", name " + symValue("P_Name") + ")");
-        return;
-    }
-    consoleQueue("startScreenStep");
 }
 
-CConsoleRegistrar g_stepReg("startScreenStep", startScreenStep, false,
-                            "startScreenStep: the start screen test's driver", ConsoleGate::localOnly);
+std::string stallReport() {
+    return " (in game " + std::to_string(inGame) + ", real match " + std::to_string(inRealMatch) + ", loading " +
+           std::to_string(loadingMap) + ", map " + getCurrentMapName() + ", name " + symValue("P_Name") + ")";
+}
 
 // Steps.
-std::function<bool()> waitFor(std::function<bool()> condition) {
-    return [condition] {
-        if (!condition()) return false;
-        g_run->mark = drawnFrames();
-        return true;
-    };
-}
-std::function<bool()> settleThen(int frames, std::function<void()> action) {
-    return [frames, action] {
-        if (drawnFrames() - g_run->mark < static_cast<uint32_t>(frames)) return false;
-        action();
-        g_run->mark = drawnFrames();
-        return true;
-    };
-}
 // The screenshot is written once its frame is shown, a few frames after it
 // was asked for: nothing changes on the screen until then.
 void shotThenWait(SRun& run, int settle, std::function<void()> takeShot) {
     run.steps.push_back(settleThen(settle, takeShot));
     run.steps.push_back(settleThen(5, [] {}));
-}
-std::function<bool()> once(std::function<void()> action) {
-    return [action] {
-        action();
-        return true;
-    };
 }
 void pushKey(SRun& run, int code) {
     run.steps.push_back(once([code] { key(code, true); }));
@@ -320,6 +278,7 @@ protected:
     StartScreen() : PadProgramWindowTest("startScreen") {}
     void TearDown() override {
         g_run = nullptr;
+        window_script::stop();
         PadProgramWindowTest::TearDown();
     }
 };
@@ -334,8 +293,10 @@ TEST_F(StartScreen, ShownTypedIntoNavigatedPlayedToTheEndAndBack) {
     run.shotEnd     = scratch_ + "/end.png";
     run.shotBack    = scratch_ + "/back.png";
     buildScript(run);
+    run.beforeStep  = noteFocus;
+    run.stallReport = stallReport;
     g_run = &run;
-    consoleQueue("startScreenStep");
+    window_script::start(run);
 
     ASSERT_EQ(runProgram(640, 360, false), 0);
     ASSERT_TRUE(run.done) << "the window closed before the script ended";

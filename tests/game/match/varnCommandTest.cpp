@@ -543,25 +543,6 @@ TEST_F(VarnCommandTest, PresetsOnlyForSlotsZeroToSeven) {
     }
 }
 
-TEST_F(VarnCommandTest, BundlesByNameOrIndexAndLoadoutSlots) {
-    setStoreBundles({"Starter", "Elite"});
-    run("varn buyBundle Elite");
-    run("varn inspectBundle 0");
-    run("varn buyBundle 2");          // no bundle at index 2
-    run("varn inspectBundle Nope");   // no such bundle
-    EXPECT_EQ(callArgs("ShowBundleDialog"),
-              (std::vector<std::vector<std::string>>{{"Elite", "buy"}, {"Starter", "inspect"}}));
-
-    symSet("LL2", "1");
-    symSet("LL3", "0");
-    run("varn buyLoadoutSlot next 2");   // slot 2 is already owned
-    run("varn buyLoadoutSlot next 3");
-    run("varn buyLoadoutSlot next");
-    run("varn buyLoadoutSlot 4");
-    EXPECT_EQ(varnServiceCalls("BuyNextLoadoutSlot").size(), 2u);
-    EXPECT_EQ(callArgs("BuyLoadoutSlot"), (std::vector<std::vector<std::string>>{{"4"}}));
-}
-
 TEST_F(VarnCommandTest, ChallengesPageIsClampedToThePages) {
     struct Case { int current; int total; const char* delta; int page; const char* prev; const char* next; };
     const Case cases[] = {
@@ -902,12 +883,8 @@ TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
         {"varn PN_Version 12", "menuRefreshFilterName", {"PN_Version"}},
         {"varn downTime 300 maintenance", "setDowntime", {"300", "maintenance"}},
         {"varn downTime 300", "setDowntime", {"300", "0"}},
-        {"varn buyBoost 2", "BuyBoost", {"2"}},
         {"varn addLaunchHistory ffa Canyon 4", "AddLaunchHistory", {"ffa", "Canyon", "4"}},
         {"varn promoteLaunchHistory ffa Canyon 4", "PromoteLaunchHistory", {"ffa", "Canyon", "4"}},
-        {"varn nextPromo", "StepPromo", {"1"}},
-        {"varn prevPromo", "StepPromo", {"-1"}},
-        {"varn resetPromo", "StepPromo", {"0"}},
         {"varn statsScrollUpdate Kills 12", "StatsScrollUpdate", {"Kills", "12"}},
         {"varn pushFetchedGameResults", "resultsPushFetched", {}},
     };
