@@ -107,7 +107,6 @@ void persistenceClear()       { record("persistenceClear"); }
 void persistenceLvlProgress() { record("persistenceLvlProgress"); }
 void updateXp()               { record("updateXp"); }
 void publishPilotItemSyms()   { record("publishPilotItemSyms"); }
-void resultsPushFetched()     { record("resultsPushFetched"); }
 
 void setDowntime(int seconds, const char* reason) {
     record("setDowntime", {num(seconds), reason != nullptr ? std::string(reason) : std::string("0")});

@@ -28,7 +28,8 @@
 //     "/kick <name>" or "/teamswap <first> <second>", by direct call to
 //     the network client's chat (`netServices().SendChat`, the "net chat"
 //     sub-command's own function).
-// (The event feed is built: eventFeed.h.)
+// (The event feed is built: eventFeed.h; the results screen's
+// "pushFetchedGameResults" too: matchResults.h.)
 // The `CVarnCommand` front-end operations (store, presets, history, promos,
 // statistics) are defined here as well and only recorded.
 //
@@ -79,7 +80,6 @@ void        persistenceClear();
 void        persistenceLvlProgress();
 void        updateXp();
 void        publishPilotItemSyms();
-void        resultsPushFetched();
 void        setDowntime(int seconds, const char* reason);         // reason null: none
 
 // The store's bundles (stand-in contents).

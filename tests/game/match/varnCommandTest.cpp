@@ -910,7 +910,6 @@ TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
         {"varn prevPromo", "StepPromo", {"-1"}},
         {"varn resetPromo", "StepPromo", {"0"}},
         {"varn statsScrollUpdate Kills 12", "StatsScrollUpdate", {"Kills", "12"}},
-        {"varn pushFetchedGameResults", "resultsPushFetched", {}},
     };
     for (const Case& c : cases) {
         varnServicesResetForTest();
