@@ -30,6 +30,8 @@
 // "creategame" and "joingame" answer with. "--social" serves the friends, presence and
 // party endpoints and the party channel for an account of that name
 // (mockSocial.h), "--friend" puts a name on its friends list.
+// "--account-data" also answers the match report, the quests' data and
+// quest completion and redemption (mockMatchEnd.h).
 // Runs until SIGTERM or SIGINT, then closes
 // everything and exits 0. Exit code 2: bad arguments; 1: the certificate
 // could not be loaded or a port could not be bound. Routes, faults and the
@@ -50,6 +52,7 @@
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
 #include "tools/mockBackend/mockSocial.h"
+#include "tools/mockBackend/mockMatchEnd.h"
 #include "tools/httpFileServer/peerStart.h"
 
 namespace {
@@ -193,9 +196,11 @@ int main(int argc, char** argv) {
         accounts.Install(server);
     }
     CMockAccountData data(dataOptions);
+    CMockMatchEnd matchEnd;
     if (withData) {
         data.SetRelay(static_cast<uint16_t>(relayPort), relayTicket);
         data.Install(server);
+        matchEnd.Install(server);
     }
     CMockSocial social(socialName);
     if (!socialName.empty()) {
