@@ -449,6 +449,39 @@ void showFoundReward(const MatchRewards& rewards) {
 // Reward parts in the record's order: base, pilot, boost, bonus, VIP.
 enum : int { kPartBase = 0, kPartPilot = 1, kPartBoost = 2, kPartBonus = 3, kPartVip = 4 };
 
+// One bar's animation: `steps` steps from `start` over 2.5 s; in step k
+// the optional lead symbol gets lead x (k + 1) / steps, the four part
+// symbols fill one after the other (part i: min(its length, k - the
+// lengths before it), never below 0), the filter refreshes and the total
+// counts up to `total`.
+struct SBarAnimation {
+    const char* lead      = nullptr;
+    long long   leadValue = 0;
+    const char* parts[4]  = {};
+    int         lengths[4] = {};
+    const char* refresh   = nullptr;
+    const char* totalSymbol = nullptr;
+    long long   total     = 0;
+    int         steps     = 0;
+    float       start     = 0.0f;
+};
+
+void queueBarSteps(const SBarAnimation& bar) {
+    char refresh[64];
+    std::snprintf(refresh, sizeof(refresh), "gameui refreshFilterName %s", bar.refresh);
+    for (int k = 0; k < bar.steps; ++k) {
+        const float delay = static_cast<float>(k) * kResultsBarSeconds / static_cast<float>(bar.steps) + bar.start;
+        if (bar.lead != nullptr) queueNumber(bar.lead, bar.leadValue * (k + 1) / bar.steps, delay);
+        int before = 0;
+        for (int i = 0; i < 4; ++i) {
+            queueNumber(bar.parts[i], std::min(bar.lengths[i], std::max(k - before, 0)), delay);
+            before += bar.lengths[i];
+        }
+        consoleQueue(refresh, delay);
+        queueNumber(bar.totalSymbol, bar.total * (k + 1) / bar.steps, delay);
+    }
+}
+
 void queueKudosBars(const MatchRewards& r) {
     const long long base = r.kudos[kPartBase], pilot = r.kudos[kPartPilot], boost = r.kudos[kPartBoost];
     const long long bonus = r.kudos[kPartBonus], vip = r.kudos[kPartVip];
@@ -457,25 +490,20 @@ void queueKudosBars(const MatchRewards& r) {
     setNumber("MR_KudosPilotBonus", pilot);
     setNumber("MR_KudosVipBonus", vip);
     setNumber("MR_KudosBoostBonus", boost);
-    const long long total = base + bonus + pilot + vip + boost;
-    const int b = resultsBarLength(base + bonus), p = resultsBarLength(pilot), v = resultsBarLength(vip);
-    const int o = resultsBarLength(boost), n = resultsBarLength(total);
-    symSetInt("_KudosPilotStart", b);
-    symSetInt("_KudosVIPStart", b + p);
-    symSetInt("_KudosBoostStart", b + p + v);
-    if (n <= 0) {
-        setNumber("MR_KudosTotal", n);
+    SBarAnimation bar = {nullptr, 0, {"_KudosBaseTotal", "_KudosPilotTotal", "_KudosVIPTotal", "_KudosBoostTotal"},
+                         {resultsBarLength(base + bonus), resultsBarLength(pilot), resultsBarLength(vip),
+                          resultsBarLength(boost)},
+                         "EGKudosUpdate", "MR_KudosTotal", base + bonus + pilot + vip + boost, 0,
+                         kResultsKudosStart};
+    bar.steps = resultsBarLength(bar.total);
+    symSetInt("_KudosPilotStart", bar.lengths[0]);
+    symSetInt("_KudosVIPStart", bar.lengths[0] + bar.lengths[1]);
+    symSetInt("_KudosBoostStart", bar.lengths[0] + bar.lengths[1] + bar.lengths[2]);
+    if (bar.steps <= 0) {
+        setNumber("MR_KudosTotal", bar.steps);
         return;
     }
-    for (int k = 0; k < n; ++k) {
-        const float delay = static_cast<float>(k) * kResultsBarSeconds / static_cast<float>(n) + kResultsKudosStart;
-        queueNumber("_KudosBaseTotal", std::min(b, k), delay);
-        queueNumber("_KudosPilotTotal", std::min(p, std::max(k - b, 0)), delay);
-        queueNumber("_KudosVIPTotal", std::min(v, std::max(k - b - p, 0)), delay);
-        queueNumber("_KudosBoostTotal", std::min(o, std::max(k - b - p - v, 0)), delay);
-        consoleQueue("gameui refreshFilterName EGKudosUpdate", delay);
-        queueNumber("MR_KudosTotal", total * (k + 1) / n, delay);
-    }
+    queueBarSteps(bar);
 }
 
 void queueExpBars(const MatchRewards& r) {
@@ -494,25 +522,19 @@ void queueExpBars(const MatchRewards& r) {
         const double gained = static_cast<double>(std::min<long long>(total, g_log.expToNextLevel));
         fill = static_cast<long long>(std::min(gained * kResultsBarUnits / g_log.levelSpan, 1.0e9));
     }
-    const int bx = resultsBarLength(base), w = resultsBarLength(bonus), g = resultsBarLength(pilot);
-    const int q = resultsBarLength(vip + boost), m = resultsBarLength(total);
-    symSetInt("_PLevelProgStartFWOD", bx);
-    symSetInt("_PLevelProgStartGear", bx + w);
-    symSetInt("_PLevelProgStartBoost", bx + w + g);
-    if (total < 1 || m <= 0) {
+    SBarAnimation bar = {"_PLevelProgNewTotal", fill,
+                         {"_PLevelProgNewBase", "_PLevelProgNewFWOD", "_PLevelProgNewGear", "_PLevelProgNewBoost"},
+                         {resultsBarLength(base), resultsBarLength(bonus), resultsBarLength(pilot),
+                          resultsBarLength(vip + boost)},
+                         "EGXPUpdate", "MR_ExpTotal", total, resultsBarLength(total), kResultsExpStart};
+    symSetInt("_PLevelProgStartFWOD", bar.lengths[0]);
+    symSetInt("_PLevelProgStartGear", bar.lengths[0] + bar.lengths[1]);
+    symSetInt("_PLevelProgStartBoost", bar.lengths[0] + bar.lengths[1] + bar.lengths[2]);
+    if (total < 1 || bar.steps <= 0) {
         setNumber("MR_ExpTotal", total);
         return;
     }
-    for (int k = 0; k < m; ++k) {
-        const float delay = static_cast<float>(k) * kResultsBarSeconds / static_cast<float>(m) + kResultsExpStart;
-        queueNumber("_PLevelProgNewTotal", fill * (k + 1) / m, delay);
-        queueNumber("_PLevelProgNewBase", std::min(bx, k), delay);
-        queueNumber("_PLevelProgNewFWOD", std::min(w, std::max(k - bx, 0)), delay);
-        queueNumber("_PLevelProgNewGear", std::min(g, std::max(k - bx - w, 0)), delay);
-        queueNumber("_PLevelProgNewBoost", std::min(q, std::max(k - bx - w - g, 0)), delay);
-        consoleQueue("gameui refreshFilterName EGXPUpdate", delay);
-        queueNumber("MR_ExpTotal", total * (k + 1) / m, delay);
-    }
+    queueBarSteps(bar);
 }
 
 }  // namespace
