@@ -76,6 +76,9 @@ const char* const kWalletMenus[] = {"initReferredBy", nullptr};
 // promoting are the player's own.
 const char* const kFriendsPushes[] = {"request", "requestAccepted", "updateState", "flushState", "max", nullptr};
 const char* const kPartyPushes[]   = {"request", "left", "members", nullptr};
+// Quests: the backend asks for the quest lists to be rebuilt and shown
+// again; completing and redeeming are the player's own.
+const char* const kQuestsPushes[] = {"update", "scrollUpdate", nullptr};
 
 const ConsoleAllowRule kBackendRules[] = {
     {"backend", kBackendAnswers},
@@ -95,6 +98,7 @@ const ConsoleAllowRule kBackendRules[] = {
     {"party", kPartyPushes},
     {"wallet", kWalletReports},
     {"varnMenus", kWalletMenus},
+    {"quests", kQuestsPushes},
 };
 // What a game server sends besides chat: symbol sets, the room and match
 // state of the "varn" command, the asynchronous-wait timer, plain text and

@@ -1,11 +1,11 @@
 #pragma once
-// The front end's console commands "varnMenus", "gamelog", "customize"
-// and "quests" ("social" is the social panel's own, social.h).
+// The front end's console commands "varnMenus", "gamelog" and "customize"
+// ("social" is the social panel's own, social.h; "quests" the quest
+// panel's, quests.h).
 //
 //   varnMenus <sub-command> [arguments...]   the account-side screens
 //   gamelog <sub-command> [arguments...]     the game log and news lists
 //   customize <sub-command> [arguments...]   the pilot and craft customisation screens
-//   quests <sub-command> [arguments...]      the quest screens
 //
 // These are the front end's stand-ins until its screens are built: each
 // command object accepts every line, changes nothing and notes what it was
@@ -47,13 +47,6 @@ public:
     void Execute(CConsoleArgs& args) override;
 };
 
-class CQuestsCommand : public CCommand {
-public:
-    CFrontEndCommandLog log;
-    void Execute(CConsoleArgs& args) override;
-};
-
 CVarnMenusCommand& varnMenusCommand();
 CGamelogCommand&   gamelogCommand();
 CCustomizeCommand& customizeCommand();
-CQuestsCommand&    questsCommand();

@@ -9,7 +9,6 @@
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoIfCommand.h"
 #include "game/online/matching.h"
-#include "game/online/quests.h"
 #include "game/online/wallet.h"
 
 namespace {

@@ -253,7 +253,8 @@
 //   wallet.h (store state, items, bundles, VIP, boosts, quest lists)   landed
 //   presence.h: sendPresenceState: landed (presence.h); friendsListContains → isFriend: landed
 //               (friends.h)
-//   quests.h: setQuestState, questsReset (the quest lists of wallet.h)   =: E90
+//   quests.h: setQuestState, questsReset   landed: the wallet lines fill the quest lists
+//                                       (wallet.h); the quest panel is game/frontend/quests.h
 //   matching.h (inMatchmakingGroup, matchingIsQueued)   =: E86                       [ILobbyState]
 //   accountServices.h: isIgnoredName → socialIsIgnored, ignoredNameOccursIn →
 //                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists
@@ -307,8 +308,9 @@
 //   lobbyCommands.h: lobbyCommandsAllowed, setLobbyCommandsAllowed,
 //     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   =: E92   [ILobbyState]
 //   frontEndCommands.h: "varnMenus" E91, "gamelog" E90,
-//     "customize" E93, "quests" E90     (CVarnMenusCommand, CGamelogCommand,
-//                                       CCustomizeCommand, CQuestsCommand)   [command]
+//     "customize" E93                   (CVarnMenusCommand, CGamelogCommand,
+//                                       CCustomizeCommand)   [command]
+//     "quests"                          landed                     game/frontend/quests.h
 //     "social"                          landed                     game/frontend/social.h
 //   collectionCommand.cpp ("collection")   =: E94                                    [command]
 //   contentLookup.h: contentLookupEx    =: E94

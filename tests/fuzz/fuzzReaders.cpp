@@ -75,6 +75,7 @@ const CFuzzReader kReaders[] = {
     {"matchRewards", fuzzMatchRewards},
     {"purchaseData", fuzzPurchaseData},
     {"walletLines", fuzzWalletLines},
+    {"questsFile", fuzzQuestsFile},
     {"netPump", fuzzNetPump},
     {"gameServerPackets", fuzzGameServerPackets},
     {"relayPacket", fuzzRelayPacket},

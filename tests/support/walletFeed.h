@@ -6,8 +6,8 @@
 // write such an answer and hand it to the real reader. The kit keeps what
 // it fed, so feeding one more item or bundle sends the whole list again,
 // as the backend's answer would. The account's unlocks, inventory, VIP tier
-// and last drop arrive as "wallet" lines, which write the wallet's state
-// directly; the kit does the same.
+// last drop and quest states arrive as "wallet" lines, which write the
+// wallet's state directly; the kit does the same.
 //
 // `walletFeedReset` empties the wallet and the kit's lists: call it in a
 // fixture's SetUp and TearDown.
@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/net/tavoJson.h"
 #include "game/online/wallet.h"
 
@@ -182,6 +183,17 @@ inline void feedVip(bool silver, bool gold) {
 
 inline void feedLastDrop(const std::string& name) {
     storeState().lastDropItem = name;
+}
+
+// A quest's state as the "questCompleted" and "questRedeemed" lines leave
+// it: open (0), completed (1) or completed and redeemed (2).
+// Quests are keyed by the case-folded name hash.
+inline void feedQuestState(const std::string& name, int state) {
+    const uint32_t key = nameHashNoCase(name.c_str());
+    for (std::vector<uint32_t>* list : {&storeState().completedQuests, &storeState().redeemedQuests})
+        list->erase(std::remove(list->begin(), list->end(), key), list->end());
+    if (state >= kQuestCompleted) storeState().completedQuests.push_back(key);
+    if (state == kQuestRedeemed) storeState().redeemedQuests.push_back(key);
 }
 
 // Boosts with one win left, or none.

@@ -9,7 +9,6 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/matching.h"
-#include "game/online/quests.h"
 #include "tests/support/walletFeed.h"
 #include "tests/support/ifConditionCases.h"
 #include "tests/support/testGameApp.h"
@@ -30,7 +29,6 @@ std::unique_ptr<CMatchApp> g_app;
 void reset() {
     symTableReset();
     walletFeedReset();
-    questsReset();
     setInMatchmakingGroup(false);
     setNetConnectionState(false, false);
     if (g_app) g_app->inMatch = false;
@@ -85,9 +83,9 @@ TEST(OnlineConditions, HoldOrFail) {
         {"!quorvelPrime", none, "if !quorvelPrime if_probe", U, true},
 
         {"!doneQuest open", none, "if !doneQuest Q1 if_probe", U, true},
-        {"doneQuest completed", [] { setQuestState("Q1", kQuestCompleted); }, "if doneQuest Q1 if_probe", U, true},
-        {"doneQuest redeemed", [] { setQuestState("Q1", kQuestRedeemed); }, "if doneQuest Q1 if_probe", U, true},
-        {"!doneQuest redeemed", [] { setQuestState("Q1", kQuestRedeemed); }, "if !doneQuest Q1 if_probe", U,
+        {"doneQuest completed", [] { feedQuestState("Q1", kQuestCompleted); }, "if doneQuest Q1 if_probe", U, true},
+        {"doneQuest redeemed", [] { feedQuestState("Q1", kQuestRedeemed); }, "if doneQuest Q1 if_probe", U, true},
+        {"!doneQuest redeemed", [] { feedQuestState("Q1", kQuestRedeemed); }, "if !doneQuest Q1 if_probe", U,
          false},
     };
     if_cases::run(cases, std::size(cases), reset);

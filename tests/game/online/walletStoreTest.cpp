@@ -14,7 +14,6 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/matchResults.h"
 #include "game/online/backendEndpoints.h"
-#include "game/online/quests.h"
 #include "tests/support/walletFeed.h"
 
 namespace {
@@ -132,7 +131,7 @@ TEST_F(WalletStore, BalancesPublishTheDisplayOnlyWhenAsked) {
     feedUnlockedItem("Hat");
     feedBoughtBundle("Pack");
     feedInventory("Gem", 2);
-    setQuestState("Q", kQuestCompleted);
+    feedQuestState("Q", kQuestCompleted);
     walletClear();
     EXPECT_EQ(walletKudos() + walletDiamonds(), 0);
     EXPECT_EQ(sym("P_Kudos") + " " + sym("P_LockedDiamonds") + " " + sym("P_KudosDisp"), "0 0 100");

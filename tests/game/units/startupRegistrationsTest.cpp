@@ -32,7 +32,7 @@ const SRegistration kRegistrations[] = {
     {"titan", nameHashNoCaseConst("titan"), &titanCommand()},
     {"player", nameHashNoCaseConst("player"), nullptr},
     {"customize", nameHashNoCaseConst("customize"), &customizeCommand()},
-    {"quests", nameHashNoCaseConst("quests"), &questsCommand()},
+    {"quests", nameHashNoCaseConst("quests"), nullptr},
     {"checkVarn", nameHashNoCaseConst("checkvarn"), nullptr},
     {"checkCreditsForUnitBuild", nameHashNoCaseConst("checkCreditsForUnitBuild"), nullptr},
     {"the credits check", kCheckCreditsHash, nullptr},
@@ -61,7 +61,6 @@ TEST(StartupRegistrations, TheStandInsAcceptTheirLines) {
         {"varnMenus open store", varnMenusCommand().log},
         {"gamelog news", gamelogCommand().log},
         {"customize slotExec units Tank", customizeCommand().log},
-        {"quests refresh", questsCommand().log},
     };
     for (const auto& c : frontEnd) {
         const int before = c.log.lines;
