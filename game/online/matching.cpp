@@ -37,7 +37,3 @@ void matchingReset() {
     gQueued = false;
     gConnecting = false;
 }
-
-void serverLocationForHost(const char* /*host*/) {
-    symSet("ServerFlagNote", "");
-}

@@ -21,12 +21,6 @@
 // three flags, which start cleared (the queue flag was added for the chat
 // commands; the setters are what the service will update).
 //
-// The server location (`serverLocationForHost`, dotted address of the game
-// server a connection opens to): the service's server table names the
-// location's code, flag and note. Stand-in until the table is built: no
-// server is known, so "ServerFlagNote" is set empty and the location
-// symbols are left as they are.
-//
 // Main thread only.
 
 bool inMatchmakingGroup();
@@ -39,5 +33,3 @@ bool isMatchmakingConnecting();
 void setMatchmakingConnecting(bool connecting);
 
 void matchingReset();
-
-void serverLocationForHost(const char* host);

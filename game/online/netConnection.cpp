@@ -7,6 +7,7 @@
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "game/online/matching.h"
 #include "game/online/netClient.h"
+#include "game/online/serverLocations.h"
 
 const char kNetUpgradeFrame[] = "GET /tcp HTTP/1.0\r\nContent-Length: 0\r\n\r\n";
 static_assert(sizeof kNetUpgradeFrame - 1 == kNetUpgradeFrameLength, "the upgrade frame is 40 bytes");
