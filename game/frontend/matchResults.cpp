@@ -150,7 +150,7 @@ void publishQuestsCompleted(const std::vector<std::string>& quests) {
 }
 
 // No answer to the report can come: offline, or no account logged in.
-bool rewardsCannotArrive() { return backendIsOffline() || backendAuthState() != 1; }
+bool rewardsCannotArrive() { return backendIsOffline() || backendAuthState() != kBackendAuthAuthorized; }
 
 // The challenge's counters by its name: time counters, the 3-star counter
 // and the star symbol, for challenge numbers 0 .. last.
