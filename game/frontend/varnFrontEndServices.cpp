@@ -78,7 +78,6 @@ void hostRequestTeamSwap(const char* firstName, const char* secondName) {
 
 // Account-derived state and HUD.
 void publishPilotItemSyms()   { record("publishPilotItemSyms"); }
-void resultsPushFetched()     { record("resultsPushFetched"); }
 
 void setDowntime(int seconds, const char* reason) {
     record("setDowntime", {num(seconds), reason != nullptr ? std::string(reason) : std::string("0")});

@@ -21,7 +21,8 @@
 //     "/kick <name>" or "/teamswap <first> <second>", by direct call to
 //     the network client's chat (`netServices().SendChat`, the "net chat"
 //     sub-command's own function).
-// (The event feed is built: eventFeed.h.)
+// (The event feed is built: eventFeed.h; the results screen's
+// "pushFetchedGameResults" too: matchResults.h.)
 // The `CVarnCommand` front-end operations (presets, history, statistics)
 // are defined here as well and only recorded; the store's are built
 // (storeScreens.h).
@@ -67,7 +68,6 @@ void        hostRequestTeamSwap(const char* firstName, const char* secondName);
 // Account-derived state and HUD (the level and the loadout symbols:
 // progression.h).
 void        publishPilotItemSyms();
-void        resultsPushFetched();
 void        setDowntime(int seconds, const char* reason);         // reason null: none
 
 const CVarnServicesLog& varnServicesLog();

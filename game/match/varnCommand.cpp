@@ -30,6 +30,7 @@
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/ai/aiController.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/matchResults.h"
 #include "game/frontend/roomPlayerList.h"
 #include "game/frontend/eventFeed.h"
 #include "game/frontend/social.h"

@@ -283,13 +283,14 @@
 //     kReferenceScreenWidth, kReferenceScreenHeight   landed: the canvas of the menus
 //                                       (gameUi().canvasWidth, canvasHeight)
 //   matchHud.h: lobbyFrameUpdate, menuEntered   =: E92
-//   matchResults.cpp: CPlayer::OnMatchEnd   =  (only its replay and spectator test:
-//                                       the results screen replaces its body)
+//   matchResults.cpp: CPlayer::OnMatchEnd, CountMatchEnd, CountChallengeStars,
+//     CountSurvivalWave, resultsSnapshotRewards   landed  game/frontend/matchResults.h
 //   varnFrontEndServices.h:
 //     drawSelectRingDrop                mouseSteerAndDropRing: E88
 //     hudPublishPlayerList              =: E88
 //     eventFeedAdd, eventFeedClear      landed                     game/frontend/eventFeed.h
 //     persistenceClear, persistenceLvlProgress, updateXp   landed   game/frontend/progression.h
+//     resultsPushFetched                landed                     game/frontend/matchResults.h
 //     serverPingAverageAdd, serverPingAverageReset   landed: serverAggrPingAdd, serverAggrPingReset
 //                                                    game/online/serverLocations.h
 //     matchingSendLoadout               landed: publishLocalSetup  game/online/matching.h

@@ -460,6 +460,12 @@ public:
     // The local player's results step, once per match in the tick that
     // decides the end (game/frontend/matchResults.h).
     void         OnMatchEnd(bool won);
+    // This player's end-of-match stats, for a match of `seconds` (rounded)
+    // and `milliseconds` (truncated); the challenge stars and the survival
+    // wave are two of its steps (matchResults.h).
+    void         CountMatchEnd(bool won, int seconds, int milliseconds);
+    void         CountChallengeStars(bool won, int seconds, int milliseconds);
+    void         CountSurvivalWave(bool won);
     bool         IsLocal() const;                // the slot is this client's local player
     // Existing players of slots 0-5 in the alliance mask, itself included.
     int          AllyCount() const;

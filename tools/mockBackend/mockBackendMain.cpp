@@ -38,6 +38,8 @@
 // sending the client to the relay on 127.0.0.1 at that port with the ticket.
 // "--server" adds a ping address to a location of the server list and
 // serves the list, the ping reports and the judgement (mockServerPings.h).
+// "--account-data" also answers the match report, the quests' data and
+// quest completion and redemption (mockMatchEnd.h).
 // "--store" serves the store: prices, purchases, payments and the wallet
 // (mockStore.h).
 // Runs until SIGTERM or SIGINT, then closes
@@ -63,6 +65,7 @@
 #include "tools/mockBackend/mockMatching.h"
 #include "tools/mockBackend/mockServerPings.h"
 #include "tools/mockBackend/mockSocial.h"
+#include "tools/mockBackend/mockMatchEnd.h"
 #include "tools/mockBackend/mockStore.h"
 #include "tools/httpFileServer/peerStart.h"
 
@@ -222,10 +225,12 @@ int main(int argc, char** argv) {
     }
     CMockAccountData data(dataOptions);
     CMockRooms rooms;
+    CMockMatchEnd matchEnd;
     if (withData) {
         data.Install(server);
         rooms.SetRelay(static_cast<uint16_t>(relayPort), relayTicket);
         rooms.Install(server);
+        matchEnd.Install(server);
     }
     CMockSocial social(socialName);
     if (!socialName.empty()) {
@@ -244,6 +249,13 @@ int main(int argc, char** argv) {
     }
     CMockStore store;
     if (withStore) store.Install(server);
+    // The account data and the server list both answer "/queryJson": the
+    // ping judgement is asked for with "get=pings", the rest is the
+    // account's.
+    if (withData && !pingServers.empty())
+        server.SetHandler("/queryJson", [&](const SMockRequest& request) {
+            return mockFormValue(request.request.body, "get") == "pings" ? pings.Answer(request) : matchEnd.Answer(request);
+        });
     for (uint16_t port : server.ConnectionPorts()) std::printf("connection %u\n", static_cast<unsigned>(port));
     std::fflush(stdout);
     return peerServeUntilStopped(server);

@@ -16,8 +16,8 @@
 //      typed name as the local player's, and the next screenshot shows the
 //      match (no start menu on it);
 //   5. the match goes on with the pad; the enemy fortress is felled by the
-//      test: the end-of-match screen says "Victory" with Back focused; the
-//      pad's A presses Back, the map is cleared and the start screen is back
+//      test: the end-of-match screen says "Victory" with Back focused, and
+//      its rewards (none offline) finish showing; the pad's A presses Back, the map is cleared and the start screen is back
 //      with its backdrop.
 // Without a display the case skips.
 
@@ -67,7 +67,7 @@ struct SRun : window_script::Script {
     CNullPads*  pads = nullptr;
     std::string shotStart, shotNamed, shotFocused, shotMatch, shotEnd, shotBack;
     std::string focusAtStart, focusAfterTab, focusAfterDown, focusAfterUp, focusOnEnd;
-    std::string typedName, localName, endTitle, winnerTeam;
+    std::string typedName, localName, endTitle, winnerTeam, kudosTotal, expTotal;
     bool        backdropAtStart = false, backdropInMatch = true, startMenuInMatch = true;
     bool        humanAtSlot0 = false, backdropBack = false, startMenuBack = false, mapCleared = false;
     float       backdropX = 0.0f, backdropY = 0.0f;
@@ -199,7 +199,11 @@ void buildScript(SRun& run) {
             enemy->TakeDamage(2500.0f, nullptr, nullptr, -1, nullptr, nullptr);
     }));
     run.steps.push_back(waitFor([] { return findMenuItemByName("EndMatchBack") != nullptr; }));
+    // Offline the rewards are none, and the results screen finishes.
+    run.steps.push_back(waitFor([] { return symValue("_EgFinishOk_") == "1"; }));
     shotThenWait(run, kSettleFrames, [&run] {
+        run.kudosTotal = symValue("MR_KudosTotal");
+        run.expTotal = symValue("MR_ExpTotal");
         run.endTitle = symValue("EndMatchTitle");
         run.winnerTeam = symValue("_WinnerTeam");
         run.focusOnEnd = focusedName();
@@ -353,6 +357,8 @@ TEST_F(StartScreen, ShownTypedIntoNavigatedPlayedToTheEndAndBack) {
     EXPECT_EQ(run.endTitle, "Victory");
     EXPECT_EQ(run.winnerTeam, "0") << "the player's team won";
     EXPECT_EQ(run.focusOnEnd, "EndMatchBack");
+    EXPECT_EQ(run.kudosTotal, "0") << "offline the match brings no rewards";
+    EXPECT_EQ(run.expTotal, "0");
     const Shot end = load(run.shotEnd);
     EXPECT_GT(differing(match, end, Box{220, 130, 200, 100}), 1000) << "the end-of-match panel in the middle";
     EXPECT_TRUE(run.backdropBack);

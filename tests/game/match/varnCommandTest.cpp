@@ -886,7 +886,6 @@ TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
         {"varn addLaunchHistory ffa Canyon 4", "AddLaunchHistory", {"ffa", "Canyon", "4"}},
         {"varn promoteLaunchHistory ffa Canyon 4", "PromoteLaunchHistory", {"ffa", "Canyon", "4"}},
         {"varn statsScrollUpdate Kills 12", "StatsScrollUpdate", {"Kills", "12"}},
-        {"varn pushFetchedGameResults", "resultsPushFetched", {}},
     };
     for (const Case& c : cases) {
         varnServicesResetForTest();
