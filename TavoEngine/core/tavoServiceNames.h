@@ -424,7 +424,7 @@
 //   nameHash, nameHashNoCase, nameHashNoCaseN, nameHashBytes   =       core/tavoHash.h
 //   openUrl, openPurchasePage           =                              util/tavoRegistry.h
 //   openWebStorePage                    openStorePage (sandbox, token, length) with
-//                                       setStoreSiteAddress (E70b fills the address)
+//                                       setStoreSiteAddress (the network settings fill the address)
 //                                                                      util/tavoRegistry.h
 //   quitNow                             =                              core/tavoQuit.h
 //   registryReadValue, registryWriteValue   registryRead, registryWrite util/tavoRegistry.h
@@ -519,18 +519,18 @@
 //                                                                      menus/tavoFloatingNotices.h
 //   menuReferenceHeight, RenderCB       =                              menus/tavoMenuItem.h
 //   MenuTextBlock                       =                              menus/tavoMenuRenderCallbacks.h
-//   richTextCacheFind, richTextClearCache   not landed: the rich-text layout cache
-//                                       (E84); invalidateTextCaches clears what exists
+//   richTextCacheFind, richTextClearCache   not landed: the rich-text layout cache;
+//                                       invalidateTextCaches clears what exists
 //                                                                      menus/tavoLocalizedText.h
 //   statsPaneFirstLine                  statsFirstRow, setStatsFirstRow   menus/tavoMenuFocus.h
 //
-// Stand-ins of the network layer and the menus, with the work order that
-// replaces each (the owner replaces it, it does not wrap it):
+// Stand-ins of the network layer and the menus, with what replaces each
+// (the owner replaces it, it does not wrap it):
 //   net/tavoNetServices.h: the engine's questions of the network client
 //     (netUpdate, netPumpOverBudget, netFramesUnacknowledged,
 //     netFramesBehindServer, netInit, netLeaveGame, ...), answered by
-//     game/online/netClient.h (E73); the game-server protocol in
-//     game/online/netProtocol.cpp (built, E74); isMatchmakingConnecting
+//     game/online/netClient.h; the game-server protocol in
+//     game/online/netProtocol.cpp (built); isMatchmakingConnecting
 //     landed (game/online/matching.h); serverLocationForHost landed:
 //     game/online/serverLocations.h
 //   net/tavoNetChat.h: the offline client's chat records (landed: the

@@ -31,9 +31,9 @@
 //
 // The last sections list the stand-ins that earlier code put in place of
 // the online services and the front end, each with the name its owner
-// gives it and the work order that replaces it (the owner replaces the
-// stand-in, it does not wrap it, and renames its callers; until then the
-// stand-in's name is the one to call). None reports success that did not
+// gives it, marked "stand-in" until its owner replaces it and "landed"
+// after (the owner replaces the stand-in, it does not wrap it, and renames
+// its callers; until then the stand-in's name is the one to call). None reports success that did not
 // happen: a stand-in records the call, keeps the value it was given, or
 // answers "not done".
 //
@@ -205,7 +205,7 @@
 //     nthOwnedUnlockOfKind, unlockByNameAndKind, unlockCatalogueLoaded,
 //     unlockOfKindByName                =                              game/units/unlockCatalogue.h
 //   nthUnitTypeOutside, loadoutSummary  not landed: the collection and customisation
-//                                       screens build them (E93, E94) game/units
+//                                       screens build them   game/units
 //
 // ---------------------------------------------------------------------------
 // Built with this table
@@ -219,8 +219,8 @@
 //                                       "email")                       game/online/backendLogin.h   [game]
 //   applyPendingTeamColor, notifySpectatorDisconnect
 //                                       =  (savePendingTeamColor keeps the colour the
-//                                       player list saves): E92; "net disconnect" calls
-//                                       both (E75)                     game/frontend/lobbyCommands.h   [ILobbyState]
+//                                       player list saves): stand-in; "net disconnect" calls
+//                                       both                           game/frontend/lobbyCommands.h   [ILobbyState]
 //   SetDefaultLoadout                   OnWalletUpdated (above; the wallet's "unlockItemsDone" runs it)
 //
 // ---------------------------------------------------------------------------
@@ -260,7 +260,7 @@
 //                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists
 //                      (game/frontend/social.h), openFriendDialog → showFriendDialog
 //                      (friends.h): landed;
-//                      registerBackendErrorHandlers: E92; localPlayerLevel landed
+//                      registerBackendErrorHandlers: stand-in; localPlayerLevel landed
 //                      (game/frontend/progression.h); playerElo: landed (matching.h)
 //   backendEndpoints.h: backendRequestGameData, backendRequestAutoExecSrv,
 //     backendRedeemVipDiamonds, backendConfigureArmy   landed (one wrapper per endpoint)
@@ -276,18 +276,18 @@
 //     minimapDraw, minimapProject, minimapToWorld, setMinimapExtents   landed: hudDrawGameItem,
 //                                       minimapWorldToMap, minimapMapToWorld, setMinimapExtents
 //                                                                      game/frontend/minimap.h
-//     spectatorKeysUpdate, hudSelectForPlayer, hudSwitchMenu   =: E88
-//     inSessionMasterMenu, inLobbyMatchMenu, isConnectionSlow, updateStoreTileSyms   =: E92
+//     spectatorKeysUpdate, hudSelectForPlayer, hudSwitchMenu   =: stand-in
+//     inSessionMasterMenu, inLobbyMatchMenu, isConnectionSlow, updateStoreTileSyms   =: stand-in
 //     persistenceInit, settingsInit     landed                     game/frontend/progression.h
-//     collectionSymbolsReset            collectionInitSyms: E94
+//     collectionSymbolsReset            collectionInitSyms: stand-in
 //     kReferenceScreenWidth, kReferenceScreenHeight   landed: the canvas of the menus
 //                                       (gameUi().canvasWidth, canvasHeight)
-//   matchHud.h: lobbyFrameUpdate, menuEntered   =: E92
+//   matchHud.h: lobbyFrameUpdate, menuEntered   =: stand-in
 //   matchResults.cpp: CPlayer::OnMatchEnd, CountMatchEnd, CountChallengeStars,
 //     CountSurvivalWave, resultsSnapshotRewards   landed  game/frontend/matchResults.h
 //   varnFrontEndServices.h:
-//     drawSelectRingDrop                mouseSteerAndDropRing: E88
-//     hudPublishPlayerList              =: E88
+//     drawSelectRingDrop                mouseSteerAndDropRing: stand-in
+//     hudPublishPlayerList              =: stand-in
 //     eventFeedAdd, eventFeedClear      landed                     game/frontend/eventFeed.h
 //     persistenceClear, persistenceLvlProgress, updateXp   landed   game/frontend/progression.h
 //     resultsPushFetched                landed                     game/frontend/matchResults.h
@@ -299,20 +299,20 @@
 //                                       the wallet's diamond packages (getDiamondPackage)
 //     setStoreBundles and the recorded CVarnCommand store operations   landed: the store
 //                                       screens (game/frontend/storeScreens.h) over the wallet
-//     the presets, the launch history, the statistics   =: E92
-//     menuTrackerEnter, menuTrackerLeave   menuEntered, menuLeft: E92
-//     setDowntime                       =: E92
-//     publishPilotItemSyms              =: E93
+//     the presets, the launch history, the statistics   =: stand-in
+//     menuTrackerEnter, menuTrackerLeave   menuEntered, menuLeft: stand-in
+//     setDowntime                       =: stand-in
+//     publishPilotItemSyms              =: stand-in
 //     backendResetLogin                 landed: backendSetRemember (false)
 //     declareMenuItem, findMenuItem, setMenuItemEnabled, menuItemEnabled,
 //       menuRefreshFilterName (filter)  the menus' own (findMenuItemByName,
-//                                       menuRefreshFilterName (pattern, flags)): E92
+//                                       menuRefreshFilterName (pattern, flags)): stand-in
 //   lobbyCommands.h: lobbyCommandsAllowed, setLobbyCommandsAllowed,
-//     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   =: E92   [ILobbyState]
-//   frontEndCommands.h: "varnMenus" E91, "gamelog" landed (gamelogCommand.cpp),
-//     "customize" E93, "quests" E90     (CVarnMenusCommand, CGamelogCommand,
+//     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   =: stand-in   [ILobbyState]
+//   frontEndCommands.h: "varnMenus" stand-in, "gamelog" landed (gamelogCommand.cpp),
+//     "customize" stand-in, "quests" landed (CVarnMenusCommand, CGamelogCommand,
 //                                       CCustomizeCommand, CQuestsCommand)   [command]
 //     "quests"                          landed                     game/frontend/quests.h
 //     "social"                          landed                     game/frontend/social.h
-//   collectionCommand.cpp ("collection")   =: E94                                    [command]
-//   contentLookup.h: contentLookupEx    =: E94
+//   collectionCommand.cpp ("collection")   =: stand-in                                    [command]
+//   contentLookup.h: contentLookupEx    =: stand-in
