@@ -13,6 +13,7 @@
 #include "TavoEngine/core/tavoInstallation.h"
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/util/tavoRegistry.h"
+#include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/core/tavoStressTest.h"
 #include "TavoEngine/core/tavoVersion.h"
@@ -100,6 +101,9 @@ int engineRun(int argc, const char* const* argv) {
 }
 
 int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) {
+    // The physics worlds' contact pools are made on a thread of their own
+    // while the settings, packs and menus load.
+    physMakePoolsAhead();
     // The modules of the graphics, sound and input layers, in their order,
     // before any console line runs.
     startupModulesBuild();

@@ -118,9 +118,12 @@ struct NetContext {
     uint16_t     capacity    = 0;
     uint16_t     inUse       = 0;
     SSL_CTX*     tlsContext  = nullptr;
-    // The system's trust store is read at the first TLS connection, not at
-    // start-up: parsing its bundle is a large part of start-up, and offline
-    // play never needs it.
+    // TLS is set up at the first TLS connection, not at start-up: OpenSSL's
+    // set-up, the context and the system's trust store (whose bundle is a
+    // large part of start-up to parse) are never needed by offline play.
+    bool         tlsPending  = false;
+    bool         tlsRootsGiven = false;
+    std::vector<std::string> tlsRoots;   // the PEM texts given to netSocketInit
     bool         systemRootsPending = false;
     BlockList    events;
     // OpenSSL's memory functions before ours (when ours went in).
@@ -327,9 +330,26 @@ std::string dottedText(uint32_t address) {
     return text;
 }
 
+SSL_CTX* makeTlsContext(const char* const* trustedRoots);
+
+// The client context, made at the first call; null when it cannot be.
+SSL_CTX* tlsContext() {
+    if (g_net.tlsPending) {
+        g_net.tlsPending = false;
+        std::vector<const char*> list;
+        for (const std::string& text : g_net.tlsRoots)
+            list.push_back(text.c_str());
+        list.push_back(nullptr);
+        OPENSSL_init_ssl(0, nullptr);
+        g_net.tlsContext = makeTlsContext(g_net.tlsRootsGiven ? list.data() : nullptr);
+        g_net.tlsRoots.clear();
+    }
+    return g_net.tlsContext;
+}
+
 // A TLS channel on the slot's socket that checks `host` (or the address).
 bool startTls(NetSocket& s, uint32_t address, const char* host) {
-    if (!g_net.tlsContext || !socketBioMethod())
+    if (!tlsContext() || !socketBioMethod())
         return false;
     if (g_net.systemRootsPending) {
         g_net.systemRootsPending = false;
@@ -816,8 +836,10 @@ bool netSocketInit(uint16_t connections, uint16_t listeners, const char* const* 
         g_net.release = defaultFree;
         CRYPTO_get_mem_functions(&g_net.sslPreviousMalloc, &g_net.sslPreviousRealloc, &g_net.sslPreviousFree);
     }
-    OPENSSL_init_ssl(0, nullptr);
-    g_net.tlsContext = makeTlsContext(trustedRoots);
+    g_net.tlsPending = true;
+    g_net.tlsRootsGiven = trustedRoots != nullptr && trustedRoots[0] != nullptr;
+    for (const char* const* text = trustedRoots; g_net.tlsRootsGiven && *text; ++text)
+        g_net.tlsRoots.emplace_back(*text);
 
     const uint16_t count = connections == 0 ? 1 : connections;
     g_net.sockets = static_cast<NetSocket*>(netAlloc(sizeof(NetSocket) * count));
@@ -829,8 +851,8 @@ bool netSocketInit(uint16_t connections, uint16_t listeners, const char* const* 
         netRelease(g_net.position);
         g_net.sockets = nullptr;
         g_net.stack = g_net.position = nullptr;
-        SSL_CTX_free(g_net.tlsContext);
-        g_net.tlsContext = nullptr;
+        g_net.tlsPending = false;
+        g_net.tlsRoots.clear();
         return false;
     }
     for (uint16_t i = 0; i < count; ++i) {
@@ -842,7 +864,7 @@ bool netSocketInit(uint16_t connections, uint16_t listeners, const char* const* 
     g_net.capacity = count;
     g_net.inUse = 0;
     g_net.initialised = true;
-    return g_net.tlsContext != nullptr;
+    return true;
 }
 
 uint16_t netSocketConnect(uint32_t address, uint16_t port, bool raw, bool tls, const char* host) {

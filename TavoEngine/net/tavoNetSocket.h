@@ -90,9 +90,10 @@ using NetFreeHook  = void (*)(void* block);
 
 // `connections` 0 is taken as 1; no listening socket is ever made, whatever
 // `listeners` says. `trustedRoots` is a null-terminated list of PEM texts
-// (null or empty: the system's trust store). The hooks are used only when
-// both are given. False when TLS could not be set up (TLS connections then
-// fail to connect; plain ones work).
+// (null or empty: the system's trust store), kept until TLS is set up at
+// the first TLS connection (one that cannot be set up fails to connect, and
+// so do the ones after it; plain ones work). The hooks are used only when
+// both are given. False when the connection pool cannot be allocated.
 bool        netSocketInit(uint16_t connections, uint16_t listeners, const char* const* trustedRoots,
                           NetAllocHook allocHook, NetFreeHook freeHook);
 // Address in host byte order. `host`: the text connected to, checked

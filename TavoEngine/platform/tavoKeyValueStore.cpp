@@ -192,6 +192,7 @@ void CKeyValueStore::Reload() {
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.clear();
     loaded_ = false;
+    unsaved_ = false;
 }
 
 void CKeyValueStore::LoadLocked() {
@@ -283,13 +284,16 @@ bool CKeyValueStore::SaveLocked() {
     std::string folder = folderOf(path_);
     if (!makeFolders(folder)) {
         Fail("cannot create the folder " + folder + ": " + std::strerror(errno));
+        unsaved_ = true;
         return false;
     }
     std::string error;
     if (!osWriteOwnerOnlyFile(path_.c_str(), text.data(), text.size(), error)) {
         Fail(error);
+        unsaved_ = true;
         return false;
     }
+    unsaved_ = false;
     return true;
 }
 
@@ -337,6 +341,11 @@ bool CKeyValueStore::Write(const char* keyPath, const char* name, const SKvValue
     LoadLocked();
     Entry* e = FindLocked(keyPath, name);
     if (e) {
+        // The same value again changes nothing on disk (each start-up writes
+        // the program's path, for one): no rewrite, no wait for the disk,
+        // unless the last save failed.
+        if (e->value.type == value.type && e->value.data == value.data && !unsaved_)
+            return true;
         e->value = value;
     } else {
         entries_.push_back(Entry{keyPath, name, value});

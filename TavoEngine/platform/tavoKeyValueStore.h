@@ -35,7 +35,9 @@
 // Nothing here ever ends the program.
 //
 // A write that cannot reach the disk (folder not creatable, disk full) keeps
-// the value in memory for this run, reports it and answers false.
+// the value in memory for this run, reports it and answers false. Writing a
+// value a name already holds rewrites nothing (after a failed save it tries
+// again).
 //
 // The store takes a lock on every operation, so any thread may use it.
 // `kvStore()` is the process's store; `kvStoreSetFolder` points it at another
@@ -101,6 +103,7 @@ private:
     std::string        path_;
     std::vector<Entry> entries_;
     bool               loaded_ = false;
+    bool               unsaved_ = false;   // the last save failed: memory holds more than the file
     std::string        lastError_;
 };
 

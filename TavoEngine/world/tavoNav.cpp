@@ -81,7 +81,8 @@ bool loadMesh(int n, const char* path, CNavMeshSlot& slot, std::string& error) {
     // Every layer is checked before the tile cache sees any of them: its
     // builders trust their input.
     const CNavMeshSettings& s = slot.settings;
-    if (!checkNavMeshFileForSettings(file, s, why)) {
+    const std::vector<int> firstCopies = navLayerFirstCopies(file);
+    if (!checkNavMeshFileForSettings(file, s, why, &firstCopies)) {
         error = std::string(path) + ": " + why;
         return false;
     }
@@ -121,6 +122,13 @@ bool loadMesh(int n, const char* path, CNavMeshSlot& slot, std::string& error) {
         return false;
     }
 
+    // A layer that later tiles repeat keeps its polygons for them.
+    std::vector<bool> repeated(file.tiles.size(), false);
+    for (size_t i = 0; i < file.tiles.size(); ++i)
+        if (firstCopies[i] >= 0 && static_cast<size_t>(firstCopies[i]) != i)
+            repeated[static_cast<size_t>(firstCopies[i])] = true;
+    std::vector<CNavKeptPolys> kept(file.tiles.size());
+
     char text[128];
     for (size_t i = 0; i < file.tiles.size(); ++i) {
         const CNavTileLayer& layer = file.tiles[i];
@@ -140,7 +148,10 @@ bool loadMesh(int n, const char* path, CNavMeshSlot& slot, std::string& error) {
             return false;
         }
         // Its layer was checked against these settings above.
-        if (dtStatusFailed(slot.tileCache.BuildTile(ref, slot.mesh, true))) {
+        const int first = firstCopies[i];
+        CNavKeptPolys* keep = static_cast<size_t>(first) != i || repeated[i] ? &kept[static_cast<size_t>(first)]
+                                                                             : nullptr;
+        if (dtStatusFailed(slot.tileCache.BuildTile(ref, slot.mesh, true, keep))) {
             std::snprintf(text, sizeof(text), ": tile %zu does not build (damaged layer data)", i);
             error = path + std::string(text);
             return false;

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
 #include <DetourTileCacheBuilder.h>
 
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/util/tavoScriptFile.h"
@@ -447,7 +449,47 @@ bool near(double value, double expected, double cell) {
 
 }  // namespace
 
-bool checkNavMeshFileForSettings(const CNavMeshFile& file, const CNavMeshSettings& s, std::string& error) {
+namespace {
+
+// The same grids in the same frame: all but where the layer lies.
+bool sameLayerContent(const CNavTileLayer& a, const CNavTileLayer& b) {
+    const CNavTileLayerHeader& x = a.header;
+    const CNavTileLayerHeader& y = b.header;
+    return x.magic == y.magic && x.version == y.version && x.hmin == y.hmin && x.hmax == y.hmax &&
+           x.width == y.width && x.height == y.height && x.minx == y.minx && x.maxx == y.maxx &&
+           x.miny == y.miny && x.maxy == y.maxy && a.stream == b.stream;
+}
+
+}  // namespace
+
+std::vector<int> navLayerFirstCopies(const CNavMeshFile& file) {
+    std::vector<int> first(file.tiles.size(), -1);
+    // Stream hash -> the first tiles with that hash (more than one only when
+    // different layers collide).
+    std::unordered_map<uint32_t, std::vector<int>> byHash;
+    for (size_t i = 0; i < file.tiles.size(); ++i) {
+        const CNavTileLayer& t = file.tiles[i];
+        if (!t.present)
+            continue;
+        const int self = static_cast<int>(i);
+        std::vector<int>& firsts = byHash[nameHashBytes(t.stream.data(), t.stream.size())];
+        first[i] = self;
+        for (int earlier : firsts) {
+            if (sameLayerContent(file.tiles[static_cast<size_t>(earlier)], t)) {
+                first[i] = earlier;
+                break;
+            }
+        }
+        if (first[i] == self)
+            firsts.push_back(self);
+    }
+    return first;
+}
+
+bool checkNavMeshFileForSettings(const CNavMeshFile& file, const CNavMeshSettings& s, std::string& error,
+                                 const std::vector<int>* firstCopies) {
+    if (firstCopies && firstCopies->size() != file.tiles.size())
+        firstCopies = nullptr;
     // The tile cache finds the tiles an obstacle touches from the settings'
     // tile size, so the mesh must have been built with these settings.
     const float settingsTile = static_cast<float>(s.tileSizeInVoxels) * s.cellSize;
@@ -484,6 +526,12 @@ bool checkNavMeshFileForSettings(const CNavMeshFile& file, const CNavMeshSetting
                      heightSpan, h.hmin, h.hmax, rangeSpan);
             return false;
         }
+        // A repeat of a layer checked above (it passed, or the check would
+        // have ended there) meets the grids' rules as that one did.
+        const int first = firstCopies ? (*firstCopies)[i] : static_cast<int>(i);
+        if (first >= 0 && static_cast<size_t>(first) < i &&
+            sameLayerContent(file.tiles[static_cast<size_t>(first)], t))
+            continue;
         grids.resize(3u * h.width * h.height);
         if (!inflateExact(t.stream.data(), t.stream.size(), grids.data(), grids.size())) {
             setError(error, "tile %zu: the stream does not inflate to the %d x %d layer's grids", i, h.width,

@@ -135,9 +135,18 @@ bool     checkNavTileLayerHeader(const CNavTileLayerHeader& h, std::string& erro
 // (heights, areas, connections; width x height bytes each, back to back).
 bool     checkNavTileLayerGrids(const CNavTileLayerHeader& h, const uint8_t* grids, int climbCells,
                                 std::string& error);
+// For each tile of a file, the index of the first tile whose layer holds
+// the same grids in the same frame (the same stream bytes and the same
+// header but for where it lies: tile coordinates, layer index and bounds);
+// its own index when no tile before it does, -1 for an absent tile. Open
+// ground repeats the same layer over many tiles.
+std::vector<int> navLayerFirstCopies(const CNavMeshFile& file);
 // The rules a decoded file meets with the settings it is loaded with.
+// firstCopies, when given, is navLayerFirstCopies of the file: a layer that
+// repeats one checked before it has its grids' rules taken as met (they
+// depend only on what the two share) and is not inflated again.
 bool     checkNavMeshFileForSettings(const CNavMeshFile& file, const CNavMeshSettings& settings,
-                                     std::string& error);
+                                     std::string& error, const std::vector<int>* firstCopies = nullptr);
 
 // Writes the file; false (error set) when a tile or the parameters break a
 // rule the reader would refuse, so a written file always reads back.

@@ -251,6 +251,19 @@ dtStatus CNavTileCache::AddTile(uint8_t* block, int blockSize, dtCompressedTileR
     return status;
 }
 
+CNavKeptPolys::~CNavKeptPolys() {
+    if (mesh_)
+        dtFreeTileCachePolyMesh(alloc_, mesh_);
+}
+
+bool CNavTileCache::Painted(dtCompressedTileRef ref) const {
+    for (const CNavObstacle& ob : obstacles_)
+        if ((ob.state == kNavObstacleProcessing || ob.state == kNavObstacleProcessed) &&
+            contains(ob.touched, ob.ntouched, ref))
+            return true;
+    return false;
+}
+
 bool CNavTileCache::PaintObstacles(dtCompressedTileRef ref, dtTileCacheLayer& layer, const float* orig) {
     bool any = false;
     const size_t cells = static_cast<size_t>(layer.header->width) * layer.header->height;
@@ -276,7 +289,8 @@ bool CNavTileCache::PaintObstacles(dtCompressedTileRef ref, dtTileCacheLayer& la
     return any;
 }
 
-dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh, bool layerChecked) {
+dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh, bool layerChecked,
+                                  CNavKeptPolys* keep) {
     if (!tiles_ || !navMesh)
         return DT_FAILURE | DT_INVALID_PARAM;
     const dtCompressedTile* tile = tiles_->getTileByRef(ref);
@@ -286,6 +300,14 @@ dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh, b
     // Anything but the loader's first build replaces a tile (new salt).
     if (!layerChecked)
         edited_ = true;
+
+    // The polygons are in the layer's own cells, so a layer of the same
+    // grids gives the same ones wherever it lies.
+    if (keep && keep->Filled()) {
+        if (keep->owner_ == this && !Painted(ref))
+            return PlacePolys(header, *keep->mesh_, navMesh);
+        keep = nullptr;
+    }
 
     CTileBuild bc(&alloc_);
     const int walkableClimbVx = navClimbCells(params_.walkableClimb, params_.ch);
@@ -316,13 +338,24 @@ dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh, b
     status = dtBuildTileCachePolyMesh(&alloc_, *bc.lcset, *bc.lmesh);
     if (dtStatusFailed(status))
         return status;
+    status = PlacePolys(header, *bc.lmesh, navMesh);
+    if (keep && !painted && dtStatusSucceed(status)) {
+        keep->owner_ = this;
+        keep->alloc_ = &alloc_;
+        keep->mesh_ = bc.lmesh;
+        bc.lmesh = nullptr;
+    }
+    return status;
+}
 
+dtStatus CNavTileCache::PlacePolys(const dtTileCacheLayerHeader& header, dtTileCachePolyMesh& polys,
+                                   dtNavMesh* navMesh) {
     const dtTileRef old = navMesh->getTileRefAt(header.tx, header.ty, header.tlayer);
     // A polygon reference has room for maxPolys polygons of a tile; more
     // would spill into the tile bits and name polygons that do not exist.
-    if (bc.lmesh->npolys > navMesh->getParams()->maxPolys)
+    if (polys.npolys > navMesh->getParams()->maxPolys)
         return DT_FAILURE | DT_BUFFER_TOO_SMALL;
-    if (bc.lmesh->npolys == 0) {
+    if (polys.npolys == 0) {
         if (old)
             navMesh->removeTile(old, nullptr, nullptr);
         return DT_SUCCESS;
@@ -330,12 +363,12 @@ dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh, b
 
     dtNavMeshCreateParams params;
     std::memset(&params, 0, sizeof(params));
-    params.verts          = bc.lmesh->verts;
-    params.vertCount      = bc.lmesh->nverts;
-    params.polys          = bc.lmesh->polys;
-    params.polyAreas      = bc.lmesh->areas;
-    params.polyFlags      = bc.lmesh->flags;
-    params.polyCount      = bc.lmesh->npolys;
+    params.verts          = polys.verts;
+    params.vertCount      = polys.nverts;
+    params.polys          = polys.polys;
+    params.polyAreas      = polys.areas;
+    params.polyFlags      = polys.flags;
+    params.polyCount      = polys.npolys;
     params.nvp            = DT_VERTS_PER_POLYGON;
     params.walkableHeight = params_.walkableHeight;
     params.walkableRadius = params_.walkableRadius;
@@ -348,7 +381,7 @@ dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh, b
     params.buildBvTree    = false;
     dtVcopy(params.bmin, header.bmin);
     dtVcopy(params.bmax, header.bmax);
-    process_.process(&params, bc.lmesh->areas, bc.lmesh->flags);
+    process_.process(&params, polys.areas, polys.flags);
 
     unsigned char* navData = nullptr;
     int navDataSize = 0;
@@ -356,7 +389,7 @@ dtStatus CNavTileCache::BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh, b
         return DT_FAILURE;
     if (old)
         navMesh->removeTile(old, nullptr, nullptr);
-    status = navMesh->addTile(navData, navDataSize, DT_TILE_FREE_DATA, 0, nullptr);
+    const dtStatus status = navMesh->addTile(navData, navDataSize, DT_TILE_FREE_DATA, 0, nullptr);
     if (dtStatusFailed(status)) {
         dtFree(navData);
         return status;

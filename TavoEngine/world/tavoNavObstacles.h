@@ -112,6 +112,27 @@ struct CNavObstacle {
     dtCompressedTileRef touched[kNavMaxTouchedTiles] = {};
 };
 
+class CNavTileCache;
+
+// The polygon layer of one tile build, kept for the tiles of the same grids
+// (a mesh file's repeated layers, navLayerFirstCopies in tavoNavMeshFile.h)
+// so that they are placed without building it again. Belongs to the cache
+// that filled it and must not outlive it.
+class CNavKeptPolys {
+public:
+                CNavKeptPolys() = default;
+                ~CNavKeptPolys();
+                CNavKeptPolys(const CNavKeptPolys&) = delete;
+    CNavKeptPolys& operator=(const CNavKeptPolys&) = delete;
+    bool        Filled() const                   { return mesh_ != nullptr; }
+
+private:
+    friend class CNavTileCache;
+    const CNavTileCache*   owner_ = nullptr;
+    dtTileCacheAlloc*      alloc_ = nullptr;
+    dtTileCachePolyMesh*   mesh_ = nullptr;
+};
+
 class CNavTileCache {
 public:
                 CNavTileCache() = default;
@@ -132,7 +153,12 @@ public:
     // layerChecked: the tile's layer passed checkNavTileLayerGrids with
     // this cache's settings (the mesh loader's first build); unless an
     // obstacle is painted into it the region limits need no second check.
-    dtStatus    BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh, bool layerChecked = false);
+    // keep: an empty one takes the polygon layer this build makes; a filled
+    // one (from this cache, a layer of the same grids) is placed at this
+    // tile as it stands, unless an obstacle is painted into the tile, which
+    // then builds as without it.
+    dtStatus    BuildTile(dtCompressedTileRef ref, dtNavMesh* navMesh, bool layerChecked = false,
+                          CNavKeptPolys* keep = nullptr);
     dtStatus    BuildAllTiles(dtNavMesh* navMesh);
 
     // Cylinder obstacle standing on pos; area is kNavAreaSoftObstacle or
@@ -166,6 +192,9 @@ private:
     CNavObstacle* Lookup(dtObstacleRef ref);
     void        QueueTile(dtCompressedTileRef ref);
     bool        PaintObstacles(dtCompressedTileRef ref, dtTileCacheLayer& layer, const float* orig);
+    bool        Painted(dtCompressedTileRef ref) const;
+    dtStatus    PlacePolys(const dtTileCacheLayerHeader& header, dtTileCachePolyMesh& polys,
+                           dtNavMesh* navMesh);
 
     dtTileCache*                     tiles_ = nullptr;
     dtTileCacheParams                params_{};

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -54,9 +58,7 @@ const float kFixedStep = static_cast<float>(1.0 / 60.0);
 constexpr size_t kLargePage      = size_t{2} << 20;
 constexpr size_t kPoolBlockAhead = 64;     // before the block: the mapping and its length
 
-void* poolMemoryAllocate(size_t size, int alignment) {
-    if (alignment < 1 || static_cast<size_t>(alignment) > kPoolBlockAhead)
-        return nullptr;
+void* mapPoolBlock(size_t size) {
     const size_t length = (size + kPoolBlockAhead + 2 * kLargePage - 1) / kLargePage * kLargePage;
     void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED)
@@ -78,6 +80,69 @@ void poolMemoryFree(void* block) {
     void* header[2];
     std::memcpy(header, static_cast<unsigned char*>(block) - sizeof header, sizeof header);
     munmap(header[0], reinterpret_cast<size_t>(header[1]));
+}
+
+// Pools made ahead: the program's start-up maps the first worlds' pool
+// blocks and faults their pages in on a thread of its own while the main
+// thread reads settings, packs and menus, so that the zeroing of those
+// megabytes is not on the start-up's path. The blocks are as a fresh
+// mapping gives them (only zeros were written).
+struct PoolsAhead {
+    std::mutex                      lock;
+    std::thread                     maker;
+    std::vector<std::pair<size_t, void*>> blocks;   // size, block; taken by size
+
+    ~PoolsAhead() { Finish(); }
+    // Waits for the maker (main thread).
+    void Finish() {
+        if (maker.joinable())
+            maker.join();
+    }
+    void* Take(size_t size) {
+        Finish();
+        std::lock_guard<std::mutex> hold(lock);
+        for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+            if (it->first == size) {
+                void* block = it->second;
+                blocks.erase(it);
+                return block;
+            }
+        }
+        return nullptr;
+    }
+    void Release() {
+        Finish();
+        std::lock_guard<std::mutex> hold(lock);
+        for (const auto& b : blocks)
+            poolMemoryFree(b.second);
+        blocks.clear();
+    }
+};
+
+PoolsAhead g_poolsAhead;
+
+void makePoolsAhead(std::vector<size_t> sizes) {
+    constexpr size_t kSmallPage = 4096;
+    for (size_t size : sizes) {
+        auto* block = static_cast<unsigned char*>(mapPoolBlock(size));
+        if (block == nullptr)
+            continue;
+        // A zero written into each page makes it (zeroed) without changing it.
+        volatile unsigned char* bytes = block;
+        for (size_t at = 0; at < size; at += kSmallPage)
+            bytes[at] = 0;
+        bytes[size - 1] = 0;
+        std::lock_guard<std::mutex> hold(g_poolsAhead.lock);
+        g_poolsAhead.blocks.emplace_back(size, block);
+    }
+}
+
+void* poolMemoryAllocate(size_t size, int alignment) {
+    if (alignment < 1 || static_cast<size_t>(alignment) > kPoolBlockAhead)
+        return nullptr;
+    if (void* block = g_poolsAhead.Take(size))
+        return block;
+    return mapPoolBlock(size);
 }
 
 // Bullet's pools allocate and free through its aligned allocator, which is
@@ -281,6 +346,34 @@ bool physWorldExists(int index) {
 // ---------------------------------------------------------------------------
 // Start, reset, step and sync
 
+void physMakePoolsAhead() {
+    if (g_phys.ready || g_poolsAhead.maker.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> hold(g_poolsAhead.lock);
+        if (!g_poolsAhead.blocks.empty())
+            return;
+    }
+    const size_t manifolds = sizeof(btPersistentManifold) * static_cast<size_t>(kPhysPoolEntries);
+    const size_t algorithms = static_cast<size_t>(physAlgorithmElementSize()) * static_cast<size_t>(kPhysPoolEntries);
+    std::vector<size_t> sizes;
+    for (int world = 0; world < kPhysWorldCount; ++world) {
+        sizes.push_back(manifolds);
+        sizes.push_back(algorithms);
+    }
+    try {
+        g_poolsAhead.maker = std::thread(makePoolsAhead, std::move(sizes));
+    } catch (const std::system_error&) {
+        // No thread: the pools are made when the worlds are.
+    }
+}
+
+int physPoolsWaitingAhead() {
+    g_poolsAhead.Finish();
+    std::lock_guard<std::mutex> hold(g_poolsAhead.lock);
+    return static_cast<int>(g_poolsAhead.blocks.size());
+}
+
 void physInit(PhysContactBeginCallback onContactBegin, PhysContactCallback onContact) {
     if (g_phys.ready)
         return;
@@ -443,6 +536,7 @@ void physShutdown() {
     g_effectsRunner = nullptr;
     physRemoveContactHook();
     physResetQueries();
+    g_poolsAhead.Release();
 }
 
 // ---------------------------------------------------------------------------

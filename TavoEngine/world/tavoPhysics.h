@@ -163,6 +163,13 @@ using PhysContactBeginCallback = void (*)(PhysContactRecord* contact);
 using PhysContactCallback      = void (*)(PhysContactRecord* contact, uint32_t flags);
 
 // Start, reset and the per-tick step.
+// physMakePoolsAhead: the program's start-up, long before physInit, has the
+// contact pools of both worlds made and their pages faulted in on a thread
+// of its own; the worlds take them (nothing else changes). Does nothing once
+// physics is ready or pools are made ahead already; physShutdown frees the
+// ones not taken.
+void         physMakePoolsAhead();
+int          physPoolsWaitingAhead();   // pools made ahead and not taken yet
 void         physInit(PhysContactBeginCallback onContactBegin, PhysContactCallback onContact);
 bool         physIsReady();
 void         physReset();

@@ -354,10 +354,19 @@ std::string replaySuffix(bool netGame, int localSlot, bool spectating) {
     return text;
 }
 
-std::string replayRecordPath(int number, const std::string& suffix) {
+namespace {
+
+// The folder's file name of recording `number`, without the extension.
+std::string recordName(int number, const std::string& suffix) {
     char name[48];
     std::snprintf(name, sizeof(name), "replay%03d", number);
-    return replayFolder() + name + suffix;
+    return name + suffix;
+}
+
+}  // namespace
+
+std::string replayRecordPath(int number, const std::string& suffix) {
+    return replayFolder() + recordName(number, suffix);
 }
 
 bool replayIsSafeName(const char* name) {
@@ -435,8 +444,11 @@ bool replayResolveGiven(const std::string& given, std::string& mapName, std::str
 }
 
 int replayFreeNumber(int number, const std::string& suffix) {
+    // The folder is found once (it looks at the program's place and the
+    // disk), not once for each recording already there.
+    const std::string folder = replayFolder();
     for (int n = number < 0 ? 0 : number; n <= kReplayMaxNumber; ++n)
-        if (!fileExists(replayRecordPath(n, suffix) + ".replay")) return n;
+        if (!fileExists(folder + recordName(n, suffix) + ".replay")) return n;
     return -1;
 }
 

@@ -182,6 +182,35 @@ TEST_F(KeyValueStoreTest, UnreadableFileAndUnwritableFolderAreReported) {
     EXPECT_EQ(s, "1");
 }
 
+// Writing the value a name already holds leaves the file alone (every
+// start-up writes the program's path); a changed value or type rewrites it,
+// and after a save that failed the same value is saved again.
+TEST_F(KeyValueStoreTest, WritingTheSameValueAgainRewritesNothing) {
+    CKeyValueStore store(path);
+    ASSERT_TRUE(store.WriteString(kKey, "Exe", "/bin/q"));
+    // A mark the store's own rewrite would not keep.
+    const std::string marked = readFile(path) + "sz k n marked\n";
+    writeFile(path, marked);
+    EXPECT_TRUE(store.WriteString(kKey, "exe", "/bin/q"));
+    EXPECT_EQ(readFile(path), marked);
+    EXPECT_TRUE(store.WriteBinary(kKey, "Exe", "/bin/q", 6));   // same bytes, another type
+    EXPECT_NE(readFile(path), marked);
+    SKvValue v;
+    ASSERT_TRUE(CKeyValueStore(path).Read(kKey, "Exe", v));
+    EXPECT_EQ(v.type, EKvType::Binary);
+
+    writeFile(folder + "/plainfile", "not a folder");
+    const std::string blockedPath = folder + "/plainfile/sub/settings.kv";
+    CKeyValueStore blocked(blockedPath);
+    EXPECT_FALSE(blocked.WriteString(kKey, "x", "1"));
+    EXPECT_FALSE(blocked.WriteString(kKey, "x", "1"));   // tried again, failed again
+    ASSERT_EQ(std::remove((folder + "/plainfile").c_str()), 0);
+    EXPECT_TRUE(blocked.WriteString(kKey, "x", "1"));
+    std::string s;
+    EXPECT_TRUE(CKeyValueStore(blockedPath).ReadString(kKey, "x", s));
+    EXPECT_EQ(s, "1");
+}
+
 // The process's store follows its folder, and creates it on the first write.
 TEST_F(KeyValueStoreTest, ProcessStoreFollowsItsFolder) {
     std::string nested = folder + "/deeper/OstrelGames";

@@ -5,6 +5,7 @@
 #include "navTestUtil.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "TavoEngine/core/tavoMathLib.h"
@@ -214,6 +215,68 @@ TEST_F(NavLoad, ASecondLoadBuildsAgainOnlyWhatCouldDiffer) {
         float length = 0.0f;
         EXPECT_TRUE(navPathLength(0, Vec3{-10, 0, 0}, Vec3{10, 0, 0}, length));
     }
+}
+
+// Open ground repeats one layer over many tiles; the loader checks and
+// builds such a layer once and places its polygons at every tile of it.
+TEST_F(NavLoad, RepeatedLayersGiveTheTilesEachBuiltOnItsOwnGives) {
+    const CNavMeshFile& file = sampleMesh();
+    const std::vector<int> firstCopies = navLayerFirstCopies(file);
+    int repeats = 0;
+    for (size_t i = 0; i < firstCopies.size(); ++i)
+        repeats += firstCopies[i] >= 0 && static_cast<size_t>(firstCopies[i]) != i;
+    ASSERT_GT(repeats, 0) << "the sample ground has no repeated layer to show it";
+    LoadSample();
+    const CNavMeshSlot& loaded = *navMeshSlot(0);
+
+    // The same tiles, each decompressed and built from its own layer, added
+    // in the same order.
+    dtNavMesh* own = dtAllocNavMesh();
+    ASSERT_NE(own, nullptr);
+    ASSERT_FALSE(dtStatusFailed(own->init(loaded.mesh->getParams())));
+    CNavTileCache cache;
+    ASSERT_FALSE(dtStatusFailed(cache.Init(loaded.tileCache.Params())));
+    for (const CNavTileLayer& layer : file.tiles) {
+        if (!layer.present)
+            continue;
+        int blockSize = 0;
+        uint8_t* block = navTileLayerToLibraryBlock(layer, &blockSize);
+        dtCompressedTileRef ref = 0;
+        ASSERT_FALSE(dtStatusFailed(cache.AddTile(block, blockSize, &ref)));
+        ASSERT_FALSE(dtStatusFailed(cache.BuildTile(ref, own, true)));
+    }
+    const dtNavMesh& a = *loaded.mesh;
+    const dtNavMesh& b = *own;
+    ASSERT_EQ(a.getMaxTiles(), b.getMaxTiles());
+    int tiles = 0;
+    for (int t = 0; t < a.getMaxTiles(); ++t) {
+        const dtMeshTile* x = a.getTile(t);
+        const dtMeshTile* y = b.getTile(t);
+        ASSERT_EQ(x->dataSize, y->dataSize) << "tile " << t;
+        if (x->dataSize == 0)
+            continue;
+        ++tiles;
+        EXPECT_EQ(std::memcmp(x->data, y->data, static_cast<size_t>(x->dataSize)), 0) << "tile " << t;
+    }
+    EXPECT_GT(tiles, repeats);
+    cache.Release();
+    dtFreeNavMesh(own);
+
+    // Where a repeat lies is still checked tile by tile.
+    size_t repeat = 0;
+    while (firstCopies[repeat] < 0 || static_cast<size_t>(firstCopies[repeat]) == repeat)
+        ++repeat;
+    CNavMeshFile moved = file;
+    moved.tiles[repeat].header.bmin[0] += 8.0f;
+    moved.tiles[repeat].header.bmax[0] += 8.0f;
+    navClear();
+    unmountAllPacks();
+    mountMembers(mapMembers("moved.lvl", {encodeMesh(moved)}));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(navLoadMeshes("moved.lvl"));
+    testing::internal::GetCapturedStderr();
+    const std::string expected = "tile " + std::to_string(repeat) + ": the layer's bounds do not lie on its tile";
+    EXPECT_NE(navLastError().find(expected), std::string::npos) << navLastError();
 }
 
 // --- Nearest point ----------------------------------------------------------------------

@@ -376,6 +376,25 @@ TEST_F(PhysicsWorldTest, ASceneAfterAResetIsBitIdenticalToOneInNewWorlds) {
     EXPECT_TRUE(inNewWorlds == afterReset);
 }
 
+// The start-up's pools made ahead (mapped and faulted in on a thread of
+// their own) are the ones the worlds take, and play as new ones do.
+TEST_F(PhysicsWorldTest, PoolsMadeAheadAreTakenAndPlayTheSceneAsNewOnes) {
+    const std::vector<uint32_t> inNewWorlds = RunScene();
+    physMakePoolsAhead();
+    EXPECT_EQ(physPoolsWaitingAhead(), 2 * kPhysWorldCount);
+    const std::vector<uint32_t> inPoolsAhead = RunScene(true);
+    EXPECT_EQ(physPoolsWaitingAhead(), 0);
+    EXPECT_TRUE(inNewWorlds == inPoolsAhead);
+    // Once physics is up nothing more is made ahead; a shutdown frees what
+    // was not taken.
+    physMakePoolsAhead();
+    EXPECT_EQ(physPoolsWaitingAhead(), 0);
+    physShutdown();
+    physMakePoolsAhead();
+    physShutdown();
+    EXPECT_EQ(physPoolsWaitingAhead(), 0);
+}
+
 // A renewed pool hands out its elements from the first in address order,
 // zeroed but for the link to the next, as a new pool does; one with an
 // element in use is left alone.
