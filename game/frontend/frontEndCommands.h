@@ -1,8 +1,8 @@
 #pragma once
-// The front end's console commands "varnMenus", "gamelog", "customize"
-// and "quests" ("social" is the social panel's own, social.h).
+// The front end's console commands "gamelog", "customize" and "quests"
+// ("social" is the social panel's own, social.h; "varnMenus", the preview
+// and the menu scene's props, varnMenus.h).
 //
-//   varnMenus <sub-command> [arguments...]   the account-side screens
 //   gamelog <sub-command> [arguments...]     the game log and news lists
 //   customize <sub-command> [arguments...]   the pilot and craft customisation screens
 //   quests <sub-command> [arguments...]      the quest screens
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "TavoEngine/util/tavoConsole.h"
+#include "game/frontend/varnMenus.h"
 
 // What a stand-in command was asked. A test may give it an answer, run on
 // every line after it is noted (what the real screen would do).
@@ -27,12 +28,6 @@ struct CFrontEndCommandLog {
     std::function<void(const CConsoleArgs&)> answer;
 
     void Note(const CConsoleArgs& args);
-};
-
-class CVarnMenusCommand : public CCommand {
-public:
-    CFrontEndCommandLog log;
-    void Execute(CConsoleArgs& args) override;
 };
 
 class CGamelogCommand : public CCommand {

@@ -305,9 +305,10 @@
 //                                       menuRefreshFilterName (pattern, flags)): E92
 //   lobbyCommands.h: lobbyCommandsAllowed, setLobbyCommandsAllowed,
 //     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   =: E92   [ILobbyState]
-//   frontEndCommands.h: "varnMenus" E91, "gamelog" E90,
-//     "customize" E93, "quests" E90     (CVarnMenusCommand, CGamelogCommand,
+//   frontEndCommands.h: "gamelog" E90,
+//     "customize" E93, "quests" E90     (CGamelogCommand,
 //                                       CCustomizeCommand, CQuestsCommand)   [command]
+//     "varnMenus"                       landed                     game/frontend/varnMenus.h
 //     "social"                          landed                     game/frontend/social.h
 //   collectionCommand.cpp ("collection")   =: E94                                    [command]
 //   contentLookup.h: contentLookupEx    =: E94
