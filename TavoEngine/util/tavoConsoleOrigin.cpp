@@ -37,6 +37,8 @@ const char* const kBackendScripts[] = {
     "MF_NeedPassword",  "MF_NeedTerms",      "MF_InvalidUsername", "MF_TakenUsername",
     "MF_Suspended",     "MF_TempSuspended",  "MF_OpenidCancelled", "OverCapacity",
     "SteamFailure",     "FriendRequest",     "FriendRequestAccepted", "PartyRequest",
+    // The wallet's purchase reports (the backend names the item).
+    "UnlockSuccessfull", "UnlockFailed", "UnlockDropOfferSuccessfull", "UnlockDropOfferFailed",
     nullptr};
 const char* const kBackendMenus[]   = {"AsyncNoticeDialog", "DialogFriendRequest", "DialogPartyRequest", nullptr};
 const char* const kGameUiRefresh[]  = {"refreshFilterName", nullptr};
@@ -52,6 +54,22 @@ const char* const kBackendJoin[] = {"joined", "connect", "connect_no_wait", null
 const char* const kBackendVarn[] = {"connected", "latest", "PN_Version", "downTime", "notifyWalletUpdated",
                                     "persistenceInit", "clearPersistenceInit", "settingsInit", "updatexp",
                                     nullptr};
+
+// The wallet: the backend reports balances, unlocks, inventory, quests and
+// the outcome of purchases ("wallet", game/online/walletCommand.h). Every
+// sub-command that spends money, starts or confirms a purchase, uses an
+// item or asks for prices is the player's own.
+const char* const kWalletReports[] = {
+    "clear", "clearInventory", "clearQuests", "currency", "goldVIPTime", "experience", "kudosBoost", "xpBoost",
+    "nextDailyReset", "callback", "resetLocalPrices", "unlockItems", "inv", "invMD", "unlockBundle",
+    "unlockBundleR", "unlockItemsDone", "lastdrop", "purchaseSuccess", "purchaseFail", "purchaseDropOfferSuccess",
+    "purchaseDropOfferFail", "purchaseBoostSuccess", "purchaseBoostFail", "allowSandbox",
+    "purchaseFactionTagSuccess", "purchaseFactionTagFail", "takeReferralFactionTagSuccess",
+    "takeReferralFactionTagFail", "factionTag", "recurringTS", "questRecurring", "questCompleted", "questRedeemed",
+    "questRedeemFail", "questRedeemSuccess", "referrals", "referredby", "gameCompleted", "persistStats",
+    "notifyLogout", nullptr};
+// The referring player's name, which "wallet referredby" passes on.
+const char* const kWalletMenus[] = {"initReferredBy", nullptr};
 
 // Friends and party: the backend tells of requests, presence changes and
 // the party's members; adding, removing, accepting, ignoring, leaving and
@@ -75,6 +93,8 @@ const ConsoleAllowRule kBackendRules[] = {
     {"timer", kAsyncWait},
     {"friends", kFriendsPushes},
     {"party", kPartyPushes},
+    {"wallet", kWalletReports},
+    {"varnMenus", kWalletMenus},
 };
 // What a game server sends besides chat: symbol sets, the room and match
 // state of the "varn" command, the asynchronous-wait timer, plain text and

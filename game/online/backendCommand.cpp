@@ -23,6 +23,7 @@
 #include "game/online/backendLogin.h"
 #include "game/online/backendStats.h"
 #include "game/online/browserLogin.h"
+#include "game/online/commandRows.h"
 #include "game/online/netClient.h"
 #include "game/online/netSettings.h"
 #include "game/online/selfPatcher.h"
@@ -246,16 +247,8 @@ void joinGame(const CConsoleArgs& args, bool spectator) {
 // ---------------------------------------------------------------------------
 // The table
 
-// One row: the name, the tokens it needs (`exact`: exactly that many), and
-// what it does.
 struct CBackendCommandRows {
-    using Run = void (*)(CBackendCommand& self, CConsoleArgs& args);
-    struct SRow {
-        const char* name;
-        int         tokens;
-        bool        exact;
-        Run         run;
-    };
+    using SRow = SCommandRow<CBackendCommand>;
     static const SRow kRows[];
     static const size_t kCount;
 
@@ -335,16 +328,14 @@ const size_t CBackendCommandRows::kCount = sizeof kRows / sizeof kRows[0];
 
 void CBackendCommand::Execute(CConsoleArgs& args) {
     if (!args.HasArgs(2)) return;
-    for (size_t i = 0; i < CBackendCommandRows::kCount; ++i) {
-        const CBackendCommandRows::SRow& row = CBackendCommandRows::kRows[i];
-        if (!args.ArgIs(1, row.name)) continue;
-        const bool enough = row.exact ? args.NumArgsIs(row.tokens) : args.HasArgs(row.tokens);
-        if (enough) {
-            row.run(*this, args);
-            return;
-        }
-        if (i != 0) return;   // only "login" goes on down the table
+    const CBackendCommandRows::SRow* row =
+        findCommandRow(CBackendCommandRows::kRows, CBackendCommandRows::kCount, args);
+    if (row != nullptr && row->HasTokens(args)) {
+        row->run(*this, args);
+        return;
     }
+    // Too few tokens do nothing, except for "login", which ends as unrecognised.
+    if (row != nullptr && row != &CBackendCommandRows::kRows[0]) return;
     args.UnknownArg(1, "ccmd.backend");
 }
 

@@ -163,6 +163,7 @@ void backendPaypalClientPurchase(const char* token) {
 }
 
 void backendGetWallet(bool withInventory) { post("getWallet", nullptr, withInventory ? "inventory=1" : ""); }
+void backendRequestInventory(BackendCompletion c) { post("getInventory", c, ""); }
 
 namespace {
 void redeemAnswered(const char* body, int length, void* user) {

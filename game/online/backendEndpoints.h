@@ -30,6 +30,7 @@
 //                                                          program's own "wallet diamondPurchaseSuccess"
 //                                                          and "timer clearAsyncWait")
 //   "getWallet"           backendGetWallet                 "inventory=1" or empty
+//   "getInventory"        backendRequestInventory          form, empty
 //   "redeem"              backendRedeemCode                "promo=%s&submit=Submit", then "getWallet"
 //   "setreferralusername" backendSetReferralUser           "user=%s" (letters and digits only)
 //   "factioncreate"       backendCreateFaction             "name=%s&tag=%s&style=%s" (the answer's
@@ -86,6 +87,7 @@ void backendGetPurchaseData(const char* provider, bool sandbox, const char* type
                             BackendCompletion completion);
 void backendPaypalClientPurchase(const char* token);
 void backendGetWallet(bool withInventory);
+void backendRequestInventory(BackendCompletion completion);
 void backendRedeemCode(const char* code);
 void backendSetReferralUser(const char* user);
 void backendCreateFaction(const char* name, const char* tag, const char* style);

@@ -45,7 +45,7 @@
 //   CGameApp::CheckPlayerState (check)  HudConditionHolds (kind) with an `EPlayerCheck`
 //                                                                      menus/tavoPlayerCheck.h   [slot 93]
 //   CGameApp::ClearPricesReceived, OnPricesReceived
-//                                       =  (the store's answers complete them: E82)
+//                                       =  (the wallet's price refresh runs them: walletCommand.h)
 //                                                                      game/match/gameApp.h   [slots 108, 107]
 //   CGameApp::CollectionScrollUpdate    =                              game/match/gameApp.h   [slot 106]
 //   CGameApp::DrawFunction (name, x, y, args)
@@ -221,7 +221,7 @@
 //                                       =  (savePendingTeamColor keeps the colour the
 //                                       player list saves): E92; "net disconnect" calls
 //                                       both (E75)                     game/frontend/lobbyCommands.h   [ILobbyState]
-//   SetDefaultLoadout                   OnWalletUpdated (above; E82's wallet runs it)
+//   SetDefaultLoadout                   OnWalletUpdated (above; the wallet's "unlockItemsDone" runs it)
 //
 // ---------------------------------------------------------------------------
 // Stand-ins of the online services (game/online), with the order that

@@ -73,6 +73,8 @@ const CFuzzReader kReaders[] = {
     {"storeAnswer", fuzzStoreAnswer},
     {"persistedStats", fuzzPersistedStats},
     {"matchRewards", fuzzMatchRewards},
+    {"purchaseData", fuzzPurchaseData},
+    {"walletLines", fuzzWalletLines},
     {"netPump", fuzzNetPump},
     {"gameServerPackets", fuzzGameServerPackets},
     {"relayPacket", fuzzRelayPacket},

@@ -123,6 +123,8 @@ bool fuzzSocialLines(const uint8_t* data, size_t size);       // friends and par
 bool fuzzStoreAnswer(const uint8_t* data, size_t size);       // the store answer and each of its category readers
 bool fuzzPersistedStats(const uint8_t* data, size_t size);    // the lifetime stats of a "wallet" line
 bool fuzzMatchRewards(const uint8_t* data, size_t size);      // a match's rewards of a "wallet" line
+bool fuzzPurchaseData(const uint8_t* data, size_t size);      // a payment provider's purchase-data answer
+bool fuzzWalletLines(const uint8_t* data, size_t size);       // "wallet" lines the backend sends
 bool fuzzNetPump(const uint8_t* data, size_t size);           // server and local packets through the network pump's handler table
 bool fuzzGameServerPackets(const uint8_t* data, size_t size); // the game server's packets of every handled type, in any match state
 bool fuzzRelayPacket(const uint8_t* data, size_t size);       // what clients send the lockstep relay peer, through its packet handling

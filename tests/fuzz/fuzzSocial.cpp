@@ -67,15 +67,7 @@ bool fuzzFriendsList(const uint8_t* data, size_t size) {
 bool fuzzSocialLines(const uint8_t* data, size_t size) {
     resetSocial();
     symSet("P_Name", "Me");
-    std::string text(reinterpret_cast<const char*>(data), size);
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        consoleQueueRaw(text.substr(pos, end - pos).c_str());
-        pos = end + 1;
-    }
-    for (int tick = 0; tick < 8; ++tick) consoleRunPending(0.25f);
+    fuzz::runBackendLines(data, size);
     bool kept = listSorted();
     for (const SDiscardedRequest& r : backendDiscardLog().requests)
         if (r.endpoint != "friends/list" && r.endpoint != "friends/ignore") kept = false;

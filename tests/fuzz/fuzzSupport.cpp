@@ -155,6 +155,18 @@ void resetConsole() {
     processClearStartLog();
 }
 
+void runBackendLines(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        consoleQueueRaw(text.substr(pos, end - pos).c_str());
+        pos = end + 1;
+    }
+    for (int tick = 0; tick < 8; ++tick) consoleRunPending(0.25f);
+}
+
 uint8_t CInputCursor::U8() {
     if (pos_ >= size_) return 0;
     return data_[pos_++];

@@ -36,6 +36,11 @@ void unmountInput();
 // asked to start emptied.
 void resetConsole();
 
+// The input as lines the backend pushes: each line queued as the
+// connection queues it (`consoleQueueRaw`), then eight runs of the queue,
+// a quarter second apart.
+void runBackendLines(const uint8_t* data, size_t size);
+
 // Little-endian readers over an input that give 0 past its end.
 class CInputCursor {
 public:

@@ -10,6 +10,7 @@
 //               [--account-data] [--loadout <file>] [--settings <file>]
 //               [--relay <port> <ticket>]
 //               [--social <own name>] [--friend <name> <state>]...
+//               [--store]
 //
 // Serves HTTPS on every port given (port 0, the default, lets the system
 // choose) and prints one line "listening <port>" per port on standard
@@ -30,6 +31,8 @@
 // "creategame" and "joingame" answer with. "--social" serves the friends, presence and
 // party endpoints and the party channel for an account of that name
 // (mockSocial.h), "--friend" puts a name on its friends list.
+// "--store" serves the store: prices, purchases, payments and the wallet
+// (mockStore.h).
 // Runs until SIGTERM or SIGINT, then closes
 // everything and exits 0. Exit code 2: bad arguments; 1: the certificate
 // could not be loaded or a port could not be bound. Routes, faults and the
@@ -50,6 +53,7 @@
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
 #include "tools/mockBackend/mockSocial.h"
+#include "tools/mockBackend/mockStore.h"
 #include "tools/httpFileServer/peerStart.h"
 
 namespace {
@@ -62,7 +66,7 @@ int usage(const char* why) {
                          "[--fault <path> <kind> <value>]... [--fault-n <path> <kind> <value> <times>]... "
                          "[--log <file>] [--connection-port <n>]... [--token <text>]... [--push <line>]... "
                          "[--account <email> <password> <ticket> <token>]... [--account-data] "
-                         "[--loadout <file>] [--settings <file>] [--relay <port> <ticket>]\n");
+                         "[--loadout <file>] [--settings <file>] [--relay <port> <ticket>] [--store]\n");
     return 2;
 }
 
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
     long relayPort = 0;
     std::string relayTicket;
     std::string socialName;
+    bool withStore = false;
     std::vector<std::pair<std::string, std::string>> friends;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -170,6 +175,8 @@ int main(int argc, char** argv) {
         } else if (a == "--friend" && value(2)) {
             friends.emplace_back(argv[i + 1], argv[i + 2]);
             i += 2;
+        } else if (a == "--store") {
+            withStore = true;
         } else if (a == "--log" && value(1)) {
             options.logFile = argv[++i];
         } else {
@@ -202,6 +209,8 @@ int main(int argc, char** argv) {
         for (const auto& f : friends) social.SetFriend(f.first, f.second);
         social.Install(server);
     }
+    CMockStore store;
+    if (withStore) store.Install(server);
     for (uint16_t port : server.ConnectionPorts()) std::printf("connection %u\n", static_cast<unsigned>(port));
     std::fflush(stdout);
     return peerServeUntilStopped(server);

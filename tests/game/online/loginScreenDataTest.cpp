@@ -28,54 +28,16 @@
 #include "game/online/backendConnection.h"
 #include "game/online/onlineServices.h"
 #include "tests/support/onlineTestKit.h"
+#include "tests/support/shippedDataTest.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class LoginScreenData : public testing::Test {
+class LoginScreenData : public CShippedDataTest {
 protected:
     void SetUp() override {
-        reset();
-        ASSERT_TRUE(fs::exists(fs::path(QUORVEL_BINARY_DIR) / "varnBase.tpk")) << "build the pack_varnBase target first";
-        settings_.SetBaseFolder(QUORVEL_BINARY_DIR);
-        settings_.Load();
-        app_.GetVersionString();
-        app_.RunBootScripts();
-        clearConsoleReports();
+        CShippedDataTest::SetUp();
         ++stepCounter;   // a tick of its own: "MP_LoadLogin" runs once a tick
     }
-    void TearDown() override { reset(); }
-
-    static void reset() {
-        freshMenus();
-        menuRecordsResetForTest();
-        nullMenuResetForTest();
-        unmountAllPacks();
-        clearMenuCmdScripts();
-        consoleCancelAll();
-        symTableReset();
-        backendResetForTest();
-        onlineServicesResetForTest();
-        clearConsoleReports();
-    }
-    // No menu loaded, none counted as loaded.
-    static void freshMenus() {
-        clearMenuList();
-        mapMenuStateReset();
-    }
-    static std::string sym(const char* name) {
-        const char* value = symGetPtr(name);
-        return value != nullptr ? value : "(missing)";
-    }
-    // Every line of the console's queue run.
-    static void settle() {
-        for (int i = 0; i < 4; ++i) consoleFlushPending();
-    }
-
-    online_kit::CRecordingConsole console_;
-    CGameSettings                 settings_;
-    CGameApp                      app_;
 };
 
 TEST_F(LoginScreenData, ThePanelComesUpOnlyWithABackend) {
