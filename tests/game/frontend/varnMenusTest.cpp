@@ -16,6 +16,7 @@
 #include "TavoEngine/gfx/tavoShaders.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/preview.h"
@@ -260,6 +261,23 @@ TEST_F(VarnMenus, TheReferrerAndTheLevel) {
     // The name is another player's text: stored cleaned, as one token.
     varnMenusCommand().InitReferredBy("Bo\"b\x01");
     EXPECT_STREQ(symGetPtr("P_ReferredBy"), "Bob");
+}
+
+// The backend may name the referrer and do nothing else with the command.
+TEST_F(VarnMenus, OnlyTheReferrerComesFromTheBackend) {
+    setLocalPlayerLevel(9);
+    consoleExecText("varnMenus initReferredBy Ada\n"
+                    "varnMenus previewInit craft.amf mat_Craft<\n"
+                    "varnMenus setPromoZone 1 2 3 4\n"
+                    "varnMenus setQuorvelProp Hawk\n",
+                    true, ConsoleOrigin::backend);
+    EXPECT_STREQ(symGetPtr("P_ReferredBy"), "Ada");
+    EXPECT_STREQ(symGetPtr("_ReferralOk_"), "0");
+    EXPECT_FALSE(previewDrawable());
+    EXPECT_FALSE(varnMenusCommand().promoZone.set);
+
+    // Its name reaches a later local line as one token.
+    EXPECT_TRUE(symIsOneToken("P_ReferredBy"));
 }
 
 TEST_F(VarnMenus, AbilityFocusFindsTheNextAbilityToLevel) {
