@@ -20,12 +20,15 @@
 #include "TavoEngine/world/tavoPhysicsMaterials.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoWorldObject.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "game/frontend/varnMenus.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/units/fortress.h"
 #include "game/units/objectFactory.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
+#include "tests/support/testGameApp.h"
 #include "tests/support/testPacks.h"
 #include "tests/support/unitTypeFixtures.h"
 
@@ -337,6 +340,58 @@ TEST_F(ObjectFactory, AnimationScriptsStartOnlyWithAllThreeLists) {
             EXPECT_EQ(object->animScripts[i]->startTime, c.started[i].second) << i;
         }
     }
+}
+
+// The menu scene's props are replaced through the factory: the new unit
+// takes the old one's place and slot, and the old one goes only when the
+// new one was made.
+TEST_F(ObjectFactory, AMenuScenePropIsReplacedInItsSlot) {
+    class MenuScene : public CTestGameApp {
+    public:
+        bool IsInGame() const override { return true; }
+        bool IsInMenuMap() const override { return menuScene; }
+        bool menuScene = true;
+    } app;
+    CGameAppBase* previous = getGameApp();
+    setGameApp(&app);
+    CPhysObj* tank = Create("Tank", 0, {". team 0", ". unitProp 3"});
+    ASSERT_NE(tank, nullptr);
+    ASSERT_EQ(scenePropOfSlot(3), tank);
+    const Vec3 at = tank->Position();
+
+    struct Case {
+        const char* what;
+        const char* line;
+        bool        replaced;
+    };
+    const Case cases[] = {
+        {"an unknown record keeps the old prop", "varnMenus setUnitProp 3 NoSuchRecord", false},
+        {"in a match nothing changes", "varnMenus setUnitProp 3 Trooper", false},
+        {"slot 259 is slot 3", "varnMenus setUnitProp 259 Trooper", true},
+        {"and again", "varnMenus setUnitProp 3 Tank", true},
+    };
+    CPhysObj* prop = tank;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.menuScene = std::string(c.what) != "in a match nothing changes";
+        consoleExecute(c.line);
+        CUnit* now = scenePropOfSlot(3);
+        ASSERT_NE(now, nullptr);
+        if (!c.replaced) {
+            EXPECT_EQ(now, prop);
+            EXPECT_FALSE(prop->IsDead());
+            continue;
+        }
+        EXPECT_NE(now, prop);
+        EXPECT_TRUE(prop->IsDead());
+        Keep(now);
+        EXPECT_FLOAT_EQ(now->Position().x, at.x);
+        EXPECT_FLOAT_EQ(now->Position().z, at.z);
+        EXPECT_EQ(now->TeamID, 0);
+        prop = now;
+    }
+    EXPECT_EQ(scenePropOfSlot(4), nullptr);
+    setGameApp(previous);
 }
 
 }  // namespace
