@@ -28,6 +28,7 @@
 #include "game/units/objectFactory.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
+#include "tests/support/modelFixtures.h"
 #include "tests/support/testGameApp.h"
 #include "tests/support/testPacks.h"
 #include "tests/support/unitTypeFixtures.h"
@@ -391,6 +392,51 @@ TEST_F(ObjectFactory, AMenuScenePropIsReplacedInItsSlot) {
         prop = now;
     }
     EXPECT_EQ(scenePropOfSlot(4), nullptr);
+    setGameApp(previous);
+}
+
+// Dragging turns a slot's node (or the craft's) of the "unitprops" object
+// from its rest; a slot's rotation is kept modulo 8.
+TEST_F(ObjectFactory, DraggingTurnsTheShowcaseNodes) {
+    class MenuScene : public CTestGameApp {
+    public:
+        bool IsInGame() const override { return true; }
+        bool IsInMenuMap() const override { return true; }
+    } app;
+    CGameAppBase* previous = getGameApp();
+    setGameApp(&app);
+    test_packs::mountMembers({{"data/meshes/showcase.amf",
+                               model_test::amf("node Root\nnode bone_slot3 Root 4 0 0\n"
+                                               "node bone_quorvel Root 0 4 0\nbox Root 1 1 1\n")}},
+                             "showcase");
+    auto* showcase = static_cast<CWorldObject*>(Create("Crate"));
+    ASSERT_NE(showcase, nullptr);
+    CModel* model = getModel("showcase.amf");
+    ASSERT_NE(model, nullptr);
+    showcase->modelInstance = new CModelInstance(model, 0, nullptr);
+    const ModelNode* slot = showcase->modelInstance->FindNode(nameHash("bone_slot3"));
+    const ModelNode* craft = showcase->modelInstance->FindNode(nameHash("bone_quorvel"));
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(craft, nullptr);
+    CVarnMenusCommand& menus = varnMenusCommand();
+
+    consoleExecute("varnMenus rotUnitProp 3 10 0");
+    EXPECT_FLOAT_EQ(menus.propRotation[3], 0.0f) << "no object named \"unitprops\" yet";
+    showcase->SetName("unitprops");
+    consoleExecute("varnMenus rotUnitProp 259 10 0");
+    consoleExecute("varnMenus rotUnitProp 3 0 7");
+    EXPECT_FLOAT_EQ(menus.propRotation[3], 3.5f) << "slot 259 is slot 3; no horizontal motion turns nothing";
+    Matrix4 turned;
+    matMultiply(turned, matRotationZ(3.5f), slot->rest);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(slot->local.m[i], turned.m[i], 1e-5f) << i;
+
+    consoleExecute("varnMenus rotQuorvelProp -20 3");
+    EXPECT_FLOAT_EQ(menus.craftRotation, -5.0f);
+    matMultiply(turned, matRotationZ(-5.0f), craft->rest);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(craft->local.m[i], turned.m[i], 1e-5f) << i;
+
+    menus.propRotation[3] = 0.0f;
+    menus.craftRotation   = 0.0f;
     setGameApp(previous);
 }
 
