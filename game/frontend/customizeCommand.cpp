@@ -2,6 +2,8 @@
 
 #include "game/frontend/frontEndCommands.h"
 
+#include "TavoEngine/core/tavoConsoleArgs.h"
+
 namespace {
 
 CCustomizeCommand theCustomizeCommand;
@@ -14,4 +16,11 @@ CCustomizeCommand& customizeCommand() { return theCustomizeCommand; }
 
 void CCustomizeCommand::Execute(CConsoleArgs& args) {
     log.Note(args);
+}
+
+void CFrontEndCommandLog::Note(const CConsoleArgs& args) {
+    ++lines;
+    lastLine = args.JoinArgs(0);
+    if (answer)
+        answer(args);
 }

@@ -1,9 +1,8 @@
 #pragma once
-// The front end's console commands "varnMenus", "gamelog" and "customize"
-// ("social" is the social panel's own, social.h; "quests" the quest
-// panel's, quests.h).
+// The front end's console commands "gamelog" and "customize" ("social" is
+// the social panel's own, social.h; "quests" the quest panel's, quests.h;
+// "varnMenus", the preview and the menu scene's props, varnMenus.h).
 //
-//   varnMenus <sub-command> [arguments...]   the account-side screens
 //   gamelog <sub-command> [arguments...]     the game log and news lists
 //   customize <sub-command> [arguments...]   the pilot and craft customisation screens
 //
@@ -18,6 +17,7 @@
 #include <string>
 
 #include "TavoEngine/util/tavoConsole.h"
+#include "game/frontend/varnMenus.h"
 
 // What a stand-in command was asked. A test may give it an answer, run on
 // every line after it is noted (what the real screen would do).
@@ -29,13 +29,7 @@ struct CFrontEndCommandLog {
     void Note(const CConsoleArgs& args);
 };
 
-class CVarnMenusCommand : public CCommand {
-public:
-    CFrontEndCommandLog log;
-    void Execute(CConsoleArgs& args) override;
-};
 
-// The game log's news lists (gamelogCommand.cpp).
 class CGamelogCommand : public CCommand {
 public:
     void Execute(CConsoleArgs& args) override;
@@ -47,6 +41,5 @@ public:
     void Execute(CConsoleArgs& args) override;
 };
 
-CVarnMenusCommand& varnMenusCommand();
 CGamelogCommand&   gamelogCommand();
 CCustomizeCommand& customizeCommand();

@@ -49,6 +49,7 @@
 #include "game/frontend/hudOverlays.h"
 #include "game/frontend/hudServices.h"
 #include "game/frontend/minimap.h"
+#include "game/frontend/preview.h"
 #include "game/match/chatServices.h"
 #include "game/match/endGame.h"
 #include "game/match/gameTick.h"
@@ -584,6 +585,11 @@ void CGameApp::OnMouseMove(int x, int y) {
 }
 
 // The menus, then the HUD's overlays over them.
+// The 3-D preview of the menus stands in the scene, before the world.
+void CGameApp::BeginSceneDraw() {
+    previewDraw();
+}
+
 void CGameApp::EndSceneDraw() {
     drawMenus();
     hudOverlayPass();

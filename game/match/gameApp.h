@@ -163,6 +163,7 @@ public:
     const Vec3*  GetEditScaleScalar() override;                                  // 30
     bool         DrawMinimap(const char* name, float x, float y, MenuTextBlock& block) override;   // 31
     void         OnMouseMove(int x, int y) override;                             // 35
+    void         BeginSceneDraw() override;                                      // 36
     void         EndSceneDraw() override;                                        // 37
     void         ResetPlayerInputs() override;                                   // 38
     int          GetStatCount() const override;                                  // 39

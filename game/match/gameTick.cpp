@@ -12,6 +12,7 @@
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/frontend/hudServices.h"
 #include "game/frontend/matchHud.h"
+#include "game/frontend/preview.h"
 #include "game/match/fog.h"
 #include "game/match/gameValidation.h"
 #include "game/match/matchClock.h"
@@ -115,6 +116,7 @@ void gameUpdateObjects(float dt) {
     globalLight().UpdateFunctions(dt);
     if (netIsSpectating() || replayIsPlaying())
         spectatorKeysUpdate();
+    previewUpdate(dt);
 }
 
 void gameTickResetForTest() {

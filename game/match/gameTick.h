@@ -50,8 +50,9 @@
 // Once per drawn frame instead (`gameUpdateObjects`, the frame time, 0
 // while paused): every craft's frame follow-up in creation order (emitters,
 // trails and the repair sound; varnTitan.h), the light functions of the
-// global light (world/tavoGlobalLight.h), then the spectator keys
-// while spectating or playing a replay.
+// global light (world/tavoGlobalLight.h), the spectator keys while
+// spectating or playing a replay, then the 3-D preview's turn, spins and
+// alternating animations (game/frontend/preview.h).
 //
 // Main thread only.
 

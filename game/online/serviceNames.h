@@ -309,10 +309,10 @@
 //                                       menuRefreshFilterName (pattern, flags)): stand-in
 //   lobbyCommands.h: lobbyCommandsAllowed, setLobbyCommandsAllowed,
 //     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   =: stand-in   [ILobbyState]
-//   frontEndCommands.h: "varnMenus" stand-in, "gamelog" landed (gamelogCommand.cpp),
-//     "customize" stand-in, "quests" landed (CVarnMenusCommand, CGamelogCommand,
-//                                       CCustomizeCommand, CQuestsCommand)   [command]
+//   frontEndCommands.h: "gamelog" landed (gamelogCommand.cpp), "customize" stand-in
+//                                       (CGamelogCommand, CCustomizeCommand)   [command]
 //     "quests"                          landed                     game/frontend/quests.h
+//     "varnMenus"                       landed                     game/frontend/varnMenus.h
 //     "social"                          landed                     game/frontend/social.h
 //   collectionCommand.cpp ("collection")   =: stand-in                                    [command]
 //   contentLookup.h: contentLookupEx    =: stand-in

@@ -241,16 +241,7 @@ void CVarnTitan::SetUp() {
 
     // Walking form and materials.
     groundModel = getModel(def.GndMesh.c_str());
-    vehicleMaterial = TeamMaterial(def.VehicleMaterial);
-    groundAltMaterial = def.GndMaterialAlt.empty() ? nullptr : TeamMaterial(def.GndMaterialAlt);
-    transportMaterial = TeamMaterial(def.TransportMaterial);
-    rechargeLineMaterial = getMaterial(def.RechargeLineMaterial.c_str());
-    healLineMaterial = getMaterial(def.HealLineMaterial.c_str());
-    {
-        std::string color;
-        owner->TeamColor(color);
-        indicatorMaterial = getMaterial((def.DirectionalIndicatorMaterial + color).c_str());
-    }
+    ApplyTeamMaterials();
     if (hasMeshes(groundModel))
         groundInstance = new CModelInstance(groundModel, GetTeam(), this);
 
@@ -395,6 +386,20 @@ void CVarnTitan::ReleaseVisuals() {
         node = nullptr;
     for (CAnimation*& anim : anims)
         anim = nullptr;
+}
+
+void CVarnTitan::ApplyTeamMaterials() {
+    if (owner == nullptr)
+        return;
+    const CVarnDef& def = owner->def;
+    vehicleMaterial = TeamMaterial(def.VehicleMaterial);
+    groundAltMaterial = def.GndMaterialAlt.empty() ? nullptr : TeamMaterial(def.GndMaterialAlt);
+    transportMaterial = TeamMaterial(def.TransportMaterial);
+    rechargeLineMaterial = getMaterial(def.RechargeLineMaterial.c_str());
+    healLineMaterial = getMaterial(def.HealLineMaterial.c_str());
+    std::string color;
+    owner->TeamColor(color);
+    indicatorMaterial = getMaterial((def.DirectionalIndicatorMaterial + color).c_str());
 }
 
 void CVarnTitan::Rebuild() {

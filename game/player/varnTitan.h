@@ -311,6 +311,9 @@ public:
     void                SetUp();
     void                Rebuild();
     void                ReleaseVisuals();
+    // The walking form's and the lines' materials again with the owner's
+    // current colour (part of the set-up).
+    void                ApplyTeamMaterials();
     // The still preview model of the customisation screens.
     void                ShowAsProp();
 

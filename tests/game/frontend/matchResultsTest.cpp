@@ -27,6 +27,7 @@
 #include "game/player/player.h"
 #include "game/player/playerRecord.h"
 #include "TavoEngine/net/tavoJson.h"
+#include "tests/support/matchingStates.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ protected:
         matchStateReset();
         symTableReset();
         setNetConnectionState(false, false);
-        setMatchmakingConnecting(false);
+        matching_states::connecting(false);
         setNetLocalPlayerIndex(0);
         backendResetForTest();
         backendEndpointsResetForTest();
@@ -216,7 +217,7 @@ TEST_F(MatchResults, EndOfMatchCountersOfTheLocalPlayer) {
 TEST_F(MatchResults, OnlineCountersAndTheEndGameSummary) {
     AddPlayers(4);
     setNetConnectionState(true, false);
-    setMatchmakingConnecting(true);
+    matching_states::connecting(true);
     setLocalPlayerLevel(12);
     playerAt(0)->record.score = 50;
     playerAt(2)->record.score = 40;

@@ -20,12 +20,16 @@
 #include "TavoEngine/world/tavoPhysicsMaterials.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoWorldObject.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "game/frontend/varnMenus.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/units/fortress.h"
 #include "game/units/objectFactory.h"
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
+#include "tests/support/modelFixtures.h"
+#include "tests/support/testGameApp.h"
 #include "tests/support/testPacks.h"
 #include "tests/support/unitTypeFixtures.h"
 
@@ -337,6 +341,103 @@ TEST_F(ObjectFactory, AnimationScriptsStartOnlyWithAllThreeLists) {
             EXPECT_EQ(object->animScripts[i]->startTime, c.started[i].second) << i;
         }
     }
+}
+
+// The menu scene's props are replaced through the factory: the new unit
+// takes the old one's place and slot, and the old one goes only when the
+// new one was made.
+TEST_F(ObjectFactory, AMenuScenePropIsReplacedInItsSlot) {
+    class MenuScene : public CTestGameApp {
+    public:
+        bool IsInGame() const override { return true; }
+        bool IsInMenuMap() const override { return menuScene; }
+        bool menuScene = true;
+    } app;
+    CGameAppBase* previous = getGameApp();
+    setGameApp(&app);
+    CPhysObj* tank = Create("Tank", 0, {". team 0", ". unitProp 3"});
+    ASSERT_NE(tank, nullptr);
+    ASSERT_EQ(scenePropOfSlot(3), tank);
+    const Vec3 at = tank->Position();
+
+    struct Case {
+        const char* what;
+        const char* line;
+        bool        replaced;
+    };
+    const Case cases[] = {
+        {"an unknown record keeps the old prop", "varnMenus setUnitProp 3 NoSuchRecord", false},
+        {"in a match nothing changes", "varnMenus setUnitProp 3 Trooper", false},
+        {"slot 259 is slot 3", "varnMenus setUnitProp 259 Trooper", true},
+        {"and again", "varnMenus setUnitProp 3 Tank", true},
+    };
+    CPhysObj* prop = tank;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.menuScene = std::string(c.what) != "in a match nothing changes";
+        consoleExecute(c.line);
+        CUnit* now = scenePropOfSlot(3);
+        ASSERT_NE(now, nullptr);
+        if (!c.replaced) {
+            EXPECT_EQ(now, prop);
+            EXPECT_FALSE(prop->IsDead());
+            continue;
+        }
+        EXPECT_NE(now, prop);
+        EXPECT_TRUE(prop->IsDead());
+        Keep(now);
+        EXPECT_FLOAT_EQ(now->Position().x, at.x);
+        EXPECT_FLOAT_EQ(now->Position().z, at.z);
+        EXPECT_EQ(now->TeamID, 0);
+        prop = now;
+    }
+    EXPECT_EQ(scenePropOfSlot(4), nullptr);
+    setGameApp(previous);
+}
+
+// Dragging turns a slot's node (or the craft's) of the "unitprops" object
+// from its rest; a slot's rotation is kept modulo 8.
+TEST_F(ObjectFactory, DraggingTurnsTheShowcaseNodes) {
+    class MenuScene : public CTestGameApp {
+    public:
+        bool IsInGame() const override { return true; }
+        bool IsInMenuMap() const override { return true; }
+    } app;
+    CGameAppBase* previous = getGameApp();
+    setGameApp(&app);
+    test_packs::mountMembers({{"data/meshes/showcase.amf",
+                               model_test::amf("node Root\nnode bone_slot3 Root 4 0 0\n"
+                                               "node bone_quorvel Root 0 4 0\nbox Root 1 1 1\n")}},
+                             "showcase");
+    auto* showcase = static_cast<CWorldObject*>(Create("Crate"));
+    ASSERT_NE(showcase, nullptr);
+    CModel* model = getModel("showcase.amf");
+    ASSERT_NE(model, nullptr);
+    showcase->modelInstance = new CModelInstance(model, 0, nullptr);
+    const ModelNode* slot = showcase->modelInstance->FindNode(nameHash("bone_slot3"));
+    const ModelNode* craft = showcase->modelInstance->FindNode(nameHash("bone_quorvel"));
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(craft, nullptr);
+    CVarnMenusCommand& menus = varnMenusCommand();
+
+    consoleExecute("varnMenus rotUnitProp 3 10 0");
+    EXPECT_FLOAT_EQ(menus.propRotation[3], 0.0f) << "no object named \"unitprops\" yet";
+    showcase->SetName("unitprops");
+    consoleExecute("varnMenus rotUnitProp 259 10 0");
+    consoleExecute("varnMenus rotUnitProp 3 0 7");
+    EXPECT_FLOAT_EQ(menus.propRotation[3], 3.5f) << "slot 259 is slot 3; no horizontal motion turns nothing";
+    Matrix4 turned;
+    matMultiply(turned, matRotationZ(3.5f), slot->rest);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(slot->local.m[i], turned.m[i], 1e-5f) << i;
+
+    consoleExecute("varnMenus rotQuorvelProp -20 3");
+    EXPECT_FLOAT_EQ(menus.craftRotation, -5.0f);
+    matMultiply(turned, matRotationZ(-5.0f), craft->rest);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(craft->local.m[i], turned.m[i], 1e-5f) << i;
+
+    menus.propRotation[3] = 0.0f;
+    menus.craftRotation   = 0.0f;
+    setGameApp(previous);
 }
 
 }  // namespace

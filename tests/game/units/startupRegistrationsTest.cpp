@@ -58,7 +58,6 @@ TEST(StartupRegistrations, TheStandInsAcceptTheirLines) {
         const char*          line;
         CFrontEndCommandLog& log;
     } frontEnd[] = {
-        {"varnMenus open store", varnMenusCommand().log},
         {"customize slotExec units Tank", customizeCommand().log},
     };
     for (const auto& c : frontEnd) {
