@@ -16,7 +16,7 @@
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "game/frontend/preview.h"
-#include "game/online/accountServices.h"
+#include "game/frontend/progression.h"
 #include "game/online/netClient.h"
 #include "game/player/player.h"
 #include "game/player/varnTitan.h"

@@ -21,7 +21,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/preview.h"
 #include "game/frontend/varnMenus.h"
-#include "game/online/accountServices.h"
+#include "game/frontend/progression.h"
 #include "game/player/player.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/drawnBeams.h"
