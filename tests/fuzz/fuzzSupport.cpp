@@ -167,14 +167,7 @@ void resetConsole() {
 }
 
 void runBackendLines(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        consoleQueueRaw(text.substr(pos, end - pos).c_str());
-        pos = end + 1;
-    }
+    queuePushedLines(data, size);
     for (int tick = 0; tick < 8; ++tick) consoleRunPending(0.25f);
 }
 

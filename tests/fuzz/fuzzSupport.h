@@ -39,9 +39,7 @@ void resetConsole();
 // Queues each line of the input as the backend connection queues a pushed
 // "CON" line (`consoleQueueRaw`).
 void queuePushedLines(const uint8_t* data, size_t size);
-// The input as lines the backend pushes: each line queued as the
-// connection queues it (`consoleQueueRaw`), then eight runs of the queue,
-// a quarter second apart.
+// The same, then eight runs of the queue a quarter second apart.
 void runBackendLines(const uint8_t* data, size_t size);
 
 // Little-endian readers over an input that give 0 past its end.
