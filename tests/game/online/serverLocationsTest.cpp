@@ -122,8 +122,8 @@ TEST_F(ServerLocations, TableRowsTakeTheConfiguredHostsInOrder) {
     EXPECT_EQ(rows[2].note, "Fremont 3");
     EXPECT_EQ(rows[23].code, "uscala");
     EXPECT_EQ(rows[26].bit, 22);
-    serverLocationsBuild({"10.0.0.1", "10.0.0.2"});
-    EXPECT_EQ(serverLocations()[1].host, "10.0.0.2");
+    serverLocationsBuild({"127.0.0.1", "127.0.0.2"});
+    EXPECT_EQ(serverLocations()[1].host, "127.0.0.2");
     EXPECT_EQ(serverLocations()[2].host, "");
 }
 
@@ -165,10 +165,10 @@ TEST_F(ServerLocations, ChosenAndPlayedOnServer) {
 
 TEST_F(ServerLocations, GameServerHostLookup) {
     std::vector<std::string> hosts(kServerLocationRows);
-    for (int i = 0; i < kServerLocationRows; ++i) hosts[i] = "10.1.0." + std::to_string(i + 1);
+    for (int i = 0; i < kServerLocationRows; ++i) hosts[i] = "127.0.1." + std::to_string(i + 1);
     serverLocationsBuild(hosts);
-    EXPECT_TRUE(dynamicServerAdd({"fr", "10.9.9.9", 3, "Paris 7"}));
-    EXPECT_TRUE(dynamicServerAdd({"nl", "10.1.0.10", 0, "shadowed"}));
+    EXPECT_TRUE(dynamicServerAdd({"fr", "127.0.9.9", 3, "Paris 7"}));
+    EXPECT_TRUE(dynamicServerAdd({"nl", "127.0.1.10", 0, "shadowed"}));
 
     const struct {
         const char* name;
@@ -177,10 +177,10 @@ TEST_F(ServerLocations, GameServerHostLookup) {
         const char* location;
         const char* note;
     } cases[] = {
-        {"a table row", "10.1.0.10", "u", "uk", "London 1"},   // the table before the dynamic list
-        {"a row without a note", "10.1.0.27", "N", "usdc", ""},
-        {"a dynamic server", "10.9.9.9", "p", "fr", "Paris 7"},
-        {"unknown: flag and location kept, note emptied", "10.2.2.2", "p", "fr", ""},
+        {"a table row", "127.0.1.10", "u", "uk", "London 1"},   // the table before the dynamic list
+        {"a row without a note", "127.0.1.27", "N", "usdc", ""},
+        {"a dynamic server", "127.0.9.9", "p", "fr", "Paris 7"},
+        {"unknown: flag and location kept, note emptied", "127.0.2.2", "p", "fr", ""},
         {"the empty host is no server", "", "p", "fr", ""},
     };
     for (const auto& c : cases) {
@@ -193,10 +193,10 @@ TEST_F(ServerLocations, GameServerHostLookup) {
 }
 
 TEST_F(ServerLocations, DynamicServersKeepOneOfEqualRecords) {
-    EXPECT_TRUE(dynamicServerAdd({"uk", "10.0.0.5", 1, ""}));
-    EXPECT_FALSE(dynamicServerAdd({"uk", "10.0.0.5", 1, ""}));
-    EXPECT_TRUE(dynamicServerAdd({"uk", "10.0.0.5", 2, ""}));
-    EXPECT_TRUE(dynamicServerAdd({"uk", "10.0.0.5", 1, "note"}));
+    EXPECT_TRUE(dynamicServerAdd({"uk", "127.0.0.5", 1, ""}));
+    EXPECT_FALSE(dynamicServerAdd({"uk", "127.0.0.5", 1, ""}));
+    EXPECT_TRUE(dynamicServerAdd({"uk", "127.0.0.5", 2, ""}));
+    EXPECT_TRUE(dynamicServerAdd({"uk", "127.0.0.5", 1, "note"}));
     EXPECT_EQ(dynamicServers().size(), 3u);
 }
 
