@@ -38,14 +38,21 @@ bool loadForRun(CGameApp& app, const SSimBenchConfig& config, const std::string&
     return true;
 }
 
+// A frame whose network pump ran out of its time budget runs no tick, and
+// the next frame drains the backlog and runs it: a busy machine that takes
+// the process off the processor inside the pump does that now and then.
+// More frames than this without a tick mean the driver is stuck.
+constexpr int kFramesPerTickLimit = 8;
+
 bool runTicks(CGameApp& app, int ticks, bool untilMatchOver, std::vector<uint32_t>& checksums, std::string& error) {
     checksums.reserve(ticks > 0 ? static_cast<size_t>(ticks) : 0);
     for (int tick = 0; tick < ticks; ++tick) {
         const uint32_t before = stepCounter;
-        app.Frame();
+        for (int frames = 0; stepCounter == before && frames < kFramesPerTickLimit; ++frames)
+            app.Frame();
         if (stepCounter == before) {
             char text[64];
-            std::snprintf(text, sizeof(text), "frame %d ran no tick", tick + 1);
+            std::snprintf(text, sizeof(text), "tick %d did not run in %d frames", tick + 1, kFramesPerTickLimit);
             error = text;
             return false;
         }

@@ -20,10 +20,12 @@
 // default to "nowait nodraw": no pacing, nothing drawn), carries the load
 // out as the next frame does, then runs frames through the real frame
 // driver until `ticks` ticks have run, keeping the checksum the driver took
-// before each tick. False, with the reason, when the map did not load or a
-// frame ran no tick (the frame driver only skips ticks while paused or
-// while the network pump is over its budget). The match is left loaded;
-// the next run's map load ends it (or the game object's `ClearMap`).
+// before each tick. A frame that runs no tick because the network pump ran
+// over its time budget (a busy machine) is followed by more frames until
+// the tick has run. False, with the reason, when the map did not load or a
+// tick did not run in eight frames (paused, or the driver is stuck). The
+// match is left loaded; the next run's map load ends it (or the game
+// object's `ClearMap`).
 //
 // Computer players: with `computerPlayers` n > 0, the existing players of
 // slots 0..n-1 become computer players (the game object's `MakePlayerAI`

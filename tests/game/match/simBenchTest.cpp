@@ -14,6 +14,7 @@
 #include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/world/tavoObjectLists.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "game/match/simBench.h"
 #include "tests/game/match/matchTestUtil.h"
 
@@ -215,6 +216,68 @@ TEST(SimBenchCompare, WhereTwoSequencesPart) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(simBenchFirstDifference(c.a, c.b), c.part) << c.name;
+}
+
+// The game's network client, except that every seventh frame's pump runs
+// out of its time budget before anything comes back, as when a busy
+// machine takes the process off the processor inside the pump.
+class CSlowPumpServices : public INetServices {
+public:
+    explicit CSlowPumpServices(INetServices& real) : real_(real) {}
+
+    bool Update(uint32_t value, bool valid) override {
+        over_ = ++frames_ % 7 == 0;
+        if (over_) {
+            ++overruns;
+            return false;
+        }
+        return real_.Update(value, valid);
+    }
+    bool  PumpOverBudget() const override       { return over_; }
+    void  Init() override                       { real_.Init(); }
+    void  LeaveGame() override                  { real_.LeaveGame(); }
+    int   FramesUnacknowledged() const override { return real_.FramesUnacknowledged(); }
+    int   FramesBehindServer() const override   { return real_.FramesBehindServer(); }
+    bool  IsConnected() const override          { return real_.IsConnected(); }
+    bool  IsSpectating() const override         { return real_.IsSpectating(); }
+    float PingMs() const override               { return real_.PingMs(); }
+    int   LocalPlayerIndex() const override     { return real_.LocalPlayerIndex(); }
+    int   LocalPlayerCount() const override     { return real_.LocalPlayerCount(); }
+    int   CommandDelay() const override         { return real_.CommandDelay(); }
+
+    int overruns = 0;
+
+private:
+    INetServices& real_;
+    int           frames_ = 0;
+    bool          over_   = false;
+};
+
+// A frame whose pump ran over its budget runs no tick; the bench runs
+// another frame and the match goes on exactly as without the hitch. A
+// match that never ticks (paused) is a failure that says so.
+TEST_F(SimBench, FramesWithoutATickAreWaitedForButAStuckMatchFails) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    SSimBenchConfig config;
+    config.ticks = 300;
+    const std::vector<uint32_t> smooth = run(config);
+    ASSERT_EQ(smooth.size(), 300u);
+
+    INetServices& real = netServices();
+    CSlowPumpServices slow(real);
+    installNetServices(&slow);
+    const std::vector<uint32_t> hitched = run(config);
+    installNetServices(&real);
+    EXPECT_GT(slow.overruns, 40);
+    EXPECT_EQ(simBenchFirstDifference(smooth, hitched), 0);
+
+    config.afterLoad = [this] { app.pauseLevel = 1; };
+    std::vector<uint32_t> checksums;
+    std::string error;
+    EXPECT_FALSE(simBenchRun(app, config, checksums, error));
+    EXPECT_EQ(error, "tick 1 did not run in 8 frames");
+    EXPECT_TRUE(checksums.empty());
+    app.pauseLevel = 0;
 }
 
 TEST_F(SimBench, AMapThatDoesNotLoadIsAFailure) {
