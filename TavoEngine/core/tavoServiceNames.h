@@ -344,7 +344,7 @@
 //                                       =                              net/tavoGameData.h
 //   jsonParseTokens                     =                              net/tavoJson.h
 //   clearClassFilter                    =                              game/units/catalogueItem.h
-//   contentLookupEx                     =  (stand-in: a name resolves to itself)
+//   contentLookupEx                     =
 //                                                                      game/frontend/contentLookup.h
 //   statsFirstRow                       =  (setStatsFirstRow)          menus/tavoMenuFocus.h
 //   CVarnMenusCommand::Execute, CGamelogCommand::Execute,

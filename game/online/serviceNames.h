@@ -315,4 +315,4 @@
 //     "varnMenus"                       landed                     game/frontend/varnMenus.h
 //     "social"                          landed                     game/frontend/social.h
 //   collectionCommand.cpp ("collection")   =: stand-in                                    [command]
-//   contentLookup.h: contentLookupEx    =: stand-in
+//   contentLookup.h: contentLookupEx    landed                     game/frontend/contentLookup.h

@@ -789,7 +789,8 @@ TEST_F(GameAppSlots, PricesAnnounceTheStoreOnlyOnce) {
 TEST_F(GameAppSlots, PricesRebuildTheBoxOdds) {
     unmountAllPacks();
     ASSERT_NO_FATAL_FAILURE(test_packs::mountMembers(
-        {{kUnlockCatalogueFile, "unlockType Box {\n category Misc\n openScript \"addrand_m L A B\"\n}\n"}}));
+        {{kUnlockCatalogueFile, "unlockType Box {\n category Misc\n openScript \"addrand_m L A B\"\n}\n"
+                                "unlockType A {\n category Item\n}\n"}}));
     loadUnlockCatalogue();
     localizationResetForTest();
     FedBundle box;
@@ -798,7 +799,7 @@ TEST_F(GameAppSlots, PricesRebuildTheBoxOdds) {
     app.OnPricesReceived();
     std::u16string text;
     EXPECT_TRUE(getLocalizedString(nameHash("MMod_Box"), text));
-    EXPECT_EQ(std::string(text.begin(), text.end()), "<Y>50%</> A\n<Y>50%</> B");
+    EXPECT_EQ(std::string(text.begin(), text.end()), "<Y>50%</> <.i>A<.>\n<Y>50%</> NA");
     unlockCatalogueResetForTest();
     localizationResetForTest();
     unmountAllPacks();

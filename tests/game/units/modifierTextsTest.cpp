@@ -253,9 +253,14 @@ TEST_F(LoadoutSummary, EqualSumsFollowTheirPropertyHash) {
 
 class BoxOdds : public ModifierTexts {
 protected:
+    static constexpr const char* kLoot =
+        "unlockType A {\n category Misc\n}\nunlockType B {\n category Misc\n}\n"
+        "unlockType C {\n category Misc\n}\nunlockType a {\n category Misc\n}\n"
+        "unlockType b {\n category Misc\n}\n";
     static void loadBox(const char* openScript) {
+        // The loot names are records of their own, shown by their references.
         ASSERT_NO_FATAL_FAILURE(loadUnlocks(std::string("unlockType Box {\n category Misc\n openScript \"") +
-                                            openScript + "\"\n}\n"));
+                                            openScript + "\"\n}\n" + kLoot));
     }
     static void activeBundle(const char* name) {
         FedBundle bundle;
@@ -270,13 +275,14 @@ TEST_F(BoxOdds, Percentages) {
         const char* script;
         const char* text;
     } cases[] = {
-        {"A twice, B once", "addrand_m Loot A B A", "<Y>67%</> A\n<Y>33%</> B"},
-        {"three equal items", "addrand_m Loot C B A", "<Y>33%</> A\n<Y>33%</> B\n<Y>33%</> C"},
-        {"ascending byte order", "addurand_m Loot b a B", "<Y>33%</> B\n<Y>33%</> a\n<Y>33%</> b"},
-        {"a remainder of 50 rounds up", "addrand_m Loot A B B B B B B B", "<Y>13%</> A\n<Y>88%</> B"},
-        {"cut at the last ';'", "addrand_m Loot A;1 A;x;2 B", "<Y>33%</> A\n<Y>33%</> A;x\n<Y>33%</> B"},
+        {"A twice, B once", "addrand_m Loot A B A", "<Y>67%</> <.m>A<.>\n<Y>33%</> <.m>B<.>"},
+        {"three equal items", "addrand_m Loot C B A", "<Y>33%</> <.m>A<.>\n<Y>33%</> <.m>B<.>\n<Y>33%</> <.m>C<.>"},
+        {"ascending byte order", "addurand_m Loot b a B", "<Y>33%</> <.m>B<.>\n<Y>33%</> <.m>a<.>\n<Y>33%</> <.m>b<.>"},
+        {"a remainder of 50 rounds up", "addrand_m Loot A B B B B B B B", "<Y>13%</> <.m>A<.>\n<Y>88%</> <.m>B<.>"},
+        {"cut at the last ';' (\"A;x\" names nothing)", "addrand_m Loot A;1 A;x;2 B",
+         "<Y>33%</> <.m>A<.>\n<Y>33%</> <.m>B<.>\n<Y>33%</> NA"},
         {"only between a list and domenucmd", "give X ADDRAND_M Loot A DoMenuCmd Show B addrand_m More A",
-         "<Y>100%</> A"},
+         "<Y>100%</> <.m>A<.>"},
         {"no content: entered empty", "domenucmd Show A", ""},
     };
     for (const auto& c : cases) {
@@ -299,16 +305,17 @@ TEST_F(BoxOdds, OnlyBoxesOfTheStoresBundles) {
     bundle.name = "_Box";
     feedBundles({}, {bundle});
     box.BuildOddsText();
-    EXPECT_EQ(localized("MMod_Box"), "<Y>100%</> A") << "a disabled bundle counts";
+    EXPECT_EQ(localized("MMod_Box"), "<Y>100%</> <.m>A<.>") << "a disabled bundle counts";
 
     // Every record at once when prices arrive; a box without a script says nothing.
     ASSERT_NO_FATAL_FAILURE(loadUnlocks("unlockType Box {\n category Misc\n}\n"
-                                        "unlockType Crate {\n category Misc\n openScript \"addrand_m L Q\"\n}\n"));
+                                        "unlockType Crate {\n category Misc\n openScript \"addrand_m L Q\"\n}\n"
+                                        "unlockType Q {\n category Flair\n}\n"));
     localizationResetForTest();
     activeBundle("_Crate");
     rebuildUnlockOddsTexts();
     EXPECT_EQ(localized("MMod_Box"), "<missing>");
-    EXPECT_EQ(localized("MMod_Crate"), "<Y>100%</> Q");
+    EXPECT_EQ(localized("MMod_Crate"), "<Y>100%</> <.f>Q<.>");
 }
 
 // ---------------------------------------------------------------------------
@@ -329,7 +336,8 @@ TEST_F(ModifierTexts, TheShippedPartsAndBox) {
     crate.name = "_PartCrate";
     feedBundles({crate}, {});
     rebuildUnlockOddsTexts();
-    EXPECT_EQ(localized("MMod_PartCrate"), "<Y>25%</> LuckyScope\n<Y>25%</> OspreyPlating\n<Y>50%</> TwinLaser");
+    EXPECT_EQ(localized("MMod_PartCrate"),
+              "<Y>25%</> <.s>OspreyPlating<.>\n<Y>25%</> <.w>LuckyScope<.>\n<Y>50%</> <.w>Twin Laser<.>");
 }
 
 }  // namespace
