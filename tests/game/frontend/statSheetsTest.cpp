@@ -76,7 +76,8 @@ const std::string kUnitTypes =
     typeBlock("BlasterGuard", kUnitCategoryGuardian) +
     typeBlock("RadarGuard", kUnitCategoryGuardian) +
     typeBlock("Shield", kUnitCategoryCombat, "hasWeaponLvl 0\nhasArmorLvl 0\ndispSymbol ShieldDisp\n") +
-    typeBlock("Slime", kUnitCategoryCreep);
+    typeBlock("Slime", kUnitCategoryCreep) +
+    typeBlock("Grunt_", kUnitCategoryInfantry, "trialStackCfg\n");
 
 const char* const kRecordLines[] = {
     "template WorldObject",
@@ -368,6 +369,13 @@ TEST_F(StatSheets, UnitSheet) {
     EXPECT_EQ(Sym("_StatName1"), "ShieldDisp");
     EXPECT_EQ(Sym("_CustomizeItemPath"), "units/Shield/IconUnique");
     EXPECT_EQ(Sym("_CustomizeItemPath2"), "units/Shield/IconsRed");
+
+    // A trial stack's type shows the icons of the type it stands for.
+    const CUnitTypeInfo* trial = unitTypeByIndex(unitTypeCount() - 1);
+    ASSERT_TRUE(trial != nullptr && trial->trialStack);
+    showUnitStatSheet(*trial, 0);
+    EXPECT_EQ(Sym("_ItemName"), "Grunt_");
+    EXPECT_EQ(Sym("_CustomizeItemPath"), "units/Grunt/IconUnique");
 }
 
 TEST_F(StatSheets, AUnitAfterACraftKeepsTheCraftsSpeedBars) {
