@@ -92,21 +92,3 @@ std::vector<SVarnServiceCall> varnServiceCalls(const char* name) {
 
 void varnServicesResetForTest() { services() = SVarnServices{}; }
 
-// The game command's front-end operations.
-void CVarnCommand::StatsScrollUpdate(const char* list, int position) { record("StatsScrollUpdate", {text(list), num(position)}); }
-void CVarnCommand::GamePlayUpdate()          { record("GamePlayUpdate"); }
-void CVarnCommand::CheckTutorial()           { record("CheckTutorial"); }
-void CVarnCommand::GenHistoryColors()        { record("GenHistoryColors"); }
-void CVarnCommand::SavePreset(int index)     { record("SavePreset", {num(index)}); }
-void CVarnCommand::LoadPreset(int index)     { record("LoadPreset", {num(index)}); }
-void CVarnCommand::SaveArmyPresetUnits(int index) { record("SaveArmyPresetUnits", {num(index)}); }
-void CVarnCommand::LoadArmyPresetUnits(int index) { record("LoadArmyPresetUnits", {num(index)}); }
-void CVarnCommand::UpdateAllStats()          { record("UpdateAllStats"); }
-
-void CVarnCommand::AddLaunchHistory(const char* mode, const char* map, const char* players) {
-    record("AddLaunchHistory", {text(mode), text(map), text(players)});
-}
-
-void CVarnCommand::PromoteLaunchHistory(const char* mode, const char* map, const char* players) {
-    record("PromoteLaunchHistory", {text(mode), text(map), text(players)});
-}

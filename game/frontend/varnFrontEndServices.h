@@ -23,9 +23,9 @@
 //     sub-command's own function).
 // (The event feed is built: eventFeed.h; the results screen's
 // "pushFetchedGameResults" too: matchResults.h.)
-// The `CVarnCommand` front-end operations (presets, history, statistics)
-// are defined here as well and only recorded; the store's are built
-// (storeScreens.h).
+// The `CVarnCommand` front-end operations are built: presets, history,
+// statistics and the new-player check in varnOperations.h, the store's in
+// storeScreens.h.
 //
 // Main thread only.
 

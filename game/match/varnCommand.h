@@ -60,7 +60,7 @@ public:
     void Execute(CConsoleArgs& args) override;
 
     // Front-end operations (their work belongs to the front-end:
-    // game/frontend/varnFrontEndServices.cpp).
+    // game/frontend/varnOperations.h and storeScreens.h).
     void StatsScrollUpdate(const char* list, int position);
     void GamePlayUpdate();
     void CheckTutorial();

@@ -299,7 +299,7 @@
 //                                       the wallet's diamond packages (getDiamondPackage)
 //     setStoreBundles and the recorded CVarnCommand store operations   landed: the store
 //                                       screens (game/frontend/storeScreens.h) over the wallet
-//     the presets, the launch history, the statistics   =: stand-in
+//     the presets, the launch history, the statistics   landed   game/frontend/varnOperations.h
 //     menuTrackerEnter, menuTrackerLeave   menuEntered, menuLeft: stand-in
 //     setDowntime                       =: stand-in
 //     publishPilotItemSyms              =: stand-in

@@ -516,33 +516,6 @@ TEST_F(VarnCommandTest, TogglesFlipOrSetAndShowTheirSymbol) {
 // ---------------------------------------------------------------------------
 // Store, presets and pages
 
-TEST_F(VarnCommandTest, PresetsOnlyForSlotsZeroToSeven) {
-    struct Case { const char* line; const char* call; const char* arg; };
-    const Case cases[] = {
-        {"varn savePreset 0", "SavePreset", "0"},
-        {"varn savePreset 7", "SavePreset", "7"},
-        {"varn savePreset 3 /onlyUnits", "SaveArmyPresetUnits", "3"},
-        {"varn loadPreset 7", "LoadPreset", "7"},
-        {"varn loadPreset 2 /onlyUnits", "LoadArmyPresetUnits", "2"},
-        {"varn savePreset 8", nullptr, nullptr},
-        {"varn savePreset -1", nullptr, nullptr},
-        {"varn loadPreset 8 /onlyUnits", nullptr, nullptr},
-        {"varn loadPreset first", nullptr, nullptr},
-    };
-    for (const Case& c : cases) {
-        varnServicesResetForTest();
-        serverLocationsResetForTest();
-        run(c.line);
-        if (c.call == nullptr) {
-            EXPECT_TRUE(varnServicesLog().calls.empty()) << c.line;
-            continue;
-        }
-        ASSERT_EQ(varnServicesLog().calls.size(), 1u) << c.line;
-        EXPECT_EQ(varnServicesLog().calls[0].name, c.call) << c.line;
-        EXPECT_EQ(varnServicesLog().calls[0].args, std::vector<std::string>{c.arg}) << c.line;
-    }
-}
-
 TEST_F(VarnCommandTest, ChallengesPageIsClampedToThePages) {
     struct Case { int current; int total; const char* delta; int page; const char* prev; const char* next; };
     const Case cases[] = {
@@ -883,9 +856,6 @@ TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
         {"varn PN_Version 12", "menuRefreshFilterName", {"PN_Version"}},
         {"varn downTime 300 maintenance", "setDowntime", {"300", "maintenance"}},
         {"varn downTime 300", "setDowntime", {"300", "0"}},
-        {"varn addLaunchHistory ffa Canyon 4", "AddLaunchHistory", {"ffa", "Canyon", "4"}},
-        {"varn promoteLaunchHistory ffa Canyon 4", "PromoteLaunchHistory", {"ffa", "Canyon", "4"}},
-        {"varn statsScrollUpdate Kills 12", "StatsScrollUpdate", {"Kills", "12"}},
     };
     for (const Case& c : cases) {
         varnServicesResetForTest();
