@@ -76,9 +76,7 @@ void hostRequestTeamSwap(const char* firstName, const char* secondName) {
     netServices().SendChat(("/teamswap " + text(firstName) + " " + text(secondName)).c_str());
 }
 
-// Account-derived state and HUD.
-void publishPilotItemSyms()   { record("publishPilotItemSyms"); }
-
+// Account-derived state and HUD (publishPilotItemSyms: customizeSlots.cpp).
 void setDowntime(int seconds, const char* reason) {
     record("setDowntime", {num(seconds), reason != nullptr ? std::string(reason) : std::string("0")});
 }
