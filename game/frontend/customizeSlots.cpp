@@ -531,8 +531,10 @@ void publishPilotItemSyms() {
         // the whole, so each still expands as one token.
         const bool fromPeer = symIsOneToken(pilotSymbol.c_str());
         const std::string pilot = choice.substr(0, point);
-        const std::string item  = point + 1 < choice.size() ? choice.substr(point + 1) : std::string("NoItem");
         setChoicePart(pilotSymbol, pilot, fromPeer);
-        setChoicePart(itemSymbol, item, fromPeer);
+        if (point + 1 < choice.size())
+            setChoicePart(itemSymbol, choice.substr(point + 1), fromPeer);
+        else
+            symSet(itemSymbol.c_str(), "NoItem");
     }
 }
