@@ -32,7 +32,7 @@ namespace {
 using Strings = std::vector<std::string>;
 using Symbols = std::vector<std::pair<const char*, const char*>>;   // name, value ("<missing>": none)
 
-// Pilots, a colour, two crafts, three items of the drawer (on trial,
+// Pilots, a colour, crafts, three items of the drawer (on trial,
 // buyable, level 50 needed), a variant flair and a misc box.
 const char* const kUnlocks =
     "unlockType Ace {\n category Pilot\n onExec \"sym set _PickedPilot Ace\"\n}\n"
@@ -46,6 +46,9 @@ const char* const kUnlocks =
     "unlockType Scarf {\n category Flair\n variantCfg\n}\n"
     "unlockType Crate {\n category Misc\n useScript \"wallet useItem Crate\"\n"
     " openScript \"wallet openCrate Crate\"\n OnInspect sym set _Inspected 1\n}\n";
+
+// A craft whose name is longer than the preview takes (127 characters).
+const std::string kLongCraft = "Long" + std::string(136, 'x');
 
 FedStoreItem offer(int kudos, int diamonds = 0, int cash = 0, int sale = 0) {
     FedStoreItem item;
@@ -83,10 +86,12 @@ protected:
         reset();
         const std::string types = test_units::typeBlock("Tank", 1);
         ASSERT_NO_FATAL_FAILURE(
-            test_packs::mountMembers({{kUnlockCatalogueFile, kUnlocks}, {kUnitTypeInfoFile, types}}));
+            test_packs::mountMembers({{kUnlockCatalogueFile, kUnlocks + ("unlockType " + kLongCraft +
+                                                                          " {\n category Varn\n}\n")},
+                                      {kUnitTypeInfoFile, types}}));
         loadUnlockCatalogue();
         loadUnitTypeTable();
-        ASSERT_EQ(unlockCatalogueCount(), 9);
+        ASSERT_EQ(unlockCatalogueCount(), 10);
         Stock();
     }
     void TearDown() override { reset(); }
@@ -111,6 +116,7 @@ protected:
         setWalletBalances(1000, 200, 0, false);
         symSet("P_Currency", "USD");
         for (const char* owned : {"Ace", "Red", "Striker", "Tank"}) feedUnlockedItem(owned);
+        feedUnlockedItem(kLongCraft);
         FedStoreItem trial = offer(100);
         trial.trial = true;
         feedStoreItem("Medkit", trial);
@@ -260,6 +266,11 @@ TEST_F(CustomizeSlots, ExecuteModes) {
         EXPECT_EQ(queued(), c.lines) << c.name;
         script_test::drainPending();
     }
+    // The preview takes at most 127 characters of a craft's name.
+    run(execIn(ESlotExecMode::PreSelect), ("customize slotExecPre varns " + kLongCraft + " _CS _CV").c_str());
+    EXPECT_EQ(queued(), Strings{"varnMenus setQuorvelProp " + kLongCraft.substr(0, 127)});
+    script_test::drainPending();
+
     clearConsoleReports();
     run(execIn(ESlotExecMode::Full), "customize slotExec widgets Ace _CS _CV");
     EXPECT_NE(lastConsoleReport().find("ccmd.customize.slotExec"), std::string::npos) << lastConsoleReport();
