@@ -5,6 +5,19 @@
 //
 // The "customize" command hands its slot sub-commands here with the whole
 // line: token 0 "customize", token 1 the sub-command, then its arguments.
+// Entries resolve through the drawer (customizeDrawer.h): an index has the
+// drawer offset added, except in "slotUnlock" and "slotTrial", which get
+// back the absolute index the dialogs kept in "_CustomExecSlot". An
+// unknown list keyword is reported with the sub-command's usage key
+// ("ccmd.customize.slotExec", ".slotInspect", ".slotUnlock") and changes
+// nothing.
+//
+// Answers are symbols and queued lines. A name in a queued line (a craft,
+// a unit type) is one token that is not expanded again; the faction tag
+// the player typed ("FactionTag", at most six characters after leading
+// blanks) goes to the backend's tag purchase by direct call, never into a
+// line. The unlock dialog takes a sale off diamonds and cash (diamonds in
+// fives, at least five; a price of no diamonds stays none), never kudos.
 //
 // Main thread only.
 

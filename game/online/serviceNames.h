@@ -116,7 +116,7 @@
 //   CPlayerCommand, InitAtValue         =                              game/match/playerCommand.h   [game]
 //   CVarnCommand::Dispatch ("varn")     CVarnCommand::Execute          game/match/varnCommand.h   [command]
 //     "p", "roomUpdate"                 = (serverAggrPingAdd, serverAggrPingReset: serverLocations.h;
-//                                       publishPilotItemSyms: a stand-in below)
+//                                       publishPilotItemSyms: landed, below)
 //     "reqUpsellState"                  = (the server tuning's upsell rows, serverTuning())
 //     "setDPromo", "addDPromo"          = (CVarnCommand::dynamicPromos)
 //     "autoLogin"                       = (autoLoginTake, backendSetRemember (false))
@@ -302,7 +302,7 @@
 //     the presets, the launch history, the statistics   landed   game/frontend/varnOperations.h
 //     menuTrackerEnter, menuTrackerLeave   menuEntered, menuLeft: stand-in
 //     setDowntime                       =: stand-in
-//     publishPilotItemSyms              =: stand-in
+//     publishPilotItemSyms              landed                     game/frontend/customizeSlots.h
 //     backendResetLogin                 landed: backendSetRemember (false)
 //     declareMenuItem, findMenuItem, setMenuItemEnabled, menuItemEnabled,
 //       menuRefreshFilterName (filter)  the menus' own (findMenuItemByName,

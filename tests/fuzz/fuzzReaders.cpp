@@ -71,6 +71,7 @@ const CFuzzReader kReaders[] = {
     {"friendsList", fuzzFriendsList},
     {"socialLines", fuzzSocialLines},
     {"roomList", fuzzRoomList},
+    {"roomPilotChoices", fuzzRoomPilotChoices},
     {"matchingAnswers", fuzzMatchingAnswers},
     {"matchingLines", fuzzMatchingLines},
     {"serverList", fuzzServerList},

@@ -121,6 +121,7 @@ bool fuzzNewsDownload(const uint8_t* data, size_t size);      // a downloaded ne
 bool fuzzFriendsList(const uint8_t* data, size_t size);       // the friends list answer
 bool fuzzSocialLines(const uint8_t* data, size_t size);       // friends and party lines the backend pushes
 bool fuzzRoomList(const uint8_t* data, size_t size);          // the room list answer into the lists and their pages
+bool fuzzRoomPilotChoices(const uint8_t* data, size_t size);  // the room's pilot choices split into pilot and item
 bool fuzzMatchingAnswers(const uint8_t* data, size_t size);   // the match-making queue's answers
 bool fuzzMatchingLines(const uint8_t* data, size_t size);     // "matching" lines the backend pushes
 bool fuzzServerList(const uint8_t* data, size_t size);        // the server list answer and the ping run over it
