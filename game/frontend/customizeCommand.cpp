@@ -105,26 +105,31 @@ int listKind(const CConsoleArgs& args, int token, const char* usageKey) {
     return kind;
 }
 
-// The drawer position of an index token with the offset added; -1 when the
-// token is no index, is negative or lies beyond any drawer.
-int64_t drawerPosition(const CConsoleArgs& args, int token) {
-    if (!drawerEntryIsIndex(args.Arg(token)))
+// The drawer position of an index token with the offset added, read as the
+// drawer reads its entries (resolveDrawerEntry): -1 when the token is no
+// index, holds a minus sign or lies beyond any drawer.
+int drawerPosition(const CConsoleArgs& args, int token) {
+    const char* text = args.Arg(token);
+    if (!drawerEntryIsIndex(text))
         return -1;
-    const int64_t index = args.ArgInt64(token);
-    if (index < 0 || index > 1000000000)
+    int64_t index = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '-')
+            return -1;
+        if (index <= 1000000000)
+            index = index * 10 + (*p - '0');
+    }
+    if (index > 1000000000)
         return -1;
-    return index + drawerOffset();
-}
-
-int clampedPosition(int64_t position) {
-    return position < 0 || position > INT32_MAX ? -1 : static_cast<int>(position);
+    const int64_t position = index + drawerOffset();
+    return position > INT32_MAX ? -1 : static_cast<int>(position);
 }
 
 // The entry of a class drawer: an index (with the offset) among the
 // records that carry a class filter, or a record of the kind by name.
 const CUnlockInfo* classDrawerEntry(const CConsoleArgs& args, int token, int kind) {
     if (drawerEntryIsIndex(args.Arg(token)))
-        return nthOwnedUnlockOfKind(clampedPosition(drawerPosition(args, token)), kind);
+        return nthOwnedUnlockOfKind(drawerPosition(args, token), kind);
     return unlockByNameAndKind(args.Arg(token), kind);
 }
 
@@ -177,7 +182,7 @@ void slotCheckCell(CConsoleArgs& args, bool classDrawer) {
     const int kind = listKind(args, 2, "ccmd.customize.slotCheck");
     if (kind < 0)
         return;
-    const int position = clampedPosition(drawerPosition(args, 3));
+    const int position = drawerPosition(args, 3);
     const CUnlockInfo* entry =
         classDrawer ? nthOwnedUnlockOfKind(position, kind) : findUnequippedUnlock(position, kind);
     symSet("_CustomHideBlockSlash", "1");

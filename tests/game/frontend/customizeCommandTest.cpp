@@ -457,6 +457,26 @@ TEST_F(CustomizeCommand, SlotCheckAddsTheOffsetButTipsThePosition) {
     EXPECT_EQ(sym("_I"), "kept");
 }
 
+// Index tokens: digits only, no sign, within reach.
+TEST_F(CustomizeCommand, SlotCheckIndexTokens) {
+    ASSERT_NO_FATAL_FAILURE(Load(ownedPets(3)));
+    const struct {
+        const char* index;
+        const char* entry;   // "_SlotCheckUnlockName_", or null for the unknown cell
+    } cases[] = {
+        {"2", "Pet2"},        {"002", "Pet2"},        {"-1", nullptr},        {"1-1", nullptr},
+        {"--1", nullptr},     {"3", nullptr},         {"99999999999999999999", nullptr},
+        {"Pet1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        symTableReset();
+        Run(std::string("customize slotCheck pets ") + c.index + kCellArgs);
+        EXPECT_EQ(sym("_SlotCheckUnlockName_"), c.entry != nullptr ? c.entry : "<missing>");
+        EXPECT_EQ(sym("_D"), c.entry != nullptr ? "0" : "1");
+    }
+}
+
 TEST_F(CustomizeCommand, SlotCheckPartPoints) {
     std::string catalogue =
         "unlockType Gun {\n\tpartCfg PartPrimary\n\tpartPoints 3\n}\n"
