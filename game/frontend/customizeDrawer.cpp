@@ -81,15 +81,16 @@ const CUnlockInfo* resolveDrawerEntry(const char* entry, int kind, int& absolute
     if (entry == nullptr)
         return nullptr;
     if (drawerEntryIsIndex(entry)) {
-        // Saturating decimal read: a long run of digits is no entry, not a wrap.
+        // Saturating decimal read: a long run of digits is no entry, not a
+        // wrap; a minus sign anywhere is before the first entry.
         long long value = 0;
-        bool negative = false;
         for (const char* p = entry; *p != '\0'; ++p) {
-            if (*p == '-') { negative = !negative; continue; }
+            if (*p == '-')
+                return nullptr;
             if (value < 1000000000LL)
                 value = value * 10 + (*p - '0');
         }
-        if (negative || value > 1000000000LL)
+        if (value > 1000000000LL)
             return nullptr;
         absoluteIndex = static_cast<int>(value) + theDrawerOffset;
         return findUnequippedUnlock(absoluteIndex, kind);

@@ -309,7 +309,9 @@
 //                                       menuRefreshFilterName (pattern, flags)): stand-in
 //   lobbyCommands.h: lobbyCommandsAllowed, setLobbyCommandsAllowed,
 //     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   =: stand-in   [ILobbyState]
-//   frontEndCommands.h: "gamelog" landed (gamelogCommand.cpp), "customize" stand-in
+//   frontEndCommands.h: "gamelog" landed (gamelogCommand.cpp), "customize" landed
+//                                       (customizeCommand.cpp; its slot actions and stat
+//                                       sheets: customizeSlots.h, statSheets.h)
 //                                       (CGamelogCommand, CCustomizeCommand)   [command]
 //     "quests"                          landed                     game/frontend/quests.h
 //     "varnMenus"                       landed                     game/frontend/varnMenus.h

@@ -431,17 +431,15 @@ TEST_F(ChatServices, ReplayLastPlaysTheMemoryCopyWhenItHoldsAGame) {
 // The store's names reach the look-up as one token, unexpanded; entries
 // without a name, or that cannot be one token, are skipped and not numbered.
 TEST_F(ChatServices, PopularListsLookUpEachStoreNameAsOneToken) {
-    // The customisation screens' look-up answered by the test: it shows
-    // what it was given.
+    // What the customisation screens' look-up was given.
     static Lines lookedUp;
     lookedUp.clear();
-    customizeCommand().log.answer = [](const CConsoleArgs& args) {
-        lookedUp.push_back(args.GetArgString(2));
-        symSet(args.Arg(3), ("Shown " + args.GetArgString(2)).c_str());
-    };
+    setConsoleExecuteWatch([](const CConsoleArgs& args) {
+        if (args.ArgIs(0, "customize") && args.ArgIs(1, "contentLookupEx")) lookedUp.push_back(args.GetArgString(2));
+    });
     struct SForget {
         ~SForget() {
-            customizeCommand().log.answer = nullptr;
+            setConsoleExecuteWatch(nullptr);
             walletFeedReset();
         }
     } forget;
@@ -463,11 +461,14 @@ TEST_F(ChatServices, PopularListsLookUpEachStoreNameAsOneToken) {
     app.HandleChatCommand("/popular");
 
     EXPECT_EQ(lookedUp, (Lines{"Striker", "Gold Trim", "$P_Name", "Mole"}));
-    // Queueing expands the line: "#1" reads "1"; a shown text that holds a
-    // reference is left out.
-    EXPECT_EQ(pending(), (Lines{kPopularDiamondLine, "gamemsg log 1 - Shown Striker",
-                                "gamemsg log 2 - Shown Gold Trim", kPopularKudosLine, "gamemsg log 1 -",
-                                "gamemsg log 2 - Shown Mole"}));
+    // Each list is its header, then one numbered line per name looked up.
+    const Lines queued = pending();
+    ASSERT_EQ(queued.size(), 6u);
+    EXPECT_EQ(queued[0], kPopularDiamondLine);
+    EXPECT_EQ(queued[3], kPopularKudosLine);
+    for (const auto& [at, start] : {std::pair<size_t, const char*>{1, "gamemsg log 1 -"}, {2, "gamemsg log 2 -"},
+                                    {4, "gamemsg log 1 -"}, {5, "gamemsg log 2 -"}})
+        EXPECT_EQ(queued[at].rfind(start, 0), 0u) << queued[at];
 }
 
 }  // namespace

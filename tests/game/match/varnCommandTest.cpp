@@ -69,8 +69,12 @@ std::vector<std::string>& customizeLines() {
     return lines;
 }
 
+void watchCustomize(const CConsoleArgs& args) {
+    if (args.ArgIs(0, "customize")) customizeLines().push_back(args.JoinArgs(0));
+}
+
 void listenToCustomize() {
-    customizeCommand().log.answer = [](const CConsoleArgs& args) { customizeLines().push_back(args.JoinArgs(0)); };
+    setConsoleExecuteWatch(&watchCustomize);
 }
 
 std::vector<std::string> pendingTexts() {
@@ -94,7 +98,7 @@ protected:
     }
     void TearDown() override {
         reset();
-        customizeCommand().log.answer = nullptr;
+        setConsoleExecuteWatch(nullptr);
     }
 
     static void reset() {

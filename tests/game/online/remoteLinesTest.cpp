@@ -15,7 +15,6 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/frontend/frontEndCommands.h"
 #include "tests/support/walletFeed.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/quitGuard.h"
@@ -191,12 +190,12 @@ TEST_F(RemoteLines, ARemoteScriptRunsOnlyItsListedLines) {
           "}\n"}}));
     ASSERT_TRUE(loadMenuCmdScripts("data/gameScripts/remote.txt"));
     CRecordingConsole console;
-    const int customizeLines = customizeCommand().log.lines;
     symSet("Counter", "0");
 
     EXPECT_TRUE(Run("menucmd RemoteT \"a b\"", kBackend));
     consoleRunPending(0.0f);
-    EXPECT_EQ(customizeCommand().log.lines, customizeLines) << "no purchase";
+    for (const online_kit::SRanLine& r : console.Ran())
+        EXPECT_NE(r.line.rfind("customize", 0), 0u) << "no purchase: " << r.line;
     EXPECT_FALSE(console.RanLine("exit"));
     EXPECT_TRUE(symIsOneToken("_MArg1_")) << "the peer's argument is a peer's value";
     EXPECT_STREQ(symGetPtr("TRan"), "a b") << "the listed line ran";

@@ -53,20 +53,17 @@ TEST(StartupRegistrations, EveryCommandIsThereBeforeTheFirstLine) {
     EXPECT_TRUE(loadoutCommandRegistered());
 }
 
-TEST(StartupRegistrations, TheStandInsAcceptTheirLines) {
-    const struct {
-        const char*          line;
-        CFrontEndCommandLog& log;
-    } frontEnd[] = {
-        {"customize slotExec units Tank", customizeCommand().log},
-    };
-    for (const auto& c : frontEnd) {
-        const int before = c.log.lines;
-        EXPECT_TRUE(consoleExecute(c.line)) << c.line;
-        EXPECT_EQ(c.log.lines, before + 1) << c.line;
-        EXPECT_EQ(c.log.lastLine, c.line);
+// "customize" is the program's own: every remote origin is refused, even
+// for a line that would change nothing.
+TEST(StartupRegistrations, TheCustomizeCommandRunsOnlyLocalLines) {
+    EXPECT_TRUE(consoleExecute("customize scrollReset"));
+    for (const ConsoleOrigin origin :
+         {ConsoleOrigin::backend, ConsoleOrigin::gameServer, ConsoleOrigin::news, ConsoleOrigin::replay}) {
+        EXPECT_FALSE(consoleExecute("customize scrollReset", nullptr, origin)) << consoleOriginName(origin);
     }
+}
 
+TEST(StartupRegistrations, ThePlayerBaseCommandTakesAnyLine) {
     // The player-base command has no name to type: it is reached by its
     // hash and takes whatever it is given.
     const int before = playerBaseCommand().lines;

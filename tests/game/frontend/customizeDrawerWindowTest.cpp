@@ -1,0 +1,188 @@
+// The customisation drawer drawn over the start menu, in the program's own
+// 640 x 360 window on a private X server: 30 fixture pets fill its four
+// rows of six cells and bring up its scroll bar; the screenshot has every
+// cell and the bar drawn where the menu places them, and the pad's d-pad
+// moves the focus across the cells. Without a display the case skips.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/input/tavoPads.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/platform/tavoPadSdl.h"
+#include "TavoEngine/platform/tavoRenderer.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/match/matchState.h"
+#include "game/units/unlockCatalogue.h"
+#include "tests/support/programWindowTest.h"
+#include "tests/support/testPacks.h"
+#include "tests/support/walletFeed.h"
+#include "tests/support/windowScript.h"
+
+namespace {
+
+using program_window::Rgb;
+using program_window::loadShot;
+
+using window_script::once;
+using window_script::settleThen;
+using window_script::waitFor;
+
+constexpr int kSettleFrames = 30;
+constexpr int kPets         = 30;
+
+struct SRun : window_script::Script {
+    CNullPads*               pads = nullptr;
+    std::string              fixturePack, shotBefore, shotDrawer;
+    std::vector<std::string> focus;   // after the drawer opened, then after each move
+    bool                     catalogueMounted = false;
+};
+
+SRun* g_run = nullptr;
+
+std::string focusedName() {
+    const CMenuItem* item = getFocusedMenuItem();
+    return item != nullptr ? item->Name : std::string("(none)");
+}
+
+void pushPad(SRun& run, int button) {
+    run.steps.push_back(once([button] {
+        OsPadState s;
+        s.buttons = 1u << button;
+        g_run->pads->Set(0, s);
+    }));
+    run.steps.push_back(once([] {}));
+    run.steps.push_back(once([] { g_run->pads->Set(0, OsPadState()); }));
+    run.steps.push_back(once([] {}));
+    run.steps.push_back(once([&run] { run.focus.push_back(focusedName()); }));
+}
+
+bool startMenuUp() { return findMenuItemByName("StartPlay") != nullptr && !inGame && !loadingMap; }
+
+// The fixture catalogue goes in front of the program's packs (the first
+// pack that holds a file wins), then the catalogue is read again.
+bool mountFixtureCatalogue(const std::string& packPath) {
+    std::string catalogue;
+    for (int i = 0; i < kPets; ++i) {
+        const std::string name = "Pet" + std::to_string(i);
+        feedUnlockedItem(name);
+        catalogue += "unlockType " + name + " {\n\tcategory Pet\n\tpath " + name + "\n}\n";
+    }
+    test_packs::writePack(packPath, test_packs::packSources({{kUnlockCatalogueFile, catalogue}}));
+    std::vector<std::string> packs;
+    for (int i = 0; i < mountedPackCount(); ++i) packs.push_back(mountedPack(i)->FileName());
+    unmountAllPacks();
+    bool ok = mountPack(packPath.c_str());
+    for (const std::string& pack : packs) ok = mountPack(pack.c_str()) && ok;
+    loadUnlockCatalogue();
+    return ok && unlockByName("Pet29") != nullptr;
+}
+
+void buildScript(SRun& run) {
+    run.steps.push_back(waitFor(startMenuUp));
+    run.steps.push_back(settleThen(kSettleFrames, [&run] { renderer::saveScreenShot(run.shotBefore.c_str()); }));
+    run.steps.push_back(settleThen(5, [&run] {
+        run.catalogueMounted = mountFixtureCatalogue(run.fixturePack);
+        symSet("CustomDrawerList", "pets");
+        consoleExecute("customize scrollCfg pets");
+        consoleExecute("loadmenu CustomizeDrawer");
+    }));
+    run.steps.push_back(waitFor([] { return findMenuItemByName("CustomDrawerCell23") != nullptr; }));
+    run.steps.push_back(settleThen(kSettleFrames, [&run] {
+        run.focus.push_back(focusedName());
+        renderer::saveScreenShot(run.shotDrawer.c_str());
+    }));
+    run.steps.push_back(once([] { setInputMode(false); }));
+    pushPad(run, kOsPadDpadRight);
+    pushPad(run, kOsPadDpadDown);
+    pushPad(run, kOsPadDpadDown);
+    pushPad(run, kOsPadDpadLeft);
+    pushPad(run, kOsPadDpadLeft);
+    pushPad(run, kOsPadDpadUp);
+}
+
+struct Shot {
+    std::vector<Rgb> pixels;
+    int              w = 0, h = 0;
+    const Rgb& At(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x]; }
+};
+
+Shot load(const std::string& path) {
+    Shot s;
+    s.pixels = loadShot(path, s.w, s.h);
+    return s;
+}
+
+// Pixels of a box that changed by more than a shade.
+int differing(const Shot& a, const Shot& b, int left, int top, int w, int h) {
+    int n = 0;
+    for (int y = top; y < top + h; ++y)
+        for (int x = left; x < left + w; ++x) {
+            const Rgb& p = a.At(x, y);
+            const Rgb& q = b.At(x, y);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60) ++n;
+        }
+    return n;
+}
+
+class CustomizeDrawerWindow : public program_window::PadProgramWindowTest {
+protected:
+    CustomizeDrawerWindow() : PadProgramWindowTest("customizeDrawerWindow") {}
+    void TearDown() override {
+        g_run = nullptr;
+        window_script::stop();
+        walletFeedReset();
+        PadProgramWindowTest::TearDown();
+    }
+};
+
+TEST_F(CustomizeDrawerWindow, DrawnWithItsRowsAndScrollBarAndCrossedByTheDpad) {
+    SRun run;
+    run.pads        = &pads_;
+    run.fixturePack = scratch_ + "/fixture.tpk";
+    run.shotBefore  = scratch_ + "/before.png";
+    run.shotDrawer  = scratch_ + "/drawer.png";
+    buildScript(run);
+    g_run = &run;
+    window_script::start(run);
+
+    ASSERT_EQ(runProgram(640, 360, false), 0);
+    ASSERT_TRUE(run.done) << "the window closed before the script ended";
+    ASSERT_EQ(run.failure, "");
+    ASSERT_TRUE(run.catalogueMounted);
+
+    // The panel is 888 x 576 canvas pixels (a third of them here) in the
+    // middle of the screen: cells of 40 pixels every 45 1/3 from (180, 92),
+    // the bar 8 pixels wide at x 452. Each cell and the bar change most of
+    // their middle from the start menu behind them.
+    const Shot before = load(run.shotBefore);
+    const Shot drawer = load(run.shotDrawer);
+    ASSERT_EQ(drawer.w, 640);
+    ASSERT_EQ(drawer.h, 360);
+    ASSERT_EQ(before.w, 640);
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 6; ++col) {
+            const int left = 180 + col * 136 / 3 + 8;
+            const int top  = 92 + row * 136 / 3 + 8;
+            EXPECT_GT(differing(before, drawer, left, top, 24, 24), 24 * 24 / 4) << "cell " << row * 6 + col;
+        }
+    }
+    EXPECT_GT(differing(before, drawer, 453, 110, 6, 140), 6 * 140 / 4) << "the scroll bar";
+
+    // Focus: the first cell, then right, down twice, left twice (round the
+    // row's start to its end) and up.
+    const std::vector<std::string> expected = {
+        "CustomDrawerCell0",  "CustomDrawerCell1",  "CustomDrawerCell7", "CustomDrawerCell13",
+        "CustomDrawerCell12", "CustomDrawerCell17", "CustomDrawerCell11",
+    };
+    EXPECT_EQ(run.focus, expected);
+}
+
+}  // namespace
