@@ -12,6 +12,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/collection.h"
 #include "game/frontend/hudServices.h"
+#include "game/match/gameApp.h"
 #include "game/online/wallet.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
@@ -109,6 +110,15 @@ TEST_F(CollectionCommand, TheDataLoadStartsOnUnitsWithEveryRowHidden) {
     consoleRunPending(0.0f);
     EXPECT_EQ(script_test::sym("TR_Hidden0"), "1");
     EXPECT_EQ(script_test::sym("TR_Hidden17"), "1");
+}
+
+TEST_F(CollectionCommand, TheGameObjectsScrollUpdateRepublishesThePage) {
+    CGameApp app;
+    symSet("ShopPagesCurr", "stale");
+    static_cast<CGameAppBase&>(app).CollectionScrollUpdate();
+    consoleRunPending(0.0f);
+    EXPECT_EQ(script_test::sym("ShopPagesCurr"), "---") << "an empty category's page";
+    EXPECT_EQ(script_test::sym("HideCollectionScrollBar"), "1");
 }
 
 }  // namespace
