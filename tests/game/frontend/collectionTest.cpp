@@ -152,6 +152,18 @@ TEST_F(Collection, ScrollBarAppearsPastEighteenTilesAndScrollsByRowsOfSix) {
     EXPECT_EQ(sym("TR_Name12"), "M18");
 }
 
+TEST_F(Collection, TheScrollPositionPicksTheNearestRowAHalfRoundingDown) {
+    // 30 tiles: five rows, two of them below the eighteen shown.
+    const struct {
+        float position;
+        int   first;
+    } cases[] = {{-1.0f, 0}, {0.0f, 0}, {0.25f, 0}, {0.26f, 6}, {0.75f, 6}, {0.76f, 12}, {1.0f, 12}, {3.0f, 12}};
+    for (const auto& c : cases)
+        EXPECT_EQ(scrolledGridOffset(c.position, 30, kCollectionVisibleTiles, kCollectionRowWidth), c.first)
+            << c.position;
+    EXPECT_EQ(scrolledGridOffset(1.0f, 18, kCollectionVisibleTiles, kCollectionRowWidth), 0) << "all in view";
+}
+
 TEST_F(Collection, DraggingRepublishesOnlyWhenTheFirstTileMoves) {
     ASSERT_NO_FATAL_FAILURE(miscItems(19));
     setCollectionCategory(kCollectionMisc);
@@ -323,6 +335,40 @@ TEST_F(Collection, TheFirstSortOptionSetDecidesTheOrder) {
     ASSERT_GE(mine.size(), 4u);
     const Strings tail(mine.end() - 4, mine.end());
     EXPECT_EQ(tail, (Strings{"BadgeNone", "BadgeSilverVIP", "_SilverVIP", "StarterPack"}));
+}
+
+TEST_F(Collection, CosmeticsFilterByTheirEffect) {
+    ASSERT_NO_FATAL_FAILURE(loadUnlocks("unlockType Pup {\n\tcategory Pet\n\tflairCfg \"pet Pup\"\n}\n"
+                                        "unlockType Cap {\n\tcategory Pet\n\tflairCfg \"pet Cap /hat\"\n}\n"
+                                        "unlockType Trail {\n\tcategory Flair\n\tflairCfg \"contrails Blue\"\n}\n"
+                                        "unlockType Tracer {\n\tcategory Flair\n\tflairCfg \"shotColor Red\"\n}\n"
+                                        "unlockType Teal {\n\tcategory Color\n}\n"));
+    FedStoreItem item;
+    item.kudos = 10;
+    offer({{"Pup", item}, {"Cap", item}, {"Trail", item}, {"Tracer", item}, {"Teal", item}});
+    const struct {
+        const char* name;
+        Strings     set;
+        Strings     expected;
+    } cases[] = {
+        {"none set: flairs, pets, colours", {}, {"Trail", "Tracer", "Pup", "Cap", "Teal"}},
+        {"pets without hats", {"Filter_Pets"}, {"Pup"}},
+        {"hats", {"Filter_Hats"}, {"Cap"}},
+        {"contrails or tracers", {"Filter_Contrails", "Filter_Tracers"}, {"Trail", "Tracer"}},
+        {"show all skips the filters", {"Filter_Hats", "Filter_ShowAll"}, {"Trail", "Tracer", "Pup", "Cap", "Teal"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* toggle : kToggles) symSet(toggle, "0");
+        for (const std::string& s : c.set) symSet(s.c_str(), "1");
+        EXPECT_EQ(tileNames(kCollectionCosmetics), c.expected);
+    }
+    CollectionTiles tiles;
+    buildCollectionTiles(kCollectionCosmetics, tiles);
+    ASSERT_EQ(tiles.size(), 5u);
+    EXPECT_EQ(tiles[0].categoryWord, "flairs");
+    EXPECT_EQ(tiles[2].categoryWord, "pets");
+    EXPECT_EQ(tiles[4].categoryWord, "colors");
 }
 
 TEST_F(Collection, CraftVariantsNeedTheirFilterAndAreGreyedWithoutTheirBase) {
