@@ -1,14 +1,23 @@
-// The "collection" command of the collection and shop screens.
+// The "collection" command of the collection and shop screen
+// (collection.h).
 //
-// Menus of the collection screen send "collection <sub-command> ..." lines:
-// scrollUpdate, displayNext, displayPrev, shopInit, page, inspect. The screen
-// itself is not built yet, so the command only knows its words: a known word
-// does nothing, an unknown one is reported to the console debug log. The
-// screen's own implementation replaces this file.
+//   collection scrollUpdate [drag|paged|paged_reset]   publish the page
+//   collection displayNext | displayPrev               the next or previous category
+//   collection shopInit <name>                         the category a name selects, from the top
+//   collection page shop <n>                           n pages on (paging mode)
+//   collection inspect <row>                           the dialog of the tile in that row
+//
+// A category change starts the screen over: "floatsym set CollectionPos 0"
+// and "collection scrollUpdate" are queued. An unknown word, a line of the
+// wrong length, or a shopInit name that selects no category is reported and
+// changes nothing.
 
-#include "TavoEngine/core/tavoKeywordTable.h"
-#include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoKeywordTable.h"
+#include "TavoEngine/menus/tavoGameUi.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "game/frontend/collection.h"
 
 namespace {
 
@@ -22,6 +31,11 @@ enum CollectionWord : int32_t {
     kUnknownWord = -1,
 };
 
+void startOver() {
+    consoleQueue("floatsym set CollectionPos 0");
+    consoleQueue("collection scrollUpdate");
+}
+
 class CCollectionCommand : public CCommand {
 public:
     CCollectionCommand()
@@ -33,16 +47,80 @@ public:
                   {"inspect", kInspect}},
                  kUnknownWord) {
         consoleRegister(this, nameHashNoCaseConst("collection"), "collection",
-                        "collection <scrollUpdate|displayNext|displayPrev|shopInit|page|inspect> ...: "
-                        "collection and shop screens");
+                        "collection <scrollUpdate [drag|paged|paged_reset] | displayNext | displayPrev | "
+                        "shopInit <name> | page shop <n> | inspect <row>>: the collection and shop screen");
     }
 
     void Execute(CConsoleArgs& args) override {
-        if (!args.HasArgs(2)) return;
-        if (words_.ValueOfName(args.Arg(1)) == kUnknownWord) args.UnknownArg(1);
+        if (!args.HasArgs(2))
+            return;
+        switch (words_.ValueOfName(args.Arg(1))) {
+            case kScrollUpdate: ScrollUpdate(args); break;
+            case kDisplayNext: {
+                const int c = collectionCategory();
+                setCollectionCategory(c >= kCollectionMine || c < 0 ? 0 : c + 1);
+                startOver();
+                break;
+            }
+            case kDisplayPrev: {
+                const int c = collectionCategory();
+                setCollectionCategory(c <= 0 || c > kCollectionMine ? kCollectionMine : c - 1);
+                startOver();
+                break;
+            }
+            case kShopInit: {
+                if (!args.CheckNumArgs(3))
+                    return;
+                const int category = collectionCategoryFromName(args.Arg(2));
+                if (category < 0) {
+                    args.UnknownArg(2, "no collection category");
+                    return;
+                }
+                setCollectionCategory(category);
+                setCollectionPage(0);
+                setCollectionFirstTile(0);
+                startOver();
+                break;
+            }
+            case kPage:
+                if (!args.CheckNumArgs(4))
+                    return;
+                if (!args.ArgIs(2, "shop")) {
+                    args.UnknownArg(2);
+                    return;
+                }
+                setCollectionPage(collectionPage() + args.ArgInt(3));
+                consoleQueue("floatsym set CollectionPos 0");
+                consoleQueue("collection scrollUpdate paged");
+                clearActiveToolTip();
+                break;
+            case kInspect:
+                if (!args.CheckNumArgs(3))
+                    return;
+                if (!args.ArgIsInt(2, 0)) {
+                    args.UnknownArg(2, "not a row");
+                    return;
+                }
+                inspectCollectionRow(args.ArgInt(2));
+                break;
+            default: args.UnknownArg(1); break;
+        }
     }
 
 private:
+    static void ScrollUpdate(const CConsoleArgs& args) {
+        bool drag = false, paged = false;
+        if (args.ArgIs(2, "drag")) {
+            drag = true;
+        } else if (args.ArgIs(2, "paged")) {
+            paged = true;
+        } else if (args.ArgIs(2, "paged_reset")) {
+            paged = true;
+            setCollectionPage(0);
+        }
+        publishCollectionPage(drag, paged);
+    }
+
     CKeywordTable words_;
 };
 

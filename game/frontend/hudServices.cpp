@@ -1,5 +1,7 @@
 #include "game/frontend/hudServices.h"
 
+#include "game/frontend/collection.h"
+
 #include <cstdio>
 
 #include "TavoEngine/util/tavoSymbol.h"
@@ -57,7 +59,10 @@ void hudWidgetReset() {
 bool isConnectionSlow()          { return hud().slow; }
 void setConnectionSlow(bool slow) { hud().slow = slow; }
 
-void collectionSymbolsReset() { ++hud().log.collectionResets; }
+void collectionSymbolsReset() {
+    ++hud().log.collectionResets;
+    collectionInitSyms();
+}
 void updateStoreTileSyms()    { ++hud().log.storeTileUpdates; }
 
 const CHudLog& hudLog() {

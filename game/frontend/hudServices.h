@@ -68,9 +68,10 @@
 //                          player's build tabs
 //   hudWidgetReset         the HUD widgets back to their start (a match ends)
 //   isConnectionSlow       the connection to the game server is slow
-//   collectionSymbolsReset the collection screens' symbols, which the game
-//                          data load sets up again every time (the account
-//                          level and loadout symbols: progression.h)
+//   collectionSymbolsReset the collection screen's start (`collectionInitSyms`,
+//                          collection.h), which the game data load sets up
+//                          again every time (the account level and loadout
+//                          symbols: progression.h)
 //   updateStoreTileSyms    the store tiles' symbols
 //
 // The HUD menus are data ("data/menus/hudMain.txt" and the others). Apart

@@ -279,7 +279,7 @@
 //     spectatorKeysUpdate, hudSelectForPlayer, hudSwitchMenu   =: stand-in
 //     inSessionMasterMenu, inLobbyMatchMenu, isConnectionSlow, updateStoreTileSyms   =: stand-in
 //     persistenceInit, settingsInit     landed                     game/frontend/progression.h
-//     collectionSymbolsReset            collectionInitSyms: stand-in
+//     collectionSymbolsReset            landed: collectionInitSyms   game/frontend/collection.h
 //     kReferenceScreenWidth, kReferenceScreenHeight   landed: the canvas of the menus
 //                                       (gameUi().canvasWidth, canvasHeight)
 //   matchHud.h: lobbyFrameUpdate, menuEntered   =: stand-in
@@ -316,5 +316,5 @@
 //     "quests"                          landed                     game/frontend/quests.h
 //     "varnMenus"                       landed                     game/frontend/varnMenus.h
 //     "social"                          landed                     game/frontend/social.h
-//   collectionCommand.cpp ("collection")   =: stand-in                                    [command]
+//   collectionCommand.cpp ("collection")   landed                 game/frontend/collection.h   [command]
 //   contentLookup.h: contentLookupEx    landed                     game/frontend/contentLookup.h

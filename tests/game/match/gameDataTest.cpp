@@ -154,13 +154,15 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
     EXPECT_NE(menuList()[0]->record, nullptr);
     EXPECT_EQ(menuList()[0]->X, 10);
     EXPECT_EQ(menuList()[0]->Y, 20);
-    // The account set-up queues its screens' work and the greeting; the
-    // lobby named on the command line is joined after it.
+    // The account set-up queues its screens' work and the greeting, the
+    // collection screen hides its rows; the lobby named on the command line
+    // is joined after them.
     const auto lines = script_test::pendingLines();
-    ASSERT_FALSE(lines.empty());
+    ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines.back().text, "steam joinlobby 4242");
-    EXPECT_EQ(lines[lines.size() - 2].text.rfind("gamemsg log Welcome to <Gd>Quorvel</>, <W>Recruit ", 0), 0u)
-        << lines[lines.size() - 2].text;
+    EXPECT_EQ(lines[lines.size() - 2].text, "sym initNSet 18 TR_Hidden 1");
+    EXPECT_EQ(lines[lines.size() - 3].text.rfind("gamemsg log Welcome to <Gd>Quorvel</>, <W>Recruit ", 0), 0u)
+        << lines[lines.size() - 3].text;
     script_test::drainPending();
 
     socialAddRecentlyMet("Stale", false);
