@@ -3,9 +3,10 @@
 // test, as slot 0 ("Ann") beside a scripted second player in slot 1
 // ("Bob"); the relay's lobby lines, the room's size and a ready line bring
 // up the room's game lobby with both players' slots and ready marks, and
-// Tab and the pad's d-pad move the focus round its buttons. The match-making lobby,
-// with the group the service's lines would fill set directly, does the
-// same. Without a display the cases skip.
+// Tab and the pad's d-pad move the focus round its buttons. The
+// match-making lobby, with the group the service's lines would fill set
+// directly, does the same, and so does the home screen. Without a display
+// the cases skip.
 
 #include <gtest/gtest.h>
 
@@ -109,15 +110,16 @@ void pushPad(SRun& run, int button) {
     run.steps.push_back(once([] {}));
     run.steps.push_back(once([&run] { run.focus.push_back(focusedName()); }));
 }
-// Tab twice, then the d-pad right twice and left once.
-void pushMoves(SRun& run) {
+// Tab twice, then the d-pad forward twice and back once (right and left
+// along a row of buttons, down and up a column).
+void pushMoves(SRun& run, int forward = kOsPadDpadRight, int back = kOsPadDpadLeft) {
     run.steps.push_back(settleThen(5, [] {}));
     pushKey(run, kKeyTab);
     pushKey(run, kKeyTab);
     run.steps.push_back(once([] { setInputMode(false); }));
-    pushPad(run, kOsPadDpadRight);
-    pushPad(run, kOsPadDpadRight);
-    pushPad(run, kOsPadDpadLeft);
+    pushPad(run, forward);
+    pushPad(run, forward);
+    pushPad(run, back);
 }
 
 bool startMenuUp() { return findMenuItemByName("StartPlay") != nullptr && !inGame && !loadingMap; }
@@ -162,7 +164,8 @@ protected:
         window_script::stop();
         PadProgramWindowTest::TearDown();
     }
-    void Run(SRun& run) {
+    // The run, and the box (window pixels) the screen's panel covers.
+    void Run(SRun& run, int left = 220, int top = 100, int w = 200, int h = 160) {
         run.pads       = &pads_;
         run.shotBefore = scratch_ + "/before.png";
         run.shotLobby  = scratch_ + "/lobby.png";
@@ -171,12 +174,11 @@ protected:
         ASSERT_EQ(runProgram(640, 360, false), 0);
         ASSERT_TRUE(run.done) << "the window closed before the script ended";
         ASSERT_EQ(run.failure, "");
-        // The lobby's panel covers the middle of the screen.
         const Shot before = load(run.shotBefore);
         const Shot lobby  = load(run.shotLobby);
         ASSERT_EQ(lobby.w, 640);
         ASSERT_EQ(lobby.h, 360);
-        EXPECT_GT(differing(before, lobby, 220, 100, 200, 160), 200 * 160 / 4) << "the lobby's panel";
+        EXPECT_GT(differing(before, lobby, left, top, w, h), w * h / 4) << "the screen's panel";
     }
     static const SSeen& seen(const SRun& run, const std::string& what) {
         for (const auto& s : run.seen)
@@ -303,6 +305,52 @@ TEST_F(LobbyWindow, TheMatchMakingLobbyShowsTheGroupAndItsReadinessAndTakesTabAn
 
     const std::vector<std::string> expected = {"MatchLobbyReady",  "MatchLobbyFriends", "MatchLobbyLeave",
                                                "MatchLobbyReady",  "MatchLobbyFriends", "MatchLobbyReady"};
+    EXPECT_EQ(run.focus, expected);
+}
+
+// The home screen (which a log-in brings up in the start menu's place;
+// here loaded directly): the offers the player does not own, the pilot's
+// name, and its column of buttons, down and round with Tab and the d-pad.
+TEST_F(LobbyWindow, TheHomeScreenShowsTheOffersAndTakesTabAndTheDpad) {
+    SRun run;
+    run.steps.push_back(waitFor(startMenuUp));
+    run.steps.push_back(settleThen(kSettleFrames, [&run] { renderer::saveScreenShot(run.shotBefore.c_str()); }));
+    run.steps.push_back(settleThen(5, [] {}));   // the screenshot is written
+    run.steps.push_back(once([] {
+        for (const auto& s : std::vector<std::pair<const char*, const char*>>{
+                 {"P_Name", "Ann"}, {"StoreTile_BoosterPack", "1"}, {"StoreTile_SCRed", "1"},
+                 {"StoreTile_SilverVIP", "0"}, {"StoreTile_Stealth_Steam", "0"}, {"StoreTile_FighterA_Steam", "0"},
+                 {"StoreTile_Osprey_Steam", "0"}, {"StoreTile_Chopper_Steam", "0"},
+                 {"StoreTile_Osprey_DeepSea", "0"}, {"StoreTile_Saucer_Nexus", "0"}})
+            symSet(s.first, s.second);
+        consoleExecute("clearmenu mainMenu.txt");
+        consoleExecute("loadmenu Singleton home.txt");
+    }));
+    run.steps.push_back(waitFor([] { return findMenuItemByName("HomeQuit") != nullptr; }));
+    run.steps.push_back(settleThen(kSettleFrames, [&run] {
+        run.focus.push_back(focusedName());
+        run.seen = {{"pilot", look("HomePilotName", "HomePilotName", "P_Name")},
+                    {"booster", look("HomeStoreBooster", "HomeStoreBooster")},
+                    {"red colour", look("HomeTileRed", "HomeTileRed")},
+                    {"prime", look("HomePrimeBadge", "HomePrimeBadge")},
+                    {"kudos light", look("HomeWallet", "HomeWalletGlow")},
+                    {"vip", look("HomeTileVip", "HomeTileVip")}};
+        renderer::saveScreenShot(run.shotLobby.c_str());
+    }));
+    pushMoves(run, kOsPadDpadDown, kOsPadDpadUp);
+
+    Run(run, 200, 60, 300, 100);   // the promotions
+
+    EXPECT_EQ(seen(run, "pilot").text, "Ann");
+    EXPECT_FALSE(seen(run, "pilot").hidden);
+    EXPECT_FALSE(seen(run, "booster").hidden);
+    EXPECT_FALSE(seen(run, "red colour").hidden);
+    EXPECT_TRUE(seen(run, "vip").hidden) << "an offer the player already has";
+    EXPECT_TRUE(seen(run, "prime").hidden) << "no Prime bundle known";
+    EXPECT_TRUE(seen(run, "kudos light").hidden) << "the counter stands still";
+
+    const std::vector<std::string> expected = {"HomeFindMatch", "HomeRooms",  "HomePractice",
+                                               "HomeFriends",   "HomeQuit",   "HomeFriends"};
     EXPECT_EQ(run.focus, expected);
 }
 
