@@ -1,0 +1,337 @@
+// The home screen, the deposit notices and the two lobbies as the game's
+// own data builds them: every menu loads without a report and holds the
+// items the lobby frame's symbols drive; every menucmd script, menu and
+// focus target their buttons and scripts name exists; and the start menu
+// gives way to the home screen only once the player is logged in to a
+// backend.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuRecords.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/util/tavoMenuCmd.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/online/backendConnection.h"
+#include "tests/support/menuRecordFixtures.h"
+#include "tests/support/testPacks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using menu_records::findLoaded;
+
+const char* const kLobbyMenus[] = {"home", "MF_NetGameSessionMaster", "LobbyMatch", "DepositKudos",
+                                   "DepositDiamonds", "DepositLockedDiamonds"};
+
+// The scripts the program's code runs by name for these screens.
+const char* const kScriptsTheCodeRuns[] = {"HomeShow", "showGameLobby", "showGameLobbySpectator",
+                                           "ExitMatchmaking", "MatchingPlayerSetupReady",
+                                           "net_clientLeaveDueToBadConnection", "net_clientLeaveDueToAFK"};
+
+// Every record file, every menu file and the two menucmd script files of
+// the source tree, mounted as one pack; the scripts read as the game reads
+// them.
+void mountGameMenus() {
+    test_packs::Members more;
+    for (const char* folder : {"data/gameScripts/MenuObjects", "data/menus"})
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(QUORVEL_SOURCE_DIR) / folder)) {
+            const std::string path = std::string(folder) + "/" + entry.path().filename().string();
+            more.push_back({path, test_packs::sourceText(path)});
+        }
+    for (const char* file : {kMenuCmdBaseFile, kMenuCmdGameFile}) more.push_back({file, test_packs::sourceText(file)});
+    test_packs::Members members = menu_records::base();
+    members.insert(members.end(), more.begin(), more.end());
+    ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
+    reloadMenuCmdScripts();
+    ASSERT_GT(menuCmdScriptCount(), 0);
+}
+
+bool menuFileExists(std::string name) {
+    if (name.find('.') == std::string::npos) name += ".txt";
+    return fs::exists(fs::path(QUORVEL_SOURCE_DIR) / "data" / "menus" / name);
+}
+
+void collectItems(const CMenuItem* item, std::vector<const CMenuItem*>& out) {
+    out.push_back(item);
+    for (const CMenuItem* child : item->children) collectItems(child, out);
+}
+
+// What one console line names: a script, a menu file or an item to focus.
+struct SNamed {
+    std::set<std::string> scripts, menus, focus;
+};
+
+void noteLine(const std::string& line, SNamed& named) {
+    CConsoleArgs args(line.c_str());
+    int at = 0;
+    // "if <condition...> runNow <line>": the line after "runNow".
+    if (args.ArgIs(0, "if")) {
+        for (int i = 1; i < args.tokenCount; ++i)
+            if (args.ArgIs(i, "runNow")) {
+                noteLine(args.GetRestFrom(i + 1), named);
+                return;
+            }
+        return;
+    }
+    if (args.tokenCount < 2) return;
+    if (args.ArgIs(at, "menucmd")) named.scripts.insert(args.Arg(1));
+    if (args.ArgIs(at, "loadmenu")) named.menus.insert(args.ArgIs(1, "Singleton") ? args.Arg(2) : args.Arg(1));
+    if (args.ArgIs(at, "gameui") && args.tokenCount >= 3 && args.ArgIs(1, "focusName")) named.focus.insert(args.Arg(2));
+}
+
+class LobbyMenusData : public testing::Test {
+protected:
+    void SetUp() override {
+        reset();
+        ASSERT_NO_FATAL_FAILURE(mountGameMenus());
+    }
+    void TearDown() override { reset(); }
+    static void reset() {
+        clearMenuList();
+        mapMenuStateReset();
+        unmountAllPacks();
+        menuRecordsResetForTest();
+        clearMenuCmdScripts();
+        consoleCancelAll();
+        symTableReset();
+        backendResetForTest();
+        clearConsoleReports();
+    }
+    static void settle() {
+        for (int i = 0; i < 4; ++i) consoleFlushPending();
+    }
+    static std::string sym(const char* name) {
+        const char* value = symGetPtr(name);
+        return value != nullptr ? value : "(missing)";
+    }
+};
+
+TEST_F(LobbyMenusData, EachMenuLoadsWithTheItemsItsSymbolsDrive) {
+    const struct {
+        const char*              menu;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"home",
+         {"HomeWallet", "HomeFindMatch", "HomeRooms", "HomePractice", "HomeFriends", "HomeQuit", "PromoTabLeft",
+          "PromoTabRight", "HomePromoStarter", "HomeStoreBooster", "HomeTileVip", "HomeTileRed", "HomeDowntime"}},
+        {"MF_NetGameSessionMaster",
+         {"SessionSlot0", "SessionSlot5", "SessionAISlot0", "SessionAISlot5", "SessionWaiting", "SessionPingSlow",
+          "SessionPingBad", "SessionReadyState", "SessionStart", "SessionFriends", "SessionLeave"}},
+        {"LobbyMatch",
+         {"MatchLobbySlot0", "MatchLobbySlot1", "MatchLobbySlot3", "MatchLobbyCountdown", "MatchLobbyReadyState",
+          "MatchLobbyReady", "MatchLobbyFriends", "MatchLobbyLeave"}},
+        {"DepositKudos", {"DepositNotice"}},
+        {"DepositDiamonds", {"DepositNotice"}},
+        {"DepositLockedDiamonds", {"DepositNotice"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        clearMenuList();
+        mapMenuStateReset();
+        consoleExecute((std::string("loadmenu ") + c.menu).c_str());
+        settle();
+        EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        clearConsoleReports();
+        for (const std::string& name : c.items) {
+            const CMenuItem* item = findLoaded(name);
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_NE(item->record, nullptr) << name << " is built from a record";
+        }
+    }
+}
+
+// The lobby frame's symbols show and hide the slots, marks, notices and
+// offers they stand for. Each row sets one symbol and looks at one item
+// (the first of that name below the parent item).
+TEST_F(LobbyMenusData, TheLobbyFramesSymbolsShowAndHideTheirItems) {
+    const struct {
+        const char* menu;
+        const char* symbol;
+        const char* value;
+        const char* parent;
+        const char* item;
+        bool        hidden;
+    } cases[] = {
+        {"MF_NetGameSessionMaster", "HideSlot3", "1", "SessionSlot3", "SessionSlot3", true},
+        {"MF_NetGameSessionMaster", "HideSlot3", "0", "SessionSlot3", "SessionSlot3", false},
+        {"MF_NetGameSessionMaster", "HideAISlot4", "0", "SessionAISlot4", "SessionAISlot4", false},
+        {"MF_NetGameSessionMaster", "HideAISlot4", "1", "SessionAISlot4", "SessionAISlot4", true},
+        {"MF_NetGameSessionMaster", "P_Rdy5", "1", "SessionSlot5", "LobbySlotReady", false},
+        {"MF_NetGameSessionMaster", "P_Rdy5", "0", "SessionSlot5", "LobbySlotReady", true},
+        {"MF_NetGameSessionMaster", "P_Rdy4", "1", "SessionSlot5", "LobbySlotReady", true},
+        {"MF_NetGameSessionMaster", "_LobbyWaitingPlayers", "1", "SessionWaiting", "SessionWaiting", false},
+        {"MF_NetGameSessionMaster", "_LobbyWaitingPlayers", "0", "SessionWaiting", "SessionWaiting", true},
+        {"MF_NetGameSessionMaster", "LobbyStateW1", "1", "SessionPingSlow", "SessionPingSlow", false},
+        {"MF_NetGameSessionMaster", "LobbyStateW1", "1", "SessionPingBad", "SessionPingBad", true},
+        {"MF_NetGameSessionMaster", "LobbyStateW2", "1", "SessionPingBad", "SessionPingBad", false},
+        {"MF_NetGameSessionMaster", "P_RdyL", "1", "SessionReadyState", "LobbyReadyYes", false},
+        {"MF_NetGameSessionMaster", "P_RdyL", "1", "SessionReadyState", "LobbyReadyNo", true},
+        {"MF_NetGameSessionMaster", "P_RdyL", "0", "SessionReadyState", "LobbyReadyYes", true},
+        {"LobbyMatch", "Ally2Mode", "4", "MatchLobbySlot2", "MatchLobbySlot2", true},
+        {"LobbyMatch", "Ally2Mode", "1", "MatchLobbySlot2", "MatchLobbyOpen", false},
+        {"LobbyMatch", "Ally2Mode", "1", "MatchLobbySlot2", "MatchLobbyTaken", true},
+        {"LobbyMatch", "Ally2Mode", "2", "MatchLobbySlot2", "MatchLobbyTaken", false},
+        {"LobbyMatch", "Ally2Mode", "2", "MatchLobbySlot2", "MatchLobbyOpen", true},
+        {"LobbyMatch", "P_Rdy1", "1", "MatchLobbySlot1", "LobbySlotReady", false},
+        {"LobbyMatch", "LocalPlayerIsReady", "1", "MatchLobbyReadyState", "LobbyReadyYes", false},
+        {"LobbyMatch", "_PreGameTimer", "0", "MatchLobbyCountdown", "MatchLobbyCountdown", true},
+        {"LobbyMatch", "_PreGameTimer", "12", "MatchLobbyCountdown", "MatchLobbyCountdown", false},
+        {"home", "StoreTile_SCRed", "0", "HomeTileRed", "HomeTileRed", true},
+        {"home", "StoreTile_SCRed", "1", "HomeTileRed", "HomeTileRed", false},
+        {"home", "StoreTile_BoosterPack", "0", "HomeStoreBooster", "HomeStoreBooster", true},
+        {"home", "P_DiamondsDispPulse", "1", "HomeWallet", "HomeWalletGlow", true},   // the kudos light
+        {"home", "P_KudosDispPulse", "1", "HomeWallet", "HomeWalletGlow", false},
+        {"home", "CurrentPromo", "PromoGothic", "HomePromoGothic", "HomePromoGothic", false},
+        {"home", "CurrentPromo", "PromoGothic", "HomePromoStarter", "HomePromoStarter", true},
+        {"home", "DowntimeHidden", "0", "HomeDowntime", "HomeDowntime", false},
+        {"home", "DowntimeHidden", "1", "HomeDowntime", "HomeDowntime", true},
+        {"home", "HasQuorvelPrime", "0", "HomePrimeBadge", "HomePrimeBadge", true},
+    };
+    for (const char* menu : {"home", "MF_NetGameSessionMaster", "LobbyMatch"})
+        consoleExecute((std::string("loadmenu ") + menu).c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + ": " + c.symbol + " " + c.value + ", " + c.item);
+        symSet("P_KudosDispPulse", "0");
+        symSet(c.symbol, c.value);
+        const CMenuItem* parent = findLoaded(c.parent);
+        ASSERT_NE(parent, nullptr);
+        const CMenuItem* item = menu_records::findItem(parent, c.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(isItemHidden(item), c.hidden);
+    }
+    // Ready is there to press only while the service lets the player
+    // change it.
+    const CMenuItem* ready = findLoaded("MatchLobbyReady");
+    ASSERT_NE(ready, nullptr);
+    symSet("MM_ReadyEnabled", "0");
+    EXPECT_TRUE(isItemDisabled(ready));
+    symSet("MM_ReadyEnabled", "1");
+    EXPECT_FALSE(isItemDisabled(ready));
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// The deposit notice names its currency and fades out by itself, so
+// repeated rises do not pile notices up.
+TEST_F(LobbyMenusData, ADepositNoticeNamesItsCurrencyAndGoesByItself) {
+    const struct {
+        const char* menu;
+        const char* text;
+    } cases[] = {
+        {"DepositKudos", "Kudos deposited"},
+        {"DepositDiamonds", "Diamonds deposited"},
+        {"DepositLockedDiamonds", "Locked diamonds deposited"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        consoleExecute((std::string("loadmenu ") + c.menu).c_str());
+        const CMenuItem* text = findLoaded("DepositNoticeText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->RenderCB_Text, c.text);
+        EXPECT_FALSE(isMenuLoaded(c.menu)) << "the notice is on its way out as soon as it is up";
+        clearMenuList();
+        mapMenuStateReset();
+    }
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// What the buttons of the loaded menus and the scripts the code runs name,
+// and the scripts those name in turn: every script, menu file and focus
+// target exists.
+TEST_F(LobbyMenusData, EveryScriptMenuAndFocusTargetTheyNameExists) {
+    for (const char* menu : kLobbyMenus) consoleExecute((std::string("loadmenu ") + menu).c_str());
+    ASSERT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+    std::vector<const CMenuItem*> items;
+    for (const CMenuItem* root : menuList()) collectItems(root, items);
+
+    SNamed named;
+    for (const CMenuItem* item : items) {
+        for (const std::vector<std::string>* list :
+             {&item->CommandPress, &item->CommandEnterKey, &item->CommandCancel, &item->CommandFocusUp,
+              &item->CommandFocusDown, &item->CommandFocusLeft, &item->CommandFocusRight})
+            for (const std::string& line : *list) noteLine(line, named);
+        noteLine(item->CommandTabCycle, named);
+        noteLine(item->CommandTabCycleRev, named);
+    }
+    for (const char* script : kScriptsTheCodeRuns) named.scripts.insert(script);
+
+    // The scripts named, followed through the scripts they run.
+    std::set<std::string> seen;
+    std::vector<std::string> open(named.scripts.begin(), named.scripts.end());
+    while (!open.empty()) {
+        const std::string name = open.back();
+        open.pop_back();
+        if (!seen.insert(name).second) continue;
+        const CMenuCmdScript* script = findMenuCmdScript(name.c_str());
+        ASSERT_NE(script, nullptr) << "no menucmd script " << name;
+        SNamed inner;
+        for (const auto* lines : {&script->cmdLines, &script->rcmdLines})
+            for (const std::string& line : *lines) noteLine(line, inner);
+        open.insert(open.end(), inner.scripts.begin(), inner.scripts.end());
+        named.menus.insert(inner.menus.begin(), inner.menus.end());
+        named.focus.insert(inner.focus.begin(), inner.focus.end());
+    }
+    for (const std::string& menu : named.menus) EXPECT_TRUE(menuFileExists(menu)) << "no menu file " << menu;
+    // Focus targets: items of these menus (or of the start menu and the
+    // room browser, which the scripts name as well).
+    consoleExecute("loadmenu mainMenu");
+    consoleExecute("loadmenu roomBrowser");
+    for (const std::string& focus : named.focus) EXPECT_NE(findLoaded(focus), nullptr) << "no item " << focus;
+    EXPECT_TRUE(named.scripts.count("HomeFindMatch")) << "the walk reached the buttons";
+}
+
+// The start menu asks for the home screen after a log-in to a backend; it
+// takes the start menu's place only while the log-in holds. Offline (no
+// backend configured, the log-in counts as authorized) the start menu
+// stays as it is.
+TEST_F(LobbyMenusData, TheStartMenuGivesWayToTheHomeScreenOnlyWhenLoggedIn) {
+    const struct {
+        const char* name;
+        int         state;
+        const char* backendLogin;   // "_BackendLogin_" before; null: never set
+        bool        home;
+    } cases[] = {
+        {"offline", kBackendOffline, nullptr, false},
+        {"logged in", kBackendConnected, "1", true},
+        {"a backend, signed out", kBackendSignedOut, "1", false},
+        {"a backend, not reachable", kBackendNotAvailable, "1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearMenuList();
+        mapMenuStateReset();
+        symTableReset();
+        backendSetStateForTest(c.state);
+        if (c.backendLogin != nullptr) symSet("_BackendLogin_", c.backendLogin);
+        consoleExecute("loadmenu mainMenu.txt");
+        settle();
+        EXPECT_EQ(isMenuLoaded("home.txt"), c.home);
+        EXPECT_EQ(isMenuLoaded("mainMenu.txt"), !c.home);
+        EXPECT_EQ(findLoaded("StartPlay") != nullptr, !c.home);
+        EXPECT_EQ(findLoaded("HomeFindMatch") != nullptr, c.home);
+        EXPECT_EQ(isMenuLoaded("signOut.txt"), c.backendLogin != nullptr) << "the sign-out stays beside either";
+        if (c.home) {
+            EXPECT_EQ(sym("MenuHomeNews"), "1") << "the promotions run while home shows";
+            consoleExecute("menucmd SignOut");
+            EXPECT_FALSE(isMenuLoaded("home.txt"));
+            EXPECT_EQ(findLoaded("HomeFindMatch"), nullptr);
+            EXPECT_EQ(sym("MenuHomeNews"), "0");
+        }
+        EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        clearConsoleReports();
+    }
+}
+
+}  // namespace
