@@ -11,9 +11,6 @@ namespace {
 
 struct SHudState {
     CHudLog log;
-    bool    sessionMaster = false;
-    bool    lobbyMatch    = false;
-    bool    slow          = false;
 };
 
 SHudState& hud() {
@@ -42,23 +39,11 @@ void teamColorFor(std::string& out, int index, bool emptyOutside) {
     if (value != nullptr) out = value;
 }
 
-bool inSessionMasterMenu() { return hud().sessionMaster; }
-bool inLobbyMatchMenu()    { return hud().lobbyMatch; }
-
-void setHudMenuState(bool sessionMaster, bool lobbyMatch) {
-    hud().sessionMaster = sessionMaster;
-    hud().lobbyMatch = lobbyMatch;
-}
-
 void hudWidgetReset() {
     ++hud().log.widgetResets;
 }
 
-bool isConnectionSlow()          { return hud().slow; }
-void setConnectionSlow(bool slow) { hud().slow = slow; }
-
 void collectionSymbolsReset() { ++hud().log.collectionResets; }
-void updateStoreTileSyms()    { ++hud().log.storeTileUpdates; }
 
 const CHudLog& hudLog() {
     return hud().log;
