@@ -16,14 +16,17 @@
 #include "TavoEngine/app/tavoEventQueue.h"
 #include "TavoEngine/core/tavoClockSource.h"
 #include "TavoEngine/core/tavoLobbyState.h"
+#include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/menus/tavoMenuMouse.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/lobbyFrame.h"
+#include "game/frontend/varnMenus.h"
 #include "game/match/matchState.h"
 #include "game/online/netClient.h"
+#include "tests/support/walletFeed.h"
 #include "tests/TavoEngine/util/scriptTestUtil.h"
 
 namespace {
@@ -46,6 +49,8 @@ protected:
         menuMouseResetForTest();
         resetGameLoopEventsForTest();
         chatLineClose();
+        walletFeedReset();
+        varnMenusCommand().promoZone = PromoZone();
         inGame = inRealMatch = matchOver = false;
     }
 
@@ -425,6 +430,82 @@ TEST_F(LobbyFrame, BoostInfoEvery61stFrameOutsideARunningMatch) {
     EXPECT_EQ(RunFrames(200, "varn initBoostInfo"), 0);
     matchOver = true;
     EXPECT_EQ(RunFrames(1, "varn initBoostInfo"), 1) << "the 61st frame outside a running match";
+}
+
+// --- Promo tabs ------------------------------------------------------------------
+
+// The tabs show while the cursor lies strictly inside the promo zone; outside
+// it the next promo comes every 7 s.
+TEST_F(LobbyFrame, PromoTabsFollowTheCursorInsideTheZone) {
+    setScreenSize(1000, 1000);
+    symSet("MenuHomeNews", "1");
+    struct Case { const char* what; int x, y; bool inside; };
+    const Case cases[] = {
+        {"the middle",        500, 500, true},
+        {"on the right edge", 916, 500, false},
+        {"just left of it",   915, 500, true},
+        {"on the top edge",   500, 125, false},
+        {"just below it",     500, 126, true},
+        {"left of the zone",  100, 500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setMenuMouseX(c.x);
+        setMenuMouseY(c.y);
+        Frame(1.0 / 60.0);
+        EXPECT_EQ(lobbyFrameState().inPromoZone, c.inside);
+    }
+    consoleExecute("varnMenus setPromoZone 0.0 0.2 0.0 0.2");
+    setMenuMouseX(100);
+    setMenuMouseY(900);
+    Frame(1.0 / 60.0);
+    EXPECT_TRUE(lobbyFrameState().inPromoZone) << "the zone the menus set";
+
+    setMenuMouseX(500);
+    setMenuMouseY(500);
+    lobbyFrameState().promoTimer = 0.0f;
+    Run(6.9, "");
+    EXPECT_NEAR(lobbyFrameState().promoTimer, 6.9f, 0.02f);
+    Run(0.2, "");
+    EXPECT_LT(lobbyFrameState().promoTimer, 0.2f) << "the next promo, and the timer again from 0";
+
+    setNetConnectionState(true, false);
+    const float held = lobbyFrameState().promoTimer;
+    Run(1.0, "");
+    EXPECT_EQ(lobbyFrameState().promoTimer, held) << "not with a game server";
+    symSet("MenuHomeNews", "0");
+    Frame(1.0 / 60.0);
+    EXPECT_EQ(lobbyFrameState().promoTimer, 0.0f);
+    EXPECT_FALSE(lobbyFrameState().inPromoZone);
+    viewResetForTest();
+}
+
+// --- Store tiles ------------------------------------------------------------------
+
+TEST_F(LobbyFrame, StoreTilesShowWhatThePlayerDoesNotOwn) {
+    struct Case { const char* what; void (*own)(); std::vector<std::pair<const char*, const char*>> symbols; };
+    const Case cases[] = {
+        {"nothing owned", [] {},
+         {{"StoreTile_BoosterPack", "0"}, {"StoreTile_Osprey_Steam", "1"}, {"StoreTile_SCRed", "1"},
+          {"StoreTile_SilverVIP", "1"}, {"HasFactionCharter", "0"}, {"HasPetCanaryBird", "0"}, {"HasQuorvelPrime", "0"}}},
+        {"the other starter pack", [] { feedBoughtBundle("SteamStarterPack"); }, {{"StoreTile_BoosterPack", "1"}}},
+        {"an owned craft", [] { feedUnlockedItem("Osprey_Steam"); },
+         {{"StoreTile_Osprey_Steam", "0"}, {"StoreTile_Chopper_Steam", "1"}}},
+        {"gold VIP", [] { feedVip(false, true); }, {{"StoreTile_SilverVIP", "0"}}},
+        {"the extras", [] {
+             feedUnlockedItem("FactionCharter");
+             feedUnlockedItem("PetCanaryBird");
+             feedBoughtBundle("PrimeBundleA");
+         },
+         {{"HasFactionCharter", "1"}, {"HasPetCanaryBird", "1"}, {"HasQuorvelPrime", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        c.own();
+        updateStoreTileSyms();
+        for (const auto& s : c.symbols) EXPECT_EQ(sym(s.first), s.second) << s.first;
+    }
 }
 
 // --- Menu state ------------------------------------------------------------------
