@@ -1,7 +1,6 @@
 #include "game/frontend/lobbyFrame.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <strings.h>
 
 #include "TavoEngine/app/tavoEventQueue.h"
@@ -67,7 +66,7 @@ bool symIntText(const char* name, size_t size, int& value) {
     if (size > sizeof(text)) size = sizeof(text);
     if (!symGetBuf(name, text, size) || !isIntText(text))
         return false;
-    value = std::atoi(text);
+    value = textToInt(text);   // saturating
     return true;
 }
 
@@ -142,7 +141,10 @@ bool localPlayerReady() {
 void idleRule(float dt, bool ready) {
     const MenuMouseState& mouse = menuMouse();
     const bool keyEvent = (getEventKindsSeen() & (1u << kGameLoopKey)) != 0;
-    if (g_state.rememberedPlayers <= 1 || ready || mouse.changeX != 0 || mouse.changeY != 0 || keyEvent) {
+    const bool cursorMoved = mouse.cursorX != g_state.idleCursorX || mouse.cursorY != g_state.idleCursorY;
+    g_state.idleCursorX = mouse.cursorX;
+    g_state.idleCursorY = mouse.cursorY;
+    if (g_state.rememberedPlayers <= 1 || ready || cursorMoved || keyEvent) {
         g_state.idleTime = 0.0f;
         return;
     }

@@ -31,8 +31,11 @@
 //        ("menuCmd net_clientLeaveDueToBadConnection") and the count
 //        starts again; a good ping takes it down 1.5 times as fast.
 //        "P_RdyL" mirrors the local ready flag. The idle time runs unless
-//        the player is alone, ready, moved the cursor or pressed a key this
-//        frame: a warning sound at 108, 112 and 116 s, the leave line
+//        the player is alone, ready, moved the cursor since the last frame
+//        or pressed a key this frame (the menu mouse state keeps the last
+//        movement it was told, which stays after the cursor stops, so the
+//        rule compares positions): a warning sound at 108, 112 and 116 s,
+//        the leave line
 //        ("menuCmd net_clientLeaveDueToAFK") past 120 s. In or out of a
 //        match a bad ping holds the slow indicator at 2 s, which then runs
 //        down. Without a connection, or spectating, all three are 0
@@ -91,6 +94,8 @@ struct LobbyState {
     float       slowIndicator      = 0.0f;   // seconds
     float       badConnectionTime  = 0.0f;   // seconds above the ping limit
     float       idleTime           = 0.0f;   // seconds without input in a lobby
+    float       idleCursorX        = 0.0f;   // the cursor the idle rule saw last
+    float       idleCursorY        = 0.0f;
     float       preGameCountdown   = 0.0f;   // seconds
     bool        inPromoZone        = false;
     float       promoTimer         = 0.0f;   // seconds since the last automatic promo change

@@ -243,17 +243,18 @@ TEST_F(LobbyFrame, IdleWarningsOnceEachAndTheLeaveAfter120Seconds) {
 }
 
 TEST_F(LobbyFrame, AnyInputReadinessOrBeingAloneResetsTheIdleTime) {
-    struct Case { const char* what; void (*act)(); };
+    // `frames`: being alone is seen by the slots' step, after the idle rule.
+    struct Case { const char* what; void (*act)(); bool lasting; int frames; };
     const Case cases[] = {
         {"a key", [] {
              GameLoopEvent key;
              key.Init(kGameLoopKey);
              postGameLoopEvent(key);
              drainGameLoopEvents();
-         }},
-        {"the cursor moved", [] { setMenuMouseX(40); }},
-        {"ready", [] { symSet("P_Rdy0", "1"); }},
-        {"alone", [] { netClient().localPlayerCount = 1; }},
+         }, false, 1},
+        {"the cursor moved", [] { setMenuMouseX(40); }, false, 1},
+        {"ready", [] { symSet("P_Rdy0", "1"); }, true, 1},
+        {"alone", [] { netClient().localPlayerCount = 1; }, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,9 +264,13 @@ TEST_F(LobbyFrame, AnyInputReadinessOrBeingAloneResetsTheIdleTime) {
         ASSERT_GT(lobbyFrameState().idleTime, 99.0f);
         clearEventKindsSeen();
         c.act();
-        Frame(1.0 / 60.0);
-        Frame(1.0 / 60.0);   // being alone is seen by the slots' step, after the idle rule
+        for (int i = 0; i < c.frames; ++i) Frame(1.0 / 60.0);
         EXPECT_EQ(lobbyFrameState().idleTime, 0.0f);
+        // The next frame sees no new key (the frame driver clears the kinds
+        // seen) and the cursor where it stopped.
+        clearEventKindsSeen();
+        Frame(1.0 / 60.0);
+        EXPECT_EQ(lobbyFrameState().idleTime > 0.0f, !c.lasting);
         EXPECT_EQ(Run(10.0, "playsound $MenuLobbyAFKWarning"), 0) << "no warning 110 s after the start";
     }
     EXPECT_EQ(sym("P_RdyL"), "0");

@@ -164,6 +164,7 @@ TEST_F(GameTick, UnitsMoveFirstAndUpdateWithThePlacedObjectsLast) {
     ASSERT_NE(levelStateController, nullptr);
     make<CUpdateProbe>();
     make<CProbeUnit>("a");
+    lobbyFrameResetForTest();
     CShotSpec tracer;
     tracer.life = 1.0f;
     spawnShotEffect({0.0f, 0.0f, 5.0f}, {1.0f, 0.0f, 0.0f}, 60.0f, tracer);

@@ -77,20 +77,20 @@ TEST_F(LobbyRelayPing, PingLinesFromTheRelayDriveTheBadConnectionRule) {
     SRelayScript script;
     script.tickets.push_back({kTicket, 0, "Ann", false, -1});
     script.autoStart = false;   // the lobby, no match
-    script.pingMs = 0;          // no measured pings: the relay's lines say 0
+    script.pingMs = 0;          // nothing measured: the relay's lines say "N/A"
     CLockstepRelay relay;
     std::string error;
     ASSERT_TRUE(relay.Start(script, SLockstepRelayOptions(), &error)) << error;
     peer_harness::CPeerThread<CLockstepRelay> thread(relay);
     thread.Start();
     netClient().Connect("127.0.0.1", relay.Ports().at(0), kLow, kHigh, false);
-    ASSERT_TRUE(PumpUntilPing("0")) << "the lobby lines of the join";
+    ASSERT_TRUE(PumpUntilPing("N/A")) << "the lobby lines of the join";
     ASSERT_TRUE(netIsConnected());
     ASSERT_EQ(netLocalPlayerIndex(), 0);
     symSet("PrivateRoom", "0");
 
     EXPECT_EQ(LobbyFrames(60), 0);
-    EXPECT_FALSE(isConnectionSlow());
+    EXPECT_FALSE(isConnectionSlow()) << "no ping measured counts as good";
 
     relay.SendServerLine(0, "varn p 0 281 -1");
     ASSERT_TRUE(PumpUntilPing("281"));
