@@ -13,9 +13,6 @@ namespace {
 
 struct SHudState {
     CHudLog log;
-    bool    sessionMaster = false;
-    bool    lobbyMatch    = false;
-    bool    slow          = false;
 };
 
 SHudState& hud() {
@@ -44,26 +41,14 @@ void teamColorFor(std::string& out, int index, bool emptyOutside) {
     if (value != nullptr) out = value;
 }
 
-bool inSessionMasterMenu() { return hud().sessionMaster; }
-bool inLobbyMatchMenu()    { return hud().lobbyMatch; }
-
-void setHudMenuState(bool sessionMaster, bool lobbyMatch) {
-    hud().sessionMaster = sessionMaster;
-    hud().lobbyMatch = lobbyMatch;
-}
-
 void hudWidgetReset() {
     ++hud().log.widgetResets;
 }
-
-bool isConnectionSlow()          { return hud().slow; }
-void setConnectionSlow(bool slow) { hud().slow = slow; }
 
 void collectionSymbolsReset() {
     ++hud().log.collectionResets;
     collectionInitSyms();
 }
-void updateStoreTileSyms()    { ++hud().log.storeTileUpdates; }
 
 const CHudLog& hudLog() {
     return hud().log;

@@ -37,8 +37,6 @@
 //                          next/nearestAlly/nearestEnemy"), SpecPause (the
 //                          connection's spectator pause) and "Toggle Game
 //                          UI" (`hudSwitchMenu`) acts, and only that one
-//   inSessionMasterMenu, inLobbyMatchMenu
-//                          which menu is current
 //   hudSelectForPlayer    (slot) the HUD follows another player: "TeamColor"
 //                          of the slot; the own and other index (0 and 1
 //                          while spectating or replaying, else the slot and
@@ -67,19 +65,17 @@
 //                          when it is loaded, else loaded with the watched
 //                          player's build tabs
 //   hudWidgetReset         the HUD widgets back to their start (a match ends)
-//   isConnectionSlow       the connection to the game server is slow
 //   collectionSymbolsReset the collection screen's start (`collectionInitSyms`,
 //                          collection.h), which the game data load sets up
 //                          again every time (the account level and loadout
 //                          symbols: progression.h)
-//   updateStoreTileSyms    the store tiles' symbols
+//   (which menu is current, the slow connection and the store tiles'
+//   symbols: lobbyFrame.h)
 //
 // The HUD menus are data ("data/menus/hudMain.txt" and the others). Apart
 // from the HUD choice, the team colours, the spectator's keys and the build
 // tabs, this is the front-end's stand-in until the HUD is built: nothing is
-// drawn here, the menu and connection states are flags the setters change (what
-// the menus and the network will update), and every call is counted in
-// `hudLog`.
+// drawn here, and every call is counted in `hudLog`.
 //
 // Main thread only.
 
@@ -95,24 +91,15 @@ void  teamColorTableInvalidate();
 Color teamColorRGBA(int team, bool victimSide);
 void spectatorKeysUpdate();
 
-bool inSessionMasterMenu();
-bool inLobbyMatchMenu();
-void setHudMenuState(bool sessionMaster, bool lobbyMatch);
-
 void hudSelectForPlayer(int slot);
 void hudShowBuildTabs(int slot, int previousSlot);
 void hudSwitchMenu();
 void hudWidgetReset();
 
-bool isConnectionSlow();
-void setConnectionSlow(bool slow);
-
 void collectionSymbolsReset();
-void updateStoreTileSyms();
 
 struct CHudLog {
     int collectionResets    = 0;
-    int storeTileUpdates    = 0;
     int widgetResets        = 0;
 };
 const CHudLog& hudLog();

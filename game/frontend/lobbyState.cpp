@@ -4,7 +4,7 @@
 // drops. Installed statically, at start-up.
 
 #include "TavoEngine/core/tavoLobbyState.h"
-#include "game/frontend/lobbyCommands.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/online/matching.h"
 
 namespace {

@@ -262,14 +262,6 @@ bool matchStateUpdate(float dt) {
     return matchOver;
 }
 
-void lobbyFrameUpdate(float) {
-    ++g_log.lobbyUpdates;
-}
-
-void menuEntered(const char* name) {
-    g_log.lastMenuEntered = name != nullptr ? name : "";
-}
-
 const CMatchHudLog& matchHudLog() {
     return g_log;
 }

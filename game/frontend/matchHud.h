@@ -44,27 +44,18 @@
 //                     nobody stands). A standing player exists and is
 //                     active in the match (`CPlayer::IsActiveInMatch`).
 //                     The rules themselves: game/match/matchClock.h.
-//   lobbyFrameUpdate  (dt) once per tick: the lobby and menu state of the
-//                     frame
-//   menuEntered       (name) the menu state the game entered ("_inGame_"
-//                     once a map is loaded)
+//   (the lobby's frame and the menu state: lobbyFrame.h)
 //
-// This is the front-end's stand-in until the HUD is built: the match rules
-// run in full, but the results step is a stand-in (matchResults.h); the
-// lobby has no state yet, and the menu state is only recorded. `matchHudLog` counts the calls.
+// The match rules run in full; the results step is matchResults.h.
+// `matchHudLog` counts the calls.
 //
 // Main thread only.
 
 #include <string>
 
 bool matchStateUpdate(float dt);   // true: the match is over
-void lobbyFrameUpdate(float dt);
-void menuEntered(const char* name);
-
 struct CMatchHudLog {
     int         matchStateUpdates = 0;
-    int         lobbyUpdates      = 0;
-    std::string lastMenuEntered;
 };
 const CMatchHudLog& matchHudLog();
 void matchHudResetForTest();

@@ -23,7 +23,6 @@
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
-#include "game/online/accountServices.h"
 #include "game/online/backendConnection.h"
 #include "game/online/matching.h"
 #include "game/online/netClient.h"

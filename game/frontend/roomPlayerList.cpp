@@ -8,7 +8,7 @@
 
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/frontend/lobbyCommands.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/frontend/social.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/matchState.h"
@@ -157,7 +157,7 @@ void hudPublishPlayerList() {
     for (int slot = 0; slot < kRoomSlots; ++slot)
         setRoomTextSymbol(indexed("TC%d", slot), colour[slot & 1]);
     // The player's own colour from before the first room update is kept
-    // for `applyPendingTeamColor` (lobbyCommands) once, until it is applied.
+    // for `applyPendingTeamColor` (lobbyFrame.h) once, until it is applied.
     if (pendingTeamColor().empty())
         savePendingTeamColor(symText("TeamColor").c_str());
     setRoomTextSymbol("TeamColor", colour[netLocalPlayerIndex() & 1]);

@@ -29,7 +29,7 @@
 //       other 0x27405c); "TC<i>" = the colour of the slot's side; the
 //       first time, the current "TeamColor" is saved
 //       (`savePendingTeamColor`, for `applyPendingTeamColor`, both in
-//       lobbyCommands.h), then "TeamColor" = the local side's colour.
+//       lobbyFrame.h), then "TeamColor" = the local side's colour.
 //   pickTopColorClaim      (claims, name in/out) the claim with the highest
 //                          summed level (ties: the first in text order)
 //                          taken out of the map into name; false, name

@@ -59,8 +59,6 @@ bool menuItemEnabled(const char* name) {
 }
 
 void menuRefreshFilterName(const char* filter) { record("menuRefreshFilterName", {text(filter)}); }
-void menuTrackerEnter(const char* menuName)    { record("menuTrackerEnter", {text(menuName)}); }
-void menuTrackerLeave(const char* menuName)    { record("menuTrackerLeave", {text(menuName)}); }
 
 // Network and online services.
 void setSpectatorLocalPlayerCount(int count) { services().spectatorPlayers = count; record("setSpectatorLocalPlayerCount", {num(count)}); }
@@ -74,11 +72,6 @@ void hostRequestKick(const char* playerName) {
 void hostRequestTeamSwap(const char* firstName, const char* secondName) {
     record("hostRequestTeamSwap", {text(firstName), text(secondName)});
     netServices().SendChat(("/teamswap " + text(firstName) + " " + text(secondName)).c_str());
-}
-
-// Account-derived state and HUD (publishPilotItemSyms: customizeSlots.cpp).
-void setDowntime(int seconds, const char* reason) {
-    record("setDowntime", {num(seconds), reason != nullptr ? std::string(reason) : std::string("0")});
 }
 
 const CVarnServicesLog& varnServicesLog() { return services().log; }

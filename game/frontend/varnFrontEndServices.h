@@ -50,14 +50,12 @@ void        setFortressEffectVariant(bool on);                   // "setFortPfx4
 bool        fortressEffectVariant();
 
 // Menus: items by name among the loaded menus, the refresh of filtered
-// items, the menu tracker.
+// items.
 void        declareMenuItem(const char* name);                   // stand-in: what loading a menu adds
 bool        findMenuItem(const char* name);
 bool        setMenuItemEnabled(const char* name, bool enabled);  // false: no such item
 bool        menuItemEnabled(const char* name);                   // false for an unknown item
 void        menuRefreshFilterName(const char* filter);
-void        menuTrackerEnter(const char* menuName);
-void        menuTrackerLeave(const char* menuName);
 
 // Network and online services.
 void        setSpectatorLocalPlayerCount(int count);
@@ -65,10 +63,9 @@ int         spectatorLocalPlayerCount();
 void        hostRequestKick(const char* playerName);
 void        hostRequestTeamSwap(const char* firstName, const char* secondName);
 
-// Account-derived state and HUD (the level and the loadout symbols:
-// progression.h).
-void        publishPilotItemSyms();
-void        setDowntime(int seconds, const char* reason);         // reason null: none
+// (The account level and the loadout symbols: progression.h; the pilot's
+// item symbols: customizeSlots.h; the menu tracker and the downtime notice:
+// lobbyFrame.h.)
 
 const CVarnServicesLog& varnServicesLog();
 // The calls of one operation, in order.

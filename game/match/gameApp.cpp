@@ -48,6 +48,7 @@
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/frontend/hudOverlays.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/frontend/minimap.h"
 #include "game/frontend/preview.h"
 #include "game/match/chatServices.h"
@@ -63,7 +64,6 @@
 #include "game/match/syncChecksum.h"
 #include "game/match/tutorial.h"
 #include "game/frontend/social.h"
-#include "game/online/accountServices.h"
 #include "game/online/matching.h"
 #include "TavoEngine/net/tavoNetServices.h"
 #include "game/online/lobby.h"
@@ -284,7 +284,7 @@ void CGameApp::RunBootScripts() {
     loadMenuCmdScripts(kMenuCmdBaseFile);
     consoleExecScript(kBootScript);
     initPlayerInputActions();
-    registerBackendErrorHandlers(kBackendErrorFirst, kBackendErrorLast);
+    registerBackendErrorHandlers();
 
     char full[kVersionTextSize];
     char shortText[kVersionTextSize];

@@ -11,6 +11,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/frontend/matchHud.h"
 #include "game/frontend/preview.h"
 #include "game/match/fog.h"
@@ -105,8 +106,8 @@ void gameTick(float dt) {
     updateAllPlayers(dt);
     shotEffectsUpdate(dt);
     updateLevelStateController(dt);
-    lobbyFrameUpdate(dt);
     tutorialTick();
+    lobbyFrameUpdate(dt);
     publishQuarterFraction();
     engineTickEnd(dt);
 }

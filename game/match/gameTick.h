@@ -38,8 +38,8 @@
 //    8 shot effects
 //    9 the level state controller, when there is one and the pre-game
 //      countdown is not running: its update with dt, then the trigger "Tick"
-//   10 the lobby and menu state
-//   11 the tutorial's step checks
+//   10 the tutorial's step checks
+//   11 the lobby's frame (game/frontend/lobbyFrame.h)
 //   12 the float symbol "pQuarter": the part of the current 300-second
 //      quarter that has passed, fmod(matchTime / 300, 1) clamped to 0..1
 //      (taken before this tick's match clock step)

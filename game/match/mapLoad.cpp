@@ -21,6 +21,7 @@
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/frontend/matchHud.h"
 #include "game/frontend/minimap.h"
 #include "game/match/endGame.h"

@@ -30,8 +30,10 @@
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/ai/aiController.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/frontend/matchResults.h"
 #include "game/frontend/roomPlayerList.h"
+#include "game/frontend/customizeSlots.h"
 #include "game/frontend/eventFeed.h"
 #include "game/frontend/social.h"
 #include "game/frontend/varnFrontEndServices.h"
@@ -42,7 +44,6 @@
 #include "game/player/playerEconomy.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
-#include "game/online/accountServices.h"
 #include "game/online/autoLogin.h"
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
@@ -588,8 +589,8 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
     case kSettingsInit:           settingsInit(); break;
     case kPersistenceLvlProgress: persistenceLvlProgress(); break;
     case kUpdateXp:               updateXp(); break;
-    case kInMenu:                 menuTrackerEnter(a2); break;
-    case kOutMenu:                menuTrackerLeave(a2); break;
+    case kInMenu:                 menuEntered(a2); break;
+    case kOutMenu:                menuLeft(a2); break;
     case kUpdateMouseLock:        applyMouseLock(); break;
     case kUpdateRoomStateInfo:    setLocalPlayerSyms(); break;
 
@@ -651,7 +652,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         symSet("PN_Version", a2);
         menuRefreshFilterName("PN_Version");
         break;
-    case kDownTime: setDowntime(args.ArgInt(2), n >= 4 ? args.Arg(3) : nullptr); break;
+    case kDownTime: setDowntime(args.ArgFloat(2), n >= 4 ? args.ArgInt(3) : 0); break;
     case kSpectators:
         for (int i = 2; i < n; ++i) debugPrintf("Spectator: %s", args.Arg(i));
         break;

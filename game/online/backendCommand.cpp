@@ -19,7 +19,6 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/online/accountServices.h"
 #include "game/online/matching.h"
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"

@@ -14,6 +14,7 @@
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/netCommand.h"
 #include "game/online/serverLocations.h"
@@ -240,10 +241,10 @@ void preGameTimer(const char* seconds) {
     const int value = textToInt(seconds);
     if (value > 0) {
         symSetInt("_PreGameTimer", value);
-        context().preGameSeconds = static_cast<float>(value);
+        setLobbyPreGameCountdown(static_cast<float>(value));
     } else {
         symSet("_PreGameTimer", "");
-        context().preGameSeconds = 0.0f;
+        setLobbyPreGameCountdown(0.0f);
     }
 }
 
@@ -350,7 +351,7 @@ bool  inMatchmakingGroup()      { return context().inGroup; }
 bool  matchingIsQueued()        { return context().queueId != 0; }
 bool  isMatchmakingConnecting() { return context().connecting; }
 int   playerElo()               { return context().elo; }
-float matchingPreGameSeconds()  { return context().preGameSeconds; }
+float matchingPreGameSeconds()  { return lobbyFrameState().preGameCountdown; }
 
 void onQueueJoinAnswer(const char* body, int length, void* /*user*/) {
     JsonToken tokens[kQueueJoinTokens];

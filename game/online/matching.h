@@ -49,7 +49,8 @@
 //   config <name> <set-up>   `applySlotSetup` for the member's slot (the
 //                            line is data: it is never symbol-expanded)
 //   timer <seconds>          "_PreGameTimer" and the lobby's countdown
-//                            (`matchingPreGameSeconds`)
+//                            (game/frontend/lobbyFrame.h; read back with
+//                            `matchingPreGameSeconds`)
 //   waitingForTeam, coordinating, waitingForGame, clearReady,
 //   ready <name> <bool>      the ready and customise symbols
 //   toggleReady              POST "mm/ready" (in a group)
@@ -81,7 +82,6 @@ struct SMatchingContext {
     bool                           ultimate[kMatchingSlots] = {};
     int32_t                        elo         = 0;
     int32_t                        groupSize   = 0;
-    float                          preGameSeconds = 0.0f;  // the lobby's pre-game countdown
 };
 const SMatchingContext& matchingContext();
 

@@ -219,8 +219,9 @@
 //                                       "email")                       game/online/backendLogin.h   [game]
 //   applyPendingTeamColor, notifySpectatorDisconnect
 //                                       =  (savePendingTeamColor keeps the colour the
-//                                       player list saves): stand-in; "net disconnect" calls
-//                                       both                           game/frontend/lobbyCommands.h   [ILobbyState]
+//                                       player list saves): landed, game/frontend/lobbyFrame.h;
+//                                       "net disconnect" calls
+//                                       both                           game/frontend/lobbyFrame.h   [ILobbyState]
 //   SetDefaultLoadout                   OnWalletUpdated (above; the wallet's "unlockItemsDone" runs it)
 //
 // ---------------------------------------------------------------------------
@@ -260,7 +261,8 @@
 //                      chatIsFromIgnored, refreshSocialLists → socialRefreshLists
 //                      (game/frontend/social.h), openFriendDialog → showFriendDialog
 //                      (friends.h): landed;
-//                      registerBackendErrorHandlers: stand-in; localPlayerLevel landed
+//                      registerBackendErrorHandlers: landed (game/frontend/lobbyFrame.h);
+//                      localPlayerLevel landed
 //                      (game/frontend/progression.h); playerElo: landed (matching.h)
 //   backendEndpoints.h: backendRequestGameData, backendRequestAutoExecSrv,
 //     backendRedeemVipDiamonds, backendConfigureArmy   landed (one wrapper per endpoint)
@@ -277,12 +279,13 @@
 //                                       minimapWorldToMap, minimapMapToWorld, setMinimapExtents
 //                                                                      game/frontend/minimap.h
 //     spectatorKeysUpdate, hudSelectForPlayer, hudSwitchMenu   =: stand-in
-//     inSessionMasterMenu, inLobbyMatchMenu, isConnectionSlow, updateStoreTileSyms   =: stand-in
+//     inSessionMasterMenu, inLobbyMatchMenu, isConnectionSlow, updateStoreTileSyms   landed
+//                                       game/frontend/lobbyFrame.h
 //     persistenceInit, settingsInit     landed                     game/frontend/progression.h
 //     collectionSymbolsReset            landed: collectionInitSyms   game/frontend/collection.h
 //     kReferenceScreenWidth, kReferenceScreenHeight   landed: the canvas of the menus
 //                                       (gameUi().canvasWidth, canvasHeight)
-//   matchHud.h: lobbyFrameUpdate, menuEntered   =: stand-in
+//   matchHud.h: lobbyFrameUpdate, menuEntered   landed  game/frontend/lobbyFrame.h
 //   matchResults.cpp: CPlayer::OnMatchEnd, CountMatchEnd, CountChallengeStars,
 //     CountSurvivalWave, resultsSnapshotRewards   landed  game/frontend/matchResults.h
 //   varnFrontEndServices.h:
@@ -300,15 +303,16 @@
 //     setStoreBundles and the recorded CVarnCommand store operations   landed: the store
 //                                       screens (game/frontend/storeScreens.h) over the wallet
 //     the presets, the launch history, the statistics   landed   game/frontend/varnOperations.h
-//     menuTrackerEnter, menuTrackerLeave   menuEntered, menuLeft: stand-in
-//     setDowntime                       =: stand-in
+//     menuTrackerEnter, menuTrackerLeave   landed: menuEntered, menuLeft   game/frontend/lobbyFrame.h
+//     setDowntime                       landed                     game/frontend/lobbyFrame.h
 //     publishPilotItemSyms              landed                     game/frontend/customizeSlots.h
 //     backendResetLogin                 landed: backendSetRemember (false)
 //     declareMenuItem, findMenuItem, setMenuItemEnabled, menuItemEnabled,
 //       menuRefreshFilterName (filter)  the menus' own (findMenuItemByName,
 //                                       menuRefreshFilterName (pattern, flags)): stand-in
-//   lobbyCommands.h: lobbyCommandsAllowed, setLobbyCommandsAllowed,
-//     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   =: stand-in   [ILobbyState]
+//   (formerly lobbyCommands.h) lobbyCommandsAllowed, setLobbyCommandsAllowed,
+//     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   landed
+//                                       game/frontend/lobbyFrame.h   [ILobbyState]
 //   frontEndCommands.h: "gamelog" landed (gamelogCommand.cpp), "customize" landed
 //                                       (customizeCommand.cpp; its slot actions and stat
 //                                       sheets: customizeSlots.h, statSheets.h)

@@ -19,7 +19,6 @@
 #include "game/frontend/hudServices.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
-#include "game/online/accountServices.h"
 #include "game/online/presence.h"
 #include "game/player/player.h"
 #include "game/player/playerMatch.h"

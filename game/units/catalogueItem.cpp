@@ -12,7 +12,6 @@
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/online/accountServices.h"
 #include "game/online/matching.h"
 #include "game/online/wallet.h"
 #include "game/player/playerRecord.h"

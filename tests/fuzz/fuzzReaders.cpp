@@ -82,6 +82,7 @@ const CFuzzReader kReaders[] = {
     {"questsFile", fuzzQuestsFile},
     {"purchaseData", fuzzPurchaseData},
     {"walletLines", fuzzWalletLines},
+    {"lobbyFrame", fuzzLobbyFrame},
     {"netPump", fuzzNetPump},
     {"gameServerPackets", fuzzGameServerPackets},
     {"relayPacket", fuzzRelayPacket},

@@ -132,6 +132,7 @@ bool fuzzMatchRewards(const uint8_t* data, size_t size);      // a match's rewar
 bool fuzzQuestsFile(const uint8_t* data, size_t size);        // a quests text listed, shown and evaluated
 bool fuzzPurchaseData(const uint8_t* data, size_t size);      // a payment provider's purchase-data answer
 bool fuzzWalletLines(const uint8_t* data, size_t size);       // "wallet" lines the backend sends
+bool fuzzLobbyFrame(const uint8_t* data, size_t size);        // a game server's lines read by the lobby's frame
 bool fuzzNetPump(const uint8_t* data, size_t size);           // server and local packets through the network pump's handler table
 bool fuzzGameServerPackets(const uint8_t* data, size_t size); // the game server's packets of every handled type, in any match state
 bool fuzzRelayPacket(const uint8_t* data, size_t size);       // what clients send the lockstep relay peer, through its packet handling

@@ -53,7 +53,6 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "game/frontend/progression.h"
-#include "game/online/accountServices.h"
 #include "game/online/backendConnection.h"
 #include "game/online/netClient.h"
 #include "game/online/netSettings.h"

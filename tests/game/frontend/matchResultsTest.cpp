@@ -19,7 +19,6 @@
 #include "game/frontend/progression.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
-#include "game/online/accountServices.h"
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/matching.h"

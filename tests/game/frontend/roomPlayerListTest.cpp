@@ -10,7 +10,7 @@
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/roomPlayerList.h"
-#include "game/frontend/lobbyCommands.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/frontend/varnFrontEndServices.h"
 #include "game/match/matchState.h"
 #include "game/frontend/social.h"

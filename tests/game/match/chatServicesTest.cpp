@@ -28,7 +28,6 @@
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
-#include "game/online/accountServices.h"
 #include "game/online/matching.h"
 #include "tests/support/matchingStates.h"
 #include "game/online/backendConnection.h"
@@ -57,7 +56,6 @@ protected:
         unitTypeTableResetForTest();
         unlockCatalogueResetForTest();
         unmountAllPacks();
-        accountServicesResetForTest();
         roomsResetForTest();
         backendResetForTest();
         walletFeedReset();
@@ -241,7 +239,6 @@ TEST_F(ChatServices, ReferenceClicksByKind) {
         script_test::drainPending();
         symTableReset();
         processClearStartLog();
-        accountServicesResetForTest();
 
         app.OpenNamedLink(&c.link);
 

@@ -32,11 +32,11 @@
 #include "TavoEngine/world/tavoPhysics.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/hudServices.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/frontend/minimap.h"
 #include "game/frontend/social.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
-#include "game/online/accountServices.h"
 #include "game/online/matching.h"
 #include "tests/support/walletFeed.h"
 #include "game/player/player.h"
@@ -61,7 +61,6 @@ protected:
         setSessionFlags(0);
         setNetLocalPlayerIndex(0);
         unitTypeTableResetForTest();
-        accountServicesResetForTest();
         progressionResetForTest();
         socialResetForTest();
         walletFeedReset();
@@ -418,7 +417,7 @@ TEST_F(GameAppSlots, PlayerChecksAnswerByTheirValueMapNames) {
         {"ModeUnitBuilding",  [] { playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 2.0f)}; }, false},
         {"ModeUnitReady",     [] { playerAt(0)->buildQueue = {test_players::buildEntry(0, 0, 0.0f)}; }, false},
         {"ToolTipVisible",    [] { setActiveToolTipText("Drop the unit here"); }, false},
-        {"BadPing",           [] { setConnectionSlow(true); }, false},
+        {"BadPing",           [] { lobbyFrameState().slowIndicator = 2.0f; }, false},
         {"LobbyReady",        [] { symSet("P_Rdy0", "1"); }, false},
         {"ModeActiveRegion",  [] { setMouseOverClickable(true); }, false},
     };
@@ -429,7 +428,7 @@ TEST_F(GameAppSlots, PlayerChecksAnswerByTheirValueMapNames) {
         holdSelectButton(false);
         setActiveToolTipText(nullptr);
         setMouseOverClickable(false);
-        setConnectionSlow(false);
+        lobbyFrameState().slowIndicator = 0.0f;
         resetClockForTest();
         symTableReset();
     };
@@ -488,14 +487,14 @@ TEST_F(GameAppSlots, ToolTipAndHoverChecksFollowTheMenuState) {
     players(1);
     setActiveToolTipText("Build a tank");
     setMouseOverClickable(true);
-    setConnectionSlow(true);
+    lobbyFrameState().slowIndicator = 2.0f;
     setInputUsingMouseKeyboard(false);
     EXPECT_FALSE(app.HudConditionHolds(toolTip));
     EXPECT_FALSE(app.HudConditionHolds(hover));
     EXPECT_TRUE(app.HudConditionHolds(static_cast<int>(EPlayerCheck::BadPing)));
     setActiveToolTipText(nullptr);
     setMouseOverClickable(false);
-    setConnectionSlow(false);
+    lobbyFrameState().slowIndicator = 0.0f;
 
     for (int outside : {-1, 0, 13, 99})
         EXPECT_FALSE(app.HudConditionHolds(outside)) << outside;
@@ -523,7 +522,9 @@ TEST_F(GameAppSlots, ChatNoticesAndToolTipsFollowTheMatch) {
         inGame = c.game;
         inRealMatch = c.realMatch;
         matchOver = c.over;
-        setHudMenuState(c.sessionMaster, c.lobbyMatch);
+        lobbyFrameResetForTest();
+        if (c.sessionMaster) menuEntered("MF_NetGameSessionMaster");
+        if (c.lobbyMatch) menuEntered("LobbyMatch");
         EXPECT_EQ(app.ChatShowsInGame(), c.notices) << c.what;
         EXPECT_EQ(app.ShowGameToolTips(), c.toolTips) << c.what;
     }
@@ -531,7 +532,7 @@ TEST_F(GameAppSlots, ChatNoticesAndToolTipsFollowTheMatch) {
     matchOver = false;
     matchToggles.gameToolTips = true;
     EXPECT_TRUE(app.ShowGameToolTips()) << "toggle on";
-    setHudMenuState(false, false);
+    lobbyFrameResetForTest();
 }
 
 // A speaker is ignored when the text after its first blank (a tag or a

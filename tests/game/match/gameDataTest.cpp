@@ -30,7 +30,6 @@
 #include "game/frontend/progression.h"
 #include "game/frontend/social.h"
 #include "game/match/gameApp.h"
-#include "game/online/accountServices.h"
 #include "game/online/lobby.h"
 #include "game/online/backendConnection.h"
 #include "game/online/rooms.h"
@@ -68,7 +67,6 @@ protected:
         unitTypeTableResetForTest();
         unlockCatalogueResetForTest();
         hudServicesResetForTest();
-        accountServicesResetForTest();
         progressionResetForTest();
         socialResetForTest();
         clearMenuList();

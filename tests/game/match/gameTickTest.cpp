@@ -16,6 +16,7 @@
 #include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoStateController.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/match/serviceNames.h"
 #include "game/match/syncChecksum.h"
 #include "game/player/playerMatch.h"
@@ -163,6 +164,7 @@ TEST_F(GameTick, UnitsMoveFirstAndUpdateWithThePlacedObjectsLast) {
     ASSERT_NE(levelStateController, nullptr);
     make<CUpdateProbe>();
     make<CProbeUnit>("a");
+    lobbyFrameResetForTest();
     CShotSpec tracer;
     tracer.life = 1.0f;
     spawnShotEffect({0.0f, 0.0f, 5.0f}, {1.0f, 0.0f, 0.0f}, 60.0f, tracer);
@@ -172,7 +174,7 @@ TEST_F(GameTick, UnitsMoveFirstAndUpdateWithThePlacedObjectsLast) {
     EXPECT_EQ(matchHudLog().matchStateUpdates, 1);
     ASSERT_EQ(shotEffects().size(), 1u);
     EXPECT_FLOAT_EQ(shotEffects()[0].position.x, 1.0f) << "the shot effects moved one tick";
-    EXPECT_EQ(matchHudLog().lobbyUpdates, 1);
+    EXPECT_EQ(lobbyFrameState().boostFrames, 1) << "the lobby's frame ran once";
     EXPECT_EQ(tutorialLog().ticks, 1);
 }
 

@@ -11,10 +11,12 @@
 
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoScriptFile.h"
 #include "TavoEngine/core/tavoLockstepRandom.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/match/matchClock.h"
 #include "game/match/replayStream.h"
 #include "game/player/playerMatch.h"
@@ -154,7 +156,7 @@ TEST_F(MapLoad, ALoadedMapSetsUpTheMatchAndPublishesIt) {
     EXPECT_EQ(preGameSeconds, 3.0f);
     EXPECT_EQ(preGameTicks(), 180);
     EXPECT_EQ(sym("_PreGameTimer"), "3");
-    EXPECT_EQ(matchHudLog().lastMenuEntered, "_inGame_");
+    EXPECT_EQ(lobbyFrameState().currentMenu, nameHashNoCase("_inGame_"));
     EXPECT_EQ(online_kit::lastPresenceSent(), "state=inspgame");
     EXPECT_EQ(sym("VarnIndex"), "0") << "the HUD follows the local player";
     EXPECT_TRUE(isMenuLoaded("hudMain"));

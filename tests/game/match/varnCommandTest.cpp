@@ -39,7 +39,6 @@
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/varnCommand.h"
-#include "game/online/accountServices.h"
 #include "game/online/matching.h"
 #include "game/online/backendLogin.h"
 #include "game/online/autoLogin.h"
@@ -855,11 +854,7 @@ TEST_F(VarnCommandTest, TheEventFeedTakesNothingWhileNothingIsDrawn) {
 TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
     struct Case { const char* line; const char* call; std::vector<std::string> args; };
     const Case cases[] = {
-        {"varn inMenu Store", "menuTrackerEnter", {"Store"}},
-        {"varn outMenu Store", "menuTrackerLeave", {"Store"}},
         {"varn PN_Version 12", "menuRefreshFilterName", {"PN_Version"}},
-        {"varn downTime 300 maintenance", "setDowntime", {"300", "maintenance"}},
-        {"varn downTime 300", "setDowntime", {"300", "0"}},
     };
     for (const Case& c : cases) {
         varnServicesResetForTest();

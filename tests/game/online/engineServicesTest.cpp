@@ -11,7 +11,7 @@
 #include "TavoEngine/core/tavoStressTest.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/world/tavoSessionServices.h"
-#include "game/frontend/lobbyCommands.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/online/backendStats.h"
 #include "game/online/matching.h"
 #include "tests/support/matchingStates.h"
@@ -31,7 +31,7 @@ protected:
         backendResetForTest();
     }
     void TearDown() override {
-        setLobbyCommandsAllowed(false);
+        lobbyFrameResetForTest();
         matching_states::inGroup(false);
         patchResetForTest();
         backendResetForTest();
@@ -96,7 +96,8 @@ TEST_F(EngineServices, LobbyStateAsksTheLobbyAndMatchMaking) {
         bool inGroup;
     } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     for (const auto& c : cases) {
-        setLobbyCommandsAllowed(c.lobbyCommands);
+        lobbyFrameResetForTest();
+        menuEntered(c.lobbyCommands ? "MF_NetGameSessionMaster" : "LobbyMatch");
         matching_states::inGroup(c.inGroup);
         EXPECT_EQ(lobbyState().TakesLobbyCommands(), c.lobbyCommands);
         EXPECT_EQ(lobbyState().InMatchmakingGroup(), c.inGroup);

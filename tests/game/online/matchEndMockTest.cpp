@@ -16,7 +16,6 @@
 #include "game/frontend/quests.h"
 #include "game/match/gameValidation.h"
 #include "game/match/matchState.h"
-#include "game/online/accountServices.h"
 #include "game/online/backendConnection.h"
 #include "game/online/netClient.h"
 #include "game/online/wallet.h"

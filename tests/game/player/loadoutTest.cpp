@@ -17,7 +17,6 @@
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
-#include "game/online/accountServices.h"
 #include "game/online/presence.h"
 #include "tests/support/walletFeed.h"
 #include "game/player/loadout.h"
@@ -538,7 +537,6 @@ protected:
     static void resetPlayers() {
         destroyAllPlayers();
         matchStateReset();
-        accountServicesResetForTest();
         gameDataClear();
         setNetLocalPlayerIndex(0);
         setNetConnectionState(false, false);

@@ -18,7 +18,6 @@
 #include "game/ai/aiInfo.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
-#include "game/online/accountServices.h"
 #include "game/online/presence.h"
 #include "tests/support/walletFeed.h"
 #include "game/player/playerRecord.h"
@@ -106,7 +105,6 @@ protected:
         unmountAllPacks();
         unlockCatalogueResetForTest();
         unitTypeTableResetForTest();
-        accountServicesResetForTest();
         progressionResetForTest();
         walletFeedReset();
         gameDataClear();

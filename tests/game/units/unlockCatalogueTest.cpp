@@ -15,7 +15,6 @@
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/progression.h"
-#include "game/online/accountServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "game/online/matching.h"
 #include "tests/support/walletFeed.h"
@@ -36,7 +35,6 @@ protected:
         unmountAllPacks();
         unlockCatalogueResetForTest();
         walletFeedReset();
-        accountServicesResetForTest();
         progressionResetForTest();
         localizationResetForTest();
         symTableReset();
