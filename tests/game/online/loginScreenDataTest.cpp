@@ -1,9 +1,10 @@
 // The log-in screen as the shipped data builds it: the base pack the build
 // makes, its boot script and menucmd scripts, in this process. The panel
-// comes up only with a backend; its password field is masked and writes
-// the secret symbol; the remember box and the sign-out run what the log-in
-// command expects; the log-in's messages and the connection failure show
-// their texts. (The log-in itself, end to end, is in loginMilestoneTest.)
+// comes up only with a backend; its buttons and labels draw the texts of
+// their symbols; its password field is masked and writes the secret
+// symbol; the remember box and the sign-out run what the log-in command
+// expects; the log-in's messages and the connection failure show their
+// texts. (The log-in itself, end to end, is in loginMilestoneTest.)
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,14 @@ TEST_F(LoginScreenData, TheFieldsWriteTheLogInSymbolsAndThePasswordIsMasked) {
 TEST_F(LoginScreenData, ThePanelDrawsTheTextsOfItsSymbols) {
     drawn_beams::CRecordedFrames frames;
     ASSERT_NO_FATAL_FAILURE(frames.Start());
+    struct SDrawnState {   // fonts and textures of this run of the render layer go with it
+        ~SDrawnState() {
+            setMenuDrawLogging(false);
+            destroyFonts();
+            clearTextureCache();
+            viewResetForTest();
+        }
+    } drawnState;
     setScreenSize(1920, 1080);
     backendSetStateForTest(kBackendSignedOut);
     consoleExecute("menucmd MP_LoadLogin");
@@ -154,10 +163,6 @@ TEST_F(LoginScreenData, ThePanelDrawsTheTextsOfItsSymbols) {
     drawFrame();
     EXPECT_TRUE(wasDrawn("YES"));
     EXPECT_FALSE(wasDrawn("NO"));
-
-    destroyFonts();
-    clearTextureCache();
-    viewResetForTest();
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
 }
 
