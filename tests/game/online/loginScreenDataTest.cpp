@@ -1,12 +1,15 @@
 // The log-in screen as the shipped data builds it: the base pack the build
 // makes, its boot script and menucmd scripts, in this process. The panel
-// comes up only with a backend; its password field is masked and writes
-// the secret symbol; the remember box and the sign-out run what the log-in
-// command expects; the log-in's messages and the connection failure show
-// their texts. (The log-in itself, end to end, is in loginMilestoneTest.)
+// comes up only with a backend; its buttons and labels draw the texts of
+// their symbols; its password field is masked and writes the secret
+// symbol; the remember box and the sign-out run what the log-in command
+// expects; the log-in's messages and the connection failure show their
+// texts. (The log-in itself, end to end, is in loginMilestoneTest.)
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,10 +17,14 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoFont.h"
+#include "TavoEngine/gfx/tavoTexture.h"
+#include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
@@ -26,6 +33,7 @@
 #include "TavoEngine/world/tavoSettings.h"
 #include "game/match/gameApp.h"
 #include "game/online/backendConnection.h"
+#include "tests/support/drawnBeams.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/shippedDataTest.h"
 
@@ -85,6 +93,76 @@ TEST_F(LoginScreenData, TheFieldsWriteTheLogInSymbolsAndThePasswordIsMasked) {
     EXPECT_TRUE(symIsSecret(password->RenderCB_Text.c_str()));
     for (const char* button : {"LoginSignIn", "LoginBrowser", "LoginQuit", "LoginRememberBox"})
         EXPECT_NE(findMenuItemByName(button), nullptr) << button;
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// The panel as a frame draws it: every button and label shows the value of
+// the text symbol it names (upper-cased on the buttons), never the
+// reference itself.
+TEST_F(LoginScreenData, ThePanelDrawsTheTextsOfItsSymbols) {
+    drawn_beams::CRecordedFrames frames;
+    ASSERT_NO_FATAL_FAILURE(frames.Start());
+    struct SDrawnState {   // fonts and textures of this run of the render layer go with it
+        ~SDrawnState() {
+            setMenuDrawLogging(false);
+            destroyFonts();
+            clearTextureCache();
+            viewResetForTest();
+        }
+    } drawnState;
+    setScreenSize(1920, 1080);
+    backendSetStateForTest(kBackendSignedOut);
+    consoleExecute("menucmd MP_LoadLogin");
+    settle();
+
+    const struct {
+        const char* item;
+        const char* symbol;
+        bool        allCaps;
+    } cases[] = {
+        {"LoginSignIn", "LoginSignInText", true},
+        {"LoginBrowser", "LoginBrowserText", true},
+        {"LoginQuit", "LoginQuitText", true},
+        {"LoginEmailLabel", "LoginEmailText", false},
+        {"LoginPasswordLabel", "LoginPasswordText", false},
+        {"LoginRememberLabel", "LoginRememberText", false},
+    };
+    std::vector<std::string> drawn;
+    auto drawFrame = [&] {
+        setMenuDrawLogging(true);
+        drawMenus();
+        drawn.clear();
+        for (const MenuTextRun& run : menuDrawLog().runs) {
+            std::string text;
+            for (char16_t c : run.text) text.push_back(static_cast<char>(c));
+            drawn.push_back(text);
+        }
+        setMenuDrawLogging(false);
+    };
+    auto wasDrawn = [&](const std::string& text) {
+        return std::find(drawn.begin(), drawn.end(), text) != drawn.end();
+    };
+    drawFrame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_NE(findMenuItemByName(c.item), nullptr);
+        std::string expected = sym(c.symbol);
+        ASSERT_FALSE(expected.empty());
+        if (c.allCaps)
+            for (char& ch : expected) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_TRUE(wasDrawn(expected)) << "\"" << expected << "\" is not among the drawn texts";
+    }
+    for (const std::string& text : drawn)
+        EXPECT_EQ(text.find('$'), std::string::npos) << text;
+
+    // The remember box shows the choice as it stands, after a toggle too.
+    ASSERT_EQ(sym("_LoginRememberMark"), "No");
+    EXPECT_TRUE(wasDrawn("NO"));
+    consoleExecute("menucmd LoginRememberToggle");
+    settle();
+    drawFrame();
+    EXPECT_TRUE(wasDrawn("YES"));
+    EXPECT_FALSE(wasDrawn("NO"));
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
 }
 
