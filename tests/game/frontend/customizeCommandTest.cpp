@@ -384,15 +384,15 @@ TEST_F(CustomizeCommand, SlotCheckPublishesTheCellOfEachShopState) {
         const char* hideCount;
     } cases[] = {
         {online_kit::kShopOwned,
-         {"icons/Kit9_0", "icons/Kit9_0", "0", "0", "1", "<missing>", "<missing>", "Kit9_0Desc"}, "1", "0"},
+         {"Kit9_0Icon", "icons/Kit9_0", "0", "0", "1", "<missing>", "<missing>", "Kit9_0Desc"}, "1", "0"},
         {online_kit::kShopAvailable,
-         {"icons/Kit9_1", "icons/Kit9_1", "0", "0", "0", "1,500", "20", "MF_CustomTip_Locked"}, "1", "1"},
+         {"Kit9_1Icon", "icons/Kit9_1", "0", "0", "0", "1,500", "20", "MF_CustomTip_Locked"}, "1", "1"},
         {online_kit::kShopOnTrial,
-         {"icons/Kit9_2", "icons/Kit9_2", "0", "0", "1", "100", "0", "MF_CustomTip_OnTrial"}, "0", "1"},
+         {"Kit9_2Icon", "icons/Kit9_2", "0", "0", "1", "100", "0", "MF_CustomTip_OnTrial"}, "0", "1"},
         {online_kit::kShopRequirement,
-         {"icons/Kit9_3", "icons/Kit9_3", "0", "1", "1", "<missing>", "<missing>", ""}, "1", "1"},
+         {"Kit9_3Icon", "icons/Kit9_3", "0", "1", "1", "<missing>", "<missing>", "MF_CustomTip_ItemUnavailable"}, "1", "1"},
         {online_kit::kShopLastDrop,
-         {"icons/Kit9_4", "icons/Kit9_4", "0", "0", "0", "<missing>", "<missing>", "Kit9_4Desc"}, "1", "1"},
+         {"Kit9_4Icon", "icons/Kit9_4", "0", "0", "0", "<missing>", "<missing>", "Kit9_4Desc"}, "1", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.state));
