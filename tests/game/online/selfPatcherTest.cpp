@@ -768,11 +768,11 @@ TEST_F(Patcher, TheProgramPatchesItselfAtStartUp) {
     std::error_code ec;
     fs::create_hard_link(peer_harness::builtProgram("quorvel"), bin / "quorvel", ec);
     if (ec) fs::copy_file(peer_harness::builtProgram("quorvel"), bin / "quorvel");
-    // A boot that ends the run after a second of ticks.
+    // A boot that ends the run once the patch check let the game data load.
     std::vector<CPackSource> boot;
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(packSourcesFromFolder((fs::path(QUORVEL_FIXTURE_DIR) / "game" / "headlessBoot").string(), {"data"},
+    ASSERT_TRUE(packSourcesFromFolder((fs::path(QUORVEL_FIXTURE_DIR) / "game" / "headlessPatchBoot").string(), {"data"},
                                       {}, boot, error)) << error;
     ASSERT_TRUE(buildPack(boot, bytes, error)) << error;
     test_packs::writeFile(bin / "varnBase.tpk", bytes);
