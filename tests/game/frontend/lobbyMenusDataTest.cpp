@@ -14,11 +14,14 @@
 
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/menus/tavoMenusPending.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
@@ -223,26 +226,55 @@ TEST_F(LobbyMenusData, TheLobbyFramesSymbolsShowAndHideTheirItems) {
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
 }
 
-// The deposit notice names its currency and fades out by itself, so
-// repeated rises do not pile notices up.
-TEST_F(LobbyMenusData, ADepositNoticeNamesItsCurrencyAndGoesByItself) {
+// The deposit notice names its currency, replaces the one shown before
+// (repeated rises pile nothing up) and fades out once its ticker's light
+// is off. Loading it over the home screen, again and again as the ticker
+// does, leaves that screen's focus where it is and its keys working: no
+// input time is taken from the menus shown with it.
+TEST_F(LobbyMenusData, ADepositNoticeNamesItsCurrencyAndLeavesTheFocusAndKeysAlone) {
     const struct {
         const char* menu;
+        const char* light;
         const char* text;
     } cases[] = {
-        {"DepositKudos", "Kudos deposited"},
-        {"DepositDiamonds", "Diamonds deposited"},
-        {"DepositLockedDiamonds", "Locked diamonds deposited"},
+        {"DepositKudos", "P_KudosDispPulse", "Kudos deposited"},
+        {"DepositDiamonds", "P_DiamondsDispPulse", "Diamonds deposited"},
+        {"DepositLockedDiamonds", "P_LockedDiamondsDispPulse", "Locked diamonds deposited"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.menu);
-        consoleExecute((std::string("loadmenu ") + c.menu).c_str());
+        clearMenuList();
+        mapMenuStateReset();
+        uiInputTimersResetForTest();
+        consoleExecute("loadmenu home");
+        settle();
+        const CMenuItem* home = findLoaded("HomeFindMatch");
+        ASSERT_NE(home, nullptr);
+        ASSERT_EQ(getFocusedMenuItem(), home);
+
+        symSet(c.light, "1");
+        for (int pulse = 0; pulse < 3; ++pulse) {
+            consoleExecute((std::string("loadmenu ") + c.menu).c_str());
+            settle();
+        }
+        int notices = 0;
+        for (const CMenuItem* root : menuList()) notices += root->Name == "DepositNotice" ? 1 : 0;
+        EXPECT_EQ(notices, 1) << "each load replaces the notice shown before";
         const CMenuItem* text = findLoaded("DepositNoticeText");
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->RenderCB_Text, c.text);
-        EXPECT_FALSE(isMenuLoaded(c.menu)) << "the notice is on its way out as soon as it is up";
-        clearMenuList();
-        mapMenuStateReset();
+        EXPECT_FALSE(isItemDisabled(text)) << "shown while the light is on";
+
+        EXPECT_EQ(uiIgnoreInputTime(), 0.0f) << "the notice holds back no input";
+        EXPECT_EQ(getFocusedMenuItem(), home) << "the focus stays on the home screen";
+        ASSERT_TRUE(getFocusedMenuItem()->OnKey(kKeyTab, 0)) << "Tab still reaches the focused button";
+        settle();
+        const CMenuItem* focused = getFocusedMenuItem();
+        EXPECT_EQ(focused != nullptr ? focused->Name : "(none)", "HomeRooms");
+
+        symSet(c.light, "0");
+        EXPECT_TRUE(isItemDisabled(findLoaded("DepositNotice"))) << "fades out once the light is off";
+        EXPECT_TRUE(isItemDisabled(text));
     }
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
 }
