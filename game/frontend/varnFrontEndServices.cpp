@@ -77,7 +77,6 @@ void hostRequestTeamSwap(const char* firstName, const char* secondName) {
 }
 
 // Account-derived state and HUD.
-void publishPilotItemSyms()   { record("publishPilotItemSyms"); }
 
 void setDowntime(int seconds, const char* reason) {
     record("setDowntime", {num(seconds), reason != nullptr ? std::string(reason) : std::string("0")});
