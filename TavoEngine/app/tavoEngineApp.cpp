@@ -596,11 +596,13 @@ void replayCommand(CConsoleArgs& args, CBaseObject*) {
     }
 }
 
-CConsoleRegistrar gTickmultReg("tickmult", tickmultCommand, false,
-                               "tickmult <f>: game time per tick, times f");
-CConsoleRegistrar gSpecReg("spec", specCommand, false,
+CFunctionCommand  gTickmultRegCommand(tickmultCommand, false);
+CConsoleRegistrar gTickmultReg(gTickmultRegCommand, "tickmult", "tickmult <f>: game time per tick, times f");
+CFunctionCommand  gSpecRegCommand(specCommand, false);
+CConsoleRegistrar gSpecReg(gSpecRegCommand, "spec",
                            "spec <fnowait n|nowait b|fnodraw n>: frame skipping while spectating");
-CConsoleRegistrar gReplayReg("replay", replayCommand, false,
+CFunctionCommand  gReplayRegCommand(replayCommand, false);
+CConsoleRegistrar gReplayReg(gReplayRegCommand, "replay",
                              "replay <fnowait n|nowait b|toggleNoWait|fnodraw n>: frame skipping in a replay");
 
 }  // namespace

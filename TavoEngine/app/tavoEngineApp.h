@@ -46,6 +46,7 @@
 #include "TavoEngine/core/tavoCommandLine.h"
 #include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/core/tavoTick.h"
 
 constexpr int kMaxFramesToSkip   = 10;    // drawn frames left out to catch up, at most
 constexpr int kPacingSleepMarginDivisor = 1000;   // a pacing wait sleeps until 1/1000 s before its deadline
@@ -69,7 +70,7 @@ void mouseButton(int button, bool released);   // 0 left, 1 middle, 2 right
 
 // The frame driver's process-wide state (main thread only).
 struct CFrameDriverState {
-    float    frameStep     = 1.0f / 60.0f;   // the fixed step
+    float    frameStep     = kEngineTickLength;   // the fixed step
     int      framesToSkip  = 0;               // drawn frames still to leave out, 0..10
     float    skippedTime   = 0.0f;            // seconds accumulated over left-out frames
     uint32_t sendValue     = 0;               // handed to the network pump each frame

@@ -1,6 +1,7 @@
 #include "TavoEngine/core/tavoClock.h"
 
 #include "TavoEngine/core/tavoClockSource.h"
+#include "TavoEngine/core/tavoTick.h"
 
 uint32_t stepCounter  = 0;
 uint32_t frameCounter = 0;
@@ -8,7 +9,7 @@ uint32_t frameCounter = 0;
 namespace {
 
 // The fixed step, from the constant tick rate; not changeable at run time.
-const float kStep = 1.0f / 60.0f;
+const float kStep = kEngineTickLength;
 
 // Seconds a single tick may measure at most; a longer gap (a debugger
 // break, a window drag) counts as this.

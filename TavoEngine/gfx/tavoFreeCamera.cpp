@@ -57,7 +57,8 @@ void freeCameraCommand(CConsoleArgs& args, CBaseObject*) {
     }
 }
 
-CConsoleRegistrar g_freeCameraReg("freecamera", freeCameraCommand, false,
+CFunctionCommand  g_freeCameraRegCommand(freeCameraCommand, false);
+CConsoleRegistrar g_freeCameraReg(g_freeCameraRegCommand, "freecamera",
                                   "freecamera toggle|off|setMoveSpeed s|setRotSpeed s|setPos x y z|setDir x y z");
 
 }  // namespace

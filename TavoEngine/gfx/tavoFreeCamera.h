@@ -47,6 +47,7 @@
 #include <cstdint>
 
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/core/tavoTick.h"
 
 struct CFreeCamera {
     bool    on          = false;
@@ -62,7 +63,7 @@ struct CFreeCamera {
     float   mouseDx = 0.0f, mouseDy = 0.0f;
 };
 
-constexpr float kFreeCameraStep = 1.0f / 60.0f;
+constexpr float kFreeCameraStep = kEngineTickLength;
 
 const CFreeCamera& freeCamera();
 bool        isFreeCam();

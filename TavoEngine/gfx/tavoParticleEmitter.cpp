@@ -15,10 +15,11 @@
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoSession.h"
+#include "TavoEngine/core/tavoTick.h"
 
 namespace {
 
-constexpr float kTrailStep   = 1.0f / 60.0f;
+constexpr float kTrailStep   = kEngineTickLength;
 constexpr char  kDefaultMaterial[] = "mat_particleDefault";
 
 struct SystemState {

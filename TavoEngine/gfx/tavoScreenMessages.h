@@ -26,12 +26,13 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "TavoEngine/core/tavoTick.h"
 
 constexpr float kScreenMessageCentred   = -10000.0f;   // x of a centred message
 constexpr int   kScreenMessageFont      = 11;
 constexpr float kScreenMessageScale     = 0.5f;
 constexpr float kScreenMessageTopMargin = 80.0f;       // a centred message's distance below the top
-constexpr float kScreenMessageStep      = 1.0f / 60.0f;   // countdown per drawn frame
+constexpr float kScreenMessageStep      = kEngineTickLength;   // countdown per drawn frame
 constexpr size_t kScreenMessageMaxBytes = 2048;        // formatted text, with its terminator
 
 struct CScreenMessage {

@@ -126,7 +126,8 @@ void alienfxCommand(CConsoleArgs& args, CBaseObject*) {
     }
 }
 
-CConsoleRegistrar g_alienfxReg("alienfx", alienfxCommand, false,
+CFunctionCommand  g_alienfxRegCommand(alienfxCommand, false);
+CConsoleRegistrar g_alienfxReg(g_alienfxRegCommand, "alienfx",
                                "alienfx color <name> | morph <name> <frames> | pulse <brightness> <frames> | "
                                "on [frames] | off [frames]: the case and keyboard lighting");
 

@@ -193,9 +193,12 @@ void serverChatCommand(CConsoleArgs& args, CBaseObject*) {
 const char kGameMsgUsage[] =
     "gamemsg <sub-command> ...: chat lines, the game log and floating notices";
 
-CConsoleRegistrar gameMsgReg("gamemsg", gameMsgCommand, true, kGameMsgUsage);
-CConsoleRegistrar gameMsgShortReg("gmnr", gameMsgCommand, true, kGameMsgUsage);
-CConsoleRegistrar serverChatReg("gmsg", serverChatCommand, true,
+CFunctionCommand  gameMsgRegCommand(gameMsgCommand, true);
+CConsoleRegistrar gameMsgReg(gameMsgRegCommand, "gamemsg", kGameMsgUsage);
+CFunctionCommand  gameMsgShortRegCommand(gameMsgCommand, true);
+CConsoleRegistrar gameMsgShortReg(gameMsgShortRegCommand, "gmnr", kGameMsgUsage);
+CFunctionCommand  serverChatRegCommand(serverChatCommand, true);
+CConsoleRegistrar serverChatReg(serverChatRegCommand, "gmsg",
                                 "gmsg a|t|s <tick> <text>: chat relayed by the game server");
 
 }  // namespace

@@ -46,7 +46,8 @@ void floatsymCommand(CConsoleArgs& args, CBaseObject*) {
     }
 }
 
-CConsoleRegistrar g_floatsymReg("floatsym", floatsymCommand, false,
+CFunctionCommand  g_floatsymRegCommand(floatsymCommand, false);
+CConsoleRegistrar g_floatsymReg(g_floatsymRegCommand, "floatsym",
                                 "floatsym set <name> <v>|setConcat2 <a> <b> <v>|mod <name> <d> <min> <max>|"
                                 "scaledMod <name> <d> <scale> <min> <max>");
 

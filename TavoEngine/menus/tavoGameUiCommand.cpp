@@ -322,7 +322,8 @@ void gameuiCommand(CConsoleArgs& args, CBaseObject*) {
     run(sub, args);
 }
 
-CConsoleRegistrar g_gameuiReg("gameui", gameuiCommand, false,
+CFunctionCommand  g_gameuiRegCommand(gameuiCommand, false);
+CConsoleRegistrar g_gameuiReg(g_gameuiRegCommand, "gameui",
                               "gameui <sub-command> [arguments]: focus, enable, disable, hide and show menu "
                               "items, menu filters, pad navigation and canvas settings, UI replays");
 

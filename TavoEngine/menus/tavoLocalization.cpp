@@ -55,7 +55,8 @@ void langCommand(CConsoleArgs& args, CBaseObject*) {
     reloadFonts();
 }
 
-CConsoleRegistrar g_langReg("lang", langCommand, false, kLangUsage);
+CFunctionCommand  g_langRegCommand(langCommand, false);
+CConsoleRegistrar g_langReg(g_langRegCommand, "lang", kLangUsage);
 
 }  // namespace
 

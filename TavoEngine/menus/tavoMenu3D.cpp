@@ -15,10 +15,10 @@ constexpr uint32_t kOffsetHash = nameHashNoCaseConst("offset");
 constexpr uint32_t kRotHash    = nameHashNoCaseConst("rot");
 constexpr uint32_t kScaleHash  = nameHashNoCaseConst("scale");
 
-const CKeywordTable& variableTable() {
-    static const CKeywordTable table({{".cOffsetX", 0}, {".cOffsetY", 1}, {".cOffsetZ", 2}}, -1);
-    return table;
-}
+// Built with the module's statics, before the first console line.
+const CKeywordTable g_offsetKeywords({{".cOffsetX", 0}, {".cOffsetY", 1}, {".cOffsetZ", 2}}, -1);
+
+const CKeywordTable& variableTable() { return g_offsetKeywords; }
 
 CMenu3DElement* findIn(CMenu3DElement& element, const char* name) {
     for (auto& child : element.children) {
@@ -195,3 +195,5 @@ void menu3dDraw() {
     const Matrix4 identity = matIdentity();
     for (auto& [key, element] : g_elements) element->Draw(identity);
 }
+
+const CKeywordTable& menu3dOffsetKeywords() { return variableTable(); }

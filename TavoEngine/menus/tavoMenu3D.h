@@ -106,3 +106,8 @@ Matrix4         menu3dCameraFrame();
 // matrix; an empty function restores the model draw.
 using Menu3DDrawSink = std::function<void(const CMenu3DElement&, const Matrix4&)>;
 void            setMenu3DDrawSinkForTest(Menu3DDrawSink sink);
+
+// The offset keywords an element's scripts resolve: ".cOffsetX" 0,
+// ".cOffsetY" 1, ".cOffsetZ" 2; any other name -1.
+class CKeywordTable;
+const CKeywordTable& menu3dOffsetKeywords();

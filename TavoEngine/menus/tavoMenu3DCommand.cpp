@@ -198,7 +198,8 @@ void menu3dCommand(CConsoleArgs& args, CBaseObject*) {
     }
 }
 
-CConsoleRegistrar g_menu3dReg("menu3d", menu3dCommand, false,
+CFunctionCommand  g_menu3dRegCommand(menu3dCommand, false);
+CConsoleRegistrar g_menu3dReg(g_menu3dRegCommand, "menu3d",
                               "menu3d add|addChild|remove|setCBinding|setRootOffset|setRotateInPlace|"
                               "setLocalOffset|setRootScale|setRootRot|setFixedTransform|setVisible|animate|"
                               "addAnimScript|removeAnimScript name ...: 3-D menu elements");

@@ -27,8 +27,9 @@
 #include <cstdint>
 
 #include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/core/tavoTick.h"
 
-constexpr float kMenuFixedStep = 1.0f / 60.0f;
+constexpr float kMenuFixedStep = kEngineTickLength;
 
 // The texture rectangle (x, y, w, h in texels) as texture coordinates
 // (left u, top v, right u, bottom v) on a texture of the given size, at

@@ -8,6 +8,7 @@
 #include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
+#include "TavoEngine/core/tavoKeywordTable.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
@@ -598,17 +599,25 @@ void placeToolTip(const MenuToolTipPlacement& placement, float x, float w, float
 // ---------------------------------------------------------------------------
 // Animation scripts
 
+namespace {
+
+// The item values an animation script reads, built with the module's
+// statics, before the first console line.
+const CKeywordTable g_cursorKeywords({{".cOffsetX", 0}, {".cOffsetY", 1}, {".cScaleX", 2}, {".cScaleY", 3}}, -1);
+
+}  // namespace
+
+const CKeywordTable& menuItemCursorKeywords() { return g_cursorKeywords; }
+
 bool menuItemAnimVar(const CMenuItem* item, const char* name, float& out) {
     if (item == nullptr || name == nullptr) return false;
-    static const uint32_t kOffsetX = nameHashNoCase(".cOffsetX");
-    static const uint32_t kOffsetY = nameHashNoCase(".cOffsetY");
-    static const uint32_t kScaleX  = nameHashNoCase(".cScaleX");
-    static const uint32_t kScaleY  = nameHashNoCase(".cScaleY");
-    const uint32_t hash = nameHashNoCase(name);
-    if (hash == kOffsetX) { out = static_cast<float>(item->offsetX); return true; }
-    if (hash == kOffsetY) { out = static_cast<float>(item->offsetY); return true; }
-    if (hash == kScaleX)  { out = item->animScaleX; return true; }
-    if (hash == kScaleY)  { out = item->animScaleY; return true; }
+    switch (menuItemCursorKeywords().ValueOfName(name)) {
+        case 0: out = static_cast<float>(item->offsetX); return true;
+        case 1: out = static_cast<float>(item->offsetY); return true;
+        case 2: out = item->animScaleX; return true;
+        case 3: out = item->animScaleY; return true;
+        default: break;
+    }
     return offsetWithAddend(name, ".cOffsetX", static_cast<float>(item->offsetX), out) ||
            offsetWithAddend(name, ".cOffsetY", static_cast<float>(item->offsetY), out);
 }

@@ -217,4 +217,8 @@ void        placeToolTip(const MenuToolTipPlacement& placement, float x, float w
 // ".cOffsetY", ".cScaleX", ".cScaleY", and names holding ".cOffsetX" or
 // ".cOffsetY" with an optional "(number)" added. False for other names.
 bool        menuItemAnimVar(const CMenuItem* item, const char* name, float& out);
+// Their keywords: ".cOffsetX" 0, ".cOffsetY" 1, ".cScaleX" 2, ".cScaleY" 3;
+// any other name -1.
+class CKeywordTable;
+const CKeywordTable& menuItemCursorKeywords();
 // (`startMenuItemAnimScript` is tavoMenuItemAnim.h's.)

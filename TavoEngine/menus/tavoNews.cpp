@@ -59,7 +59,8 @@ void newsCommand(CConsoleArgs& args, CBaseObject*) {
     args.UnknownArg(1, kNewsUsage);
 }
 
-CConsoleRegistrar g_newsReg("news", newsCommand, false, kNewsUsage);
+CFunctionCommand  g_newsRegCommand(newsCommand, false);
+CConsoleRegistrar g_newsReg(g_newsRegCommand, "news", kNewsUsage);
 
 }  // namespace
 

@@ -68,8 +68,10 @@ void patchnotesCommand(CConsoleArgs& args, CBaseObject*) {
     pageCommand(args, g_patchNotes, &ITextPageSource::RequestPatchNotes, kPatchNotesUsage);
 }
 
-CConsoleRegistrar g_faqReg("faq", faqCommand, false, kFaqUsage);
-CConsoleRegistrar g_patchNotesReg("patchnotes", patchnotesCommand, false, kPatchNotesUsage);
+CFunctionCommand  g_faqRegCommand(faqCommand, false);
+CConsoleRegistrar g_faqReg(g_faqRegCommand, "faq", kFaqUsage);
+CFunctionCommand  g_patchNotesRegCommand(patchnotesCommand, false);
+CConsoleRegistrar g_patchNotesReg(g_patchNotesRegCommand, "patchnotes", kPatchNotesUsage);
 
 }  // namespace
 

@@ -87,6 +87,20 @@ public:
 // A plain function as a command: the tokenised line and the line's target.
 using ConsoleFn = void (*)(CConsoleArgs& args, CBaseObject* target);
 
+// A command object over a plain function, for a command that is registered
+// as an object: the function gets the line and the object's context, and
+// the level-bound flag is the object's answer.
+class CFunctionCommand final : public CCommand {
+public:
+    CFunctionCommand(ConsoleFn function, bool levelBound) : function_(function), levelBound_(levelBound) {}
+    void Execute(CConsoleArgs& args) override { function_(args, context); }
+    bool IsLevelBound() const override        { return levelBound_; }
+
+private:
+    ConsoleFn function_;
+    bool      levelBound_;
+};
+
 enum class ConsoleGate : uint8_t {
     allowList,   // remote lines run it when their origin's allow-list names it
     localOnly,   // never from a remote line

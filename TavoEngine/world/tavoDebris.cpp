@@ -8,10 +8,11 @@
 #include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoParticleSpawn.h"
+#include "TavoEngine/core/tavoTick.h"
 
 namespace {
 
-constexpr float kReclaimStepSeconds = (1.0f / 60.0f) * 4.0f;   // one reclaim step: every fourth tick
+constexpr float kReclaimStepSeconds = kEngineTickLength * 4.0f;   // one reclaim step: every fourth tick
 constexpr float kReclaimBaseRate    = 35.0f;
 constexpr float kReclaimShare       = 0.75f;
 constexpr float kMinReclaimIncrease = 1.0f;

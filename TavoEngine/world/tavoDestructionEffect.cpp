@@ -538,14 +538,12 @@ void spawnDestructionEffectCommand(CConsoleArgs& args, CBaseObject* target) {
     CDestructionEffect::Spawn(request);
 }
 
-// debrisOnSelf text...
-void debrisOnSelfCommand(CConsoleArgs& args, CBaseObject* target) {
-    CPhysObj* object = placedTarget(target);
-    if (object == nullptr || !args.HasArgs(2)) return;
-
+// The effect of the debris commands at an object: the text from the
+// line's token `first` on, with the object's model instance and scale.
+void debrisAt(CPhysObj* object, CConsoleArgs& args, int first) {
     CDestructionEffect request;
     request.transform     = object->worldMatrix;
-    std::string text      = args.GetRestFrom(1);
+    std::string text      = args.GetRestFrom(first);
     const size_t start    = text.find_first_not_of(" \t");
     request.effectText    = start == std::string::npos ? std::string() : text.substr(start);
     request.modelInstance = object->GetModelInstance();
@@ -554,6 +552,13 @@ void debrisOnSelfCommand(CConsoleArgs& args, CBaseObject* target) {
     request.referenceNumber = -1;
     request.sourceVisible   = object->WasVisibleRecently() ? 1 : 0;
     CDestructionEffect::Spawn(request);
+}
+
+// debrisOnSelf text...
+void debrisOnSelfCommand(CConsoleArgs& args, CBaseObject* target) {
+    CPhysObj* object = placedTarget(target);
+    if (object == nullptr || !args.HasArgs(2)) return;
+    debrisAt(object, args, 1);
 }
 
 // spawn name [options]
@@ -612,12 +617,17 @@ void spawnCommand(CConsoleArgs& args, CBaseObject*) {
     }
 }
 
+CFunctionCommand  g_spawnDestructionEffect(spawnDestructionEffectCommand, true);
 CConsoleRegistrar g_spawnDestructionEffectReg(
-    "spawnDestructionEffect", spawnDestructionEffectCommand, true,
+    g_spawnDestructionEffect, "spawnDestructionEffect",
     "spawnDestructionEffect <object> <dx> <dy> <dz> <effect text>: a destruction effect at an object");
-CConsoleRegistrar g_debrisOnSelfReg("debrisOnSelf", debrisOnSelfCommand, false,
-                                    "debrisOnSelf <effect text>: a destruction effect at the line's object");
-CConsoleRegistrar g_spawnReg("spawn", spawnCommand, true,
+// The two effect commands are known by their hashes: "spawnDestructionEffect"
+// has its own, the name of the other is ours, chosen for its hash.
+CFunctionCommand  g_debrisOnSelf(debrisOnSelfCommand, false);
+CConsoleRegistrar g_debrisOnSelfReg(g_debrisOnSelf, kDebrisOnSelfName,
+                                    "debrisOnSelf_a31pfnn <effect text>: a destruction effect at the line's object");
+CFunctionCommand  g_spawnRegCommand(spawnCommand, true);
+CConsoleRegistrar g_spawnReg(g_spawnRegCommand, "spawn",
                              "spawn <object> [/pos x y z] [/circle r] [/data line] [/team n] [/zrot deg] [/rshot]: "
                              "create a world object");
 

@@ -73,8 +73,11 @@
 //                 the line's target object, else at the object the game
 //                 object finds by name, moved by (dx, dy, dz) in the
 //                 object's axes; the text is one token (quote it)
-//   debrisOnSelf text...                           the effect at the line's
+//   debrisOnSelf_a31pfnn text...                   the effect at the line's
 //                 target object, with its model instance and render scale
+// (The effect commands are known by their name hashes: 0xaa356c00 is
+// "spawnDestructionEffect"'s own; for 0x7581c55e the name is ours, chosen
+// to have that hash.)
 //   spawn name [/pos x y z] [/circle r] [/data line]... [/team n]
 //         [/zrot degrees] [/rshot]                 (level-bound) a world
 //                 object made by the game object; "/circle" moves it by r
@@ -87,6 +90,8 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoMath.h"
+
+constexpr const char* kDebrisOnSelfName = "debrisOnSelf_a31pfnn";
 
 class CModelInstance;
 class CPhysObj;

@@ -84,7 +84,8 @@ void dirlightCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
         globalLight().AddFunction(args, 2);
 }
 
-CConsoleRegistrar g_dirlightReg("dirlight", dirlightCommand, false,
+CFunctionCommand  g_dirlightRegCommand(dirlightCommand, false);
+CConsoleRegistrar g_dirlightReg(g_dirlightRegCommand, "dirlight",
                                 "dirlight set [/dir x y z] [/diffuse r g b] [/ambient r g b] | "
                                 "dirlight fncDir [/dir x y z] [/duration s] [/fadeat s] [/period s]");
 

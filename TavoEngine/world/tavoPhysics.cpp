@@ -25,6 +25,7 @@
 #include "TavoEngine/world/tavoPhysObjPhysics.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
 #include "TavoEngine/world/tavoPhysicsMaterials.h"
+#include "TavoEngine/core/tavoTick.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ PhysPendingEffectsRunner g_effectsRunner = nullptr;
 CPhysWorld   g_worlds[kPhysWorldCount];
 
 // One over the tick rate, fixed at start-up.
-const float kFixedStep = static_cast<float>(1.0 / 60.0);
+const float kFixedStep = kEngineTickLength;
 
 // --- Pool memory ---------------------------------------------------------------
 // The two pools of a world take megabytes (4096 manifolds of 880 bytes), and

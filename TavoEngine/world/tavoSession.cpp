@@ -13,6 +13,7 @@
 #include "TavoEngine/world/tavoLevel.h"
 #include "TavoEngine/core/tavoLockstepRandom.h"
 #include "TavoEngine/world/tavoSessionServices.h"
+#include "TavoEngine/core/tavoTick.h"
 
 float matchTime         = 0.0f;
 float previousMatchTime = 0.0f;
@@ -24,7 +25,7 @@ int    g_simulation  = 0;     // open simulation scopes
 
 constexpr uint32_t kLocalSeedZ = 12345u;
 constexpr uint32_t kLocalSeedW = 65435u;
-constexpr float    kFixedStep  = 1.0f / 60.0f;
+constexpr float    kFixedStep  = kEngineTickLength;
 
 const Vec3 kExtentsMinDefault = {FLT_MIN, FLT_MIN, FLT_MIN};
 const Vec3 kExtentsMaxDefault = {FLT_MAX, FLT_MAX, FLT_MAX};

@@ -18,7 +18,7 @@ const char* const kMatchChangingCommands[] = {
     "clearmap",
     "loadPrefab",
     "spawnDestructionEffect",   // simulated pieces and spawned objects
-    "debrisOnSelf",
+    "debrisOnSelf_a31pfnn",
     "pausegame",
     "tickmult",
 };

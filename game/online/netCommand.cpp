@@ -340,7 +340,8 @@ void netCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
     }
 }
 
-CConsoleRegistrar g_netReg("net", netCommand, false,
+CFunctionCommand  g_netRegCommand(netCommand, false);
+CConsoleRegistrar g_netReg(g_netRegCommand, "net",
                            "net connect|connect_no_wait <host> <port> <ticket> [spectator] | disconnect | "
                            "gchat|gchatForced|fchat|pchat|chat <text> | gchatSym|fchatSym|pchatSym|lchatSym <symbol> | startMatch | "
                            "download <url> <file> | myIp <symbol> | recustomize | openlink <url> | "

@@ -524,7 +524,8 @@ void roomsCommand(CConsoleArgs& args, CBaseObject*) {
 }
 
 // The program's own command: no remote origin may run it.
-CConsoleRegistrar g_roomsReg("rooms", roomsCommand, false,
+CFunctionCommand  g_roomsRegCommand(roomsCommand, false);
+CConsoleRegistrar g_roomsReg(g_roomsRegCommand, "rooms",
                              "rooms clear | scrollUpdate [init] | page room|spec <n> | requestListNoClear | "
                              "request [jumpin|join0|join1|join2] | requestSrvPings | create | "
                              "setFlagCh <row> [<n>] | genFlagCh | genNeedWorldMapSetup | "

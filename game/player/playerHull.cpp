@@ -28,6 +28,7 @@
 #include "game/player/playerRecord.h"
 #include "game/player/varnTitan.h"
 #include "game/units/unit.h"
+#include "TavoEngine/core/tavoTick.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ constexpr int   kEnergyLow          = 0;       // `energyWarningState`
 constexpr int   kEnergyOk           = 1;
 constexpr int   kEnergyOut          = 2;
 constexpr int   kPassThroughDamage  = -1;      // plain damage kind of the guardians' share
-constexpr float kTickSeconds        = 1.0f / 60.0f;
+constexpr float kTickSeconds        = kEngineTickLength;
 
 bool isSecond(const CPlayer& player, const CVarnTitan* target) {
     if (target == nullptr)

@@ -48,6 +48,7 @@
 #include "game/player/player.h"
 #include "game/player/varnTitan.h"
 #include "game/units/unit.h"
+#include "TavoEngine/core/tavoTick.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ constexpr int   kDefaultSurface    = 4;
 constexpr int   kHoverChannel      = 0;
 constexpr int   kFlightChannel     = 1;
 constexpr float kAirBlendSeconds   = 0.3f;
-constexpr float kTick              = 1.0f / 60.0f;
+constexpr float kTick              = kEngineTickLength;
 constexpr float kBehindDot         = -0.9f;
 constexpr float kBehindRate        = 8.0f;
 constexpr float kOppositeRate      = 6.0f;

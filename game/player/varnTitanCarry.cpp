@@ -50,6 +50,7 @@
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitTypeInfo.h"
+#include "TavoEngine/core/tavoTick.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ constexpr int      kEventFeedCorePickup = 5;
 constexpr int      kStatAbductSeconds   = 93;
 constexpr int      kStatAbductUnit      = 94;
 constexpr int      kPlayerSlots         = 8;
-constexpr float    kTick                = 1.0f / 60.0f;
+constexpr float    kTick                = kEngineTickLength;
 
 bool isSecond(const CVarnTitan& craft) {
     return craft.control != nullptr && craft.control->isSecondCraft;

@@ -30,6 +30,7 @@
 #include "game/units/unit.h"
 #include "game/units/unitLists.h"
 #include "game/units/unitTypeInfo.h"
+#include "TavoEngine/core/tavoTick.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ constexpr float    kRunReachSq        = 100.0f;   // a run starts within 10
 constexpr float    kRunArrival        = 4.0f;     // arrival radius of a run
 constexpr float    kMeleeReachSq      = 16.0f;    // the FF2000 hurts within 4
 constexpr float    kOutpostRunOffset  = 4.0f;     // a kamikaze aims 4 short of an outpost
-constexpr float    kTickSeconds       = 1.0f / 60.0f;
+constexpr float    kTickSeconds       = kEngineTickLength;
 constexpr int      kDefaultMoneyEarn  = 100;
 constexpr int      kDefaultXPEarn     = 10;
 constexpr float    kGuardianFadeStep  = 0.04f;    // per drawn frame

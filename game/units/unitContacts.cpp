@@ -20,10 +20,11 @@
 #include "game/player/varnTitan.h"
 #include "game/units/unit.h"
 #include "game/units/unitTypeInfo.h"
+#include "TavoEngine/core/tavoTick.h"
 
 namespace {
 
-constexpr float   kTickSeconds        = 1.0f / 60.0f;
+constexpr float   kTickSeconds        = kEngineTickLength;
 constexpr float   kDrillAhead         = 2.0f;
 constexpr float   kDrillReachSq       = 5.0f;
 constexpr float   kDrillTurningShare  = 0.5f;     // of the drill's target speed

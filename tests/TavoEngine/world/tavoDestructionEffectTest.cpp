@@ -777,10 +777,10 @@ TEST_F(DestructionEffectTest, SpawnDestructionEffectAndDebrisOnSelf) {
          false, 1, {5.0f, 0.0f, 0.0f}},
         {"unknown name", "spawnDestructionEffect nobody 0 0 0 \"1 1 2 2 0 0 0 /simcol\"", false, 0, {}},
         {"too few tokens", "spawnDestructionEffect x 1 0 2", true, 0, {}},
-        {"debrisOnSelf takes the rest of the line", "debrisOnSelf 3 1 2 2 0 0 0 /simcol /nog", true, 3,
+        {"debrisOnSelf takes the rest of the line", "debrisOnSelf_a31pfnn 3 1 2 2 0 0 0 /simcol /nog", true, 3,
          {5.0f, 0.0f, 0.0f}},
-        {"debrisOnSelf needs a target", "debrisOnSelf 3 1 2 2 0 0 0 /simcol", false, 0, {}},
-        {"debrisOnSelf without a text", "debrisOnSelf", true, 0, {}},
+        {"debrisOnSelf needs a target", "debrisOnSelf_a31pfnn 3 1 2 2 0 0 0 /simcol", false, 0, {}},
+        {"debrisOnSelf without a text", "debrisOnSelf_a31pfnn", true, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -798,7 +798,7 @@ TEST_F(DestructionEffectTest, SpawnDestructionEffectAndDebrisOnSelf) {
         deleteAllPending();
     }
     // Only local lines run them.
-    EXPECT_FALSE(consoleExecute("debrisOnSelf 1 1 2 2 0 0 0 /simcol", target, ConsoleOrigin::backend));
+    EXPECT_FALSE(consoleExecute("debrisOnSelf_a31pfnn 1 1 2 2 0 0 0 /simcol", target, ConsoleOrigin::backend));
     EXPECT_EQ(PiecesInWorld(), 0);
     destroyPlacedObject(target);
 }

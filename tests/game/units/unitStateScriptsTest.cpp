@@ -117,7 +117,7 @@ TEST_F(UnitStateScripts, TheTriggersTheCodeReliesOnAreThere) {
         {"UnitMoneyMaker", "Tick", nullptr, true},
         {"UnitXPMaker", "Tick", nullptr, true},
         {"UnitInterest", "Tick", nullptr, true},
-        {"UnitCreepSpawner", "Tick", "debrisOnSelf", true},
+        {"UnitCreepSpawner", "Tick", "debrisOnSelf_a31pfnn", true},
         {"UnitFortRepair", "FortRepairing", nullptr, false},
         {"UnitFortRepair", "FortRepaired", nullptr, false},
         {"UnitFortRepair", "OutpostSupported", nullptr, false},
