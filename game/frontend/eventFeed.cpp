@@ -6,6 +6,7 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMath.h"
+#include "TavoEngine/core/tavoTick.h"
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoText2D.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr float  kFrameTick     = 1.0f / 60.0f;   // the feed ages one tick per drawn frame
+constexpr float  kFrameTick     = kEngineTickLength;   // the feed ages one tick per drawn frame
 constexpr double kEase          = 0.12;
 constexpr float  kTextScale     = 0.75f;
 constexpr float  kRowHeight     = 29.0f;

@@ -6,6 +6,7 @@
 #include "TavoEngine/app/tavoEventQueue.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
+#include "TavoEngine/core/tavoTick.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuMouse.h"
@@ -26,7 +27,7 @@ constexpr size_t kValueSize     = 32;   // values read here
 constexpr size_t kShortValueSize = 16;  // "NumPlayers" and the pings
 
 constexpr float kTickerPulseSeconds = 1.3f;
-constexpr float kTickerPulseTick    = 1.0f / 60.0f;
+constexpr float kTickerPulseTick    = kEngineTickLength;
 constexpr int   kBoostFrameLimit    = 60;
 constexpr float kPromoChangeSeconds = 7.0f;
 constexpr float kSlowIndicatorHold  = 2.0f;
