@@ -747,6 +747,7 @@ bool CModelInstance::UpdateAnimation(float dt, int e) {
     }
 
     bool first = true;
+    bool posed = false;
     for (int c = 0; c < kAnimChannels; ++c) {
         AnimChannel& ch = channels[c];
         if (e >= 0 && c != e) {
@@ -783,10 +784,16 @@ bool CModelInstance::UpdateAnimation(float dt, int e) {
                 if (const CAnimTrack* track = a.FindTrack(skeleton.hashes[i], i))
                     touched = sampleInto(*track, ch, g, skeleton.nodes[i]) || touched;
         }
-        if (touched) skinningDirty = true;
+        if (touched) {
+            skinningDirty = true;
+            posed = true;
+        }
     }
 
-    if (skinningDirty) {
+    // A pose left dirty for skinning by an earlier update (nobody has drawn
+    // the instance since) needs no new world transforms: they are current
+    // unless a node was sampled now or added since.
+    if (skinningDirty && (posed || !skeleton.WorldIsCurrent())) {
         for (ModelNode& node : skeleton.nodes)
             if ((node.flags & kNodeBlended) != 0 && (node.flags & kNodeCodeControlled) == 0) renormalise(node);
         skeleton.UpdateWorld();

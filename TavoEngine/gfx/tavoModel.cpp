@@ -120,6 +120,7 @@ ModelNode* CSkeleton::AddRoot(const char* name, const Matrix4& local) {
     nodes.emplace_back();
     initNode(nodes.back(), -1, local, static_cast<int>(nodes.size() - 1));
     hashes.push_back(nameHash(name));
+    worldCurrent = false;
     return &nodes.back();
 }
 
@@ -129,6 +130,7 @@ ModelNode* CSkeleton::AddChild(const char* name, const char* parentName, const M
     nodes.emplace_back();
     initNode(nodes.back(), parentIndex, local, static_cast<int>(nodes.size() - 1));
     hashes.push_back(nameHash(name));
+    worldCurrent = false;
     return &nodes.back();
 }
 
@@ -153,6 +155,30 @@ void CSkeleton::UpdateNodeWorld(ModelNode& node) {
 
 void CSkeleton::UpdateWorld() {
     for (ModelNode& n : nodes) UpdateNodeWorld(n);
+    worldCurrent = true;
+}
+
+void CSkeleton::UpdateWorldBelow(ModelNode& node) {
+    const size_t first = static_cast<size_t>(node.index);
+    if (!worldCurrent || first >= nodes.size() || &nodes[first] != &node) {
+        UpdateWorld();
+        return;
+    }
+    // Parents come before their children, so one pass in index order finds
+    // every node below `node` (a parent index that is not lower counts as
+    // a root, as in UpdateNodeWorld) and computes it after its parent.
+    below.assign(nodes.size() - first, 0);
+    below[0] = 1;
+    UpdateNodeWorld(node);
+    for (size_t i = first + 1; i < nodes.size(); ++i) {
+        ModelNode& n = nodes[i];
+        if (n.parent < static_cast<int32_t>(first) || n.parent >= n.index)
+            continue;
+        if (below[static_cast<size_t>(n.parent) - first] == 0)
+            continue;
+        below[i - first] = 1;
+        UpdateNodeWorld(n);
+    }
 }
 
 ModelNode* setNodeControlled(ModelNode* node) {
@@ -465,10 +491,9 @@ void CModelInstance::SetNodeTransform(ModelNode* node, const Matrix4& local) {
     if (node == nullptr || (node->flags & kNodeCodeControlled) == 0) return;
     if (node < skeleton.nodes.data() || node >= skeleton.nodes.data() + skeleton.nodes.size()) return;
     node->local = local;
-    skeleton.UpdateNodeWorld(*node);
     RequestUpdate();
     skinningDirty = true;
-    skeleton.UpdateWorld();
+    skeleton.UpdateWorldBelow(*node);
 }
 
 const ModelNode* findModelNode(const CModelInstance* instance, const char* name) {

@@ -132,8 +132,23 @@ public:
     const ModelNode* FindNodeByHash(uint32_t hash) const;
     void             UpdateWorld();                       // every node, in order
     void             UpdateNodeWorld(ModelNode& node);    // this node only
+    // After a change of `node`'s local transform: the world transforms as
+    // UpdateWorld gives them, bit for bit. Where every world transform is
+    // already current (WorldIsCurrent) only the node and the nodes below it
+    // are computed again, since no other one depends on the change.
+    void             UpdateWorldBelow(ModelNode& node);
+    // Whether every node's world transform is its local one times its
+    // parent's, as UpdateWorld last made it: false after a node is added
+    // until the next UpdateWorld. A writer of `local` other than
+    // UpdateWorldBelow's callers calls UpdateWorld (or MarkWorldStale).
+    bool             WorldIsCurrent() const               { return worldCurrent; }
+    void             MarkWorldStale()                     { worldCurrent = false; }
     int              NodeCount() const                    { return static_cast<int>(nodes.size()); }
     uint32_t         HashOf(const ModelNode& node) const  { return hashes[static_cast<size_t>(node.index)]; }
+
+private:
+    bool             worldCurrent = false;
+    std::vector<uint8_t> below;                           // UpdateWorldBelow's marks, kept for reuse
 };
 
 // ---------------------------------------------------------------- meshes

@@ -1,5 +1,6 @@
 #include "TavoEngine/util/tavoSymbol.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -196,8 +197,31 @@ namespace {
 
 LocalizedTextLookup gLocalizedText = nullptr;   // the string table's, once installed
 
+// The name snprintf(format, index) gives. A format whose only conversion
+// is a plain "%d" (every publisher's) is put together here: the text
+// before it, the index in decimal, the text after it, cut to the buffer as
+// snprintf cuts it. Anything else goes to snprintf.
 void indexedName(char (&name)[64], const char* format, int index) {
-    std::snprintf(name, sizeof name, format, index);
+    const char* percent = std::strchr(format, '%');
+    if (percent == nullptr || percent[1] != 'd' || std::strchr(percent + 2, '%') != nullptr) {
+        std::snprintf(name, sizeof name, format, index);
+        return;
+    }
+    char digits[12];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, index);
+    const struct {
+        const char* text;
+        size_t      length;
+    } parts[3] = {{format, static_cast<size_t>(percent - format)},
+                  {digits, static_cast<size_t>(r.ptr - digits)},
+                  {percent + 2, std::strlen(percent + 2)}};
+    size_t used = 0;
+    for (const auto& part : parts) {
+        const size_t n = std::min(part.length, sizeof name - 1 - used);
+        std::memcpy(name + used, part.text, n);
+        used += n;
+    }
+    name[used] = '\0';
 }
 
 }  // namespace

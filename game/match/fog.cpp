@@ -357,17 +357,101 @@ void fogRebuildTeam(int team) {
     }
 }
 
+namespace {
+
+constexpr size_t kFogGridBytes = sizeof(uint32_t) * kFogGridWords;
+static_assert(kFogGridBytes % 2 == 0, "a grid must leave the hash's parity as it is");
+
+// A grid as its words, little-endian, in word order.
+void gridBytes(const SFogGrid& grid, uint8_t (&bytes)[kFogGridBytes]) {
+    for (int i = 0; i < kFogGridWords; ++i) {
+        const uint32_t w = grid.words[i];
+        bytes[4 * i + 0] = static_cast<uint8_t>(w);
+        bytes[4 * i + 1] = static_cast<uint8_t>(w >> 8);
+        bytes[4 * i + 2] = static_cast<uint8_t>(w >> 16);
+        bytes[4 * i + 3] = static_cast<uint8_t>(w >> 24);
+    }
+}
+
+// The name hash is two CRC registers without a final xor, so hashing a
+// grid's bytes from a state is linear in the state: h(s, M) = h(s, zeros)
+// xor h(0, M), and h(s, zeros) is a fixed 32 x 32 bit matrix of s (one per
+// parity). A grid that is the same as when it was last hashed (two of the
+// three each tick: a tick rebuilds one team) only needs its h(0, M) again,
+// kept beside a copy of its words. The matrices are checked against the
+// hash itself before use; should they not agree, every grid is hashed.
+struct SFogHashCache {
+    bool     built = false;
+    bool     linear = false;
+    uint32_t columns[2][32] = {};                  // [parity][state bit]: h(bit, zeros)
+    SFogGrid copies[kFogTeams];
+    uint32_t fromZero[kFogTeams][2] = {};          // h(0, grid), by parity
+    bool     known[kFogTeams][2] = {};
+};
+
+SFogHashCache gHashCache;
+
+uint32_t hashFrom(uint32_t state, bool parity, const uint8_t* bytes) {
+    bool p = parity;
+    return nameHashAppend(bytes, kFogGridBytes, state, p);
+}
+
+uint32_t applyColumns(const uint32_t (&columns)[32], uint32_t state) {
+    uint32_t out = 0;
+    for (int bit = 0; bit < 32; ++bit)
+        if ((state >> bit) & 1u)
+            out ^= columns[bit];
+    return out;
+}
+
+void buildHashCache() {
+    SFogHashCache& c = gHashCache;
+    c.built = true;
+    static const uint8_t zeros[kFogGridBytes] = {};
+    bool linear = true;
+    for (int parity = 0; parity < 2; ++parity) {
+        linear = linear && hashFrom(0, parity != 0, zeros) == 0;
+        for (int bit = 0; bit < 32; ++bit)
+            c.columns[parity][bit] = hashFrom(1u << bit, parity != 0, zeros);
+    }
+    // A check on mixed bytes and states.
+    static uint8_t sample[kFogGridBytes];
+    uint32_t x = 0x9E3779B9u;
+    for (uint8_t& b : sample) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    for (int parity = 0; parity < 2 && linear; ++parity)
+        for (uint32_t state : {0xFFFFFFFFu, 0x12345678u, 0x80000001u, kNameHashStart})
+            linear = linear && hashFrom(state, parity != 0, sample) ==
+                                   (applyColumns(c.columns[parity], state) ^ hashFrom(0, parity != 0, sample));
+    c.linear = linear;
+}
+
+}  // namespace
+
 void fogAddToSyncHash(uint32_t& state, bool& parity) {
-    // Each grid as its words, little-endian, in word order.
-    uint8_t bytes[kFogGridWords * 4];
-    for (const SFogGrid& grid : gGrids) {
-        for (int i = 0; i < kFogGridWords; ++i) {
-            const uint32_t w = grid.words[i];
-            bytes[4 * i + 0] = static_cast<uint8_t>(w);
-            bytes[4 * i + 1] = static_cast<uint8_t>(w >> 8);
-            bytes[4 * i + 2] = static_cast<uint8_t>(w >> 16);
-            bytes[4 * i + 3] = static_cast<uint8_t>(w >> 24);
+    if (!gHashCache.built)
+        buildHashCache();
+    SFogHashCache& c = gHashCache;
+    uint8_t bytes[kFogGridBytes];
+    for (int team = 0; team < kFogTeams; ++team) {
+        const SFogGrid& grid = gGrids[team];
+        if (!c.linear) {
+            gridBytes(grid, bytes);
+            nameHashAppend(bytes, sizeof(bytes), state, parity);
+            continue;
         }
-        nameHashAppend(bytes, sizeof(bytes), state, parity);
+        const int p = parity ? 1 : 0;
+        if (std::memcmp(c.copies[team].words, grid.words, sizeof(grid.words)) != 0) {
+            std::memcpy(c.copies[team].words, grid.words, sizeof(grid.words));
+            c.known[team][0] = c.known[team][1] = false;
+        }
+        if (!c.known[team][p]) {
+            gridBytes(grid, bytes);
+            c.fromZero[team][p] = hashFrom(0, parity, bytes);
+            c.known[team][p] = true;
+        }
+        state = applyColumns(c.columns[p], state) ^ c.fromZero[team][p];
     }
 }

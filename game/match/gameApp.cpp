@@ -604,6 +604,13 @@ void CGameApp::UpdateMousePick(float) {
         pointer.pointerObject = nullptr;
         return;
     }
+    // A session that draws nothing has no pointer on the screen and nothing
+    // that shows what lies under it: its probes stay empty instead of
+    // casting rays through the world every tick. The match never reads them.
+    if (sessionDrawsNothing()) {
+        ClearMouseProbes();
+        return;
+    }
     static const uint32_t mask = physGroupMaskByName("MouseCheckSeg");
     int x = 0;
     int y = 0;
@@ -625,11 +632,7 @@ void CGameApp::UpdateMousePick(float) {
     mouseSampleHitPoint = mouseSampleHitValid ? ground : Vec3{0.0f, 0.0f, 0.0f};
     mouseProbeScratch = 0.0f;
 
-    // The pointer the mouse steering reads. A session that draws nothing has
-    // no pointer on the screen: it keeps the one it has (none, unless a
-    // script placed one).
-    if (sessionDrawsNothing())
-        return;
+    // The pointer the mouse steering reads.
     SSelectionRingState& pointer = selectionRingState();
     pointer.overGround    = mouseHitValid;
     pointer.groundPoint   = mouseHitPoint;

@@ -1,5 +1,6 @@
 #include "game/player/playerEconomy.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -232,7 +233,10 @@ constexpr int      kTicksPerSecond   = 60;
 void publishSigned(const char* pattern, int slot, float value) {
     char text[24];
     const int whole = static_cast<int>(value);
-    std::snprintf(text, sizeof text, value >= 0.0f ? "+%d" : "%d", whole);
+    char* at = text;
+    if (value >= 0.0f)
+        *at++ = '+';
+    *std::to_chars(at, text + sizeof text - 1, whole).ptr = '\0';   // as "%d"
     symSetIndexed(pattern, slot, text);
 }
 
@@ -448,8 +452,8 @@ void CPlayer::PublishPower() {
     symSetIndexedFloat("pPowerMax%d", index, m);
     symSetIndexedFloat("pPowerScl%d", index, m * fill);
     publishSigned("PowerIn%d", index, powerGenShown);
-    char text[24];
-    std::snprintf(text, sizeof text, "/%d", static_cast<int>(powerMax));
+    char text[24] = "/";
+    *std::to_chars(text + 1, text + sizeof text - 1, static_cast<int>(powerMax)).ptr = '\0';   // as "/%d"
     symSetIndexed("PowerMax%d", index, text);
     publishSigned("PowerOut%d", index, -powerOutShown);
     symSetIndexedFloat("pPowerIn%d", index, powerMax != 0.0f ? powerGenShown / powerMax : 0.0f);

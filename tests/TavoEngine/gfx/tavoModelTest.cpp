@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -262,6 +263,46 @@ TEST_F(ModelServices, NodeTransformsMoveOnlyCodeControlledNodes) {
     EXPECT_TRUE(instance.skinningDirty);
     EXPECT_EQ(instance.FindNodeByHash(0), nullptr);
     EXPECT_EQ(findModelNode(nullptr, "Root"), nullptr);
+}
+
+// Posing one node computes the world transforms again only below it; every
+// node must still come out as a whole-skeleton pass gives it, bit for bit:
+// nodes after the posed one that hang elsewhere, deeper descendants, and a
+// node whose parent index is not lower (a root). A skeleton with a node
+// added since its last pass is computed whole.
+TEST(SkeletonWorld, PosingOneNodeGivesTheWholePassesTransforms) {
+    struct Case {
+        const char* posed;
+        bool        addAfterPass;
+    };
+    const Case cases[] = {{"Root", false}, {"Arm", false}, {"Hand", false}, {"Leg", false},
+                          {"Finger", false}, {"Arm", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.posed);
+        CSkeleton skeleton;
+        skeleton.AddRoot("Root", matRotationZ(10.0f));
+        skeleton.AddChild("Arm", "Root", matTranslation({1.0f, 0.0f, 0.0f}));
+        skeleton.AddChild("Leg", "Root", matRotationX(30.0f));
+        skeleton.AddChild("Hand", "Arm", matRotationZ(-20.0f));
+        skeleton.AddChild("Foot", "Leg", matTranslation({0.0f, 0.5f, -1.0f}));
+        skeleton.AddChild("Finger", "Hand", matTranslation({0.3f, 0.1f, 0.0f}));
+        skeleton.nodes.back().parent = 7;   // not lower than its own index: a root
+        skeleton.AddChild("Toe", "Foot", matRotationX(5.0f));
+        skeleton.UpdateWorld();
+        if (c.addAfterPass)
+            skeleton.AddChild("Ring", "Finger", matTranslation({0.0f, 0.0f, 0.2f}));
+
+        ModelNode* node = skeleton.FindNodeByHash(nameHash(c.posed));
+        ASSERT_NE(node, nullptr);
+        matMultiply(node->local, matRotationZ(33.0f), node->rest);
+        CSkeleton whole = skeleton;   // the copy runs the whole pass
+        skeleton.UpdateWorldBelow(*node);
+        EXPECT_TRUE(skeleton.WorldIsCurrent());
+        ASSERT_EQ(skeleton.nodes.size(), whole.nodes.size());
+        for (size_t i = 0; i < whole.nodes.size(); ++i)
+            EXPECT_EQ(std::memcmp(skeleton.nodes[i].world.m, whole.nodes[i].world.m, sizeof(Matrix4)), 0)
+                << "node " << i;
+    }
 }
 
 TEST_F(ModelServices, BoneMatrices) {

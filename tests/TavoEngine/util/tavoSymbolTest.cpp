@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -154,6 +155,35 @@ TEST_F(SymbolTest, WritesAndReads) {
 // Every copy into a caller's buffer stays within the size it is given and
 // is terminated there, also for a value exactly the size and for a size of
 // one.
+// Indexed publishers name their symbol as snprintf(format, index) would:
+// the plain "%d" is put together without it, so its text is checked against
+// snprintf's, with signs, the extremes, a name cut at the buffer's end and
+// formats that still go through snprintf.
+TEST_F(SymbolTest, IndexedNamesAreTheFormattedOnes) {
+    const std::string longPrefix(58, 'L');
+    const std::string cutFormat = longPrefix + "%dTail";
+    const std::string longSuffix = "Q%d" + std::string(70, 'S');
+    struct Case {
+        const char* format;
+        int         index;
+    };
+    const Case cases[] = {{"P_Name%d", 0},       {"P_Name%d", 7},          {"Ally%dMode", 12},
+                          {"%d", -3},            {"R%d_Max", 2147483647},  {"R%d_Max", -2147483647 - 1},
+                          {cutFormat.c_str(), 12345}, {cutFormat.c_str(), -1}, {longSuffix.c_str(), 5},
+                          {"Pct%%%d", 4},        {"W%03d", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        symTableReset();
+        char expected[64];
+        std::snprintf(expected, sizeof expected, c.format, c.index);
+        symSetIndexedInt(c.format, c.index, 41);
+        symSetIndexedFloat(c.format, c.index, 0.5f);
+        EXPECT_EQ(valueOf(expected), "0.500000");
+        symSetIndexed(c.format, c.index, "text");
+        EXPECT_EQ(valueOf(expected), "text");
+    }
+}
+
 TEST_F(SymbolTest, CopiesIntoBuffersStayWithinTheSize) {
     symSet("v", "hello");
     struct Case { const char* what; int service; size_t size; bool found; const char* expected; };

@@ -533,6 +533,42 @@ TEST_F(FogOfWar, Team2IsJammedOnlyByPlayersAndNeverUnjammed) {
 // ---------------------------------------------------------------------------
 // The checksum
 
+// The grids' sum keeps what it can of the last one (a grid unchanged since
+// is not hashed again); it must still be the hash of every grid's bytes
+// from the state it is given, with either parity, on grids that change,
+// stay, and change back.
+TEST_F(FogOfWar, GridChecksumIsTheHashOfTheGridsBytes) {
+    auto direct = [](uint32_t state, bool parity) {
+        std::vector<uint8_t> bytes;
+        for (int team = 0; team < kFogTeams; ++team)
+            for (uint32_t w : fogGrid(team)->words)
+                for (int k = 0; k < 4; ++k)
+                    bytes.push_back(static_cast<uint8_t>(w >> (8 * k)));
+        nameHashAppend(bytes.data(), bytes.size(), state, parity);
+        return state;
+    };
+    addPlayer(0);
+    addPlayer(1);
+    CUnit* scout = addUnit(0, {0.0f, 0.0f, 0.0f}, 30.0f);
+    addUnit(6, {-100.0f, 0.0f, 0.0f}, 25.0f);
+    const float path[] = {0.0f, 40.0f, 40.0f, 0.0f, 80.0f, 0.0f};
+    for (uint32_t tick = 0; tick < 12; ++tick) {
+        scout->SetPosition({path[tick % 6], 0.0f, 0.0f});
+        stepCounter = tick;
+        fogUpdateTick();
+        for (const uint32_t start : {kNameHashStart, 0u, 0x80000001u, 0x0F0F1234u * (tick + 1)}) {
+            for (const bool parity : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "tick " << tick << " state " << start << " parity " << parity);
+                uint32_t state = start;
+                bool p = parity;
+                fogAddToSyncHash(state, p);
+                EXPECT_EQ(state, direct(start, parity));
+                EXPECT_EQ(p, parity);
+            }
+        }
+    }
+}
+
 TEST_F(FogOfWar, GridChecksumIsTheSameForTheSameMatch) {
     // Two runs of the same six ticks with a moving unit give the same
     // checksum every tick; every grid takes part in it.
