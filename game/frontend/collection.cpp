@@ -150,114 +150,92 @@ void fillUnlockTile(CollectionTile& t, const CUnlockInfo& u) {
     t.descSymbol    = u.descSymbol;
 }
 
-void buildPilots(const CollectionFilter& f, CollectionTiles& tiles) {
+// Adds a tile for each unlock of the kind that `keep` lets through and the
+// common filter takes; `finish` gives it its icon and category word.
+template <class Keep, class Finish>
+void addUnlockTiles(int kind, const CollectionFilter& f, CollectionTiles& tiles, Keep keep, Finish finish) {
     UnlockList list;
-    collectUnlocksOfKind(kUnlockPilot, list);
+    collectUnlocksOfKind(kind, list);
     for (const CUnlockInfo* u : list) {
-        if (!f.showAll) {
-            SGroup g;
-            g.Test(f.ultimates, u->HasUSuffix());
-            g.Test(f.limited, u->timedExclusive);
-            if (!g.Passes())
-                continue;
-        }
+        if (!keep(*u))
+            continue;
         CollectionTile t;
         if (!t.FillCommon(*u, f))
             continue;
         fillUnlockTile(t, *u);
-        t.icon         = "pilots/" + unlockIconPath(*u);
-        t.categoryWord = "pilots";
+        finish(t, *u);
         tiles.push_back(std::move(t));
     }
 }
 
+bool keepAll(const CUnlockInfo&) { return true; }
+
+void buildPilots(const CollectionFilter& f, CollectionTiles& tiles) {
+    const auto keep = [&](const CUnlockInfo& u) {
+        if (f.showAll)
+            return true;
+        SGroup g;
+        g.Test(f.ultimates, u.HasUSuffix());
+        g.Test(f.limited, u.timedExclusive);
+        return g.Passes();
+    };
+    addUnlockTiles(kUnlockPilot, f, tiles, keep, [](CollectionTile& t, const CUnlockInfo& u) {
+        t.icon         = "pilots/" + unlockIconPath(u);
+        t.categoryWord = "pilots";
+    });
+}
+
 void buildItems(const CollectionFilter& f, CollectionTiles& tiles) {
-    UnlockList list;
-    collectUnlocksOfKind(kUnlockItem, list);
-    for (const CUnlockInfo* u : list) {
-        if (!f.showAll) {
-            SGroup g;
-            g.Test(f.funStats, u->hasGoldModifier);
-            g.Test(f.limited, u->timedExclusive);
-            g.Test(f.alternates, u->variant);
-            if (!g.Passes())
-                continue;
-        }
-        CollectionTile t;
-        if (!t.FillCommon(*u, f))
-            continue;
-        fillUnlockTile(t, *u);
-        t.icon         = "items/" + unlockIconPath(*u);
+    const auto keep = [&](const CUnlockInfo& u) {
+        if (f.showAll)
+            return true;
+        SGroup g;
+        g.Test(f.funStats, u.hasGoldModifier);
+        g.Test(f.limited, u.timedExclusive);
+        g.Test(f.alternates, u.variant);
+        return g.Passes();
+    };
+    addUnlockTiles(kUnlockItem, f, tiles, keep, [](CollectionTile& t, const CUnlockInfo& u) {
+        t.icon         = "items/" + unlockIconPath(u);
         t.categoryWord = "items";
-        tiles.push_back(std::move(t));
-    }
+    });
 }
 
 void buildParts(const CollectionFilter& f, CollectionTiles& tiles) {
     static const char* const kWords[] = {"PartPrimary", "PartEngine", "PartStructural", "PartSpecial", "PartCore"};
     for (int kind = kUnlockPartPrimary; kind <= kUnlockPartCore; ++kind) {
-        UnlockList list;
-        collectUnlocksOfKind(kind, list);
-        for (const CUnlockInfo* u : list) {
-            CollectionTile t;
-            if (!t.FillCommon(*u, f))
-                continue;
-            fillUnlockTile(t, *u);
-            t.icon         = "parts/" + u->name;   // the whole name: every part has its own tile icon
+        addUnlockTiles(kind, f, tiles, keepAll, [kind](CollectionTile& t, const CUnlockInfo& u) {
+            t.icon         = "parts/" + u.name;   // the whole name: every part has its own tile icon
             t.categoryWord = kWords[kind - kUnlockPartPrimary];
-            tiles.push_back(std::move(t));
-        }
+        });
     }
 }
 
 void buildFlairsAndPets(const CollectionFilter& f, CollectionTiles& tiles) {
+    const auto keep = [&](const CUnlockInfo& u) { return unlockGroupPasses(u, f, true); };
     for (int kind : {kUnlockFlair, kUnlockPet}) {
-        UnlockList list;
-        collectUnlocksOfKind(kind, list);
-        for (const CUnlockInfo* u : list) {
-            if (!unlockGroupPasses(*u, f, true))
-                continue;
-            CollectionTile t;
-            if (!t.FillCommon(*u, f))
-                continue;
-            fillUnlockTile(t, *u);
-            t.icon         = "flair/" + unlockIconPath(*u);
+        addUnlockTiles(kind, f, tiles, keep, [kind](CollectionTile& t, const CUnlockInfo& u) {
+            t.icon         = "flair/" + unlockIconPath(u);
             t.categoryWord = kind == kUnlockPet ? "pets" : "flairs";
-            tiles.push_back(std::move(t));
-        }
+        });
     }
 }
 
 void buildColours(const CollectionFilter& f, CollectionTiles& tiles) {
-    UnlockList list;
-    collectUnlocksOfKind(kUnlockColor, list);
-    for (const CUnlockInfo* u : list) {
-        if (!unlockGroupPasses(*u, f, true))
-            continue;
-        CollectionTile t;
-        if (!t.FillCommon(*u, f))
-            continue;
-        fillUnlockTile(t, *u);
-        t.icon         = "menus/IconColor" + unlockIconPath(*u);
+    const auto keep = [&](const CUnlockInfo& u) { return unlockGroupPasses(u, f, true); };
+    addUnlockTiles(kUnlockColor, f, tiles, keep, [](CollectionTile& t, const CUnlockInfo& u) {
+        t.icon         = "menus/IconColor" + unlockIconPath(u);
         t.categoryWord = "colors";
-        tiles.push_back(std::move(t));
-    }
+    });
 }
 
 void buildMisc(const CollectionFilter& f, CollectionTiles& tiles) {
-    UnlockList list;
-    collectUnlocksOfKind(kUnlockMisc, list);
-    for (const CUnlockInfo* u : list) {
-        CollectionTile t;
-        if (!t.FillCommon(*u, f))
-            continue;
-        fillUnlockTile(t, *u);
-        t.icon         = "misc/" + unlockIconPath(*u);
+    addUnlockTiles(kUnlockMisc, f, tiles, keepAll, [](CollectionTile& t, const CUnlockInfo& u) {
+        t.icon         = "misc/" + unlockIconPath(u);
         t.categoryWord = "misc";
-        if (!u->dragSource.empty())
-            t.dragSource = (u->dragSource + "." + u->name).substr(0, kCollectionDragSize - 1);
-        tiles.push_back(std::move(t));
-    }
+        if (!u.dragSource.empty())
+            t.dragSource = (u.dragSource + "." + u.name).substr(0, kCollectionDragSize - 1);
+    });
 }
 
 bool priceSorted(const CollectionFilter& f) { return f.priceKudos || f.priceDiamonds; }

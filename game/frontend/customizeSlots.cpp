@@ -304,18 +304,36 @@ void setChoicePart(const std::string& symbol, const std::string& text, bool from
         symSetStr(symbol.c_str(), text);
 }
 
+// The drawer entry a slot command names and the unlock it stands for (none
+// when nothing matches); marks that entry as the slot acted on. False when
+// the list kind is unknown.
+struct SSlotTarget {
+    int                kind  = -1;
+    const char*        entry = "";
+    const CUnlockInfo* item  = nullptr;
+};
+
+bool slotTarget(CConsoleArgs& args, const char* usage, SSlotTarget& target) {
+    target.kind = listKind(args, 2, usage);
+    if (target.kind < 0) return false;
+    target.entry = arg(args, 3);
+    int absoluteIndex = -1;
+    target.item = resolveDrawerEntry(target.entry, target.kind, absoluteIndex);
+    setExecSlot(target.entry, absoluteIndex);
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Execute
 
 void customizeSlotExec(ESlotExecMode mode, CConsoleArgs& args) {
-    const int kind = listKind(args, 2, "ccmd.customize.slotExec");
-    if (kind < 0) return;
-    const char* entry = arg(args, 3);
-    int absoluteIndex = -1;
-    const CUnlockInfo* item = resolveDrawerEntry(entry, kind, absoluteIndex);
-    setExecSlot(entry, absoluteIndex);
+    SSlotTarget target;
+    if (!slotTarget(args, "ccmd.customize.slotExec", target)) return;
+    const int          kind  = target.kind;
+    const char*        entry = target.entry;
+    const CUnlockInfo* item  = target.item;
     const char* nameSymbol  = arg(args, 4);
     const char* valueSymbol = arg(args, 5);
     symSet(nameSymbol, "_WhoCares");
@@ -348,13 +366,11 @@ void customizeSlotExec(ESlotExecMode mode, CConsoleArgs& args) {
 // Inspect
 
 void customizeSlotInspect(CConsoleArgs& args) {
-    const int kind = listKind(args, 2, "ccmd.customize.slotInspect");
-    if (kind < 0) return;
-    const char* entry = arg(args, 3);
-    int absoluteIndex = -1;
-    const CUnlockInfo* item = resolveDrawerEntry(entry, kind, absoluteIndex);
-    setExecSlot(entry, absoluteIndex);
-    if (item == nullptr) item = selectableUnlockByNameAndKind(entry, kind);
+    SSlotTarget target;
+    if (!slotTarget(args, "ccmd.customize.slotInspect", target)) return;
+    const char*        entry = target.entry;
+    const CUnlockInfo* item  = target.item;
+    if (item == nullptr) item = selectableUnlockByNameAndKind(entry, target.kind);
     if (item == nullptr) return;
 
     symSet("_UnlockObjectName", entry);
@@ -392,12 +408,9 @@ void customizeSlotInspect(CConsoleArgs& args) {
 }
 
 void customizeSlotInspectOrExec(CConsoleArgs& args) {
-    const int kind = listKind(args, 2, "ccmd.customize.slotInspect");
-    if (kind < 0) return;
-    const char* entry = arg(args, 3);
-    int absoluteIndex = -1;
-    const CUnlockInfo* item = resolveDrawerEntry(entry, kind, absoluteIndex);
-    setExecSlot(entry, absoluteIndex);
+    SSlotTarget target;
+    if (!slotTarget(args, "ccmd.customize.slotInspect", target)) return;
+    const CUnlockInfo* item = target.item;
     if (item != nullptr && unlockIsOffered(*item) && !item->trialStack) {
         const int state = unlockShopState(item);
         const bool buyable = !item->variant && isStoreItemAvailable(item->name.c_str()) &&

@@ -105,13 +105,19 @@ void clearPreview() {
 // ---------------------------------------------------------------------------
 // Sheets of catalogue items
 
-enum class EDescribed { Pilot, Item, Flair, Part };
+enum class EDescribed { Pilot, Item, Flair, Part, Colour };
 
-// Pilots, items, flair, pets and parts: one sheet, its description label
-// and icon folder by member.
+// Pilots, items, flair, pets, parts and colours: one sheet, its description
+// label and icon by member.
 void showDescribedSheet(const CUnlockInfo& item, EDescribed member, int column) {
     clearStatSheet(column);
     setStatBar(kNameLabel, item.dispSymbol.c_str(), column);
+    if (member == EDescribed::Colour) {
+        // A colour shows no stat labels on the compare side either.
+        setFlags(0, 0, 0);
+        symSet("_ShowDescLabel", "0");
+        symSet("_ShowDescMode", "Default");
+    }
     if (column != 0) {
         publishUnlockRequirements(item);
     } else {
@@ -130,34 +136,18 @@ void showDescribedSheet(const CUnlockInfo& item, EDescribed member, int column) 
             break;
         case EDescribed::Flair:
         case EDescribed::Part:
+        case EDescribed::Colour:
             symSet("_ShowDescLabel", "1");
             symSetStr("_ShowDescLabelSrc", item.descSymbol);
-            path = member == EDescribed::Flair ? "flair/" + item.name + "Icon" : "parts/" + item.name;
+            if (member == EDescribed::Flair)
+                path = "flair/" + item.name + "Icon";
+            else if (member == EDescribed::Part)
+                path = "parts/" + item.name;
+            else
+                path = "menus/IconColor" + item.name;
             break;
         }
         symSetStr("_CustomizeItemPath", iconPath(path));
-        symSet("_CustomizeItemPath2", "");
-    }
-    refreshStatMenus();
-    clearPreview();
-}
-
-void showColorSheet(const CUnlockInfo& item, int column) {
-    clearStatSheet(column);
-    setStatBar(kNameLabel, item.dispSymbol.c_str(), column);
-    setFlags(0, 0, 0);
-    symSet("_ShowDescLabel", "0");
-    symSet("_ShowDescMode", "Default");
-    if (column != 0) {
-        publishUnlockRequirements(item);
-    } else {
-        symSetStr("_ItemName", item.name);
-        symSetStr("_ItemLongDesc", item.descSymbol);
-        setFlags(0, 0, 0);
-        symSet("_ShowDescLabel", "1");
-        symSetStr("_ShowDescLabelSrc", item.descSymbol);
-        symSet("_ShowDescMode", "Default");
-        symSetStr("_CustomizeItemPath", iconPath("menus/IconColor" + item.name));
         symSet("_CustomizeItemPath2", "");
     }
     refreshStatMenus();
@@ -334,7 +324,7 @@ void showItemStatSheet(const CUnlockInfo& item, int column) {
     case kUnlockPartStructural:
     case kUnlockPartSpecial:
     case kUnlockPartCore:       showDescribedSheet(item, EDescribed::Part, column); break;
-    case kUnlockColor:          showColorSheet(item, column); break;
+    case kUnlockColor:          showDescribedSheet(item, EDescribed::Colour, column); break;
     case kUnlockVarn:           showCraftSheet(item, column); break;
     default:                    break;
     }

@@ -93,6 +93,18 @@ inline bool pushAndRun(CMockBackend& mock, online_kit::CRecordingConsole& consol
     return console.RanLine(line);
 }
 
+// The bodies of the requests the mock saw on one path, in order (empty for
+// a request without one).
+inline std::vector<std::string> requestBodies(const CMockBackend& mock, const std::string& path) {
+    std::vector<std::string> bodies;
+    for (const SMockCapture& c : mock.Captures()) {
+        if (c.path != path) continue;
+        const size_t body = c.bytes.find("\r\n\r\n");
+        bodies.push_back(body == std::string::npos ? std::string() : c.bytes.substr(body + 4));
+    }
+    return bodies;
+}
+
 // Everything back; the caller stops its mock's thread.
 inline void disconnectClient() {
     backendResetForTest();

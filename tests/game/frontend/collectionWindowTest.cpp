@@ -12,20 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoLocalization.h"
-#include "TavoEngine/menus/tavoMenuItem.h"
-#include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
-#include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
-#include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/collection.h"
-#include "game/match/matchState.h"
 #include "game/units/unitTypeInfo.h"
+#include "tests/support/menuWindowScript.h"
 #include "tests/support/programWindowTest.h"
 #include "tests/support/walletFeed.h"
 #include "tests/support/windowScript.h"
@@ -33,7 +28,14 @@
 namespace {
 
 using program_window::Rgb;
-using program_window::loadShot;
+
+using menu_window::focusedName;
+using menu_window::loadShotFile;
+using menu_window::pushKey;
+using menu_window::pushPad;
+using menu_window::Shot;
+using menu_window::startMenuUp;
+using menu_window::symValue;
 
 using window_script::once;
 using window_script::settleThen;
@@ -42,43 +44,10 @@ using window_script::waitFor;
 constexpr int kSettleFrames = 30;
 constexpr int kTiles        = 8;
 
-struct SRun : window_script::Script {
-    CNullPads*               pads = nullptr;
-    std::string              shot;
-    std::vector<std::string> focus;   // after the screen opened, then after each move
-    std::string              count, pages;
+struct SRun : menu_window::FocusScript {
+    std::string shot;   // focus: after the screen opened, then after each move
+    std::string count, pages;
 };
-
-SRun* g_run = nullptr;
-
-std::string focusedName() {
-    const CMenuItem* item = getFocusedMenuItem();
-    return item != nullptr ? item->Name : std::string("(none)");
-}
-
-void pushKey(SRun& run, int code) {
-    run.steps.push_back(once([code] { onKeyEvent(code, false); }));
-    run.steps.push_back(once([code] { onKeyEvent(code, true); }));
-    run.steps.push_back(once([&run] { run.focus.push_back(focusedName()); }));
-}
-void pushPad(SRun& run, int button) {
-    run.steps.push_back(once([button] {
-        OsPadState s;
-        s.buttons = 1u << button;
-        g_run->pads->Set(0, s);
-    }));
-    run.steps.push_back(once([] {}));
-    run.steps.push_back(once([] { g_run->pads->Set(0, OsPadState()); }));
-    run.steps.push_back(once([] {}));
-    run.steps.push_back(once([&run] { run.focus.push_back(focusedName()); }));
-}
-
-bool startMenuUp() { return findMenuItemByName("StartPlay") != nullptr && !inGame && !loadingMap; }
-
-std::string symValue(const char* name) {
-    const char* v = symGetPtr(name);
-    return v != nullptr ? v : "";
-}
 
 // The first unit types of the collection's order, offered for kudos, the
 // first two owned; their names readable on the tiles.
@@ -128,12 +97,6 @@ void buildScript(SRun& run) {
     pushPad(run, kOsPadDpadLeft);
 }
 
-struct Shot {
-    std::vector<Rgb> pixels;
-    int              w = 0, h = 0;
-    const Rgb& At(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x]; }
-};
-
 // A box of the 1664 x 960 panel (centred on the 1920 x 1080 canvas) in the
 // 640 x 360 shot.
 struct Box {
@@ -159,7 +122,6 @@ class CollectionWindow : public program_window::PadProgramWindowTest {
 protected:
     CollectionWindow() : PadProgramWindowTest("collectionWindow") {}
     void TearDown() override {
-        g_run = nullptr;
         window_script::stop();
         walletFeedReset();
         collectionResetForTest();
@@ -172,7 +134,6 @@ TEST_F(CollectionWindow, TilesFiltersAndPageButtonsAreDrawnAndTheFocusMovesAcros
     run.pads = &pads_;
     run.shot = scratch_ + "/collection.png";
     buildScript(run);
-    g_run = &run;
     window_script::start(run);
 
     ASSERT_EQ(runProgram(640, 360, false), 0);
@@ -182,8 +143,7 @@ TEST_F(CollectionWindow, TilesFiltersAndPageButtonsAreDrawnAndTheFocusMovesAcros
     EXPECT_EQ(run.count, std::to_string(kTiles));
     EXPECT_EQ(run.pages, "1/1");
 
-    Shot shot;
-    shot.pixels = loadShot(run.shot, shot.w, shot.h);
+    const Shot shot = loadShotFile(run.shot);
     ASSERT_EQ(shot.w, 640);
     ASSERT_EQ(shot.h, 360);
     // The tiles, a toggle and the page buttons (192 x 48) against empty

@@ -6,21 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/input/tavoPads.h"
-#include "TavoEngine/menus/tavoMenuItem.h"
-#include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
-#include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/match/matchState.h"
 #include "game/units/unlockCatalogue.h"
+#include "tests/support/menuWindowScript.h"
 #include "tests/support/programWindowTest.h"
 #include "tests/support/testPacks.h"
 #include "tests/support/walletFeed.h"
@@ -28,8 +24,12 @@
 
 namespace {
 
-using program_window::Rgb;
-using program_window::loadShot;
+using menu_window::differing;
+using menu_window::focusedName;
+using menu_window::loadShotFile;
+using menu_window::pushPad;
+using menu_window::Shot;
+using menu_window::startMenuUp;
 
 using window_script::once;
 using window_script::settleThen;
@@ -38,33 +38,10 @@ using window_script::waitFor;
 constexpr int kSettleFrames = 30;
 constexpr int kPets         = 30;
 
-struct SRun : window_script::Script {
-    CNullPads*               pads = nullptr;
-    std::string              fixturePack, shotBefore, shotDrawer;
-    std::vector<std::string> focus;   // after the drawer opened, then after each move
-    bool                     catalogueMounted = false;
+struct SRun : menu_window::FocusScript {
+    std::string fixturePack, shotBefore, shotDrawer;   // focus: after the drawer opened, then after each move
+    bool        catalogueMounted = false;
 };
-
-SRun* g_run = nullptr;
-
-std::string focusedName() {
-    const CMenuItem* item = getFocusedMenuItem();
-    return item != nullptr ? item->Name : std::string("(none)");
-}
-
-void pushPad(SRun& run, int button) {
-    run.steps.push_back(once([button] {
-        OsPadState s;
-        s.buttons = 1u << button;
-        g_run->pads->Set(0, s);
-    }));
-    run.steps.push_back(once([] {}));
-    run.steps.push_back(once([] { g_run->pads->Set(0, OsPadState()); }));
-    run.steps.push_back(once([] {}));
-    run.steps.push_back(once([&run] { run.focus.push_back(focusedName()); }));
-}
-
-bool startMenuUp() { return findMenuItemByName("StartPlay") != nullptr && !inGame && !loadingMap; }
 
 // The fixture catalogue goes in front of the program's packs (the first
 // pack that holds a file wins), then the catalogue is read again.
@@ -108,35 +85,10 @@ void buildScript(SRun& run) {
     pushPad(run, kOsPadDpadUp);
 }
 
-struct Shot {
-    std::vector<Rgb> pixels;
-    int              w = 0, h = 0;
-    const Rgb& At(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x]; }
-};
-
-Shot load(const std::string& path) {
-    Shot s;
-    s.pixels = loadShot(path, s.w, s.h);
-    return s;
-}
-
-// Pixels of a box that changed by more than a shade.
-int differing(const Shot& a, const Shot& b, int left, int top, int w, int h) {
-    int n = 0;
-    for (int y = top; y < top + h; ++y)
-        for (int x = left; x < left + w; ++x) {
-            const Rgb& p = a.At(x, y);
-            const Rgb& q = b.At(x, y);
-            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60) ++n;
-        }
-    return n;
-}
-
 class CustomizeDrawerWindow : public program_window::PadProgramWindowTest {
 protected:
     CustomizeDrawerWindow() : PadProgramWindowTest("customizeDrawerWindow") {}
     void TearDown() override {
-        g_run = nullptr;
         window_script::stop();
         walletFeedReset();
         PadProgramWindowTest::TearDown();
@@ -150,7 +102,6 @@ TEST_F(CustomizeDrawerWindow, DrawnWithItsRowsAndScrollBarAndCrossedByTheDpad) {
     run.shotBefore  = scratch_ + "/before.png";
     run.shotDrawer  = scratch_ + "/drawer.png";
     buildScript(run);
-    g_run = &run;
     window_script::start(run);
 
     ASSERT_EQ(runProgram(640, 360, false), 0);
@@ -162,8 +113,8 @@ TEST_F(CustomizeDrawerWindow, DrawnWithItsRowsAndScrollBarAndCrossedByTheDpad) {
     // middle of the screen: cells of 40 pixels every 45 1/3 from (180, 92),
     // the bar 8 pixels wide at x 452. Each cell and the bar change most of
     // their middle from the start menu behind them.
-    const Shot before = load(run.shotBefore);
-    const Shot drawer = load(run.shotDrawer);
+    const Shot before = loadShotFile(run.shotBefore);
+    const Shot drawer = loadShotFile(run.shotDrawer);
     ASSERT_EQ(drawer.w, 640);
     ASSERT_EQ(drawer.h, 360);
     ASSERT_EQ(before.w, 640);

@@ -10,20 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "TavoEngine/input/tavoKeyBindings.h"
-#include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/net/tavoNetServices.h"
-#include "TavoEngine/platform/tavoPadSdl.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
@@ -31,6 +27,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"
 #include "tests/support/menuRecordFixtures.h"
+#include "tests/support/menuWindowScript.h"
 #include "tests/support/peerHarness.h"
 #include "tests/support/programWindowTest.h"
 #include "tests/support/relayClient.h"
@@ -39,8 +36,13 @@
 
 namespace {
 
-using program_window::Rgb;
-using program_window::loadShot;
+using menu_window::differing;
+using menu_window::focusedName;
+using menu_window::loadShotFile;
+using menu_window::pushMoves;
+using menu_window::Shot;
+using menu_window::startMenuUp;
+using menu_window::symValue;
 
 using window_script::once;
 using window_script::settleThen;
@@ -57,28 +59,15 @@ struct SSeen {
     std::string text;   // its symbol's value, for a slot's name
 };
 
-struct SRun : window_script::Script {
-    CNullPads*               pads = nullptr;
-    std::string              shotBefore, shotLobby;
-    std::vector<std::string> focus;   // when the lobby is up, then after each move
+// focus: when the lobby is up, then after each move.
+struct SRun : menu_window::FocusScript {
+    std::string                                shotBefore, shotLobby;
     std::vector<std::pair<std::string, SSeen>> seen;
     // The relay side (the game-server case only).
     std::unique_ptr<CLockstepRelay>                            relay;
     std::unique_ptr<peer_harness::CPeerThread<CLockstepRelay>> thread;
     std::unique_ptr<relay_client::CRelayClient>                bob;
 };
-
-SRun* g_run = nullptr;
-
-std::string focusedName() {
-    const CMenuItem* item = getFocusedMenuItem();
-    return item != nullptr ? item->Name : std::string("(none)");
-}
-
-std::string symValue(const char* name) {
-    const char* v = symGetPtr(name);
-    return v != nullptr ? v : "";
-}
 
 // The first item named `item` below the first item named `parent`.
 SSeen look(const char* parent, const char* item, const char* symbol = nullptr) {
@@ -94,36 +83,6 @@ SSeen look(const char* parent, const char* item, const char* symbol = nullptr) {
     return s;
 }
 
-void pushKey(SRun& run, int code) {
-    run.steps.push_back(once([code] { onKeyEvent(code, false); }));
-    run.steps.push_back(once([code] { onKeyEvent(code, true); }));
-    run.steps.push_back(once([&run] { run.focus.push_back(focusedName()); }));
-}
-void pushPad(SRun& run, int button) {
-    run.steps.push_back(once([button] {
-        OsPadState s;
-        s.buttons = 1u << button;
-        g_run->pads->Set(0, s);
-    }));
-    run.steps.push_back(once([] {}));
-    run.steps.push_back(once([] { g_run->pads->Set(0, OsPadState()); }));
-    run.steps.push_back(once([] {}));
-    run.steps.push_back(once([&run] { run.focus.push_back(focusedName()); }));
-}
-// Tab twice, then the d-pad forward twice and back once (right and left
-// along a row of buttons, down and up a column).
-void pushMoves(SRun& run, int forward = kOsPadDpadRight, int back = kOsPadDpadLeft) {
-    run.steps.push_back(settleThen(5, [] {}));
-    pushKey(run, kKeyTab);
-    pushKey(run, kKeyTab);
-    run.steps.push_back(once([] { setInputMode(false); }));
-    pushPad(run, forward);
-    pushPad(run, forward);
-    pushPad(run, back);
-}
-
-bool startMenuUp() { return findMenuItemByName("StartPlay") != nullptr && !inGame && !loadingMap; }
-
 SRelayScript lobbyScript() {
     SRelayScript s;
     s.tickets.push_back({kAnn, 0, "Ann", false, -1});
@@ -132,35 +91,10 @@ SRelayScript lobbyScript() {
     return s;
 }
 
-struct Shot {
-    std::vector<Rgb> pixels;
-    int              w = 0, h = 0;
-    const Rgb& At(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x]; }
-};
-
-Shot load(const std::string& path) {
-    Shot s;
-    s.pixels = loadShot(path, s.w, s.h);
-    return s;
-}
-
-// Pixels of a box that changed by more than a shade.
-int differing(const Shot& a, const Shot& b, int left, int top, int w, int h) {
-    int n = 0;
-    for (int y = top; y < top + h; ++y)
-        for (int x = left; x < left + w; ++x) {
-            const Rgb& p = a.At(x, y);
-            const Rgb& q = b.At(x, y);
-            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60) ++n;
-        }
-    return n;
-}
-
 class LobbyWindow : public program_window::PadProgramWindowTest {
 protected:
     LobbyWindow() : PadProgramWindowTest("lobbyWindow") {}
     void TearDown() override {
-        g_run = nullptr;
         window_script::stop();
         PadProgramWindowTest::TearDown();
     }
@@ -169,13 +103,12 @@ protected:
         run.pads       = &pads_;
         run.shotBefore = scratch_ + "/before.png";
         run.shotLobby  = scratch_ + "/lobby.png";
-        g_run = &run;
         window_script::start(run);
         ASSERT_EQ(runProgram(640, 360, false), 0);
         ASSERT_TRUE(run.done) << "the window closed before the script ended";
         ASSERT_EQ(run.failure, "");
-        const Shot before = load(run.shotBefore);
-        const Shot lobby  = load(run.shotLobby);
+        const Shot before = loadShotFile(run.shotBefore);
+        const Shot lobby  = loadShotFile(run.shotLobby);
         ASSERT_EQ(lobby.w, 640);
         ASSERT_EQ(lobby.h, 360);
         EXPECT_GT(differing(before, lobby, left, top, w, h), w * h / 4) << "the screen's panel";

@@ -82,13 +82,7 @@ protected:
 
     // The mock's request bodies of one path, in order.
     std::vector<std::string> Requests(const std::string& path) const {
-        std::vector<std::string> bodies;
-        for (const SMockCapture& c : mock_.Captures()) {
-            if (c.path != path) continue;
-            const size_t body = c.bytes.find("\r\n\r\n");
-            bodies.push_back(body == std::string::npos ? std::string() : c.bytes.substr(body + 4));
-        }
-        return bodies;
+        return backend_mock::requestBodies(mock_, path);
     }
     bool RanFromBackend(const std::string& line) const {
         for (const SRanLine& r : console_.Ran())
