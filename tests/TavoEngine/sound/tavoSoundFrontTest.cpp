@@ -623,6 +623,12 @@ TEST_F(SoundCommands, TheAudioThreadMixesWhileTheMainThreadPlays) {
         setSoundListener({static_cast<float>(rounds % 7), 0.0f, 0.0f});
         updateSoundVolumes();
     }
+    // The rounds toggle the music on and off as fast as they run, so the
+    // audio thread may have pulled only while it was off: with the music on
+    // for good, it must be heard mixing it.
+    consoleExecute("music start arena");
+    while (!sounding.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     stop.store(true);
     audio.join();
     soundOutputStop();
