@@ -176,6 +176,33 @@ TEST(MockRooms, CreatingAndJoiningSendTheClientToTheRelay) {
     EXPECT_EQ(rooms.JoinedNames(), std::vector<std::string>{"Den"});
 }
 
+// Each account of a room gets the ticket named for the token its
+// connection was accepted with; an account without one, and the one-shot
+// side (no token), get the relay's.
+TEST(MockRooms, EachAccountGetsItsOwnTicket) {
+    CMockRooms rooms;
+    rooms.SetRelay(4567, "77");
+    rooms.SetAccountTicket("tok-a", "7001");
+    rooms.SetAccountTicket("tok-b", "7002");
+    const struct {
+        const char* name;
+        const char* path;
+        const char* token;
+        std::string answer;
+    } cases[] = {
+        {"the creator", "/creategame", "tok-a", "net joined \"r\" 1001\nnet connect 127.0.0.1 4567 7001\n"},
+        {"the joiner", "/joingame", "tok-b", "net joined \"r\" 1001\nnet connect 127.0.0.1 4567 7002\n"},
+        {"an account without a ticket", "/joingame", "tok-c", "net joined \"r\" 1001\nnet connect 127.0.0.1 4567 77\n"},
+        {"no token", "/joingame", "", "net joined \"r\" 1001\nnet connect 127.0.0.1 4567 77\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SMockRequest request = post(c.path, std::string(c.path) == "/creategame" ? "reqName=r" : "name=r&id=1001");
+        request.token = c.token;
+        EXPECT_EQ(rooms.Answer(request).body, c.answer);
+    }
+}
+
 TEST(MockMatchEnd, AReportIsAnsweredWithRewardsAndExperience) {
     struct Case {
         const char* name;
