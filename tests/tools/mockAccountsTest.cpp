@@ -123,6 +123,9 @@ TEST(MockAccountData, AnswersFollowTheSession) {
         {"settings saved", "/saveSettings", "{\"B\":\"2\"}", ""},
         {"the next log-in gets both back, one line each", "/store", "platform=x",
          "sym set P_Kudos 5\nbackend loadNewLoadouts {\"Active\": 0, \"Loadouts\": []}\nbackend loadSettings {\"B\":\"2\"}\n"},
+        {"the presence on the way into a match", "/presence/state", "state=ingame", ""},
+        {"the army for the game server: nothing to hand on", "/configureArmy", "{}", ""},
+        {"map statistics", "/stats", "map:play:4e1ff11d:start", ""},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);

@@ -268,14 +268,18 @@ TEST(EndToEnd, LogInRoomLockstepMatchReportAndRewards) {
     EXPECT_TRUE(contains(relayLog, "slot 0 (Ann) joined")) << relayLog;
     EXPECT_TRUE(contains(relayLog, "slot 1 (Bob) joined")) << relayLog;
 
-    // The mock: the price refresh and the room of each account, and one
-    // match report from each, a win and a loss on the arena.
+    // The mock: every request answered, the price refresh and the room of
+    // each account, and one match report from each, a win and a loss on
+    // the arena.
     std::vector<SPeerLogEntry> entries;
     ASSERT_TRUE(parsePeerLog(fileText(scratch / "mock.log"), entries));
     int prices = 0, rooms = 0, wins = 0, losses = 0;
     for (const SPeerLogEntry& e : entries) {
         if (!e.request) continue;
         const std::string head = e.bytes.substr(0, e.bytes.find('\r'));
+        // Every request answered: a path that kept failing would make the
+        // client give the backend up, and the report would never leave.
+        EXPECT_EQ(e.status, 200) << head;
         if (contains(head, " /prices ")) ++prices;
         if (contains(head, " /creategame ") || contains(head, " /joingame ")) ++rooms;
         if (!contains(head, " /completeGame ")) continue;
