@@ -95,7 +95,8 @@ std::vector<std::string> tracedLines(const std::vector<std::string>& trace) {
 // The port of the mock's "connection <port>" line (0 without one).
 uint16_t connectionPort(const std::string& output) {
     for (const std::string& line : textLines(output))
-        if (line.compare(0, 11, "connection ") == 0) return static_cast<uint16_t>(std::strtoul(line.c_str() + 11, nullptr, 10));
+        if (line.compare(0, 11, "connection ") == 0)
+            return static_cast<uint16_t>(std::strtoul(line.c_str() + 11, nullptr, 10));
     return 0;
 }
 
@@ -169,7 +170,7 @@ TEST(EndToEnd, LogInRoomLockstepMatchReportAndRewards) {
     CPeerProcess relay;
     ASSERT_TRUE(relay.Start({builtProgram("lockstepRelay"), "--script", (scratch / "arenaNet.relay").string(), "--log",
                              (scratch / "relay.log").string()},
-                            1, &error, 10000, (scratch / "relay.err").string()))
+                            1, &error, test_time::scaledSeconds(10) * 1000, (scratch / "relay.err").string()))
         << error;
     const std::string relayPort = std::to_string(relay.Ports().at(0));
 
@@ -184,7 +185,8 @@ TEST(EndToEnd, LogInRoomLockstepMatchReportAndRewards) {
             mockArgv.push_back(arg);
     }
     CPeerProcess mock;
-    ASSERT_TRUE(mock.Start(mockArgv, 1, &error, 10000, (scratch / "mock.err").string())) << error;
+    ASSERT_TRUE(mock.Start(mockArgv, 1, &error, test_time::scaledSeconds(10) * 1000, (scratch / "mock.err").string()))
+        << error;
     const uint16_t backendPort = mock.Ports().at(0);
     const uint16_t backendConnection = connectionPort(mock.Output());
     ASSERT_NE(backendConnection, 0) << mock.Output();
@@ -230,7 +232,8 @@ TEST(EndToEnd, LogInRoomLockstepMatchReportAndRewards) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         const SClient& c = clients[slot];
         const SPlayer& p = kPlayers[slot];
-        EXPECT_EQ(c.run.exitCode, 0) << c.run.errors.substr(c.run.errors.size() > 4000 ? c.run.errors.size() - 4000 : 0);
+        const size_t tail = c.run.errors.size() > 4000 ? c.run.errors.size() - 4000 : 0;
+        EXPECT_EQ(c.run.exitCode, 0) << c.run.errors.substr(tail);
         // The log-in, the price refresh, the match's end, the rewards.
         for (const std::string& line : {std::string("menucmd DoLogin"), std::string("echo Authorized"),
                                         std::string("menucmd PricesDone"), std::string("gamelog whatsnew"),
@@ -252,7 +255,8 @@ TEST(EndToEnd, LogInRoomLockstepMatchReportAndRewards) {
     }
     EXPECT_EQ(clients[0].result, clients[1].result) << "the same end on both";
     const size_t common = std::min(clients[0].sums.size(), clients[1].sums.size());
-    for (size_t i = 0; i < common; ++i) ASSERT_EQ(clients[0].sums[i], clients[1].sums[i]) << "the clients part at tick " << i + 1;
+    for (size_t i = 0; i < common; ++i)
+        ASSERT_EQ(clients[0].sums[i], clients[1].sums[i]) << "the clients part at tick " << i + 1;
 
     // The relay: both tickets seated, every sequence compared alike, both
     // results the same, ending just after the concede.
@@ -281,7 +285,14 @@ TEST(EndToEnd, LogInRoomLockstepMatchReportAndRewards) {
         // client give the backend up, and the report would never leave.
         EXPECT_EQ(e.status, 200) << head;
         if (contains(head, " /prices ")) ++prices;
-        if (contains(head, " /creategame ") || contains(head, " /joingame ")) ++rooms;
+        if (contains(head, " /creategame ")) {
+            ++rooms;
+            EXPECT_TRUE(contains(e.bytes, std::string("reqName=") + kRoomName + "&")) << e.bytes;
+        }
+        if (contains(head, " /joingame ")) {
+            ++rooms;
+            EXPECT_TRUE(contains(e.bytes, std::string("name=") + kRoomName + "&id=1001&")) << e.bytes;
+        }
         if (!contains(head, " /completeGame ")) continue;
         EXPECT_EQ(e.status, 200) << e.bytes;
         EXPECT_TRUE(contains(e.bytes, "\"Map\":\"ArenaNet.lvl\"")) << e.bytes;
