@@ -123,6 +123,9 @@ TEST(MockAccountData, AnswersFollowTheSession) {
         {"settings saved", "/saveSettings", "{\"B\":\"2\"}", ""},
         {"the next log-in gets both back, one line each", "/store", "platform=x",
          "sym set P_Kudos 5\nbackend loadNewLoadouts {\"Active\": 0, \"Loadouts\": []}\nbackend loadSettings {\"B\":\"2\"}\n"},
+        {"the presence on the way into a match", "/presence/state", "state=ingame", ""},
+        {"the army for the game server: nothing to hand on", "/configureArmy", "{}", ""},
+        {"map statistics", "/stats", "map:play:4e1ff11d:start", ""},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
@@ -174,6 +177,33 @@ TEST(MockRooms, CreatingAndJoiningSendTheClientToTheRelay) {
         EXPECT_EQ(rooms.Answer(post(s.path, s.body)).body, s.answer);
     }
     EXPECT_EQ(rooms.JoinedNames(), std::vector<std::string>{"Den"});
+}
+
+// Each account of a room gets the ticket named for the token its
+// connection was accepted with; an account without one, and the one-shot
+// side (no token), get the relay's.
+TEST(MockRooms, EachAccountGetsItsOwnTicket) {
+    CMockRooms rooms;
+    rooms.SetRelay(4567, "77");
+    rooms.SetAccountTicket("tok-a", "7001");
+    rooms.SetAccountTicket("tok-b", "7002");
+    const struct {
+        const char* name;
+        const char* path;
+        const char* token;
+        std::string answer;
+    } cases[] = {
+        {"the creator", "/creategame", "tok-a", "net joined \"r\" 1001\nnet connect 127.0.0.1 4567 7001\n"},
+        {"the joiner", "/joingame", "tok-b", "net joined \"r\" 1001\nnet connect 127.0.0.1 4567 7002\n"},
+        {"an account without a ticket", "/joingame", "tok-c", "net joined \"r\" 1001\nnet connect 127.0.0.1 4567 77\n"},
+        {"no token", "/joingame", "", "net joined \"r\" 1001\nnet connect 127.0.0.1 4567 77\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SMockRequest request = post(c.path, std::string(c.path) == "/creategame" ? "reqName=r" : "name=r&id=1001");
+        request.token = c.token;
+        EXPECT_EQ(rooms.Answer(request).body, c.answer);
+    }
 }
 
 TEST(MockMatchEnd, AReportIsAnsweredWithRewardsAndExperience) {

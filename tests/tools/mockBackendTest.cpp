@@ -363,6 +363,47 @@ TEST_F(MockBackendTest, ThePersistentSideAnswersNumberedRequests) {
     EXPECT_EQ(captures[0].bytes, request);
 }
 
+// The program's "--relay": with a token behind the ticket, that account's
+// ticket; the old form, everybody else's. The token is the one the
+// persistent connection's "AUTH" line was accepted with.
+TEST_F(MockBackendTest, TheProgramGivesEachAccountItsRelayTicket) {
+    peer_harness::CPeerProcess peer;
+    std::string error;
+    ASSERT_TRUE(peer.Start({peer_harness::builtProgram("mockBackend"), "--cert", (scratch_ / kTestCaServerCertFile).string(),
+                            "--key", (scratch_ / kTestCaServerKeyFile).string(), "--relay", "4567", "77", "--relay",
+                            "4567", "7001", "tok-a", "--relay", "4567", "7002", "tok-b", "--store"},
+                           1, &error))
+        << error;
+    uint16_t connectionPort = 0;
+    for (const std::string& line : peer_harness::textLines(peer.Output()))
+        if (line.rfind("connection ", 0) == 0) connectionPort = static_cast<uint16_t>(std::stoul(line.substr(11)));
+    ASSERT_NE(connectionPort, 0) << peer.Output();
+    const std::string request = postText("joingame", "name=r&id=5");
+    const struct {
+        const char* token;
+        const char* ticket;
+    } cases[] = {{"tok-a", "7001"}, {"tok-b", "7002"}, {"tok-other", "77"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.token);
+        const std::string expected = "net connect 127.0.0.1 4567 " + std::string(c.ticket) + "\n";
+        const tls_client::SExchange x = tls_client::exchange(
+            connectionPort, Ca(), kTestCaServerName,
+            "GET /tcp HTTP/1.0\r\n\r\nAUTH Win32 16891 " + std::string(c.token) + "\nHTTP 1\n" + request, 10000,
+            [](const std::string& raw) { return raw.find("net connect") != std::string::npos && raw.back() == '\n'; });
+        EXPECT_NE(x.raw.find(expected), std::string::npos) << x.raw;
+    }
+    EXPECT_TRUE(peer.Stop(5000, &error)) << error;
+
+    // Two relays in one mock: refused.
+    peer_harness::CPeerProcess twoPorts;
+    EXPECT_FALSE(twoPorts.Start({peer_harness::builtProgram("mockBackend"), "--cert",
+                                 (scratch_ / kTestCaServerCertFile).string(), "--key",
+                                 (scratch_ / kTestCaServerKeyFile).string(), "--relay", "4567", "77", "--relay", "4568",
+                                 "7001", "tok-a"},
+                                1, &error, 5000));
+    EXPECT_EQ(twoPorts.ExitCode(), 2) << error;
+}
+
 TEST(MockBackendFaults, ParseFromTheCommandLine) {
     struct Case {
         const char* path;

@@ -3,7 +3,8 @@
 #include "tools/mockBackend/mockAccounts.h"
 
 const char* const kMockAccountDataPaths[] = {"/store",       "/messages",     "/gameData",   "/autoExecSrv",
-                                             "/getWallet",   "/saveloadout",  "/saveSettings", nullptr};
+                                             "/getWallet",   "/saveloadout",  "/saveSettings", "/presence/state",
+                                             "/configureArmy", "/stats",      nullptr};
 
 namespace {
 
@@ -75,5 +76,7 @@ SMockAnswer CMockAccountData::Answer(const SMockRequest& request) {
         options_.settings = body;
         return mockText("");
     }
+    // What a playing client posts along: taken, nothing to answer.
+    if (path == "/presence/state" || path == "/configureArmy" || path == "/stats") return mockText("");
     return mockText("not found\n", 404);
 }

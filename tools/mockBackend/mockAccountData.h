@@ -18,6 +18,11 @@
 //   "/saveloadout"  the body (a JSON object) stored as the loadout; an
 //                   empty 200
 //   "/saveSettings" the body stored as the settings; an empty 200
+//   "/presence/state", "/configureArmy", "/stats"
+//                   what a client posts on its way into a match and along
+//                   it: an empty 200 (a path that kept failing would make
+//                   the client give the backend up; mockSocial.h answers
+//                   the presence when installed after this)
 // (The rooms are mockRooms.h.)
 //
 // Every answer is console lines, one per line. A stored body goes back as

@@ -453,9 +453,10 @@ std::vector<std::string> CMockBackend::CrashReports() const {
 }
 
 CMockBackend::SAnswerPlan CMockBackend::Plan(int connection, const SHttpRequest& request, const std::string& bytes,
-                                              uint32_t sequence) {
+                                              uint32_t sequence, const std::string& token) {
     SMockRequest asked;
     asked.connection = connection;
+    asked.token = token;
     asked.request = request;
     asked.path = pathOf(request.target);
 
@@ -599,6 +600,7 @@ void CMockBackend::HandlePersistent(SConnection& c) {
                 return;
             }
             c.phase = Phase::lines;
+            c.token = line.substr(prefix.size());
             for (const std::string& p : pushLines) c.out += "CON " + p + "\n";
             continue;
         }
@@ -643,7 +645,7 @@ void CMockBackend::HandlePersistent(SConnection& c) {
             c.closeAfterOut = true;
             return;
         }
-        const SAnswerPlan plan = Plan(c.id, request, c.in.substr(lf + 1, request.size), static_cast<uint32_t>(number));
+        const SAnswerPlan plan = Plan(c.id, request, c.in.substr(lf + 1, request.size), static_cast<uint32_t>(number), c.token);
         c.in.erase(0, lf + 1 + request.size);
         if (dropAfter > 0 && ++c.requests >= dropAfter) {
             c.in.clear();

@@ -99,6 +99,7 @@ struct SMockRequest {
     int          connection = 0;
     SHttpRequest request;
     std::string  path;    // the target up to '?'
+    std::string  token;   // the persistent connection's accepted "AUTH" token; empty on the one-shot side
 };
 
 using MockHandler = std::function<SMockAnswer(const SMockRequest&)>;
@@ -194,6 +195,7 @@ private:
         int                  id = 0;
         bool                 persistent = false;
         Phase                phase = Phase::opening;
+        std::string          token;                // accepted by its "AUTH" line
         int                  requests = 0;
         CTcpConnection       socket;
         CTlsServerConnection tls;
@@ -235,7 +237,8 @@ private:
     };
 
     void Accept(CTcpListener& listener, bool persistent);
-    SAnswerPlan Plan(int connection, const SHttpRequest& request, const std::string& bytes, uint32_t sequence);
+    SAnswerPlan Plan(int connection, const SHttpRequest& request, const std::string& bytes, uint32_t sequence,
+                     const std::string& token = std::string());
     void HandlePersistent(SConnection& c);
     void TakeCommands();
     bool Pump(SConnection& c);                 // false: drop the connection

@@ -8,7 +8,7 @@
 //               [--connection-port <n>]... [--token <text>]... [--push <line>]...
 //               [--account <email> <password> <ticket> <token>]...
 //               [--account-data] [--loadout <file>] [--settings <file>]
-//               [--relay <port> <ticket>]
+//               [--relay <port> <ticket> [<token>]]...
 //               [--social <own name>] [--friend <name> <state>]...
 //               [--matching <relay port> <ticket>]
 //               [--server <code> <address>]...
@@ -31,9 +31,13 @@
 // rooms, an empty list); "--loadout" and
 // "--settings" name files holding the loadout and settings stored at the
 // start (both imply it), "--relay" the relay port and ticket that
-// "creategame" and "joingame" answer with. "--social" serves the friends, presence and
-// party endpoints and the party channel for an account of that name
-// (mockSocial.h), "--friend" puts a name on its friends list.
+// "creategame" and "joingame" answer with (it implies "--account-data"):
+// with a token behind the ticket, the ticket of the account logged in with
+// that token, so each player of a room gets a ticket of its own; without
+// one, everybody else's. Every "--relay" names the same port. "--social"
+// serves the friends, presence and party endpoints and the party channel
+// for an account of that name (mockSocial.h), "--friend" puts a name on
+// its friends list.
 // "--matching" serves the match-making queue and group (mockMatching.h),
 // sending the client to the relay on 127.0.0.1 at that port with the ticket.
 // "--server" adds a ping address to a location of the server list and
@@ -79,8 +83,9 @@ int usage(const char* why) {
                          "[--fault <path> <kind> <value>]... [--fault-n <path> <kind> <value> <times>]... "
                          "[--log <file>] [--connection-port <n>]... [--token <text>]... [--push <line>]... "
                          "[--account <email> <password> <ticket> <token>]... [--account-data] "
-                         "[--loadout <file>] [--settings <file>] [--relay <port> <ticket>] "
-                         "[--matching <relay port> <ticket>] [--store]\n");
+                         "[--loadout <file>] [--settings <file>] [--relay <port> <ticket> [<token>]]... "
+                         "[--social <own name>] [--friend <name> <state>]... "
+                         "[--matching <relay port> <ticket>] [--server <code> <address>]... [--store]\n");
     return 2;
 }
 
@@ -113,6 +118,7 @@ int main(int argc, char** argv) {
     bool withData = false;
     long relayPort = 0;
     std::string relayTicket;
+    std::vector<std::pair<std::string, std::string>> accountTickets;   // (token, ticket)
     std::string socialName;
     bool withStore = false;
     std::vector<std::pair<std::string, std::string>> friends;
@@ -183,10 +189,16 @@ int main(int argc, char** argv) {
                 return usage("cannot read a stored loadout or settings file");
             withData = true;
         } else if (a == "--relay" && value(2)) {
-            if (!parseNumber(argv[i + 1], 1, 65535, relayPort)) return usage("a relay port is a number from 1 to 65535");
-            relayTicket = argv[i + 2];
+            long port = 0;
+            if (!parseNumber(argv[i + 1], 1, 65535, port)) return usage("a relay port is a number from 1 to 65535");
+            if (relayPort != 0 && port != relayPort) return usage("every --relay names the same port");
+            relayPort = port;
+            // An account's token behind the ticket (anything but the next option).
+            const bool forAccount = value(3) && std::strncmp(argv[i + 3], "--", 2) != 0;
+            if (forAccount) accountTickets.emplace_back(argv[i + 3], argv[i + 2]);
+            else relayTicket = argv[i + 2];
             withData = true;
-            i += 2;
+            i += forAccount ? 3 : 2;
         } else if (a == "--social" && value(1)) {
             socialName = argv[++i];
         } else if (a == "--friend" && value(2)) {
@@ -229,6 +241,7 @@ int main(int argc, char** argv) {
     if (withData) {
         data.Install(server);
         rooms.SetRelay(static_cast<uint16_t>(relayPort), relayTicket);
+        for (const auto& t : accountTickets) rooms.SetAccountTicket(t.first, t.second);
         rooms.Install(server);
         matchEnd.Install(server);
     }

@@ -54,6 +54,11 @@ void CMockRooms::SetRooms(const std::vector<SMockRoom>& rooms) {
     rooms_ = rooms;
 }
 
+void CMockRooms::SetAccountTicket(const std::string& token, const std::string& ticket) {
+    std::lock_guard<std::mutex> hold(lock_);
+    accountTickets_[token] = ticket;
+}
+
 std::vector<std::string> CMockRooms::JoinedNames() const {
     std::lock_guard<std::mutex> hold(lock_);
     return joined_;
@@ -80,9 +85,11 @@ std::string CMockRooms::ListBody() const {
     return body + "]";
 }
 
-std::string CMockRooms::JoinLines(const std::string& name, const std::string& id) const {
+std::string CMockRooms::JoinLines(const std::string& name, const std::string& id, const std::string& token) const {
+    const auto own = token.empty() ? accountTickets_.end() : accountTickets_.find(token);
+    const std::string& ticket = own != accountTickets_.end() ? own->second : relayTicket_;
     return "net joined " + quotedToken(name) + " " + id + "\n" + "net connect 127.0.0.1 " +
-           std::to_string(relayPort_) + " " + relayTicket_ + "\n";
+           std::to_string(relayPort_) + " " + ticket + "\n";
 }
 
 SMockAnswer CMockRooms::Answer(const SMockRequest& request) {
@@ -90,12 +97,13 @@ SMockAnswer CMockRooms::Answer(const SMockRequest& request) {
     const std::string& body = request.request.body;
     if (path == "/listgames") return mockText(ListBody());
     std::lock_guard<std::mutex> hold(lock_);
-    if (path == "/creategame") return mockText(JoinLines(mockFormValue(body, "reqName"), std::to_string(nextRoom_++)));
+    if (path == "/creategame")
+        return mockText(JoinLines(mockFormValue(body, "reqName"), std::to_string(nextRoom_++), request.token));
     if (path == "/joingame") {
         const std::string id = mockFormValue(body, "id");
         if (!isNumber(id)) return mockText("");   // no such room: nothing to join
         joined_.push_back(mockFormValue(body, "name"));
-        return mockText(JoinLines(mockFormValue(body, "name"), id));
+        return mockText(JoinLines(mockFormValue(body, "name"), id, request.token));
     }
     return mockText("not found\n", 404);
 }

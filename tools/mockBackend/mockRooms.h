@@ -7,7 +7,10 @@
 //                  "MaxPlayers", "Map", "Mode", "Elo", "Private"
 //   "/creategame"  a new room: "net joined <reqName> <id>" (ids from 1001
 //                  up) and "net connect 127.0.0.1 <port> <ticket>" for the
-//                  relay the test gave (`SetRelay`)
+//                  relay the test gave (`SetRelay`); the ticket is the
+//                  asking account's (`SetAccountTicket`, by the token its
+//                  connection was accepted with) when it has one, else the
+//                  relay's
 //   "/joingame"    the same for the room of the form's "name" and "id" (an
 //                  id that is not a number: an empty answer); the names
 //                  asked for are kept, decoded (`JoinedNames`)
@@ -20,6 +23,7 @@
 // from any thread.
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,6 +47,7 @@ class CMockRooms {
 public:
     void Install(CMockBackend& backend);
     void SetRelay(uint16_t port, const std::string& ticket);
+    void SetAccountTicket(const std::string& token, const std::string& ticket);
     void SetRooms(const std::vector<SMockRoom>& rooms);
 
     std::vector<std::string> JoinedNames() const;
@@ -51,12 +56,13 @@ public:
     SMockAnswer Answer(const SMockRequest& request);     // the handlers' work (tests call it directly)
 
 private:
-    std::string JoinLines(const std::string& name, const std::string& id) const;
+    std::string JoinLines(const std::string& name, const std::string& id, const std::string& token) const;
 
     mutable std::mutex       lock_;
     std::vector<SMockRoom>   rooms_;
     uint16_t                 relayPort_ = 0;
     std::string              relayTicket_;
+    std::map<std::string, std::string> accountTickets_;   // token: ticket
     uint64_t                 nextRoom_ = 1001;
     std::vector<std::string> joined_;
 };
