@@ -230,6 +230,10 @@ void spectatorKeysUpdate() {
     }
 }
 
+void hudWidgetReset() {
+    spectatorKeys() = SSpectatorKeys();
+}
+
 void spectatorKeysResetForTest() {
     spectatorKeys() = SSpectatorKeys();
     colorTable() = STeamColorTable();

@@ -1,26 +1,11 @@
 #include "game/frontend/hudServices.h"
 
-#include "game/frontend/collection.h"
-
 #include <cstdio>
 
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/matchState.h"
-
-namespace {
-
-struct SHudState {
-    CHudLog log;
-};
-
-SHudState& hud() {
-    static SHudState s;
-    return s;
-}
-
-}  // namespace
 
 void teamColorFor(std::string& out, int index, bool emptyOutside) {
     out.clear();
@@ -39,21 +24,4 @@ void teamColorFor(std::string& out, int index, bool emptyOutside) {
     std::snprintf(name, sizeof(name), "TC%d", index);
     const char* value = symGetPtr(name);
     if (value != nullptr) out = value;
-}
-
-void hudWidgetReset() {
-    ++hud().log.widgetResets;
-}
-
-void collectionSymbolsReset() {
-    ++hud().log.collectionResets;
-    collectionInitSyms();
-}
-
-const CHudLog& hudLog() {
-    return hud().log;
-}
-
-void hudServicesResetForTest() {
-    hud() = SHudState();
 }

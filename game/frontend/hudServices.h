@@ -1,5 +1,5 @@
 #pragma once
-// The in-match HUD and the account-side state that the game object calls.
+// The in-match HUD that the game object and the match call.
 //
 //   (the minimap and the game's HUD draw functions: minimap.h; the overlay
 //   pass after the menus: hudOverlays.h)
@@ -64,18 +64,17 @@
 //                          `hudMenuName` gives cleared with the build tabs
 //                          when it is loaded, else loaded with the watched
 //                          player's build tabs
-//   hudWidgetReset         the HUD widgets back to their start (a match ends)
-//   collectionSymbolsReset the collection screen's start (`collectionInitSyms`,
-//                          collection.h), which the game data load sets up
-//                          again every time (the account level and loadout
-//                          symbols: progression.h)
-//   (which menu is current, the slow connection and the store tiles'
+//   hudWidgetReset         the HUD widgets back to their start (a match
+//                          ends): the spectator's kept keys, so that the
+//                          next match neither takes a key held now as held
+//                          before nor keeps "hudSpectate" hidden for a
+//                          "Close Zoom" of this one
+//   (the collection screen's start: `collectionInitSyms`, collection.h;
+//   which menu is current, the slow connection and the store tiles'
 //   symbols: lobbyFrame.h)
 //
-// The HUD menus are data ("data/menus/hudMain.txt" and the others). Apart
-// from the HUD choice, the team colours, the spectator's keys and the build
-// tabs, this is the front-end's stand-in until the HUD is built: nothing is
-// drawn here, and every call is counted in `hudLog`.
+// The HUD menus are data ("data/menus/hudMain.txt" and the others); the
+// HUD's drawn items are minimap.h's and hudOverlays.h's.
 //
 // Main thread only.
 
@@ -96,12 +95,4 @@ void hudShowBuildTabs(int slot, int previousSlot);
 void hudSwitchMenu();
 void hudWidgetReset();
 
-void collectionSymbolsReset();
-
-struct CHudLog {
-    int collectionResets    = 0;
-    int widgetResets        = 0;
-};
-const CHudLog& hudLog();
-void hudServicesResetForTest();
 void spectatorKeysResetForTest();      // the kept key state and the colour table

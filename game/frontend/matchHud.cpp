@@ -20,8 +20,6 @@
 
 namespace {
 
-CMatchHudLog g_log;
-
 constexpr float kProgressStatsSeconds = 90.0f;
 
 void fireTrigger(const char* trigger) {
@@ -227,7 +225,6 @@ bool endRules() {
 }  // namespace
 
 bool matchStateUpdate(float dt) {
-    ++g_log.matchStateUpdates;
     if (!inGame || !inRealMatch) {
         matchOver = false;
         return false;
@@ -260,12 +257,4 @@ bool matchStateUpdate(float dt) {
             consoleQueue("menuCmd OnSpectatorGameComplete");
     }
     return matchOver;
-}
-
-const CMatchHudLog& matchHudLog() {
-    return g_log;
-}
-
-void matchHudResetForTest() {
-    g_log = CMatchHudLog();
 }

@@ -47,15 +47,9 @@
 //   (the lobby's frame and the menu state: lobbyFrame.h)
 //
 // The match rules run in full; the results step is matchResults.h.
-// `matchHudLog` counts the calls.
 //
 // Main thread only.
 
 #include <string>
 
 bool matchStateUpdate(float dt);   // true: the match is over
-struct CMatchHudLog {
-    int         matchStateUpdates = 0;
-};
-const CMatchHudLog& matchHudLog();
-void matchHudResetForTest();

@@ -10,7 +10,6 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/lobbyFrame.h"
 #include "game/frontend/social.h"
-#include "game/frontend/varnFrontEndServices.h"
 #include "game/match/matchState.h"
 
 namespace {

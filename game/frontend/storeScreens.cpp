@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "TavoEngine/core/tavoString.h"
+#include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
-#include "game/frontend/varnFrontEndServices.h"
 #include "game/match/gameValidation.h"
 #include "game/match/varnCommand.h"
 #include "game/online/wallet.h"
@@ -107,7 +107,7 @@ void BundleUI() {
     }
     setFlag("BundlesEmpty", listed == 0);
     symSetInt("UBundlesYOffset", (kBundleRows - (listed > 0 ? listed : 1)) * kBundleRowHeight);
-    menuRefreshFilterName("BundleUI");
+    menuRefreshFilterName("BundleUI", 0);
 }
 
 void BoostUI() {
@@ -132,7 +132,7 @@ void BoostUI() {
             duration = " " + std::to_string(offer.expirationMatches) + " Win" + plural(offer.expirationMatches);
         symSetIndexed("BoostDuration%d", row, duration.c_str());
     }
-    menuRefreshFilterName("BoostUI");
+    menuRefreshFilterName("BoostUI", 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -19,7 +19,8 @@
 //      (game/match/matchClock.h);
 //   4. "waveProgress" 1, and for each slot i of 0-7 "pBase<i>" 1 and
 //      "P_Player<i>Exists" "0";
-//   5. "alienfx on", the HUD widgets reset, the ping readouts' vote-kick
+//   5. "alienfx on", the HUD widgets reset (the spectator's kept keys,
+//      game/frontend/hudServices.h), the ping readouts' vote-kick
 //      counters cleared, "gfx set uniform filterargs 0 1
 //      1 1 1", "gfx set uniform shadowcolor 0 0 0 100" and "menucmd
 //      clearFreecam" (the free camera never outlives its map), each executed
@@ -39,10 +40,6 @@
 //  10. with the second flag, the presence state 1 (game over) is sent.
 // The map loader calls it with (false, false, true); the game object's
 // `ClearMap` with (flag, true, false).
-//
-// The lighting command, the graphics uniforms, the world texts, the HUD
-// widgets, the event feed, the chat log and the menu event reach services
-// that are stand-ins until their modules are built.
 //
 // Main thread only.
 

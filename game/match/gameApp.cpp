@@ -47,6 +47,7 @@
 #include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoStateController.h"
 #include "game/frontend/hudOverlays.h"
+#include "game/frontend/collection.h"
 #include "game/frontend/hudServices.h"
 #include "game/frontend/lobbyFrame.h"
 #include "game/frontend/minimap.h"
@@ -349,7 +350,7 @@ void CGameApp::LoadData() {
     persistenceInit();
     backendSetAccountDataReady(true);   // offline: the account's local defaults are in
     settingsInit();
-    collectionSymbolsReset();
+    collectionInitSyms();
     socialRefreshLists();
 
     JoinLobbyFromCommandLine();

@@ -210,7 +210,7 @@
 //   gameSpeedMult                       CEngineApp::speed ("tickmult") app/tavoEngineApp.h
 //   fortPfx45                           fortressEffectVariant          game/frontend/varnFrontEndServices.h
 //   the "varn" economy sub-commands: fortHealAndCreditsEvent,
-//     allXPEvent                        =                              game/frontend/varnFrontEndServices.h
+//     allXPEvent                        =                              game/player/playerEconomy.h
 //   setLevelExpReqMult, levelExpReqMult =                              game/player/playerRecord.h
 //   spectatorCamera, cameraSmoothFollow =                              spectatorCamera.h
 //   lookupCraftOrUnit, transformPlaneHeightAt   =                      gameValidation.h

@@ -2,6 +2,8 @@
 #include "game/match/varnCommand.h"
 
 #include "TavoEngine/menus/tavoGameUi.h"
+#include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 
 #include <algorithm>
 #include <cctype>
@@ -287,6 +289,13 @@ CVarnCommand  theVarnCommand;
 CConsoleRegistrar varnRegistrar(theVarnCommand, "varn",
                                 "varn <sub-command> [arguments]: the game's own command");
 
+// The loaded menu item of that name enabled or disabled, as "gameui
+// enable" and "gameui disable" do; nothing when no loaded menu has it.
+void enableMenuItem(const char* name, bool enabled) {
+    if (CMenuItem* item = findMenuItemByName(name))
+        setDisabled(item, !enabled, false);
+}
+
 }  // namespace
 
 CVarnCommand& varnCommand() { return theVarnCommand; }
@@ -556,19 +565,19 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         const char* password = symGetPtr("OstrelPassword");
         const bool ok = !login.empty() && password != nullptr && password[0] != '\0' &&
                         isEmailAddress(login.c_str());
-        setMenuItemEnabled(a2, ok);
+        enableMenuItem(a2, ok);
         symSet(args.Arg(3), ok ? "1" : "0");
         break;
     }
     case kCreateAccountInfoCheck: {
         const std::string agree = symValue("OstrelCreateAccountNeedAgree");
         const bool ok = !agree.empty() && agree[0] == '0' && isValidUserName(symValue("OstrelUsername").c_str());
-        setMenuItemEnabled(a2, ok);
+        enableMenuItem(a2, ok);
         symSet(args.Arg(3), ok ? "1" : "0");
         break;
     }
     case kReferredByCheck:
-        if (symExists(a2)) setMenuItemEnabled(args.Arg(3), isValidUserName(symValue(a2, kSymbolReadLength).c_str()));
+        if (symExists(a2)) enableMenuItem(args.Arg(3), isValidUserName(symValue(a2, kSymbolReadLength).c_str()));
         break;
     case kAutoLogin: {
         std::string login, password;
@@ -598,7 +607,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
     case kGi:
         symSet("NetMap", a2);
         symSet("NetMode", args.Arg(3));
-        setSpectatorLocalPlayerCount(args.ArgInt(4));
+        netSetLocalPlayerCount(args.ArgInt(4));
         break;
     case kP: {
         const int slot = args.ArgInt(2), ping = args.ArgInt(3), hostPing = args.ArgInt(4);
@@ -612,7 +621,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         readNetMode();
         hudPublishPlayerList();
         publishPilotItemSyms();
-        menuRefreshFilterName("NetGameRoom");
+        menuRefreshFilterName("NetGameRoom", 0);
         if (!symIsTrue("_LobbyReady_")) {
             consoleQueue("sym set _LobbyReady_ 1");
             serverAggrPingReset();
@@ -650,7 +659,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
         break;
     case kPnVersion:
         symSet("PN_Version", a2);
-        menuRefreshFilterName("PN_Version");
+        menuRefreshFilterName("PN_Version", 0);
         break;
     case kDownTime: setDowntime(args.ArgFloat(2), n >= 4 ? args.ArgInt(3) : 0); break;
     case kSpectators:

@@ -2,10 +2,10 @@
 // The lobby to join once the player is logged in ("+connect_lobby" id).
 //
 // An invitation from the desktop starts the program with the lobby's
-// 64-bit id on the command line; the rooms service joins that lobby when
-// the log-in is through, and forgets the request. 0 means none.
-//
-// Stand-in for the rooms service until it is built: it keeps the request.
+// 64-bit id on the command line; this keeps it. The game's data load
+// queues "steam joinlobby <id>" with it (`CGameApp::JoinLobbyFromCommandLine`,
+// game/match/gameApp.h); the store client's "steam" command does nothing
+// in this build, so the request goes no further. 0 means none.
 //
 // Main thread only.
 

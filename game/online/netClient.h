@@ -118,7 +118,8 @@ constexpr int      kNetReasonConnectFailed = 2;
 constexpr int      kNetReasonLost          = 3;   // the socket closed: rejoin
 constexpr int      kNetReasonRejoinLost    = 5;   // the server acknowledged beyond what a rejoin knows
 
-// What the client's stand-in steps were asked (tests).
+// What the client's own steps did, counted for tests (each step does its
+// work as well).
 struct CNetClientLog {
     int      pumps        = 0;   // CNetClient::Pump calls
     int      inputSends   = 0;   // SendInputSequence calls

@@ -2,7 +2,7 @@
 // The services that the online services and the front end (the backend
 // log-in, the wallet and store, rooms, match making, the social panel, the
 // HUD and the account screens) use of the match, the players and the units,
-// and the game's stand-ins that they will replace, with the names under
+// and the game's stand-ins that they replaced, with the names under
 // which code calls them.
 //
 // The rule is the one of the other two tables (TavoEngine/core/
@@ -31,11 +31,13 @@
 //
 // The last sections list the stand-ins that earlier code put in place of
 // the online services and the front end, each with the name its owner
-// gives it, marked "stand-in" until its owner replaces it and "landed"
-// after (the owner replaces the stand-in, it does not wrap it, and renames
-// its callers; until then the stand-in's name is the one to call). None reports success that did not
-// happen: a stand-in records the call, keeps the value it was given, or
-// answers "not done".
+// gives it. The owner replaces each (it does not wrap it) and renames its
+// callers; the row then reads "landed" (or "built") and names where the
+// owner lives. A row (a table line, indented under its heading) whose owner
+// has not replaced it yet carries the word "stand-in" without either of
+// those: tests/game/online/serviceNamesTest.cpp reads the three tables and
+// fails naming every such row. None is left, and nothing here records a
+// call in place of doing it or reports success that did not happen.
 //
 // ---------------------------------------------------------------------------
 // The game object (game/match/gameApp.h; its slots are declared in
@@ -56,7 +58,7 @@
 //   CGameApp::FireTrigger               =                              game/match/gameApp.h   [slot 90]
 //   CGameApp::GetPlayerCraftPosition    =                              game/match/gameApp.h   [slot 61]
 //   CGameApp::GetSyncChecksum           ComputeSyncChecksum            game/match/gameApp.h   [slot 47]
-//   CGameApp::LoadData                  =  (collectionSymbolsReset, socialRefreshLists,
+//   CGameApp::LoadData                  =  (collectionInitSyms, socialRefreshLists,
 //                                       the "messages" request are its steps)   game/match/gameApp.h   [slot 8]
 //   CGameApp::LoadMap                   the map loader (loadMapFile) behind
 //                                       LoadMapWithOptions / UpdatePendingMapLoad; the
@@ -278,19 +280,23 @@
 //     minimapDraw, minimapProject, minimapToWorld, setMinimapExtents   landed: hudDrawGameItem,
 //                                       minimapWorldToMap, minimapMapToWorld, setMinimapExtents
 //                                                                      game/frontend/minimap.h
-//     spectatorKeysUpdate, hudSelectForPlayer, hudSwitchMenu   =: stand-in
+//     spectatorKeysUpdate, hudSelectForPlayer, hudSwitchMenu   =: landed
+//                                                                      game/frontend/hudChoice.cpp
+//     hudWidgetReset                    =: landed (the spectator's kept keys)
+//                                                                      game/frontend/hudChoice.cpp
 //     inSessionMasterMenu, inLobbyMatchMenu, isConnectionSlow, updateStoreTileSyms   landed
 //                                       game/frontend/lobbyFrame.h
 //     persistenceInit, settingsInit     landed                     game/frontend/progression.h
-//     collectionSymbolsReset            landed: collectionInitSyms   game/frontend/collection.h
+//     collectionSymbolsReset            landed: collectionInitSyms (the data load calls it)
+//                                                                      game/frontend/collection.h
 //     kReferenceScreenWidth, kReferenceScreenHeight   landed: the canvas of the menus
 //                                       (gameUi().canvasWidth, canvasHeight)
 //   matchHud.h: lobbyFrameUpdate, menuEntered   landed  game/frontend/lobbyFrame.h
 //   matchResults.cpp: CPlayer::OnMatchEnd, CountMatchEnd, CountChallengeStars,
 //     CountSurvivalWave, resultsSnapshotRewards   landed  game/frontend/matchResults.h
 //   varnFrontEndServices.h:
-//     drawSelectRingDrop                mouseSteerAndDropRing: stand-in
-//     hudPublishPlayerList              =: stand-in
+//     drawSelectRingDrop                landed: mouseSteerAndDropRing   game/frontend/mouseSteering.h
+//     hudPublishPlayerList              =: landed                  game/frontend/roomPlayerList.h
 //     eventFeedAdd, eventFeedClear      landed                     game/frontend/eventFeed.h
 //     persistenceClear, persistenceLvlProgress, updateXp   landed   game/frontend/progression.h
 //     resultsPushFetched                landed                     game/frontend/matchResults.h
@@ -308,8 +314,14 @@
 //     publishPilotItemSyms              landed                     game/frontend/customizeSlots.h
 //     backendResetLogin                 landed: backendSetRemember (false)
 //     declareMenuItem, findMenuItem, setMenuItemEnabled, menuItemEnabled,
-//       menuRefreshFilterName (filter)  the menus' own (findMenuItemByName,
-//                                       menuRefreshFilterName (pattern, flags)): stand-in
+//       menuRefreshFilterName (filter)  landed: the menus' own (findMenuItemByName and
+//                                       setDisabled, TavoEngine/menus/tavoMenuTree.h;
+//                                       menuRefreshFilterName (pattern, flags),
+//                                       TavoEngine/menus/tavoMenuList.h)
+//     setSpectatorLocalPlayerCount, spectatorLocalPlayerCount   landed: netSetLocalPlayerCount,
+//                                       netLocalPlayerCount        game/online/netClient.h
+//     hostRequestKick, hostRequestTeamSwap   = (the match chat, by direct call)
+//     the record of the calls           gone: each operation does its work
 //   (formerly lobbyCommands.h) lobbyCommandsAllowed, setLobbyCommandsAllowed,
 //     savePendingTeamColor, applyPendingTeamColor, notifySpectatorDisconnect   landed
 //                                       game/frontend/lobbyFrame.h   [ILobbyState]

@@ -110,7 +110,6 @@ void CPlayer::ResetMatchState() {
     dead = false;
     inactiveTime = 0.0f;
     remoteState = false;
-    unitCount = 0;
     buildQueue.clear();
     missCount = 0;
     aiCommandsTaken = 0;

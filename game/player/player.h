@@ -373,9 +373,6 @@ public:
     // The accumulators of the fractional fuel counters.
     float        fuelRestoreCounter = 0.0f;
     float        fuelUsedCounter    = 0.0f;
-    // The command-point room until the command-point cap is built.
-    int          unitCapacity       = 0;
-    int          unitCount          = 0;
 
     // The second craft when there is one, else the primary (may be null).
     CVarnTitan*  GetActiveCraft() const          { return secondCraft != nullptr ? secondCraft : craft; }
@@ -388,7 +385,9 @@ public:
     // item stats, 5), and, for a type worth command points (above 0), the
     // team is not at its command-point cap.
     bool         CanQueueBuild(int commandPoints) const;
-    int          RemainingCapacity() const       { return unitCapacity - unitCount; }
+    // The command points left under the team's cap: the cap less the
+    // allies' units, built and queued.
+    int          RemainingCapacity() const       { return CommandPointCap() - TeamUnitCount(); }
     // `LvlGuardians` at the player's level plus the level of the ability in
     // the slot `AbilityGuardianUpgradeSlot`.
     int          MaxGuardians() const;

@@ -10,8 +10,6 @@
 //                    mask and clear in the one before
 //   mouseButtonHeld  every bit of the mask is set in both
 //
-// This is the player module's stand-in until players are built.
-//
 // Main thread only.
 
 #include <cstdint>

@@ -586,7 +586,8 @@ public:
     void                  LinkFollowStep();
     // True (the unit stopped and idles) while an order waits after `waitTick`.
     bool                  OrderWaiting();
-    // Owned by other steps and called from movement; see unitPending.cpp.
+    // Called from movement: stacking (unitSupply.cpp), the targets
+    // (unitEngage.cpp).
     bool                  StackOn(CUnit* carrier);
     void                  SetTarget(CPhysObj* object);
     void                  SetLinkTarget(CUnit* unit);

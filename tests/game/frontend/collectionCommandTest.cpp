@@ -104,7 +104,7 @@ TEST_F(CollectionCommand, PagedResetStartsAtThePageOne) {
 
 TEST_F(CollectionCommand, TheDataLoadStartsOnUnitsWithEveryRowHidden) {
     setCollectionCategory(kCollectionBadges);
-    collectionSymbolsReset();
+    collectionInitSyms();
     EXPECT_EQ(collectionCategory(), kCollectionUnits);
     EXPECT_EQ(pending(), Strings{"sym initNSet 18 TR_Hidden 1"});
     consoleRunPending(0.0f);

@@ -358,4 +358,25 @@ TEST_F(HudChoice, TheSpectatorsKeysRunCameraAndHudCommands) {
     EXPECT_EQ(watchedPlayer, 2);
 }
 
+// A match ends while "Close Zoom" hides the spectator's HUD; the next
+// match's HUD choice loads it again, and the key still held hides it again.
+TEST_F(HudChoice, TheHudWidgetResetForgetsTheKeysOfTheMatchBefore) {
+    Players(2);
+    setNetConnectionState(true, true);
+    consoleExecute("camera watch 0");
+    consoleExecute("loadmenu hudSpectate");
+    Key("Z", true);
+    spectatorKeysUpdate();
+    ASSERT_FALSE(isMenuLoaded("hudSpectate"));
+
+    hudWidgetReset();
+    consoleExecute("loadmenu hudSpectate");
+    spectatorKeysUpdate();
+    EXPECT_FALSE(isMenuLoaded("hudSpectate")) << "the held key hides the new match's HUD";
+    Key("Z", false);
+    spectatorKeysUpdate();
+    EXPECT_TRUE(isMenuLoaded("hudSpectate"));
+    EXPECT_EQ(rootsOf("hudSpectate.txt").size(), 3u) << "loaded once";
+}
+
 }  // namespace

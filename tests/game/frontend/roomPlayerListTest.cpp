@@ -11,7 +11,6 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/roomPlayerList.h"
 #include "game/frontend/lobbyFrame.h"
-#include "game/frontend/varnFrontEndServices.h"
 #include "game/match/matchState.h"
 #include "game/frontend/social.h"
 
@@ -32,7 +31,6 @@ protected:
         symTableReset();
         roomPlayerListResetForTest();
         socialResetForTest();
-        varnServicesResetForTest();
         setNetLocalPlayerIndex(0);
         pveMode = false;
     }

@@ -60,7 +60,7 @@ class EndGame : public MatchTest {
 protected:
     void SetUp() override {
         MatchTest::SetUp();
-        varnServicesResetForTest();
+        setFortressEffectVariant(false);
         eventFeedResetForTest();
         nullMenuResetForTest();
         lightingResetForTest();
@@ -71,7 +71,7 @@ protected:
         replayClose();
         std::error_code ignored;
         std::filesystem::remove_all(replayFolder(), ignored);
-        varnServicesResetForTest();
+        setFortressEffectVariant(false);
         nullMenuResetForTest();
         lightingResetForTest();
         gfxStandInResetForTest();
@@ -173,7 +173,6 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
              EXPECT_TRUE(lightingState().enabled);
              EXPECT_EQ(lightingState().morphLength, kLightingDefaultFrames);
          }},
-        {"the HUD widgets", [] {}, [] { EXPECT_EQ(hudLog().widgetResets, 1); }},
         {"the colour filter and the shadow colour",
          [] {
              consoleExecute("gfx set uniform filterargs 4 9 9 9 9");
@@ -259,8 +258,8 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
 }
 
 // The last graphics lines of the reset, in their order: the lighting back
-// on, the HUD widgets reset between it and the colour filter, the shadow
-// colour, then the free camera's menu script.
+// on, the colour filter, the shadow colour, then the free camera's menu
+// script.
 std::vector<std::string> g_linesRun;
 
 TEST_F(EndGame, TheLastGraphicsStepRunsItsLinesInOrder) {
@@ -271,16 +270,16 @@ TEST_F(EndGame, TheLastGraphicsStepRunsItsLinesInOrder) {
     setConsoleExecuteWatch([](const CConsoleArgs& args) {
         const std::string line = args.JoinArgs(0);
         if (args.ArgIs(0, "alienfx") || args.ArgIs(0, "gfx") || args.ArgIs(0, "menucmd"))
-            g_linesRun.push_back(line + (hudLog().widgetResets > 0 ? " (after the HUD reset)" : ""));
+            g_linesRun.push_back(line);
     });
     app.ClearMap(false);
     setConsoleExecuteWatch(nullptr);
 
     const std::vector<std::string> expected = {
         "alienfx on",
-        "gfx set uniform filterargs 0 1 1 1 1 (after the HUD reset)",
-        "gfx set uniform shadowcolor 0 0 0 100 (after the HUD reset)",
-        "menucmd clearFreecam (after the HUD reset)",
+        "gfx set uniform filterargs 0 1 1 1 1",
+        "gfx set uniform shadowcolor 0 0 0 100",
+        "menucmd clearFreecam",
     };
     // Lines the reset's own commands run in turn ("alienfx on" fades through
     // "alienfx morph") and lines of the menu scripts come between; the four

@@ -64,7 +64,6 @@ protected:
         progressionResetForTest();
         socialResetForTest();
         walletFeedReset();
-        hudServicesResetForTest();
         menuFocusReset();
         setInputUsingMouseKeyboard(true);
         script_test::drainPending();

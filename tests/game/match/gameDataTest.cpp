@@ -26,7 +26,7 @@
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/world/tavoLevelRecords.h"
 #include "TavoEngine/world/tavoPhysics.h"
-#include "game/frontend/hudServices.h"
+#include "game/frontend/collection.h"
 #include "game/frontend/progression.h"
 #include "game/frontend/social.h"
 #include "game/match/gameApp.h"
@@ -66,7 +66,6 @@ protected:
         projEffectsResetForTest();
         unitTypeTableResetForTest();
         unlockCatalogueResetForTest();
-        hudServicesResetForTest();
         progressionResetForTest();
         socialResetForTest();
         clearMenuList();
@@ -165,6 +164,7 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
 
     socialAddRecentlyMet("Stale", false);
     symSet("RecentlyMet", "Ann.Bo");
+    setCollectionCategory(kCollectionBadges);
     app_.LoadData();
     EXPECT_EQ(gameDataRoot(), root) << "no second root record";
     EXPECT_EQ(root->children.size(), records) << "\"exec rdb_VarnData.txt\" did not run again";
@@ -180,7 +180,7 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
     EXPECT_EQ(projEffectAt(kProjEffectDefault).spin, 15.0f);
     EXPECT_EQ(progressionState().initialisedCount, 2) << "the account set-up runs on every load";
     EXPECT_EQ(localPlayerLevel(), 1) << "offline the experience is 0";
-    EXPECT_EQ(hudLog().collectionResets, 2);
+    EXPECT_EQ(collectionCategory(), kCollectionUnits) << "the collection screen starts again on the units";
     EXPECT_EQ(socialRecentlyMet(), (std::vector<std::string>{"Ann", "Bo"})) << "each load reads the stored lists again";
 }
 

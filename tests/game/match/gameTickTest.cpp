@@ -168,10 +168,11 @@ TEST_F(GameTick, UnitsMoveFirstAndUpdateWithThePlacedObjectsLast) {
     CShotSpec tracer;
     tracer.life = 1.0f;
     spawnShotEffect({0.0f, 0.0f, 5.0f}, {1.0f, 0.0f, 0.0f}, 60.0f, tracer);
+    matchOver = true;   // outside a real match the match-state update clears it
 
     tick();
     EXPECT_EQ(g_events, (std::vector<std::string>{"controller", "object 0.016667", "unit a moved 0.016667"}));
-    EXPECT_EQ(matchHudLog().matchStateUpdates, 1);
+    EXPECT_FALSE(matchOver) << "the match-state update ran";
     ASSERT_EQ(shotEffects().size(), 1u);
     EXPECT_FLOAT_EQ(shotEffects()[0].position.x, 1.0f) << "the shot effects moved one tick";
     EXPECT_EQ(lobbyFrameState().boostFrames, 1) << "the lobby's frame ran once";
@@ -189,10 +190,11 @@ TEST_F(GameTick, AStillTickSkipsOnlyTheUnits) {
     CShotSpec tracer;
     tracer.life = 0.0f;
     spawnShotEffect({0.0f, 0.0f, 5.0f}, {1.0f, 0.0f, 0.0f}, 60.0f, tracer);
+    matchOver = true;
 
     tick(0.0f);
     EXPECT_EQ(g_events, (std::vector<std::string>{"object 0.000000", "unit a 0.000000"}));
-    EXPECT_EQ(matchHudLog().matchStateUpdates, 1) << "the players' update ran";
+    EXPECT_FALSE(matchOver) << "the players' update ran the match-state update";
     EXPECT_TRUE(shotEffects().empty()) << "the shot-effect step ran: a spent tracer is gone";
 }
 

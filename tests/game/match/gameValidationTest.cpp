@@ -205,8 +205,10 @@ TEST_F(MatchUtilities, AnArmySlotCanBeBuiltOnlyWhenEveryRulePasses) {
         {"not buildable", "notBuildable\n", none, false},
         {"queue full", "", [](CPlayer& p) { p.buildQueue.resize(kMaxBuildQueue); }, false},
         {"queue limit below five", "", [](CPlayer& p) { p.totalStats.maxBuildQueue = 1; p.buildQueue.resize(1); }, false},
-        {"capacity short", "", [](CPlayer& p) { p.unitCount = 9; }, false},
-        {"capacity exact", "", [](CPlayer& p) { p.unitCount = 8; }, true},
+        {"capacity short", "", [](CPlayer& p) { p.buildQueue.resize(1); p.buildQueue[0].commandPoints = 9; }, false},
+        {"capacity exact", "", [](CPlayer& p) { p.buildQueue.resize(1); p.buildQueue[0].commandPoints = 8; }, true},
+        {"capacity raised by the match modifier", "",
+         [](CPlayer& p) { p.buildQueue.resize(1); p.buildQueue[0].commandPoints = 9; commandPointMod = 1.0f; }, true},
         {"quarter too early", "quarterReq 2\n", none, false},
         {"second quarter", "quarterReq 2\n", [](CPlayer&) { matchTime = 300.0f; }, true},
         {"guardian without limit", "category Guardian\n", none, false},
@@ -240,7 +242,7 @@ TEST_F(MatchUtilities, AnArmySlotCanBeBuiltOnlyWhenEveryRulePasses) {
         setUpPlayers(1, 0, 0);
         CPlayer& player = *playerAt(0);
         player.credits = 100;
-        player.unitCapacity = 10;
+        player.def.CommandPoints = 10;   // the cap, with no bonus and no modifier
         player.power = 10.0f;
         symSet("ArmySlot2Custom0", "Case");
         c.arrange(player);

@@ -121,13 +121,11 @@ inline void resetMatchState() {
     setSpLatency(false);
     setDoubleRewards(false);     // a match entered without "h_game" doubles them
     walletFeedReset();
-    matchHudResetForTest();
     matchResultsResetForTest();
     tutorialResetForTest();
     shotEffectsFree();
     armySlotsResetForTest();
     netClient().ResetLogForTest();
-    hudServicesResetForTest();
     gameTickResetForTest();
     keyStatesResetForTest();
     clearMenuCmdScripts();

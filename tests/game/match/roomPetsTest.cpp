@@ -20,7 +20,6 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "game/frontend/roomPlayerList.h"
-#include "game/frontend/varnFrontEndServices.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/varnCommand.h"
@@ -86,7 +85,6 @@ protected:
         destroyAllPlayers();
         matchStateReset();
         varnCommand().Reset();
-        varnServicesResetForTest();
         roomPlayerListResetForTest();
         unlockCatalogueResetForTest();
         setNetLocalPlayerIndex(0);

@@ -69,7 +69,6 @@ protected:
         setNetLocalPlayerIndex(0);
         setNetConnectionState(false, false);
         replayClose();
-        hudServicesResetForTest();
         minimapResetForTest();
         resetClockForTest();
         script_test::drainPending();

@@ -33,6 +33,9 @@
 #include "game/frontend/eventFeed.h"
 #include "game/frontend/frontEndCommands.h"
 #include "game/frontend/varnFrontEndServices.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/recorddb/tavoRecordScript.h"
+#include "tests/support/menuRecordFixtures.h"
 #include "game/online/serverLocations.h"
 #include "tests/support/walletFeed.h"
 #include "game/frontend/matchHud.h"
@@ -82,10 +85,30 @@ std::vector<std::string> pendingTexts() {
     return out;
 }
 
-std::vector<std::vector<std::string>> callArgs(const char* name) {
-    std::vector<std::vector<std::string>> out;
-    for (const SVarnServiceCall& call : varnServiceCalls(name)) out.push_back(call.args);
-    return out;
+// The items of the account and room screens that the command touches,
+// loaded as one menu: three buttons, and two items that count their
+// refreshes ("sym inc" as their create command, which a refresh runs again).
+void loadAccountAndRoomItems() {
+    test_packs::Members members = menu_records::members(
+        "add MenuObject\nset Name LoginButton\n"
+        "add MenuObject\nset Name CreateButton\n"
+        "add MenuObject\nset Name ReferButton\n"
+        "add MenuObject\nset Name RoomItem FilterName NetGameRoom CommandOnCreate \"sym inc RoomRefreshes\"\n"
+        "add MenuObject\nset Name VersionItem FilterName PN_Version CommandOnCreate \"sym inc VersionRefreshes\"\n");
+    members.push_back({"data/menus/accountAndRoom.txt",
+                       "MO LoginButton {\n}\nMO CreateButton {\n}\nMO ReferButton {\n}\n"
+                       "MO RoomItem {\n}\nMO VersionItem {\n}\n"});
+    ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
+    loadMenu("accountAndRoom.txt", 0.0f);
+    ASSERT_EQ(menuList().size(), 5u);
+    symSet("RoomRefreshes", "0");
+    symSet("VersionRefreshes", "0");
+}
+
+// Enabled: the item is loaded and not disabled.
+bool itemEnabled(const char* name) {
+    const CMenuItem* item = findMenuItemByName(name);
+    return item != nullptr && item->disabled == 0;
 }
 
 class VarnCommandTest : public testing::Test {
@@ -109,7 +132,10 @@ protected:
         sessionResetForTest();
         setNetLocalPlayerIndex(0);
         varnCommand().Reset();
-        varnServicesResetForTest();
+        setFortressEffectVariant(false);
+        clearMenuList();
+        menuRecordsResetForTest();
+        recordScriptReset();
         serverLocationsResetForTest();
         eventFeedResetForTest();
         netChatResetForTest();
@@ -345,7 +371,6 @@ TEST_F(VarnCommandTest, WrongCountsAndUnknownSubCommandsChangeNothing) {
         EXPECT_EQ(symCount(), symbolsBefore) << line;
         EXPECT_EQ(sym("_ChalCurrPage"), "2") << line;
         EXPECT_TRUE(pendingLines().empty()) << line;
-        EXPECT_TRUE(varnServicesLog().calls.empty()) << line;
         EXPECT_TRUE(varnCommand().dynamicPromos.empty()) << line;
     }
 }
@@ -376,14 +401,9 @@ TEST_F(VarnCommandTest, HostTeamSwapQueuesSwapsWithTheFirstSlot) {
     symSet("OstrelPassword", "hunter2");
 
     run("varn hostTeamSwap 2");
-    EXPECT_TRUE(varnServiceCalls("hostRequestTeamSwap").empty());
+    EXPECT_TRUE(sent.texts.empty());
     run("varn hostTeamSwap 4");
     run("varn hostTeamSwap 5");
-    const std::vector<std::vector<std::string>> expected = {
-        {"Peer \"Two\"", "$OstrelPassword;exit"},
-        {"Peer \"Two\"", "Ed; net chat x"},
-    };
-    EXPECT_EQ(callArgs("hostRequestTeamSwap"), expected);
     EXPECT_EQ(varnCommand().hostSwapFirst, 2);
     EXPECT_EQ(varnCommand().hostSwapSecond, 5);
     const std::vector<std::string> chat = {"/teamswap Peer \"Two\" $OstrelPassword;exit",
@@ -394,7 +414,7 @@ TEST_F(VarnCommandTest, HostTeamSwapQueuesSwapsWithTheFirstSlot) {
     // The same slot twice, or a slot without a name, asks for nothing.
     run("varn hostTeamSwap 2");
     run("varn hostTeamSwap 7");
-    EXPECT_EQ(callArgs("hostRequestTeamSwap").size(), 2u);
+    EXPECT_EQ(sent.texts.size(), 2u);
 
     // After the init the next slot is the first again.
     run("varn hostTeamSwapInit");
@@ -402,7 +422,7 @@ TEST_F(VarnCommandTest, HostTeamSwapQueuesSwapsWithTheFirstSlot) {
     EXPECT_EQ(varnCommand().hostSwapSecond, -1);
     run("varn hostTeamSwap 0");
     run("varn hostTeamSwap 1");
-    EXPECT_EQ(callArgs("hostRequestTeamSwap").back(), (std::vector<std::string>{"Al", "Bo"}));
+    EXPECT_EQ(sent.texts.back(), "/teamswap Al Bo");
 }
 
 TEST_F(VarnCommandTest, KickIndexHandsTheNameOverWhole) {
@@ -410,7 +430,6 @@ TEST_F(VarnCommandTest, KickIndexHandsTheNameOverWhole) {
     symSet("P_Name3", "x\" ; exec evil.txt $P_Name0");
     run("varn kickIndex 3");
     run("varn kickIndex 4");   // no name: nothing
-    EXPECT_EQ(callArgs("hostRequestKick"), (std::vector<std::vector<std::string>>{{"x\" ; exec evil.txt $P_Name0"}}));
     EXPECT_EQ(sent.texts, (std::vector<std::string>{"/kick x\" ; exec evil.txt $P_Name0"}));
     EXPECT_TRUE(pendingLines().empty());
 }
@@ -419,6 +438,7 @@ TEST_F(VarnCommandTest, KickIndexHandsTheNameOverWhole) {
 // Rooms and lobby
 
 TEST_F(VarnCommandTest, RoomSymbols) {
+    ASSERT_NO_FATAL_FAILURE(loadAccountAndRoomItems());
     setNetLocalPlayerIndex(3);
     symSet("P_Name", "Me");
     run("varn gi Canyon.lvl coop 2");
@@ -427,7 +447,7 @@ TEST_F(VarnCommandTest, RoomSymbols) {
     run("varn roomHost Me");
     EXPECT_EQ(sym("NetMap"), "Canyon.lvl");
     EXPECT_EQ(sym("NetMode"), "coop");
-    EXPECT_EQ(spectatorLocalPlayerCount(), 2);
+    EXPECT_EQ(netLocalPlayerCount(), 1) << "a player's client keeps its own count";
     EXPECT_EQ(sym("Ping3"), "45");
     EXPECT_EQ(sym("HostPing3"), "N/A");
     EXPECT_EQ(sym("Ping1"), "N/A");
@@ -460,7 +480,15 @@ TEST_F(VarnCommandTest, RoomSymbols) {
     run("varn roomUpdate");
     EXPECT_EQ(pendingTexts(), (std::vector<std::string>{"sym set _LobbyReady_ 1"}));
     EXPECT_EQ(sym("ServerAggrPings"), "0");
-    EXPECT_EQ(callArgs("menuRefreshFilterName"), (std::vector<std::vector<std::string>>{{"NetGameRoom"}}));
+    EXPECT_EQ(sym("RoomRefreshes"), "1") << "the room's items show the new symbols";
+    EXPECT_EQ(sym("VersionRefreshes"), "0");
+
+    // A spectator shows the count the room gives.
+    setNetConnectionState(true, true);
+    run("varn gi Canyon.lvl coop 2");
+    EXPECT_EQ(netLocalPlayerCount(), 2);
+    netSetLocalPlayerCount(1);
+    setNetConnectionState(false, false);
 }
 
 // The local slot's pings add up in 64 bits, and "N/A" pings are no
@@ -655,7 +683,6 @@ TEST_F(VarnCommandTest, DragDropRules) {
     };
     for (const Case& c : cases) {
         script_test::drainPending();
-        varnServicesResetForTest();
         serverLocationsResetForTest();
         backendResetForTest();
         customizeLines().clear();
@@ -738,7 +765,7 @@ TEST_F(VarnCommandTest, FactionNameTakesTheRestOfTheLine) {
 // Account checks and the automatic log-in
 
 TEST_F(VarnCommandTest, LoginAndAccountChecksDriveItemAndSymbol) {
-    declareMenuItem("LoginButton");
+    ASSERT_NO_FATAL_FAILURE(loadAccountAndRoomItems());
     struct Case { const char* login; const char* password; const char* ok; };
     const Case cases[] = {
         {"pilot@example.com", "pw", "1"},
@@ -751,16 +778,15 @@ TEST_F(VarnCommandTest, LoginAndAccountChecksDriveItemAndSymbol) {
         symSet("OstrelPassword", c.password);
         run("varn loginInfoCheck LoginButton _LoginOk");
         EXPECT_EQ(sym("_LoginOk"), c.ok) << c.login << " / " << c.password;
-        EXPECT_EQ(menuItemEnabled("LoginButton"), std::string(c.ok) == "1") << c.login;
+        EXPECT_EQ(itemEnabled("LoginButton"), std::string(c.ok) == "1") << c.login;
     }
     // A missing item: only the symbol.
     symSet("OstrelLogin", "pilot@example.com");
     symSet("OstrelPassword", "pw");
     run("varn loginInfoCheck NoSuchButton _LoginOk");
     EXPECT_EQ(sym("_LoginOk"), "1");
-    EXPECT_FALSE(findMenuItem("NoSuchButton"));
+    EXPECT_EQ(findMenuItemByName("NoSuchButton"), nullptr);
 
-    declareMenuItem("CreateButton");
     struct Create { const char* agree; const char* user; const char* ok; };
     for (const Create& c : {Create{"0", "Pilot7", "1"}, Create{"1", "Pilot7", "0"}, Create{"0", "P!", "0"},
                             Create{"0", "ThirteenChars", "0"}}) {
@@ -768,16 +794,15 @@ TEST_F(VarnCommandTest, LoginAndAccountChecksDriveItemAndSymbol) {
         symSet("OstrelUsername", c.user);
         run("varn createAccountInfoCheck CreateButton _CreateOk");
         EXPECT_EQ(sym("_CreateOk"), c.ok) << c.agree << " " << c.user;
-        EXPECT_EQ(menuItemEnabled("CreateButton"), std::string(c.ok) == "1") << c.user;
+        EXPECT_EQ(itemEnabled("CreateButton"), std::string(c.ok) == "1") << c.user;
     }
 
-    declareMenuItem("ReferButton");
     symSet("_Referrer", "Friend1");
     run("varn referredByCheck _Referrer ReferButton");
-    EXPECT_TRUE(menuItemEnabled("ReferButton"));
+    EXPECT_TRUE(itemEnabled("ReferButton"));
     symSet("_Referrer", "no way");
     run("varn referredByCheck _Referrer ReferButton");
-    EXPECT_FALSE(menuItemEnabled("ReferButton"));
+    EXPECT_FALSE(itemEnabled("ReferButton"));
 }
 
 TEST_F(VarnCommandTest, AutoLoginUsesTheHeldCredentialsOnce) {
@@ -852,18 +877,11 @@ TEST_F(VarnCommandTest, TheEventFeedTakesNothingWhileNothingIsDrawn) {
 }
 
 TEST_F(VarnCommandTest, ServiceSubCommandsReachTheirOperations) {
-    struct Case { const char* line; const char* call; std::vector<std::string> args; };
-    const Case cases[] = {
-        {"varn PN_Version 12", "menuRefreshFilterName", {"PN_Version"}},
-    };
-    for (const Case& c : cases) {
-        varnServicesResetForTest();
-        serverLocationsResetForTest();
-        run(c.line);
-        ASSERT_EQ(varnServicesLog().calls.size(), 1u) << c.line;
-        EXPECT_EQ(varnServicesLog().calls[0].name, c.call) << c.line;
-        EXPECT_EQ(varnServicesLog().calls[0].args, c.args) << c.line;
-    }
+    ASSERT_NO_FATAL_FAILURE(loadAccountAndRoomItems());
+    run("varn PN_Version 12");
+    EXPECT_EQ(sym("PN_Version"), "12");
+    EXPECT_EQ(sym("VersionRefreshes"), "1") << "the version's items show it";
+    EXPECT_EQ(sym("RoomRefreshes"), "0");
     run("varn setFortPfx45");
     EXPECT_TRUE(fortressEffectVariant());
     run("varn connected");

@@ -13,7 +13,6 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/eventFeed.h"
-#include "game/frontend/varnFrontEndServices.h"
 #include "game/match/matchState.h"
 #include "game/player/player.h"
 #include "game/player/playerEconomy.h"
@@ -37,7 +36,6 @@ protected:
         reset();
         test_units::loadCatalogueText(test_units::combatCatalogue() +
                                       test_units::typeBlock("Cargo", kUnitCategoryCombat, "killValue 3\n"));
-        varnServicesResetForTest();
         eventFeedResetForTest();
         consoleCancelAll();
         setNetConnectionState(false, false);
@@ -233,7 +231,6 @@ TEST_F(CraftDamage, KillsWithoutAnAttackerByKind) {
     for (const Case& c : cases) {
         victim->dead = false;
         victim->hullPoints = 10.0f;
-        varnServicesResetForTest();
         eventFeedResetForTest();
         for (int& counter : victim->record.counters)
             counter = 0;
