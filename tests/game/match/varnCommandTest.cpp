@@ -13,7 +13,6 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/net/tavoNetChat.h"
 #include "game/frontend/progression.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -112,7 +111,6 @@ protected:
         varnServicesResetForTest();
         serverLocationsResetForTest();
         eventFeedResetForTest();
-        netChatResetForTest();
         autoLoginForget();
         backendResetForTest();
         setLocalPlayerLevel(0);
