@@ -656,8 +656,9 @@
 //   chatLogUpdate                       landed: drainDelayedChatLines, then
 //                                       updateFloatingNotices (menus/tavoChatWindow.h,
 //                                       tavoFloatingNotices.h)
-//   chatRoutingUpdate                   gone: the network pump hands received lines to the
-//                                       chat window and the delayed ones drain once a frame
+//   chatRoutingUpdate                   gone: received lines reach the chat window as they
+//                                       arrive ("gamemsg", menus/tavoChatCommands.cpp) and
+//                                       the delayed ones drain once a frame
 //                                       (drainDelayedChatLines, menus/tavoChatWindow.h)
 //   menuEvent (recorded)                landed: menuEvent runs the menucmd script of the
 //                                       event's name when one is loaded (util/tavoMenuCmd.h)

@@ -8,9 +8,10 @@
 // updates, tavoChatWindow.h and tavoFloatingNotices.h); every tick updates
 // the UI focus and input (`gameUiUpdate`, tavoGameUi.cpp) and the 3-D menu
 // elements (`menu3dUpdate`, tavoMenu3D.cpp). Chat needs no routing step of
-// its own: the network pump hands received lines to the chat window, and
-// the lines stamped with a later tick wait in its delayed queue, drained
-// once a frame (tavoChatWindow.h).
+// its own: received lines reach the chat window as they arrive (the
+// "gamemsg" chat commands, tavoChatCommands.cpp), and those stamped with a
+// later tick wait in its delayed queue, drained once a frame
+// (tavoChatWindow.h).
 //
 // Mouse state: tavoMenuMouse.h (included here for the callers of the
 // menu services).
