@@ -301,7 +301,10 @@ bool CEngineApp::Update() {
     const bool seen = !framesUnseen();
     if (seen) {
         UpdateObjects(stepUsed);
-        particlesFrameUpdate(scaled, paused);
+        if (paused)
+            drawPausedParticleEmitters();
+        else
+            updateParticleEmitters(scaled);
         updateCameraShake(scaled);
         updateDecals(scaled);
     }
@@ -467,7 +470,6 @@ void engineWorldTick(float dt) {
     physStep(dt);
     inputFrameUpdate();
     updatePads();
-    chatRoutingUpdate();
     updateModelInstances(dt);
     updatePresentationInstances(dt);
     updateProps(dt);

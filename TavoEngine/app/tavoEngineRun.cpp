@@ -22,7 +22,9 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTextLayout.h"
+#include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/gfx/tavoTexture.h"
+#include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuList.h"
@@ -145,7 +147,6 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
         return kExitStartupFailed;
     }
     createFrameVertexRing();
-    initGroundProbes();
     createTextPools();
     initTextTags();
     navInit();

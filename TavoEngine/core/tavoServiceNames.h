@@ -16,11 +16,11 @@
 // the game object's slots (app/tavoEngineApp.h) or through
 // interfaces the game installs at start-up.
 //
-// The last section lists the stand-ins that earlier code put in place of
-// the presentation layers, each with the name its owning module gives it.
-// The module that builds the owner replaces the stand-in (it does not wrap
-// it) and renames its callers; until then the stand-in's name is the one
-// to call.
+// The last sections list what earlier code put in place of the network
+// layer, the presentation layers and the world, each row "landed" with the
+// name its owning module gives it and the file that holds it (or "gone"
+// when nothing takes its place). The owner replaced it (it did not wrap it)
+// and renamed its callers; only the owner's name is called.
 //
 // ---------------------------------------------------------------------------
 // Engine core and scripting
@@ -312,7 +312,7 @@
 // The game-server client and its connection belong to the game's online
 // services (game/online/netClient.h); the engine asks them through the
 // network interface the game installs (net/tavoNetServices.h); the store,
-// the inventory and the account are the online services' stand-ins (game
+// the inventory and the account belong to the online services (game
 // side, read by the game's catalogues).
 //
 //   netIsConnected, netIsSpectating     netServices().IsConnected, IsSpectating   net/tavoNetServices.h
@@ -357,7 +357,7 @@
 // What the network client, the backend log-in and connection, the wallet
 // and store, rooms and match making, the social panel, the HUD and the
 // account screens use of the engine. The game-side services they use (the game object's
-// slots, the match, the players, the units, the game's stand-ins) are the
+// slots, the match, the players, the units) are the
 // table game/online/serviceNames.h. Marks: "=" as above; "built" made with
 // this section; "not landed" the owner builds it with its first caller.
 //
@@ -524,23 +524,28 @@
 //                                                                      menus/tavoLocalizedText.h
 //   statsPaneFirstLine                  statsFirstRow, setStatsFirstRow   menus/tavoMenuFocus.h
 //
-// Stand-ins of the network layer and the menus, with what replaces each
-// (the owner replaces it, it does not wrap it):
-//   net/tavoNetServices.h: the engine's questions of the network client
-//     (netUpdate, netPumpOverBudget, netFramesUnacknowledged,
-//     netFramesBehindServer, netInit, netLeaveGame, ...), answered by
-//     game/online/netClient.h; the game-server protocol in
-//     game/online/netProtocol.cpp (built); isMatchmakingConnecting
-//     landed (game/online/matching.h); serverLocationForHost landed:
-//     game/online/serverLocations.h
-//   net/tavoNetChat.h: the offline client's chat records (landed: the
-//     game's "net" command, game/online/netCommand.h, answers
-//     INetServices::SendChat; the backend connection QueueBackendChat)
-//   "backend": landed, game/online/backendCommand.h (the engine's stand-in
-//     and INetServices::BackendPost went with it)
-//   backendAuthState, backendAccountDataReady landed:
-//     INetServices::BackendAuthState, BackendAccountDataReady
-//     (net/tavoNetServices.h); the game's backend connection answers them
+// What earlier code put in place of the network layer, each row landed
+// with its owner's name (the owner replaced it and renamed its callers):
+//   netUpdate, netPumpOverBudget, netFramesUnacknowledged, netFramesBehindServer,
+//     netInit, netLeaveGame, ...        landed: INetServices::Update, PumpOverBudget,
+//                                       FramesUnacknowledged, FramesBehindServer, Init,
+//                                       LeaveGame (net/tavoNetServices.h), answered by
+//                                       game/online/netClient.h; the game-server protocol
+//                                       game/online/netProtocol.cpp
+//   isMatchmakingConnecting             landed: INetServices::IsMatchmakingConnecting
+//                                       (game/online/matching.h answers it)
+//   serverLocationForHost               landed: game/online/serverLocations.h
+//   netSendChat, netRecordBackendChat, netChatLog, netChatResetForTest (net/tavoNetChat.h)
+//                                       landed: INetServices::SendChat, QueueBackendChat
+//                                       (net/tavoNetServices.h); the game's client sends them
+//                                       (game/online/netClient.h, "net" command
+//                                       game/online/netCommand.h); the offline client sends
+//                                       nothing, and the chat records are gone
+//   "backend"                           landed: game/online/backendCommand.h (the engine's
+//                                       command and INetServices::BackendPost went with it)
+//   backendAuthState, backendAccountDataReady   landed: INetServices::BackendAuthState,
+//                                       BackendAccountDataReady (net/tavoNetServices.h); the
+//                                       game's backend connection answers them
 //
 // The game's answers the network code needs (reached without a game
 // header):
@@ -551,97 +556,136 @@
 //                                       NotifySpectatorDisconnect (built)   core/tavoLobbyState.h
 //
 // ---------------------------------------------------------------------------
-// Stand-ins of the presentation layers
+// What earlier code put in place of the presentation layers and the world
 //
-// Graphics (gfx/tavoGfxServices.h unless named; its null renderer, the view
-// record and the per-frame effect calls stand in for the graphics layer):
-//   startRenderer                       resetGraphics (gfx/tavoGraphics.h; built)
-//   CNullRendererLog, nullRendererLog   the render layer's frame log (platform/tavoRenderer.h);
-//                                       built: what remains is CGfxStandInLog, gfxStandInLog,
-//                                       the record of the per-frame stand-ins below
-//   setViewDefaults                     setViewParameters (gfx/tavoView.h; built)
-//   setRenderResolutionScale, renderResolutionScale   setRenderScale, getRenderScale (built)
-//   the "/gfx" preset lookup (kDetailPresetNames, core/tavoCommandLine.cpp)   findGraphicsQuality (built)
-//   the screen's aspect (setScreenSize's ratio)   getAspectRatio (gfx/tavoView.h; built)
-//   gameWindowGraphicsFlags, gameWindowToggleFullscreen (app/tavoGameWindow.h)
-//                                       getResetFlags, toggleFullscreen (built)
-//   gfxDetailLevel, setGfxDetailLevel (gfx/tavoMapDetails.h)   getGraphicsQuality (built)
-//   viewSphereInFrustum (gfx/tavoMapDetails.h)   the current view's CFrustum::TestSphere (built)
-//   pickRay (game/match/gameApp.cpp)    screenToWorldRay (gfx/tavoView.h; built)
-//   CViewInfo (position, forward, up)   the per-frame view record of getView (eye, look
-//                                       point, camera, aim and ground bases, frustum, fov;
-//                                       gfx/tavoView.h; built)
+// Graphics (each landed with the owner's name and file):
+//   startRenderer                       landed: resetGraphics (gfx/tavoGraphics.h)
+//   CNullRendererLog, nullRendererLog   landed: the render layer's frame log, CFrameLog
+//                                       (platform/tavoRenderer.h)
+//   CGfxStandInLog, gfxStandInLog, gfxStandInResetForTest (gfx/tavoGfxServices.h)
+//                                       gone: the tests watch the emitters and texts
+//                                       themselves; the reset is frameRendererResetForTest
+//                                       (gfx/tavoFrameRenderer.h)
+//   setViewDefaults                     landed: setViewParameters (gfx/tavoView.h)
+//   setRenderResolutionScale, renderResolutionScale
+//                                       landed: setRenderScale, getRenderScale (gfx/tavoGraphics.h)
+//   the "/gfx" preset lookup (kDetailPresetNames)   landed: findGraphicsQuality (gfx/tavoGraphics.h)
+//   the screen's aspect (setScreenSize's ratio)   landed: getAspectRatio (gfx/tavoView.h)
+//   gameWindowGraphicsFlags, gameWindowToggleFullscreen
+//                                       landed: getResetFlags, toggleFullscreen (gfx/tavoGraphics.h)
+//   gfxDetailLevel, setGfxDetailLevel   landed: getGraphicsQuality (gfx/tavoGraphics.h)
+//   viewSphereInFrustum                 landed: the current view's CFrustum::TestSphere (gfx/tavoView.h)
+//   pickRay                             landed: screenToWorldRay (gfx/tavoView.h)
+//   CViewInfo (position, forward, up)   landed: the per-frame view record of getView (eye,
+//                                       look point, camera, aim and ground bases, frustum,
+//                                       fov; gfx/tavoView.h)
 //   the free camera's switch and pose (isFreeCam, setFreeCam, freeCameraPosition,
 //     freeCameraDirection, updateFreeCamera, "freecamera")
-//                                       = (gfx/tavoFreeCamera.h; built: keys through
+//                                       landed: = (gfx/tavoFreeCamera.h: keys through
 //                                       freeCameraKey, sticks through freeCameraSticks,
 //                                       mouse motion through freeCameraMouseMotion)
-//   preloadCoreMaterials                runPreloadList (gfx/tavoCoreMaterial.h; built)
-//   loadMaterial                        loadMaterialFile (gfx/tavoMaterial.h; built)
-//   loadParticleRecords                 loadParticleDefinitions
-//   particlesUpdate                     updateParticleEmitters
-//   particlesPausedPass                 drawPausedParticleEmitters
-//   the tick's model animation          updateModelInstances   = (gfx/tavoModel.h)
-//   the tick's props                    updateProps            = (gfx/tavoProps.h)
-//   decalsUpdate                        updateDecals (gfx/tavoDecals.h; built)
-//   worldTextUpdate                     updateFloatingTexts (gfx/tavoFloatingText.h)
-//   worldTextReset                      clearFloatingTexts (gfx/tavoFloatingText.h)
-//   cameraEffectsUpdate                 updateCameraShake (gfx/tavoCameraShake.h; built)
-//   postFilterUpdate                    updatePostEffects
+//   preloadCoreMaterials                landed: runPreloadList (gfx/tavoCoreMaterial.h)
+//   loadMaterial                        landed: loadMaterialFile (gfx/tavoMaterial.h)
+//   loadParticleRecords                 landed: loadParticleDefinitions (gfx/tavoParticleDefs.h)
+//   particlesUpdate, particlesPausedPass, particlesFrameUpdate
+//                                       landed: updateParticleEmitters, or
+//                                       drawPausedParticleEmitters while paused
+//                                       (gfx/tavoParticleEmitter.h)
+//   the tick's model animation          landed: updateModelInstances (gfx/tavoModel.h)
+//   the tick's props                    landed: updateProps (gfx/tavoProps.h)
+//   decalsUpdate                        landed: updateDecals (gfx/tavoDecals.h)
+//   worldTextUpdate                     landed: updateFloatingTexts (gfx/tavoFloatingText.h)
+//   worldTextReset                      landed: clearFloatingTexts (gfx/tavoFloatingText.h)
+//   cameraEffectsUpdate                 landed: updateCameraShake (gfx/tavoCameraShake.h)
+//   postFilterUpdate                    landed: updatePostEffects (gfx/tavoPostFilters.h)
 //   shaderUniformHandle, setShaderUniform (gfx/tavoShaderUniform.h)
-//                                       the uniforms of the shader module (gfx/tavoShaders.h;
-//                                       built: setShaderUniform by ShaderUniform); the shield
-//                                       pulse, which no shader uniform carries, is
-//                                       setShieldPulse (gfx/tavoShaderUniform.h)
+//                                       landed: the uniforms of the shader module
+//                                       (gfx/tavoShaders.h: setShaderUniform by
+//                                       ShaderUniform); the shield pulse, which no shader
+//                                       uniform carries, is setShieldPulse
+//                                       (gfx/tavoShaderUniform.h)
+//   createFrameVertexRing, createTextPools (their second declarations in
+//     gfx/tavoGfxServices.h)            landed: = (gfx/tavoVertexRing.h, gfx/tavoText2D.h)
+//   initGroundProbes                    gone: the ground probes need no set-up
+//                                       (world/tavoPhysQueries.h looks their masks up on
+//                                       first use)
+//   shotCamera                          landed: = (gfx/tavoShotCamera.h, the renderer's
+//                                       record; "/rshot" writes it, the camera set-up of
+//                                       gfx/tavoView.h does not read it)
 //
-// Sound (sound/tavoSoundFront.h; built: the null sound back end and its
-// voices gave way to the sound front end):
-//   startSound                          soundStart (built)
-//   registerSilentSoundCommands         soundStartDisabled (built)
-//   loadAudioWrappers                   loadSoundDefs (sound/tavoSoundDefs.h; built)
-//   setListener                         setSoundListener (built)
-//   setSoundPosition                    setSoundLoopPosition (built)
-//   stopSound (voice, fade seconds)     fadeOutSoundLoop (built)
-//   getSoundVolume                      getSoundLoopVolume (built)
-//   stopSoundLoop, setSoundLoopVolume, setSoundLoopPitch (built)
+// World (world/tavoPhysObjPhysics.h):
+//   the weak physSetPosition, physSetRotation, physGetLinearVelocity,
+//     physDestroyBodiesNow, physStepInProgress
+//                                       landed: = (world/tavoPhysBody.cpp;
+//                                       physStepInProgress world/tavoPhysics.cpp)
 //
-// Input (input/tavoInputServices.h, tavoInputState.h, tavoKeyStates.h):
-//   keyEvent, charEvent                 onKeyEvent, onCharEvent
-//   inputDeviceUpdate                   inputFrameUpdate
+// Sound (each landed in sound/tavoSoundFront.h unless named; the null sound
+// back end and its voices gave way to the sound front end):
+//   startSound                          landed: soundStart
+//   registerSilentSoundCommands         landed: soundStartDisabled
+//   loadAudioWrappers                   landed: loadSoundDefs (sound/tavoSoundDefs.h)
+//   setListener                         landed: setSoundListener
+//   setSoundPosition                    landed: setSoundLoopPosition
+//   stopSound (voice, fade seconds)     landed: fadeOutSoundLoop
+//   getSoundVolume                      landed: getSoundLoopVolume
+//   stopSoundLoop, setSoundLoopVolume, setSoundLoopPitch   landed: =
+//
+// Input:
+//   keyEvent, charEvent                 landed: onKeyEvent, onCharEvent (input/tavoKeyBindings.h)
+//   inputDeviceUpdate                   landed: inputFrameUpdate (input/tavoPads.h)
 //   lightingStart, lightingFrameUpdate, lightingRelease, lightColourFromName
-//                                       = (built; input/tavoLighting.h over
+//                                       landed: = (input/tavoLighting.h over
 //                                       platform/tavoLightingDevice.h)
 //   inputUsingMouseKeyboard, setInputUsingMouseKeyboard
-//                                       the input mode of the pad layer (setInputMode;
-//                                       input/tavoPads.h)
-//   isBindingEnabled, setBindingEnabled the key bindings' list of disabled names (tavoKeyBindings.h)
-//   padButtonPressed (button, pad 0..31 of four-pad words)   the pad layer's 32 slots (input/tavoPads.h)
-//   getCurrentBinding, setCurrentBinding, clearKeyStates, padButtonFromName,
-//     updatePads, loadPadLibrary, loadKeyBindings   =
+//                                       landed: the input mode of the pad layer
+//                                       (inputUsingMouseKeyboard, setInputMode; input/tavoPads.h)
+//   isBindingEnabled, setBindingEnabled landed: = (the key bindings' list of disabled
+//                                       names, input/tavoKeyBindings.h)
+//   padButtonPressed (button, pad 0..31 of four-pad words)
+//                                       landed: = (the pad layer's 32 slots, input/tavoPads.h)
+//   getCurrentBinding, setCurrentBinding, clearKeyStates, updatePads, loadPadLibrary,
+//     loadKeyBindings                   landed: = (input/tavoKeyBindings.h, tavoKeyStates.h,
+//                                       tavoPads.h, tavoInputServices.h); padButtonFromName
+//                                       landed: = (core/tavoPadButtons.h)
 //
-// Menus (menus/tavoMenuServices.h, tavoMenuFocus.h):
-//   menusUpdate                         updateMenus                    menus/tavoMenuList.h
-//   chatLogUpdate                       drainDelayedChatLines, then updateFloatingNotices
-//                                       (built: menus/tavoChatWindow.h, tavoFloatingNotices.h)
-//   CMenuItem                           =  (built)                  menus/tavoMenuItem.h
-//   CMenuItem::HandleKey, HandleChar    CMenuItem::OnKey, OnChar    menus/tavoMenuItem.h
-//   CMenuItem::CollectNamed             CMenuItem::CollectByName    menus/tavoMenuItem.h
+// Menus (menus/tavoMenuServices.h unless named):
+//   menusUpdate                         landed: updateMenus (menus/tavoMenuList.h)
+//   gameUiUpdate (counted, then gameUiFrame)
+//                                       landed: gameUiUpdate, the UI update itself
+//                                       (menus/tavoGameUi.cpp)
+//   chatLogUpdate                       landed: drainDelayedChatLines, then
+//                                       updateFloatingNotices (menus/tavoChatWindow.h,
+//                                       tavoFloatingNotices.h)
+//   chatRoutingUpdate                   gone: received lines reach the chat window as they
+//                                       arrive ("gamemsg", menus/tavoChatCommands.cpp) and
+//                                       the delayed ones drain once a frame
+//                                       (drainDelayedChatLines, menus/tavoChatWindow.h)
+//   menuEvent (recorded)                landed: menuEvent runs the menucmd script of the
+//                                       event's name when one is loaded (util/tavoMenuCmd.h)
+//   CNullMenuLog, nullMenuLog, noteFocusByName
+//                                       gone: the tests read the focus id and the scripts'
+//                                       effects
+//   nullMenuResetForTest                landed: menuServicesResetForTest
+//   CMenuItem                           landed: =                   menus/tavoMenuItem.h
+//   CMenuItem::HandleKey, HandleChar    landed: CMenuItem::OnKey, OnChar   menus/tavoMenuItem.h
+//   CMenuItem::CollectNamed             landed: CMenuItem::CollectByName   menus/tavoMenuItem.h
 //   getFocusedMenuItem, isFocusedItemEditable, the searches, setters, hit
 //     tests and focus passes over the loaded menus
-//                                       =  (the roots: menuRoots)   menus/tavoMenuTree.h
-//   getFocusId, setFocusId, resetFocusId   =                        menus/tavoMenuServices.h
-//   addFloatingNotice (kind)            addNotice (kind, text), addNoticeW; removeNoticesOfKind,
-//                                       floatingNoticeCount (built: menus/tavoFloatingNotices.h)
-//   chatMute, chatUnmute                muteChatName, unmuteChatName (menus/tavoChatWindow.h)
-//   gameLogPrint                        gameMessage (kMsgGameLog, ...) (menus/tavoChatWindow.h)
-//   the canvas height (canvasDY)        canvasHeight (menus/tavoMenusPending.h, from the
-//                                       UI input state)
+//                                       landed: = (the roots: menuRoots)   menus/tavoMenuTree.h
+//   getFocusId, setFocusId, resetFocusId   landed: =
+//   addFloatingNotice (kind)            landed: addNotice (kind, text), addNoticeW;
+//                                       removeNoticesOfKind, floatingNoticeCount
+//                                       (menus/tavoFloatingNotices.h)
+//   chatMute, chatUnmute                landed: muteChatName, unmuteChatName (menus/tavoChatWindow.h)
+//   gameLogPrint                        landed: gameMessage (kMsgGameLog, ...) (menus/tavoChatWindow.h)
+//   the canvas height (canvasDY)        landed: canvasHeight (menus/tavoMenusPending.h, from
+//                                       the UI input state)
 //   setMousePosition, mouseButtonChange, mouseFrameChangeMask, mouseMoveChangeMask,
 //     clearMouseButtonMask, clearMouseMoveButtonMask
-//                                       setMenuMouseX, setMenuMouseY, setMenuMouseButton,
-//                                       menuMouse (the state), clearMenuMouseEdges,
-//                                       clearMenuMouseChangesSeen (built: menus/tavoMenuMouse.h)
-//   chatRoutingUpdate                   =  (the network layer's)
+//                                       landed: setMenuMouseX, setMenuMouseY,
+//                                       setMenuMouseButton, menuMouse (the state),
+//                                       clearMenuMouseEdges, clearMenuMouseChangesSeen
+//                                       (menus/tavoMenuMouse.h)
 //
 // Names the players' and units' code first knew (already renamed; see
 // game/match/serviceNames.h):

@@ -4,7 +4,7 @@
 // Start-up sizes the screen, hands the settings' view values to the camera,
 // starts the renderer (through the game window) and creates the drawing
 // resources. Every drawn frame the frame driver then runs, in order, the
-// particle emitters (`updateParticleEmitters`, or
+// particle emitters (tavoParticleEmitter.h `updateParticleEmitters`, or
 // `drawPausedParticleEmitters` while paused), the camera shakes
 // (tavoCameraShake.h `updateCameraShake`), the decals (tavoDecals.h
 // `updateDecals`),
@@ -20,23 +20,23 @@
 // deleted (tavoParticleEmitter.h `clearParticleEmitters`), decals (tavoDecals.h) and props
 // (tavoProps.h) removed, the camera-shake and rumble lists emptied
 // (tavoCameraShake.h), every player's input pause cleared
-// (input/tavoInputState.h). The end of a match resets the world texts
-// (`worldTextReset`).
+// (input/tavoInputState.h). The end of a match empties the floating texts
+// (tavoFloatingText.h `clearFloatingTexts`).
 //
 // The view, the screen size, the free camera and the frame renderer have
 // their own modules (tavoView.h, tavoFreeCamera.h, tavoFrameRenderer.h),
 // included here for the callers of these services.
 //
+// The drawing resources that start-up creates are the frame vertex ring
+// (tavoVertexRing.h `createFrameVertexRing`) and the screen text pools
+// (tavoText2D.h `createTextPools`); the ground probes need no set-up of
+// their own (world/tavoPhysQueries.h looks their masks up on first use).
+//
 // The particle emitters live in tavoParticleEmitter.h (loaded by the
 // engine's first-time data load, tavoParticleDefs.h); the decals in
-// tavoDecals.h. The frame driver's particle calls are recorded
-// in `gfxStandInLog` so that tests can see what the program asked for
-// (which per-frame times it passed on).
+// tavoDecals.h.
 //
 // Main thread only.
-
-#include <cstdint>
-#include <string>
 
 #include "TavoEngine/core/tavoMath.h"
 #include "TavoEngine/gfx/tavoDecals.h"
@@ -46,29 +46,5 @@
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/gfx/tavoView.h"
 
-// Drawing resources.
-void  createFrameVertexRing();                      // tavoVertexRing.h
-void  initGroundProbes();
-void  createTextPools();
-
-// Per drawn frame: the particle emitters (recorded, see above).
-void  particlesFrameUpdate(float dt, bool paused);
-
-void  worldTextReset();                             // floating and world texts gone (end of a match)
-
-// Per tick: the model instances' update is updateModelInstances (tavoModel.h).
-
 // The level clear's rendering step.
 void  gfxClearLevel();
-
-// What the stand-ins were asked.
-struct CGfxStandInLog {
-    int      particleUpdates   = 0;
-    int      pausedParticlePasses = 0;
-    float    lastParticleDt    = 0.0f;
-    int      worldTextResets   = 0;
-    int      resourceSetups    = 0;    // ground probes, text pools
-    bool     coreMaterialsPreloaded = false;
-};
-const CGfxStandInLog& gfxStandInLog();
-void  gfxStandInResetForTest();

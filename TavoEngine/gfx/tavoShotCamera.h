@@ -7,8 +7,9 @@
 // command's "/rshot" option fits it to the object it spawned
 // (world/tavoDestructionEffect.h).
 //
-// This is the renderer's stand-in until the renderer is built: the record
-// is kept, nothing is drawn with it.
+// The record is the renderer's own and stays with it. The frame's camera
+// set-up (tavoView.h `setupCamera`) frames the game's camera and does not
+// read it: no close-up shot is drawn with it today.
 //
 // Main thread only.
 

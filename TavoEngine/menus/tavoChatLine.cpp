@@ -8,7 +8,6 @@
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/menus/tavoMenuFocus.h"
-#include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoSymbol.h"

@@ -30,7 +30,7 @@
 // as typed; line feeds become blanks.
 //
 // Sending. A chat text is sent exactly as the player typed it, through a
-// direct call of the network client (net/tavoNetChat.h): it never becomes
+// direct call of the network client (net/tavoNetServices.h): it never becomes
 // part of a console line, so no symbol is expanded into it and no blank,
 // comma or quote in it is lost.
 //

@@ -105,7 +105,6 @@ void forgetDragItem(CMenuItem* item) {
 }
 
 bool focusMenuItemByName(const char* name) {
-    noteFocusByName(name);
     const CMenuItem* item = findMenuItemByName(name);
     if (item == nullptr)
         return false;
@@ -556,7 +555,7 @@ void gameUiMouseUpdate(float dt) {
 // ---------------------------------------------------------------------------
 // The frame
 
-void gameUiFrame(float dt) {
+void gameUiUpdate(float dt) {
     if (g_ui.ignoreInputTime > 0.0f) {
         g_ui.ignoreInputTime -= dt;
         return;

@@ -6,7 +6,12 @@
 // drawn frame updates the menus with the
 // frame's time (the chat log and the floating notices have their own
 // updates, tavoChatWindow.h and tavoFloatingNotices.h); every tick updates
-// the UI focus, the 3-D menu elements and the chat message routing.
+// the UI focus and input (`gameUiUpdate`, tavoGameUi.cpp) and the 3-D menu
+// elements (`menu3dUpdate`, tavoMenu3D.cpp). Chat needs no routing step of
+// its own: received lines reach the chat window as they arrive (the
+// "gamemsg" chat commands, tavoChatCommands.cpp), and those stamped with a
+// later tick wait in its delayed queue, drained once a frame
+// (tavoChatWindow.h).
 //
 // Mouse state: tavoMenuMouse.h (included here for the callers of the
 // menu services).
@@ -22,45 +27,31 @@
 // and takes any other id; `getFocusId` reads it (0 at start) and
 // `resetFocusId` sets it to -1, so that no item holds the focus.
 //
-// The per-tick UI update is tavoGameUi.h's (the updates are counted in
-// `nullMenuLog`). The chat routing and the
-// menu events are stand-ins until they are built: the updates are only
-// counted (`nullMenuLog`), the focus and event calls are recorded in order
-// in the log's `calls`.
+// Menu events. `menuEvent` tells the menus that something happened to the
+// program ("EndGame" when a match ends): the menucmd script of the event's
+// name runs (util/tavoMenuCmd.h, for this client's local slot) when the
+// loaded scripts have one; an event no script listens to does nothing and
+// reports nothing.
 //
 // Main thread only.
-
-#include <cstdint>
-#include <string>
-#include <vector>
 
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuMouse.h"
 
 // Per tick.
-void     gameUiUpdate(float dt);
-void     gameUiFrame(float dt);       // the update itself (tavoGameUi.cpp)
+void     gameUiUpdate(float dt);      // tavoGameUi.cpp
 void     menu3dUpdate(float dt);
-void     chatRoutingUpdate();
-// A named menu event to the loaded menus ("EndGame" when a match ends).
+// A named menu event (above).
 void     menuEvent(const char* name);
 
 // Focus.
 bool     setFocusId(int id);
 int      getFocusId();
 void     resetFocusId();
-void     noteFocusByName(const char* name);   // the call log only (`focusMenuItemByName`, tavoGameUi.h)
 
 // The 3-D menu elements' draw, first in the scene pass (gfx/tavoFrameRenderer.h);
 // both are tavoMenu3D.cpp.
 void     menu3dDraw();
 
-struct CNullMenuLog {
-    int   uiUpdates       = 0;     // gameUiUpdate calls
-    int   routingUpdates  = 0;
-    // The calls in order: "focusId <id>", "focusName <name>",
-    // "event <name>".
-    std::vector<std::string> calls;
-};
-const CNullMenuLog& nullMenuLog();
-void     nullMenuResetForTest();        // the log, the mouse state and the focus id
+// Tests: the focus id back to 0 and the menu mouse state to its start.
+void     menuServicesResetForTest();

@@ -1,5 +1,5 @@
-// Stand-in bodies of menu-layer operations whose modules are being written.
-// Each line goes when its module lands.
+// The reference canvas height the graphics layer asks the menus for, and
+// the tests' reset of the UI input timers and the text caches.
 
 #include "TavoEngine/menus/tavoMenusPending.h"
 

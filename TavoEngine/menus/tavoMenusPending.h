@@ -28,5 +28,5 @@ void  menuDragGrabOffset(float& x, float& y);
 // (These four are kept by the UI input state, tavoGameUi.cpp.)
 void  uiInputTimersResetForTest();
 
-// Tests: the stand-ins' state, the text caches and their call count reset.
+// Tests: the UI input timers, the text caches and their call count reset.
 void menusPendingResetForTest();

@@ -1,7 +1,6 @@
 #include "TavoEngine/net/tavoNetServices.h"
 
 #include "TavoEngine/core/tavoInstalled.h"
-#include "TavoEngine/net/tavoNetChat.h"
 
 namespace {
 
@@ -11,14 +10,6 @@ CInstalled<INetServices>& servicesSlot() {
 }
 
 }  // namespace
-
-void INetServices::SendChat(const char* text) {
-    netSendChat(text);
-}
-
-void INetServices::QueueBackendChat(const char* channel, const char* text) {
-    netRecordBackendChat(channel, text);
-}
 
 void installNetServices(INetServices* services) {
     servicesSlot().Install(services);

@@ -67,7 +67,7 @@
 // The defaults below are the offline client, what runs without a game
 // (engine tests, tools): no connection, slot 0 of 1 player, the lead of 20,
 // a pump that always finishes in time and has nothing to deliver, chat
-// recorded by the offline chat stand-in (net/tavoNetChat.h), the log-in
+// that goes nowhere (there is no server to send it to), the log-in
 // authorized and no account data.
 //
 // Main thread only.
@@ -99,8 +99,8 @@ public:
     virtual int   LocalPlayerCount() const                   { return 1; }
     virtual int   CommandDelay() const                       { return kNetCommandLead; }
     virtual bool  IsMatchmakingConnecting() const            { return false; }
-    virtual void  SendChat(const char* text);
-    virtual void  QueueBackendChat(const char* channel, const char* text);
+    virtual void  SendChat(const char* /*text*/) {}
+    virtual void  QueueBackendChat(const char* /*channel*/, const char* /*text*/) {}
     virtual int   BackendAuthState() const                   { return kBackendAuthAuthorized; }
     virtual bool  BackendAccountDataReady() const            { return false; }
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The listening side of the socket layer: TCP on the loopback address only.
 //
-// The loopback peers (the stand-ins for the servers the client talks to) and
+// The loopback peers (in place of the servers the client talks to) and
 // the tests that drive them are the only users; the client itself opens no
 // listener. A listener binds 127.0.0.1 or ::1 and nothing else: any other
 // address, a host name included, is refused. Port 0 lets the system choose;

@@ -20,10 +20,9 @@
 // which holds these functions unless something else is installed: tests put
 // a recording table in its place to see which calls an operation makes.
 //
-// The definitions in tavoPhysObjPhysics.cpp are weak stand-ins for the time
-// before the physics layer exists: with no physics, no object has a body, so
-// they do nothing and no step is ever in progress. The physics layer's own
-// definitions of the same functions take their place at link time.
+// The functions are the physics layer's own (tavoPhysBody.cpp,
+// `physStepInProgress` tavoPhysics.cpp); an object without bodies makes
+// them do nothing.
 //
 // Main thread only.
 

@@ -11,7 +11,6 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
-#include "TavoEngine/net/tavoNetChat.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"

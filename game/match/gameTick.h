@@ -25,7 +25,7 @@
 //      placed object's, in step 13
 //    4 outposts in list order: their capture claims are reset
 //    5 the world update (engineWorldTick): deferred deletions, the physics
-//      step, input devices and pads, message routing, animation, props, the
+//      step, input devices and pads, animation, props, the
 //      physics transforms back to the objects
 //    6 the join tabs' room list, only while in game, not connected to a
 //      game server, not playing a replay, not spectating, with the join-tabs

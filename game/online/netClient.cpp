@@ -4,7 +4,6 @@
 
 #include "TavoEngine/core/tavoAlloc.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "game/online/backendConnection.h"
 #include "game/online/browserLogin.h"

@@ -20,7 +20,6 @@
 #include "TavoEngine/core/tavoLobbyState.h"
 #include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
-#include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"

@@ -42,7 +42,7 @@ protected:
     static void reset() {
         freshMenus();
         menuRecordsResetForTest();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         unmountAllPacks();
         clearMenuCmdScripts();
         consoleCancelAll();

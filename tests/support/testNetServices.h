@@ -1,8 +1,9 @@
 #pragma once
-// The network client as engine tests see it: a stand-in for the client the
-// game installs (TavoEngine/net/tavoNetServices.h), for test programs that
-// link no game library. It answers what the test sets and records what the
-// frame driver asked of its pump.
+// The network client as engine tests see it: a test double of the client
+// the game installs (TavoEngine/net/tavoNetServices.h), for test programs
+// that link no game library. It answers what the test sets and keeps what
+// reached it: what the frame driver asked of its pump, and the chat handed
+// to it for the game server and the backend.
 //
 // The helpers below keep the names tests used for the client's state
 // (connection, local slot, match-making, lags, an overrunning pump); the
@@ -10,6 +11,9 @@
 // test sets something it answers like the offline client.
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "TavoEngine/net/tavoNetServices.h"
 
@@ -17,6 +21,12 @@ struct CNetPumpLog {
     int      pumps         = 0;
     uint32_t lastSendValue = 0;
     bool     lastDue       = false;
+};
+
+// The chat texts handed over, null texts as empty ones.
+struct CNetSentChat {
+    std::vector<std::string>                          matchChat;     // SendChat
+    std::vector<std::pair<std::string, std::string>>  backendChat;   // QueueBackendChat (channel, text)
 };
 
 class CTestNetServices : public INetServices {
@@ -32,6 +42,7 @@ public:
     int         lagB             = 0;
     int         authState        = kBackendAuthAuthorized;   // any value; the watchers must cope
     CNetPumpLog log;
+    CNetSentChat chat;
 
     bool Update(uint32_t value, bool valid) override {
         ++log.pumps;
@@ -49,6 +60,10 @@ public:
     int   LocalPlayerIndex() const override        { return localSlot; }
     bool  IsMatchmakingConnecting() const override { return matchmaking; }
     int   BackendAuthState() const override        { return authState; }
+    void  SendChat(const char* text) override      { chat.matchChat.emplace_back(text != nullptr ? text : ""); }
+    void  QueueBackendChat(const char* channel, const char* text) override {
+        chat.backendChat.emplace_back(channel != nullptr ? channel : "", text != nullptr ? text : "");
+    }
 };
 
 inline CTestNetServices& testNetServices() {
@@ -77,6 +92,8 @@ inline void netSetFrameLagForTest(int lag, int lagB) {
 }
 inline void setTestBackendAuthState(int state)            { testNetServices().authState = state; }
 inline const CNetPumpLog& netPumpLog()                    { return testNetServices().log; }
+inline const CNetSentChat& netSentChat()                  { return testNetServices().chat; }
+inline void netSentChatClear()                            { testNetServices().chat = CNetSentChat(); }
 
 // Everything back to the start.
 inline void netPumpResetForTest() {

@@ -1,6 +1,6 @@
 #pragma once
-// The plain HTTP file server peer: the stand-in for the version service,
-// the patch servers and the servers' ping pages.
+// The plain HTTP file server peer: a loopback peer in place of the version
+// service, the patch servers and the servers' ping pages.
 //
 // HTTP/1.1 over plain TCP on one or more loopback ports (port 0: the system
 // chooses; `Ports` tells). Requests on one connection are answered in turn

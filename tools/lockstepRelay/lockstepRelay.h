@@ -1,6 +1,6 @@
 #pragma once
-// The lockstep relay: the loopback stand-in for the game server, for tests
-// and local play.
+// The lockstep relay: a loopback peer in place of the game server, for
+// tests and local play.
 //
 // Plain TCP on loopback ports (127.0.0.1 or ::1; port 0: the system
 // chooses, `Ports` tells), framed as the client's connection layer frames

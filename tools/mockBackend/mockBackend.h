@@ -1,5 +1,5 @@
 #pragma once
-// The mock backend: the loopback stand-in for the backend service, its
+// The mock backend: a loopback peer in place of the backend service, its
 // one-shot HTTPS side and its persistent connection.
 //
 // HTTPS (TLS 1.2 or 1.3, with a certificate chain of the test certificate

@@ -27,6 +27,7 @@
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenusPending.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "tests/support/testPacks.h"
 #include "TavoEngine/net/tavoGameData.h"
@@ -42,6 +43,7 @@
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoSession.h"
+#include "tests/support/particleFixtures.h"
 #include "tests/support/fakeLightingDevice.h"
 #include "tests/support/testEngineServices.h"
 #include "tests/support/tuningKeyWords.h"
@@ -141,8 +143,8 @@ protected:
         setFrameYield(advanceOneTick);
         netPumpResetForTest();
         serverGameDataResetForTest();
-        gfxStandInResetForTest();
-        nullMenuResetForTest();
+        frameRendererResetForTest();
+        menuServicesResetForTest();
         lightingResetForTest();
         inputStateReset();
         setPadBackEnd(&pads);
@@ -284,8 +286,19 @@ TEST_F(FrameDriver, AnEarlyFrameSleepsAllButTheMarginThenYields) {
     }
 }
 
+// A free-standing emitter that waits out a long start delay: each update
+// takes the time it was given off the delay and changes nothing else.
+static CParticleEmitter* waitingEmitter() {
+    useTestParticleRecords();
+    CParticleEmitter* e = createParticleEmitterByName("AI_Pilot");
+    if (e != nullptr) e->startDelay = 100.0f;
+    return e;
+}
+
 TEST_F(FrameDriver, PausedFramesTickNothingButStillDrawAndPace) {
     warmUp();
+    CParticleEmitter* emitter = waitingEmitter();
+    ASSERT_NE(emitter, nullptr);
     const int ticks = app.ticks;
     const uint32_t steps = stepCounter;
     const int drawn = rendered();
@@ -299,7 +312,9 @@ TEST_F(FrameDriver, PausedFramesTickNothingButStillDrawAndPace) {
     EXPECT_EQ(app.paused, 3);
     EXPECT_EQ(rendered(), drawn + 3);
     EXPECT_EQ(app.objectDts.back(), 0.0f) << "objects get no time while paused";
-    EXPECT_EQ(gfxStandInLog().pausedParticlePasses, 3);
+    ASSERT_EQ(liveParticleEmitters().size(), 1u) << "paused frames keep the emitters";
+    EXPECT_EQ(emitter->startDelay, 100.0f) << "and give them no time";
+    clearParticleEmitters();
     EXPECT_FALSE(symExists("PausedLine")) << "game-time lines wait while paused";
     EXPECT_TRUE(symExists("MenuLine"));
     app.pauseLevel = 0;
@@ -562,19 +577,23 @@ TEST_F(FrameDriver, LeftOutFramesHandTheirTimeToTheNextDrawnFrame) {
     const CMenuItem* probe = menuList()[0];
 
     warmUp();
+    CParticleEmitter* emitter = waitingEmitter();
+    ASSERT_NE(emitter, nullptr);
     app.tickWork = kPeriod * 5 / 2;   // 1.5 periods late: two frames left out
     app.Frame();
     app.tickWork = 0;
     app.Frame();
     app.Frame();
     const float fadeLeft = probe->fadeInLeft;
+    const float delayLeft = emitter->startDelay;
     app.Frame();
     const float step = 1.0f / 60.0f;
     EXPECT_NEAR(fadeLeft - probe->fadeInLeft, 3 * step, 1e-6f);
+    EXPECT_NEAR(delayLeft - emitter->startDelay, 3 * step, 1e-5f) << "the particles get the same time";
+    clearParticleEmitters();
     clearMenuList();
     unmountAllPacks();
     menuRecordsResetForTest();
-    EXPECT_FLOAT_EQ(gfxStandInLog().lastParticleDt, 3 * step);
 }
 
 // Drawn frames show the chat lines whose tick has come and age the
@@ -633,6 +652,8 @@ TEST_F(FrameDriver, TheTickServicesRunInOrder) {
     destroyPlacedObject(killed);
 
     const int ticksBefore = modelUpdateTicks();
+    uiInputTimersResetForTest();
+    addUiSkipFrames(3);   // the UI update only counts these down
     app.Frame();
     // The session's match clock and the placed objects moved once; the dead
     // object is skipped by the walk and waits for its deletion pass.
@@ -642,7 +663,7 @@ TEST_F(FrameDriver, TheTickServicesRunInOrder) {
     EXPECT_FALSE(killedDeleted);
     EXPECT_EQ(pads.Log().updates, 1);
     EXPECT_EQ(modelUpdateTicks(), ticksBefore + 1);
-    EXPECT_EQ(nullMenuLog().uiUpdates, 1);
+    EXPECT_EQ(uiSkipFrames(), 2) << "the UI updated once";
     for (int i = 0; i < 4; ++i) app.Frame();
     EXPECT_TRUE(killedDeleted);
     EXPECT_EQ(updates, 5);

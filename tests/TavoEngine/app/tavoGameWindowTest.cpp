@@ -214,7 +214,7 @@ protected:
         setGameWindowForceNull(true);
         resetGameLoopEventsForTest();
         setGameLoopEventHandler(&capture);
-        gfxStandInResetForTest();
+        frameRendererResetForTest();
         keyStatesResetForTest();
         uiReplayClose();
         quit_guard::install();

@@ -58,7 +58,7 @@ protected:
         floatSymResetForTest();
         menusPendingResetForTest();
         floatingNoticesResetForTest();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         viewResetForTest();
         setCameraEffectsEnabled(true);
         setDecalsEnabled(true);

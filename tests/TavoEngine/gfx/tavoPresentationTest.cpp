@@ -57,7 +57,7 @@ protected:
         useTestParticleRecords();
         clearFloatingTexts();
         screenTextsResetForTest();
-        gfxStandInResetForTest();
+        frameRendererResetForTest();
         clearCameraShakes();
         setCameraEffectsEnabled(true);
         setSessionFlags(0);
@@ -241,7 +241,7 @@ TEST_F(Presentation, FloatingNumbersMergeAgeAndFade) {
     updateFloatingTexts(0.15f);  // the first reaches its lifetime
     ASSERT_EQ(floatingTexts(1).size(), 1u);
     EXPECT_EQ(floatingTexts(1)[0].text, "-3") << "the rest keep their order";
-    worldTextReset();
+    clearFloatingTexts();
     EXPECT_TRUE(floatingTexts(1).empty());
 }
 

@@ -49,7 +49,7 @@ protected:
     static void reset() {
         clearProps();
         useTestParticleRecords();
-        gfxStandInResetForTest();
+        frameRendererResetForTest();
         setSessionFlags(0);
         modelCacheResetForTest();
         animationCacheResetForTest();

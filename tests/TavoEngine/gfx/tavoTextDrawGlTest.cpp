@@ -140,7 +140,7 @@ protected:
         worldTextsResetForTest();
         clearFloatingTexts();
         clearTextLinks();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         inputStateReset();
         initTextTags();
         setSessionFlags(0);
@@ -154,7 +154,7 @@ protected:
         destroyFonts();
         quadBatchResetForTest();
         viewResetForTest();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         inputStateReset();
         StopFrontEnd();
         CloseDisplay();

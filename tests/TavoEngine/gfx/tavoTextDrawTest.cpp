@@ -54,7 +54,7 @@ protected:
         viewResetForTest();
         quadBatchResetForTest();
         clearTextLinks();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         inputStateReset();
         initTextTags();
         test_packs::Members extra = drawn_beams::beamMaterialMembers({});
@@ -74,7 +74,7 @@ protected:
         destroyFonts();
         quadBatchResetForTest();
         clearTextLinks();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         inputStateReset();
         frames_.Stop();
         clearTextureCache();

@@ -69,7 +69,7 @@ protected:
         keyStatesResetForTest();
         inputStateReset();
         controllerBindingsResetForTest();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         osCursorResetForTest();
         uiReplayClose();
         setMouseInsideClient(false);
@@ -294,12 +294,12 @@ TEST_F(Pads, SwitchingToThePadReturnsTheMenusFocus) {
     struct Case {
         const char* name;
         int         saved;   // -100: nothing saved
-        const char* call;    // null: the focus is left alone
+        int         focus;   // the focus id after the switch; -1: left alone
     };
     const Case cases[] = {
-        {"nothing saved yet", -100, nullptr},
-        {"id 0 is an item like any other", 0, "focusId 0"},
-        {"a saved id", 7, "focusId 7"},
+        {"nothing saved yet", -100, -1},
+        {"id 0 is an item like any other", 0, 0},
+        {"a saved id", 7, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,16 +308,16 @@ TEST_F(Pads, SwitchingToThePadReturnsTheMenusFocus) {
         setPadFocusQuery(testFocus);
         EXPECT_EQ(savedPadFocusId(), kNoSavedPadFocus);
         if (c.saved != -100) setSavedPadFocusId(c.saved);
-        const std::vector<std::string> once = c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{};
+        resetFocusId();
         addInputModeActivity(-31.0f);
         EXPECT_FALSE(inputUsingMouseKeyboard());
-        EXPECT_EQ(nullMenuLog().calls, once);
+        EXPECT_EQ(getFocusId(), c.focus);
+        resetFocusId();
         setInputMode(false);
-        std::vector<std::string> twice = once;
-        twice.insert(twice.end(), once.begin(), once.end());
-        EXPECT_EQ(nullMenuLog().calls, twice) << "also when the mode stays the pad";
+        EXPECT_EQ(getFocusId(), c.focus) << "also when the mode stays the pad";
+        resetFocusId();
         setInputMode(true);
-        EXPECT_EQ(nullMenuLog().calls, twice);
+        EXPECT_EQ(getFocusId(), -1) << "the mouse and keyboard take no saved focus";
     }
 }
 

@@ -13,7 +13,6 @@
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
-#include "TavoEngine/net/tavoNetChat.h"
 #include "tests/support/testNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -42,7 +41,7 @@ protected:
     static void reset() {
         symTableReset();
         chatLineClose();
-        netChatResetForTest();
+        netSentChatClear();
         setNetConnectionState(false, false);
         setInMatchmakingGroup(false);
         setLobbyCommandsAllowed(false);
@@ -58,7 +57,7 @@ protected:
         return all;
     }
 
-    static const std::vector<std::string>& sent() { return netChatLog().matchChat; }
+    static const std::vector<std::string>& sent() { return netSentChat().matchChat; }
 };
 
 // --- typing ---------------------------------------------------------------------
@@ -274,8 +273,8 @@ TEST_P(ChatSubmit, SendsAndEmptiesTheSymbol) {
     symSet(kAccessLevelSymbol, c.accessLevel);
     symSetStr("chatText", c.text);
     ASSERT_TRUE(consoleExecute("console submitChat chatText"));
-    EXPECT_EQ(netChatLog().matchChat, c.matchChat);
-    EXPECT_EQ(netChatLog().backendChat, c.backendChat);
+    EXPECT_EQ(netSentChat().matchChat, c.matchChat);
+    EXPECT_EQ(netSentChat().backendChat, c.backendChat);
     std::string after = "<missing>";
     symGet("chatText", after);
     EXPECT_EQ(after, "");

@@ -91,7 +91,7 @@ protected:
         consoleRunPending(0.0f);
         symTableReset();
         floatSymResetForTest();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         menuFocusReset();
         gameUiResetForTest();
         setNetLocalPlayerIndex(0);

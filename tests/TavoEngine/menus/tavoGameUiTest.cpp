@@ -71,7 +71,7 @@ protected:
         consoleCancelAll();
         symTableReset();
         floatSymResetForTest();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         menuFocusReset();
         menusPendingResetForTest();
         gameUiResetForTest();
@@ -568,7 +568,7 @@ TEST_F(GameUiMouse, TheRightButtonRunsThePressAltLines) {
 // The mouse masks
 
 TEST(MenuMouseMasks, APressAndReleaseInOneFrameLeaveTheChangedBit) {
-    nullMenuResetForTest();
+    menuServicesResetForTest();
     setMenuMouseButton(0, 0);
     setMenuMouseButton(2, 0);
     setMenuMouseButton(0, 1);
@@ -577,5 +577,5 @@ TEST(MenuMouseMasks, APressAndReleaseInOneFrameLeaveTheChangedBit) {
     clearMenuMouseEdges();
     EXPECT_EQ(menuMouse().changedButtons, 0u);
     EXPECT_EQ(menuMouse().changesSeen, 5u);
-    nullMenuResetForTest();
+    menuServicesResetForTest();
 }

@@ -96,7 +96,7 @@ protected:
     void SetUp() override {
         CMenuTextTest::SetUp();
         hudReadoutsResetForTest();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         processSetRecording(true, true);
         processClearStartLog();
     }
@@ -104,7 +104,7 @@ protected:
         processClearStartLog();
         processSetRecording(false);
         hudReadoutsResetForTest();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         CMenuTextTest::TearDown();
     }
     std::vector<MenuTextRun> DrawAt(float scroll, float y = 100.0f) {

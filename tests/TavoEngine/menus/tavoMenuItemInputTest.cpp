@@ -66,7 +66,7 @@ protected:
         consoleCancelAll();
         symTableReset();
         floatSymResetForTest();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         menuFocusReset();
         menusPendingResetForTest();
         gameUiResetForTest();

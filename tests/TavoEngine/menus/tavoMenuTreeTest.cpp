@@ -77,7 +77,7 @@ protected:
         consoleCancelAll();
         symTableReset();
         floatSymResetForTest();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         menuFocusReset();
         setNetConnectionState(false, false);
         setNetLocalPlayerIndex(0);

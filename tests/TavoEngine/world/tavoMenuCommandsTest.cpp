@@ -8,6 +8,7 @@
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
@@ -40,14 +41,15 @@ protected:
     static void reset() {
         consoleExecute("clearmenu");          // forgets every menu the commands recorded
         clearMenuList();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         mapMenuStateReset();
         prefabResetForTest();
         clearConsoleReports();
     }
 
     // What the line did to the menu list ("load <file> <fade-in>",
-    // "fadeout <file> <seconds>", "unload <file>"), then the focus calls.
+    // "fadeout <file> <seconds>", "unload <file>"), then the focus id it
+    // gave ("focusId <id>"; none while no item holds the focus before).
     static Calls run(const std::string& line) {
         struct Root {
             const CMenuItem* item;
@@ -57,7 +59,7 @@ protected:
         std::vector<Root> before;
         for (const CMenuItem* root : menuList())
             before.push_back({root, root->menuFileName, root->fadeOutLength});
-        nullMenuResetForTest();
+        resetFocusId();
         consoleExecute(line.c_str());
         Calls calls;
         char text[160];
@@ -81,7 +83,7 @@ protected:
                           static_cast<double>(root->fadeInLength));
             calls.push_back(text);
         }
-        calls.insert(calls.end(), nullMenuLog().calls.begin(), nullMenuLog().calls.end());
+        if (getFocusId() != -1) calls.push_back("focusId " + std::to_string(getFocusId()));
         return calls;
     }
 
@@ -102,7 +104,7 @@ TEST_F(MenuCommandsTest, LoadMenuForms) {
         {"fade-in and focus id in any order", "loadmenu Main /fadein 0.5 /focus 12",
          {"load Main.txt 0.5", "focusId 12"}, ""},
         {"negative focus id", "loadmenu Main /focus -3 /fadein 1", {"load Main.txt 1", "focusId -3"}, ""},
-        {"focus by name", "loadmenu Main /focus PlayButton", {"load Main.txt 0", "focusName PlayButton"}, ""},
+        {"focus by name, no such item", "loadmenu Main /focus PlayButton", {"load Main.txt 0"}, ""},
         {"unknown option is reported and skipped", "loadmenu Main /bogus /fadein 2", {"load Main.txt 2"},
          "unknown option to 'loadmenu' command"},
         {"option without its value", "loadmenu Main /focus", {"load Main.txt 0"},
@@ -122,6 +124,16 @@ TEST_F(MenuCommandsTest, LoadMenuForms) {
     EXPECT_TRUE(isMenuLoaded("Main"));
     EXPECT_TRUE(isMenuLoaded("main.txt"));
     EXPECT_TRUE(isMenuLoaded("hud.mnu"));
+}
+
+TEST_F(MenuCommandsTest, FocusByNameGivesTheItemsFocusId) {
+    auto* named = new CMenuItem(nullptr, "PlayButton", 0, 0, 0);   // the list owns it
+    named->Name  = "PlayButton";
+    named->Focus = 42;
+    menuRoots().push_back(named);
+    EXPECT_EQ(run("loadmenu Main /focus PlayButton"), (Calls{"load Main.txt 0", "focusId 42"}));
+    named->Focus = -1;   // an item without a focus id leaves the focus as it is
+    EXPECT_EQ(run("loadmenu Main /focus PlayButton"), (Calls{"load Main.txt 0"}));
 }
 
 TEST_F(MenuCommandsTest, SingletonIsNotLoadedTwice) {

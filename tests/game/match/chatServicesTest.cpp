@@ -15,7 +15,6 @@
 #include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoRichTextLink.h"
-#include "TavoEngine/net/tavoNetChat.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -304,6 +303,25 @@ TEST_F(ChatServices, ATypedLineWithAMaskWordIsRefusedWhateverTheFilter) {
 // ---------------------------------------------------------------------------
 // The lobby chat
 
+// Watches the match chat handed to the network client while it lives; the
+// backend chat goes on to the client it replaced.
+class MatchChatWatch : public INetServices {
+public:
+    MatchChatWatch() : previous_(&netServices()) { installNetServices(this); }
+    ~MatchChatWatch() override { installNetServices(previous_); }
+    MatchChatWatch(const MatchChatWatch&)            = delete;
+    MatchChatWatch& operator=(const MatchChatWatch&) = delete;
+    void SendChat(const char* text) override { texts.emplace_back(text != nullptr ? text : ""); }
+    void QueueBackendChat(const char* channel, const char* text) override {
+        previous_->QueueBackendChat(channel, text);
+    }
+
+    std::vector<std::string> texts;
+
+private:
+    INetServices* previous_;
+};
+
 TEST_F(ChatServices, TheLobbyChatRefusesAListedWordAndSendsNothing) {
     const std::string longText = std::string(139, 'a') + "b" + " idiot";   // the word past 140
     struct Case { const char* what; const char* text; bool refused; const char* sent; };
@@ -321,8 +339,8 @@ TEST_F(ChatServices, TheLobbyChatRefusesAListedWordAndSendsNothing) {
             SCOPED_TRACE(std::string(c.what) + (filter ? " (filter on)" : " (filter off)"));
             matchToggles.badLanguageFilter = filter;
             script_test::drainPending();
-            netChatResetForTest();
             backendResetForTest();
+            MatchChatWatch matchChat;
             app.SendLobbyChat(c.text);
             EXPECT_EQ(pending(), c.refused ? Lines{kProfanityLine} : Lines{});
             const auto& sent = backendDiscardLog().chat;   // offline: discarded, never sent
@@ -333,10 +351,9 @@ TEST_F(ChatServices, TheLobbyChatRefusesAListedWordAndSendsNothing) {
             ASSERT_EQ(sent.size(), 1u);
             EXPECT_EQ(sent[0].first, kBackendChatChannel);
             EXPECT_EQ(sent[0].second, c.sent != nullptr ? std::string(c.sent) : longText.substr(0, 140));
-            EXPECT_TRUE(netChatLog().matchChat.empty());
+            EXPECT_TRUE(matchChat.texts.empty());
         }
     }
-    netChatResetForTest();
 }
 
 TEST_F(ChatServices, SlashCommands) {

@@ -62,9 +62,9 @@ protected:
         MatchTest::SetUp();
         setFortressEffectVariant(false);
         eventFeedResetForTest();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         lightingResetForTest();
-        gfxStandInResetForTest();
+        frameRendererResetForTest();
         gfxCommandResetForTest();
     }
     void TearDown() override {
@@ -72,9 +72,9 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(replayFolder(), ignored);
         setFortressEffectVariant(false);
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         lightingResetForTest();
-        gfxStandInResetForTest();
+        frameRendererResetForTest();
         gfxCommandResetForTest();
         decalsResetForTest();
         clearProps();
@@ -86,6 +86,12 @@ protected:
 
 bool levelControllerSeenByTheClear = false;
 
+// The menus' "EndGame" script of the test runs this command.
+int g_endGameHeard = 0;
+CConsoleRegistrar g_endGameHeardCommand(
+    "testEndGameHeard", [](CConsoleArgs&, CBaseObject*) { ++g_endGameHeard; }, false,
+    "testEndGameHeard: counts the menus' EndGame event");
+
 // A match's leftovers, each set before and checked after one "clearmap".
 struct Leftover {
     const char*           name;
@@ -94,10 +100,14 @@ struct Leftover {
 };
 
 TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
-    // The shipped menucmd scripts: "clearFreecam" is data.
+    // The shipped menucmd scripts: "clearFreecam" is data. A menu script
+    // listens to the menus' "EndGame" event.
     test_packs::mountMembers({{"data/gameScripts/MenuCmdsBase.txt",
-                               readSourceFile("data/gameScripts/MenuCmdsBase.txt")}});
+                               readSourceFile("data/gameScripts/MenuCmdsBase.txt")},
+                              {"data/gameScripts/EndGameHeard.txt",
+                               "Script EndGame {\n\tcmd \"testEndGameHeard\"\n}\n"}});
     ASSERT_TRUE(loadMenuCmdScripts("data/gameScripts/MenuCmdsBase.txt"));
+    ASSERT_TRUE(loadMenuCmdScripts("data/gameScripts/EndGameHeard.txt"));
     ensurePlayerCount(1);
     CFakeLightingDevice lights;
     CUnit* unit = new CUnit(0, 1);
@@ -158,11 +168,8 @@ TEST_F(EndGame, ClearsWhatTheMatchLeftBehind) {
              EXPECT_EQ(app.noDrawFrames, 0);
              EXPECT_FALSE(app.noWait);
          }},
-        {"the menus hear of it", [] {},
-         [] {
-             const std::vector<std::string>& calls = nullMenuLog().calls;
-             EXPECT_EQ(std::count(calls.begin(), calls.end(), "event EndGame"), 1) << "sent once";
-         }},
+        {"the menus hear of it", [] { g_endGameHeard = 0; },
+         [] { EXPECT_EQ(g_endGameHeard, 1) << "the menus' EndGame script ran once"; }},
         {"the lighting, switched off by a script, is on again and fading to the team colour",
          [] {
              lightingStart();

@@ -70,7 +70,7 @@ protected:
         socialResetForTest();
         clearMenuList();
         menuRecordsResetForTest();
-        nullMenuResetForTest();
+        menuServicesResetForTest();
         setLobbyToJoin(0);
         clearConsoleReports();
         textPagesResetForTest();

@@ -13,7 +13,6 @@
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/net/tavoNetChat.h"
 #include "game/frontend/progression.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -138,7 +137,6 @@ protected:
         recordScriptReset();
         serverLocationsResetForTest();
         eventFeedResetForTest();
-        netChatResetForTest();
         autoLoginForget();
         backendResetForTest();
         setLocalPlayerLevel(0);

@@ -11,7 +11,6 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
-#include "TavoEngine/net/tavoNetChat.h"
 #include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/net/tavoNetSocket.h"
 #include "TavoEngine/util/tavoConsole.h"

@@ -67,7 +67,7 @@ protected:
         clearForceBoxLines();
         setNetConnectionState(false, false);
         replayClose();
-        gfxStandInResetForTest();
+        frameRendererResetForTest();
         script_test::drainPending();
         watchedPlayer = 0;
     }

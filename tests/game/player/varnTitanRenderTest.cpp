@@ -93,7 +93,7 @@ protected:
     }
     static void resetDrawing() {
         craftDrawResetForTest();
-        gfxStandInResetForTest();
+        frameRendererResetForTest();
         modelCacheResetForTest();
         animationCacheResetForTest();
         clearMaterialCache();

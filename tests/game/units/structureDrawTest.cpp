@@ -57,7 +57,7 @@ protected:
         frames.Stop();
     }
     static void resetDrawing() {
-        gfxStandInResetForTest();
+        frameRendererResetForTest();
         screenTextsResetForTest();
         modelCacheResetForTest();
         animationCacheResetForTest();
