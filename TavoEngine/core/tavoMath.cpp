@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoLockstepRandom.h"
@@ -230,6 +234,31 @@ Matrix4 matTranslation(const Vec3& t) {
 void matMultiply(Matrix4& dst, const Matrix4& a, const Matrix4& b) {
     const float* A = a.m;
     const float* B = b.m;
+#if defined(__SSE2__)
+    // Four columns at once: each lane is summed in the same order as the
+    // one-column loop below ((A0 * B0 + A1 * B1) + A2 * B2, then + B3 for
+    // the translation row), with separate multiplies and adds, so every
+    // element is the same float. Lane 3 is then set to 0 (rows 0-2) and 1.
+    const __m128 b0 = _mm_loadu_ps(B);
+    const __m128 b1 = _mm_loadu_ps(B + 4);
+    const __m128 b2 = _mm_loadu_ps(B + 8);
+    const __m128 b3 = _mm_loadu_ps(B + 12);
+    const __m128 keepXyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    auto row = [&](int r) {
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(A[4 * r]), b0),
+                                                 _mm_mul_ps(_mm_set1_ps(A[4 * r + 1]), b1)),
+                                      _mm_mul_ps(_mm_set1_ps(A[4 * r + 2]), b2));
+        return r < 3 ? sum : _mm_add_ps(sum, b3);
+    };
+    const __m128 r0 = _mm_and_ps(row(0), keepXyz);
+    const __m128 r1 = _mm_and_ps(row(1), keepXyz);
+    const __m128 r2 = _mm_and_ps(row(2), keepXyz);
+    const __m128 r3 = _mm_or_ps(_mm_and_ps(row(3), keepXyz), _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
+    _mm_storeu_ps(dst.m, r0);
+    _mm_storeu_ps(dst.m + 4, r1);
+    _mm_storeu_ps(dst.m + 8, r2);
+    _mm_storeu_ps(dst.m + 12, r3);
+#else
     float r[16];
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col)
@@ -240,6 +269,7 @@ void matMultiply(Matrix4& dst, const Matrix4& a, const Matrix4& b) {
         r[12 + col] = A[12] * B[col] + A[13] * B[4 + col] + A[14] * B[8 + col] + B[12 + col];
     r[15] = 1.0f;
     std::memcpy(dst.m, r, sizeof r);
+#endif
 }
 
 void matMultiplyInPlace(Matrix4& m, const Matrix4& b) {

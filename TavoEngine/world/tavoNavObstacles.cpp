@@ -238,6 +238,7 @@ void CNavTileCache::Release() {
     requestCount_ = 0;
     rebuild_.clear();
     edited_ = false;
+    settle_ = false;
 }
 
 dtStatus CNavTileCache::AddTile(uint8_t* block, int blockSize, dtCompressedTileRef* ref) {
@@ -460,6 +461,7 @@ dtStatus CNavTileCache::AddObstacle(const float pos[3], float radius, float heig
     ob = CNavObstacle();
     ob.salt = salt;
     ob.state = kNavObstacleProcessing;
+    settle_ = true;
     dtVcopy(ob.pos, pos);
     ob.radius = radius;
     ob.height = height;
@@ -508,6 +510,7 @@ dtStatus CNavTileCache::Update(float /*dt*/, dtNavMesh* navMesh, bool* upToDate)
             ob->ntouched = static_cast<uint8_t>(count);
         } else {
             ob->state = kNavObstacleRemoving;
+            settle_ = true;
         }
         for (int t = 0; t < ob->ntouched; ++t)
             QueueTile(ob->touched[t]);
@@ -522,6 +525,11 @@ dtStatus CNavTileCache::Update(float /*dt*/, dtNavMesh* navMesh, bool* upToDate)
     }
     rebuild_.clear();
 
+    // Most updates add and remove nothing: the walk over every slot is
+    // needed only when one did.
+    if (!settle_)
+        return result;
+    settle_ = false;
     for (CNavObstacle& ob : obstacles_) {
         if (ob.state == kNavObstacleProcessing) {
             ob.state = kNavObstacleProcessed;

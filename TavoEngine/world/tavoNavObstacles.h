@@ -206,4 +206,5 @@ private:
     std::vector<dtCompressedTileRef> rebuild_;         // tiles to rebuild in this update, first-queued first
     std::vector<uint8_t>             areasBefore_;     // scratch of PaintObstacles
     bool                             edited_ = false;  // see AsLoaded
+    bool                             settle_ = false;  // an obstacle is being added or removed (Update)
 };

@@ -121,8 +121,10 @@ void stateDoOnNearby(CPhysObj& object, const CConsoleArgs& args, int b) {
     const int count = all.Count();   // objects made by the triggers are not visited
     for (int i = 0; i < count && i < all.Count(); ++i) {
         CPhysObj* other = all.At(i);
-        if (other->IsDead() || !pattern.Matches(other->GetTypeName())) continue;
-        if (vec3Length(other->Position() - centre) < radius) other->Trigger(trigger, nullptr);
+        // The distance first: few objects are near, and it is cheaper than
+        // matching the type name.
+        if (other->IsDead() || !(vec3Length(other->Position() - centre) < radius)) continue;
+        if (pattern.Matches(other->GetTypeName())) other->Trigger(trigger, nullptr);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoMathLib.h"
 #include "TavoEngine/world/tavoObjectLists.h"
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysContacts.h"
@@ -195,12 +196,46 @@ void syncFromBody(CPhysObj* object, const CPhysBody* body) {
 // ---------------------------------------------------------------------------
 // The dynamics world
 
+namespace {
+
+// (1 - damping) ^ dt, as Bullet's damping step computes it, for the last
+// damping seen: the bodies share a few damping values and the step length
+// does not change, so the power is computed again only when the value does.
+struct CDampingFactor {
+    btScalar damping = 0.0f;
+    btScalar step    = 0.0f;
+    btScalar factor  = 1.0f;
+    bool     known   = false;
+
+    btScalar Of(btScalar bodyDamping, btScalar timeStep) {
+        if (!known || bodyDamping != damping || timeStep != step) {
+            damping = bodyDamping;
+            step    = timeStep;
+            factor  = mPow(btScalar(1) - bodyDamping, timeStep);   // Bullet's powf (tavoMathLibC.cpp)
+            known   = true;
+        }
+        return factor;
+    }
+};
+
+}  // namespace
+
 void CPhysDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+    CDampingFactor linear;
+    CDampingFactor angular;
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
         if (body->isStaticOrKinematicObject())
             continue;
-        body->applyDamping(timeStep);
+        // Bullet's applyDamping: each velocity's x, y and z times its factor
+        // (the bodies are built without Bullet's additional damping,
+        // tavoPhysBody.cpp).
+        btVector3 linearVelocity = body->getLinearVelocity();
+        linearVelocity *= linear.Of(body->getLinearDamping(), timeStep);
+        body->setLinearVelocity(linearVelocity);
+        btVector3 angularVelocity = body->getAngularVelocity();
+        angularVelocity *= angular.Of(body->getAngularDamping(), timeStep);
+        body->setAngularVelocity(angularVelocity);
         body->integrateVelocities(timeStep);
         // Integrated now: the solver must not add the same forces again.
         body->clearForces();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "TavoEngine/core/tavoLocalRandom.h"
 #include "TavoEngine/core/tavoMath.h"
@@ -180,6 +181,51 @@ TEST(MathMatrix, MultiplyIgnoresColumnThree) {
     EXPECT_EQ(r.m[7], 0.0f);
     EXPECT_EQ(r.m[11], 0.0f);
     EXPECT_EQ(r.m[15], 1.0f);
+}
+
+// Every element is the sum in one fixed order, ((a0 * b0 + a1 * b1) + a2 * b2)
+// (+ b3 in the translation row), with separate roundings: the clients of a
+// lockstep match must agree to the bit, whichever way the product is formed.
+// Mixed magnitudes make a different order or a fused multiply-add show.
+uint32_t floatBits(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+TEST(MathMatrix, MultiplySumsEachElementInOneOrder) {
+    uint32_t seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        const float unit = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+        const float scales[4] = {1e-3f, 1.0f, 3.0f, 1e4f};
+        return unit * scales[(seed >> 4) & 3];
+    };
+    for (int round = 0; round < 200; ++round) {
+        Matrix4 a, b;
+        for (int i = 0; i < 16; ++i) {
+            a.m[i] = next();
+            b.m[i] = next();
+        }
+        float expect[16];
+        for (int row = 0; row < 4; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                volatile float p0 = a.m[4 * row] * b.m[col];
+                volatile float p1 = a.m[4 * row + 1] * b.m[4 + col];
+                volatile float p2 = a.m[4 * row + 2] * b.m[8 + col];
+                volatile float sum = p0 + p1;
+                sum = sum + p2;
+                if (row == 3)
+                    sum = sum + b.m[12 + col];
+                expect[4 * row + col] = sum;
+            }
+            expect[4 * row + 3] = row == 3 ? 1.0f : 0.0f;
+        }
+        Matrix4 r;
+        matMultiply(r, a, b);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(floatBits(r.m[i]), floatBits(expect[i])) << "round " << round << ", element " << i;
+    }
 }
 
 // The destination may be one of the operands: the product is formed in a
