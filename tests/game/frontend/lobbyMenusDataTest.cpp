@@ -357,6 +357,29 @@ TEST_F(LobbyMenusData, TheScreensOverTheHomeScreenShareNoFocusIdWithIt) {
     clearConsoleReports();
 }
 
+// The room browser's buttons are built from their own records, which give
+// each its focus id and its neighbours: built from the shared button record
+// under another name, they had none, and neither Tab nor the d-pad left
+// the first button.
+TEST_F(LobbyMenusData, TheRoomBrowsersButtonsCarryTheirFocusIds) {
+    consoleExecute("loadmenu roomBrowser");
+    settle();
+    const struct {
+        const char* item;
+        int         focus;
+    } cases[] = {
+        {"RoomFilterPvp", 500}, {"RoomFilterCtf", 503}, {"RoomRow0", 100},  {"RoomJoin11", 211},
+        {"RoomPagePrev", 300},  {"RoomPageNext", 301},  {"RoomRefresh", 400}, {"RoomJumpIn", 401},
+        {"RoomHost", 402},      {"RoomClose", 403},
+    };
+    for (const auto& c : cases) {
+        const CMenuItem* item = findLoaded(c.item);
+        ASSERT_NE(item, nullptr) << c.item;
+        EXPECT_EQ(item->Focus, c.focus) << c.item;
+    }
+    clearConsoleReports();
+}
+
 // The start menu asks for the home screen after a log-in to a backend; it
 // takes the start menu's place only while the log-in holds. Offline (no
 // backend configured, the log-in counts as authorized) the start menu
