@@ -53,7 +53,7 @@ TEST_F(CollectionMenu, TheScreenHoldsEveryTileToggleAndPageButton) {
     for (int r = 0; r < kCollectionVisibleTiles; ++r) {
         const CMenuItem* tile = findLoaded("CollectionTile" + std::to_string(r));
         ASSERT_NE(tile, nullptr) << r;
-        EXPECT_EQ(tile->Focus, 800 + r);
+        EXPECT_EQ(tile->Focus, 850 + r);
         ASSERT_EQ(tile->CommandPress.size(), 1u);
         EXPECT_EQ(tile->CommandPress[0], "collection inspect " + std::to_string(r)) << "its own row";
     }

@@ -324,6 +324,62 @@ TEST_F(LobbyMenusData, EveryScriptMenuAndFocusTargetTheyNameExists) {
     EXPECT_TRUE(named.scripts.count("HomeFindMatch")) << "the walk reached the buttons";
 }
 
+// The screens that open over the home screen (which stays loaded beneath
+// them) give their items focus ids of their own: a focus move goes to the
+// first loaded item with the id, so a shared id would take the focus from
+// the screen on top to a home button.
+TEST_F(LobbyMenusData, TheScreensOverTheHomeScreenShareNoFocusIdWithIt) {
+    const auto focusIds = [](const char* menu) {
+        std::set<int> ids;
+        for (const CMenuItem* root : menuList()) {
+            if (root->menuFileName != std::string(menu) + ".txt") continue;
+            std::vector<const CMenuItem*> items;
+            collectItems(root, items);
+            for (const CMenuItem* item : items)
+                if (item->Focus > 0) ids.insert(item->Focus);
+        }
+        return ids;
+    };
+    consoleExecute("loadmenu home");
+    settle();
+    const std::set<int> home = focusIds("home");
+    ASSERT_FALSE(home.empty());
+    for (const char* menu : {"CollectionUI", "CustomizeDrawer", "UnlockDialog", "socialPanel", "roomBrowser"}) {
+        SCOPED_TRACE(menu);
+        consoleExecute((std::string("loadmenu ") + menu).c_str());
+        settle();
+        const std::set<int> over = focusIds(menu);
+        EXPECT_FALSE(over.empty());
+        for (const int id : over) EXPECT_EQ(home.count(id), 0u) << "focus id " << id << " is a home button's too";
+        consoleExecute((std::string("clearmenu ") + menu).c_str());
+        settle();
+    }
+    clearConsoleReports();
+}
+
+// The room browser's buttons are built from their own records, which give
+// each its focus id and its neighbours: built from the shared button record
+// under another name, they had none, and neither Tab nor the d-pad left
+// the first button.
+TEST_F(LobbyMenusData, TheRoomBrowsersButtonsCarryTheirFocusIds) {
+    consoleExecute("loadmenu roomBrowser");
+    settle();
+    const struct {
+        const char* item;
+        int         focus;
+    } cases[] = {
+        {"RoomFilterPvp", 500}, {"RoomFilterCtf", 503}, {"RoomRow0", 100},  {"RoomJoin11", 211},
+        {"RoomPagePrev", 300},  {"RoomPageNext", 301},  {"RoomRefresh", 400}, {"RoomJumpIn", 401},
+        {"RoomHost", 402},      {"RoomClose", 403},
+    };
+    for (const auto& c : cases) {
+        const CMenuItem* item = findLoaded(c.item);
+        ASSERT_NE(item, nullptr) << c.item;
+        EXPECT_EQ(item->Focus, c.focus) << c.item;
+    }
+    clearConsoleReports();
+}
+
 // The start menu asks for the home screen after a log-in to a backend; it
 // takes the start menu's place only while the log-in holds. Offline (no
 // backend configured, the log-in counts as authorized) the start menu

@@ -1,0 +1,594 @@
+// The front end's screens as a logged-in player meets them, in the
+// program's own 640 x 360 window on a private X server: the program starts
+// through its own start-up (the network settings read at its entry) with a
+// settings file naming the mock backend (tools/mockBackend, served on a
+// thread of the test, its certificate from the test authority); the e-mail
+// and password are typed into the log-in panel and Return in the password
+// field signs in. The home screen comes up, and every screen of the table
+// is reached from it in turn.
+//
+// Each screen is
+//   drawn:     in the frame of its screenshot each named item was placed on
+//              the screen by that frame's draw and the frame's menu draw
+//              log has a text run or a box piece inside it; a second
+//              screenshot with the screen's own menu hidden is its
+//              backdrop, and a good part of the pixels inside each item
+//              differ from it;
+//   navigable: Tab twice, then the pad's d-pad forward twice and back once
+//              move the focus through its buttons; its Back (Close, or the
+//              pad's B where the screen has no button for it) pressed with
+//              Return or the pad's A brings the home screen back.
+// The password field draws one '*' a character, never the password.
+// Without a display the case skips.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TavoEngine/app/tavoStartupServices.h"
+#include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/input/tavoKeyBindings.h"
+#include "TavoEngine/input/tavoKeyNames.h"
+#include "TavoEngine/input/tavoPads.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuText.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/platform/tavoRenderer.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoSymbol.h"
+#include "game/online/backendConnection.h"
+#include "game/online/netSettings.h"
+#include "game/units/unlockCatalogue.h"
+#include "tests/support/menuWindowScript.h"
+#include "tests/support/onlineTestKit.h"
+#include "tests/support/peerHarness.h"
+#include "tests/support/programWindowTest.h"
+#include "tests/support/testPacks.h"
+#include "tests/support/walletFeed.h"
+#include "tests/support/windowScript.h"
+#include "tools/mockBackend/mockAccountData.h"
+#include "tools/mockBackend/mockAccounts.h"
+#include "tools/mockBackend/mockBackend.h"
+#include "tools/testCa/testCa.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using menu_window::focusedName;
+using menu_window::loadShotFile;
+using menu_window::Shot;
+using menu_window::symValue;
+
+using window_script::once;
+using window_script::settleThen;
+using window_script::waitFor;
+
+constexpr const char* kEmail    = "ann@quorvel.test";
+constexpr const char* kPassword = "Pw7-drawn";
+constexpr const char* kToken    = "tok-screens";
+constexpr int         kSettle   = 20;     // drawn frames a screen settles before its screenshot
+
+// How a press reaches the program: a key, or a button of the pad.
+struct SPress {
+    enum Kind { key, pad } kind;
+    int code;
+};
+constexpr SPress kTab{SPress::key, kKeyTab};
+constexpr SPress kReturn{SPress::key, kKeyReturn};
+constexpr SPress kPadA{SPress::pad, kOsPadA};
+constexpr SPress kPadB{SPress::pad, kOsPadB};
+
+// One screen of the walk.
+struct SScreen {
+    const char*              name;
+    std::function<void()>    reach;       // run with the home screen up (nothing: reached by the walk before)
+    const char*              upItem;      // present once the screen is up
+    std::vector<const char*> items;       // drawn in its screenshot's frame
+    std::vector<std::string> focus;       // when up, after Tab, Tab, d-pad forward, forward, back
+    int                      forward = kOsPadDpadDown, back = kOsPadDpadUp;
+    int                      tabs = 2;    // Tab presses (the drawer's cells take none)
+    const char*              leaveFocus = nullptr;   // focused before the leaving press (nullptr: as it stands)
+    SPress                   leave{SPress::key, kKeyReturn};
+};
+
+// What one item of a screen showed in the screenshot's frame.
+struct SItemSeen {
+    std::string name;
+    bool        found = false, shown = false;
+    float       rect[4] = {};
+    int         logged = 0;   // draw log entries inside its rectangle
+};
+
+// What one screen showed.
+struct SScreenSeen {
+    std::string              shot, backdrop;
+    std::vector<SItemSeen>   items;
+    std::vector<std::string> focus;
+    std::string              focusBack;   // on the home screen after leaving ("" not left)
+    bool                     home = false;
+};
+
+struct SRun : menu_window::FocusScript {
+    std::vector<SScreenSeen> seen;
+    std::vector<CMenuItem*>  hiddenRoots;
+    std::vector<std::pair<CMenuItem*, uint8_t>> interact;   // the named items' own MouseInteract
+    std::vector<std::string> passwordRuns;   // the password field's drawn text
+    bool                     passwordInClear = false;
+    bool                     catalogueMounted = false;
+    std::chrono::steady_clock::time_point upAt;
+    std::string              typedEmail;
+    std::vector<std::string> allRuns;   // the e-mail field's symbol before signing in
+    std::string              scratch;
+};
+
+SRun* g_run = nullptr;
+
+bool homeUp() {
+    return findMenuItemByName("HomeFindMatch") != nullptr && !isMenuLoaded("loginPanel.txt") &&
+           !isMenuLoaded("UnlockDialog.txt") && !isMenuLoaded("CollectionUI.txt") &&
+           !isMenuLoaded("CustomizeDrawer.txt") && !isMenuLoaded("socialPanel.txt") &&
+           !isMenuLoaded("roomBrowser.txt") && !isMenuLoaded("MF_NetGameSessionMaster.txt") && !inGame && !loadingMap;
+}
+
+bool hiddenInTree(const CMenuItem* item) {
+    for (const CMenuItem* at = item; at != nullptr; at = at->parent)
+        if (isItemHidden(at)) return true;
+    return false;
+}
+
+// An item by its name, or by "Parent/Child": the first item of that name
+// below the first item named Parent.
+CMenuItem* findBelow(CMenuItem* item, const std::string& name) {
+    if (item == nullptr) return nullptr;
+    if (item->Name == name) return item;
+    for (CMenuItem* child : item->children)
+        if (CMenuItem* found = findBelow(child, name)) return found;
+    return nullptr;
+}
+CMenuItem* findNamed(const std::string& path) {
+    const size_t slash = path.find('/');
+    if (slash == std::string::npos) return findMenuItemByName(path.c_str());
+    return findBelow(findMenuItemByName(path.substr(0, slash).c_str()), path.substr(slash + 1));
+}
+
+const CMenuItem* rootOf(const CMenuItem* item) {
+    while (item != nullptr && item->parent != nullptr) item = item->parent;
+    return item;
+}
+
+// --- Steps
+
+void pressDown(const SPress& p, bool down) {
+    if (p.kind == SPress::key) {
+        onKeyEvent(p.code, !down);
+        return;
+    }
+    OsPadState s;
+    if (down) s.buttons = 1u << p.code;
+    g_run->pads->Set(0, s);
+}
+
+// A press held over two drawn frames and let go for two more (the menus
+// read the pad once a drawn frame, and a busy machine may run several ticks
+// between two frames); then the focus noted into `into` when one is given.
+void push(SRun& run, const SPress& p, std::vector<std::string>* into = nullptr) {
+    run.steps.push_back(once([p] {
+        pressDown(p, true);
+        window_script::current()->mark = window_script::drawnFrames();
+    }));
+    run.steps.push_back(settleThen(2, [p] { pressDown(p, false); }));
+    run.steps.push_back(settleThen(2, [] {}));
+    if (into != nullptr) run.steps.push_back(once([into] { into->push_back(focusedName()); }));
+}
+
+void typeText(SRun& run, const std::string& text) {
+    for (const char c : text) {
+        run.steps.push_back(once([c] { onCharEvent(static_cast<uint8_t>(c)); }));
+    }
+}
+
+// The screenshot of the screen, what its items showed in that frame, then
+// the backdrop: the same screen with the menu of its first item hidden.
+void shotAndBackdrop(SRun& run, const SScreen& screen, SScreenSeen& seen) {
+    run.steps.push_back(once([&run] { run.upAt = std::chrono::steady_clock::now(); }));
+    // A screen takes no pad press for its first quarter second
+    // ("ignoreActivateTime"): half a second of real time passes too.
+    run.steps.push_back([&run] {
+        return std::chrono::steady_clock::now() - run.upAt > std::chrono::milliseconds(500);
+    });
+    run.steps.push_back(settleThen(kSettle, [&run, &screen, &seen] {
+        for (CMenuItem* root : menuList()) resetMouseRectTree(root);
+        // Every named item notes where it is drawn in this frame (an item
+        // that takes the mouse notes its rectangle as it draws).
+        run.interact.clear();
+        for (const char* name : screen.items)
+            if (CMenuItem* item = findNamed(name)) {
+                run.interact.emplace_back(item, item->MouseInteract);
+                item->MouseInteract = 1;
+            }
+        setMenuDrawLogging(true);
+        renderer::saveScreenShot(seen.shot.c_str());
+    }));
+    run.steps.push_back(settleThen(1, [&run, &screen, &seen] {
+        const CMenuDrawLog& log = menuDrawLog();
+        for (const auto& i : run.interact) i.first->MouseInteract = i.second;
+        run.interact.clear();
+        for (const char* name : screen.items) {
+            SItemSeen s;
+            s.name = name;
+            const CMenuItem* item = findNamed(name);
+            if (item != nullptr) {
+                s.found = true;
+                s.shown = !hiddenInTree(item);
+                for (int i = 0; i < 4; ++i) s.rect[i] = item->mouseRect[i];
+                const auto inside = [&s](float x, float y) {
+                    return x >= s.rect[0] - 2 && x <= s.rect[2] + 2 && y >= s.rect[1] - 2 && y <= s.rect[3] + 2;
+                };
+                for (const MenuTextRun& r : log.runs)
+                    if (inside(r.x, r.y)) ++s.logged;
+                for (const MenuBoxPiece& p : log.pieces)
+                    if (p.left < s.rect[2] && p.right > s.rect[0] && p.top < s.rect[3] && p.bottom > s.rect[1])
+                        ++s.logged;
+            }
+            seen.items.push_back(s);
+        }
+        setMenuDrawLogging(false);
+        // The backdrop: the screen's own menu file hidden for a frame.
+        const CMenuItem* root = rootOf(findMenuItemByName(screen.upItem));
+        run.hiddenRoots.clear();
+        if (root != nullptr)
+            for (CMenuItem* r : menuList())
+                if (r->menuFileName == root->menuFileName && r->hidden == 0) {
+                    r->hidden = 1;
+                    run.hiddenRoots.push_back(r);
+                }
+        renderer::saveScreenShot(seen.backdrop.c_str());
+    }));
+    run.steps.push_back(settleThen(1, [&run] {
+        for (CMenuItem* r : run.hiddenRoots) r->hidden = 0;
+        run.hiddenRoots.clear();
+    }));
+    run.steps.push_back(settleThen(3, [] {}));   // the screenshots are written
+}
+
+void navigate(SRun& run, const SScreen& screen, SScreenSeen& seen) {
+    run.steps.push_back(once([&seen] {
+        setInputMode(true);
+        seen.focus.push_back(focusedName());
+    }));
+    for (int i = 0; i < screen.tabs; ++i) push(run, kTab, &seen.focus);
+    run.steps.push_back(once([] { setInputMode(false); }));
+    push(run, SPress{SPress::pad, screen.forward}, &seen.focus);
+    push(run, SPress{SPress::pad, screen.forward}, &seen.focus);
+    push(run, SPress{SPress::pad, screen.back}, &seen.focus);
+}
+
+void leaveToHome(SRun& run, const SScreen& screen, SScreenSeen& seen) {
+    if (screen.leaveFocus != nullptr) {
+        const std::string line = std::string("gameui focusName ") + screen.leaveFocus;
+        run.steps.push_back(once([line] { consoleExecute(line.c_str()); }));
+    }
+    run.steps.push_back(once([&screen] { setInputMode(screen.leave.kind == SPress::key); }));
+    push(run, screen.leave);
+    run.steps.push_back(waitFor(homeUp));
+    run.steps.push_back(settleThen(5, [&seen] {
+        seen.home = true;
+        seen.focusBack = focusedName();
+        setInputMode(true);
+    }));
+    // A screen closed over the home screen leaves no item focused there
+    // (noted in `focusBack`); the walk goes on from Find Match.
+    run.steps.push_back(once([] { consoleExecute("gameui focusName HomeFindMatch"); }));
+}
+
+// --- The screens
+
+// The drawer's entries: eight fixture pets, owned, in a catalogue pack in
+// front of the program's packs (the first pack that holds a file wins);
+// the catalogue is read again.
+bool mountFixtureCatalogue(const std::string& packPath) {
+    std::string catalogue;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "Pet" + std::to_string(i);
+        feedUnlockedItem(name);
+        catalogue += "unlockType " + name + " {\n\tcategory Pet\n\tpath " + name + "\n}\n";
+    }
+    test_packs::writePack(packPath, test_packs::packSources({{kUnlockCatalogueFile, catalogue}}));
+    std::vector<std::string> packs;
+    for (int i = 0; i < mountedPackCount(); ++i) packs.push_back(mountedPack(i)->FileName());
+    unmountAllPacks();
+    bool ok = mountPack(packPath.c_str());
+    for (const std::string& pack : packs) ok = mountPack(pack.c_str()) && ok;
+    loadUnlockCatalogue();
+    return ok && unlockByName("Pet7") != nullptr;
+}
+
+// The store's offers as the home screen shows them: the booster and the red
+// team colour on offer, the VIP tile owned.
+void offerTiles() {
+    for (const auto& s : std::vector<std::pair<const char*, const char*>>{
+             {"StoreTile_BoosterPack", "1"}, {"StoreTile_SCRed", "1"}, {"StoreTile_SilverVIP", "0"},
+             {"StoreTile_Stealth_Steam", "0"}, {"StoreTile_FighterA_Steam", "0"}, {"StoreTile_Osprey_Steam", "0"},
+             {"StoreTile_Chopper_Steam", "0"}, {"StoreTile_Osprey_DeepSea", "0"}, {"StoreTile_Saucer_Nexus", "0"}})
+        symSet(s.first, s.second);
+}
+
+std::vector<SScreen> screens() {
+    std::vector<SScreen> all;
+    {
+        SScreen s;
+        s.name   = "log-in panel";
+        s.upItem = "LoginEmailField";
+        s.items  = {"LoginPanel", "LoginEmailField", "LoginPasswordField", "LoginRememberBox", "LoginSignIn",
+                    "LoginBrowser", "LoginQuit"};
+        s.focus  = {"LoginEmailField", "LoginPasswordField", "LoginRememberBox", "LoginSignIn", "LoginBrowser",
+                    "LoginSignIn"};
+        all.push_back(s);
+    }
+    {
+        SScreen s;
+        s.name   = "home screen";
+        s.upItem = "HomeFindMatch";
+        s.items  = {"HomePanel", "HomeFindMatch", "HomeRooms", "HomePractice", "HomeFriends", "HomeQuit",
+                    "HomeWallet", "HomeWallet/HomeWalletValue", "HomeStoreBooster", "HomeTileRed",
+                    "HomeTileRed/HomeStoreTileName"};
+        s.focus  = {"HomeFindMatch", "HomeRooms", "HomePractice", "HomeFriends", "HomeQuit", "HomeFriends"};
+        all.push_back(s);
+    }
+    {
+        SScreen s;
+        s.name  = "unlock dialog";
+        s.reach = [] {
+            FedStoreItem tag;
+            tag.kudos     = 500;
+            tag.diamonds  = 10;
+            tag.cash      = 199;
+            feedStoreItem("FactionTag", tag);
+            consoleExecute("varn buyFactionTag");
+        };
+        s.upItem     = "UnlockDialogClose";
+        s.items      = {"UnlockDialogPanel", "UnlockDialogBuyKudos", "UnlockDialogBuyDiamonds", "UnlockDialogBuyCash",
+                        "UnlockDialogClose"};
+        s.focus      = {"UnlockDialogBuyKudos", "UnlockDialogBuyDiamonds", "UnlockDialogBuyCash", "UnlockDialogClose",
+                        "UnlockDialogBuyKudos", "UnlockDialogClose"};
+        s.forward    = kOsPadDpadRight;
+        s.back       = kOsPadDpadLeft;
+        s.leaveFocus = "UnlockDialogClose";
+        s.leave      = kPadA;
+        all.push_back(s);
+    }
+    {
+        SScreen s;
+        s.name       = "collection screen";
+        s.reach      = [] { consoleExecute("menucmd CollectionShow"); };
+        s.upItem     = "CollectionClose";
+        s.items      = {"CollectionPanel", "CollectionClose"};
+        // No unit on offer: the focus starts on Close, Tab goes along the
+        // filter toggles and so does the d-pad.
+        s.focus      = {"CollectionClose",         "CollectionFilterOnSale", "CollectionFilterNotOwned",
+                        "CollectionFilterShowAll", "CollectionFilterAlpha",  "CollectionFilterShowAll"};
+        s.forward    = kOsPadDpadRight;
+        s.back       = kOsPadDpadLeft;
+        s.leaveFocus = "CollectionClose";
+        s.leave      = kReturn;
+        all.push_back(s);
+    }
+    {
+        SScreen s;
+        s.name  = "customisation drawer";
+        s.reach = [] {
+            g_run->catalogueMounted = mountFixtureCatalogue(g_run->scratch + "/pets.tpk");
+            symSet("CustomDrawerList", "pets");
+            consoleExecute("customize scrollCfg pets");
+            consoleExecute("loadmenu CustomizeDrawer");
+        };
+        s.upItem  = "CustomDrawerPanel";
+        s.tabs    = 0;
+        s.items   = {"CustomDrawerPanel", "CustomDrawerCell0", "CustomDrawerCell1", "CustomDrawerCell2"};
+        s.focus   = {"CustomDrawerCell0", "CustomDrawerCell1", "CustomDrawerCell2", "CustomDrawerCell1"};
+        s.forward = kOsPadDpadRight;
+        s.back    = kOsPadDpadLeft;
+        s.leave   = kPadB;
+        all.push_back(s);
+    }
+    return all;
+}
+
+class FrontEnd : public program_window::PadProgramWindowTest {
+protected:
+    FrontEnd() : PadProgramWindowTest("screensWindow") {}
+
+    void SetUp() override {
+        PadProgramWindowTest::SetUp();
+        if (IsSkipped()) return;
+        walletFeedReset();
+        const fs::path ca = fs::path(scratch_) / "ca";
+        std::string error;
+        ASSERT_TRUE(writeTestCa(ca.string(), TestCaOptions{}, error)) << error;
+        // The backend: the account and its data.
+        SMockBackendOptions options;
+        options.certChain = (ca / kTestCaServerCertFile).string();
+        options.certKey   = (ca / kTestCaServerKeyFile).string();
+        ASSERT_TRUE(mock_.Start(options, &error)) << error;
+        accounts_.AddAccount({kEmail, kPassword, "", kToken});
+        accounts_.Install(mock_);
+        data_.Install(mock_);
+        mockThread_.Start();
+        settings_ = std::make_unique<online_kit::CScratchSettingsFile>(
+            online_kit::CScratchSettingsFile::Place::environmentFile,
+            "Net_BackendHost = 127.0.0.1\nNet_BackendPort = " + std::to_string(mock_.Ports().at(0)) +
+                "\nNet_ConnectionPort = " + std::to_string(mock_.ConnectionPorts().at(0)) +
+                "\nNet_TrustedRoots = " + (ca / kTestCaCertFile).string() + "\n");
+    }
+    void TearDown() override {
+        g_run = nullptr;
+        window_script::stop();
+        mockThread_.Stop();
+        settings_.reset();
+        netSettingsResetForTest();
+        walletFeedReset();
+        PadProgramWindowTest::TearDown();
+    }
+
+    CMockBackend                              mock_;
+    CMockAccounts                             accounts_;
+    CMockAccountData                          data_;
+    peer_harness::CPeerThread<CMockBackend>   mockThread_{mock_};
+    std::unique_ptr<online_kit::CScratchSettingsFile> settings_;
+};
+
+void buildScript(SRun& run, const std::vector<SScreen>& table) {
+    run.seen.resize(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        run.seen[i].shot     = run.scratch + "/screen" + std::to_string(i) + ".png";
+        run.seen[i].backdrop = run.scratch + "/backdrop" + std::to_string(i) + ".png";
+    }
+    for (size_t i = 0; i < table.size(); ++i) {
+        const SScreen& screen = table[i];
+        SScreenSeen&   seen   = run.seen[i];
+        const std::string name = screen.name;
+        if (name == "log-in panel") {
+            run.steps.push_back(waitFor([] { return findMenuItemByName("LoginEmailField") != nullptr; }));
+            shotAndBackdrop(run, screen, seen);
+            navigate(run, screen, seen);
+            // The e-mail and the password typed into their fields; Return
+            // in the password field signs in.
+            run.steps.push_back(once([] { consoleExecute("gameui focusName LoginEmailField"); }));
+            for (int k = 0; k < 40; ++k)
+                run.steps.push_back(once([] {
+                    onKeyEvent(kKeyBackspace, false);
+                    onKeyEvent(kKeyBackspace, true);
+                }));
+            typeText(run, kEmail);
+            push(run, kTab);
+            typeText(run, kPassword);
+            // The password field drawn masked.
+            run.steps.push_back(settleThen(2, [] { setMenuDrawLogging(true); }));
+            run.steps.push_back(settleThen(1, [&run] {
+                for (const MenuTextRun& r : menuDrawLog().runs) {
+                    const std::string text(r.text.begin(), r.text.end());
+                    if (text.find(kPassword) != std::string::npos) run.passwordInClear = true;
+                    // The focused field draws its caret behind the text.
+                    const bool        caret = !text.empty() && text.back() == '_';
+                    const std::string shown = caret ? text.substr(0, text.size() - 1) : text;
+                    if (!shown.empty() && shown.find_first_not_of('*') == std::string::npos)
+                        run.passwordRuns.push_back(shown);
+                }
+                setMenuDrawLogging(false);
+                run.typedEmail = symValue("OstrelLogin");
+            }));
+            push(run, kReturn);
+            run.steps.push_back(waitFor(homeUp));
+            run.steps.push_back(once([&seen] {
+                seen.home = true;
+                offerTiles();
+            }));
+            // The wallet's counters count up to the balances the log-in
+            // brought, loading a deposit notice every pulse: a menu load
+            // holds the menus' input back for a frame, and a pad press
+            // then would be lost.
+            run.steps.push_back(waitFor([] {
+                return symGetInt("P_KudosDisp") == symGetInt("P_Kudos") &&
+                       symGetInt("P_DiamondsDisp") == symGetInt("P_Diamonds") &&
+                       symGetInt("P_LockedDiamondsDisp") == symGetInt("P_LockedDiamonds");
+            }));
+            continue;
+        }
+        if (name == "home screen") {
+            shotAndBackdrop(run, screen, seen);
+            navigate(run, screen, seen);
+            seen.home = true;
+            seen.focusBack = "HomeFindMatch";
+            run.steps.push_back(once([] { consoleExecute("gameui focusName HomeFindMatch"); }));
+            continue;
+        }
+        if (screen.reach) {
+            run.steps.push_back(once(screen.reach));
+        }
+        const std::string up = screen.upItem;
+        run.steps.push_back(waitFor([up] { return findMenuItemByName(up.c_str()) != nullptr; }));
+        shotAndBackdrop(run, screen, seen);
+        navigate(run, screen, seen);
+        leaveToHome(run, screen, seen);
+    }
+}
+
+TEST_F(FrontEnd, ScreensDrawnAndNavigable) {
+    const std::vector<SScreen> table = screens();
+    SRun run;
+    run.pads    = &pads_;
+    run.scratch = scratch_;
+    g_run       = &run;
+    buildScript(run, table);
+    run.stallReport = [] {
+        std::string menus;
+        for (const CMenuItem* r : menuList()) menus += " " + r->menuFileName + ":" + r->Name;
+        return std::string(": focus ") + focusedName() + ", pad fallback " + symValue("_padFocusFallback") +
+               ", backend auth " + std::to_string(backendAuthState()) +
+               ", menus" + menus;
+    };
+    window_script::start(run);
+
+    // The program's entry reads the network settings before the engine
+    // starts (the file the environment names: the mock backend's).
+    netSettingsResetForTest();
+    startupServices().ReadSettings();
+    ASSERT_EQ(runProgram(640, 360, false), 0);
+    ASSERT_TRUE(run.done) << "the window closed before the script ended";
+    std::string trail;
+    for (size_t i = 0; i < table.size(); ++i) {
+        trail += std::string("\n  ") + table[i].name + ":";
+        for (const std::string& f : run.seen[i].focus) trail += " " + f;
+        trail += " | back " + run.seen[i].focusBack;
+    }
+    ASSERT_EQ(run.failure, "") << "focus seen:" << trail;
+    EXPECT_TRUE(run.catalogueMounted);
+
+    EXPECT_FALSE(run.passwordInClear) << "the password drawn as typed";
+    EXPECT_EQ(run.typedEmail, kEmail);
+    EXPECT_FALSE(run.passwordRuns.empty()) << "the password field drawn masked";
+    for (const std::string& r : run.passwordRuns) EXPECT_EQ(r.size(), std::string(kPassword).size());
+
+    for (size_t i = 0; i < table.size(); ++i) {
+        const SScreen&     screen = table[i];
+        const SScreenSeen& seen   = run.seen[i];
+        SCOPED_TRACE(screen.name);
+        const Shot shot     = loadShotFile(seen.shot);
+        const Shot backdrop = loadShotFile(seen.backdrop);
+        ASSERT_EQ(shot.w, 640);
+        ASSERT_EQ(shot.h, 360);
+        ASSERT_EQ(backdrop.w, 640);
+        ASSERT_EQ(backdrop.h, 360);
+        ASSERT_EQ(seen.items.size(), screen.items.size());
+        for (const SItemSeen& item : seen.items) {
+            SCOPED_TRACE(item.name);
+            ASSERT_TRUE(item.found);
+            EXPECT_TRUE(item.shown);
+            const int left = std::max(0, static_cast<int>(item.rect[0]) + 1);
+            const int top = std::max(0, static_cast<int>(item.rect[1]) + 1);
+            const int right = std::min(640, static_cast<int>(item.rect[2]) - 1);
+            const int bottom = std::min(360, static_cast<int>(item.rect[3]) - 1);
+            EXPECT_TRUE(right > left + 2 && bottom > top + 2)
+                << "not placed in the frame: " << item.rect[0] << "," << item.rect[1] << " " << item.rect[2] << ","
+                << item.rect[3];
+            if (!(right > left + 2 && bottom > top + 2)) continue;
+            EXPECT_GT(item.logged, 0) << "nothing of it in the frame's draw log";
+            // Borders and text over a dark fill: a tenth of the box at least.
+            const int area = (right - left) * (bottom - top);
+            EXPECT_GT(menu_window::differing(shot, backdrop, left, top, right - left, bottom - top), area / 10)
+                << "its pixels against the backdrop, box " << left << "," << top << " " << right << "," << bottom;
+        }
+        EXPECT_EQ(seen.focus, screen.focus) << "the focus: when up, after Tab, Tab, forward, forward, back";
+        EXPECT_TRUE(seen.home) << "Back did not bring the home screen";
+    }
+}
+
+}  // namespace
