@@ -80,11 +80,12 @@ TEST_F(RoomBrowserMenu, TheBrowserHoldsEveryRowPageButtonAndAction) {
 
 // A press of a row's buttons acts on that row, whichever item was built or
 // drawn last: Join names the row's room, the row asks for its own players,
-// and a mode filter toggles its own mode.
+// and a mode filter runs its own mode's script.
 TEST_F(RoomBrowserMenu, EachButtonActsOnItsOwnRow) {
     consoleExecute("loadmenu roomBrowser");
-    ASSERT_TRUE(backendAnswerForTest("listgames", "[{\"Name\":\"Alpha\",\"Id\":11,\"Ver\":67564,\"Location\":\"usca\"},"
-                                                  "{\"Name\":\"Beta\",\"Id\":12,\"Ver\":67564,\"Location\":\"usca\"}]"));
+    ASSERT_TRUE(backendAnswerForTest("listgames",
+                                     "[{\"Name\":\"Alpha\",\"Id\":11,\"Ver\":67564,\"Location\":\"usca\"},"
+                                     "{\"Name\":\"Beta\",\"Id\":12,\"Ver\":67564,\"Location\":\"usca\"}]"));
     online_kit::CRecordingConsole console;
     const auto press = [](const char* name) {
         CMenuItem* item = findMenuItemByName(name);
