@@ -117,19 +117,19 @@ const SScreenCase kCases[] = {
      // The e-mail typed into its field, the password into the masked one.
      {"sym set OstrelLogin pilot@quorvel.test", "sym set OstrelPassword Kx7-secret-pass"},
      "LoginPasswordField", 30, 0x67d33fd69677cb4bull},
-    {"Home", Start::home, {}, "HomeFindMatch", 60, 0x3c0dc44090e02157ull},
+    {"Home", Start::home, {}, "HomeFindMatch", 60, 0x1c1918ba289dc089ull},
     // The store's prices as its screen asks for them, then a boost's buy.
     {"UnlockDialog", Start::home, {"wallet updatePrices", "varn buyBoost 0"}, "UnlockDialogClose", 30,
-     0xfdd0286c7152c9d6ull},
-    {"Collection", Start::home, {"menucmd CollectionShow"}, "CollectionClose", 30, 0xf42933424ce99175ull},
+     0xbd57388a18712c7aull},
+    {"Collection", Start::home, {"menucmd CollectionShow"}, "CollectionClose", 30, 0xf25bf42ca29b6539ull},
     {"CustomizeDrawer", Start::home,
      {"sym set CustomDrawerList pets", "customize scrollCfg pets", "loadmenu CustomizeDrawer"},
-     "CustomDrawerCell0", 30, 0x81e2dd5443f73f0bull},
-    {"SocialPanel", Start::home, {"menucmd HomeFriends"}, "SocialClose", 30, 0xe58d5f5ddec05609ull},
-    {"RoomBrowser", Start::home, {"menucmd HomeRooms", "wait RoomJoin1"}, "RoomJoin1", 30, 0x72f385b38982c895ull},
+     "CustomDrawerCell0", 30, 0x6034834fac599136ull},
+    {"SocialPanel", Start::home, {"menucmd HomeFriends"}, "SocialClose", 30, 0xb932fec3c9691f6dull},
+    {"RoomBrowser", Start::home, {"menucmd HomeRooms", "wait RoomJoin1"}, "RoomJoin1", 30, 0x7e58103618420e0eull},
     // The room's Join; the relay's lobby lines name the player in her slot.
     {"MatchLobby", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann"}, "SessionStart", 30,
-     0x41a7fb67e918c4abull},
+     0x0954b1ca131c88a3ull},
 };
 
 // ---------------------------------------------------------------------------
@@ -192,12 +192,16 @@ bool untilHolds(const std::string& line) {
     return value != nullptr && line.substr(blank + 1) == value;
 }
 
-// A queued line (a server's, say) will set the symbol to the value.
-bool untilQueued(const std::string& line) {
-    const std::string set = "sym set " + line.substr(6);
+// A queued line (a server's, say) holds the text.
+bool queuedHolding(const std::string& text) {
     for (const CPendingCmd* p : consolePendingQueue())
-        if (p->IsLive() && std::string(p->text, p->length).find(set) != std::string::npos) return true;
+        if (p->IsLive() && std::string(p->text, p->length).find(text) != std::string::npos) return true;
     return false;
+}
+
+// An "until" line is met, or a queued line will set the symbol to the value.
+bool untilMetOrQueued(const std::string& line) {
+    return untilHolds(line) || queuedHolding("sym set " + line.substr(6));
 }
 
 // The run waits for the outside world: the backend has something on its
@@ -209,7 +213,7 @@ bool outsideAwaited() {
     const SRun& run = *g_run;
     if (netClient().connection == nullptr || run.step != 1 || run.line >= run.screen->lines.size()) return false;
     const std::string& line = run.screen->lines[run.line];
-    return line.rfind("until ", 0) == 0 && !untilHolds(line) && !untilQueued(line);
+    return line.rfind("until ", 0) == 0 && !untilMetOrQueued(line);
 }
 
 // Between two frames: what the outside world was asked for is taken in
@@ -359,6 +363,14 @@ protected:
         else unsetenv("SDL_VIDEODRIVER");
     }
 
+    // The account's data as the backend sends it: the wallet and the
+    // pilot's name, the one the relay's room knows her by.
+    static SMockAccountDataOptions AccountData() {
+        SMockAccountDataOptions options;
+        options.walletLines.push_back("sym set P_Name Ann");
+        return options;
+    }
+
     // The mock backend with the account, its wallet, the store, two
     // friends and two rooms, the second on the relay; and the settings file
     // that sends the program there.
@@ -453,7 +465,7 @@ protected:
     std::string       driver_;
     CMockBackend      mock_;
     CMockAccounts     accounts_;
-    CMockAccountData  data_;
+    CMockAccountData  data_{AccountData()};
     CMockStore        store_;
     CMockSocial       social_{"Ann"};
     CMockRooms        rooms_;
