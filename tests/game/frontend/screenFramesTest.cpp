@@ -10,12 +10,14 @@
 //
 // What comes from outside arrives in real time, so the frame loop holds
 // while the backend has something on its way (a log-in, a lookup, a
-// request not answered yet): the clock moves on, and a frame is drawn,
-// only once every answer asked for is in. So a slow machine reaches each
-// screen after as many frames as a fast one, and the turning station
-// behind the screens stands at the same angle. Everything the screens show
-// is fixed by the test: the account, its wallet, the store, the friends
-// and the rooms.
+// request not answered yet) or the game server owes the lines a case waits
+// for: the clock moves on, and a frame is drawn, only once every answer
+// asked for is in. So a slow machine reaches each screen after as many
+// frames as a fast one, and the turning station behind the screens stands
+// at the same angle. Everything the screens show
+// is fixed by the test: the account, its name and wallet, the store, the
+// friends and the rooms; the game server is not pinged (the frame rate's
+// corner would show the ping).
 //
 // Each case runs in a process of its own (this test program again, with the
 // case alone), as CTest runs it: the program starts once in a process, and
@@ -44,7 +46,6 @@
 #include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/app/tavoStartupServices.h"
 #include "TavoEngine/core/tavoClock.h"
-#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
@@ -273,7 +274,6 @@ void screenFrameStep(CConsoleArgs&, CBaseObject*) {
         // The frame log in full from the first tick on (the start-up sets
         // the renderer up anew).
         renderer::setRecording(true);
-        if (std::getenv("SCREEN_FRAME_DEBUG") != nullptr) setConsoleDebugLog(true);
         next = started(c);
         break;
     case 1:
