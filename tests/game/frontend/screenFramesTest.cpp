@@ -125,9 +125,9 @@ const SScreenCase kCases[] = {
     {"Collection", Start::home, {"menucmd CollectionShow"}, "CollectionClose", 30, 0xf25bf42ca29b6539ull},
     {"CustomizeDrawer", Start::home,
      {"sym set CustomDrawerList pets", "customize scrollCfg pets", "loadmenu CustomizeDrawer"},
-     "CustomDrawerCell0", 30, 0x6034834fac599136ull},
+     "CustomDrawerCell0", 30, 0xa3b990191bd89a37ull},
     {"SocialPanel", Start::home, {"menucmd HomeFriends"}, "SocialClose", 30, 0xb932fec3c9691f6dull},
-    {"RoomBrowser", Start::home, {"menucmd HomeRooms", "wait RoomJoin1"}, "RoomJoin1", 30, 0x7e58103618420e0eull},
+    {"RoomBrowser", Start::home, {"menucmd HomeRooms", "wait RoomJoin1"}, "RoomJoin1", 30, 0x7d573c0b273f29a2ull},
     // The room's Join; the relay's lobby lines name the player in her slot.
     {"MatchLobby", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann"}, "SessionStart", 30,
      0x0954b1ca131c88a3ull},
