@@ -1,7 +1,6 @@
 #include "TavoEngine/app/tavoEngineRun.h"
 
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "TavoEngine/app/tavoEngineApp.h"
@@ -128,7 +127,7 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
     loadPadLibrary();
     clockInit();
     loadKeyBindings();
-    localRandSeed(static_cast<uint32_t>(std::time(nullptr)));   // cosmetic variation only
+    localRandSeedFromClock();   // cosmetic variation only
 
     ParseCommandLine(argc, argv);
 

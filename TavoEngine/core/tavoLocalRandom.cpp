@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "TavoEngine/core/tavoClock.h"
+
 namespace {
 
 constexpr uint32_t kLehmerStart = 1337u;
@@ -53,6 +55,10 @@ int localRand() {
 
 void localRandSeed(uint32_t seed) {
     gLocalState = seed;
+}
+
+void localRandSeedFromClock() {
+    localRandSeed(static_cast<uint32_t>(perfTicks()));
 }
 
 void resetLocalRandomForTest() {

@@ -20,7 +20,9 @@
 // cosmetic jitter and other throw-away variation ask for. It is a 32-bit
 // linear congruential step, state = state * 214013 + 2531011 (mod 2^32),
 // returning bits 16..30 of the new state. Its state is 1 at program start;
-// start-up seeds it from the time of day (`localRandSeed`), and a test or a
+// start-up seeds it from the clocks' counter (`localRandSeedFromClock`:
+// varied from run to run on the platform's counter, the same on a manual
+// source, so a run paced by hand draws the same frames), and a test or a
 // tool may seed it to replay a sequence. It is our own, so its numbers are
 // the same on every C library; the C library's rand() is never used.
 //
@@ -36,6 +38,7 @@ int   mwcRand();                                 // the step's value with bit 31
 float mwcRandRange(float base, float span);      // base + span * value / 2^32 (as float; may reach base + span)
 int   localRand();                               // 0 .. kLocalRandMax
 void  localRandSeed(uint32_t seed);              // the sequence restarts from this state
+void  localRandSeedFromClock();                  // localRandSeed(perfTicks()), core/tavoClock.h
 
 // Puts all three generators back to their program-start states, so tests can
 // check the exact sequences.

@@ -104,7 +104,8 @@
 // Cosmetic generators (never the lockstep generator)
 //   lehmerRand, lehmerRandRange, mwcRand, mwcRandRange   =             core/tavoLocalRandom.h
 //   the run-time library's rand         localRand (0..32767; seeded from the
-//                                       time of day at start-up, localRandSeed)
+//                                       clocks' counter at start-up,
+//                                       localRandSeedFromClock)
 //                                                                      core/tavoLocalRandom.h
 //   vec3JitterLocal                     =  (draws localRand)           core/tavoMath.h
 //

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoClockSource.h"
+
 namespace {
 
 std::vector<int> draw(int count) {
@@ -41,6 +44,26 @@ TEST(LocalRand, SeedRepeatsItsSequence) {
     const std::vector<int> one = draw(8);
     localRandSeed(2);
     EXPECT_NE(draw(8), one);
+}
+
+// The start-up's seed is the clocks' counter, not the time of day: on a
+// manual source the same counter gives the same sequence run after run (a
+// headless run paced by hand draws the same frames), another counter
+// another one.
+TEST(LocalRand, TheStartUpSeedFollowsTheClocksCounter) {
+    CManualTimeSource source(6000, 1000);
+    setClockTimeSource(&source);
+    source.Advance(250);
+    localRandSeedFromClock();
+    const std::vector<int> first = draw(8);
+    draw(5);
+    localRandSeedFromClock();
+    EXPECT_EQ(draw(8), first);
+    source.Advance(1);
+    localRandSeedFromClock();
+    EXPECT_NE(draw(8), first);
+    setClockTimeSource(nullptr);
+    resetLocalRandomForTest();
 }
 
 // The three cosmetic generators keep separate states.

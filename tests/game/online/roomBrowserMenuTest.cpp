@@ -7,16 +7,20 @@
 #include <string>
 
 #include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/rooms.h"
 #include "tests/support/menuRecordFixtures.h"
+#include "tests/support/onlineTestKit.h"
 #include "tests/support/testPacks.h"
 
 namespace {
@@ -60,8 +64,10 @@ TEST_F(RoomBrowserMenu, TheBrowserHoldsEveryRowPageButtonAndAction) {
         const CMenuItem* join = findLoaded("RoomJoin" + std::to_string(i));
         ASSERT_NE(join, nullptr) << i;
         ASSERT_FALSE(join->CommandPress.empty());
-        // The row's number comes in when the button runs the line.
-        EXPECT_EQ(join->CommandPress[0], "backend joingame $Room@_Arg1_@Name $Room@_Arg1_@Id $RoomPinEdit");
+        // The row's number is the button's own; the room's name and id come
+        // in when the button runs the line.
+        const std::string row = std::to_string(i);
+        EXPECT_EQ(join->CommandPress[0], "backend joingame $Room" + row + "Name $Room" + row + "Id $RoomPinEdit");
     }
     for (const char* name : {"RoomRowDetails", "RoomFilterPvp", "RoomFilterCoop", "RoomFilterPve", "RoomFilterCtf", "RoomPagePrev",
                              "RoomPageNext", "RoomPinField", "RoomPageCount", "RoomNoRooms", "RoomPlayerList", "RoomRefresh",
@@ -70,6 +76,43 @@ TEST_F(RoomBrowserMenu, TheBrowserHoldsEveryRowPageButtonAndAction) {
     EXPECT_EQ(symGetPtr("Room0Hidden"), std::string("1")) << "opening asks for the list and hides the rows";
     EXPECT_TRUE(backendAnswerForTest("listgames", "[]"));
     EXPECT_EQ(symGetPtr("RoomPagesCurr"), std::string("1/1"));
+}
+
+// A press of a row's buttons acts on that row, whichever item was built or
+// drawn last: Join names the row's room, the row asks for its own players,
+// and a mode filter runs its own mode's script.
+TEST_F(RoomBrowserMenu, EachButtonActsOnItsOwnRow) {
+    consoleExecute("loadmenu roomBrowser");
+    ASSERT_TRUE(backendAnswerForTest("listgames",
+                                     "[{\"Name\":\"Alpha\",\"Id\":11,\"Ver\":67564,\"Location\":\"usca\"},"
+                                     "{\"Name\":\"Beta\",\"Id\":12,\"Ver\":67564,\"Location\":\"usca\"}]"));
+    online_kit::CRecordingConsole console;
+    const auto press = [](const char* name) {
+        CMenuItem* item = findMenuItemByName(name);
+        ASSERT_NE(item, nullptr) << name;
+        activateMenuItem(item);
+        consoleRunPending(0.0f);
+    };
+    // The join's form as the (offline) backend discarded it.
+    const auto lastJoin = [] {
+        const auto& requests = backendDiscardLog().requests;
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (it->endpoint == "joingame") return it->body;
+        return std::string();
+    };
+    const struct {
+        const char* button;
+        const char* form;
+    } joins[] = {{"RoomJoin1", "name=Beta&id=12&"}, {"RoomJoin0", "name=Alpha&id=11&"}};
+    for (const auto& j : joins) {
+        SCOPED_TRACE(j.button);
+        ASSERT_NO_FATAL_FAILURE(press(j.button));
+        EXPECT_EQ(lastJoin().rfind(j.form, 0), 0u) << lastJoin();
+    }
+    ASSERT_NO_FATAL_FAILURE(press("RoomRow1"));
+    EXPECT_TRUE(console.RanLine("rooms genPlayerList RoomPlayerList Room1Players"));
+    ASSERT_NO_FATAL_FAILURE(press("RoomFilterCoop"));
+    EXPECT_TRUE(console.RanLine("menucmd RoomFilterCOOP"));
 }
 
 }  // namespace
