@@ -5,7 +5,10 @@
 // thread of the test, its certificate from the test authority); the e-mail
 // and password are typed into the log-in panel and Return in the password
 // field signs in. The home screen comes up, and every screen of the table
-// is reached from it in turn.
+// is reached from it in turn: the unlock dialog, the collection, the
+// customisation drawer, the social panel (two friends), the room browser
+// (two rooms) and the lobby of the room on the in-process lockstep relay
+// (tests/support/frontEndWorld.h), joined with its Join.
 //
 // Each screen is
 //   drawn:     in the frame of its screenshot each named item was placed on
