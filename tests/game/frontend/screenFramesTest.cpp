@@ -67,15 +67,12 @@
 #include "game/online/backendConnection.h"
 #include "game/online/netClient.h"
 #include "game/online/netSettings.h"
+#include "tests/support/frontEndWorld.h"
 #include "tests/support/peerHarness.h"
 #include "tests/support/testPacks.h"
-#include "tools/lockstepRelay/lockstepRelay.h"
 #include "tools/mockBackend/mockAccountData.h"
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
-#include "tools/mockBackend/mockRooms.h"
-#include "tools/mockBackend/mockSocial.h"
-#include "tools/mockBackend/mockStore.h"
 #include "tools/testCa/testCa.h"
 
 namespace {
@@ -88,7 +85,6 @@ constexpr int         kHoldLimitMs = 10000;  // real time one hold may last
 constexpr const char* kEmail       = "pilot@quorvel.test";
 constexpr const char* kPassword    = "Kx7-secret-pass";
 constexpr const char* kToken       = "tok-frames";
-constexpr uint64_t    kRoomTicket  = 7301;
 // Set in the process that runs one case (see RunInOwnProcess).
 constexpr const char* kChildVariable   = "QUORVEL_SCREEN_FRAME_CASE";
 constexpr int         kChildTimeoutMs  = 120000;
@@ -353,7 +349,7 @@ protected:
         setFrameYield(nullptr);
         setClockTimeSource(nullptr);
         g_time = nullptr;
-        if (relayThread_) relayThread_->Stop();
+        world_.Stop();
         if (mockThread_) mockThread_->Stop();
         osSetProgramFolder(nullptr);
         osSetUserDataFolder(nullptr);
@@ -371,8 +367,9 @@ protected:
         return options;
     }
 
-    // The mock backend with the account, its wallet, the store, two
-    // friends and two rooms, the second on the relay; and the settings file
+    // The mock backend with the account, its wallet and the world of
+    // tests/support/frontEndWorld.h (the store, two friends, two rooms, the
+    // second on the relay); and the settings file
     // that sends the program there.
     void StartBackend() {
         const fs::path ca = fs::path(scratch_) / "ca";
@@ -385,29 +382,7 @@ protected:
         accounts_.AddAccount({kEmail, kPassword, "", kToken});
         accounts_.Install(mock_);
         data_.Install(mock_);
-        store_.Install(mock_);
-        social_.SetFriend("Bob", "online");
-        social_.SetFriend("Cleo", "offline");
-        social_.Install(mock_);
-        SRelayScript script;
-        script.tickets.push_back({kRoomTicket, 0, "Ann", false, -1});
-        script.autoStart = false;   // the lobby stays: nobody starts the match
-        script.pingMs = 0;
-        relay_ = std::make_unique<CLockstepRelay>();
-        ASSERT_TRUE(relay_->Start(script, SLockstepRelayOptions(), &error)) << error;
-        relayThread_ = std::make_unique<peer_harness::CPeerThread<CLockstepRelay>>(*relay_);
-        relayThread_->Start();
-        rooms_.SetRelay(relay_->Ports().at(0), std::to_string(kRoomTicket));
-        SMockRoom first;
-        first.name = "Evening Arena";
-        first.id = 1201;
-        first.players = "Bob";
-        SMockRoom second;
-        second.name = "Harbour Run";
-        second.id = 1202;
-        second.maxPlayers = 4;
-        rooms_.SetRooms({first, second});
-        rooms_.Install(mock_);
+        ASSERT_TRUE(world_.Install(mock_, &error)) << error;
         mockThread_ = std::make_unique<peer_harness::CPeerThread<CMockBackend>>(mock_);
         mockThread_->Start();
 
@@ -466,11 +441,7 @@ protected:
     CMockBackend      mock_;
     CMockAccounts     accounts_;
     CMockAccountData  data_{AccountData()};
-    CMockStore        store_;
-    CMockSocial       social_{"Ann"};
-    CMockRooms        rooms_;
-    std::unique_ptr<CLockstepRelay>                            relay_;
-    std::unique_ptr<peer_harness::CPeerThread<CLockstepRelay>> relayThread_;
+    CFrontEndWorld    world_{"Ann"};
     std::unique_ptr<peer_harness::CPeerThread<CMockBackend>>   mockThread_;
 };
 

@@ -5,7 +5,10 @@
 // thread of the test, its certificate from the test authority); the e-mail
 // and password are typed into the log-in panel and Return in the password
 // field signs in. The home screen comes up, and every screen of the table
-// is reached from it in turn.
+// is reached from it in turn: the unlock dialog, the collection, the
+// customisation drawer, the social panel (two friends), the room browser
+// (two rooms) and the lobby of the room on the in-process lockstep relay
+// (tests/support/frontEndWorld.h), joined with its Join.
 //
 // Each screen is
 //   drawn:     in the frame of its screenshot each named item was placed on
@@ -17,7 +20,9 @@
 //   navigable: Tab twice, then the pad's d-pad forward twice and back once
 //              move the focus through its buttons; its Back (Close, or the
 //              pad's B where the screen has no button for it) pressed with
-//              Return or the pad's A brings the home screen back.
+//              Return or the pad's A brings the home screen back, with
+//              the focus (and the pad's fallback item) where it was
+//              when the screen opened: on Find Match.
 // The password field draws one '*' a character, never the password.
 // Without a display the case skips.
 
@@ -36,6 +41,7 @@
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/input/tavoPads.h"
+#include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuText.h"
@@ -46,6 +52,7 @@
 #include "game/online/backendConnection.h"
 #include "game/online/netSettings.h"
 #include "game/units/unlockCatalogue.h"
+#include "tests/support/frontEndWorld.h"
 #include "tests/support/menuWindowScript.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/peerHarness.h"
@@ -90,7 +97,9 @@ constexpr SPress kPadB{SPress::pad, kOsPadB};
 struct SScreen {
     const char*              name;
     std::function<void()>    reach;       // run with the home screen up (nothing: reached by the walk before)
-    const char*              upItem;      // present once the screen is up
+    const char*              press = nullptr;   // then pressed once shown, as a click does (nothing: none)
+    const char*              upItem;      // shown once the screen is up
+    std::function<bool()>    ready;       // and this holds (nothing: no more to wait for)
     std::vector<const char*> items;       // drawn in its screenshot's frame
     std::vector<std::string> focus;       // when up, after Tab, Tab, d-pad forward, forward, back
     int                      forward = kOsPadDpadDown, back = kOsPadDpadUp;
@@ -113,6 +122,7 @@ struct SScreenSeen {
     std::vector<SItemSeen>   items;
     std::vector<std::string> focus;
     std::string              focusBack;   // on the home screen after leaving ("" not left)
+    std::string              fallbackBack;   // the pad's fallback item then
     bool                     home = false;
 };
 
@@ -142,6 +152,11 @@ bool hiddenInTree(const CMenuItem* item) {
     for (const CMenuItem* at = item; at != nullptr; at = at->parent)
         if (isItemHidden(at)) return true;
     return false;
+}
+
+bool shownNamed(const char* name) {
+    const CMenuItem* item = findMenuItemByName(name);
+    return item != nullptr && !hiddenInTree(item);
 }
 
 // An item by its name, or by "Parent/Child": the first item of that name
@@ -282,11 +297,9 @@ void leaveToHome(SRun& run, const SScreen& screen, SScreenSeen& seen) {
     run.steps.push_back(settleThen(5, [&seen] {
         seen.home = true;
         seen.focusBack = focusedName();
+        seen.fallbackBack = symValue("_padFocusFallback");
         setInputMode(true);
     }));
-    // A screen closed over the home screen leaves no item focused there
-    // (noted in `focusBack`); the walk goes on from Find Match.
-    run.steps.push_back(once([] { consoleExecute("gameui focusName HomeFindMatch"); }));
 }
 
 // --- The screens
@@ -399,6 +412,65 @@ std::vector<SScreen> screens() {
         s.leave   = kPadB;
         all.push_back(s);
     }
+    {
+        SScreen s;
+        s.name       = "social panel";
+        s.reach      = [] {
+            // The backend's push: the friends list has changed.
+            consoleExecute("friends flushState");
+            consoleExecute("menucmd HomeFriends");
+        };
+        s.upItem     = "SocialClose";
+        s.ready      = [] { return shownNamed("SocialFriend1"); };
+        s.items      = {"SocialPanel", "SocialFriend0", "SocialFriend1", "SocialClose"};
+        // Tab goes down the friends from Close; the d-pad goes up them to
+        // Close (below the party, so above the first row).
+        s.focus      = {"SocialClose", "SocialFriend0", "SocialFriend1", "SocialFriend0", "SocialClose",
+                        "SocialFriend0"};
+        s.forward    = kOsPadDpadUp;
+        s.back       = kOsPadDpadDown;
+        s.leaveFocus = "SocialClose";
+        s.leave      = kPadA;
+        all.push_back(s);
+    }
+    {
+        SScreen s;
+        s.name       = "room browser";
+        s.reach      = [] { consoleExecute("menucmd HomeRooms"); };
+        s.upItem     = "RoomJoin1";
+        s.items      = {"RoomBrowserPanel", "RoomFilterPvp", "RoomRow0", "RoomRow1", "RoomJoin1", "RoomRefresh",
+                        "RoomClose"};
+        // Tab and the d-pad go along the actions below the rooms.
+        s.focus      = {"RoomRefresh", "RoomJumpIn", "RoomHost", "RoomClose", "RoomRefresh", "RoomClose"};
+        s.forward    = kOsPadDpadRight;
+        s.back       = kOsPadDpadLeft;
+        s.leaveFocus = "RoomClose";
+        s.leave      = kPadA;
+        all.push_back(s);
+    }
+    {
+        SScreen s;
+        s.name       = "match lobby";
+        s.reach      = [] {
+            // The room's size, as a host's room settings give it: the
+            // relay's lobby lines name the players but not the size, and
+            // the lobby shows the slots below it only.
+            consoleExecute("sym set max_players 4");
+            consoleExecute("menucmd HomeRooms");
+        };
+        s.press      = "RoomJoin1";   // the room on the relay
+        s.upItem     = "SessionStart";
+        // The relay's lobby lines name the player in her slot.
+        s.ready      = [] { return symValue("P_Name0") == "Ann"; };
+        s.items      = {"SessionPanel", "SessionSlot0", "SessionStart", "SessionFriends", "SessionLeave"};
+        s.focus      = {"SessionStart", "SessionFriends", "SessionLeave", "SessionStart", "SessionFriends",
+                        "SessionStart"};
+        s.forward    = kOsPadDpadRight;
+        s.back       = kOsPadDpadLeft;
+        s.leaveFocus = "SessionLeave";
+        s.leave      = kReturn;
+        all.push_back(s);
+    }
     return all;
 }
 
@@ -421,6 +493,7 @@ protected:
         accounts_.AddAccount({kEmail, kPassword, "", kToken});
         accounts_.Install(mock_);
         data_.Install(mock_);
+        ASSERT_TRUE(world_.Install(mock_, &error)) << error;
         mockThread_.Start();
         settings_ = std::make_unique<online_kit::CScratchSettingsFile>(
             online_kit::CScratchSettingsFile::Place::environmentFile,
@@ -432,6 +505,7 @@ protected:
         g_run = nullptr;
         window_script::stop();
         mockThread_.Stop();
+        world_.Stop();
         settings_.reset();
         netSettingsResetForTest();
         walletFeedReset();
@@ -440,7 +514,16 @@ protected:
 
     CMockBackend                              mock_;
     CMockAccounts                             accounts_;
-    CMockAccountData                          data_;
+    // The account's data: the wallet and the pilot's name, the one the
+    // relay's room knows her by.
+    static SMockAccountDataOptions AccountData() {
+        SMockAccountDataOptions options;
+        options.walletLines.push_back("sym set P_Name Ann");
+        return options;
+    }
+
+    CMockAccountData                          data_{AccountData()};
+    CFrontEndWorld                            world_{"Ann"};
     peer_harness::CPeerThread<CMockBackend>   mockThread_{mock_};
     std::unique_ptr<online_kit::CScratchSettingsFile> settings_;
 };
@@ -513,8 +596,14 @@ void buildScript(SRun& run, const std::vector<SScreen>& table) {
         if (screen.reach) {
             run.steps.push_back(once(screen.reach));
         }
+        if (screen.press != nullptr) {
+            const std::string press = screen.press;
+            run.steps.push_back(waitFor([press] { return shownNamed(press.c_str()); }));
+            run.steps.push_back(once([press] { activateMenuItem(findMenuItemByName(press.c_str())); }));
+        }
         const std::string up = screen.upItem;
-        run.steps.push_back(waitFor([up] { return findMenuItemByName(up.c_str()) != nullptr; }));
+        run.steps.push_back(waitFor([up] { return shownNamed(up.c_str()); }));
+        if (screen.ready) run.steps.push_back(waitFor(screen.ready));
         shotAndBackdrop(run, screen, seen);
         navigate(run, screen, seen);
         leaveToHome(run, screen, seen);
@@ -588,6 +677,12 @@ TEST_F(FrontEnd, ScreensDrawnAndNavigable) {
         }
         EXPECT_EQ(seen.focus, screen.focus) << "the focus: when up, after Tab, Tab, forward, forward, back";
         EXPECT_TRUE(seen.home) << "Back did not bring the home screen";
+        if (i >= 2) {
+            // Left, the screen gives the home screen its focus back, on the
+            // button that was focused when it opened, for the keys and the pad.
+            EXPECT_EQ(seen.focusBack, "HomeFindMatch");
+            EXPECT_EQ(seen.fallbackBack, "HomeFindMatch");
+        }
     }
 }
 
