@@ -17,6 +17,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/units/unlockCatalogue.h"
 #include "tests/support/menuWindowScript.h"
+#include "tests/support/petCatalogue.h"
 #include "tests/support/programWindowTest.h"
 #include "tests/support/testPacks.h"
 #include "tests/support/walletFeed.h"
@@ -43,30 +44,11 @@ struct SRun : menu_window::FocusScript {
     bool        catalogueMounted = false;
 };
 
-// The fixture catalogue goes in front of the program's packs (the first
-// pack that holds a file wins), then the catalogue is read again.
-bool mountFixtureCatalogue(const std::string& packPath) {
-    std::string catalogue;
-    for (int i = 0; i < kPets; ++i) {
-        const std::string name = "Pet" + std::to_string(i);
-        feedUnlockedItem(name);
-        catalogue += "unlockType " + name + " {\n\tcategory Pet\n\tpath " + name + "\n}\n";
-    }
-    test_packs::writePack(packPath, test_packs::packSources({{kUnlockCatalogueFile, catalogue}}));
-    std::vector<std::string> packs;
-    for (int i = 0; i < mountedPackCount(); ++i) packs.push_back(mountedPack(i)->FileName());
-    unmountAllPacks();
-    bool ok = mountPack(packPath.c_str());
-    for (const std::string& pack : packs) ok = mountPack(pack.c_str()) && ok;
-    loadUnlockCatalogue();
-    return ok && unlockByName("Pet29") != nullptr;
-}
-
 void buildScript(SRun& run) {
     run.steps.push_back(waitFor(startMenuUp));
     run.steps.push_back(settleThen(kSettleFrames, [&run] { renderer::saveScreenShot(run.shotBefore.c_str()); }));
     run.steps.push_back(settleThen(5, [&run] {
-        run.catalogueMounted = mountFixtureCatalogue(run.fixturePack);
+        run.catalogueMounted = mountPetCatalogue(run.fixturePack, kPets);
         symSet("CustomDrawerList", "pets");
         consoleExecute("customize scrollCfg pets");
         consoleExecute("loadmenu CustomizeDrawer");

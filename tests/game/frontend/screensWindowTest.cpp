@@ -56,6 +56,7 @@
 #include "tests/support/menuWindowScript.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/peerHarness.h"
+#include "tests/support/petCatalogue.h"
 #include "tests/support/programWindowTest.h"
 #include "tests/support/testPacks.h"
 #include "tests/support/walletFeed.h"
@@ -82,6 +83,7 @@ constexpr const char* kEmail    = "ann@quorvel.test";
 constexpr const char* kPassword = "Pw7-drawn";
 constexpr const char* kToken    = "tok-screens";
 constexpr int         kSettle   = 20;     // drawn frames a screen settles before its screenshot
+constexpr int         kDrawerPets = 8;    // the drawer's entries: fixture pets, owned
 
 // How a press reaches the program: a key, or a button of the pad.
 struct SPress {
@@ -304,25 +306,6 @@ void leaveToHome(SRun& run, const SScreen& screen, SScreenSeen& seen) {
 
 // --- The screens
 
-// The drawer's entries: eight fixture pets, owned, in a catalogue pack in
-// front of the program's packs (the first pack that holds a file wins);
-// the catalogue is read again.
-bool mountFixtureCatalogue(const std::string& packPath) {
-    std::string catalogue;
-    for (int i = 0; i < 8; ++i) {
-        const std::string name = "Pet" + std::to_string(i);
-        feedUnlockedItem(name);
-        catalogue += "unlockType " + name + " {\n\tcategory Pet\n\tpath " + name + "\n}\n";
-    }
-    test_packs::writePack(packPath, test_packs::packSources({{kUnlockCatalogueFile, catalogue}}));
-    std::vector<std::string> packs;
-    for (int i = 0; i < mountedPackCount(); ++i) packs.push_back(mountedPack(i)->FileName());
-    unmountAllPacks();
-    bool ok = mountPack(packPath.c_str());
-    for (const std::string& pack : packs) ok = mountPack(pack.c_str()) && ok;
-    loadUnlockCatalogue();
-    return ok && unlockByName("Pet7") != nullptr;
-}
 
 // The store's offers as the home screen shows them: the booster and the red
 // team colour on offer, the VIP tile owned.
@@ -398,7 +381,7 @@ std::vector<SScreen> screens() {
         SScreen s;
         s.name  = "customisation drawer";
         s.reach = [] {
-            g_run->catalogueMounted = mountFixtureCatalogue(g_run->scratch + "/pets.tpk");
+            g_run->catalogueMounted = mountPetCatalogue(g_run->scratch + "/pets.tpk", kDrawerPets);
             symSet("CustomDrawerList", "pets");
             consoleExecute("customize scrollCfg pets");
             consoleExecute("loadmenu CustomizeDrawer");
