@@ -4,15 +4,18 @@
 // in against the mock backend (tools/mockBackend, served on a thread of the
 // test) with the command line's "/login" as a player would. Each case
 // reaches its screen through the console lines its buttons run, lets it
-// settle a fixed number of frames and takes the checksum of the next
-// complete frame from the null renderer's frame log (as the start screen's
-// golden frame does).
+// settle a fixed number of frames (in a match: until its lockstep reaches a
+// fixed tick) and takes the checksum of the next complete frame from the
+// null renderer's frame log (as the start screen's golden frame does).
 //
 // What comes from outside arrives in real time, so the frame loop holds
 // while the backend has something on its way (a log-in, a lookup, a
 // request not answered yet) or the game server owes the lines a case waits
-// for: the clock moves on, and a frame is drawn, only once every answer
-// asked for is in. So a slow machine reaches each screen after as many
+// for, or the lobby's Start has gone out and the relay's start of the
+// match is not in yet: the clock moves on, and a frame is drawn, only once
+// every answer asked for is in. In a match the clock also waits while the
+// relay's acknowledgements trail the inputs sent (the frame pacing follows
+// them). So a slow machine reaches each screen after as many
 // frames as a fast one, and the turning station behind the screens stands
 // at the same angle. Everything the screens show
 // is fixed by the test: the account, its name and wallet, the store, the
@@ -85,6 +88,7 @@ constexpr int         kHoldLimitMs = 10000;  // real time one hold may last
 constexpr const char* kEmail       = "pilot@quorvel.test";
 constexpr const char* kPassword    = "Kx7-secret-pass";
 constexpr const char* kToken       = "tok-frames";
+constexpr int64_t     kAckedLag    = 6;      // ticks the relay's acknowledgement may trail by in a match
 // Set in the process that runs one case (see RunInOwnProcess).
 constexpr const char* kChildVariable   = "QUORVEL_SCREEN_FRAME_CASE";
 constexpr int         kChildTimeoutMs  = 120000;
@@ -105,6 +109,8 @@ struct SScreenCase {
     const char*              upItem;     // the screen is up once this item is loaded
     int                      settle;     // frames drawn after that before the frame
     uint64_t                 golden;     // the frame's checksum
+    uint32_t                 tick = 0;   // in a match: settled once its lockstep reaches this tick
+    int                      concedeAt = -1;   // the relay concedes the player's slot at this tick
 };
 
 std::ostream& operator<<(std::ostream& out, const SScreenCase& c) { return out << c.name; }
@@ -127,6 +133,15 @@ const SScreenCase kCases[] = {
     // The room's Join; the relay's lobby lines name the player in her slot.
     {"MatchLobby", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann"}, "SessionStart", 30,
      0x0954b1ca131c88a3ull},
+    // The lobby's Start: the relay starts the room's match, and the HUD is
+    // taken at a tick of the match.
+    {"MatchHud", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann", "start SessionStart"},
+     "HudClock", 0, 0xc025b582baf7b9e8ull, 240},
+    // The relay concedes the player's slot: the results screen, its
+    // rewards in from the backend.
+    {"MatchResults", Start::home,
+     {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann", "start SessionStart"}, "EndMatchBack", 0, 0x150e8bb8e23c9d19ull,
+     600, 180},
 };
 
 // ---------------------------------------------------------------------------
@@ -143,10 +158,13 @@ struct SRun {
     std::string        frameText;       // the frame's log as text
     std::string        failure;
     bool               done = false;
+    bool               startPressed = false;   // the lobby's Start pressed ("start" line)
 };
 
 SRun*              g_run = nullptr;
 CManualTimeSource* g_time = nullptr;
+CLockstepRelay*    g_relay = nullptr;
+int                g_ackTimeouts = 0;   // waits for the relay that ran out of time
 
 uint32_t drawnFrames() { return renderer::stats().frame; }
 
@@ -201,12 +219,21 @@ bool untilMetOrQueued(const std::string& line) {
     return untilHolds(line) || queuedHolding("sym set " + line.substr(6));
 }
 
+// The lobby's Start went out to the game server (no line of the button's
+// is left in the queue), and the server's start of the match, which ends
+// with the map's load line, has not come in yet.
+bool matchStartAwaited() {
+    if (!g_run->startPressed || !netClient().lockstepInactive || theGameApp().loadPending) return false;
+    return !queuedHolding("LobbyStart") && !queuedHolding("startMatch") && !queuedHolding("loadmap");
+}
+
 // The run waits for the outside world: the backend has something on its
 // way (a log-in or a lookup under way, a request not answered yet), or,
 // on a game server, the case's "until" line waits for a line the server
-// has not sent yet.
+// has not sent yet, or the match the lobby's Start asked for has not
+// started yet.
 bool outsideAwaited() {
-    if (backendBusy()) return true;
+    if (backendBusy() || matchStartAwaited()) return true;
     const SRun& run = *g_run;
     if (netClient().connection == nullptr || run.step != 1 || run.line >= run.screen->lines.size()) return false;
     const std::string& line = run.screen->lines[run.line];
@@ -224,6 +251,23 @@ void frameYield() {
             netUpdate(0, false);
             if (!outsideAwaited()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // In a match the frame's pacing follows how many of the inputs sent the
+    // relay has not acknowledged yet: a client 9 ticks or more ahead draws
+    // its frames further apart. The relay acknowledges at once what has
+    // reached it, so the count only grows that far when its thread is slow:
+    // the clock waits until the relay is no more than a few ticks behind,
+    // and the next frame's pump takes its acknowledgement in.
+    if (g_run != nullptr && !g_run->done && !netClient().lockstepInactive && netClient().connection != nullptr &&
+        g_relay != nullptr) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoldLimitMs);
+        while (g_relay->Acknowledged() + kAckedLag < static_cast<int64_t>(netClient().frameSequence)) {
+            if (std::chrono::steady_clock::now() >= until) {
+                ++g_ackTimeouts;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
     g_time->Advance(1);
@@ -245,15 +289,19 @@ bool shown(const char* name) {
 
 // Runs a case's line; false while it has to wait. "wait <item>" waits for
 // the item to be shown; "press <item>" waits for that, then runs the
-// item's press as a click does; "until <symbol> <value>" waits for the
-// symbol to hold the value; any other line goes to the console.
+// item's press as a click does; "start <item>" presses the lobby's Start
+// and from then on holds the frame loop while the match's start is on its
+// way; "until <symbol> <value>" waits for the symbol to hold the value;
+// any other line goes to the console.
 bool runLine(const std::string& line) {
     if (line.rfind("until ", 0) == 0) return untilHolds(line);
-    const bool press = line.rfind("press ", 0) == 0;
+    const bool start = line.rfind("start ", 0) == 0;
+    const bool press = start || line.rfind("press ", 0) == 0;
     if (press || line.rfind("wait ", 0) == 0) {
         const std::string name = line.substr(line.find(' ') + 1);
         if (!shown(name.c_str())) return false;
         if (press) activateMenuItem(findMenuItemByName(name.c_str()));
+        if (start) g_run->startPressed = true;
         return true;
     }
     consoleExecute(line.c_str());
@@ -282,7 +330,10 @@ void screenFrameStep(CConsoleArgs&, CBaseObject*) {
         if (next) run.mark = drawnFrames();
         break;
     case 3:
-        next = drawnFrames() - run.mark >= static_cast<uint32_t>(c.settle);
+        // A match settles by its lockstep tick, which the relay paces; a
+        // screen by frames drawn.
+        next = c.tick > 0 ? netClient().frameSequence >= c.tick
+                          : drawnFrames() - run.mark >= static_cast<uint32_t>(c.settle);
         if (next) run.mark = drawnFrames();
         break;
     case 4:
@@ -338,6 +389,7 @@ protected:
         // the ping measured, which is real time.
         netClient().pingDeadline = INT64_MAX;
         g_time = &time_;
+        g_relay = world_.relay.get();
         setClockTimeSource(&time_);
         setFrameYield(frameYield);
     }
@@ -349,6 +401,7 @@ protected:
         setFrameYield(nullptr);
         setClockTimeSource(nullptr);
         g_time = nullptr;
+        g_relay = nullptr;
         world_.Stop();
         if (mockThread_) mockThread_->Stop();
         osSetProgramFolder(nullptr);
@@ -382,7 +435,19 @@ protected:
         accounts_.AddAccount({kEmail, kPassword, "", kToken});
         accounts_.Install(mock_);
         data_.Install(mock_);
-        ASSERT_TRUE(world_.Install(mock_, &error)) << error;
+        // The network arena's match as the end-to-end test plays it, with
+        // the player alone in slot 0; the lobby stays until its Start.
+        SRelayScript script;
+        const std::string fixtures = std::string(QUORVEL_SOURCE_DIR) + "/tests/fixtures/game/online";
+        ASSERT_TRUE(parseRelayScript(test_packs::sourceText("tests/fixtures/game/online/arenaNet.relay"), fixtures,
+                                     script, error))
+            << error;
+        // Paced by the frame loop (its manual clock), not left unpaced.
+        script.loadLine = "loadmap ArenaNet.lvl netgame coop";
+        script.tickets.clear();
+        if (GetParam().concedeAt >= 0)
+            script.events.push_back(relayEvent(RelayEvent::concede, 0, static_cast<uint32_t>(GetParam().concedeAt)));
+        ASSERT_TRUE(world_.Install(mock_, &error, script)) << error;
         mockThread_ = std::make_unique<peer_harness::CPeerThread<CMockBackend>>(mock_);
         mockThread_->Start();
 
@@ -457,6 +522,7 @@ TEST_P(FrontEndFrame, TheSettledScreenHasItsGoldenChecksum) {
     consoleQueue("screenFrameStep");
     ASSERT_EQ(RunProgram(c.start != Start::panel), 0);
     ASSERT_TRUE(run.done) << "the program ended before the screen came up";
+    EXPECT_EQ(g_ackTimeouts, 0) << "the relay's acknowledgements stalled";
     if (!run.failure.empty()) {
         std::string paths;
         for (const SMockCapture& capture : mock_.Captures()) paths += " " + capture.path;
