@@ -71,6 +71,7 @@
 #include "game/online/netClient.h"
 #include "game/online/netSettings.h"
 #include "tests/support/frontEndWorld.h"
+#include "tests/support/mockBackendStart.h"
 #include "tests/support/peerHarness.h"
 #include "tests/support/testPacks.h"
 #include "tools/mockBackend/mockAccountData.h"
@@ -427,10 +428,8 @@ protected:
     void StartBackend() {
         const fs::path ca = fs::path(scratch_) / "ca";
         std::string error;
-        ASSERT_TRUE(writeTestCa(ca.string(), TestCaOptions{}, error)) << error;
         SMockBackendOptions options;
-        options.certChain = (ca / kTestCaServerCertFile).string();
-        options.certKey = (ca / kTestCaServerKeyFile).string();
+        ASSERT_TRUE(mockOptionsWithTestCa(ca, options, error)) << error;
         ASSERT_TRUE(mock_.Start(options, &error)) << error;
         accounts_.AddAccount({kEmail, kPassword, "", kToken});
         accounts_.Install(mock_);
