@@ -113,6 +113,7 @@ struct SScreen {
     bool                     navigable = true;    // has buttons to walk
     bool                     stays = false;       // not left: the next screen is reached from it
     std::vector<SPress>      openWith;    // pressed after `reach` (nothing: none)
+    std::function<bool()>    reachable;   // waited for before `reach` (nothing: no wait)
 };
 
 // What one item of a screen showed in the screenshot's frame.
@@ -313,6 +314,13 @@ void leaveToHome(SRun& run, const SScreen& screen, SScreenSeen& seen) {
 // --- The screens
 
 
+// The room browser lists the rooms of a server location other than a
+// friend's only once that location is known usable (its pings answered
+// after the log-in): the relay's room is at the mock's usual one.
+bool roomsLocationUsable() {
+    return symIsTrue("usca_ok");
+}
+
 // The store's offers as the home screen shows them: the booster and the red
 // team colour on offer, the VIP tile owned.
 void offerTiles() {
@@ -428,6 +436,7 @@ std::vector<SScreen> screens() {
         SScreen s;
         s.name       = "room browser";
         s.reach      = [] { consoleExecute("menucmd HomeRooms"); };
+        s.reachable  = roomsLocationUsable;
         s.upItem     = "RoomJoin1";
         s.items      = {"RoomBrowserPanel", "RoomFilterPvp", "RoomRow0", "RoomRow1", "RoomJoin1", "RoomRefresh",
                         "RoomClose"};
@@ -449,6 +458,7 @@ std::vector<SScreen> screens() {
             consoleExecute("sym set max_players 4");
             consoleExecute("menucmd HomeRooms");
         };
+        s.reachable  = roomsLocationUsable;
         s.press      = "RoomJoin1";   // the room on the relay
         s.upItem     = "SessionStart";
         // The relay's lobby lines name the player in her slot.
@@ -597,6 +607,7 @@ void buildScript(SRun& run, const std::vector<SScreen>& table) {
             run.steps.push_back(once([] { consoleExecute("gameui focusName HomeFindMatch"); }));
             continue;
         }
+        if (screen.reachable) run.steps.push_back(waitFor(screen.reachable));
         if (screen.reach) {
             run.steps.push_back(once(screen.reach));
         }
