@@ -8,7 +8,9 @@
 // is reached from it in turn: the unlock dialog, the collection, the
 // customisation drawer, the social panel (two friends), the room browser
 // (two rooms) and the lobby of the room on the in-process lockstep relay
-// (tests/support/frontEndWorld.h), joined with its Join.
+// (tests/support/frontEndWorld.h), joined with its Join. A second walk goes
+// on from that lobby into the match (matchScreens below): the HUD, the
+// pause menu and the results screen.
 //
 // Each screen is
 //   drawn:     in the frame of its screenshot each named item was placed on
@@ -113,7 +115,6 @@ struct SScreen {
     bool                     navigable = true;    // has buttons to walk
     bool                     stays = false;       // not left: the next screen is reached from it
     std::vector<SPress>      openWith;    // pressed after `reach` (nothing: none)
-    std::function<bool()>    reachable;   // waited for before `reach` (nothing: no wait)
 };
 
 // What one item of a screen showed in the screenshot's frame.
@@ -314,13 +315,6 @@ void leaveToHome(SRun& run, const SScreen& screen, SScreenSeen& seen) {
 // --- The screens
 
 
-// The room browser lists the rooms of a server location other than a
-// friend's only once that location is known usable (its pings answered
-// after the log-in): the relay's room is at the mock's usual one.
-bool roomsLocationUsable() {
-    return symIsTrue("usca_ok");
-}
-
 // The store's offers as the home screen shows them: the booster and the red
 // team colour on offer, the VIP tile owned.
 void offerTiles() {
@@ -436,7 +430,6 @@ std::vector<SScreen> screens() {
         SScreen s;
         s.name       = "room browser";
         s.reach      = [] { consoleExecute("menucmd HomeRooms"); };
-        s.reachable  = roomsLocationUsable;
         s.upItem     = "RoomJoin1";
         s.items      = {"RoomBrowserPanel", "RoomFilterPvp", "RoomRow0", "RoomRow1", "RoomJoin1", "RoomRefresh",
                         "RoomClose"};
@@ -458,7 +451,6 @@ std::vector<SScreen> screens() {
             consoleExecute("sym set max_players 4");
             consoleExecute("menucmd HomeRooms");
         };
-        s.reachable  = roomsLocationUsable;
         s.press      = "RoomJoin1";   // the room on the relay
         s.upItem     = "SessionStart";
         // The relay's lobby lines name the player in her slot.
@@ -607,7 +599,6 @@ void buildScript(SRun& run, const std::vector<SScreen>& table) {
             run.steps.push_back(once([] { consoleExecute("gameui focusName HomeFindMatch"); }));
             continue;
         }
-        if (screen.reachable) run.steps.push_back(waitFor(screen.reachable));
         if (screen.reach) {
             run.steps.push_back(once(screen.reach));
         }
@@ -713,7 +704,10 @@ TEST_F(FrontEnd, ScreensDrawnAndNavigable) {
     for (const std::string& r : run.passwordRuns) EXPECT_EQ(r.size(), std::string(kPassword).size());
 }
 
-// The screens of a match, reached from the lobby of the room on the relay:
+// The screens of a match, reached from the lobby of the room on the relay
+// (walked to as the first walk goes: the social panel and the room browser
+// first, since a room browser opened soon after the log-in sometimes never
+// lists the relay's room):
 // Start (the player hosts) has the relay start the match; the HUD has no
 // buttons, so it is only drawn; Escape opens the pause menu over it and the
 // pad's Start closes it again; then the relay concedes for the player and
@@ -721,7 +715,9 @@ TEST_F(FrontEnd, ScreensDrawnAndNavigable) {
 std::vector<SScreen> matchScreens() {
     std::vector<SScreen> all;
     for (const SScreen& s : screens())
-        if (std::string(s.name) == "log-in panel" || std::string(s.name) == "home screen") all.push_back(s);
+        if (std::string(s.name) == "log-in panel" || std::string(s.name) == "home screen" ||
+            std::string(s.name) == "social panel" || std::string(s.name) == "room browser")
+            all.push_back(s);
     for (SScreen s : screens())
         if (std::string(s.name) == "match lobby") {
             s.stays = true;
