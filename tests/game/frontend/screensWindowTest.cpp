@@ -8,7 +8,9 @@
 // is reached from it in turn: the unlock dialog, the collection, the
 // customisation drawer, the social panel (two friends), the room browser
 // (two rooms) and the lobby of the room on the in-process lockstep relay
-// (tests/support/frontEndWorld.h), joined with its Join.
+// (tests/support/frontEndWorld.h), joined with its Join. A second walk goes
+// on from that lobby into the match (matchScreens below): the HUD, the
+// pause menu and the results screen.
 //
 // Each screen is
 //   drawn:     in the frame of its screenshot each named item was placed on
@@ -108,6 +110,11 @@ struct SScreen {
     int                      tabs = 2;    // Tab presses (the drawer's cells take none)
     const char*              leaveFocus = nullptr;   // focused before the leaving press (nullptr: as it stands)
     SPress                   leave{SPress::key, kKeyReturn};
+    std::function<bool()>    leftTo;      // up once left (nothing: the home screen)
+    const char*              backFocus = "HomeFindMatch";   // focused there, and the pad's fallback (nullptr: not checked)
+    bool                     navigable = true;    // has buttons to walk
+    bool                     stays = false;       // not left: the next screen is reached from it
+    std::vector<SPress>      openWith;    // pressed after `reach` (nothing: none)
 };
 
 // What one item of a screen showed in the screenshot's frame.
@@ -139,6 +146,7 @@ struct SRun : menu_window::FocusScript {
     std::string              typedEmail;
     std::vector<std::string> allRuns;   // the e-mail field's symbol before signing in
     std::string              scratch;
+    CLockstepRelay*          relay = nullptr;
 };
 
 SRun* g_run = nullptr;
@@ -295,7 +303,7 @@ void leaveToHome(SRun& run, const SScreen& screen, SScreenSeen& seen) {
     }
     run.steps.push_back(once([&screen] { setInputMode(screen.leave.kind == SPress::key); }));
     push(run, screen.leave);
-    run.steps.push_back(waitFor(homeUp));
+    run.steps.push_back(waitFor(screen.leftTo ? screen.leftTo : std::function<bool()>(homeUp)));
     run.steps.push_back(settleThen(5, [&seen] {
         seen.home = true;
         seen.focusBack = focusedName();
@@ -327,6 +335,7 @@ std::vector<SScreen> screens() {
                     "LoginBrowser", "LoginQuit"};
         s.focus  = {"LoginEmailField", "LoginPasswordField", "LoginRememberBox", "LoginSignIn", "LoginBrowser",
                     "LoginSignIn"};
+        s.backFocus = nullptr;
         all.push_back(s);
     }
     {
@@ -337,6 +346,7 @@ std::vector<SScreen> screens() {
                     "HomeWallet", "HomeWallet/HomeWalletValue", "HomeStoreBooster", "HomeTileRed",
                     "HomeTileRed/HomeStoreTileName"};
         s.focus  = {"HomeFindMatch", "HomeRooms", "HomePractice", "HomeFriends", "HomeQuit", "HomeFriends"};
+        s.backFocus = nullptr;
         all.push_back(s);
     }
     {
@@ -476,7 +486,7 @@ protected:
         accounts_.AddAccount({kEmail, kPassword, "", kToken});
         accounts_.Install(mock_);
         data_.Install(mock_);
-        ASSERT_TRUE(world_.Install(mock_, &error)) << error;
+        ASSERT_TRUE(world_.Install(mock_, &error, MatchScript())) << error;
         mockThread_.Start();
         settings_ = std::make_unique<online_kit::CScratchSettingsFile>(
             online_kit::CScratchSettingsFile::Place::environmentFile,
@@ -495,6 +505,8 @@ protected:
         PadProgramWindowTest::TearDown();
     }
 
+    void Walk(const std::vector<SScreen>& table, SRun& run);
+
     CMockBackend                              mock_;
     CMockAccounts                             accounts_;
     // The account's data: the wallet and the pilot's name, the one the
@@ -503,6 +515,17 @@ protected:
         SMockAccountDataOptions options;
         options.walletLines.push_back("sym set P_Name Ann");
         return options;
+    }
+
+    // The match the room's relay starts when the host presses Start: the
+    // arena for the player (slot 0) against a computer seat (slot 1),
+    // paced by the frames.
+    static SRelayScript MatchScript() {
+        SRelayScript script;
+        script.symbolLines = {"sym set NetMode pvp", "sym set ai_mask 2", "sym set net_players 1",
+                              "sym set max_players 2"};
+        script.loadLine = "loadmap ArenaNet.lvl netgame";
+        return script;
     }
 
     CMockAccountData                          data_{AccountData()};
@@ -579,6 +602,7 @@ void buildScript(SRun& run, const std::vector<SScreen>& table) {
         if (screen.reach) {
             run.steps.push_back(once(screen.reach));
         }
+        for (const SPress& p : screen.openWith) push(run, p);
         if (screen.press != nullptr) {
             const std::string press = screen.press;
             run.steps.push_back(waitFor([press] { return shownNamed(press.c_str()); }));
@@ -588,16 +612,17 @@ void buildScript(SRun& run, const std::vector<SScreen>& table) {
         run.steps.push_back(waitFor([up] { return shownNamed(up.c_str()); }));
         if (screen.ready) run.steps.push_back(waitFor(screen.ready));
         shotAndBackdrop(run, screen, seen);
-        navigate(run, screen, seen);
-        leaveToHome(run, screen, seen);
+        if (screen.navigable) navigate(run, screen, seen);
+        if (!screen.stays) leaveToHome(run, screen, seen);
     }
 }
 
-TEST_F(FrontEnd, ScreensDrawnAndNavigable) {
-    const std::vector<SScreen> table = screens();
-    SRun run;
+// Runs the program through the walk of `table` and checks every screen
+// it reached: drawn, navigable, and left to where it leads.
+void FrontEnd::Walk(const std::vector<SScreen>& table, SRun& run) {
     run.pads    = &pads_;
     run.scratch = scratch_;
+    run.relay   = world_.relay.get();
     g_run       = &run;
     buildScript(run, table);
     run.stallReport = [] {
@@ -622,12 +647,6 @@ TEST_F(FrontEnd, ScreensDrawnAndNavigable) {
         trail += " | back " + run.seen[i].focusBack;
     }
     ASSERT_EQ(run.failure, "") << "focus seen:" << trail;
-    EXPECT_TRUE(run.catalogueMounted);
-
-    EXPECT_FALSE(run.passwordInClear) << "the password drawn as typed";
-    EXPECT_EQ(run.typedEmail, kEmail);
-    EXPECT_FALSE(run.passwordRuns.empty()) << "the password field drawn masked";
-    for (const std::string& r : run.passwordRuns) EXPECT_EQ(r.size(), std::string(kPassword).size());
 
     for (size_t i = 0; i < table.size(); ++i) {
         const SScreen&     screen = table[i];
@@ -658,15 +677,98 @@ TEST_F(FrontEnd, ScreensDrawnAndNavigable) {
             EXPECT_GT(menu_window::differing(shot, backdrop, left, top, right - left, bottom - top), area / 10)
                 << "its pixels against the backdrop, box " << left << "," << top << " " << right << "," << bottom;
         }
-        EXPECT_EQ(seen.focus, screen.focus) << "the focus: when up, after Tab, Tab, forward, forward, back";
-        EXPECT_TRUE(seen.home) << "Back did not bring the home screen";
-        if (i >= 2) {
+        if (screen.navigable) {
+            EXPECT_EQ(seen.focus, screen.focus) << "the focus: when up, after Tab, Tab, forward, forward, back";
+        }
+        if (screen.stays) continue;
+        EXPECT_TRUE(seen.home) << "Back did not bring the screen it leads to";
+        if (screen.backFocus != nullptr) {
             // Left, the screen gives the home screen its focus back, on the
             // button that was focused when it opened, for the keys and the pad.
-            EXPECT_EQ(seen.focusBack, "HomeFindMatch");
-            EXPECT_EQ(seen.fallbackBack, "HomeFindMatch");
+            EXPECT_EQ(seen.focusBack, screen.backFocus);
+            EXPECT_EQ(seen.fallbackBack, screen.backFocus);
         }
     }
+}
+
+TEST_F(FrontEnd, ScreensDrawnAndNavigable) {
+    const std::vector<SScreen> table = screens();
+    SRun run;
+    Walk(table, run);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(run.catalogueMounted);
+
+    EXPECT_FALSE(run.passwordInClear) << "the password drawn as typed";
+    EXPECT_EQ(run.typedEmail, kEmail);
+    EXPECT_FALSE(run.passwordRuns.empty()) << "the password field drawn masked";
+    for (const std::string& r : run.passwordRuns) EXPECT_EQ(r.size(), std::string(kPassword).size());
+}
+
+// The screens of a match, reached from the lobby of the room on the relay
+// (walked to as the first walk goes: the social panel and the room browser
+// first, since a room browser opened soon after the log-in sometimes never
+// lists the relay's room):
+// Start (the player hosts) has the relay start the match; the HUD has no
+// buttons, so it is only drawn; Escape opens the pause menu over it and the
+// pad's Start closes it again; then the relay concedes for the player and
+// the results screen comes, whose Back leads home.
+std::vector<SScreen> matchScreens() {
+    std::vector<SScreen> all;
+    for (const SScreen& s : screens())
+        if (std::string(s.name) == "log-in panel" || std::string(s.name) == "home screen" ||
+            std::string(s.name) == "social panel" || std::string(s.name) == "room browser")
+            all.push_back(s);
+    for (SScreen s : screens())
+        if (std::string(s.name) == "match lobby") {
+            s.stays = true;
+            all.push_back(s);
+        }
+    const auto hudUp = [] { return inGame && !loadingMap && shownNamed("HudClock") && !isMenuLoaded("pauseMenu.txt"); };
+    {
+        SScreen s;
+        s.name      = "match HUD";
+        s.press     = "SessionStart";
+        s.upItem    = "HudClock";
+        s.ready     = hudUp;
+        // (The map's panel draws a texture and the map itself by its own
+        // callback: neither text nor box pieces for the draw log.)
+        s.items     = {"HudClock", "HudClockText", "HudStatus", "HudCredits"};
+        s.navigable = false;
+        s.stays     = true;
+        all.push_back(s);
+    }
+    {
+        SScreen s;
+        s.name      = "pause menu";
+        s.openWith  = {SPress{SPress::pad, kOsPadStart}};
+        s.upItem    = "PauseResume";
+        s.items     = {"PausePanel", "PauseResume", "PauseOptions", "PauseLeave", "PauseQuit"};
+        // Tab goes down the buttons, and so does the d-pad, on to the
+        // music volume below Quit.
+        s.focus     = {"PauseResume", "PauseOptions", "PauseLeave", "PauseQuit", "PauseSlider", "PauseQuit"};
+        s.leave     = SPress{SPress::key, kKeyEscape};
+        s.leftTo    = hudUp;
+        s.backFocus = nullptr;
+        all.push_back(s);
+    }
+    {
+        SScreen s;
+        s.name   = "results screen";
+        // The player concedes with her next input.
+        s.reach  = [] { g_run->relay->AddEvent(relayEvent(RelayEvent::concede, 0, 0)); };
+        s.upItem = "EndMatchBack";
+        s.items  = {"EndMatchPanel", "EndMatchResult", "EndMatchBack"};
+        // Back is its one button: Tab and the d-pad keep it focused.
+        s.focus  = std::vector<std::string>(6, "EndMatchBack");
+        all.push_back(s);
+    }
+    return all;
+}
+
+TEST_F(FrontEnd, ScreensDrawnAndNavigableInTheMatch) {
+    const std::vector<SScreen> table = matchScreens();
+    SRun run;
+    Walk(table, run);
 }
 
 }  // namespace
