@@ -56,6 +56,7 @@
 #include "game/units/unlockCatalogue.h"
 #include "tests/support/frontEndWorld.h"
 #include "tests/support/menuWindowScript.h"
+#include "tests/support/mockBackendStart.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/peerHarness.h"
 #include "tests/support/petCatalogue.h"
@@ -477,11 +478,9 @@ protected:
         walletFeedReset();
         const fs::path ca = fs::path(scratch_) / "ca";
         std::string error;
-        ASSERT_TRUE(writeTestCa(ca.string(), TestCaOptions{}, error)) << error;
         // The backend: the account and its data.
         SMockBackendOptions options;
-        options.certChain = (ca / kTestCaServerCertFile).string();
-        options.certKey   = (ca / kTestCaServerKeyFile).string();
+        ASSERT_TRUE(mockOptionsWithTestCa(ca, options, error)) << error;
         ASSERT_TRUE(mock_.Start(options, &error)) << error;
         accounts_.AddAccount({kEmail, kPassword, "", kToken});
         accounts_.Install(mock_);
