@@ -34,6 +34,7 @@
 #include "TavoEngine/input/tavoKeyBindings.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/input/tavoPads.h"
+#include "TavoEngine/menus/tavoHudReadouts.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
@@ -154,7 +155,11 @@ void pushPad(SRun& run, int button) {
 }
 
 void buildScript(SRun& run) {
+    // The ticker enters from the right edge at a sixteenth of the screen a
+    // second of real time; the shot is taken with its news across the band
+    // whatever the machine's speed.
     run.steps.push_back(waitFor(startScreenUp));
+    run.steps.push_back(once([] { setNewsScrollPosition(40.0f); }));
     shotThenWait(run, kSettleFrames, [&run] {
         run.backdropAtStart = findMenu3DElement("LoginBackdrop") != nullptr;
         run.focusAtStart = focusedName();
