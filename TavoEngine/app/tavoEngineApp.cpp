@@ -489,7 +489,10 @@ void engineTickEnd(float dt) {
 
     consoleRunPending(dt);
     gameEventTick(dt);
-    gameUiUpdate(dt);
+    // Nobody sits at a run whose frames nobody sees: no pointer or pad
+    // reaches its menus, so they are not hit-tested every tick.
+    if (!framesUnseen())
+        gameUiUpdate(dt);
     menu3dUpdate(dt);
     if (app != nullptr)
         app->UpdateMousePick(dt);

@@ -221,9 +221,17 @@ uint32_t nameHashAppend(const void* bytes, size_t count, uint32_t& state, bool& 
 }
 
 uint32_t nameHashAppendU32(uint32_t value, uint32_t& state, bool& parity) {
-    const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    state = nameHashUpdate(state, b, 4, parity);
+    // The four bytes, least significant first, as the byte loop of
+    // nameHashUpdate takes them: an even count, so the parity stays.
+    const uint16_t hi = static_cast<uint16_t>(state >> 16);
+    const uint16_t lo = static_cast<uint16_t>(state & 0xFFFF);
+    uint16_t a = parity ? hi : lo;
+    uint16_t b = parity ? lo : hi;
+    a = step(a, static_cast<uint8_t>(value));
+    b = step(b, static_cast<uint8_t>(value >> 8));
+    a = step(a, static_cast<uint8_t>(value >> 16));
+    b = step(b, static_cast<uint8_t>(value >> 24));
+    state = (static_cast<uint32_t>(a) << 16) | b;
     return state;
 }
 

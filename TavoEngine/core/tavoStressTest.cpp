@@ -22,7 +22,7 @@ inline void memoryBarrier(const void* block) {
 // block sizes are compile-time constants, which lets the compiler vectorise
 // the loops without a remainder loop.
 template <size_t N>
-void writeXor(uint32_t* w) {
+[[gnu::always_inline]] inline void writeXor(uint32_t* w) {
     for (uint32_t i = 0; i < N; ++i) w[i] = i * 37u + 15u;
     memoryBarrier(w);
     for (size_t i = 0; i < N; ++i) w[i] = 0;
@@ -30,7 +30,7 @@ void writeXor(uint32_t* w) {
 }
 
 template <size_t N>
-bool readXor(const uint32_t* w) {
+[[gnu::always_inline]] inline bool readXor(const uint32_t* w) {
     memoryBarrier(w);
     uint32_t diff = 0;
     for (size_t i = 0; i < N; ++i) diff |= w[i];
@@ -38,7 +38,7 @@ bool readXor(const uint32_t* w) {
 }
 
 template <size_t N>
-void writePattern(uint32_t* w) {
+[[gnu::always_inline]] inline void writePattern(uint32_t* w) {
     for (size_t i = 0; i < N; ++i) w[i] = 0x0103070Cu;
     memoryBarrier(w);
     for (size_t i = 0; i < N; ++i) w[i] |= 0x1E3C5873u;
@@ -46,7 +46,7 @@ void writePattern(uint32_t* w) {
 }
 
 template <size_t N>
-bool readPattern(const uint32_t* w) {
+[[gnu::always_inline]] inline bool readPattern(const uint32_t* w) {
     memoryBarrier(w);
     uint32_t diff = 0;
     for (size_t i = 0; i < N; ++i) diff |= w[i] ^ 0x1F3F5F7Fu;
@@ -82,13 +82,13 @@ template <size_t N>
 constexpr CMwcSequence<N> kMwc;
 
 template <size_t N>
-void writeMwc(uint32_t* w) {
+[[gnu::always_inline]] inline void writeMwc(uint32_t* w) {
     for (size_t i = 0; i < N; ++i) w[i] = kMwc<N>.word[i];
     memoryBarrier(w);
 }
 
 template <size_t N>
-bool readMwc(const uint32_t* w) {
+[[gnu::always_inline]] inline bool readMwc(const uint32_t* w) {
     memoryBarrier(w);
     uint32_t diff = 0;
     for (size_t i = 0; i < N; ++i) diff |= w[i] ^ kMwc<N>.word[i];
@@ -105,11 +105,45 @@ struct CStressPass {
 constexpr size_t kSmallWords = 32768 / sizeof(uint32_t);
 constexpr size_t kLargeWords = 65536 / sizeof(uint32_t);
 
-const CStressPass kPasses[kStressPassCount] = {
-    {writeXor<kSmallWords>, readXor<kSmallWords>, kSmallWords * sizeof(uint32_t), "tavoStress_MemoryXOR1"},
-    {writePattern<kSmallWords>, readPattern<kSmallWords>, kSmallWords * sizeof(uint32_t), "tavoStress_MemoryPattern1"},
-    {writeMwc<kLargeWords>, readMwc<kLargeWords>, kLargeWords * sizeof(uint32_t), "tavoStress_MemoryWriteCmp"},
-};
+// The passes as the baseline processor runs them (16-byte vectors), and,
+// on x86-64, as processors with AVX2 run them (32-byte vectors, half the
+// instructions over the same memory): the same loops, compiled twice; the
+// run picks one once. Every word is written and read as before.
+#define TAVO_STRESS_PASSES(suffix, attributes)                                                                  \
+    attributes void writeXor##suffix(uint32_t* w) { writeXor<kSmallWords>(w); }                                 \
+    attributes bool readXor##suffix(const uint32_t* w) { return readXor<kSmallWords>(w); }                      \
+    attributes void writePattern##suffix(uint32_t* w) { writePattern<kSmallWords>(w); }                         \
+    attributes bool readPattern##suffix(const uint32_t* w) { return readPattern<kSmallWords>(w); }              \
+    attributes void writeMwc##suffix(uint32_t* w) { writeMwc<kLargeWords>(w); }                                 \
+    attributes bool readMwc##suffix(const uint32_t* w) { return readMwc<kLargeWords>(w); }                      \
+    const CStressPass kPasses##suffix[kStressPassCount] = {                                                     \
+        {writeXor##suffix, readXor##suffix, kSmallWords * sizeof(uint32_t), "tavoStress_MemoryXOR1"},           \
+        {writePattern##suffix, readPattern##suffix, kSmallWords * sizeof(uint32_t), "tavoStress_MemoryPattern1"}, \
+        {writeMwc##suffix, readMwc##suffix, kLargeWords * sizeof(uint32_t), "tavoStress_MemoryWriteCmp"},       \
+    };
+
+TAVO_STRESS_PASSES(Baseline, )
+#if defined(__x86_64__)
+TAVO_STRESS_PASSES(Avx2, __attribute__((target("avx2"))))
+#endif
+#undef TAVO_STRESS_PASSES
+
+bool wideVectorsSupported() {
+#if defined(__x86_64__)
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+// Null until the first run or a test's choice: then the processor's widest.
+const CStressPass* g_passes = nullptr;
+
+const CStressPass* passes() {
+    if (g_passes == nullptr) memoryStressSetWideVectors(true);
+    return g_passes;
+}
 
 struct StressState {
     bool             enabled  = false;
@@ -123,7 +157,7 @@ StressState g_stress;
 // The pass's check: write (unless only checking), let a test break the
 // block, read it back.
 bool checkBlock(int index, uint32_t* block, bool checkOnly, StressFaultHook faultHook) {
-    const CStressPass& p     = kPasses[index];
+    const CStressPass& p     = passes()[index];
     const size_t       count = p.bytes / sizeof(uint32_t);
     if (!checkOnly) p.write(block);
     if (faultHook != nullptr) faultHook(index + 1, checkOnly, block, count);
@@ -155,16 +189,26 @@ int memoryStressRun(StressFaultHook faultHook) {
         if (firstFailed == 0) firstFailed = index + 1;
         // A pass's own check reports the pass number (1-3), the re-check
         // the record's index (0-2); name and size are the block's.
-        report(checkOnly ? index : index + 1, kPasses[index]);
+        report(checkOnly ? index : index + 1, passes()[index]);
     };
 
     for (int i = 0; i < kStressPassCount; ++i) {
-        blocks[i] = static_cast<uint32_t*>(allocate(kPasses[i].bytes));   // null: nothing to test
+        blocks[i] = static_cast<uint32_t*>(allocate(passes()[i].bytes));   // null: nothing to test
         check(i, false);
     }
     for (int i = 0; i < kStressPassCount; ++i) check(i, true);
     for (int i = 0; i < kStressPassCount; ++i) release(blocks[i]);
     return firstFailed;
+}
+
+bool memoryStressSetWideVectors(bool on) {
+    g_passes = kPassesBaseline;
+#if defined(__x86_64__)
+    if (on && wideVectorsSupported()) g_passes = kPassesAvx2;
+    return g_passes == kPassesAvx2;
+#else
+    return false;
+#endif
 }
 
 void memoryStressSetEnabled(bool on) { g_stress.enabled = on; }

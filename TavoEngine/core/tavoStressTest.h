@@ -57,6 +57,10 @@ using StressFaultHook = void (*)(int pass, bool recheck, uint32_t* words, size_t
 int  memoryStressRun(StressFaultHook faultHook = nullptr);
 
 void memoryStressSetEnabled(bool on);
+// The passes run with the processor's widest vectors (AVX2 on x86-64) unless
+// switched to the baseline ones (tests run both); answers whether the wide
+// ones are in use.
+bool memoryStressSetWideVectors(bool on);
 bool memoryStressEnabled();
 
 // The completion of the "hwFailure" request: ends the program.

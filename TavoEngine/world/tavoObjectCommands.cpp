@@ -1,5 +1,6 @@
 #include "TavoEngine/world/tavoObjectCommands.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -117,13 +118,20 @@ void stateDoOnNearby(CPhysObj& object, const CConsoleArgs& args, int b) {
     const float radius  = args.ArgFloat(b + 3);
     const char* trigger = args.Arg(b + 4);
     const Vec3  centre  = object.Position();
+    // An object farther than this along one axis is farther than the radius
+    // by any rounding of its length (which is at least that axis' distance),
+    // so its length need not be computed.
+    const float axisReach = radius * 1.001f;
     const CObjectList& all = objectList(kListAllObjects);
     const int count = all.Count();   // objects made by the triggers are not visited
     for (int i = 0; i < count && i < all.Count(); ++i) {
         CPhysObj* other = all.At(i);
         // The distance first: few objects are near, and it is cheaper than
         // matching the type name.
-        if (other->IsDead() || !(vec3Length(other->Position() - centre) < radius)) continue;
+        if (other->IsDead()) continue;
+        const Vec3 d = other->Position() - centre;
+        if (std::fabs(d.x) > axisReach || std::fabs(d.y) > axisReach || std::fabs(d.z) > axisReach) continue;
+        if (!(vec3Length(d) < radius)) continue;
         if (pattern.Matches(other->GetTypeName())) other->Trigger(trigger, nullptr);
     }
 }

@@ -1,6 +1,8 @@
 #include "game/match/matchClock.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "TavoEngine/core/tavoHash.h"
 #include "game/online/netClient.h"
@@ -97,7 +99,29 @@ void formatMatchClock(float seconds, char* out, size_t size) {
         seconds = 0.0f;
     const int whole = static_cast<int>(seconds);
     const int hundredths = static_cast<int>(seconds * 100.0f) % 100;
-    std::snprintf(out, size, "%02d:%02d.%02d", whole / 60, whole % 60, hundredths);
+    // The text of "%02d:%02d.%02d", put together by hand: it is published
+    // every tick. Seconds past the int range (and their negative overflow)
+    // go to snprintf.
+    if (whole < 0 || hundredths < 0) {
+        std::snprintf(out, size, "%02d:%02d.%02d", whole / 60, whole % 60, hundredths);
+        return;
+    }
+    char text[32];
+    char* at = text;
+    const int minutes = whole / 60;
+    if (minutes < 10) *at++ = '0';
+    at = std::to_chars(at, text + sizeof text, minutes).ptr;
+    const int parts[2] = {whole % 60, hundredths};
+    const char separators[2] = {':', '.'};
+    for (int i = 0; i < 2; ++i) {
+        *at++ = separators[i];
+        *at++ = static_cast<char>('0' + parts[i] / 10);
+        *at++ = static_cast<char>('0' + parts[i] % 10);
+    }
+    const size_t length = static_cast<size_t>(at - text);
+    const size_t kept = length < size - 1 ? length : size - 1;   // cut as snprintf cuts
+    std::memcpy(out, text, kept);
+    out[kept] = '\0';
 }
 
 bool overtimeDue(float time, int mode, bool networkGame, bool coop) {

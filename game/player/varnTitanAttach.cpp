@@ -41,6 +41,7 @@
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysQueries.h"
 #include "TavoEngine/world/tavoSampleMap.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "game/match/gameValidation.h"
 #include "game/player/craftControl.h"
 #include "game/player/craftSupport.h"
@@ -189,8 +190,10 @@ void CVarnTitan::UpdateAttachments(const Vec3* position, float dt) {
             float height = p.z;
             int32_t surface = -1;
             CPhysObj* under = nullptr;
-            bool found;
-            {
+            // The ground under the hover only places its dust: where nothing
+            // is drawn, or the craft is not, nobody sees it.
+            bool found = false;
+            if (shown && !sessionDrawsNothing()) {
                 CSupportSegRange range(kHoverAbove, kHoverBelow);
                 found = probeSupportSeg(p, &height, nullptr, static_cast<uint32_t>(supportMask), &surface, &under);
             }

@@ -9,15 +9,19 @@
 
 namespace {
 
-class MemoryStress : public ::testing::Test {
+// Every case runs with the baseline passes and with the wide-vector ones.
+class MemoryStress : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        if (memoryStressSetWideVectors(GetParam()) != GetParam())
+            GTEST_SKIP() << "this processor has no wide vectors";
         memoryStressReset();
         memoryStressSetEnabled(true);
         installStressReportSink(&sink_);
     }
     void TearDown() override {
         installStressReportSink(nullptr);
+        memoryStressSetWideVectors(true);
         memoryStressSetEnabled(false);
         memoryStressReset();
     }
@@ -34,7 +38,7 @@ void breakOneWord(int pass, bool recheck, uint32_t* words, size_t count) {
     if (pass == g_breakPass && recheck == g_breakRecheck) words[count / 2] ^= 0x00010000u;
 }
 
-TEST_F(MemoryStress, IsOffUntilSwitchedOn) {
+TEST_P(MemoryStress, IsOffUntilSwitchedOn) {
     memoryStressSetEnabled(false);
     g_breakPass = 2;
     g_breakRecheck = false;
@@ -44,7 +48,7 @@ TEST_F(MemoryStress, IsOffUntilSwitchedOn) {
     EXPECT_FALSE(memoryStressReported());
 }
 
-TEST_F(MemoryStress, SoundMemoryNeverReports) {
+TEST_P(MemoryStress, SoundMemoryNeverReports) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(memoryStressRun(), 0);
     EXPECT_EQ(memoryStressLog().runs, 5);
     EXPECT_EQ(memoryStressLog().mismatches, 0);
@@ -63,7 +67,7 @@ void recordPatterns(int pass, bool recheck, uint32_t* words, size_t count) {
     g_seen += line;
 }
 
-TEST_F(MemoryStress, PassesWriteTheirPatterns) {
+TEST_P(MemoryStress, PassesWriteTheirPatterns) {
     g_seen.clear();
     EXPECT_EQ(memoryStressRun(recordPatterns), 0);
     EXPECT_EQ(g_seen,
@@ -82,7 +86,7 @@ struct FaultCase {
     const char* report;
 };
 
-TEST_F(MemoryStress, ReportsTheFirstBrokenBlockOnce) {
+TEST_P(MemoryStress, ReportsTheFirstBrokenBlockOnce) {
     const FaultCase cases[] = {
         {"pass 1 check", 1, false, "tavoStress pass 1 failed [tavoStress_MemoryXOR1] [size: 32768]"},
         {"pass 2 check", 2, false, "tavoStress pass 2 failed [tavoStress_MemoryPattern1] [size: 32768]"},
@@ -114,7 +118,7 @@ void breakEdgeWord(int pass, bool recheck, uint32_t* words, size_t count) {
     if (pass == g_edgePass && !recheck) words[g_edgeFromEnd ? count - 1 - g_edgeWord : g_edgeWord] ^= 0x80000000u;
 }
 
-TEST_F(MemoryStress, FindsABadBitInEveryWordPosition) {
+TEST_P(MemoryStress, FindsABadBitInEveryWordPosition) {
     for (int pass = 1; pass <= kStressPassCount; ++pass) {
         for (size_t word : {size_t(0), size_t(1), size_t(5)}) {
             for (bool fromEnd : {false, true}) {
@@ -129,7 +133,7 @@ TEST_F(MemoryStress, FindsABadBitInEveryWordPosition) {
     }
 }
 
-TEST_F(MemoryStress, LaterFailuresSendNothing) {
+TEST_P(MemoryStress, LaterFailuresSendNothing) {
     g_breakPass    = 2;
     g_breakRecheck = false;
     EXPECT_EQ(memoryStressRun(breakOneWord), 2);
@@ -140,6 +144,9 @@ TEST_F(MemoryStress, LaterFailuresSendNothing) {
     EXPECT_EQ(postsSent(), 1);
     EXPECT_EQ(memoryStressLog().lastReport, "tavoStress pass 2 failed [tavoStress_MemoryPattern1] [size: 32768]");
 }
+
+INSTANTIATE_TEST_SUITE_P(Vectors, MemoryStress, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "wide" : "baseline"; });
 
 TEST(MemoryStressDeathTest, TheBackendAnswerEndsTheProgram) {
     EXPECT_EXIT(

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -200,6 +202,19 @@ TEST_F(MatchClockTest, ClockTextAndOvertimeRules) {
         char out[32];
         formatMatchClock(t.seconds, out, sizeof(out));
         EXPECT_STREQ(out, t.text) << t.seconds;
+    }
+    // The text is snprintf's "%02d:%02d.%02d" of minutes, seconds and
+    // hundredths, past 99 minutes too, and cut to the buffer as it cuts.
+    for (const float seconds : {-3.0f, 0.004f, 9.99f, 599.99f, 5999.99f, 6000.0f, 59999.5f, 600000.25f}) {
+        const int whole = static_cast<int>(seconds > 0.0f ? seconds : 0.0f);
+        const int hundredths = static_cast<int>((seconds > 0.0f ? seconds : 0.0f) * 100.0f) % 100;
+        for (const size_t size : {size_t{1}, size_t{3}, size_t{6}, size_t{9}, size_t{32}}) {
+            char expected[32], out[32];
+            std::snprintf(expected, size, "%02d:%02d.%02d", whole / 60, whole % 60, hundredths);
+            std::memset(out, 'x', sizeof out);
+            formatMatchClock(seconds, out, size);
+            EXPECT_STREQ(out, expected) << seconds << " in " << size;
+        }
     }
 
     struct Due { float time; int mode; bool net; bool coop; bool due; };
