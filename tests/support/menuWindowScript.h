@@ -64,9 +64,22 @@ inline void pushPad(FocusScript& run, int button) {
     run.steps.push_back(window_script::once([&run] { run.focus.push_back(focusedName()); }));
 }
 
+// The wallet's counters have reached the balances: while one climbs, its
+// deposit notice is loaded again and again, and the frame after a menu
+// load takes no key or pad press.
+inline bool walletCountersStill() {
+    for (const char* name : {"P_Kudos", "P_Diamonds", "P_LockedDiamonds"}) {
+        const std::string shown = std::string(name) + "Disp";
+        if (symGetInt(name) != symGetInt(shown.c_str())) return false;
+    }
+    return true;
+}
+
 // Tab twice, then the d-pad forward twice and back once (right and left
-// along a row of buttons, down and up a column).
+// along a row of buttons, down and up a column), once the wallet's
+// counters are still.
 inline void pushMoves(FocusScript& run, int forward = kOsPadDpadRight, int back = kOsPadDpadLeft) {
+    run.steps.push_back(window_script::waitFor(walletCountersStill));
     run.steps.push_back(window_script::settleThen(5, [] {}));
     pushKey(run, kKeyTab);
     pushKey(run, kKeyTab);
