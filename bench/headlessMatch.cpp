@@ -19,7 +19,7 @@
 //                     idle slot 0
 //   BM_MatchTicks/2   slot 0 played by the computer as well
 // BM_ArenaMatch measures the arena's all-computer match (ArenaAI.lvl), as
-// the headless program plays it, in this process:
+// the headless program plays it (unseen), in this process:
 //   BM_ArenaMatch/3600  its first minute
 //   BM_ArenaMatch/0     the whole match, to its fallen fortress
 // Counters: "ticks" simulated ticks per second of wall-clock time, and
@@ -64,6 +64,7 @@
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
@@ -247,10 +248,13 @@ void BM_ArenaMatch(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
+        // Unseen, as the headless program plays it.
+        setFramesUnseen(true);
         const uint32_t first = stepCounter;
         while (static_cast<int>(stepCounter - first) < limit && !(state.range(0) == 0 && matchOver))
             theGameApp().Frame();
         ticks += static_cast<int64_t>(stepCounter - first);
+        setFramesUnseen(false);
     }
     state.counters["ticks"]     = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
     state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(ticks) / kTicksPerSecond,

@@ -2,8 +2,10 @@
 
 #include <sleef.h>
 
-float mSin(float radians)        { return Sleef_sinf1_u10purec(radians); }
-float mCos(float radians)        { return Sleef_cosf1_u10purec(radians); }
+// A zero angle (half the physics step's bodies turn by none) answers what
+// the library answers for it, without the call: sin(+-0) = +-0, cos(+-0) = 1.
+float mSin(float radians)        { return radians == 0.0f ? radians : Sleef_sinf1_u10purec(radians); }
+float mCos(float radians)        { return radians == 0.0f ? 1.0f : Sleef_cosf1_u10purec(radians); }
 float mTan(float radians)        { return Sleef_tanf1_u10purec(radians); }
 float mAtan(float x)             { return Sleef_atanf1_u10purec(x); }
 float mAtan2(float y, float x)   { return Sleef_atan2f1_u10purec(y, x); }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <sleef.h>
+
 #include "TavoEngine/core/tavoMathLib.h"
 
 // The golden table pins the library's bits; these tests pin that each
@@ -81,6 +83,15 @@ TEST(MathLib, SqrtIsCorrectlyRoundedEverywhere) {
     EXPECT_TRUE(std::isinf(mSqrt(INFINITY)));
 }
 
+// The sine and cosine answer a zero angle without calling the library:
+// with what the library answers for it, bit for bit.
+TEST(MathLib, ZeroAnglesAnswerAsTheLibrary) {
+    for (const float zero : {0.0f, -0.0f}) {
+        EXPECT_EQ(floatBits(mSin(zero)), floatBits(Sleef_sinf1_u10purec(zero))) << zero;
+        EXPECT_EQ(floatBits(mCos(zero)), floatBits(Sleef_cosf1_u10purec(zero))) << zero;
+    }
+}
+
 TEST(MathLib, BinaryMatchesReference) {
     for (int i = -60; i <= 60; ++i) {
         for (int j = -60; j <= 60; ++j) {
@@ -127,7 +138,9 @@ TEST(MathLib, SpecialValues) {
         {"pow negative base odd", mPow(-2.0f, 3.0f), -8.0f},
         {"pow negative base fraction", mPow(-2.0f, 0.5f), nan},
         {"sin 0", mSin(0.0f), 0.0f},
+        {"sin -0", mSin(-0.0f), -0.0f},
         {"cos 0", mCos(0.0f), 1.0f},
+        {"cos -0", mCos(-0.0f), 1.0f},
         {"abs -0", mAbs(-0.0f), 0.0f},
         {"abs -3", mAbs(-3.0f), 3.0f},
     };
