@@ -225,13 +225,14 @@ uint32_t nameHashAppendU32(uint32_t value, uint32_t& state, bool& parity) {
     // nameHashUpdate takes them: an even count, so the parity stays.
     const uint16_t hi = static_cast<uint16_t>(state >> 16);
     const uint16_t lo = static_cast<uint16_t>(state & 0xFFFF);
-    uint16_t a = parity ? hi : lo;
-    uint16_t b = parity ? lo : hi;
-    a = step(a, static_cast<uint8_t>(value));
-    b = step(b, static_cast<uint8_t>(value >> 8));
-    a = step(a, static_cast<uint8_t>(value >> 16));
-    b = step(b, static_cast<uint8_t>(value >> 24));
-    state = (static_cast<uint32_t>(a) << 16) | b;
+    const uint16_t a = parity ? hi : lo;
+    const uint16_t b = parity ? lo : hi;
+    // Two bytes per register, looked up independently as the strides do:
+    // the register's high byte joins the first, its low byte the second.
+    const auto& t = kTables.entry;
+    const uint16_t na = static_cast<uint16_t>(t[1][((a >> 8) ^ value) & 0xFF] ^ t[0][((a & 0xFF) ^ (value >> 16)) & 0xFF]);
+    const uint16_t nb = static_cast<uint16_t>(t[1][((b >> 8) ^ (value >> 8)) & 0xFF] ^ t[0][((b & 0xFF) ^ (value >> 24)) & 0xFF]);
+    state = (static_cast<uint32_t>(na) << 16) | nb;
     return state;
 }
 

@@ -121,6 +121,22 @@ TEST(NameHash, AppendU32FeedsLittleEndianAndKeepsParity) {
     nameHashAppendU32(0x64636261u, s2, p2);
     EXPECT_FALSE(p2);
     EXPECT_EQ(s2, nameHashUpdate(before, "abcd", 4, false));
+
+    // Any word from any state, either parity: the four bytes fed one by one.
+    uint32_t word = 0x9E3779B9u, start = 0x7F4A7C15u;
+    for (int i = 0; i < 1000; ++i) {
+        word = word * 1664525u + 1013904223u;
+        start = start * 22695477u + 1u;
+        const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                                  static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+        for (const bool parity : {true, false}) {
+            uint32_t state = start;
+            bool p = parity;
+            nameHashAppendU32(word, state, p);
+            ASSERT_EQ(state, tavo_detail::nameHashUpdateTables(start, bytes, 4, parity)) << std::hex << word;
+            ASSERT_EQ(p, parity);
+        }
+    }
 }
 
 // What a checksum records of a float: every NaN, whatever its sign, quiet
