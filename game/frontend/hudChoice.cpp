@@ -235,6 +235,6 @@ void hudWidgetReset() {
 }
 
 void spectatorKeysResetForTest() {
-    spectatorKeys() = SSpectatorKeys();
+    hudWidgetReset();
     colorTable() = STeamColorTable();
 }
