@@ -298,10 +298,12 @@ void persistenceInit() {
     symGet("ServerLocation", location);
     serverFlagSet(location.c_str(), true);
 
-    // 6. The active preset.
+    // 6. The active preset. None chosen ("-1") or none stored yet (offline,
+    // or before the backend's loadout arrives) is preset 0: the line must
+    // name a preset, or "varn" refuses it.
     char preset[8] = {};
     symGetBuf("ActiveLoadout", preset, sizeof(preset));
-    if (std::strcmp(preset, "-1") == 0) {
+    if (preset[0] == '\0' || std::strcmp(preset, "-1") == 0) {
         std::strcpy(preset, "0");
         symSet("ActiveLoadout", preset);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -249,6 +250,39 @@ TEST_F(Progression, TheSetUpQueuesTheScreensWorkAndGreetsByGrade) {
         EXPECT_EQ(sym("ActiveLoadout"), "0");
         EXPECT_EQ(sym("_CltV_"), "1");
         EXPECT_TRUE(persistenceReady());
+    }
+}
+
+// The set-up's preset line loads the active preset, also before any value
+// is stored for it (offline, a fresh account): the line always names a
+// preset, and running it takes that preset's colour without a complaint.
+TEST_F(Progression, TheSetUpLoadsTheActivePreset) {
+    const struct {
+        const char* name;
+        const char* active;     // nullptr: no such symbol
+        const char* line;
+        const char* stored;     // "ActiveLoadout" afterwards
+        const char* color;      // the preset's team colour
+    } cases[] = {
+        {"never stored", nullptr, "varn loadPreset 0", "0", "Red"},
+        {"empty", "", "varn loadPreset 0", "0", "Red"},
+        {"none chosen", "-1", "varn loadPreset 0", "0", "Red"},
+        {"preset 3", "3", "varn loadPreset 3", "3", "Green"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        if (c.active != nullptr) symSet("ActiveLoadout", c.active);
+        symSet("ALC0", "Red");
+        symSet("ALC3", "Green");
+        persistenceInit();
+        EXPECT_TRUE(queuedLine(c.line));
+        EXPECT_EQ(sym("ActiveLoadout"), c.stored);
+        script_test::drainPending();
+        clearConsoleReports();
+        EXPECT_TRUE(consoleExecute(c.line));
+        EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        EXPECT_EQ(sym("TeamColor"), c.color);
     }
 }
 
