@@ -55,7 +55,9 @@ void netStateWatch(float /*step*/) {
             }
             break;
         case kBackendAuthNotAvailable:
-            consoleQueue("loadmenu NetFailDialog.txt", 0.0f);
+            // One failure notice at a time: a failure while it is still up
+            // (a retry that failed again) does not stack another copy.
+            consoleQueue("loadmenu Singleton NetFailDialog.txt", 0.0f);
             break;
         }
     }

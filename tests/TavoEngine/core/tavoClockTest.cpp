@@ -294,7 +294,7 @@ TEST_F(ClockTest, BackendStateChangesQueueTheirLines) {
           {"timer clearAsyncWait", 2.0f},
           {"menucmd MP_LoadLogin", 2.0f}},
          "0", 1},
-        {"backend not available", {3}, nullptr, {{"loadmenu NetFailDialog.txt", 0.0f}}, nullptr, 0},
+        {"backend not available", {3}, nullptr, {{"loadmenu Singleton NetFailDialog.txt", 0.0f}}, nullptr, 0},
         {"re-login clears the notice when it is over", {1, 0, 1}, nullptr,
          {{"clearmenu AsyncNoticeDialog.txt", 0.0f}}, nullptr, 2},
         {"a state outside 0-3 is no change", {1, 7, 1}, nullptr, {}, nullptr, 1},
@@ -364,7 +364,7 @@ TEST_F(ClockTest, PausedFramesDoNotRunTheWatcher) {
     setTestBackendAuthState(kBackendAuthNotAvailable);
     EXPECT_EQ(TakeQueued(), std::vector<QueuedLine>{});
     TickAfter(kStepTicks);
-    EXPECT_EQ(TakeQueued(), (std::vector<QueuedLine>{{"loadmenu NetFailDialog.txt", 0.0f}}));
+    EXPECT_EQ(TakeQueued(), (std::vector<QueuedLine>{{"loadmenu Singleton NetFailDialog.txt", 0.0f}}));
 }
 
 // ---------------------------------------------------------------- "timer"

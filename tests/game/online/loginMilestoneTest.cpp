@@ -315,9 +315,9 @@ TEST(Login, RowsThatDoNotGetThrough) {
     } rows[] = {
         {"remember off stores nothing", Backend::account, kPassword, "echo Authorized", "authorized", true},
         {"a wrong password", Backend::account, "not-the-password", "menucmd LoginFailure", "notauthorized", false},
-        {"a certificate for another address", Backend::wrongAddress, kPassword, "loadmenu NetFailDialog.txt",
+        {"a certificate for another address", Backend::wrongAddress, kPassword, "loadmenu Singleton NetFailDialog.txt",
          "notavailable", false},
-        {"no backend", Backend::none, kPassword, "loadmenu NetFailDialog.txt", "notavailable", false},
+        {"no backend", Backend::none, kPassword, "loadmenu Singleton NetFailDialog.txt", "notavailable", false},
     };
     const fs::path scratch = testScratch();
     const fs::path ca = scratch / "ca";

@@ -7,6 +7,7 @@
 // texts. (The log-in itself, end to end, is in loginMilestoneTest.)
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/app/tavoAsyncWait.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/files/tavoFile.h"
@@ -26,6 +28,7 @@
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -257,6 +260,51 @@ TEST_F(LoginScreenData, MessagesShowTheirTexts) {
     EXPECT_EQ(sym("NetFailTitle"), "No connection");
     consoleExecute("menucmd NetFailClose");
     EXPECT_FALSE(online_kit::CRecordingMenus::IsLoaded("NetFailDialog.txt"));
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// The backend that cannot be reached again and again (each new try fails
+// too) shows one failure notice, not one more for every failure: OK closes
+// it at once, and the next failure after that shows it again.
+TEST_F(LoginScreenData, RepeatedConnectionFailuresShowOneNotice) {
+    struct CBackendAuth : INetServices {
+        int state = kBackendAuthPending;
+        int BackendAuthState() const override { return state; }
+    } backend;
+    INetServices& before = netServices();
+    installNetServices(&backend);
+    struct SRestore {
+        INetServices* services;
+        ~SRestore() {
+            installNetServices(services);
+            resetClockForTest();
+        }
+    } restore{&before};
+    resetClockForTest();
+    const auto noticeRoots = [] {
+        int n = 0;
+        for (const CMenuItem* root : menuList())
+            if (strcasecmp(root->menuFileName.c_str(), "NetFailDialog.txt") == 0) ++n;
+        return n;
+    };
+    const auto fail = [&] {
+        for (const int state : {kBackendAuthPending, kBackendAuthNotAvailable}) {
+            backend.state = state;
+            netStateWatch(0.0f);
+            settle();
+        }
+    };
+    fail();
+    const int shown = noticeRoots();
+    ASSERT_GT(shown, 0) << "a failure shows the notice";
+    fail();
+    fail();
+    EXPECT_EQ(noticeRoots(), shown) << "further failures add no copies";
+    consoleExecute("menucmd NetFailClose");
+    settle();
+    EXPECT_EQ(noticeRoots(), 0) << "one OK closes it";
+    fail();
+    EXPECT_EQ(noticeRoots(), shown) << "a failure after OK shows it again";
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
 }
 
