@@ -7,10 +7,15 @@
 #include <string>
 
 #include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/gfx/tavoFont.h"
+#include "TavoEngine/gfx/tavoTexture.h"
+#include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
@@ -19,8 +24,10 @@
 #include "game/online/backendConnection.h"
 #include "game/online/backendEndpoints.h"
 #include "game/online/rooms.h"
+#include "tests/support/drawnBeams.h"
 #include "tests/support/menuRecordFixtures.h"
 #include "tests/support/onlineTestKit.h"
+#include "tests/support/shippedDataTest.h"
 #include "tests/support/testPacks.h"
 
 namespace {
@@ -113,6 +120,54 @@ TEST_F(RoomBrowserMenu, EachButtonActsOnItsOwnRow) {
     EXPECT_TRUE(console.RanLine("rooms genPlayerList RoomPlayerList Room1Players"));
     ASSERT_NO_FATAL_FAILURE(press("RoomFilterCoop"));
     EXPECT_TRUE(console.RanLine("menucmd RoomFilterCOOP"));
+}
+
+// The browser as a frame draws it from the shipped data: what the backend
+// sent for a room (its name, and its map in the row's details) is drawn as
+// it came, with no
+// symbol reference in it expanded into a local value.
+class RoomBrowserDrawn : public CShippedDataTest {};
+
+TEST_F(RoomBrowserDrawn, RoomTextsAreDrawnAsTheyCame) {
+    drawn_beams::CRecordedFrames frames;
+    ASSERT_NO_FATAL_FAILURE(frames.Start());
+    struct SDrawnState {   // fonts and textures of this run of the render layer go with it
+        ~SDrawnState() {
+            setMenuDrawLogging(false);
+            destroyFonts();
+            clearTextureCache();
+            viewResetForTest();
+        }
+    } drawnState;
+    setScreenSize(1920, 1080);
+    symSet("LocalNote", "local-value");
+    symSet("GF_PVP", "1");     // versus rooms pass the mode filter
+    symSet("usca_ok", "1");    // and their server location is usable
+    consoleExecute("loadmenu roomBrowser");
+    settle();
+    ASSERT_NE(findMenuItemByName("RoomRowDetails"), nullptr);
+    ASSERT_TRUE(backendAnswerForTest("listgames",
+                                     "[{\"Name\":\"Alpha@LocalNote@\",\"Id\":11,\"Ver\":67564,\"Location\":\"usca\","
+                                     "\"Map\":\"arena@LocalNote@\",\"Players\":\"Ann @LocalNote@\",\"MaxPlayers\":4}]"));
+    settle();
+
+    setMenuDrawLogging(true);
+    drawMenus();
+    std::string drawn;
+    for (const MenuTextRun& run : menuDrawLog().runs) {
+        for (const char16_t c : run.text) drawn.push_back(static_cast<char>(c));
+        drawn.push_back('|');
+    }
+    setMenuDrawLogging(false);
+    const struct {
+        const char* name;
+        const char* text;
+    } shown[] = {
+        {"the room's name", "Alpha@LocalNote@"},
+        {"its details", "Arena@LocalNote@: 2/4 players"},
+    };
+    for (const auto& c : shown) EXPECT_NE(drawn.find(c.text), std::string::npos) << c.name << " in " << drawn;
+    EXPECT_EQ(drawn.find("local-value"), std::string::npos) << drawn;
 }
 
 }  // namespace
