@@ -11,17 +11,21 @@
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "TavoEngine/world/tavoSession.h"
 #include "game/match/mapLoad.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
+#include "game/online/autoLogin.h"
+#include "game/online/backendConnection.h"
 #include "game/player/player.h"
 
 namespace {
 
 SHeadlessMatch g_match;
+int            g_noMatchLooks = 0;   // "headlessNoMatch" checks made so far
 
 // The map name becomes part of a console line, so only plain file names
 // are accepted: the rule of replay names (letters, digits, '_', '-', '.',
@@ -108,7 +112,62 @@ CConsoleRegistrar g_headlessMatchReg("headlessMatch", headlessMatchCommand, fals
                                      "and prints the result",
                                      ConsoleGate::localOnly);
 
+// The run has no match about a second after the start: see the header.
+void headlessNoMatchCommand(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
+    if (g_match.requested)
+        return;
+    const SHeadlessNoMatch verdict =
+        headlessNoMatchVerdict(backendIsOffline(), backendAuthState(), autoLoginGiven(), g_noMatchLooks);
+    switch (verdict.action) {
+    case EHeadlessNoMatch::quit:
+        quitNow();
+    case EHeadlessNoMatch::lookAgain:
+        ++g_noMatchLooks;
+        consoleQueue("headlessNoMatch", 1.0f);
+        return;
+    case EHeadlessNoMatch::signInFailed:
+        g_match.failureLine = "sign-in failed: " + verdict.reason;
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", g_match.failureLine.c_str());
+        std::fflush(stderr);
+        quitWithCode(kHeadlessSignInExitCode);
+    }
+}
+
+CConsoleRegistrar g_headlessNoMatchReg("headlessNoMatch", headlessNoMatchCommand, false,
+                                       "headlessNoMatch: ends a headless run that has no match; a failed "
+                                       "sign-in with its reason and a failure exit code",
+                                       ConsoleGate::localOnly);
+
 }  // namespace
+
+SHeadlessNoMatch headlessNoMatchVerdict(bool offline, int authState, bool loginGiven, int looks) {
+    SHeadlessNoMatch verdict;
+    if (offline)
+        return verdict;
+    const std::string waited = std::to_string(kHeadlessSignInWaitSeconds) + " seconds";
+    verdict.action = EHeadlessNoMatch::signInFailed;
+    switch (authState) {
+    case kBackendAuthNotAvailable:
+        verdict.reason = "the backend cannot be reached";
+        return verdict;
+    case kBackendAuthNotAuthorized:
+        verdict.reason = loginGiven ? "the backend refused the e-mail or password given with /login"
+                                    : "not signed in; start with /login <e-mail> <password>";
+        return verdict;
+    case kBackendAuthAuthorized:
+        verdict.reason = "signed in, but the game data did not load within " + waited;
+        break;
+    default:
+        verdict.reason = "the backend did not answer the log-in within " + waited;
+        break;
+    }
+    if (looks < kHeadlessSignInWaitSeconds) {
+        verdict.action = EHeadlessNoMatch::lookAgain;
+        verdict.reason.clear();
+    }
+    return verdict;
+}
 
 std::string matchResultText(EMatchStop stop) {
     char clock[32];
@@ -207,5 +266,6 @@ const SHeadlessMatch& headlessMatchState() {
 
 void headlessMatchResetForTest() {
     g_match = SHeadlessMatch();
+    g_noMatchLooks = 0;
     setFramesUnseen(false);
 }

@@ -41,6 +41,21 @@
 //     replay <name> cannot be played: <why>
 // on the error stream; either ends the program with kHeadlessReplayExitCode.
 //
+// A headless run whose game data never starts a match ends through
+// "headlessNoMatch" (local lines only), which the boot script runs about a
+// second after the start when no match was asked for. What it does is
+// `headlessNoMatchVerdict` of the backend's state:
+//   - offline (no backend host set): the program ends as a normal quit;
+//   - the backend cannot be reached, or it refused the log-in (the "/login"
+//     e-mail or password, or a run started without "/login"): one line
+//         sign-in failed: <reason>
+//     on the error stream, and the program ends with
+//     kHeadlessSignInExitCode;
+//   - the log-in still under way, or signed in with the game data still to
+//     load: it looks again a second later, up to kHeadlessSignInWaitSeconds
+//     times, then fails as above ("... did not ... within <n> seconds").
+// A match asked for meanwhile ends the run itself; the check then stops.
+//
 // The check only reads the match state, so it never changes what the
 // simulation computes.
 //
@@ -51,6 +66,8 @@
 constexpr float kHeadlessMatchSeconds    = 180.0f;
 constexpr float kHeadlessMatchMaxSeconds = 3600.0f;
 constexpr int   kHeadlessReplayExitCode  = 5;
+constexpr int   kHeadlessSignInExitCode  = 4;
+constexpr int   kHeadlessSignInWaitSeconds = 30;
 
 struct SHeadlessMatch {
     bool        requested = false;   // a headless match was asked for
@@ -76,6 +93,17 @@ bool                  headlessMatchRequest(const char* mapName, float seconds);
 // Starts the playback of a replay; false (and the failure reported) when
 // the name is not a replay name.
 bool                  headlessReplayRequest(const char* replayName);
+// What "headlessNoMatch" does: end the run (offline), look again in a
+// second, or end it as a failed sign-in with the reason.
+enum class EHeadlessNoMatch { quit, lookAgain, signInFailed };
+struct SHeadlessNoMatch {
+    EHeadlessNoMatch action = EHeadlessNoMatch::quit;
+    std::string      reason;          // signInFailed: why, for the error line
+};
+// offline: no backend host set; authState: the backend's log-in state
+// (kBackendAuth..., net/tavoNetServices.h); loginGiven: the run was started
+// with "/login"; looks: the checks made before this one.
+SHeadlessNoMatch      headlessNoMatchVerdict(bool offline, int authState, bool loginGiven, int looks);
 void                  headlessMatchAfterLoad();   // the game object, after a map load
 void                  headlessMatchAfterTick();
 void                  headlessMatchReplayEnded(); // the game object's EndReplay

@@ -7,6 +7,7 @@ namespace {
 struct Credentials {
     CSecretText name;
     CSecretText password;
+    bool        given = false;
 };
 
 Credentials& held() {
@@ -19,10 +20,15 @@ Credentials& held() {
 void autoLoginSetCredentials(const char* name, const char* password) {
     held().name.Set(name);
     held().password.Set(password);
+    held().given = autoLoginPending();
 }
 
 bool autoLoginPending() {
     return !held().name.Empty() && !held().password.Empty();
+}
+
+bool autoLoginGiven() {
+    return held().given;
 }
 
 bool autoLoginTake(std::string& name, std::string& password) {

@@ -21,6 +21,9 @@
 
 void autoLoginSetCredentials(const char* name, const char* password);   // null = empty
 bool autoLoginPending();                                                // both held and non-empty
+// Whether the last `autoLoginSetCredentials` gave both (this run was started
+// with "/login"), also after the log-in has taken them.
+bool autoLoginGiven();
 // When both are held and non-empty: copies them out, empties the held
 // copies and answers true. Otherwise false and nothing changes.
 bool autoLoginTake(std::string& name, std::string& password);

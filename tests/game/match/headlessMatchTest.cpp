@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -118,6 +119,47 @@ TEST_F(HeadlessMatch, NothingHappensWithoutARequestOrOutsideAMatch) {
     headlessMatchAfterTick();
     EXPECT_FALSE(headlessMatchState().reported);
     EXPECT_TRUE(pendingLines().empty());
+}
+
+// A headless run without a match: offline it simply ends; with a backend,
+// a sign-in that cannot succeed ends it as a failure with its reason, and
+// one still under way (or signed in, its game data still loading) is
+// looked at again until the wait runs out.
+TEST(HeadlessNoMatch, TheBackendsStateDecidesHowTheRunEnds) {
+    using A = EHeadlessNoMatch;
+    const int last = kHeadlessSignInWaitSeconds;
+    const struct {
+        const char* name;
+        bool        offline;
+        int         auth;
+        bool        login;
+        int         looks;
+        A           action;
+        const char* reason;
+    } cases[] = {
+        {"offline", true, kBackendAuthAuthorized, false, 0, A::quit, ""},
+        {"offline, even with /login", true, kBackendAuthAuthorized, true, 0, A::quit, ""},
+        {"unreachable", false, kBackendAuthNotAvailable, true, 0, A::signInFailed, "the backend cannot be reached"},
+        {"refused", false, kBackendAuthNotAuthorized, true, 0, A::signInFailed,
+         "the backend refused the e-mail or password given with /login"},
+        {"never tried", false, kBackendAuthNotAuthorized, false, 0, A::signInFailed,
+         "not signed in; start with /login <e-mail> <password>"},
+        {"under way", false, kBackendAuthPending, true, 0, A::lookAgain, ""},
+        {"under way, last look", false, kBackendAuthPending, true, last - 1, A::lookAgain, ""},
+        {"under way too long", false, kBackendAuthPending, true, last, A::signInFailed,
+         "the backend did not answer the log-in within 30 seconds"},
+        {"signed in, data loading", false, kBackendAuthAuthorized, true, 3, A::lookAgain, ""},
+        {"signed in, data never came", false, kBackendAuthAuthorized, true, last, A::signInFailed,
+         "signed in, but the game data did not load within 30 seconds"},
+        {"a state outside the four", false, 9, true, last, A::signInFailed,
+         "the backend did not answer the log-in within 30 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SHeadlessNoMatch verdict = headlessNoMatchVerdict(c.offline, c.auth, c.login, c.looks);
+        EXPECT_EQ(verdict.action, c.action);
+        EXPECT_EQ(verdict.reason, c.reason);
+    }
 }
 
 }  // namespace

@@ -362,4 +362,61 @@ TEST(Login, RowsThatDoNotGetThrough) {
     }
 }
 
+// The program itself, headless, with a backend set and no way to sign in:
+// it says why in one line on the error stream and ends with a failure code
+// instead of as a finished run. (A run that signs in plays the match; one
+// without a backend host set is the offline match.)
+TEST(Login, AHeadlessRunThatCannotSignInFails) {
+    enum class Backend { account, none };
+    const struct {
+        const char*              name;
+        Backend                  backend;
+        std::vector<std::string> options;
+        const char*              line;
+    } rows[] = {
+        {"no /login", Backend::account, {}, "sign-in failed: not signed in; start with /login <e-mail> <password>"},
+        {"a wrong password", Backend::account, {"/login", kEmail, "not-the-password"},
+         "sign-in failed: the backend refused the e-mail or password given with /login"},
+        {"no backend", Backend::none, {"/login", kEmail, kPassword}, "sign-in failed: the backend cannot be reached"},
+    };
+    const fs::path scratch = testScratch();
+    const fs::path ca = scratch / "ca";
+    std::string error;
+    ASSERT_TRUE(writeTestCa(ca.string(), TestCaOptions{}, error)) << error;
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CAccountMock backend;
+        SBackendPorts ports;
+        if (row.backend == Backend::none) {
+            // Ports that were free a moment ago: nothing listens there now.
+            uint16_t port[2] = {0, 0};
+            for (uint16_t& p : port) {
+                CTcpListener listener;
+                ASSERT_TRUE(listener.Listen("127.0.0.1", 0, &error)) << error;
+                p = listener.Port();
+            }
+            ports = {port[0], port[1]};
+        } else {
+            ASSERT_TRUE(backend.Start(ca, kTestCaServerCertFile, kTestCaServerKeyFile, error)) << error;
+            ports = backend.Ports();
+        }
+        const fs::path client = scratch / ("headless" + std::to_string(++number));
+        const fs::path bin = placeClient(client);
+        SDriverOptions options;
+        options.scratch = client;
+        options.settings = settingsText(ca, ports);
+        options.argv = {(bin / "quorvel").string(), "/nosound"};
+        options.argv.insert(options.argv.end(), row.options.begin(), row.options.end());
+        options.timeoutMs = kRunTimeoutMs;
+        SRun run;
+        run.result = runClientDriver(options);
+        ASSERT_TRUE(run.result.started);
+        EXPECT_EQ(run.result.exitCode, 4) << run.result.errors;
+        EXPECT_EQ(textLines(run.result.errors), std::vector<std::string>{row.line});
+        EXPECT_EQ(run.result.output.find("match over"), std::string::npos) << run.result.output;
+        expectNoPassword(client, run);
+    }
+}
+
 }  // namespace
