@@ -61,12 +61,17 @@ bool fuzzHttpRequest(const uint8_t* data, size_t size) {
 
 namespace {
 
+// The room's one setting in the script below.
+const char kRoomSetting[] = "sym set max_players 2";
+
 // A line a client's packets may make the relay send: its own chat and lobby
-// lines, each on one line of printable text.
+// lines (the room's setting among them), each on one line of printable
+// text.
 bool relayLineOk(const std::string& line) {
     for (char c : line)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-    return line.rfind("gmsg ", 0) == 0 || line.rfind("sym set P_Name", 0) == 0 || line.rfind("varn ", 0) == 0;
+    return line.rfind("gmsg ", 0) == 0 || line.rfind("sym set P_Name", 0) == 0 || line.rfind("varn ", 0) == 0 ||
+           line == kRoomSetting;
 }
 
 // What the relay wrote to one connection: whole frames of packets a game
@@ -127,7 +132,7 @@ bool fuzzRelayPacket(const uint8_t* data, size_t size) {
     script.tickets.push_back({101, 0, "Ann", false, -1});
     script.tickets.push_back({102, 1, "Bob", false, -1});
     script.tickets.push_back({103, 0, "Eve", true, -1});
-    script.symbolLines = {"sym set max_players 2"};
+    script.symbolLines = {kRoomSetting};
     script.loadLine = "loadmap maps/arena.lvl";
     script.pingMs = 1000;
     script.graceMs = 900;

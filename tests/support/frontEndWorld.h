@@ -4,6 +4,9 @@
 // leading to the in-process lockstep relay, whose one ticket is the
 // player's (named `pilot`, slot 0, the host). The relay starts no match by
 // itself: the lobby stays until a test asks (`relay->StartMatch()`).
+// The relay's room is as large as its script's "max_players" says (4 when
+// it says nothing), and the backend hands the relay the settings of the
+// room a client is sent to, as it would a game server.
 //
 //   CFrontEndWorld world("Ann");
 //   world.Install(mock, &error);     // before the mock's thread starts
@@ -12,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -50,10 +54,22 @@ struct CFrontEndWorld {
         SMockRoom second;
         second.name = "Harbour Run";
         second.id = 1202;
-        second.maxPlayers = 4;
+        second.maxPlayers = RoomSize(script);
         rooms.SetRooms({first, second});
+        CLockstepRelay* server = relay.get();
+        rooms.SetRoomSink([server](const SMockRoom& room) {
+            server->SetRoomSymbol("max_players", std::to_string(room.maxPlayers));
+        });
         rooms.Install(backend);
         return true;
+    }
+
+    // The size a script's "sym set max_players <n>" line gives, else 4.
+    static int RoomSize(const SRelayScript& script) {
+        const std::string head = "sym set max_players ";
+        for (const std::string& line : script.symbolLines)
+            if (line.compare(0, head.size(), head) == 0) return std::atoi(line.c_str() + head.size());
+        return 4;
     }
 
     void Stop() {

@@ -1,9 +1,9 @@
 // The lockstep relay, served in this thread and spoken to by scripted
 // clients byte by byte (tests/support/relayClient.h): the relaying and the
 // acknowledgements that trail it, a match's start, desync reports, drops and
-// concedes, chat, pings, rejoins with the s and k they are read at, two
-// matches on one connection, the fault hooks, bad input, and the program
-// with its report.
+// concedes, chat, the room's settings in the lobby, pings, rejoins with the
+// s and k they are read at, two matches on one connection, the fault hooks,
+// bad input, and the program with its report.
 #include "tools/lockstepRelay/lockstepRelay.h"
 
 #include <gtest/gtest.h>
@@ -316,7 +316,8 @@ TEST(LockstepRelay, JoinsAndWhatClosesAConnection) {
     };
     const Case cases[] = {
         {"AJoinGetsItsSlotAndTheLobby", {upgrade, join(kAnn)}, false,
-         {bytes({15, 0, 1}), "\x0bsym set P_Name0 \"Ann Lee\"\nvarn roomHost \"Ann Lee\"\nvarn p 0 -1 -1\nvarn roomUpdate"}},
+         {bytes({15, 0, 1}), "\x0bsym set max_players 2\nsym set net_players 1\nsym set P_Name0 \"Ann Lee\"\n"
+                             "varn roomHost \"Ann Lee\"\nvarn p 0 -1 -1\nvarn roomUpdate"}},
         {"NoUpgradeLine", {join(kAnn)}, true, {}},
         {"AWrongUpgradeLine", {wrongUpgrade, join(kAnn)}, true, {}},
         {"AnUnknownTicket", {upgrade, join(999)}, true, {}},
@@ -421,6 +422,58 @@ TEST(LockstepRelay, ChatBecomesServerLines) {
             }
         }
     }
+}
+
+// The room's settings as the backend hands them over (the host's size in
+// place of the script's, a mode added) go to every member in the lobby
+// lines, again at once when one changes there, and into the load; a name
+// or value that is not one plain token is refused and changes nothing.
+TEST(LockstepRelay, TheRoomsSettingsGoToEveryJoinerAndIntoTheLoad) {
+    SRelayScript s = script();
+    s.autoStart = false;
+    Relay r(s);
+    ASSERT_TRUE(r.relay.SetRoomSymbol("max_players", "4"));
+    ASSERT_TRUE(r.relay.SetRoomSymbol("NetMode", "coop"));
+    CRelayClient& ann = r.Join(kAnn);
+    Packets lobby = ofType(r.Read(ann), kRelayServerLine);
+    ASSERT_EQ(lobby.size(), 1u);
+    EXPECT_EQ(text(lobby[0]), "sym set max_players 4\nsym set net_players 1\nsym set NetMode coop\n"
+                              "sym set P_Name0 Ann\nvarn roomHost Ann\nvarn p 0 -1 -1\nvarn roomUpdate");
+    CRelayClient& bob = r.Join(kBob);
+    lobby = ofType(r.Read(bob), kRelayServerLine);
+    ASSERT_EQ(lobby.size(), 1u);
+    EXPECT_EQ(text(lobby[0]).rfind("sym set max_players 4\nsym set net_players 1\nsym set NetMode coop\n", 0), 0u)
+        << text(lobby[0]);
+    ann.Read(20);
+
+    ASSERT_TRUE(r.relay.SetRoomSymbol("max_players", "3"));
+    for (CRelayClient* c : {&ann, &bob}) {
+        lobby = ofType(r.Read(*c), kRelayServerLine);
+        ASSERT_EQ(lobby.size(), 1u);
+        EXPECT_EQ(text(lobby[0]).rfind("sym set max_players 3\nsym set net_players 1\n", 0), 0u) << text(lobby[0]);
+    }
+
+    const struct {
+        const char* name;
+        const char* symbol;
+        const char* value;
+    } refused[] = {
+        {"a blank in the name", "max players", "4"},       {"a blank in the value", "max_players", "4 5"},
+        {"a second line", "max_players", "4\nexit"},       {"a second command", "max_players", "4;exit"},
+        {"a quote", "max_players", "\"4\""},               {"an expansion", "max_players", "$P_Name"},
+        {"no value", "max_players", ""},                   {"no name", "", "4"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(r.relay.SetRoomSymbol(c.symbol, c.value));
+        EXPECT_TRUE(ofType(r.Read(ann), kRelayServerLine).empty());
+    }
+
+    ann.Send(bytes({kRelayStart}));
+    const Packets load = ofType(r.Read(ann), kRelayServerText);
+    ASSERT_EQ(load.size(), 1u);
+    EXPECT_EQ(text(load[0]),
+              "sym set max_players 3\nsym set net_players 1\nsym set NetMode coop\nloadmap maps/arena.lvl");
 }
 
 TEST(LockstepRelay, PingsAreEchoedSentAndMeasured) {

@@ -2,10 +2,10 @@
 // without the wire): log-ins by password, by browser ticket and through a
 // session, scripted errors with their sessions, sessions used once, and
 // the form reader; the logged-in account's data endpoints; the rooms:
-// the room table as the list answer, and the lines that send a client into
-// a room on the relay; and the end-of-match side: the report answered with
-// rewards and experience, quests completed by the report or a promotion and
-// redeemed once.
+// the room table as the list answer, the lines that send a client into a
+// room on the relay and what its game server hears of the room; and the
+// end-of-match side: the report answered with rewards and experience,
+// quests completed by the report or a promotion and redeemed once.
 #include "tools/mockBackend/mockAccountData.h"
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockMatchEnd.h"
@@ -177,6 +177,51 @@ TEST(MockRooms, CreatingAndJoiningSendTheClientToTheRelay) {
         EXPECT_EQ(rooms.Answer(post(s.path, s.body)).body, s.answer);
     }
     EXPECT_EQ(rooms.JoinedNames(), std::vector<std::string>{"Den"});
+}
+
+// The game server hears of the room a client is sent to before the
+// answer goes out: a created room as its host asked for it (a size out of
+// range or not a number leaves the default), a listed room as listed; a
+// join of a room the table does not hold, and the list, tell it nothing.
+TEST(MockRooms, TheGameServerHearsOfTheRoomAClientIsSentTo) {
+    CMockRooms rooms;
+    rooms.SetRelay(4567, "77");
+    SMockRoom listed;
+    listed.name = "Harbour";
+    listed.id = 42;
+    listed.maxPlayers = 4;
+    listed.mode = 2;
+    rooms.SetRooms({listed});
+    std::vector<SMockRoom> heard;
+    rooms.SetRoomSink([&heard](const SMockRoom& room) { heard.push_back(room); });
+    const struct {
+        const char* name;
+        const char* path;
+        const char* body;
+        bool        heard;
+        int64_t     id;
+        int         maxPlayers;
+        int         mode;
+    } cases[] = {
+        {"a new room", "/creategame", "mode=1&maxplayers=2&map=Arena&location=uk&reqName=r", true, 1001, 2, 1},
+        {"eight players", "/creategame", "mode=0&maxplayers=8&reqName=r", true, 1002, 8, 0},
+        {"no players", "/creategame", "mode=0&maxplayers=0&reqName=r", true, 1003, 6, 0},
+        {"nine players", "/creategame", "mode=0&maxplayers=9&reqName=r", true, 1004, 6, 0},
+        {"a size that is no number", "/creategame", "mode=x&maxplayers=-2&reqName=r", true, 1005, 6, 0},
+        {"a listed room", "/joingame", "name=Harbour&id=42&pin=0", true, 42, 4, 2},
+        {"a room not listed", "/joingame", "name=Den&id=43&pin=0", false, 0, 0, 0},
+        {"the list", "/listgames", "", false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        rooms.Answer(post(c.path, c.body));
+        ASSERT_EQ(heard.size(), c.heard ? 1u : 0u);
+        if (!c.heard) continue;
+        EXPECT_EQ(heard[0].id, c.id);
+        EXPECT_EQ(heard[0].maxPlayers, c.maxPlayers);
+        EXPECT_EQ(heard[0].mode, c.mode);
+    }
 }
 
 // Each account of a room gets the ticket named for the token its

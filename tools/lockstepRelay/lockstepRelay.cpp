@@ -145,6 +145,14 @@ void CLockstepRelay::SendServerLine(int slot, const std::string& text) {
     wake_->Signal();
 }
 
+bool CLockstepRelay::SetRoomSymbol(const std::string& name, const std::string& value) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const bool set = core_ && core_->SetRoomSymbol(name, value);
+    due_ = 0;
+    wake_->Signal();
+    return set;
+}
+
 SRelayReport CLockstepRelay::Report() const {
     std::lock_guard<std::mutex> hold(lock_);
     return core_ ? core_->Report() : SRelayReport();

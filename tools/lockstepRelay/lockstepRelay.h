@@ -13,7 +13,7 @@
 // hands each whole frame to the relay in arrival order, runs the relay's
 // timers, and only then writes each connection's output: what one batch of
 // packets produced leaves together. The controls (`StartMatch`, `AddEvent`,
-// `SendServerLine`) and the report may be used from another thread at any
+// `SendServerLine`, `SetRoomSymbol`) and the report may be used from another thread at any
 // time (under the relay's lock); `Wake` ends a wait early, from any thread
 // or a signal handler.
 //
@@ -59,6 +59,7 @@ public:
     void StartMatch();
     void AddEvent(const SRelayEvent& event);
     void SendServerLine(int slot, const std::string& text);
+    bool SetRoomSymbol(const std::string& name, const std::string& value);
     SRelayReport             Report() const;
     std::vector<std::string> LogLines() const;
     int                      Match() const;

@@ -461,6 +461,7 @@ void CRelayCore::SendLobby() {
         if (m.joined && !m.dropped && !m.ticket.spectator) players.push_back(&m);
     std::sort(players.begin(), players.end(),
               [](const SMember* a, const SMember* b) { return a->ticket.slot < b->ticket.slot; });
+    for (const std::string& line : script_.symbolLines) text += line + "\n";
     for (const SMember* m : players)
         text += "sym set P_Name" + std::to_string(m->ticket.slot) + " " + token(m->ticket.name) + "\n";
     if (host != nullptr) text += "varn roomHost " + token(host->ticket.name) + "\n";
@@ -480,6 +481,29 @@ void CRelayCore::SendServerLine(int slot, const std::string& text) {
     for (size_t i = 0; i < members_.size(); ++i)
         if (members_[i].ticket.slot == slot && !members_[i].ticket.spectator && members_[i].joined)
             Send(static_cast<int>(i), packet);
+}
+
+bool CRelayCore::SetRoomSymbol(const std::string& name, const std::string& value) {
+    // Both go into a console line as they stand: one plain token each.
+    auto plain = [](const std::string& text, bool word) {
+        if (text.empty() || text.size() > 63) return false;
+        for (const char c : text) {
+            const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                            (!word && (c == '-' || c == '.'));
+            if (!ok) return false;
+        }
+        return true;
+    };
+    if (!plain(name, true) || !plain(value, false)) return false;
+    const std::string head = "sym set " + name + " ";
+    const std::string line = head + value;
+    auto same = std::find_if(script_.symbolLines.begin(), script_.symbolLines.end(),
+                             [&head](const std::string& l) { return l.compare(0, head.size(), head) == 0; });
+    if (same != script_.symbolLines.end()) *same = line;
+    else script_.symbolLines.push_back(line);
+    Log("the room's setting: " + line);
+    if (match_ == 0) SendLobby();
+    return true;
 }
 
 // --- receiving ----------------------------------------------------------------

@@ -45,6 +45,15 @@
 // the latest sequence, a fast client could reach tick A + 21 before a
 // slower client's command stamped for it had arrived.)
 //
+// Lobby. Every join and leave, and each measured ping before the first match,
+// sends every member one packet 11 of lobby lines: first the room's
+// settings (the script's symbol lines, e.g. "sym set max_players 4": what a
+// joining client's lobby needs before any load), then "sym set P_Name<slot>"
+// per player, "varn roomHost", "varn p" per player and "varn roomUpdate".
+// `SetRoomSymbol` sets one of those settings, as the backend does when the
+// room it serves is created or joined; the load packet of every later match
+// carries it too.
+//
 // Markers. A slot that leaves (21) or loses its socket and does not rejoin
 // within the grace time is dropped: 20 [slot][A + 22] goes to the others
 // and the slot stops counting for A. A scripted concede sends 26 [slot]
@@ -170,7 +179,7 @@ inline SRelayEvent relayEvent(RelayEvent kind, int slot, uint32_t at = 0, int ma
 struct SRelayScript {
     std::vector<SRelayTicket> tickets;
     int                       hostSlot    = 0;
-    std::vector<std::string>  symbolLines;        // lines of the load packet ahead of the load line
+    std::vector<std::string>  symbolLines;        // the room's settings: in the lobby lines and ahead of the load line
     std::string               loadLine;           // "loadmap ..."
     bool                      autoStart   = true; // start once every ticket has joined
     bool                      hasGameData = false;
@@ -185,7 +194,7 @@ struct SRelayScript {
 // The script file: one statement a line, '#' starts a comment line.
 //   ticket <number> <slot> <name> [spectator] [team <n>]
 //   host <slot>
-//   symbols <line>          (e.g. "symbols sym set max_players 2")
+//   symbols <line>          a room setting (e.g. "symbols sym set max_players 2")
 //   load <line>             (e.g. "load loadmap maps/arena.lvl")
 //   autostart on|off
 //   gamedata <file>         (relative to the script's folder)
@@ -265,6 +274,11 @@ public:
     void StartMatch();
     void AddEvent(const SRelayEvent& event);
     void SendServerLine(int slot, const std::string& text);   // packet 25; -1: everyone
+    // "sym set <name> <value>" among the room's settings, in place of the
+    // line that set it before (a new one goes last); before the first match
+    // the lobby goes out again. A name or value that is not one token is
+    // refused (false).
+    bool SetRoomSymbol(const std::string& name, const std::string& value);
 
     const SRelayReport&             Report() const { return report_; }
     const std::vector<std::string>& LogLines() const { return log_; }

@@ -92,18 +92,50 @@ std::string CMockRooms::JoinLines(const std::string& name, const std::string& id
            std::to_string(relayPort_) + " " + ticket + "\n";
 }
 
+void CMockRooms::SetRoomSink(std::function<void(const SMockRoom&)> sink) {
+    std::lock_guard<std::mutex> hold(lock_);
+    sink_ = std::move(sink);
+}
+
 SMockAnswer CMockRooms::Answer(const SMockRequest& request) {
     const std::string& path = request.path;
     const std::string& body = request.request.body;
     if (path == "/listgames") return mockText(ListBody());
-    std::lock_guard<std::mutex> hold(lock_);
-    if (path == "/creategame")
-        return mockText(JoinLines(mockFormValue(body, "reqName"), std::to_string(nextRoom_++), request.token));
-    if (path == "/joingame") {
-        const std::string id = mockFormValue(body, "id");
-        if (!isNumber(id)) return mockText("");   // no such room: nothing to join
-        joined_.push_back(mockFormValue(body, "name"));
-        return mockText(JoinLines(mockFormValue(body, "name"), id, request.token));
+    SMockAnswer answer = mockText("not found\n", 404);
+    SMockRoom room;
+    bool toServer = false;
+    std::function<void(const SMockRoom&)> sink;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        sink = sink_;
+        if (path == "/creategame") {
+            // The room as its host asked for it; a size or mode that is not
+            // a number in range leaves the default.
+            room.name = mockFormValue(body, "reqName");
+            room.id = static_cast<int64_t>(nextRoom_++);
+            room.map = mockFormValue(body, "map");
+            room.location = mockFormValue(body, "location");
+            const std::string size = mockFormValue(body, "maxplayers");
+            if (isNumber(size) && size.size() <= 2 && std::stoi(size) >= 1 && std::stoi(size) <= kMockRoomMaxPlayers)
+                room.maxPlayers = std::stoi(size);
+            const std::string mode = mockFormValue(body, "mode");
+            if (isNumber(mode) && mode.size() <= 2) room.mode = std::stoi(mode);
+            toServer = true;
+            answer = mockText(JoinLines(room.name, std::to_string(room.id), request.token));
+        } else if (path == "/joingame") {
+            const std::string id = mockFormValue(body, "id");
+            if (!isNumber(id)) return mockText("");   // no such room: nothing to join
+            joined_.push_back(mockFormValue(body, "name"));
+            for (const SMockRoom& listed : rooms_)
+                if (std::to_string(listed.id) == id) {
+                    room = listed;
+                    toServer = true;
+                }
+            answer = mockText(JoinLines(mockFormValue(body, "name"), id, request.token));
+        }
     }
-    return mockText("not found\n", 404);
+    // The game server learns the room's settings before the client that
+    // the answer sends there arrives.
+    if (toServer && sink) sink(room);
+    return answer;
 }

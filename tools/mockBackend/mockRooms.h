@@ -15,6 +15,13 @@
 //                  id that is not a number: an empty answer); the names
 //                  asked for are kept, decoded (`JoinedNames`)
 //
+// The game server of the rooms (`SetRoomSink`) hears of a room's settings
+// before the client is sent there: of the room a "/creategame" makes (its
+// "maxplayers", "mode", "map" and "location" as the host asked; a size
+// outside 1-8 or a mode that is not a number leaves the default), and of a
+// listed room a "/joingame" names by its id. It is called on the backend's
+// thread, outside the rooms' lock.
+//
 // Every answer is console lines, one per line. A room name goes into its
 // line as one quoted token, without quotes or control characters of its
 // own.
@@ -23,12 +30,15 @@
 // from any thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "tools/mockBackend/mockBackend.h"
+
+constexpr int kMockRoomMaxPlayers = 8;
 
 struct SMockRoom {
     std::string name;
@@ -49,6 +59,7 @@ public:
     void SetRelay(uint16_t port, const std::string& ticket);
     void SetAccountTicket(const std::string& token, const std::string& ticket);
     void SetRooms(const std::vector<SMockRoom>& rooms);
+    void SetRoomSink(std::function<void(const SMockRoom&)> sink);
 
     std::vector<std::string> JoinedNames() const;
     std::string              ListBody() const;           // the "/listgames" answer
@@ -65,6 +76,7 @@ private:
     std::map<std::string, std::string> accountTickets_;   // token: ticket
     uint64_t                 nextRoom_ = 1001;
     std::vector<std::string> joined_;
+    std::function<void(const SMockRoom&)> sink_;
 };
 
 // The paths the rooms answer.

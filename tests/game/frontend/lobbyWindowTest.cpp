@@ -1,12 +1,12 @@
 // The lobbies drawn in the program's own 640 x 360 window on a private X
 // server. The program joins the lockstep relay, served on a thread of the
 // test, as slot 0 ("Ann") beside a scripted second player in slot 1
-// ("Bob"); the relay's lobby lines, the room's size and a ready line bring
-// up the room's game lobby with both players' slots and ready marks, and
-// Tab and the pad's d-pad move the focus round its buttons. The
-// match-making lobby, with the group the service's lines would fill set
-// directly, does the same, and so does the home screen. Without a display
-// the cases skip.
+// ("Bob"); the relay's lobby lines (the room's size among them) and a
+// ready line bring up the room's game lobby with both players' slots and
+// ready marks, and Tab and the pad's d-pad move the focus round its
+// buttons. The match-making lobby, with the group the service's lines
+// would fill set directly, does the same, and so does the home screen.
+// Without a display the cases skip.
 
 #include <gtest/gtest.h>
 
@@ -87,6 +87,7 @@ SRelayScript lobbyScript() {
     SRelayScript s;
     s.tickets.push_back({kAnn, 0, "Ann", false, -1});
     s.tickets.push_back({kBob, 1, "Bob", false, -1});
+    s.symbolLines = {"sym set max_players 2"};   // the room's size: the lobby shows the slots below it
     s.autoStart = false;   // the lobby stays: nobody starts the match
     return s;
 }
@@ -157,10 +158,7 @@ TEST_F(LobbyWindow, TheRoomsLobbyOnTheRelayShowsBothPlayersAndTheirReadinessAndT
     run.steps.push_back(waitFor([] {
         return findMenuItemByName("SessionStart") != nullptr && symValue("P_Name1") == "Bob";
     }));
-    run.steps.push_back(once([&run] {
-        run.relay->SendServerLine(-1, "sym set max_players 2");
-        run.relay->SendServerLine(-1, "sym set P_Rdy1 1");
-    }));
+    run.steps.push_back(once([&run] { run.relay->SendServerLine(-1, "sym set P_Rdy1 1"); }));
     run.steps.push_back(waitFor([] { return symValue("P_Rdy1") == "1"; }));
     run.steps.push_back(settleThen(kSettleFrames, [&run] {
         run.focus.push_back(focusedName());

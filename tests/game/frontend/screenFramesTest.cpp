@@ -131,9 +131,11 @@ const SScreenCase kCases[] = {
      "CustomDrawerCell0", 30, 0xa3b990191bd89a37ull},
     {"SocialPanel", Start::home, {"menucmd HomeFriends"}, "SocialClose", 30, 0xb932fec3c9691f6dull},
     {"RoomBrowser", Start::home, {"menucmd HomeRooms", "wait RoomJoin1"}, "RoomJoin1", 30, 0x7d573c0b273f29a2ull},
-    // The room's Join; the relay's lobby lines name the player in her slot.
+    // The room's Join; the relay's lobby lines give the room's size (four
+    // slots: the player's, an open one, two computer seats) and name the
+    // player in her slot.
     {"MatchLobby", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann"}, "SessionStart", 30,
-     0x0954b1ca131c88a3ull},
+     0x566fa2df430994ecull},
     // The lobby's Start: the relay starts the room's match, and the HUD is
     // taken at a tick of the match.
     {"MatchHud", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann", "start SessionStart"},

@@ -445,17 +445,12 @@ std::vector<SScreen> screens() {
     {
         SScreen s;
         s.name       = "match lobby";
-        s.reach      = [] {
-            // The room's size, as a host's room settings give it: the
-            // relay's lobby lines name the players but not the size, and
-            // the lobby shows the slots below it only.
-            consoleExecute("sym set max_players 4");
-            consoleExecute("menucmd HomeRooms");
-        };
+        s.reach      = [] { consoleExecute("menucmd HomeRooms"); };
         s.press      = "RoomJoin1";   // the room on the relay
         s.upItem     = "SessionStart";
-        // The relay's lobby lines name the player in her slot.
-        s.ready      = [] { return symValue("P_Name0") == "Ann"; };
+        // The relay's lobby lines give the room's size (the slots below it
+        // show) and name the player in her slot.
+        s.ready      = [] { return symValue("P_Name0") == "Ann" && symValue("max_players") == "2"; };
         s.items      = {"SessionPanel", "SessionSlot0", "SessionStart", "SessionFriends", "SessionLeave"};
         s.focus      = {"SessionStart", "SessionFriends", "SessionLeave", "SessionStart", "SessionFriends",
                         "SessionStart"};

@@ -2,8 +2,9 @@
 // real loopback connections: the mock's room table is listed, jumping in
 // joins the room at the player's location and the client ends connected
 // to the relay; a room
-// name holding blanks, a quote and "$X" reaches "joingame" unchanged; and
-// a pushed "rooms" line is refused.
+// name holding blanks, a quote and "$X" reaches "joingame" unchanged; the
+// joined room's size comes with the relay's lobby lines; and a pushed
+// "rooms" line is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +65,7 @@ std::vector<SMockRoom> roomTable() {
     rooms[5].id = 6;
     rooms[5].location = "sg";
     rooms[5].players = "Carl";
+    rooms[5].maxPlayers = 3;
     return rooms;
 }
 
@@ -86,6 +88,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(backend_mock::startMock(mock_, scratch_, {kToken}, ""));
         rooms_.SetRooms(roomTable());
         rooms_.SetRelay(relay_.Ports().at(0), std::to_string(kTicket));
+        rooms_.SetRoomSink([this](const SMockRoom& room) {
+            relay_.SetRoomSymbol("max_players", std::to_string(room.maxPlayers));
+        });
         rooms_.Install(mock_);
         mockThread_.Start();
         ASSERT_NO_FATAL_FAILURE(backend_mock::connectQuietClient(mock_, scratch_));
@@ -142,6 +147,17 @@ TEST_F(RoomsMock, JoiningAListedRoomEndsConnectedToTheRelay) {
     ASSERT_TRUE(online_kit::pumpNetUntil([this] { return netIsConnected() && RelaySaw("slot 0 (Me) joined"); }));
     EXPECT_EQ(sym("PlayingOnServerLocation"), "uk");
     EXPECT_EQ(sym("X"), "Pwned");
+}
+
+// The room's size reaches a player who joins it from the list through the
+// game server's lobby lines: nothing on this side sets it.
+TEST_F(RoomsMock, AJoinedRoomsSizeComesWithTheGameServersLobbyLines) {
+    ASSERT_EQ(sym("max_players"), "");
+    consoleExecute("rooms request join0");
+    ASSERT_TRUE(online_kit::pumpNetUntil([this] { return !rooms_.JoinedNames().empty(); }));
+    EXPECT_EQ(rooms_.JoinedNames(), std::vector<std::string>{"Pals"});
+    ASSERT_TRUE(online_kit::pumpNetUntil([] { return sym("P_Name0") == "Me"; })) << "the lobby lines";
+    EXPECT_EQ(sym("max_players"), "3");
 }
 
 TEST_F(RoomsMock, APushedRoomsLineIsRefusedAndLogged) {
