@@ -63,6 +63,7 @@ struct SPadSlot {
     CPadFrame current;
     CPadFrame previous;
     CPadFrame staged;
+    uint32_t  heldOver = 0;   // held when the pad lost the input: counted again once let go
 };
 
 bool defaultFocus() {
@@ -155,20 +156,36 @@ void returnPadFocus() {
 
 void switchInputMode(bool mouseKeyboard) {
     pads().mouseKeyboard = mouseKeyboard;
+    // A button the pad holds as it loses the input has had its press; held
+    // on until the pad takes over again, it must not press a second time.
+    const int local = netServices().LocalPlayerIndex();
+    if (mouseKeyboard && slotInRange(local))
+        pads().slots[local].heldOver = pads().slots[local].current.buttons;
     consoleQueue(mouseKeyboard ? "menucmd SwitchToMouseKB" : "menucmd SwitchToPad");
     publishInputMode();
     if (!mouseKeyboard)
         returnPadFocus();
 }
 
-// Step 1 of the frame for the local slot.
+// The pad frame as the input: buttons held over from before the pad last
+// lost the input stay out until they are let go.
+void takePadFrame(SPadSlot& s, const CPadFrame& read) {
+    s.current = read;
+    s.heldOver &= read.buttons;
+    s.current.buttons &= ~s.heldOver;
+}
+
+// Step 1 of the frame for the local slot. The read that hands the input to
+// the pad is this frame's pad frame already: the press that made the
+// switch counts once, in this frame, instead of being lost when let go
+// before the next one (or showing as a press a frame late).
 void readLocalPad(int slot) {
     SPadSlot& s = pads().slots[slot];
     s.previous = s.current;
     CPadFrame read;
     const bool ok = readPad(slot, read) == 0;
     if (!pads().mouseKeyboard) {
-        s.current = ok ? read : CPadFrame();
+        takePadFrame(s, ok ? read : CPadFrame());
         return;
     }
     s.current = CPadFrame();
@@ -178,6 +195,8 @@ void readLocalPad(int slot) {
         addInputModeActivity(kPadButtonActivity);
     else if (stickActive(read.lx) || stickActive(read.ly) || stickActive(read.rx) || stickActive(read.ry))
         addInputModeActivity(kPadStickActivity);
+    if (!pads().mouseKeyboard)
+        takePadFrame(s, read);
 }
 
 void raiseEdges(const SPadSlot& s) {

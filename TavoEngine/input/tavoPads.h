@@ -32,7 +32,12 @@
 //      the pad as read (neutral when it cannot be); in mouse-and-keyboard
 //      mode neutral, the pad being read into a scratch frame for activity
 //      only: any button held adds -50 to the activity score, otherwise a
-//      stick beyond 9000 in any direction adds -2;
+//      stick beyond 9000 in any direction adds -2; when that switches the
+//      mode to the pad, the pad as read is this frame's already, so the
+//      press that made the switch counts, once, in this frame. A button
+//      held while the pad loses the input to the mouse and keyboard has
+//      had its press: it stays out of the pad frames (no second press
+//      when the pad takes over again) until it is let go;
 //   2. the local slot's sticks go to the free camera (gfx/tavoFreeCamera.h);
 //   3. for every slot: the local slot, unless computer-driven, becomes the
 //      key slot and its button changes go to `onKeyEvent`

@@ -51,6 +51,12 @@ const std::vector<std::string>& focusListFor(const CMenuItem* item, int directio
     }
 }
 
+// Focus moves pass over what the player cannot use: a disabled item, and
+// one that is not shown (a hidden item would hold the focus unseen).
+bool takesFocus(const CMenuItem* item) {
+    return !isItemDisabled(item) && !isItemHidden(item);
+}
+
 bool hasArcs(const CMenuItem* item) {
     return item->arcFocusOrigin != nullptr || !item->FocusRadedaArcSizes.empty();
 }
@@ -146,7 +152,7 @@ void focusMove(CMenuItem* from, int direction) {
             return;
         }
         item = getFocusedMenuItem();
-        if (item == nullptr || !isItemDisabled(item))
+        if (item == nullptr || takesFocus(item))
             return;
     }
 }
@@ -172,7 +178,7 @@ void tabCycle(CMenuItem* item, bool reverse) {
             return;
         }
         item = getFocusedMenuItem();
-        if (item == nullptr || !isItemDisabled(item))
+        if (item == nullptr || takesFocus(item))
             return;
     }
 }
@@ -213,7 +219,7 @@ void buildArcTargets(CMenuItem* item) {
 
 bool targetEnabled(int32_t id) {
     const CMenuItem* target = findMenuItemByFocusId(menuRoots(), id);
-    return target != nullptr && !isItemDisabled(target);
+    return target != nullptr && takesFocus(target);
 }
 
 }  // namespace

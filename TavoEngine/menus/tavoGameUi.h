@@ -19,8 +19,10 @@
 // repeat delay (the float symbol "stickInputDelayMod" adds to the wait once
 // and is set back to "0.0" when passed). Items with arcs hand the stick's
 // heading to `menuArcFocusStep`. A focus move follows the `FocusUp` ..
-// `FocusRight` ids past disabled items; a chain that loops through disabled
-// items ends after 256 steps with the starting focus id back.
+// `FocusRight` ids past disabled and hidden items (a Tab cycle and an arc's
+// targets pass over them too, so the focus never rests on an item the
+// player cannot see or use); a chain that loops through such items ends
+// after 256 steps with the starting focus id back.
 //
 // Mouse: the item under the pointer takes the focus (unless it wants a
 // click first, or the focused item keeps it until clicked away), is

@@ -259,7 +259,7 @@ TEST_F(ReadmeKeyTable, DriftIsCaught) {
         {"plain keys and pad buttons", "| fly | `W` `S` | left stick, `PadUp` | `Move Up` `Move Down` |\n", nullptr},
         {"a chord with a modifier", "| play on | `Shift+Pause` | | `pausegame 0` |\n", nullptr},
         {"a pad chord", "| shot | | `PadLeftShoulder+PadRightShoulder` | `gfx screenShot` |\n", nullptr},
-        {"a pad block by its button", "| menu | | `PadStart` | `loadmenu pauseMenu` |\n", nullptr},
+        {"a pad block by its button", "| menu | | `PadStart` | `menucmd PauseShow` |\n", nullptr},
         {"key names ignore case", "| fly | `w` | `padup` | `Move Up` |\n", nullptr},
         {"a key bound to something else", "| fire | `Space` | | `Auto Attack` |\n",
          "`Space` is not bound to the row's bindings (it does: Trigger Action"},

@@ -339,7 +339,7 @@ TEST_F(ControllerBindings, TheGamesOwnBindingsPauseOnStartAndCloseOnB) {
     const std::string menus = "data/gameScripts/keyBindings/controllerBindingsMenus.txt";
     mount(test_packs::sourceText(kControllerBindingsFile), {{menus, test_packs::sourceText(menus)}});
     app_.inMatch = true;
-    EXPECT_EQ(frame({kOsPadStart}), (Lines{"pausegame 1", "loadmenu pauseMenu"}));
+    EXPECT_EQ(frame({kOsPadStart}), (Lines{"menucmd PauseShow"}));
     EXPECT_EQ(frame({}), Lines{});
     app_.pauseLevel = 1;
     EXPECT_EQ(frame({kOsPadB}), (Lines{"clearmenu pauseMenu", "pausegame 0"}));

@@ -290,6 +290,47 @@ TEST_F(Pads, QuickMouseEventsSwitchBackAndSlowOnesDoNot) {
     }
 }
 
+TEST_F(Pads, AButtonHeldAcrossAnInputModeSwitchIsOnePress) {
+    // Frame by frame: whether Start is held, and the mouse events that
+    // arrive before the frame; the frames (from 1) in which Start counts
+    // as pressed.
+    struct Case {
+        const char*       name;
+        bool              padMode;
+        std::vector<bool> start;
+        std::vector<int>  mouse;
+        std::vector<int>  pressed;
+    };
+    const Case cases[] = {
+        {"an idle mouse: the press that switches counts on its frame", false,
+         {true, true, false}, {}, {1}},
+        {"a busy mouse: held two frames still counts once", false,
+         {true, true, false, false}, {40}, {2}},
+        {"a busy mouse and a one-frame press: it only switches", false,
+         {true, false, false}, {40}, {}},
+        {"held while the mouse takes over and the pad back: no second press", true,
+         {true, true, true, true, true, true, false, true, false}, {0, 0, 40}, {1, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        padsResetForTest();
+        setPadBackEnd(&pads_);
+        setPadFocusQuery(testFocus);
+        setInputUsingMouseKeyboard(!c.padMode);
+        std::vector<OsPadState> states;
+        for (const bool down : c.start) states.push_back(down ? held({kOsPadStart}) : OsPadState());
+        pads_.Script(0, states);
+        std::vector<int> pressed;
+        for (size_t f = 0; f < c.start.size(); ++f) {
+            for (int e = 0; e < (f < c.mouse.size() ? c.mouse[f] : 0); ++e) addInputModeActivity(1.0f);
+            frame();
+            if (padButtonPressed(14, 0)) pressed.push_back(static_cast<int>(f) + 1);
+        }
+        EXPECT_EQ(pressed, c.pressed);
+    }
+}
+
 TEST_F(Pads, SwitchingToThePadReturnsTheMenusFocus) {
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTextLink.h"
@@ -207,25 +208,53 @@ TEST_F(GameUi, StickWithinTheThresholdDoesNotStepAndRestartsTheTiming) {
 // ---------------------------------------------------------------------------
 // Focus moves
 
-TEST_F(GameUi, DPadSkipsDisabledItemsAndALoopOfThemEndsWithTheFocusRestored) {
-    ASSERT_NO_FATAL_FAILURE(Load(chain(5, "FocusDown")));
-    const std::vector<CMenuItem*> column = Roots(5);
-    setInputUsingMouseKeyboard(false);
-    for (int i : {1, 2, 3}) column[i]->disabled = 1;
+TEST_F(GameUi, DPadAndTabSkipItemsThatCannotTakeTheFocusAndALoopOfThemEndsWithTheFocusRestored) {
+    // Items 2 .. 4 of a column of five are put out of reach one way each;
+    // the hidden ones are what a player cannot see, so the focus must not
+    // rest on them any more than on a disabled one.
+    using Block = void (*)(CMenuItem*);
+    struct Case {
+        const char* name;
+        Block       block;
+    };
+    const Case cases[] = {
+        {"disabled", [](CMenuItem* item) { item->disabled = 1; }},
+        {"hidden", [](CMenuItem* item) { item->hidden = 1; }},
+        {"hidden by its symbol", [](CMenuItem* item) {
+             item->HiddenCheckBySymbol = nameHash("HideRow");
+             symSet("HideRow", "1");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        ASSERT_NO_FATAL_FAILURE(Load(chain(5, "FocusDown")));
+        const std::vector<CMenuItem*> column = Roots(5);
+        setInputUsingMouseKeyboard(false);
+        for (int i : {1, 2, 3}) c.block(column[i]);
 
-    ASSERT_TRUE(setFocusId(1));
-    Pad(0, 0, Bit(6), 0);   // DPadDown went down
-    gameUiUpdate(0.0625f);
-    EXPECT_EQ(getFocusId(), 5) << "three disabled items skipped in one press";
+        ASSERT_TRUE(setFocusId(1));
+        Pad(0, 0, Bit(6), 0);   // DPadDown went down
+        gameUiUpdate(0.0625f);
+        EXPECT_EQ(getFocusId(), 5) << "three items skipped in one press";
 
-    // 2 .. 5 disabled and 5 leading back to 2: a loop that never reaches
-    // an enabled item.
-    column[4]->disabled = 1;
-    column[4]->FocusDown = 2;
-    ASSERT_TRUE(setFocusId(1));
-    Pad(0, 0, Bit(6), 0);
-    gameUiUpdate(0.0625f);
-    EXPECT_EQ(getFocusId(), 1) << "the endless walk stops and the starting focus comes back";
+        // Tab with the default keyboard control steps the same chain.
+        ASSERT_TRUE(setFocusId(1));
+        column[0]->DefaultKeyboardControl = 1;
+        column[0]->CommandFocusDown = {"gameui focusID 2"};
+        for (int i : {1, 2, 3}) column[i]->CommandTabCycle = "gameui focusID " + std::to_string(i + 2);
+        tabCycle(column[0], false);
+        EXPECT_EQ(getFocusId(), 5) << "Tab passes over them too";
+
+        // 2 .. 5 out of reach and 5 leading back to 2: a loop that never
+        // reaches an item that takes the focus.
+        c.block(column[4]);
+        column[4]->FocusDown = 2;
+        ASSERT_TRUE(setFocusId(1));
+        Pad(0, 0, Bit(6), 0);
+        gameUiUpdate(0.0625f);
+        EXPECT_EQ(getFocusId(), 1) << "the endless walk stops and the starting focus comes back";
+    }
 }
 
 // ---------------------------------------------------------------------------

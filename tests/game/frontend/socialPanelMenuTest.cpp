@@ -1,6 +1,7 @@
 // The social panel's menus load from the game's own data: every row, scroll
 // bar and button the social command's symbols drive exists under its name,
-// and each dialog has its two actions and Close.
+// and each dialog has its two actions and Close; the pad's d-pad walks the
+// panel past what it does not show.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -8,11 +9,16 @@
 
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/input/tavoPads.h"
+#include "TavoEngine/menus/tavoGameUi.h"
+#include "TavoEngine/menus/tavoMenuFocus.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/social.h"
 #include "tests/support/menuRecordFixtures.h"
@@ -40,6 +46,9 @@ protected:
         menuRecordsResetForTest();
         socialResetForTest();
         symTableReset();
+        consoleCancelAll();
+        gameUiResetForTest();
+        padsResetForTest();
     }
 };
 
@@ -69,6 +78,42 @@ TEST_F(SocialPanelMenu, EachDialogHasTwoActionsAndClose) {
         consoleExecute((std::string("clearmenu ") + menu).c_str());
     }
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// Up from Close goes to the party's Leave, which is shown only while the
+// player is in a party, and on up the first column of friends from its
+// bottom; whatever is hidden on the way is passed over.
+TEST_F(SocialPanelMenu, DPadUpFromClosePassesOverWhatIsHidden) {
+    struct Case {
+        const char* name;
+        const char* inParty;
+        int         friendsShown;   // rows of the first column shown, from the top
+        const char* lands;
+    };
+    const Case cases[] = {
+        {"in a party", "1", 0, "SocialLeave"},
+        {"alone, no friends: Close keeps it", "0", 0, "SocialClose"},
+        {"alone, three friends: the lowest shown", "0", 3, "SocialFriend2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        consoleExecute("loadmenu socialPanel");
+        consoleFlushPending();
+        symSet("_InParty_", c.inParty);
+        for (int i = 0; i < c.friendsShown; ++i) symSet(("FR_Hidden" + std::to_string(i)).c_str(), "0");
+        setInputUsingMouseKeyboard(false);
+        gameUiUpdate(1.0f / 60.0f);   // the frame after the load takes no press
+        ASSERT_STREQ(getFocusedMenuItem() != nullptr ? getFocusedMenuItem()->Name.c_str() : "", "SocialClose");
+
+        setPadButtons(0, 1u << 5, 0);   // DPadUp went down
+        gameUiUpdate(1.0f / 60.0f);
+        const CMenuItem* focused = getFocusedMenuItem();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->Name, c.lands);
+        setPadButtons(0, 0, 0);
+        consoleExecute("clearmenu socialPanel");
+        consoleFlushPending();
+    }
 }
 
 }  // namespace
