@@ -219,6 +219,30 @@ void expectNoPassword(const fs::path& scratch, const SRun& run) {
     EXPECT_FALSE(has(run.trace, "echo PasswordKept")) << "the password symbol was not emptied";
 }
 
+// The backend a row signs in against: the account mock with the test CA's
+// server certificate, the same with a certificate for another address, or
+// none (ports that were free a moment ago: nothing listens there now).
+enum class Backend { account, wrongAddress, none };
+
+void startBackend(Backend kind, const fs::path& ca, CAccountMock& backend, SBackendPorts& ports) {
+    std::string error;
+    if (kind == Backend::none) {
+        uint16_t port[2] = {0, 0};
+        for (uint16_t& p : port) {
+            CTcpListener listener;
+            ASSERT_TRUE(listener.Listen("127.0.0.1", 0, &error)) << error;
+            p = listener.Port();
+        }
+        ports = {port[0], port[1]};
+        return;
+    }
+    const bool wrong = kind == Backend::wrongAddress;
+    ASSERT_TRUE(backend.Start(ca, wrong ? kTestCaOtherHostCertFile : kTestCaServerCertFile,
+                              wrong ? kTestCaOtherHostKeyFile : kTestCaServerKeyFile, error))
+        << error;
+    ports = backend.Ports();
+}
+
 TEST(Login, ThroughToGameData) {
     const fs::path scratch = testScratch();
     const fs::path ca = scratch / "ca";
@@ -304,7 +328,6 @@ TEST(Login, ThroughToGameData) {
 // The ways a log-in does not get through. Each row is a fresh client
 // folder; rows with a backend get one of their own.
 TEST(Login, RowsThatDoNotGetThrough) {
-    enum class Backend { account, wrongAddress, none };
     const struct {
         const char* name;
         Backend     backend;
@@ -328,22 +351,7 @@ TEST(Login, RowsThatDoNotGetThrough) {
         SCOPED_TRACE(row.name);
         CAccountMock backend;
         SBackendPorts ports;
-        if (row.backend == Backend::none) {
-            // Ports that were free a moment ago: nothing listens there now.
-            uint16_t port[2] = {0, 0};
-            for (uint16_t& p : port) {
-                CTcpListener listener;
-                ASSERT_TRUE(listener.Listen("127.0.0.1", 0, &error)) << error;
-                p = listener.Port();
-            }
-            ports = {port[0], port[1]};
-        } else {
-            const bool wrong = row.backend == Backend::wrongAddress;
-            ASSERT_TRUE(backend.Start(ca, wrong ? kTestCaOtherHostCertFile : kTestCaServerCertFile,
-                                      wrong ? kTestCaOtherHostKeyFile : kTestCaServerKeyFile, error))
-                << error;
-            ports = backend.Ports();
-        }
+        ASSERT_NO_FATAL_FAILURE(startBackend(row.backend, ca, backend, ports));
         const std::string stateEcho = std::string("echo State_") + row.state;
         std::string script = std::string(kDataChecks) + "watch " + stateEcho + "\n";
         script += std::string("watch ") + row.watched + "\n";
@@ -367,7 +375,6 @@ TEST(Login, RowsThatDoNotGetThrough) {
 // instead of as a finished run. (A run that signs in plays the match; one
 // without a backend host set is the offline match.)
 TEST(Login, AHeadlessRunThatCannotSignInFails) {
-    enum class Backend { account, none };
     const struct {
         const char*              name;
         Backend                  backend;
@@ -388,19 +395,7 @@ TEST(Login, AHeadlessRunThatCannotSignInFails) {
         SCOPED_TRACE(row.name);
         CAccountMock backend;
         SBackendPorts ports;
-        if (row.backend == Backend::none) {
-            // Ports that were free a moment ago: nothing listens there now.
-            uint16_t port[2] = {0, 0};
-            for (uint16_t& p : port) {
-                CTcpListener listener;
-                ASSERT_TRUE(listener.Listen("127.0.0.1", 0, &error)) << error;
-                p = listener.Port();
-            }
-            ports = {port[0], port[1]};
-        } else {
-            ASSERT_TRUE(backend.Start(ca, kTestCaServerCertFile, kTestCaServerKeyFile, error)) << error;
-            ports = backend.Ports();
-        }
+        ASSERT_NO_FATAL_FAILURE(startBackend(row.backend, ca, backend, ports));
         const fs::path client = scratch / ("headless" + std::to_string(++number));
         const fs::path bin = placeClient(client);
         SDriverOptions options;

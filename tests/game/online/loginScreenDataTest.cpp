@@ -37,6 +37,7 @@
 #include "game/match/gameApp.h"
 #include "game/online/backendConnection.h"
 #include "tests/support/drawnBeams.h"
+#include "tests/support/drawnMenuState.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/shippedDataTest.h"
 
@@ -105,14 +106,7 @@ TEST_F(LoginScreenData, TheFieldsWriteTheLogInSymbolsAndThePasswordIsMasked) {
 TEST_F(LoginScreenData, ThePanelDrawsTheTextsOfItsSymbols) {
     drawn_beams::CRecordedFrames frames;
     ASSERT_NO_FATAL_FAILURE(frames.Start());
-    struct SDrawnState {   // fonts and textures of this run of the render layer go with it
-        ~SDrawnState() {
-            setMenuDrawLogging(false);
-            destroyFonts();
-            clearTextureCache();
-            viewResetForTest();
-        }
-    } drawnState;
+    const CDrawnMenuState drawnState;   // fonts and textures of this run of the render layer go with it
     setScreenSize(1920, 1080);
     backendSetStateForTest(kBackendSignedOut);
     consoleExecute("menucmd MP_LoadLogin");

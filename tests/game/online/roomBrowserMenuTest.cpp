@@ -25,6 +25,7 @@
 #include "game/online/backendEndpoints.h"
 #include "game/online/rooms.h"
 #include "tests/support/drawnBeams.h"
+#include "tests/support/drawnMenuState.h"
 #include "tests/support/menuRecordFixtures.h"
 #include "tests/support/onlineTestKit.h"
 #include "tests/support/shippedDataTest.h"
@@ -131,14 +132,7 @@ class RoomBrowserDrawn : public CShippedDataTest {};
 TEST_F(RoomBrowserDrawn, RoomTextsAreDrawnAsTheyCame) {
     drawn_beams::CRecordedFrames frames;
     ASSERT_NO_FATAL_FAILURE(frames.Start());
-    struct SDrawnState {   // fonts and textures of this run of the render layer go with it
-        ~SDrawnState() {
-            setMenuDrawLogging(false);
-            destroyFonts();
-            clearTextureCache();
-            viewResetForTest();
-        }
-    } drawnState;
+    const CDrawnMenuState drawnState;   // fonts and textures of this run of the render layer go with it
     setScreenSize(1920, 1080);
     symSet("LocalNote", "local-value");
     symSet("GF_PVP", "1");     // versus rooms pass the mode filter
