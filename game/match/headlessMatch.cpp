@@ -118,20 +118,17 @@ void headlessNoMatchCommand(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
         return;
     const SHeadlessNoMatch verdict =
         headlessNoMatchVerdict(backendIsOffline(), backendAuthState(), autoLoginGiven(), g_noMatchLooks);
-    switch (verdict.action) {
-    case EHeadlessNoMatch::quit:
-        quitNow();
-    case EHeadlessNoMatch::lookAgain:
+    if (verdict.action == EHeadlessNoMatch::lookAgain) {
         ++g_noMatchLooks;
         consoleQueue("headlessNoMatch", 1.0f);
         return;
-    case EHeadlessNoMatch::signInFailed:
-        g_match.failureLine = "sign-in failed: " + verdict.reason;
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", g_match.failureLine.c_str());
-        std::fflush(stderr);
-        quitWithCode(kHeadlessSignInExitCode);
     }
+    const bool noData = verdict.action == EHeadlessNoMatch::noGameData;
+    g_match.failureLine = (noData ? "no match: " : "sign-in failed: ") + verdict.reason;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", g_match.failureLine.c_str());
+    std::fflush(stderr);
+    quitWithCode(noData ? kHeadlessNoDataExitCode : kHeadlessSignInExitCode);
 }
 
 CConsoleRegistrar g_headlessNoMatchReg("headlessNoMatch", headlessNoMatchCommand, false,
@@ -143,8 +140,13 @@ CConsoleRegistrar g_headlessNoMatchReg("headlessNoMatch", headlessNoMatchCommand
 
 SHeadlessNoMatch headlessNoMatchVerdict(bool offline, int authState, bool loginGiven, int looks) {
     SHeadlessNoMatch verdict;
-    if (offline)
+    if (offline) {
+        if (looks >= kHeadlessDataWaitSeconds) {
+            verdict.action = EHeadlessNoMatch::noGameData;
+            verdict.reason = "the game data did not load or started no match";
+        }
         return verdict;
+    }
     const std::string waited = std::to_string(kHeadlessSignInWaitSeconds) + " seconds";
     verdict.action = EHeadlessNoMatch::signInFailed;
     switch (authState) {

@@ -45,7 +45,11 @@
 // "headlessNoMatch" (local lines only), which the boot script runs about a
 // second after the start when no match was asked for. What it does is
 // `headlessNoMatchVerdict` of the backend's state:
-//   - offline (no backend host set): the program ends as a normal quit;
+//   - offline (no backend host set): the game data did not load (a
+//     missing "varn.tpk", say) or started no match: it looks again a
+//     second later, up to kHeadlessDataWaitSeconds times, then prints
+//         no match: the game data did not load or started no match
+//     on the error stream and ends with kHeadlessNoDataExitCode;
 //   - the backend cannot be reached, or it refused the log-in (the "/login"
 //     e-mail or password, or a run started without "/login"): one line
 //         sign-in failed: <reason>
@@ -68,6 +72,8 @@ constexpr float kHeadlessMatchMaxSeconds = 3600.0f;
 constexpr int   kHeadlessReplayExitCode  = 5;
 constexpr int   kHeadlessSignInExitCode  = 4;
 constexpr int   kHeadlessSignInWaitSeconds = 30;
+constexpr int   kHeadlessNoDataExitCode  = 6;
+constexpr int   kHeadlessDataWaitSeconds = 5;
 
 struct SHeadlessMatch {
     bool        requested = false;   // a headless match was asked for
@@ -93,12 +99,13 @@ bool                  headlessMatchRequest(const char* mapName, float seconds);
 // Starts the playback of a replay; false (and the failure reported) when
 // the name is not a replay name.
 bool                  headlessReplayRequest(const char* replayName);
-// What "headlessNoMatch" does: end the run (offline), look again in a
-// second, or end it as a failed sign-in with the reason.
-enum class EHeadlessNoMatch { quit, lookAgain, signInFailed };
+// What "headlessNoMatch" does: look again in a second, or end the run as
+// one whose game data started no match (offline) or as a failed sign-in,
+// with the reason.
+enum class EHeadlessNoMatch { lookAgain, noGameData, signInFailed };
 struct SHeadlessNoMatch {
-    EHeadlessNoMatch action = EHeadlessNoMatch::quit;
-    std::string      reason;          // signInFailed: why, for the error line
+    EHeadlessNoMatch action = EHeadlessNoMatch::lookAgain;
+    std::string      reason;          // noGameData, signInFailed: why, for the error line
 };
 // offline: no backend host set; authState: the backend's log-in state
 // (kBackendAuth..., net/tavoNetServices.h); loginGiven: the run was started

@@ -121,10 +121,11 @@ TEST_F(HeadlessMatch, NothingHappensWithoutARequestOrOutsideAMatch) {
     EXPECT_TRUE(pendingLines().empty());
 }
 
-// A headless run without a match: offline it simply ends; with a backend,
-// a sign-in that cannot succeed ends it as a failure with its reason, and
-// one still under way (or signed in, its game data still loading) is
-// looked at again until the wait runs out.
+// A headless run without a match ends as a failure with its reason once
+// nothing can start one: offline after a few looks (the game data did not
+// load), with a backend at once for a sign-in that cannot succeed, and
+// after the wait for one still under way (or signed in, its game data
+// still loading).
 TEST(HeadlessNoMatch, TheBackendsStateDecidesHowTheRunEnds) {
     using A = EHeadlessNoMatch;
     const int last = kHeadlessSignInWaitSeconds;
@@ -137,8 +138,12 @@ TEST(HeadlessNoMatch, TheBackendsStateDecidesHowTheRunEnds) {
         A           action;
         const char* reason;
     } cases[] = {
-        {"offline", true, kBackendAuthAuthorized, false, 0, A::quit, ""},
-        {"offline, even with /login", true, kBackendAuthAuthorized, true, 0, A::quit, ""},
+        {"offline, data loading", true, kBackendAuthAuthorized, false, 0, A::lookAgain, ""},
+        {"offline, last look", true, kBackendAuthAuthorized, false, kHeadlessDataWaitSeconds - 1, A::lookAgain, ""},
+        {"offline, no match came", true, kBackendAuthAuthorized, false, kHeadlessDataWaitSeconds, A::noGameData,
+         "the game data did not load or started no match"},
+        {"offline, even with /login", true, kBackendAuthAuthorized, true, kHeadlessDataWaitSeconds, A::noGameData,
+         "the game data did not load or started no match"},
         {"unreachable", false, kBackendAuthNotAvailable, true, 0, A::signInFailed, "the backend cannot be reached"},
         {"refused", false, kBackendAuthNotAuthorized, true, 0, A::signInFailed,
          "the backend refused the e-mail or password given with /login"},

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "TavoEngine/platform/tavoLoopbackSocket.h"
+#include "game/match/headlessMatch.h"
 #include "tests/support/mockBackendStart.h"
 #include "tests/support/peerHarness.h"
 #include "tools/mockBackend/mockAccountData.h"
@@ -412,6 +413,24 @@ TEST(Login, AHeadlessRunThatCannotSignInFails) {
         EXPECT_EQ(run.result.output.find("match over"), std::string::npos) << run.result.output;
         expectNoPassword(client, run);
     }
+}
+
+// The program offline and headless, its game pack missing: no match can
+// start, and the run says so and fails instead of ending as a finished one.
+TEST(Login, AnOfflineHeadlessRunWithoutItsGameDataFails) {
+    const fs::path client = testScratch() / "nodata";
+    const fs::path bin = placeClient(client);
+    fs::remove(bin / "varn.tpk");
+    SDriverOptions options;
+    options.scratch = client;
+    options.argv = {(bin / "quorvel").string(), "/nosound"};
+    options.timeoutMs = kRunTimeoutMs;
+    const SDriverResult result = runClientDriver(options);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, kHeadlessNoDataExitCode) << result.errors;
+    EXPECT_EQ(textLines(result.errors),
+              std::vector<std::string>{"no match: the game data did not load or started no match"});
+    EXPECT_EQ(result.output.find("match over"), std::string::npos) << result.output;
 }
 
 }  // namespace
