@@ -53,13 +53,19 @@ void printResult() {
     consoleQueue("exit");
 }
 
-void reportReplayFailure(const std::string& line) {
+// The run fails: its one line on the error stream, after what standard
+// output holds, and the program ends with the code.
+[[noreturn]] void endWithFailure(const std::string& line, int code) {
     g_match.failureLine = line;
-    g_match.reported = true;
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", g_match.failureLine.c_str());
     std::fflush(stderr);
-    quitWithCode(kHeadlessReplayExitCode);
+    quitWithCode(code);
+}
+
+void reportReplayFailure(const std::string& line) {
+    g_match.reported = true;
+    endWithFailure(line, kHeadlessReplayExitCode);
 }
 
 // On the null window nobody can see or hear the match once it runs: its
@@ -123,12 +129,9 @@ void headlessNoMatchCommand(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
         consoleQueue("headlessNoMatch", 1.0f);
         return;
     }
-    const bool noData = verdict.action == EHeadlessNoMatch::noGameData;
-    g_match.failureLine = (noData ? "no match: " : "sign-in failed: ") + verdict.reason;
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", g_match.failureLine.c_str());
-    std::fflush(stderr);
-    quitWithCode(noData ? kHeadlessNoDataExitCode : kHeadlessSignInExitCode);
+    if (verdict.action == EHeadlessNoMatch::noGameData)
+        endWithFailure("no match: " + verdict.reason, kHeadlessNoDataExitCode);
+    endWithFailure("sign-in failed: " + verdict.reason, kHeadlessSignInExitCode);
 }
 
 CConsoleRegistrar g_headlessNoMatchReg("headlessNoMatch", headlessNoMatchCommand, false,

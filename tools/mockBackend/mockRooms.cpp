@@ -116,8 +116,8 @@ SMockAnswer CMockRooms::Answer(const SMockRequest& request) {
             room.map = mockFormValue(body, "map");
             room.location = mockFormValue(body, "location");
             const std::string size = mockFormValue(body, "maxplayers");
-            if (isNumber(size) && size.size() <= 2 && std::stoi(size) >= 1 && std::stoi(size) <= kMockRoomMaxPlayers)
-                room.maxPlayers = std::stoi(size);
+            const int players = isNumber(size) && size.size() <= 2 ? std::stoi(size) : 0;
+            if (players >= 1 && players <= kMockRoomMaxPlayers) room.maxPlayers = players;
             const std::string mode = mockFormValue(body, "mode");
             if (isNumber(mode) && mode.size() <= 2) room.mode = std::stoi(mode);
             toServer = true;
