@@ -682,21 +682,24 @@ void genPlayerList(const char* target, const char* source) {
     if (value == nullptr || target == nullptr) return;
     CConsoleArgs names;
     names.TokenizeStr(value);
+    // One name a line: a line break between two, none before the first
+    // (the list draws from its top line).
     std::string text;
     for (int i = 0; i < names.tokenCount; ++i) {
+        if (i > 0) text += "\n";
         std::string name = names.Arg(i);
         if (name == "_os_") {
-            text += "\n<Gr>(Open Slot)</>";
+            text += "<Gr>(Open Slot)</>";
             continue;
         }
         peerTextClean(name);
         name = withoutMarkup(name);
         if (isFriend(name.c_str()))
-            text += "\n<Gd>" + name + "</>";
+            text += "<Gd>" + name + "</>";
         else if (socialIsIgnored(name.c_str()))
-            text += "\n<R>" + name + "</>";
+            text += "<R>" + name + "</>";
         else
-            text += "\n" + name;
+            text += name;
     }
     symSetStr(target, text);
 }

@@ -4,7 +4,10 @@
 // names the room by its name and id symbols.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/gfx/tavoFont.h"
@@ -124,35 +127,57 @@ TEST_F(RoomBrowserMenu, EachButtonActsOnItsOwnRow) {
 }
 
 // The browser as a frame draws it from the shipped data: what the backend
-// sent for a room (its name, and its map in the row's details) is drawn as
-// it came, with no
-// symbol reference in it expanded into a local value.
-class RoomBrowserDrawn : public CShippedDataTest {};
+// sent for a room (its name, its map in the row's details, its players in
+// the list a row's press fills) is drawn as it came, with no symbol
+// reference in it expanded into a local value.
+class RoomBrowserDrawn : public CShippedDataTest {
+protected:
+    // The browser open over a room of "Ann" and "@LocalNote@" with two open
+    // slots, while "LocalNote" holds a local value.
+    void OpenOverOneRoom() {
+        setScreenSize(1920, 1080);
+        symSet("LocalNote", "local-value");
+        symSet("GF_PVP", "1");     // versus rooms pass the mode filter
+        symSet("usca_ok", "1");    // and their server location is usable
+        consoleExecute("loadmenu roomBrowser");
+        settle();
+        ASSERT_NE(findMenuItemByName("RoomRowDetails"), nullptr);
+        ASSERT_TRUE(backendAnswerForTest("listgames",
+                                         "[{\"Name\":\"Alpha@LocalNote@\",\"Id\":11,\"Ver\":67564,\"Location\":\"usca\","
+                                         "\"Map\":\"arena@LocalNote@\",\"Players\":\"Ann @LocalNote@\",\"MaxPlayers\":4}]"));
+        settle();
+    }
+    // The runs of text one frame of the menus hands the font (a shadowed
+    // text's shadow copy comes first).
+    struct SRun {
+        std::string text;
+        float       y;
+    };
+    static std::vector<SRun> DrawnRuns() {
+        setMenuDrawLogging(true);
+        drawMenus();
+        std::vector<SRun> runs;
+        for (const MenuTextRun& run : menuDrawLog().runs) {
+            std::string text;
+            for (const char16_t c : run.text) text.push_back(static_cast<char>(c));
+            runs.push_back({text, run.y});
+        }
+        setMenuDrawLogging(false);
+        return runs;
+    }
+    static std::string Joined(const std::vector<SRun>& runs) {
+        std::string all;
+        for (const SRun& run : runs) all += run.text + "|";
+        return all;
+    }
+};
 
 TEST_F(RoomBrowserDrawn, RoomTextsAreDrawnAsTheyCame) {
     drawn_beams::CRecordedFrames frames;
     ASSERT_NO_FATAL_FAILURE(frames.Start());
     const CDrawnMenuState drawnState;   // fonts and textures of this run of the render layer go with it
-    setScreenSize(1920, 1080);
-    symSet("LocalNote", "local-value");
-    symSet("GF_PVP", "1");     // versus rooms pass the mode filter
-    symSet("usca_ok", "1");    // and their server location is usable
-    consoleExecute("loadmenu roomBrowser");
-    settle();
-    ASSERT_NE(findMenuItemByName("RoomRowDetails"), nullptr);
-    ASSERT_TRUE(backendAnswerForTest("listgames",
-                                     "[{\"Name\":\"Alpha@LocalNote@\",\"Id\":11,\"Ver\":67564,\"Location\":\"usca\","
-                                     "\"Map\":\"arena@LocalNote@\",\"Players\":\"Ann @LocalNote@\",\"MaxPlayers\":4}]"));
-    settle();
-
-    setMenuDrawLogging(true);
-    drawMenus();
-    std::string drawn;
-    for (const MenuTextRun& run : menuDrawLog().runs) {
-        for (const char16_t c : run.text) drawn.push_back(static_cast<char>(c));
-        drawn.push_back('|');
-    }
-    setMenuDrawLogging(false);
+    ASSERT_NO_FATAL_FAILURE(OpenOverOneRoom());
+    const std::string drawn = Joined(DrawnRuns());
     const struct {
         const char* name;
         const char* text;
@@ -161,6 +186,33 @@ TEST_F(RoomBrowserDrawn, RoomTextsAreDrawnAsTheyCame) {
         {"its details", "Arena@LocalNote@: 2/4 players"},
     };
     for (const auto& c : shown) EXPECT_NE(drawn.find(c.text), std::string::npos) << c.name << " in " << drawn;
+    EXPECT_EQ(drawn.find("local-value"), std::string::npos) << drawn;
+}
+
+// A row's press lists the room's players beside the rows, one a line from
+// the top of the list, each name as the backend sent it.
+TEST_F(RoomBrowserDrawn, ThePlayerListShowsEachNameOnItsOwnLineAsItCame) {
+    drawn_beams::CRecordedFrames frames;
+    ASSERT_NO_FATAL_FAILURE(frames.Start());
+    const CDrawnMenuState drawnState;
+    ASSERT_NO_FATAL_FAILURE(OpenOverOneRoom());
+    CMenuItem* row = findMenuItemByName("RoomRow0");
+    ASSERT_NE(row, nullptr);
+    activateMenuItem(row);
+    settle();
+    const std::vector<SRun> runs = DrawnRuns();
+    const std::string drawn = Joined(runs);
+    // Each line a run of its own, below the one before it.
+    const char* const lines[] = {"Ann", "@LocalNote@", "<Gr>(Open Slot)</>", "<Gr>(Open Slot)</>"};
+    size_t from = 0;
+    float above = -1.0f;
+    for (const char* line : lines) {
+        const auto it = std::find_if(runs.begin() + static_cast<std::ptrdiff_t>(from), runs.end(),
+                                     [&](const SRun& run) { return run.text == line && run.y > above; });
+        ASSERT_NE(it, runs.end()) << line << " below y " << above << " in " << drawn;
+        above = it->y;
+        from = static_cast<size_t>(it - runs.begin()) + 1;
+    }
     EXPECT_EQ(drawn.find("local-value"), std::string::npos) << drawn;
 }
 

@@ -546,10 +546,10 @@ TEST_F(Rooms, PlayerListShowsNamesFriendsIgnoredAndOpenSlots) {
     ASSERT_NO_FATAL_FAILURE(Listed(answer({room("R", 1, "usca", "\"Players\":\"Ann Bob\",\"MaxPlayers\":4")})));
     ASSERT_EQ(sym("Room0Players"), "Ann Bob,_os_,_os_");
     consoleExecute("rooms genPlayerList Lines Room0Players");
-    EXPECT_EQ(sym("Lines"), "\nAnn\n<Gd>Bob</>\n<Gr>(Open Slot)</>\n<Gr>(Open Slot)</>");
+    EXPECT_EQ(sym("Lines"), "Ann\n<Gd>Bob</>\n<Gr>(Open Slot)</>\n<Gr>(Open Slot)</>");
     symSet("Source", "Cy,<i>Dee");
     genPlayerList("Lines", "Source");
-    EXPECT_EQ(sym("Lines"), "\n<R>Cy</>\niDee");
+    EXPECT_EQ(sym("Lines"), "<R>Cy</>\niDee");
     genPlayerList("Untouched", "NoSuchSymbol");
     EXPECT_FALSE(symExists("Untouched"));
 }
