@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/menus/tavoChatLine.h"
@@ -14,6 +15,7 @@
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/gfx/tavoAnimation.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
+#include "TavoEngine/gfx/tavoImmediateDraw.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
@@ -27,6 +29,15 @@
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+
+namespace {
+
+// An item's hold on its material from the menu material cache; the last
+// release frees the material.
+void holdMenuMaterial(CMaterial* material);
+void releaseMenuMaterial(CMaterial* material);
+
+}  // namespace
 
 namespace {
 
@@ -406,6 +417,8 @@ CMenuItem::~CMenuItem() {
         delete *sub;
         *sub = nullptr;
     }
+    releaseMenuMaterial(material);
+    material = nullptr;
     setCurrentBinding(0);
     for (const std::string& line : unloadQueueLines)
         consoleQueue(line.c_str(), 0.0f, nullptr, 0, unloadOrigin);
@@ -742,7 +755,9 @@ void CMenuItem::ReadRecord(const char* name, int32_t depth) {
 void CMenuItem::ReadDynamicProperties(CRecord* source, bool keepState) {
     CRecord* const rec = source;
 
-    // 1.
+    // 1. The material held so far is let go once the new one is held, so a
+    // re-read that asks for the same one keeps it.
+    CMaterial* const heldBefore = material;
     material = nullptr;
     baseMaterial = nullptr;
     texture = nullptr;
@@ -947,6 +962,7 @@ void CMenuItem::ReadDynamicProperties(CRecord* source, bool keepState) {
     }
     CommandGetFocus.clear();
     ReadCommandList(rec, "CommandGetFocus", CommandGetFocus);
+    releaseMenuMaterial(heldBefore);
 }
 
 bool CMenuItem::AddChildFromLine(const char* line, int32_t depth) {
@@ -1027,8 +1043,11 @@ bool CMenuItem::AddChildFromLine(const char* line, int32_t depth) {
 }
 
 void CMenuItem::UpdateMaterial() {
-    material = getMenuMaterial(baseMaterial, texture, texture2, BlendMode, AlphaPassThrough != 0,
-                               greyScale != 0);
+    CMaterial* next = getMenuMaterial(baseMaterial, texture, texture2, BlendMode, AlphaPassThrough != 0,
+                                      greyScale != 0);
+    holdMenuMaterial(next);
+    releaseMenuMaterial(material);
+    material = next;
 }
 
 // ---------------------------------------------------------------------------
@@ -1068,7 +1087,8 @@ void setDisabledTree(CMenuItem* item, bool value, bool immediate) {
 namespace {
 
 struct MenuMaterialEntry {
-    CMaterial* material;
+    std::unique_ptr<CMaterial> material;
+    int        holders;      // items whose material it is
     CMaterial* base;
     CTexture*  texture;
     CTexture*  texture2;
@@ -1092,7 +1112,7 @@ CMaterial* getMenuMaterial(CMaterial* base, CTexture* texture, CTexture* texture
     for (const MenuMaterialEntry& e : entries)
         if (e.base == base && e.texture == texture && e.texture2 == texture2 && e.blendMode == blendMode &&
             e.alphaPassThrough == alphaPassThrough && e.greyScale == greyScale)
-            return e.material;
+            return e.material.get();
     CMaterial* source = base;
     if (source == nullptr)
         source = greyScale ? getNamedMaterial("menu2DGreyed") : getMenuMaterial(blendMode);
@@ -1104,9 +1124,41 @@ CMaterial* getMenuMaterial(CMaterial* base, CTexture* texture, CTexture* texture
     CMaterial* copy = source->Clone(name);
     copy->textures[kSlotColor] = texture;
     copy->textures[kSlotTile]  = texture2;
-    entries.push_back({copy, base, texture, texture2, blendMode, alphaPassThrough, greyScale});
+    entries.push_back({std::unique_ptr<CMaterial>(copy), 0, base, texture, texture2, blendMode, alphaPassThrough,
+                       greyScale});
     return copy;
 }
+
+namespace {
+
+void holdMenuMaterial(CMaterial* material) {
+    if (material == nullptr)
+        return;
+    for (MenuMaterialEntry& e : menuMaterials())
+        if (e.material.get() == material) {
+            ++e.holders;
+            return;
+        }
+}
+
+void releaseMenuMaterial(CMaterial* material) {
+    if (material == nullptr)
+        return;
+    std::vector<MenuMaterialEntry>& entries = menuMaterials();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->material.get() != material)
+            continue;
+        if (--it->holders > 0)
+            return;
+        // Quads batched under it draw with it before it goes.
+        if (currentImmediateMaterial() == material)
+            flushQuads();
+        entries.erase(it);
+        return;
+    }
+}
+
+}  // namespace
 
 int menuMaterialCount() {
     return static_cast<int>(menuMaterials().size());

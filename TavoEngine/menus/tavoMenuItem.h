@@ -41,7 +41,8 @@
 // add nothing, with one report.
 //
 // Ownership: an item owns its children, sub-items, animation scripts and
-// lists. Records, textures and materials are shared and never freed here.
+// lists. Records, textures and base materials are shared and never freed
+// here; the menu materials go with the last item holding them (below).
 // There are no virtual operations. Main thread only.
 
 #include <cstdint>
@@ -477,7 +478,9 @@ CTexture*   itemTexture(const char* name, bool noFallback);
 
 // The menu material cache: one material per (base material, texture,
 // second texture, blend mode, alpha pass-through, grey scale); none
-// without a texture. Entries live until the program ends.
+// without a texture. An item holds the material it was given until it
+// changes it or goes; the last item's release frees it (menuMaterialCount
+// counts the live ones).
 CMaterial*  getMenuMaterial(CMaterial* base, CTexture* texture, CTexture* texture2,
                             int32_t blendMode, bool alphaPassThrough, bool greyScale);
 int         menuMaterialCount();

@@ -28,6 +28,7 @@
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "tests/support/fontFixtures.h"
 #include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testGameApp.h"
 #include "tests/support/testPacks.h"
@@ -393,6 +394,40 @@ TEST_F(MenuDraw, MenuMaterialsAreSharedByTextureBlendAndGreyState) {
     EXPECT_NE(d, a);
     EXPECT_EQ(menuMaterialCount(), before + 4);
     EXPECT_EQ(getMenuMaterial(&base, nullptr, nullptr, 1, false, false), nullptr) << "no texture, no material";
+}
+
+// The materials a menu's items asked for go with the last item that holds
+// them: a menu of two panels on one texture (one material between them)
+// and a greyed one (another), loaded and cleared again and again, leaves
+// no material behind, and items loaded together still share theirs.
+TEST_F(MenuDraw, AMenusMaterialsGoWhenItsLastItemGoes) {
+    test_packs::Members members = menu_records::members(
+        "add MenuObject\nset Name Panel\nset Texture panel FilterName Panels\n"
+        "add MenuObject\nset Name Greyed\nset Texture panel DrawGreyScale 1\n");
+    members.push_back({"data/materials/menu2DBlendStd.mtl", "new menu2DBlendStd\n"});
+    members.push_back({"data/materials/menu2DGreyed.mtl", "new menu2DGreyed\n"});
+    members.push_back({"data/textures/panel.dds", font_fixtures::ddsPage(4, 4)});
+    members.push_back({"data/menus/panels.txt", "MO Panel {\n}\nMO Panel {\n}\nMO Greyed {\n}\n"});
+    ASSERT_NO_FATAL_FAILURE(menu_records::load(members));
+    const int before = menuMaterialCount();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        consoleExecute("loadmenu panels");
+        ASSERT_EQ(menuList().size(), 3u);
+        const CMaterial* first = menuList()[0]->material;
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(menuList()[1]->material, first) << "the same request, the same material";
+        EXPECT_NE(menuList()[2]->material, first);
+        EXPECT_EQ(first->textures[kSlotColor], menuList()[0]->texture);
+        EXPECT_EQ(menuMaterialCount(), before + 2);
+        menuItemRefresh(menuList()[0], "Panels", 0);
+        EXPECT_EQ(menuList()[0]->material, first) << "a re-read keeps the material it asks for again";
+        consoleExecute("clearmenu panels");
+        ASSERT_TRUE(menuList().empty());
+        EXPECT_EQ(menuMaterialCount(), before);
+    }
+    clearMaterialCache();
+    clearTextureCache();
 }
 
 }  // namespace
