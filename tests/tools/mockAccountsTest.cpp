@@ -179,6 +179,33 @@ TEST(MockRooms, CreatingAndJoiningSendTheClientToTheRelay) {
     EXPECT_EQ(rooms.JoinedNames(), std::vector<std::string>{"Den"});
 }
 
+// A room a client creates is in the list from then on, beside the rooms
+// the test set up, as its host asked for it: so the host, and anyone else,
+// sees it in the room browser.
+TEST(MockRooms, ACreatedRoomIsListed) {
+    CMockRooms rooms;
+    rooms.SetRelay(4567, "77");
+    SMockRoom listed;
+    listed.name = "Harbour";
+    listed.id = 42;
+    rooms.SetRooms({listed});
+    rooms.Answer(post("/creategame", "mode=1&maxplayers=4&map=Arena&location=uk&reqName=New%20one&pin=0"));
+    rooms.Answer(post("/creategame", "mode=0&maxplayers=2&map=arena&location=usca&reqName=Locked&pin=1234"));
+    EXPECT_EQ(rooms.Answer(post("/listgames", "")).body,
+              "[{\"Name\":\"Harbour\",\"Id\":42,\"Ver\":67564,\"Location\":\"usca\",\"Players\":\"\",\"MaxPlayers\":6,"
+              "\"Map\":\"arena\",\"Mode\":0,\"Elo\":0,\"Private\":false},"
+              "{\"Name\":\"New one\",\"Id\":1001,\"Ver\":67564,\"Location\":\"uk\",\"Players\":\"\",\"MaxPlayers\":4,"
+              "\"Map\":\"Arena\",\"Mode\":1,\"Elo\":0,\"Private\":false},"
+              "{\"Name\":\"Locked\",\"Id\":1002,\"Ver\":67564,\"Location\":\"usca\",\"Players\":\"\",\"MaxPlayers\":2,"
+              "\"Map\":\"arena\",\"Mode\":0,\"Elo\":0,\"Private\":true}]");
+    // A created room is joined as a listed one: its game server hears of it.
+    std::vector<SMockRoom> heard;
+    rooms.SetRoomSink([&heard](const SMockRoom& room) { heard.push_back(room); });
+    rooms.Answer(post("/joingame", "name=New%20one&id=1001&pin=0"));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].maxPlayers, 4);
+}
+
 // The game server hears of the room a client is sent to before the
 // answer goes out: a created room as its host asked for it (a size out of
 // range or not a number leaves the default), a listed room as listed; a

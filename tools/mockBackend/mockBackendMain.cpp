@@ -28,7 +28,7 @@
 // (and the "--token" ones). "--account-data" answers the logged-in
 // account's endpoints (mockAccountData.h: client information, wallet,
 // messages, game data, saved loadout and settings; mockRooms.h: the
-// rooms, an empty list); "--loadout" and
+// rooms, empty until a client creates one); "--loadout" and
 // "--settings" name files holding the loadout and settings stored at the
 // start (both imply it), "--relay" the relay port and ticket that
 // "creategame" and "joingame" answer with (it implies "--account-data"):

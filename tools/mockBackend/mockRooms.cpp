@@ -120,6 +120,9 @@ SMockAnswer CMockRooms::Answer(const SMockRequest& request) {
             if (players >= 1 && players <= kMockRoomMaxPlayers) room.maxPlayers = players;
             const std::string mode = mockFormValue(body, "mode");
             if (isNumber(mode) && mode.size() <= 2) room.mode = std::stoi(mode);
+            const std::string pin = mockFormValue(body, "pin");
+            room.isPrivate = isNumber(pin) && pin.find_first_not_of('0') != std::string::npos;
+            rooms_.push_back(room);   // listed from now on, and joined as a listed room
             toServer = true;
             answer = mockText(JoinLines(room.name, std::to_string(room.id), request.token));
         } else if (path == "/joingame") {

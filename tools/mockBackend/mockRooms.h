@@ -10,7 +10,9 @@
 //                  relay the test gave (`SetRelay`); the ticket is the
 //                  asking account's (`SetAccountTicket`, by the token its
 //                  connection was accepted with) when it has one, else the
-//                  relay's
+//                  relay's. The room joins the table as its host asked for
+//                  it (private with a "pin" other than 0), so "/listgames"
+//                  lists it until `SetRooms` replaces the table
 //   "/joingame"    the same for the room of the form's "name" and "id" (an
 //                  id that is not a number: an empty answer); the names
 //                  asked for are kept, decoded (`JoinedNames`)
