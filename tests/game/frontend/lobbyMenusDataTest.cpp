@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,7 +40,7 @@ namespace fs = std::filesystem;
 using menu_records::findLoaded;
 
 const char* const kLobbyMenus[] = {"home", "MF_NetGameSessionMaster", "LobbyMatch", "DepositKudos",
-                                   "DepositDiamonds", "DepositLockedDiamonds"};
+                                   "DepositDiamonds", "DepositLockedDiamonds", "MM_Wait"};
 
 // The scripts the program's code runs by name for these screens.
 const char* const kScriptsTheCodeRuns[] = {"HomeShow", "showGameLobby", "showGameLobbySpectator",
@@ -139,6 +142,7 @@ TEST_F(LobbyMenusData, EachMenuLoadsWithTheItemsItsSymbolsDrive) {
         {"DepositKudos", {"DepositNotice"}},
         {"DepositDiamonds", {"DepositNotice"}},
         {"DepositLockedDiamonds", {"DepositNotice"}},
+        {"MM_Wait", {"MatchWaitPanel", "MatchWaitTitle", "MatchWaitText", "MatchWaitCancel"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.menu);
@@ -322,6 +326,36 @@ TEST_F(LobbyMenusData, EveryScriptMenuAndFocusTargetTheyNameExists) {
     consoleExecute("loadmenu roomBrowser");
     for (const std::string& focus : named.focus) EXPECT_NE(findLoaded(focus), nullptr) << "no item " << focus;
     EXPECT_TRUE(named.scripts.count("HomeFindMatch")) << "the walk reached the buttons";
+}
+
+// Every menu file a "loadmenu" line of the program's code or of the game's
+// scripts and menus names (as written out; a name built at run time is
+// not followed) is there to load. The menus named below are not written
+// yet.
+TEST(ProgramMenus, EveryMenuTheCodeAndScriptsLoadExists) {
+    const std::set<std::string> notYetWritten = {"PatchingDialog.txt", "hudPreGame.txt", "RespawnInfo.txt"};
+    const std::regex loadmenu(R"(loadmenu\s+(?:Singleton\s+)?([A-Za-z0-9_./$@%]+))");
+    std::set<std::string> named;
+    const auto scan = [&](const char* folder, const char* extension) {
+        for (const fs::directory_entry& entry :
+             fs::recursive_directory_iterator(fs::path(QUORVEL_SOURCE_DIR) / folder)) {
+            if (!entry.is_regular_file() || entry.path().extension() != extension) continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (std::sregex_iterator it(text.begin(), text.end(), loadmenu), end; it != end; ++it) {
+                const std::string name = (*it)[1];
+                if (name.find_first_of("$@%") == std::string::npos) named.insert(name);
+            }
+        }
+    };
+    scan("game", ".cpp");
+    scan("TavoEngine", ".cpp");
+    scan("data", ".txt");
+    EXPECT_TRUE(named.count("MM_Wait.txt")) << "the scan reached the match-making's connect";
+    for (const std::string& menu : named) {
+        if (notYetWritten.count(menu) != 0) continue;
+        EXPECT_TRUE(menuFileExists(menu)) << "no menu file " << menu;
+    }
 }
 
 // The screens that open over the home screen (which stays loaded beneath

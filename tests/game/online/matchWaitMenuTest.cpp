@@ -1,0 +1,100 @@
+// The wait a match-made game shows while it connects to its game server
+// (menus/MM_Wait.txt), from the shipped data: "matching connect" brings it
+// up with its texts from the string table, the game lobby's show script
+// takes it down, and Cancel takes it down and leaves the match-making.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TavoEngine/menus/tavoLocalization.h"
+#include "TavoEngine/menus/tavoMenuItem.h"
+#include "TavoEngine/menus/tavoMenuList.h"
+#include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenuText.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
+#include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoMapMenuState.h"
+#include "TavoEngine/util/tavoMenuCmd.h"
+#include "TavoEngine/util/tavoPendingCmd.h"
+#include "game/online/matching.h"
+#include "tests/support/drawnBeams.h"
+#include "tests/support/drawnMenuState.h"
+#include "tests/support/shippedDataTest.h"
+#include "tests/support/testPacks.h"
+
+namespace {
+
+class MatchWaitMenu : public CShippedDataTest {
+protected:
+    // The string table in English, and the game's menucmd scripts, which
+    // the game data load (a pack of their own) brings after the boot.
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CShippedDataTest::SetUp());
+        setLanguage(0);
+        ASSERT_NO_FATAL_FAILURE(
+            test_packs::mountMembers({{kMenuCmdGameFile, test_packs::sourceText(kMenuCmdGameFile)}}, "menucmds"));
+        reloadMenuCmdScripts();
+    }
+    void TearDown() override {
+        CShippedDataTest::TearDown();
+        localizationResetForTest();
+    }
+    // The service's connect line run, and the lines it queues that are due
+    // now; the connect itself, queued for later, is dropped.
+    static void Connect() {
+        consoleExecute("matching connect 127.0.0.1 5000 77");
+        consoleRunPending(0.0f);
+        consoleRunPending(0.0f);
+        consoleCancelAll();
+    }
+};
+
+TEST_F(MatchWaitMenu, TheConnectBringsItUpWithItsTexts) {
+    drawn_beams::CRecordedFrames frames;
+    ASSERT_NO_FATAL_FAILURE(frames.Start());
+    const CDrawnMenuState drawnState;
+    setScreenSize(1920, 1080);
+    Connect();
+    ASSERT_TRUE(isMenuLoaded("MM_Wait"));
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+    const CMenuItem* focused = getFocusedMenuItem();
+    EXPECT_EQ(focused != nullptr ? focused->Name : "(none)", "MatchWaitCancel");
+    settle();
+
+    setMenuDrawLogging(true);
+    drawMenus();
+    std::string drawn;
+    for (const MenuTextRun& run : menuDrawLog().runs) {
+        for (const char16_t c : run.text) drawn.push_back(static_cast<char>(c));
+        drawn.push_back('|');
+    }
+    setMenuDrawLogging(false);
+    for (const char* text : {"CONNECTING", "Joining your match's game server...", "CANCEL"})
+        EXPECT_NE(drawn.find(text), std::string::npos) << text << " in " << drawn;
+}
+
+TEST_F(MatchWaitMenu, TheLobbyOrCancelTakesItDown) {
+    const struct {
+        const char* name;
+        const char* line;
+        bool        leaves;   // the match-making is left
+    } cases[] = {
+        {"the connection made: the game lobby", "menucmd showGameLobby", false},
+        {"Cancel", "menucmd MM_WaitCancel", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshMenus();
+        console_.Clear();
+        Connect();
+        ASSERT_TRUE(isMenuLoaded("MM_Wait"));
+        consoleExecute(c.line);
+        settle();
+        EXPECT_FALSE(isMenuLoaded("MM_Wait"));
+        EXPECT_EQ(console_.RanLine("matching disconnect"), c.leaves);
+        EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        consoleCancelAll();
+    }
+}
+
+}  // namespace
