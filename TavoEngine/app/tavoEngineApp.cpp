@@ -110,6 +110,7 @@ public:
     }
     // Kinds 1 and 2: keys and typed characters go to the key bindings.
     void OnKeyEvent(int code, bool released) override { onKeyEvent(code, released); }
+    void OnKeyRepeat(int code) override               { onKeyRepeat(code); }
     void OnCharEvent(uint8_t character) override      { onCharEvent(character); }
 };
 

@@ -145,7 +145,11 @@ void handle(EventQueueState& s, const EventRecord& record) {
             s.handler->OnMouseEvent(static_cast<int32_t>(e.w1), static_cast<int32_t>(e.w2), e.w3);
         break;
     case kGameLoopKey:
-        if (s.handler)
+        if (s.handler == nullptr)
+            break;
+        if (e.w2 == 0 && e.w3 != 0)
+            s.handler->OnKeyRepeat(static_cast<int32_t>(e.w1));
+        else
             s.handler->OnKeyEvent(static_cast<int32_t>(e.w1), e.w2 != 0);
         break;
     case kGameLoopCharacter:

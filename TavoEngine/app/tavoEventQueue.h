@@ -13,7 +13,8 @@
 //   kind  name          w1                w2                 w3
 //   0     mouse         x (signed)        y (signed)         button bits (1 left, 2 right,
 //                                                            4 middle, 8 and 16 the extras)
-//   1     key           engine key code   1 released, 0 pressed
+//   1     key           engine key code   1 released, 0 pressed  1: the desktop's auto-repeat
+//                                                            of a held key (a press only)
 //   2     character     character (low byte)
 //   3, 4  reserved      nothing posts them
 //   5     console line  (the line travels beside the event, see below)
@@ -32,7 +33,10 @@
 // Draining: events are handled in the order they were posted. Mouse, key and
 // character events go to the installed handler (the frame driver installs
 // the one that feeds the window's mouse-inside flag, the application's
-// `OnMouse` and the input layer); with no handler they are dropped. Every
+// `OnMouse` and the input layer); with no handler they are dropped. A key
+// event marked as an auto-repeat goes to the handler's `OnKeyRepeat`, never
+// to `OnKeyEvent`: it is no new press (a handler that does not take repeats
+// drops them). Every
 // drained kind sets its bit in the mask of event kinds seen, which the
 // end-of-tick and paused-frame services clear and the lobby frame reads. An
 // event of an unknown kind is returned to the pool without action (its bit
@@ -88,6 +92,7 @@ public:
     virtual      ~CGameLoopEventHandler() = default;
     virtual void OnMouseEvent(int x, int y, uint32_t buttons) = 0;
     virtual void OnKeyEvent(int code, bool released) = 0;
+    virtual void OnKeyRepeat(int /*code*/) {}
     virtual void OnCharEvent(uint8_t character) = 0;
 };
 

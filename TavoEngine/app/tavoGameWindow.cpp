@@ -86,11 +86,12 @@ void tabReleased() {
         app->EndReplay();
 }
 
-void postKey(int code, bool released) {
+void postKey(int code, bool released, bool repeat = false) {
     GameLoopEvent e;
     e.Init(kGameLoopKey);
     e.w1 = static_cast<uint32_t>(code);
     e.w2 = released ? 1u : 0u;
+    e.w3 = repeat ? 1u : 0u;
     postGameLoopEvent(e);
 }
 
@@ -311,10 +312,10 @@ int engineKeyCode(int scancode, uint32_t mods) {
     return keyTableCode(scancode);
 }
 
-int translateKeyMessage(int scancode, uint32_t mods, bool down) {
+int translateKeyMessage(int scancode, uint32_t mods, bool down, bool repeat) {
     const int code = engineKeyCode(scancode, mods);
     if (code != kKeyNone)
-        postKey(code, !down);
+        postKey(code, !down, down && repeat);
     return code;
 }
 
@@ -513,7 +514,7 @@ void gameWindowProc(const OsWindowEvent& ev) {
     case OsEventKind::keyDown:
     case OsEventKind::keyUp: {
         const bool down = ev.kind == OsEventKind::keyDown;
-        translateKeyMessage(ev.scancode, ev.mods, down);
+        translateKeyMessage(ev.scancode, ev.mods, down, ev.repeat);
         if (down && !ev.repeat && (ev.mods & kOsModAlt) != 0 &&
             (ev.scancode == kScanReturn || ev.scancode == kScanKpEnter))
             toggleFullscreen();

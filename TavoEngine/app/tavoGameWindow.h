@@ -54,9 +54,14 @@
 //
 // The window procedure (`gameWindowProc`), by message:
 //   key down / up      `translateKeyMessage`: posts a key event with the
-//                      engine key code (below; code 0 posts nothing) and
-//                      released = the key went up. Alt+Enter also toggles
-//                      fullscreen (`toggleFullscreen`, gfx/tavoGraphics.h).
+//                      engine key code (below; code 0 posts nothing),
+//                      released = the key went up, and the repeat mark on
+//                      a key down the desktop auto-repeated for a held key
+//                      (in place, so the order of events stays as it came;
+//                      the input layer takes a repeat as no new press).
+//                      Alt+Enter also toggles fullscreen
+//                      (`toggleFullscreen`, gfx/tavoGraphics.h), not on a
+//                      repeat.
 //   text               each typed character that is printable ASCII, or
 //                      Latin-1 161..255 except the soft hyphen 173, posts a
 //                      character event; others are dropped
@@ -124,7 +129,8 @@ int         keyTableCode(int scancode);                // 0: not mapped (or out 
 int         engineKeyCode(int scancode, uint32_t mods);   // with the numeric-pad and Break rules
 
 // Posts the key event for a key message; returns the code posted (0: none).
-int         translateKeyMessage(int scancode, uint32_t mods, bool down);
+// `repeat`: the desktop's auto-repeat of a held key (marks a press only).
+int         translateKeyMessage(int scancode, uint32_t mods, bool down, bool repeat = false);
 
 // What start-up takes from the settings (the steps above, without opening
 // anything). Reads and writes symbols and "winpos".

@@ -161,6 +161,13 @@ void onKeyEvent(int code, bool released) {
         setKeyState(slot, code, released);
 }
 
+void onKeyRepeat(int code) {
+    if (chatLineKeyRepeat(code))
+        return;
+    if (CMenuItem* focused = getFocusedMenuItem())
+        focused->OnKeyRepeat(code);
+}
+
 void onCharEvent(uint8_t character) {
     if (consoleTypeChar(character))
         return;

@@ -18,6 +18,13 @@
 //      key slot (outside 0..7: no local player yet) steps 1 to 4 still run
 //      and only this one is skipped.
 //
+// `onKeyRepeat` (code): the desktop's auto-repeat of a key held down. It is
+// no new press: no modifier, free camera, key request, key state, chord or
+// menu command sees it, so a held Escape or bound key acts once. Only text
+// entry takes it: the open chat line (its Backspace repeats), then the
+// focused menu item (a text field's editing keys repeat, menus/
+// tavoMenuItemInput.cpp). Held letters repeat as typed characters.
+//
 // `setKeyState` (slot, code, released) sets the key's bits and the action
 // bits (input/tavoKeyStates.h); on a press it then tries the chord
 // bindings: while a match runs the match list first and, when none of it
@@ -80,6 +87,7 @@ bool  loadChordBindings(EChordList list, const char* path);   // appends; false 
 const std::vector<CChordBinding>& chordBindings(EChordList list);
 
 void  onKeyEvent(int code, bool released);
+void  onKeyRepeat(int code);
 void  onCharEvent(uint8_t character);
 void  setKeyState(int slot, int code, bool released);
 

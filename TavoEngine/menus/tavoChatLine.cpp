@@ -69,6 +69,14 @@ bool chatLineKey(int keyCode) {
     return true;
 }
 
+bool chatLineKeyRepeat(int keyCode) {
+    if (!g_open)
+        return false;
+    if (keyCode == kKeyBackspace && !g_text.empty())
+        g_text.pop_back();
+    return true;
+}
+
 bool chatLineIsOpen() {
     return g_open;
 }

@@ -8,7 +8,10 @@
 // While it is open it takes the keyboard: typed characters collect in it
 // (at most 139, further ones are dropped), Backspace removes the last one,
 // Enter (main or numeric pad) sends it and closes it, Escape empties and
-// closes it, and every other key is swallowed. The input layer feeds typed
+// closes it, and every other key is swallowed. A held key's auto-repeat
+// (`chatLineKeyRepeat`) is no new press: it never opens, sends or closes
+// the line; while the line is open Backspace repeats and every other repeat
+// is swallowed. The input layer feeds typed
 // characters to `consoleTypeChar` and key presses to `chatLineKey` before
 // anything else sees them, and skips its own handling when they answer
 // true. The HUD draws the open line from `chatLineDisplayText`.
@@ -47,6 +50,7 @@ constexpr const char* kBackendChatChannel = "mm";
 // The typed line.
 bool               consoleTypeChar(uint8_t character);   // true: the line took it
 bool               chatLineKey(int keyCode);             // a key press; true: the line took it
+bool               chatLineKeyRepeat(int keyCode);       // an auto-repeat; true: the line took it
 bool               chatLineIsOpen();
 const std::string& chatLineText();
 std::string        chatLineDisplayText();                // every '%' doubled, for a formatting draw

@@ -395,11 +395,17 @@ public:
     // Keyboard input of the focused item: true when the item took it
     // (tavoMenuItemInput.cpp explains the keys and the text fields).
     bool        OnKey(int keyCode, uint32_t modifiers);
+    // The desktop's auto-repeat of a held key: only a text field's editing
+    // keys act again; true when the item took it.
+    bool        OnKeyRepeat(int keyCode);
     bool        OnChar(uint8_t character);
     // Puts one character into the text field at its cursor; false when the
     // field's character rules refuse it. A full field takes it without
     // change (true).
     bool        TypeChar(uint8_t character);
+    // Applies a text field's editing key (Backspace, Delete, Left, Right,
+    // Home, End) at its cursor; other keys change nothing.
+    void        EditKey(int keyCode);
     // The arc target for a stick heading (degrees): the target of the arc
     // holding it, else an enabled neighbour; false when none.
     bool        FindArcFocusTarget(float angle, int32_t& focusId);

@@ -21,6 +21,14 @@
 //                  never reaches the key bindings. Escape drops the focus
 //                  (focus id -3).
 //
+// A key held down repeats under the desktop's auto-repeat (`OnKeyRepeat`).
+// A repeat is no new press: Tab, Return, paste, the slider keys and Escape
+// do nothing again; only a text field's editing keys (Backspace, Delete,
+// Left, Right, Home, End) act once more per repeat, as a user holding
+// Backspace in a text box expects. A text field takes every repeat, so none
+// reaches the key bindings; other items take none. Held letters repeat as
+// typed characters (`OnChar`), which the desktop repeats by itself.
+//
 // Text fields. `RenderCB_Text` names the symbol that holds the text; editing
 // reads it, changes it and writes it back, so scripts and draws see the
 // text through the symbol (a missing symbol reads as empty and the first
@@ -119,6 +127,20 @@ int clampCursor(int k, size_t length) {
     return k < 0 ? 0 : (k > n ? n : k);
 }
 
+bool isEditingKey(int code) {
+    switch (code) {
+    case kKeyBackspace:
+    case kKeyDelete:
+    case kKeyLeft:
+    case kKeyRight:
+    case kKeyHome:
+    case kKeyEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isPasteKey(int code, uint32_t modifiers) {
     return (code == kKeyA + ('V' - 'A') && (modifiers & kModifierControl) != 0) ||
            code == kKeyPaste ||
@@ -212,6 +234,19 @@ bool CMenuItem::OnKey(int code, uint32_t modifiers) {
         setFocusId(-3);
         return true;
     }
+    EditKey(code);
+    return true;
+}
+
+bool CMenuItem::OnKeyRepeat(int code) {
+    if (uiIgnoreInputTime() > 0.0f || TextEditableMaxLen <= 0)
+        return false;
+    if (isEditingKey(code))
+        EditKey(code);
+    return true;
+}
+
+void CMenuItem::EditKey(int code) {
     std::string text = fieldText(this);
     const size_t length = text.size();
     int& k = textCursor;
@@ -256,5 +291,4 @@ bool CMenuItem::OnKey(int code, uint32_t modifiers) {
     default:
         break;
     }
-    return true;
 }

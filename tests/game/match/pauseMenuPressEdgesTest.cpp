@@ -2,7 +2,8 @@
 // arena drawn in a window on a private X server through the program's own
 // start-up (the pad is a scripted one installed before the start-up). Each
 // row of the table is a short script, in ticks from the moment the arena
-// plays, of key and pad changes and bursts of mouse moves (which make the
+// plays, of key and pad changes (a held key's auto-repeat among them, as
+// the desktop sends it) and bursts of mouse moves (which make the
 // mouse and keyboard the input again); several changes in one tick arrive
 // within one frame. After the script the row's check reads how many copies of the
 // pause menu are up, whether the game is paused and where the focus is.
@@ -34,11 +35,12 @@
 namespace {
 
 // One input change at one script tick.
-enum class EInput { keyDown, keyUp, padDown, padUp, mouseMoves };
+enum class EInput { keyDown, keyRepeat, keyUp, padDown, padUp, mouseMoves };
 struct SChange {
     int    tick;
     EInput what;
     int    code;   // scancode, controller button (OsPadButton) or number of moves
+                   // (keyRepeat: the desktop's auto-repeat of a held key)
 };
 
 // What the row expects once its script has run.
@@ -73,6 +75,10 @@ const SRow kRows[] = {
      {{10, EInput::keyDown, kScanEscape}, {10, EInput::keyUp, kScanEscape},
       {40, EInput::keyDown, kScanEscape}, {40, EInput::keyUp, kScanEscape},
       {40, EInput::padDown, kOsPadStart}, {42, EInput::padUp, kOsPadStart}}, 70, {0, false, -1}},
+    {"Escape held under the desktop's key repeat opens one menu and leaves it open", false,
+     {{10, EInput::keyDown, kScanEscape}, {25, EInput::keyRepeat, kScanEscape},
+      {26, EInput::keyRepeat, kScanEscape}, {40, EInput::keyRepeat, kScanEscape},
+      {50, EInput::keyUp, kScanEscape}}, 70, {1, true, -1}},
     {"Start held over two frames opens and closes it", true,
      {{10, EInput::padDown, kOsPadStart}, {12, EInput::padUp, kOsPadStart},
       {40, EInput::padDown, kOsPadStart}, {42, EInput::padUp, kOsPadStart}}, 70, {0, false, -1}},
@@ -118,16 +124,18 @@ int pauseMenuCopies() {
 
 // A key message of the window, as the platform layer delivers it: the
 // frame's event drain hands it to the key bindings.
-void windowKey(int scancode, bool down) {
+void windowKey(int scancode, bool down, bool repeat = false) {
     OsWindowEvent e;
     e.kind = down ? OsEventKind::keyDown : OsEventKind::keyUp;
     e.scancode = scancode;
+    e.repeat = repeat;
     gameWindowProc(e);
 }
 
 void apply(SRun& run, const SChange& c) {
     switch (c.what) {
     case EInput::keyDown: windowKey(c.code, true); break;
+    case EInput::keyRepeat: windowKey(c.code, true, true); break;
     case EInput::keyUp:   windowKey(c.code, false); break;
     case EInput::padDown: run.padButtons |= 1u << c.code; break;
     case EInput::padUp:   run.padButtons &= ~(1u << c.code); break;
