@@ -461,6 +461,8 @@ void gameUiMouseUpdate(float dt) {
     // 5.
     MenuHit hit;
     CMenuItem* H = hitTestMenus(roots, mx, my, hit);
+    const bool entered = H != g_ui.hoverItem;
+    g_ui.hoverItem = H;
 
     // 6.
     if (H == nullptr) {
@@ -499,9 +501,11 @@ void gameUiMouseUpdate(float dt) {
         clearDragAtEnd = true;
     }
 
-    // 9. Hover focus.
+    // 9. Hover focus: only when the pointer moved or came onto the item; a
+    // resting pointer leaves the focus where the keys or the pad put it.
     bool focused = H->Focus == getFocusId() && H->Focus != -1;
-    if (!focused && (leftPressed || !H->MouseInteractClickToFocus)) {
+    const bool hoverTakes = !H->MouseInteractClickToFocus && (moved || entered);
+    if (!focused && (leftPressed || hoverTakes)) {
         CMenuItem* holder = getFocusedMenuItem();
         if (holder != nullptr && holder != H && holder->MouseInteractClickAwayToUnfocus && !leftPressed) {
             // the focus stays

@@ -24,8 +24,11 @@
 // player cannot see or use); a chain that loops through such items ends
 // after 256 steps with the starting focus id back.
 //
-// Mouse: the item under the pointer takes the focus (unless it wants a
-// click first, or the focused item keeps it until clicked away), is
+// Mouse: the item under the pointer takes the focus when the pointer moves
+// or comes onto it (unless it wants a click first, or the focused item
+// keeps it until clicked away), not while the pointer rests there, so Tab,
+// the arrows and the pad move the focus away from it and it stays moved; a
+// click on it takes the focus back. The item is
 // activated on release, and a left press moved more than 8 pixels on a
 // drag source starts a drag. A release over an item with a drag target
 // hands the drag source and the target to the installed drop handler, as
@@ -59,6 +62,7 @@ struct GameUiState {
     float       dragOriginX = 0.0f, dragOriginY = 0.0f;
     int         dropCooldown       = 0;
     CMenuItem*  toolTipItem        = nullptr;
+    const CMenuItem* hoverItem     = nullptr;   // under the pointer in the last mouse update
     float       toolTipTimer       = 0.0f;
     bool        toolTipWasUp       = false;
     std::string toolTipText;

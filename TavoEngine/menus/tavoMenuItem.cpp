@@ -10,6 +10,7 @@
 
 #include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/menus/tavoChatLine.h"
+#include "TavoEngine/menus/tavoGameUi.h"
 #include "TavoEngine/core/tavoColor.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
@@ -406,6 +407,8 @@ CMenuItem::CMenuItem(CMenuItem* parentItem, const char* name, int32_t x, int32_t
 CMenuItem::~CMenuItem() {
     if (globals().dragItem == this)
         globals().dragItem = nullptr;
+    if (gameUi().hoverItem == this)
+        gameUi().hoverItem = nullptr;
     forgetArcFocusLinks(this);
     for (CMenuItem* child : children)
         delete child;

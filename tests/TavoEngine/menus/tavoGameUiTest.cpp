@@ -14,6 +14,7 @@
 #include "TavoEngine/gfx/tavoTextLink.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
+#include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/input/tavoPads.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/menus/tavoGameUi.h"
@@ -453,6 +454,39 @@ TEST_F(GameUiMouse, AClickActivatesOnRelease) {
     Drain();
     EXPECT_EQ(symGetPtr("pressed") ? std::string(symGetPtr("pressed")) : "", "plain");
     EXPECT_EQ(uiSkipFrames(), 3);
+}
+
+// The pointer rests on Plain; Tab moves the focus on to Target. The focus
+// stays there over the frames that follow until the pointer does something
+// on an item.
+TEST_F(GameUiMouse, ARestingPointerLeavesTheFocusWhereTabPutIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> moves;   // after Tab, one frame each
+        bool clicks;                              // then a left press where it is
+        int focus;
+    };
+    const Case cases[] = {
+        {"resting", {{700, 50}, {700, 50}, {700, 50}}, false, 2},
+        {"moved on the item", {{700, 50}, {701, 50}}, false, 3},
+        {"off and back onto it", {{1500, 500}, {700, 50}}, false, 3},
+        {"onto another item", {{50, 50}}, false, 1},
+        {"clicked where it rests", {{700, 50}}, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        ASSERT_NO_FATAL_FAILURE(SetUpMenu());
+        plain->CommandTabCycle = "gameui focusName Target";
+        Mouse(700, 50);
+        ASSERT_EQ(getFocusId(), 3) << "hover focus";
+        onKeyEvent(kKeyTab, false);
+        onKeyEvent(kKeyTab, true);
+        ASSERT_EQ(getFocusId(), 2) << "Tab";
+        for (const auto& m : c.moves) Mouse(m.first, m.second);
+        if (c.clicks) Mouse(c.moves.back().first, c.moves.back().second, {{0, false}});
+        EXPECT_EQ(getFocusId(), c.focus);
+    }
 }
 
 TEST_F(GameUiMouse, OverNoItemOnlyAnEditFieldKeepsTheFocus) {
