@@ -29,6 +29,7 @@
 #include "TavoEngine/menus/tavoRichTextLink.h"
 #include "TavoEngine/menus/tavoTextPages.h"
 #include "game/online/netClient.h"
+#include "game/online/party.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
@@ -352,6 +353,7 @@ void CGameApp::LoadData() {
     settingsInit();
     collectionInitSyms();
     socialRefreshLists();
+    partyInitSyms();
 
     JoinLobbyFromCommandLine();
     if (IScriptedClient* client = scriptedClient())

@@ -105,6 +105,11 @@ void partyPublish() {
     symSetInt("_PartyLeader_", hasLeader && strcasecmp(g_members.front().c_str(), own.c_str()) == 0 ? 1 : 0);
 }
 
+void partyInitSyms() {
+    symSetInt("_InParty_", g_inParty ? 1 : 0);
+    partyPublish();
+}
+
 void partyInvite(const char* user) {
     sendPartyLine(std::string("/invite ") + (user != nullptr ? user : ""));
 }

@@ -31,6 +31,11 @@
 // member ignoring case) and "MatchmakingInPartyNotLeader" ("P_Name" differs
 // from the first member, case counting).
 //
+// "_InParty_" is "1" while in a party, else "0" (the social panel shows
+// Leave only on "1"). `partyInitSyms` (game data loaded) publishes it and
+// the rows from what the client knows, so they hold before any party line
+// arrives: no party at start-up.
+//
 // Main thread only.
 
 #include <string>
@@ -41,6 +46,7 @@ constexpr int kPartyRows = 4;
 const std::vector<std::string>& partyMembers();
 bool partyJoined();
 void partyPublish();
+void partyInitSyms();
 void partyInvite(const char* user);   // "/invite <user>" on the party channel
 
 void partyResetForTest();

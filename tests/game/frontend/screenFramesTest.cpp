@@ -129,7 +129,7 @@ const SScreenCase kCases[] = {
     {"CustomizeDrawer", Start::home,
      {"sym set CustomDrawerList pets", "customize scrollCfg pets", "loadmenu CustomizeDrawer"},
      "CustomDrawerCell0", 30, 0xa3b990191bd89a37ull},
-    {"SocialPanel", Start::home, {"menucmd HomeFriends"}, "SocialClose", 30, 0xb932fec3c9691f6dull},
+    {"SocialPanel", Start::home, {"menucmd HomeFriends"}, "SocialClose", 30, 0xe8d2155918f69e40ull},
     {"RoomBrowser", Start::home, {"menucmd HomeRooms", "wait RoomJoin1"}, "RoomJoin1", 30, 0x7d573c0b273f29a2ull},
     // The room's Join; the relay's lobby lines give the room's size (four
     // slots: the player's, an open one, two computer seats) and name the

@@ -16,11 +16,13 @@
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
+#include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/social.h"
+#include "game/online/party.h"
 #include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
 
@@ -45,6 +47,7 @@ protected:
         unmountAllPacks();
         menuRecordsResetForTest();
         socialResetForTest();
+        partyResetForTest();
         symTableReset();
         consoleCancelAll();
         gameUiResetForTest();
@@ -78,6 +81,22 @@ TEST_F(SocialPanelMenu, EachDialogHasTwoActionsAndClose) {
         consoleExecute((std::string("clearmenu ") + menu).c_str());
     }
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// Leave shows only while the player is in a party: hidden from the game
+// data's load on, before the backend has said anything of a party, shown
+// once it names the members, hidden again when it says the player left.
+TEST_F(SocialPanelMenu, LeaveShowsOnlyInAParty) {
+    partyInitSyms();   // the game data's load
+    consoleExecute("loadmenu socialPanel");
+    consoleFlushPending();
+    const CMenuItem* leave = findLoaded("SocialLeave");
+    ASSERT_NE(leave, nullptr);
+    EXPECT_TRUE(isItemHidden(leave)) << "no party line yet";
+    consoleExecute("party members Ann Bo");
+    EXPECT_FALSE(isItemHidden(leave)) << "in a party";
+    consoleExecute("party left");
+    EXPECT_TRUE(isItemHidden(leave)) << "left the party";
 }
 
 // Up from Close goes to the party's Leave, which is shown only while the

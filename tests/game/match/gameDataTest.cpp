@@ -151,6 +151,7 @@ TEST_F(GameDataLoad, ASecondLoadRunsAutoexecAgainButLoadsTheRecordsOnce) {
     EXPECT_NE(menuList()[0]->record, nullptr);
     EXPECT_EQ(menuList()[0]->X, 10);
     EXPECT_EQ(menuList()[0]->Y, 20);
+    EXPECT_EQ(script_test::sym("_InParty_"), "0") << "no party before the backend names one";
     // The account set-up queues its screens' work and the greeting, the
     // collection screen hides its rows; the lobby named on the command line
     // is joined after them.
