@@ -66,7 +66,8 @@ inline void pushPad(FocusScript& run, int button) {
 
 // The wallet's counters have reached the balances: while one climbs, its
 // deposit notice is loaded again and again, and the frame after a menu
-// load takes no key or pad press.
+// load takes no pad press or mouse input (key presses still count: the
+// skipped frame holds back only the menus' pad and mouse update).
 inline bool walletCountersStill() {
     for (const char* name : {"P_Kudos", "P_Diamonds", "P_LockedDiamonds"}) {
         const std::string shown = std::string(name) + "Disp";
