@@ -464,12 +464,14 @@ void gameUiMouseUpdate(float dt) {
     const bool entered = H != g_ui.hoverItem;
     g_ui.hoverItem = H;
 
-    // 6.
+    // 6. Over no item the focus is dropped as the pointer moves there or
+    // leaves an item for it; a pointer resting there leaves the focus where
+    // the keys or the pad put it.
     if (H == nullptr) {
         CMenuItem* focused = getFocusedMenuItem();
         const bool keep = focused != nullptr &&
             (!focused->OkToThrowNullFocus || focused->TextEditableMaxLen > 0);
-        if (!keep)
+        if (!keep && (moved || entered))
             setFocusId(-3);
         g_ui.toolTipItem = nullptr;
         g_ui.toolTipTimer = 0.0f;

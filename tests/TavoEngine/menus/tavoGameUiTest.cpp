@@ -471,6 +471,7 @@ TEST_F(GameUiMouse, ARestingPointerLeavesTheFocusWhereTabPutIt) {
         {"moved on the item", {{700, 50}, {701, 50}}, false, 3},
         {"off and back onto it", {{1500, 500}, {700, 50}}, false, 3},
         {"onto another item", {{50, 50}}, false, 1},
+        {"moved off onto no item", {{1500, 500}}, false, -3},
         {"clicked where it rests", {{700, 50}}, true, 3},
     };
     for (const Case& c : cases) {
@@ -487,6 +488,24 @@ TEST_F(GameUiMouse, ARestingPointerLeavesTheFocusWhereTabPutIt) {
         if (c.clicks) Mouse(c.moves.back().first, c.moves.back().second, {{0, false}});
         EXPECT_EQ(getFocusId(), c.focus);
     }
+}
+
+// Tab pressed while the pointer rests over no item: the focus it gives
+// stays until the pointer moves.
+TEST_F(GameUiMouse, APointerRestingOverNoItemLeavesTheFocusWhereTabPutIt) {
+    ASSERT_NO_FATAL_FAILURE(SetUpMenu());
+    plain->CommandTabCycle = "gameui focusName Target";
+    Mouse(700, 50);
+    Mouse(1500, 500);
+    ASSERT_EQ(getFocusId(), -3) << "the pointer left the item";
+    setFocusId(3);
+    onKeyEvent(kKeyTab, false);
+    onKeyEvent(kKeyTab, true);
+    ASSERT_EQ(getFocusId(), 2) << "Tab";
+    for (int frame = 0; frame < 3; ++frame) Mouse(1500, 500);
+    EXPECT_EQ(getFocusId(), 2) << "resting";
+    Mouse(1501, 500);
+    EXPECT_EQ(getFocusId(), -3) << "moved";
 }
 
 TEST_F(GameUiMouse, OverNoItemOnlyAnEditFieldKeepsTheFocus) {
