@@ -274,7 +274,7 @@ void connectToGame(const CConsoleArgs& args) {
     const std::string port   = args.Arg(3) != nullptr ? args.Arg(3) : "";
     const std::string ticket = args.Arg(4) != nullptr ? args.Arg(4) : "";
     if (!connectTokensAcceptable(host, port, ticket, "pushed")) return;
-    consoleQueue("loadmenu MM_Wait.txt");
+    consoleQueue("loadmenu Singleton MM_Wait.txt");   // a connect pushed again shows no second wait
     SMatchingContext& c = context();
     c.inGroup    = false;
     c.connecting = true;

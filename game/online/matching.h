@@ -54,7 +54,7 @@
 //   waitingForTeam, coordinating, waitingForGame, clearReady,
 //   ready <name> <bool>      the ready and customise symbols
 //   toggleReady              POST "mm/ready" (in a group)
-//   connect <host> <port> <ticket>   "loadmenu MM_Wait.txt", connecting
+//   connect <host> <port> <ticket>   "loadmenu Singleton MM_Wait.txt", connecting
 //   disconnect               POST "mm/disconnect", back to idle
 //   elos <rating>...         the rating: the largest given (at least 0)
 // The backend may push only the service's own sub-commands; "join",

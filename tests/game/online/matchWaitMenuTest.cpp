@@ -73,6 +73,26 @@ TEST_F(MatchWaitMenu, TheConnectBringsItUpWithItsTexts) {
         EXPECT_NE(drawn.find(text), std::string::npos) << text << " in " << drawn;
 }
 
+// The service may push its connect line again while the first connect is
+// still going on: the wait stays one wait, and the one "clearmenu" that
+// Cancel and the lobby run takes it all down.
+TEST_F(MatchWaitMenu, TwoConnectsLeaveOneWait) {
+    const auto panels = [] {
+        int count = 0;
+        for (const CMenuItem* root : menuList()) count += root->Name == "MatchWaitPanel" ? 1 : 0;
+        return count;
+    };
+    Connect();
+    Connect();
+    settle();
+    EXPECT_EQ(panels(), 1);
+    consoleExecute("clearmenu MM_Wait.txt");
+    EXPECT_EQ(panels(), 0);
+    EXPECT_EQ(findMenuItemByName("MatchWaitCancel"), nullptr) << "no copy left behind";
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+    consoleCancelAll();
+}
+
 TEST_F(MatchWaitMenu, TheLobbyOrCancelTakesItDown) {
     const struct {
         const char* name;

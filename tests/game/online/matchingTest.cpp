@@ -383,7 +383,7 @@ TEST_F(Matching, ConnectSendsTheClientToTheGameServerWhenItsTokensAreSound) {
         bool                     refused;
     } const cases[] = {
         {"sound", "matching connect 127.0.0.1 5000 77 9",
-         {"loadmenu MM_Wait.txt", "net connect 127.0.0.1 5000 77 0 1"}, false},
+         {"loadmenu Singleton MM_Wait.txt", "net connect 127.0.0.1 5000 77 0 1"}, false},
         {"a port 80x", "matching connect 127.0.0.1 80x 77", {}, true},
         {"a ticket that is no number", "matching connect 127.0.0.1 5000 -77", {}, true},
         {"a host with a slash", "matching connect a/b 5000 77", {}, true},
