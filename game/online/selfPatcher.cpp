@@ -267,6 +267,9 @@ void setStatus() {
     char text[64];
     std::snprintf(text, sizeof text, " %u / %zu", g_patch.index + 1, g_patch.downloads.size());
     symSet("patchStatus", text);
+    // Each patch's bar starts empty.
+    symSetFloat("patchProgress", 0.0f);
+    symSetInt("PatchBarDX", 0);
 }
 
 void onPatchSignature(const char* body, size_t) {
@@ -789,6 +792,7 @@ void patchStartDownloads() {
     g_patch.downloading = true;
     consoleQueue("menucmd MP_LoadLoginBackdrop");
     consoleFlushPending();
+    symSet("PatchMessage", "");   // an earlier failure is not this run's
     consoleQueue("loadmenu PatchingDialog.txt");
     consoleFlushPending();
     osRemoveFolderTree(dataPath(kPatchIncomingFolder));
@@ -800,7 +804,10 @@ void patchStartDownloads() {
 
 void onPatchProgress(uint64_t received, uint64_t total) {
     const double divisor = total == 0 ? kPatchProgressNoTotal : static_cast<double>(total);
-    symSetFloat("patchProgress", static_cast<float>(static_cast<double>(received) / divisor));
+    const float progress = static_cast<float>(static_cast<double>(received) / divisor);
+    symSetFloat("patchProgress", progress);
+    const float filled = progress < 0.0f ? 0.0f : (progress > 1.0f ? 1.0f : progress);
+    symSetInt("PatchBarDX", static_cast<int>(filled * kPatchBarWidth));
 }
 
 void onPatchDownloaded(bool ok) {

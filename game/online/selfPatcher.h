@@ -35,10 +35,14 @@
 //                 no later patch-check step comes); a needed patch without
 //                 a "Net_PatchHosts" host fails ("PatchFailDownload")
 //   patch check   `patchStartDownloads` (the engine's step once the log-in
-//                 is authorized): the patching dialog, one download at a
-//                 time from a "Net_PatchHosts" host ("/patches/" or
-//                 "/patches-canary/"), each followed by its signature;
-//                 then `patchVerifyAndApply`
+//                 is authorized): "PatchMessage" emptied, the patching
+//                 dialog, one download at a time from a "Net_PatchHosts"
+//                 host ("/patches/" or "/patches-canary/"), each followed
+//                 by its signature; then `patchVerifyAndApply`. The dialog
+//                 reads "patchStatus" (" <n> / <count>") and "PatchBarDX",
+//                 the bar's width: the download's received share x
+//                 kPatchBarWidth, whole pixels, 0 at each download's start
+//                 (when "patchProgress", the share itself, is 0 as well)
 //   failure       `patchFail`: "PatchMessage" is set, the "PatchFailed"
 //                 menu script runs, ".patches" is removed
 //
@@ -70,6 +74,7 @@ constexpr const char* kPatchFolder         = ".patches";
 constexpr const char* kPatchIncomingFolder = ".patches/incoming";
 constexpr const char* kPatchingDialog      = "PatchingDialog.txt";
 constexpr double      kPatchProgressNoTotal = 1036697600.0;
+constexpr float       kPatchBarWidth        = 480.0f;   // the patching dialog's bar, menu pixels
 constexpr size_t      kPatchCopyBuffer      = size_t{1} << 20;
 
 enum PatchChannel : int {

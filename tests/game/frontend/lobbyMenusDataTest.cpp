@@ -333,7 +333,7 @@ TEST_F(LobbyMenusData, EveryScriptMenuAndFocusTargetTheyNameExists) {
 // not followed) is there to load. The menus named below are not written
 // yet.
 TEST(ProgramMenus, EveryMenuTheCodeAndScriptsLoadExists) {
-    const std::set<std::string> notYetWritten = {"PatchingDialog.txt", "hudPreGame.txt", "RespawnInfo.txt"};
+    const std::set<std::string> notYetWritten = {"hudPreGame.txt", "RespawnInfo.txt"};
     const std::regex loadmenu(R"(loadmenu\s+(?:Singleton\s+)?([A-Za-z0-9_./$@%]+))");
     std::set<std::string> named;
     const auto scan = [&](const char* folder, const char* extension) {

@@ -478,11 +478,26 @@ TEST_F(Patcher, PendingPatchesAtStartUp) {
     }
 }
 
+// The download's share, and the patching dialog's bar: the share of its
+// width, whole pixels, never past either end.
 TEST_F(Patcher, ProgressWithoutATotalUsesTheFixedDivisor) {
-    onPatchProgress(518348800u, 0);
-    EXPECT_FLOAT_EQ(symGetFloat("patchProgress"), 0.5f);
-    onPatchProgress(25, 100);
-    EXPECT_FLOAT_EQ(symGetFloat("patchProgress"), 0.25f);
+    const struct {
+        const char* name;
+        uint64_t    received, total;
+        float       progress;
+        int         bar;
+    } cases[] = {
+        {"no total: the fixed divisor", 518348800u, 0, 0.5f, 240},
+        {"a quarter", 25, 100, 0.25f, 120},
+        {"a share that is no whole pixel", 1, 3, 1.0f / 3.0f, 160},
+        {"more than the total", 150, 100, 1.5f, 480},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        onPatchProgress(c.received, c.total);
+        EXPECT_NEAR(symGetFloat("patchProgress"), c.progress, 1e-6f);   // published as "%f"
+        EXPECT_EQ(symGetInt("PatchBarDX"), c.bar);
+    }
 }
 
 // The replacement run gets the ticket in its environment, never on its
