@@ -167,7 +167,7 @@ void cameraWatchSlot(int slot) {
     if (!playerExists(s) || !playerAt(s)->dead) {
         consoleQueue("clearmenu RespawnInfo.txt");
     } else if (!spectatingOrReplaying() && !matchOver) {
-        consoleQueue("loadmenu RespawnInfo.txt");
+        consoleQueue("loadmenu Singleton RespawnInfo.txt");   // watching another eliminated player keeps one
     }
 }
 

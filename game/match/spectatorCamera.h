@@ -22,8 +22,9 @@
 //      and shows its build tabs;
 //   5. the respawn menu: "clearmenu RespawnInfo.txt" is queued when s has
 //      no player or is not eliminated; for an eliminated player
-//      "loadmenu RespawnInfo.txt", unless spectating, playing a replay or
-//      the match is over.
+//      "loadmenu Singleton RespawnInfo.txt" (one copy, however many
+//      eliminated players are watched in turn), unless spectating, playing
+//      a replay or the match is over.
 //
 // The manual camera has a point (where the camera is) and a target (where
 // it is going). While spectating or replaying, the player camera hands its

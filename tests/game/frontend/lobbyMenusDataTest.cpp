@@ -330,10 +330,8 @@ TEST_F(LobbyMenusData, EveryScriptMenuAndFocusTargetTheyNameExists) {
 
 // Every menu file a "loadmenu" line of the program's code or of the game's
 // scripts and menus names (as written out; a name built at run time is
-// not followed) is there to load. The menus named below are not written
-// yet.
+// not followed) is there to load.
 TEST(ProgramMenus, EveryMenuTheCodeAndScriptsLoadExists) {
-    const std::set<std::string> notYetWritten = {"hudPreGame.txt", "RespawnInfo.txt"};
     const std::regex loadmenu(R"(loadmenu\s+(?:Singleton\s+)?([A-Za-z0-9_./$@%]+))");
     std::set<std::string> named;
     const auto scan = [&](const char* folder, const char* extension) {
@@ -352,10 +350,7 @@ TEST(ProgramMenus, EveryMenuTheCodeAndScriptsLoadExists) {
     scan("TavoEngine", ".cpp");
     scan("data", ".txt");
     EXPECT_TRUE(named.count("MM_Wait.txt")) << "the scan reached the match-making's connect";
-    for (const std::string& menu : named) {
-        if (notYetWritten.count(menu) != 0) continue;
-        EXPECT_TRUE(menuFileExists(menu)) << "no menu file " << menu;
-    }
+    for (const std::string& menu : named) EXPECT_TRUE(menuFileExists(menu)) << "no menu file " << menu;
 }
 
 // The screens that open over the home screen (which stays loaded beneath

@@ -288,7 +288,7 @@ TEST_F(SpectatorCamera, WatchingTellsTheHudAndTheRespawnMenu) {
     };
     const Row rows[] = {
         {"a player in play",                 false, false, false, true,  "clearmenu RespawnInfo.txt"},
-        {"an eliminated player",             true,  false, false, true,  "loadmenu RespawnInfo.txt"},
+        {"an eliminated player",             true,  false, false, true,  "loadmenu Singleton RespawnInfo.txt"},
         {"eliminated, but spectating",       true,  true,  false, true,  nullptr},
         {"eliminated, but the match is over", true, false, true,  true,  nullptr},
         {"outside a match",                  false, false, false, false, "clearmenu RespawnInfo.txt"},
