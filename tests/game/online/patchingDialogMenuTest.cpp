@@ -1,7 +1,8 @@
 // The patching dialog (menus/PatchingDialog.txt) from the shipped data, as
 // the self-patcher's values draw it: the patch being downloaded of how many
 // and a bar as wide as the download's share, then the patcher's failure in
-// their place. It holds nothing to press and takes no focus.
+// their place. While it works it holds nothing to press and takes no
+// focus; after a failure its Exit button shows and takes the focus.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,8 +79,10 @@ TEST_F(PatchingDialogMenu, ShowsThePatchAndItsBarThenTheFailure) {
 
     const CMenuItem* bar = findMenuItemByName("PatchingBar");
     const CMenuItem* failure = findMenuItemByName("PatchingFailure");
+    const CMenuItem* exitButton = findMenuItemByName("PatchingExit");
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(failure, nullptr);
+    ASSERT_NE(exitButton, nullptr);
     const struct {
         const char* name;
         uint64_t    received, total;
@@ -99,6 +102,7 @@ TEST_F(PatchingDialogMenu, ShowsThePatchAndItsBarThenTheFailure) {
         EXPECT_FALSE(isItemHidden(bar));
         EXPECT_EQ(bar->RenderCB_DX, s.width);
         EXPECT_TRUE(isItemHidden(failure));
+        EXPECT_TRUE(isItemHidden(exitButton));
     }
 
     // A failure: its message in place of the patch and the bar.
@@ -109,6 +113,11 @@ TEST_F(PatchingDialogMenu, ShowsThePatchAndItsBarThenTheFailure) {
     EXPECT_FALSE(isItemHidden(failure));
     EXPECT_TRUE(isItemHidden(bar));
     EXPECT_TRUE(isItemHidden(findMenuItemByName("PatchingFiles")));
+    // The program stays at the dialog; its Exit shows and has the focus, so
+    // Return or the pad's A end the program.
+    EXPECT_FALSE(isItemHidden(exitButton));
+    EXPECT_EQ(getFocusedMenuItem(), exitButton);
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
 
     // Done: the patcher clears it.
     consoleExecute((std::string("clearmenu ") + kPatchingDialog).c_str());
