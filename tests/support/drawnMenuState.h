@@ -4,9 +4,12 @@
 // test's `drawn_beams::CRecordedFrames` so that it goes first, while that
 // run of the layer is still up.
 
+#include <string>
+
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoView.h"
+#include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuText.h"
 
 struct CDrawnMenuState {
@@ -20,3 +23,16 @@ struct CDrawnMenuState {
         viewResetForTest();
     }
 };
+
+// The texts of one drawn frame of the loaded menus, '|' after each run.
+inline std::string drawnMenuTexts() {
+    setMenuDrawLogging(true);
+    drawMenus();
+    std::string drawn;
+    for (const MenuTextRun& run : menuDrawLog().runs) {
+        for (const char16_t c : run.text) drawn.push_back(static_cast<char>(c));
+        drawn.push_back('|');
+    }
+    setMenuDrawLogging(false);
+    return drawn;
+}

@@ -41,18 +41,6 @@ protected:
         CShippedDataTest::TearDown();
         localizationResetForTest();
     }
-    // The texts of one drawn frame, '|' after each run.
-    static std::string DrawnTexts() {
-        setMenuDrawLogging(true);
-        drawMenus();
-        std::string drawn;
-        for (const MenuTextRun& run : menuDrawLog().runs) {
-            for (const char16_t c : run.text) drawn.push_back(static_cast<char>(c));
-            drawn.push_back('|');
-        }
-        setMenuDrawLogging(false);
-        return drawn;
-    }
     // The menu came up without a report and leaves the match its input:
     // no focus, no held-back keys, no item that takes the focus or the
     // mouse.
@@ -95,7 +83,7 @@ TEST_F(HudWaitMenus, ThePreGameCountdownShowsTheSecondsLeft) {
         SCOPED_TRACE(step.text);
         preGameSeconds = step.left;
         publishPreGameTimer();
-        const std::string drawn = DrawnTexts();
+        const std::string drawn = drawnMenuTexts();
         EXPECT_NE(drawn.find(step.text), std::string::npos) << drawn;
     }
     consoleExecute("clearmenu hudPreGame.txt");
@@ -133,7 +121,7 @@ TEST_F(HudWaitMenus, TheRespawnWaitShowsTheTimeLeftAndItsBar) {
         SCOPED_TRACE(tick.text);
         symSet("MyRespawnTimer", tick.timer);
         symSetInt("MyRespawnBarDX", tick.barWidth);
-        const std::string drawn = DrawnTexts();
+        const std::string drawn = drawnMenuTexts();
         EXPECT_NE(drawn.find("RESPAWNING"), std::string::npos) << drawn;
         EXPECT_NE(drawn.find(tick.text), std::string::npos) << drawn;
         EXPECT_EQ(bar->RenderCB_DX, tick.barWidth);

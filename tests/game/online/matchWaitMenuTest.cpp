@@ -61,14 +61,7 @@ TEST_F(MatchWaitMenu, TheConnectBringsItUpWithItsTexts) {
     EXPECT_EQ(focused != nullptr ? focused->Name : "(none)", "MatchWaitCancel");
     settle();
 
-    setMenuDrawLogging(true);
-    drawMenus();
-    std::string drawn;
-    for (const MenuTextRun& run : menuDrawLog().runs) {
-        for (const char16_t c : run.text) drawn.push_back(static_cast<char>(c));
-        drawn.push_back('|');
-    }
-    setMenuDrawLogging(false);
+    const std::string drawn = drawnMenuTexts();
     for (const char* text : {"CONNECTING", "Joining your match's game server...", "CANCEL"})
         EXPECT_NE(drawn.find(text), std::string::npos) << text << " in " << drawn;
 }

@@ -46,18 +46,6 @@ protected:
         CShippedDataTest::TearDown();
         localizationResetForTest();
     }
-    // The texts of one drawn frame, '|' after each run.
-    static std::string DrawnTexts() {
-        setMenuDrawLogging(true);
-        drawMenus();
-        std::string drawn;
-        for (const MenuTextRun& run : menuDrawLog().runs) {
-            for (const char16_t c : run.text) drawn.push_back(static_cast<char>(c));
-            drawn.push_back('|');
-        }
-        setMenuDrawLogging(false);
-        return drawn;
-    }
 };
 
 TEST_F(PatchingDialogMenu, ShowsThePatchAndItsBarThenTheFailure) {
@@ -96,7 +84,7 @@ TEST_F(PatchingDialogMenu, ShowsThePatchAndItsBarThenTheFailure) {
     for (const auto& s : shares) {
         SCOPED_TRACE(s.name);
         onPatchProgress(s.received, s.total);
-        const std::string drawn = DrawnTexts();
+        const std::string drawn = drawnMenuTexts();
         for (const char* text : {"UPDATING", "Downloading patch 2 / 2"})
             EXPECT_NE(drawn.find(text), std::string::npos) << text << " in " << drawn;
         EXPECT_FALSE(isItemHidden(bar));
@@ -107,7 +95,7 @@ TEST_F(PatchingDialogMenu, ShowsThePatchAndItsBarThenTheFailure) {
 
     // A failure: its message in place of the patch and the bar.
     patchFail("PatchFailCorrupt");
-    const std::string drawn = DrawnTexts();
+    const std::string drawn = drawnMenuTexts();
     EXPECT_NE(drawn.find("The downloaded update is damaged"), std::string::npos) << drawn;
     EXPECT_EQ(drawn.find("Downloading patch"), std::string::npos) << drawn;
     EXPECT_FALSE(isItemHidden(failure));
