@@ -17,8 +17,11 @@
 
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/input/tavoKeyNames.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/menus/tavoFloatingNotices.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
@@ -31,6 +34,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/backendConnection.h"
+#include "game/online/netClient.h"
 #include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
 
@@ -351,6 +355,181 @@ TEST(ProgramMenus, EveryMenuTheCodeAndScriptsLoadExists) {
     scan("data", ".txt");
     EXPECT_TRUE(named.count("MM_Wait.txt")) << "the scan reached the match-making's connect";
     for (const std::string& menu : named) EXPECT_TRUE(menuFileExists(menu)) << "no menu file " << menu;
+}
+
+// The menucmd scripts the program's code runs that the shipped data leaves
+// undefined on purpose (an undefined script runs nothing), each with why.
+const char* const kScriptsLeftUndefined[] = {
+    // No chat line takes typed text and the chat has no party channel to focus.
+    "ChatFocusParty",
+    // The chat's catalogue links: no store screen opens the unlock or inspect dialogs yet.
+    "InspectOrUnlockFromRefClick",
+    // The moderator badge's link: there is no moderator page to open.
+    "ModBadgeClick",
+    // Named links ("NamedLink_<text>") are for pages the game does not have.
+    "NamedLink_",
+    // Navigation links ("UI_Nav_<text>") name screens the game does not have.
+    "UI_Nav_",
+    // Runs in the match's player intake: repeating a build is an order to the match,
+    // and the build scripts keep no last build per player to repeat.
+    "RepeatBuild",
+    // The VIP promotions: no store screen shows the VIP offers yet.
+    "StorePromoUnlockOrInspectGoldVIPTry",
+    "StorePromoUnlockOrInspectSilverVIPTry",
+    // The input layer sets "InputMK" and "InputPad" and returns the pad focus
+    // itself; no menu needs more on a switch.
+    "SwitchToMouseKB",
+    "SwitchToPad",
+    // No faction tag preview is shown: the store's faction tag has only its unlock dialog.
+    "UpdateFactionTagPreviewInternal",
+
+    // Not written yet, each waiting for the screen it belongs to:
+    // the wallet has already given its result to the waiting dialog
+    // (walletReportResult); boosts, faction tags and trials have no screen of their own.
+    "BoostPurchaseFailed", "BoostPurchaseSuccessfull", "FactionTagPurchaseFailed",
+    "FactionTagPurchaseSuccessfull", "ItemTrialFailed", "ItemTrialSuccessfull",
+    // No quest screen.
+    "QuestRedeemFail", "QuestRedeemSuccess",
+    // The build-menu and map keys: the cockpit screens are not written.
+    "CloseCockpitToBuildMenu", "CloseCockpitToMiniMap",
+    // The customisation screens' lobby picker is not written.
+    "MC_CustomRefresh", "MC_LobbySelectObjectChoose",
+    // No spectator screen to leave when the watched match ends or drops.
+    "OnSpectatorGameComplete", "OnSpectatorGameDisconnect",
+    // The store promotions: no store screen opens the bundles yet.
+    "StorePromoUnlockOrInspectBetaBundleTry", "StorePromoUnlockOrInspectBundleTry",
+    "StorePromoUnlockOrInspectPrimeBundleTry",
+    // The carry hint has no HUD element.
+    "UnitCarryStart",
+    // The game server's loss and refusal dialogs are not written.
+    "net_disconnectReason", "net_hostConnectFailed", "net_lostHostConnection",
+    "net_lostHostConnectionNoDialog", "net_setupForDelayedConnect", "showBackendDialogGameNotFound",
+    "showBackendDialogGameSessionServerIsNotAvailable", "showBackendDialogGameSessionServerWrongPin",
+};
+
+// Every menucmd script the program's code runs by a name written out (a
+// "menucmd <name>" string, `runMenuCmdScript("<name>"...)`) is defined in
+// the shipped scripts, or left undefined on purpose above. A name ending in
+// '_' is a prefix the code completes at run time; a script of it counts.
+TEST_F(LobbyMenusData, EveryMenuCmdScriptTheCodeRunsIsDefined) {
+    const std::regex line(R"re("menu[cC]md[ \t]+([A-Za-z_][A-Za-z0-9_]*)["\s])re");
+    const std::regex run(R"re(runMenuCmdScript\(\s*"([A-Za-z_][A-Za-z0-9_]*)")re");
+    // Strings that start like a menucmd line but are not one: a start-up
+    // module's title ("menucmd maps") and an error message.
+    const std::set<std::string> notScripts = {"maps", "needs"};
+    std::set<std::string> named;
+    for (const char* folder : {"game", "TavoEngine"})
+        for (const fs::directory_entry& entry :
+             fs::recursive_directory_iterator(fs::path(QUORVEL_SOURCE_DIR) / folder)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (const std::regex* re : {&line, &run})
+                for (std::sregex_iterator it(text.begin(), text.end(), *re), end; it != end; ++it)
+                    if (notScripts.count((*it)[1]) == 0) named.insert((*it)[1]);
+        }
+    ASSERT_TRUE(named.count("PurchaseBadCurrency") && named.count("RepeatBuild") && named.count("NamedLink_"))
+        << "the scan reached the queued lines, the direct runs and the prefixes";
+
+    std::string scriptText;
+    for (const char* file : {kMenuCmdBaseFile, kMenuCmdGameFile}) scriptText += test_packs::sourceText(file);
+    const auto defined = [&](const std::string& name) {
+        if (name.back() != '_') return findMenuCmdScript(name.c_str()) != nullptr;
+        return std::regex_search(scriptText, std::regex("Script[ \t]+" + name + "[A-Za-z0-9_]+"));
+    };
+    const std::set<std::string> leftOut(std::begin(kScriptsLeftUndefined), std::end(kScriptsLeftUndefined));
+    for (const std::string& name : named) {
+        if (leftOut.count(name) == 0) {
+            EXPECT_TRUE(defined(name)) << "no menucmd script " << name;
+        }
+    }
+    for (const std::string& name : leftOut) {
+        EXPECT_TRUE(named.count(name)) << name << " is left undefined but the code no longer runs it";
+        EXPECT_FALSE(defined(name)) << name << " is defined now; take it off the list";
+    }
+}
+
+// The game's string table, as the menus read it, beside the mounted menus.
+void loadGameStringTable() {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(encodeStringTableFile(test_packs::sourceText(kStringTableFile), bytes, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(test_packs::mountSources({{kStringTableFile, bytes}}, "strings"));
+    ASSERT_TRUE(loadStringTables(kStringTableFile));
+}
+
+// The English texts are plain ASCII.
+std::string narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+std::string localizedText(const char* key) {
+    std::u16string out;
+    EXPECT_TRUE(getLocalizedString(nameHash(key), out)) << "no text for " << key;
+    return narrow(out);
+}
+
+std::string noticeTexts() {
+    std::string out;
+    for (const FloatingNotice& notice : floatingNotices()) out += (notice.wide ? narrow(notice.wideText) : notice.text) + "|";
+    return out;
+}
+
+// A purchase the payment service refuses for the account's currency, as the
+// wallet reports it (a queued line): a message names the reason, takes the
+// focus, and its OK closes it.
+TEST_F(LobbyMenusData, ARefusedCurrencyShowsAMessageThatOkCloses) {
+    ASSERT_NO_FATAL_FAILURE(loadGameStringTable());
+    consoleQueue("menucmd PurchaseBadCurrency");
+    settle();
+    ASSERT_TRUE(isMenuLoaded("PurchaseBadCurrencyDialog.txt"));
+    const CMenuItem* title = findLoaded("LabelTitle");
+    const CMenuItem* body  = findLoaded("LabelBody");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(title->RenderCB_Text, "PurchaseBadCurrencyTitle");
+    EXPECT_EQ(body->RenderCB_Text, "PurchaseBadCurrencyText");
+    EXPECT_EQ(localizedText("PurchaseBadCurrencyTitle"), "Currency not accepted");
+    EXPECT_NE(localizedText("PurchaseBadCurrencyText").find("currency"), std::string::npos);
+
+    const CMenuItem* ok = getFocusedMenuItem();
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->Name, "LoginMessageOk");
+    for (const std::string& press : ok->CommandPress) consoleExecute(press.c_str());
+    settle();
+    EXPECT_FALSE(isMenuLoaded("PurchaseBadCurrencyDialog.txt"));
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// Notices the match-making and the match's input intake raise through
+// their scripts, run the way the code runs them; the order notice is for
+// this client's own player only.
+TEST_F(LobbyMenusData, TheNoticeScriptsShowTheirText) {
+    ASSERT_NO_FATAL_FAILURE(loadGameStringTable());
+    const int local = netLocalPlayerIndex();
+    const struct {
+        const char* name;
+        void (*run)(int local);
+        const char* key;   // null: no notice
+    } cases[] = {
+        {"a teammate joins the group", [](int) { consoleQueue("menucmd MatchTeammateJoin"); }, "MatchTeammateJoined"},
+        {"an order to a carried unit that takes none",
+         [](int slot) { runMenuCmdScript("OrderOnNonOrderableUnit", slot); }, "OrderNotOrderable"},
+        {"the same, by another player",
+         [](int slot) { runMenuCmdScript("OrderOnNonOrderableUnit", slot + 1); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearMenuCmdFrameBlocks();
+        removeNoticesOfKind(kNoticeStack);
+        c.run(local);
+        settle();
+        if (c.key == nullptr) {
+            EXPECT_EQ(floatingNoticeCount(kNoticeStack), 0) << noticeTexts();
+        } else {
+            EXPECT_EQ(noticeTexts(), localizedText(c.key) + "|");
+        }
+    }
+    removeNoticesOfKind(kNoticeStack);
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
 }
 
 // The screens that open over the home screen (which stays loaded beneath
