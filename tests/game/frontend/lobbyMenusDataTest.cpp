@@ -6,6 +6,8 @@
 // backend.
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
+#include "TavoEngine/net/tavoNetSocket.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
@@ -401,10 +404,12 @@ const char* const kScriptsLeftUndefined[] = {
     "StorePromoUnlockOrInspectPrimeBundleTry",
     // The carry hint has no HUD element.
     "UnitCarryStart",
-    // The game server's loss and refusal dialogs are not written.
-    "net_disconnectReason", "net_hostConnectFailed", "net_lostHostConnection",
-    "net_lostHostConnectionNoDialog", "net_setupForDelayedConnect", "showBackendDialogGameNotFound",
-    "showBackendDialogGameSessionServerIsNotAvailable", "showBackendDialogGameSessionServerWrongPin",
+    // The connect's own lines already load the "Connecting" notice and hold
+    // the input; no menu has anything to ready before it.
+    "net_setupForDelayedConnect",
+    // The backend's refusals of a game session: their dialogs are not written.
+    "showBackendDialogGameNotFound", "showBackendDialogGameSessionServerIsNotAvailable",
+    "showBackendDialogGameSessionServerWrongPin",
 };
 
 // Every menucmd script the program's code runs by a name written out (a
@@ -497,6 +502,102 @@ TEST_F(LobbyMenusData, ARefusedCurrencyShowsAMessageThatOkCloses) {
     settle();
     EXPECT_FALSE(isMenuLoaded("PurchaseBadCurrencyDialog.txt"));
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// The game server gone for good, each the way the network code reports
+// it: the wait, lobby and group that stood on it go, and the player is on
+// the home screen under a message with the cause and OK, which leaves the
+// player there with Find Match focused. The refusal goes through the real
+// connect (nothing listens on port 1 of 127.0.0.1); a loss is queued as the
+// disconnect queues it.
+TEST_F(LobbyMenusData, AGameServerThatRefusesOrDropsUsShowsWhyAndLeavesThePlayerHome) {
+    ASSERT_NO_FATAL_FAILURE(loadGameStringTable());
+    const struct {
+        const char* name;
+        const char* over;          // the menu over the home screen the server's end takes away
+        const char* reason;        // "DisconnectReason" the server left; null: none
+        bool        refusedConnect;
+        const char* line;          // queued as the code queues it (refusedConnect: none)
+        const char* title;         // null: no dialog
+        const char* text;
+    } cases[] = {
+        {"the game server refuses the connection", "MM_Wait.txt", nullptr, true, nullptr,
+         "NetHostConnectFailedTitle", "NetHostConnectFailedText"},
+        {"the connection drops and the rejoin fails", "MF_NetGameSessionMaster.txt", nullptr, false,
+         "menuCmd net_lostHostConnection", "NetLostHostConnectionTitle", "NetLostHostConnectionText"},
+        {"the game server ends it with a reason", "MF_NetGameSessionMaster.txt", "kicked by the host", false,
+         "menuCmd net_disconnectReason", "NetDisconnectReasonTitle", "NetDisconnectReasonText"},
+        {"a backend error clears without a dialog", "MF_NetGameSessionMaster.txt", nullptr, false,
+         "menuCmd net_lostHostConnectionNoDialog", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearMenuList();
+        mapMenuStateReset();
+        symTableReset();
+        consoleCancelAll();
+        clearMenuCmdFrameBlocks();
+        ASSERT_NO_FATAL_FAILURE(loadGameStringTable());
+        backendSetStateForTest(kBackendConnected);
+        symSet("_BackendLogin_", "1");
+        consoleExecute("loadmenu mainMenu.txt");
+        settle();
+        ASSERT_TRUE(isMenuLoaded("home.txt"));
+        consoleExecute((std::string("loadmenu Singleton ") + c.over).c_str());
+        ASSERT_TRUE(isMenuLoaded(c.over));
+
+        if (c.refusedConnect) {
+            ASSERT_TRUE(netSocketInit(4, 0, nullptr, nullptr, nullptr));
+            netClient().Connect("127.0.0.1", 1, 1, 2, false);
+            for (int i = 0; i < 2000 && netIsConnected(); ++i) {
+                while (NetMessage* event = netSocketPoll()) {
+                    netClient().HandleEvent(*event);
+                    netSocketFree(event);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_FALSE(netIsConnected());
+            netClient().ResetForTest();
+            netSocketShutdown();
+            clearConsoleReports();   // the network layer's own report of the refusal
+        } else {
+            if (c.reason != nullptr) symSet("DisconnectReason", c.reason);
+            consoleQueue(c.line);
+        }
+        settle();
+
+        EXPECT_FALSE(isMenuLoaded(c.over));
+        EXPECT_TRUE(isMenuLoaded("home.txt")) << "home under the message";
+        EXPECT_EQ(isMenuLoaded("NetLostDialog.txt"), c.title != nullptr);
+        if (c.title != nullptr) {
+            const CMenuItem* title = findLoaded("LabelTitle");
+            const CMenuItem* body  = findLoaded("LabelBody");
+            ASSERT_NE(title, nullptr);
+            ASSERT_NE(body, nullptr);
+            EXPECT_EQ(title->RenderCB_Text, "$NetLostTitle");
+            EXPECT_EQ(body->RenderCB_Text, "$NetLostText");
+            EXPECT_EQ(sym("NetLostTitle"), c.title);
+            EXPECT_EQ(sym("NetLostText"), c.text);
+            EXPECT_FALSE(localizedText(c.title).empty());
+            if (c.reason != nullptr) {
+                EXPECT_NE(localizedText(c.text).find("@NetLostReason@"), std::string::npos);
+                EXPECT_EQ(sym("NetLostReason"), c.reason);
+                EXPECT_EQ(sym("DisconnectReason"), "") << "a later disconnect of the player's choosing shows nothing";
+            }
+            const CMenuItem* ok = getFocusedMenuItem();
+            ASSERT_NE(ok, nullptr);
+            EXPECT_EQ(ok->Name, "LoginMessageOk");
+            for (const std::string& press : ok->CommandPress) consoleExecute(press.c_str());
+            settle();
+            EXPECT_FALSE(isMenuLoaded("NetLostDialog.txt"));
+            EXPECT_TRUE(isMenuLoaded("home.txt"));
+        }
+        const CMenuItem* focus = getFocusedMenuItem();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->Name, "HomeFindMatch");
+        EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        clearConsoleReports();
+    }
 }
 
 // Notices the match-making and the match's input intake raise through
