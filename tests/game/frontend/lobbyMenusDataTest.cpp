@@ -407,9 +407,6 @@ const char* const kScriptsLeftUndefined[] = {
     // The connect's own lines already load the "Connecting" notice and hold
     // the input; no menu has anything to ready before it.
     "net_setupForDelayedConnect",
-    // The backend's refusals of a game session: their dialogs are not written.
-    "showBackendDialogGameNotFound", "showBackendDialogGameSessionServerIsNotAvailable",
-    "showBackendDialogGameSessionServerWrongPin",
 };
 
 // Every menucmd script the program's code runs by a name written out (a
@@ -509,7 +506,8 @@ TEST_F(LobbyMenusData, ARefusedCurrencyShowsAMessageThatOkCloses) {
 // the home screen under a message with the cause and OK, which leaves the
 // player there with Find Match focused. The refusal goes through the real
 // connect (nothing listens on port 1 of 127.0.0.1); a loss is queued as the
-// disconnect queues it.
+// disconnect queues it, and the backend's refusals of a game session as its
+// result handlers queue their dialogs.
 TEST_F(LobbyMenusData, AGameServerThatRefusesOrDropsUsShowsWhyAndLeavesThePlayerHome) {
     ASSERT_NO_FATAL_FAILURE(loadGameStringTable());
     const struct {
@@ -529,6 +527,13 @@ TEST_F(LobbyMenusData, AGameServerThatRefusesOrDropsUsShowsWhyAndLeavesThePlayer
          "menuCmd net_disconnectReason", "NetDisconnectReasonTitle", "NetDisconnectReasonText"},
         {"a backend error clears without a dialog", "MF_NetGameSessionMaster.txt", nullptr, false,
          "menuCmd net_lostHostConnectionNoDialog", nullptr, nullptr},
+        {"the backend finds no such game", "roomBrowser", nullptr, false,
+         "menuCmd showBackendDialogGameNotFound", "BackendGameNotFoundTitle", "BackendGameNotFoundText"},
+        {"the backend has no game server free", "MM_Wait.txt", nullptr, false,
+         "menuCmd showBackendDialogGameSessionServerIsNotAvailable", "BackendSessionUnavailableTitle",
+         "BackendSessionUnavailableText"},
+        {"the backend refuses the PIN", "roomBrowser", nullptr, false,
+         "menuCmd showBackendDialogGameSessionServerWrongPin", "BackendWrongPinTitle", "BackendWrongPinText"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
