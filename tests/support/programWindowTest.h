@@ -107,6 +107,21 @@ inline void closeProgramWindow() {
     gameWindowProc(close);
 }
 
+// How a test's drive of the program ended: its failure (empty: none) and
+// whether it finished. A test's run record builds on it.
+struct SRunEnd {
+    std::string failure;
+    bool        done = false;
+};
+
+// Ends the drive: the failure and the end are recorded, and the window
+// closes.
+inline void endRun(SRunEnd& run, const std::string& failure) {
+    run.failure = failure;
+    run.done = true;
+    closeProgramWindow();
+}
+
 // Presses the start menu's Play once the start menu is up: a queued line
 // that queues itself again every tick until then.
 inline void playFromStartMenuStep(CConsoleArgs&, CBaseObject*) {

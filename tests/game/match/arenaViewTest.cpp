@@ -79,12 +79,10 @@ struct SProbe {
     Vec3                 eye = {0.0f, 0.0f, 0.0f}, forward = {0.0f, 0.0f, 0.0f};
 };
 
-struct SRun {
+struct SRun : program_window::SRunEnd {
     int                 ticks = 0;
     size_t              current = 0;
     std::vector<SProbe> probes;
-    std::string         failure;
-    bool                done = false;
 };
 
 SRun* g_run = nullptr;
@@ -177,9 +175,7 @@ void collect(SProbe& probe) {
 }
 
 void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
-    program_window::closeProgramWindow();
+    program_window::endRun(*g_run, failure);
 }
 
 // Runs at the end of every tick (it queues itself again). Frames are

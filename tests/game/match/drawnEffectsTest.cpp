@@ -73,7 +73,7 @@ struct SProbe {
     float x = 0.0f, y = 0.0f;
 };
 
-struct SRun {
+struct SRun : program_window::SRunEnd {
     int         ticks = 0;
     uint32_t    fixedStart = 0;
     uint32_t    beforeFrame = 0;
@@ -82,8 +82,6 @@ struct SRun {
     uint32_t    effectsStart = 0;
     uint32_t    effectsShotFrame = 0;
     std::string before, blast, effects;
-    std::string failure;
-    bool        done = false;
     Vec3        blastAt = {0.0f, 0.0f, 0.0f};
     Vec3        smokeNode = {0.0f, 0.0f, 0.0f};   // the tower's node, where the fortress smokes
     size_t      blastMarks = 0;
@@ -96,10 +94,8 @@ struct SRun {
 SRun* g_run = nullptr;
 
 void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
     g_run->trail = nullptr;
-    program_window::closeProgramWindow();
+    program_window::endRun(*g_run, failure);
 }
 
 SProbe probe(const Vec3& at) {

@@ -40,7 +40,7 @@ constexpr int kHeight       = 360;
 constexpr int kSettleFrames = 30;    // the fixed view before the first shot
 constexpr int kFeedFrames   = 40;    // an event's row has slid in and shows fully
 
-struct SRun {
+struct SRun : program_window::SRunEnd {
     int         ticks = 0;
     uint32_t    fixedStart = 0;
     uint32_t    shownFrame = 0;
@@ -50,16 +50,12 @@ struct SRun {
     bool        hudLoaded = false;       // "hudMain" chosen by the map load
     int         hudRoots = 0;            // its roots in the menu list
     bool        hudGone = false;         // no root left after the switch
-    std::string failure;
-    bool        done = false;
 };
 
 SRun* g_run = nullptr;
 
 void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
-    program_window::closeProgramWindow();
+    program_window::endRun(*g_run, failure);
 }
 
 int hudRoots() {

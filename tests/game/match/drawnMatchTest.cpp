@@ -90,19 +90,17 @@ struct SFollow {
     float x = 0.0f, y = 0.0f;
 };
 
-struct SRun {
+struct SRun : program_window::SRunEnd {
     int                 ticks = 0;
     uint32_t            followStart = 0;       // render layer frame numbers
     uint32_t            followShotFrame = 0;
     uint32_t            fixedStart = 0;
     uint32_t            shotFrame = 0;
-    std::string         failure;
     std::string         followShot;
     std::string         shot;
     SFollow             follow;
     renderer::CFrameLog log;
     std::vector<SSeen>  seen;
-    bool                done = false;
     // The bomb: where it was aimed (on the ground), when it fell, the
     // screenshot after it and the blast marks then drawn.
     std::string         blastShot;
@@ -174,9 +172,7 @@ bool dropBombOnGround(SRun& run) {
 }
 
 void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
-    program_window::closeProgramWindow();
+    program_window::endRun(*g_run, failure);
 }
 
 // Runs at the end of every tick (it queues itself again).

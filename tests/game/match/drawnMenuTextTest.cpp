@@ -35,12 +35,10 @@ constexpr int kSettleFrames  = 20;
 constexpr int kMenuFrames    = 10;
 constexpr int kWidth = 1280, kHeight = 720;
 
-struct SRun {
+struct SRun : program_window::SRunEnd {
     int         ticks = 0;
     uint32_t    fixedStart = 0, loadedFrame = 0;
     std::string shot;
-    std::string failure;
-    bool        done = false;
     size_t      chatLines = 0;
     bool        chatKey = false;
 };
@@ -48,9 +46,7 @@ struct SRun {
 SRun* g_run = nullptr;
 
 void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
-    program_window::closeProgramWindow();
+    program_window::endRun(*g_run, failure);
 }
 
 void drawnMenuTextStep(CConsoleArgs&, CBaseObject*) {

@@ -48,7 +48,7 @@ constexpr int kHeight        = 360;
 constexpr int kSettleFrames  = 30;            // the fixed view before the first shot
 constexpr int kNoticeFrames  = 120;           // at most, for typing out before the second shot
 
-struct SRun {
+struct SRun : program_window::SRunEnd {
     int                         ticks = 0;
     uint32_t                    fixedStart = 0;
     uint32_t                    beforeFrame = 0;
@@ -57,16 +57,12 @@ struct SRun {
     std::string                 before, after;
     std::vector<FloatingNotice> notices;     // as the second shot drew them
     std::vector<std::string>    chat;        // the chat window then
-    std::string                 failure;
-    bool                        done = false;
 };
 
 SRun* g_run = nullptr;
 
 void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
-    program_window::closeProgramWindow();
+    program_window::endRun(*g_run, failure);
 }
 
 // Runs at the end of every tick (it queues itself again).

@@ -31,22 +31,18 @@ using program_window::loadShot;
 constexpr int kSettleFrames  = 20;
 constexpr int kMenuFrames    = 10;
 
-struct SRun {
+struct SRun : program_window::SRunEnd {
     std::string resize;   // a console line that sets the screen size ("" none)
     int         ticks = 0;
     uint32_t    fixedStart = 0, beforeFrame = 0, loadedFrame = 0;
     std::string before, after;
     size_t      roots = 0;
-    std::string failure;
-    bool        done = false;
 };
 
 SRun* g_run = nullptr;
 
 void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
-    program_window::closeProgramWindow();
+    program_window::endRun(*g_run, failure);
 }
 
 void drawnPauseMenuStep(CConsoleArgs&, CBaseObject*) {

@@ -36,7 +36,7 @@ namespace {
 
 enum class EPhase { firstMatch, startScreen, secondMatch };
 
-struct SRun {
+struct SRun : program_window::SRunEnd {
     CNullPads*  pads = nullptr;
     EPhase      phase = EPhase::firstMatch;
     int         ticks = 0;
@@ -51,16 +51,12 @@ struct SRun {
     float       secondMatchClock = -1.0f;
     bool        padOpened = false;
     int         focusOnQuit = 0;
-    std::string failure;
-    bool        done = false;
 };
 
 SRun* g_run = nullptr;
 
 void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
-    program_window::closeProgramWindow();
+    program_window::endRun(*g_run, failure);
 }
 
 bool gamePaused() {

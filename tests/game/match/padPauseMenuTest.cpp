@@ -36,23 +36,19 @@ constexpr int kPausedKeys = 80;                          // W held [80, 80 + kHo
 constexpr int kFreeKeys   = kPausedKeys + kHold + 30;    // W held again with it free
 constexpr int kEnd        = kFreeKeys + kHold + 5;
 
-struct SRun {
+struct SRun : program_window::SRunEnd {
     CNullPads*  pads = nullptr;
     int         ticks = 0;
     int         script = -1;
     bool        menuOpened = false, pausedByStart = false;
     bool        menuClosed = false, runningAfterB = false;
     Vec3        pausedFrom{}, pausedTo{}, freeFrom{}, freeTo{};
-    std::string failure;
-    bool        done = false;
 };
 
 SRun* g_run = nullptr;
 
 void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
-    program_window::closeProgramWindow();
+    program_window::endRun(*g_run, failure);
 }
 
 bool gamePaused() {

@@ -46,7 +46,7 @@ struct Box {
     float Cy() const { return (y0 + y1) / 2; }
 };
 
-struct SRun {
+struct SRun : program_window::SRunEnd {
     CNullPads*  pads = nullptr;
     int         ticks = 0;
     int         step = -1;            // script steps, one per drawn frame
@@ -56,16 +56,12 @@ struct SRun {
     int         focusLoaded = 0, focusAfterDrop = 0, focusPadWrap = 0, focusPadDown = 0;
     int         focusTabbed = 0, focusBack = 0;
     std::string slotHolds, typed;
-    std::string failure;
-    bool        done = false;
 };
 
 SRun* g_run = nullptr;
 
 void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
-    program_window::closeProgramWindow();
+    program_window::endRun(*g_run, failure);
 }
 
 Box rectOf(const char* name) {

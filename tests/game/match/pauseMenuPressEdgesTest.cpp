@@ -95,7 +95,7 @@ const SRow kRows[] = {
      50, {1, true, kOptions}},
 };
 
-struct SRun {
+struct SRun : program_window::SRunEnd {
     const SRow* row = nullptr;
     CNullPads*  pads = nullptr;
     uint32_t    padButtons = 0;
@@ -103,16 +103,12 @@ struct SRun {
     int         script = -1;
     int         copies = -1, focus = -1;
     bool        paused = false;
-    std::string failure;
-    bool        done = false;
 };
 
 SRun* g_run = nullptr;
 
 void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
-    program_window::closeProgramWindow();
+    program_window::endRun(*g_run, failure);
 }
 
 int pauseMenuCopies() {

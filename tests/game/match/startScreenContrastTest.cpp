@@ -109,7 +109,7 @@ struct SReading {
     float       left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
 };
 
-struct SRun {
+struct SRun : program_window::SRunEnd {
     int                   ticks = 0;
     int                   phase = 0;      // 0 wait, 1 settle, 2 shot taken, 3 focus moved, 4 second shot
     uint32_t              mark = 0;
@@ -119,16 +119,12 @@ struct SRun {
     // The panel's rectangle on the screen.
     float                 panelLeft = 0.0f, panelTop = 0.0f, panelRight = 0.0f, panelBottom = 0.0f;
     bool                  panelFound = false;
-    std::string           failure;
-    bool                  done = false;
 };
 
 SRun* g_run = nullptr;
 
 void finish(const std::string& failure) {
-    g_run->failure = failure;
-    g_run->done = true;
-    program_window::closeProgramWindow();
+    program_window::endRun(*g_run, failure);
 }
 
 bool startMenuUp() {
