@@ -118,7 +118,13 @@ void connectNow(const CConsoleArgs& args) {
     client.Connect(t.host.c_str(), t.port, static_cast<uint32_t>(t.ticket), static_cast<uint32_t>(t.ticket >> 32),
                    t.spectator);
     if (!client.IsConnected()) {
+        // Nothing was opened (the host does not resolve): the player is told
+        // and taken home as when the game server refuses the connection
+        // later, instead of being left at the "connecting" wait; the
+        // presence goes back to what it was.
         consoleDebugLogf("Couldn't connect to %s:%d", t.host.c_str(), static_cast<int>(t.port));
+        sendPresenceState(kPresenceOnline);
+        consoleQueue("menuCmd net_hostConnectFailed");
         return;
     }
     if (client.IsSpectating()) {

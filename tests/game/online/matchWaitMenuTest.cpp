@@ -1,7 +1,8 @@
 // The wait a match-made game shows while it connects to its game server
 // (menus/MM_Wait.txt), from the shipped data: "matching connect" brings it
 // up with its texts from the string table, the game lobby's show script
-// takes it down, and Cancel takes it down and leaves the match-making.
+// takes it down, and Cancel or a failed connect takes it down and leaves
+// the match-making.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,6 +95,7 @@ TEST_F(MatchWaitMenu, TheLobbyOrCancelTakesItDown) {
     } cases[] = {
         {"the connection made: the game lobby", "menucmd showGameLobby", false},
         {"Cancel", "menucmd MM_WaitCancel", true},
+        {"the game server not reached: its message", "menucmd net_hostConnectFailed", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

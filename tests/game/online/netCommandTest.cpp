@@ -184,11 +184,15 @@ TEST_F(NetCommand, ConnectNoWaitOpensAPlayerOrSpectatorConnectionAndShowsItsLobb
     EXPECT_EQ(netGetConnection()->ticketHigh, 1u);
 }
 
-TEST_F(NetCommand, AConnectThatOpensNothingOnlyLogs) {
+// A host that does not resolve opens nothing: logged, the presence is back
+// to online and the player gets the failed-connection message (which takes
+// down the "connecting" wait), as for a connection the server refuses.
+TEST_F(NetCommand, AConnectThatOpensNothingTellsThePlayer) {
     consoleExecute("net connect_no_wait 0.0.0.0 1234 5");
     EXPECT_FALSE(netIsConnected());
-    EXPECT_TRUE(CRecordingConsole::Queued().empty());
+    EXPECT_EQ(QueuedTexts(), std::vector<std::string>{"menuCmd net_hostConnectFailed"});
     EXPECT_EQ(lastConsoleReport(), "Couldn't connect to 0.0.0.0:1234");
+    EXPECT_EQ(online_kit::lastPresenceSent(), "state=online");
 }
 
 TEST_F(NetCommand, DisconnectLeavesAndTellsTheSpectatorsMenus) {
