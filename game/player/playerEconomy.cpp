@@ -9,6 +9,7 @@
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/gfx/tavoFloatingText.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "game/online/netClient.h"
@@ -442,6 +443,11 @@ void CPlayer::PublishPower() {
     powerGenShown += (powerGen - powerGenShown) * 0.12f;
     powerOutShown += (powerOut - powerOutShown) * 0.12f;
     powerMaxShown += (powerMax - powerMaxShown) * 0.09f;
+    // The power panel's symbols are only shown: with nothing drawn (the
+    // headless program, a replay skipping ahead) they wait for the next
+    // tick that is; the smoothed values above go on as ever.
+    if (sessionDrawsNothing())
+        return;
     publishSigned("PowerGen%d", index, powerRate);
     symSetIndexedInt("PowerRes%d", index, static_cast<int>(power));
     const float fill = powerMax != 0.0f ? power / powerMax : 0.0f;

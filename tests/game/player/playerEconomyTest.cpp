@@ -21,6 +21,7 @@
 #include "TavoEngine/util/tavoExec.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "TavoEngine/world/tavoBaseObject.h"
 #include "game/match/matchState.h"
 #include "game/match/replayStream.h"
@@ -329,6 +330,23 @@ TEST_F(PlayerEconomy, TeamPowerSumsGenerationAndDrain) {
     p(0).PublishPower();
     EXPECT_STREQ(symGetPtr("PowerLvl0"), "0");
     unitListsClear();
+}
+
+// The power panel's symbols are for the eye: a tick with nothing drawn
+// leaves them (its smoothing still runs), the next drawn tick writes them.
+TEST_F(PlayerEconomy, PowerSymbolsWaitForADrawnTick) {
+    addPlayers({0});
+    p(0).power = 0.0f;
+    p(0).powerMax = 100.0f;
+    p(0).powerGen = 50.0f;
+    symSet("PowerLvl0", "stale");
+    setFramesUnseen(true);
+    p(0).PublishPower();
+    setFramesUnseen(false);
+    EXPECT_STREQ(symGetPtr("PowerLvl0"), "stale");
+    EXPECT_GT(p(0).powerGenShown, 0.0f) << "the smoothing runs unseen too";
+    p(0).PublishPower();
+    EXPECT_STREQ(symGetPtr("PowerLvl0"), "0");
 }
 
 TEST_F(PlayerEconomy, CommandPoints) {
