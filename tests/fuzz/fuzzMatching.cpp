@@ -25,14 +25,20 @@ void resetMatching() {
     matchingResetForTest();
 }
 
-// A queued "net connect" line holds a host, a port and a ticket the "net"
-// command accepts, and nothing else but its last word.
-bool soundConnectLine(const std::string& line) {
+// A queued connect line holds a host, a port and a ticket the "net"
+// command accepts, and nothing else but its last words: match-making's
+// "net connect" ends with two ("0 1"); the delayed "net connect_no_wait"
+// that a pushed "net connect" leaves has at most the spectator flag.
+bool soundConnectLine(const std::string& line, bool noWait) {
     CConsoleArgs args(line.c_str());
     uint16_t port = 0;
     uint64_t ticket = 0;
-    return netIsHostToken(args.Arg(2)) && netParsePortToken(args.Arg(3), port) &&
-           netParseTicketToken(args.Arg(4), ticket) && (args.NumArgsIs(6) || args.NumArgsIs(7));
+    bool spectator = false;
+    const bool tokens = netIsHostToken(args.Arg(2)) && netParsePortToken(args.Arg(3), port) &&
+                        netParseTicketToken(args.Arg(4), ticket);
+    if (noWait)
+        return tokens && (args.NumArgsIs(5) || (args.NumArgsIs(6) && netParseSpectatorToken(args.Arg(5), spectator)));
+    return tokens && (args.NumArgsIs(6) || args.NumArgsIs(7));
 }
 
 // Every queued line is one the program itself writes, or a sound connect
@@ -41,8 +47,9 @@ bool queueKept() {
     for (const CPendingCmd* p : consolePendingQueue()) {
         if (!p->IsLive()) continue;
         const std::string line(p->text, p->length);
-        if (line.rfind("net connect ", 0) == 0) {
-            if (p->origin != ConsoleOrigin::backend || !p->expanded || !soundConnectLine(line)) return false;
+        const bool noWait = line.rfind("net connect_no_wait ", 0) == 0;
+        if (noWait || line.rfind("net connect ", 0) == 0) {
+            if (p->origin != ConsoleOrigin::backend || !p->expanded || !soundConnectLine(line, noWait)) return false;
         } else if (p->origin != ConsoleOrigin::local) {
             return false;
         }
