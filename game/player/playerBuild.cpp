@@ -27,6 +27,7 @@
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/hudServices.h"
 #include "game/match/matchClock.h"
 #include "game/match/matchState.h"
@@ -277,7 +278,8 @@ void CPlayer::UpdateBuildQueue(float dt) {
                     }
                 }
             }
-            if (hud) {
+            // The tab's timer is only shown: refreshed on the ticks that are drawn.
+            if (hud && !sessionDrawsNothing()) {
                 entry.PublishTimer();
                 entry.PublishWait(false);
             }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TavoEngine/util/tavoSymbol.h"
+#include "TavoEngine/world/tavoSession.h"
 #include "game/frontend/hudServices.h"
 #include "game/match/matchState.h"
 #include "game/player/craftControl.h"
@@ -288,6 +289,23 @@ TEST_F(PlayerBuild, EntriesBehindAFinishedOneBuildOneAtATimeWhileTheTabFlagIsSet
     owner->buildQueue[0].remaining = 0.25f;
     owner->UpdateBuildQueue(1.0f);
     EXPECT_EQ(owner->buildQueue[0].remaining, 0.0f);
+}
+
+// The tab's timer is for the eye: ticks with nothing drawn build on and
+// leave its symbols; the next drawn tick shows where the build is.
+TEST_F(PlayerBuild, TheTabTimerIsRefreshedOnDrawnTicksOnly) {
+    inGame = true;
+    ASSERT_TRUE(buy("Grunt"));
+    ASSERT_STREQ(symGetPtr("_BT_Time0"), "4.0");
+    setFramesUnseen(true);
+    owner->UpdateBuildQueue(1.0f);
+    setFramesUnseen(false);
+    EXPECT_FLOAT_EQ(owner->buildQueue[0].remaining, 3.0f);
+    EXPECT_STREQ(symGetPtr("_BT_Time0"), "4.0");
+    EXPECT_STREQ(symGetPtr("_BT_Wait0"), "1");
+    owner->UpdateBuildQueue(1.0f);
+    EXPECT_STREQ(symGetPtr("_BT_Time0"), "2.0");
+    EXPECT_STREQ(symGetPtr("_BT_Wait0"), "0");
 }
 
 TEST_F(PlayerBuild, CancellingTheLastRefundsItWhileTheFrontKeepsBuilding) {
