@@ -73,14 +73,22 @@ void queueBackendConnect(const std::string& host, const std::string& port, const
     consoleQueueExpanded(line.c_str(), line.size(), 0.0f, nullptr, 0, ConsoleOrigin::backend);
 }
 
+// A text whose whole length the checks below see: one that holds a NUL (an
+// answer's "\u0000") would pass them on what comes before it and carry the
+// rest into the line.
+bool wholeText(const std::string& text) {
+    return text.find('\0') == std::string::npos;
+}
+
 bool connectTokensAcceptable(const std::string& host, const std::string& port, const std::string& ticket,
                              const char* what) {
     uint16_t portNumber = 0;
-    if (!netIsHostToken(host.c_str()) || !netParsePortToken(port.c_str(), portNumber)) {
+    if (!wholeText(host) || !wholeText(port) || !netIsHostToken(host.c_str()) ||
+        !netParsePortToken(port.c_str(), portNumber)) {
         consoleDebugLogf("matching: refused the %s host '%s %s'", what, host.c_str(), port.c_str());
         return false;
     }
-    if (!isUnsignedDecimal(ticket)) {
+    if (!wholeText(ticket) || !isUnsignedDecimal(ticket)) {
         consoleDebugLogf("matching: refused the %s ticket", what);   // never logged itself
         return false;
     }

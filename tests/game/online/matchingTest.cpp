@@ -120,6 +120,12 @@ TEST_F(Matching, QueueStatusAnswersMoveTheQueue) {
         {"join with port 0", "{\"cmd\":\"join\",\"Host\":\"127.0.0.1 0\",\"ticket\":\"77\"}", 0, "", {}, true},
         {"join with a ticket that is no number", "{\"cmd\":\"join\",\"Host\":\"127.0.0.1 5000\",\"ticket\":\"7;quit\"}",
          0, "", {}, true},
+        // An escaped NUL ends the text a C string check sees, but not the
+        // line: what follows it must not ride along.
+        {"join with a NUL in the ticket",
+         "{\"cmd\":\"join\",\"Host\":\"127.0.0.1 5000\",\"ticket\":\"77\\u0000;quit\"}", 0, "", {}, true},
+        {"join with a NUL in the host",
+         "{\"cmd\":\"join\",\"Host\":\"127.0.0.1 5000\\u0000;quit\",\"ticket\":\"77\"}", 0, "", {}, true},
         {"no cmd", "{\"qid\":\"9\"}", 7, "", {}, false},
         {"an unlisted cmd", "{\"cmd\":\"wait\"}", 7, "", {}, false},
         {"not JSON", "cmd=retry", 7, "", {}, false},
