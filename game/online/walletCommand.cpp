@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -155,7 +158,10 @@ void inventoryPairs(CWalletCommand&, CConsoleArgs& a) {
         bool added = false;
         for (InventoryEntry& e : inventory) {
             if (e.key != key) continue;
-            e.count += count;
+            // The sum stays a count: a pushed pair can be as large as the
+            // number type, so it saturates instead of wrapping.
+            const int64_t sum = static_cast<int64_t>(e.count) + count;
+            e.count = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
             added = true;
             break;
         }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,12 @@ TEST_F(WalletCommand, ListLinesReadOnlyCompletePairsAndGroups) {
     ASSERT_EQ(storeState().inventory.size(), 1u);
     EXPECT_EQ(storeState().inventory[0].key, 5u);
     EXPECT_EQ(storeState().inventory[0].count, 4);
+    // Pushed counts add up without wrapping round.
+    Run("wallet inv 5 2147483647 5 2147483647");
+    EXPECT_EQ(storeState().inventory[0].count, INT32_MAX);
+    Run("wallet inv 6 -2147483648 6 -2147483648");
+    EXPECT_EQ(storeState().inventory[1].count, INT32_MIN);
+    storeState().inventory.resize(1);
 
     Run("wallet unlockItems 4294967297 " + std::to_string(rangerKey));   // a key is the low 32 bits
     EXPECT_EQ(storeState().unlockedItems, (std::vector<uint32_t>{1u, rangerKey}));
