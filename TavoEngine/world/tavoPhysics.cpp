@@ -6,6 +6,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include <sys/mman.h>
@@ -241,6 +243,272 @@ void CPhysDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
         body->clearForces();
         body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
     }
+}
+
+// ---------------------------------------------------------------------------
+// Kept boxes
+
+namespace {
+
+// The shape classes whose box is known to be made only of the fields
+// `readShapeFields` reads (their own getAabb, as Bullet has it):
+//   box, sphere     implicit dimensions, scaling, margin
+//   capsule         the same and the up axis
+//   triangle mesh   its local box and margin
+//   compound        its local box, scaling, margin and number of children
+// A shape of any other class, a subclass included, is never kept.
+enum EAabbShapeKind : int {
+    kAabbShapeNotKept = 0,
+    kAabbShapeConvex,
+    kAabbShapeCapsule,
+    kAabbShapeMesh,
+    kAabbShapeCompound,
+};
+
+int aabbShapeKind(const std::type_info& shapeClass) {
+    if (shapeClass == typeid(btCompoundShape))
+        return kAabbShapeCompound;
+    if (shapeClass == typeid(btBoxShape) || shapeClass == typeid(btSphereShape))
+        return kAabbShapeConvex;
+    if (shapeClass == typeid(btCapsuleShape) || shapeClass == typeid(btCapsuleShapeX) ||
+        shapeClass == typeid(btCapsuleShapeZ))
+        return kAabbShapeCapsule;
+    if (shapeClass == typeid(btBvhTriangleMeshShape))
+        return kAabbShapeMesh;
+    return kAabbShapeNotKept;
+}
+
+// The compound's local box, margin and scaling have no public reader.
+struct CCompoundFields : btCompoundShape {
+    static const btVector3& LocalMin(const btCompoundShape& s) { return s.*(&CCompoundFields::m_localAabbMin); }
+    static const btVector3& LocalMax(const btCompoundShape& s) { return s.*(&CCompoundFields::m_localAabbMax); }
+    static const btVector3& Scaling(const btCompoundShape& s)  { return s.*(&CCompoundFields::m_localScaling); }
+    static btScalar         Margin(const btCompoundShape& s)   { return s.*(&CCompoundFields::m_collisionMargin); }
+};
+
+using KeptAabb = CPhysDynamicsWorld::KeptAabb;
+
+// Bit equality of two values without padding (so of floats too: -0 and +0
+// differ, a NaN equals the same NaN), word by word without a loop.
+template <class Word>
+Word wordAt(const void* base, size_t index) {
+    Word w;
+    std::memcpy(&w, static_cast<const unsigned char*>(base) + index * sizeof(Word), sizeof(Word));
+    return w;
+}
+
+template <class Word, size_t... I>
+bool sameWords(const void* a, const void* b, std::index_sequence<I...>) {
+    return ((wordAt<Word>(a, I) ^ wordAt<Word>(b, I)) | ...) == 0;
+}
+
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    using Word = std::conditional_t<sizeof(T) % 8 == 0, uint64_t, uint32_t>;
+    static_assert(sizeof(T) % sizeof(Word) == 0, "whole words");
+    return sameWords<Word>(&a, &b, std::make_index_sequence<sizeof(T) / sizeof(Word)>());
+}
+
+// The shape fields a box is made of, kept.
+void keepShapeFields(KeptAabb& kept, const btCollisionShape* shape) {
+    const btVector3 zero(0.0f, 0.0f, 0.0f);
+    kept.shapeA      = zero;
+    kept.shapeB      = zero;
+    kept.shapeC      = zero;
+    kept.shapeMargin = 0.0f;
+    kept.shapeExtra  = 0;
+    switch (kept.shapeKind) {
+    case kAabbShapeConvex:
+    case kAabbShapeCapsule: {
+        const auto* convex = static_cast<const btConvexInternalShape*>(shape);
+        kept.shapeA      = convex->getImplicitShapeDimensions();
+        kept.shapeC      = convex->getLocalScalingNV();
+        kept.shapeMargin = convex->getMarginNV();
+        if (kept.shapeKind == kAabbShapeCapsule)
+            kept.shapeExtra = static_cast<const btCapsuleShape*>(shape)->getUpAxis();
+        break;
+    }
+    case kAabbShapeMesh: {
+        const auto* mesh = static_cast<const btTriangleMeshShape*>(shape);
+        kept.shapeA      = mesh->getLocalAabbMin();
+        kept.shapeB      = mesh->getLocalAabbMax();
+        kept.shapeMargin = mesh->btConcaveShape::getMargin();
+        break;
+    }
+    case kAabbShapeCompound: {
+        const auto& compound = *static_cast<const btCompoundShape*>(shape);
+        kept.shapeA      = CCompoundFields::LocalMin(compound);
+        kept.shapeB      = CCompoundFields::LocalMax(compound);
+        kept.shapeC      = CCompoundFields::Scaling(compound);
+        kept.shapeMargin = CCompoundFields::Margin(compound);
+        kept.shapeExtra  = compound.getNumChildShapes();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Whether the shape's fields are still the kept ones.
+bool sameShapeFields(const KeptAabb& kept, const btCollisionShape* shape) {
+    switch (kept.shapeKind) {
+    case kAabbShapeConvex:
+    case kAabbShapeCapsule: {
+        const auto* convex = static_cast<const btConvexInternalShape*>(shape);
+        return sameBits(kept.shapeA, convex->getImplicitShapeDimensions()) &&
+               sameBits(kept.shapeC, convex->getLocalScalingNV()) &&
+               sameBits(kept.shapeMargin, convex->getMarginNV()) &&
+               (kept.shapeKind != kAabbShapeCapsule ||
+                kept.shapeExtra == static_cast<const btCapsuleShape*>(shape)->getUpAxis());
+    }
+    case kAabbShapeMesh: {
+        const auto* mesh = static_cast<const btTriangleMeshShape*>(shape);
+        return sameBits(kept.shapeA, mesh->getLocalAabbMin()) && sameBits(kept.shapeB, mesh->getLocalAabbMax()) &&
+               sameBits(kept.shapeMargin, mesh->btConcaveShape::getMargin());
+    }
+    case kAabbShapeCompound: {
+        const auto& compound = *static_cast<const btCompoundShape*>(shape);
+        return sameBits(kept.shapeA, CCompoundFields::LocalMin(compound)) &&
+               sameBits(kept.shapeB, CCompoundFields::LocalMax(compound)) &&
+               sameBits(kept.shapeC, CCompoundFields::Scaling(compound)) &&
+               sameBits(kept.shapeMargin, CCompoundFields::Margin(compound)) &&
+               kept.shapeExtra == compound.getNumChildShapes();
+    }
+    default:
+        return false;
+    }
+}
+
+// Whether Bullet's update reads the interpolation transform too (the swept
+// box of a body the simulation moves).
+bool sweptBox(int internalType, int collisionFlags, bool useContinuous) {
+    return useContinuous && internalType == btCollisionObject::CO_RIGID_BODY &&
+           (collisionFlags & (btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT)) == 0;
+}
+
+// Passes every call on to the world's broadphase and keeps the box of the
+// last `setAabb`.
+class CAabbRecorder : public btBroadphaseInterface {
+public:
+    btBroadphaseInterface* target = nullptr;
+    btVector3              aabbMin{0.0f, 0.0f, 0.0f};
+    btVector3              aabbMax{0.0f, 0.0f, 0.0f};
+    bool                   given  = false;
+
+    explicit CAabbRecorder(btBroadphaseInterface* broadphase) : target(broadphase) {}
+
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin_, const btVector3& aabbMax_,
+                 btDispatcher* dispatcher) override {
+        aabbMin = aabbMin_;
+        aabbMax = aabbMax_;
+        given   = true;
+        target->setAabb(proxy, aabbMin_, aabbMax_, dispatcher);
+    }
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin_, const btVector3& aabbMax_, int shapeType,
+                                   void* userPtr, int group, int mask, btDispatcher* dispatcher) override {
+        return target->createProxy(aabbMin_, aabbMax_, shapeType, userPtr, group, mask, dispatcher);
+    }
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        target->destroyProxy(proxy, dispatcher);
+    }
+    void getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin_, btVector3& aabbMax_) const override {
+        target->getAabb(proxy, aabbMin_, aabbMax_);
+    }
+    void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+                 const btVector3& aabbMin_, const btVector3& aabbMax_) override {
+        target->rayTest(rayFrom, rayTo, callback, aabbMin_, aabbMax_);
+    }
+    void aabbTest(const btVector3& aabbMin_, const btVector3& aabbMax_, btBroadphaseAabbCallback& callback) override {
+        target->aabbTest(aabbMin_, aabbMax_, callback);
+    }
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override { target->calculateOverlappingPairs(dispatcher); }
+    btOverlappingPairCache*       getOverlappingPairCache() override       { return target->getOverlappingPairCache(); }
+    const btOverlappingPairCache* getOverlappingPairCache() const override { return target->getOverlappingPairCache(); }
+    void getBroadphaseAabb(btVector3& aabbMin_, btVector3& aabbMax_) const override {
+        target->getBroadphaseAabb(aabbMin_, aabbMax_);
+    }
+    void resetPool(btDispatcher* dispatcher) override { target->resetPool(dispatcher); }
+    void printStats() override { target->printStats(); }
+};
+
+}  // namespace
+
+// Bullet's loop: every object when all boxes are updated (the default, and
+// this program never changes it), else the active ones.
+void CPhysDynamicsWorld::updateAabbs() {
+    BT_PROFILE("updateAabbs");
+    const int count = m_collisionObjects.size();
+    if (m_keptAabbs.size() < static_cast<size_t>(count))
+        m_keptAabbs.resize(static_cast<size_t>(count));
+    const btScalar threshold     = gContactBreakingThreshold;
+    const bool     useContinuous = m_dispatchInfo.m_useContinuous;
+    for (int i = 0; i < count; ++i) {
+        btCollisionObject* object = m_collisionObjects[i];
+        const bool active = object->isActive();
+        if (!m_forceUpdateAllAabbs && !active)
+            continue;
+        // A body that moves under the simulation has a new box every step.
+        if (active && !object->isStaticOrKinematicObject()) {
+            updateSingleAabb(object);
+            ++m_aabbCounts.computed;
+            continue;
+        }
+        KeptAabb& kept = m_keptAabbs[static_cast<size_t>(i)];
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (kept.shape == shape && kept.shapeKind != kAabbShapeNotKept &&
+            sameBits(kept.world, object->getWorldTransform()) &&
+            kept.collisionFlags == object->getCollisionFlags() && kept.internalType == object->getInternalType() &&
+            kept.useContinuous == useContinuous && sameBits(kept.threshold, threshold) &&
+            kept.shapeClass == &typeid(*shape) && sameShapeFields(kept, shape) &&
+            (!sweptBox(kept.internalType, kept.collisionFlags, kept.useContinuous) ||
+             sameBits(kept.interpolation, object->getInterpolationWorldTransform()))) {
+            // The same inputs give Bullet the same box, which passed its
+            // size check before and so passes it again.
+            m_broadphasePairCache->setAabb(object->getBroadphaseHandle(), kept.aabbMin, kept.aabbMax, m_dispatcher1);
+            ++m_aabbCounts.kept;
+            continue;
+        }
+        computeAabb(object, kept);
+        ++m_aabbCounts.computed;
+    }
+}
+
+void CPhysDynamicsWorld::computeAabb(btCollisionObject* object, KeptAabb& entry) {
+    const btCollisionShape* shape = object->getCollisionShape();
+    // The class's kind is known while the entry has a shape of that class
+    // (the names of two classes are compared only when it changes).
+    const std::type_info* shapeClass = &typeid(*shape);
+    if (entry.shapeClass != shapeClass) {
+        entry.shapeClass = shapeClass;
+        entry.shapeKind  = aabbShapeKind(*shapeClass);
+    }
+    if (entry.shapeKind == kAabbShapeNotKept) {
+        updateSingleAabb(object);
+        return;
+    }
+    entry.shape          = shape;
+    entry.collisionFlags = object->getCollisionFlags();
+    entry.internalType   = object->getInternalType();
+    entry.useContinuous  = m_dispatchInfo.m_useContinuous;
+    entry.threshold      = gContactBreakingThreshold;
+    entry.world          = object->getWorldTransform();
+    entry.interpolation  = object->getInterpolationWorldTransform();
+    keepShapeFields(entry, shape);
+
+    // Bullet's own update, its size check included, with the box it gives
+    // the broadphase recorded on the way.
+    CAabbRecorder recorder(m_broadphasePairCache);
+    m_broadphasePairCache = &recorder;
+    updateSingleAabb(object);
+    m_broadphasePairCache = recorder.target;
+    if (!recorder.given) {
+        // Too large: the object left the simulation and the broadphase got
+        // nothing. Nothing is kept.
+        entry.shape = nullptr;
+        return;
+    }
+    entry.aabbMin = recorder.aabbMin;
+    entry.aabbMax = recorder.aabbMax;
 }
 
 // ---------------------------------------------------------------------------

@@ -27,6 +27,21 @@
 // integrates are taken off the body there, so the solver does not integrate
 // them a second time.)
 //
+// It also spares work in the step's box update without changing its
+// outcome. Bullet computes a new box for every object on every step; for a
+// static, kinematic or sleeping object it is mostly the box of the step
+// before. Such an object's box is kept with everything it was computed from
+// (the world transform; for a sleeping dynamic body, whose box sweeps to its
+// predicted place, the interpolation transform too; the shape, its class
+// and the shape fields its box is made of; the collision flags, the contact
+// threshold and the continuous-collision switch; all compared as bits) and
+// given again while none of them changed. Otherwise Bullet computes it as
+// before, its check of oversized boxes included, and the box it gives the
+// broadphase is the one kept. The broadphase still gets one `setAabb` per
+// object, in the same order and with the same box: its tree, and so the
+// order of the pairs, depends on the calls, not only on the boxes. Awake
+// dynamic bodies and shapes of other classes are always left to Bullet.
+//
 // One tick (the world update):
 //
 //   pending deletions      never while a step is in progress
@@ -75,6 +90,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -93,15 +109,54 @@ constexpr int   kPhysWorldCount     = 2;
 constexpr int   kPhysPoolEntries    = 4096;          // manifold and algorithm pools
 constexpr float kPhysGravityZ       = -10.0f;
 
-// Bullet's discrete world with damping before force integration.
+// Bullet's discrete world with damping before force integration and kept
+// boxes for objects that did not change.
 class CPhysDynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     CPhysDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                        btConstraintSolver* solver, btCollisionConfiguration* configuration)
         : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {}
 
+    void updateAabbs() override;
+
+    // Boxes given again from the kept ones and boxes Bullet computed, since
+    // the world was made (tests and profiling).
+    struct AabbCounts {
+        uint64_t kept     = 0;
+        uint64_t computed = 0;
+    };
+    const AabbCounts& aabbCounts() const { return m_aabbCounts; }
+
+    // An object's box and what it was computed from.
+    struct KeptAabb {
+        btTransform             world;
+        btTransform             interpolation;
+        btVector3               shapeA;             // the shape fields its box is made of
+        btVector3               shapeB;             // (which ones depends on its class)
+        btVector3               shapeC;
+        btVector3               aabbMin;            // the box given to the broadphase
+        btVector3               aabbMax;
+        const btCollisionShape* shape      = nullptr;   // null: nothing kept
+        const std::type_info*   shapeClass = nullptr;
+        btScalar                shapeMargin = 0.0f;
+        int                     shapeExtra  = 0;
+        int                     shapeKind   = 0;    // of the class; 0: a class never kept
+        int                     collisionFlags = 0;
+        int                     internalType   = 0;
+        btScalar                threshold      = 0.0f;
+        bool                    useContinuous  = false;
+    };
+
 protected:
     void predictUnconstraintMotion(btScalar timeStep) override;
+
+private:
+    // Bullet's update of one object, with the box it gave the broadphase
+    // kept in `entry` (nothing kept when it gave none).
+    void computeAabb(btCollisionObject* object, KeptAabb& entry);
+
+    std::vector<KeptAabb> m_keptAabbs;        // by index in the object array
+    AabbCounts            m_aabbCounts;
 };
 
 class CPhysWorld {
