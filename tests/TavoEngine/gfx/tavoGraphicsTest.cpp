@@ -17,7 +17,10 @@
 
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoCoreMaterial.h"
+#include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoShaders.h"
+#include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
 #include "tests/support/testPacks.h"
 
@@ -52,7 +55,12 @@ protected:
         resetGraphicsForTest();
         g_fatalCodes.clear();
     }
+    // The start-up of the graphics loads materials (and their textures)
+    // that hold resources of this run of the render layer: they go with it.
     void TearDown() override {
+        clearMaterialCache();
+        coreMaterialCacheResetForTest();
+        clearTextureCache();
         resetGraphicsForTest();
         shutdown();
         unmountAllPacks();

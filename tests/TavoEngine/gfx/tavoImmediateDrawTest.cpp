@@ -15,6 +15,7 @@
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/gfx/tavoView.h"
 #include "TavoEngine/platform/tavoRenderer.h"
@@ -52,7 +53,8 @@ protected:
     }
     void TearDown() override {
         quadBatchResetForTest();
-        clearMaterialCache();
+        clearMaterialCache();   // the materials and their textures hold this run's handles
+        clearTextureCache();
         viewResetForTest();
         resetGraphicsForTest();
         shutdown();
