@@ -59,6 +59,7 @@ protected:
         screenTextsResetForTest();
         frameRendererResetForTest();
         clearCameraShakes();
+        cameraShakeResetForTest();   // the shake matrix of the last update too: the view reads it
         setCameraEffectsEnabled(true);
         setSessionFlags(0);
         modelCacheResetForTest();
