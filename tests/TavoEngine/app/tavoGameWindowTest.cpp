@@ -220,8 +220,12 @@ protected:
         quit_guard::install();
     }
 
+    // The null render layer outlives windows: each test's targets and
+    // shaders go with its run of the layer, or the tests after it run out.
     void TearDown() override {
         resetGameWindowForTest();
+        resetGraphicsForTest();
+        if (renderer::isInitialized()) renderer::shutdown();
         resetGameLoopEventsForTest();
         uiReplayClose();
         symTableReset();
