@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TavoEngine/app/tavoEngineApp.h"
+#include "TavoEngine/gfx/tavoFreeCamera.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -53,10 +54,21 @@ protected:
         crafts.clear();
     }
     void reset() {
+        // The crafts are the fixture's own: their players let go of them
+        // first, or the players' clear queues them for a delete pass that
+        // comes after the fixture freed them.
+        for (int i = 0; i < playerCount(); ++i) {
+            CPlayer* player = playerAt(i);
+            for (const std::unique_ptr<CVarnTitan>& craft : crafts) {
+                if (player->craft == craft.get()) player->SetPrimaryCraft(nullptr);
+                if (player->secondCraft == craft.get()) player->SetSecondCraft(nullptr);
+            }
+        }
         destroyAllPlayers();
         matchStateReset();
         spectatorCameraEndGameReset();
         cameraFollowReset();
+        freeCameraResetForTest();   // a test that switched it on leaves the follow camera unused
         spectatorCamera = SSpectatorCamera();
         levelRecordsResetForTest();
         // Bounds far out: only the bounds tests set near ones.
