@@ -17,15 +17,18 @@
 #include "TavoEngine/core/tavoStressTest.h"
 #include "TavoEngine/core/tavoVersion.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoDecals.h"
 #include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoModel.h"
 #include "TavoEngine/gfx/tavoTextLayout.h"
 #include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/input/tavoInputServices.h"
 #include "TavoEngine/menus/tavoLocalization.h"
+#include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/net/tavoJson.h"
@@ -161,15 +164,26 @@ int CEngineApp::Run(int argc, const char* const* argv, CGameSettings* settings) 
     memoryStressSetEnabled(true);
     MessageLoop();
 
+    // A map still loaded goes while everything it stands on is there: its
+    // objects hold materials, models and textures of the caches the
+    // shutdown frees, and its clear runs menucmd scripts.
+    if (CGameAppBase* app = getGameApp(); app != nullptr && app->IsInGame())
+        app->ClearMap(true);
     ClearMenuCmdScripts();
     engineShutdown();
+    // What the data load set up (sound, decal types, the caches it filled)
+    // went with the shutdown: a later run in this process loads it again.
+    dataLoaded_ = false;
     startupModulesRelease();
     return 0;
 }
 
 void engineShutdown() {
     soundStop();
+    removeAllMenu3DElements();   // they hold models and materials
     clearMenuList();        // menu items, materials and font pages hold textures: they go first
+    clearDecalTypes();      // they hold materials
+    clearModelCache();      // their meshes hold materials and buffers of the render layer
     clearMaterialCache();
     destroyFonts();
     clearTextureCache();

@@ -42,13 +42,18 @@
 //   24 queue "menucmd MP_LoadLoginBackdrop" (runs at the end of the first tick)
 //   25 version file request   26 the memory self-test switched on, then
 //      the message loop, until the window's quit
-//   27 menucmd scripts forgotten (slot 6)   28 `engineShutdown`
-//   29 the start-up list released backwards
+//   27 a map still loaded cleared through the game object's `ClearMap`
+//      (its objects hold what the shutdown frees)
+//   28 menucmd scripts forgotten (slot 6)   29 `engineShutdown`
+//   30 the data counted as not loaded (a later run in the same process
+//      loads it again)   31 the start-up list released backwards
 // and returns 0 (a normal quit). A quit through `quitNow` (core/tavoQuit.h:
 // "exit", "/version", the patcher) ends the process inside that call
 // instead, without the shutdown.
 //
-// `engineShutdown`: every cached texture freed, the game window closed,
+// `engineShutdown`: what holds materials goes before them (the 3-D menu
+// elements, the menus, the decal types, the cached models), then the
+// materials, the fonts and every cached texture; the game window closed,
 // the record database destroyed with every record (its lookups forgotten),
 // then the current game left (`netLeaveGame`: the leave message, sockets
 // shut).

@@ -432,6 +432,12 @@ void clearDecals() {
     }
 }
 
+void clearDecalTypes() {
+    CDecalManager& m = state().manager;
+    m.types.clear();
+    m.loaded = false;
+}
+
 void setDecalsEnabled(bool on) {
     state().enabled = on;
 }

@@ -181,6 +181,9 @@ bool        spawnDecalTimed(uint32_t typeHash, const Vec3& position, float orien
 void        updateDecals(float dt);
 void        drawDecals();
 void        clearDecals();                           // every decal gone; the types stay
+// Every type gone with its decals (at shutdown: the types hold materials of
+// the material cache); the next `loadDecalTypes` reads the file again.
+void        clearDecalTypes();
 
 void        setDecalsEnabled(bool on);               // on at start
 bool        decalsEnabled();

@@ -365,8 +365,12 @@ CModel* getModelByString(const std::string& name) {
     return getModel(name.c_str());
 }
 
-void modelCacheResetForTest() {
+void clearModelCache() {
     modelCache().clear();
+}
+
+void modelCacheResetForTest() {
+    clearModelCache();
 }
 
 int modelCacheSize() {

@@ -240,6 +240,9 @@ public:
 CModel*          getModel(const char* name);
 CModel*          getModelByString(const std::string& name);
 CModel*          loadModel(const char* name);
+// Every cached model freed (at shutdown: their meshes hold materials and
+// buffers of the render layer); the next `getModel` loads it again.
+void             clearModelCache();
 void             modelCacheResetForTest();             // frees every cached model
 int              modelCacheSize();
 
