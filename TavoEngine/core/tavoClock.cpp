@@ -124,6 +124,10 @@ double perfSeconds() {
 void clockInit() {
     refreshFrequency();
     g_clock.lastSeconds = perfSeconds();
+    // The watcher starts with this run: a log-in that an earlier run in the
+    // same process saw through is news again, and its data load follows.
+    if (g_watch.reset != nullptr)
+        g_watch.reset();
 }
 
 void clockTick() {

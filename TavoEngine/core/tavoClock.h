@@ -67,7 +67,7 @@ int64_t  perfFrequency();              // counter ticks per second as the source
 void     perfSleep(int64_t ticks);     // sleeps about that many counter ticks (the source's Sleep)
 
 // Ticks and frames.
-void     clockInit();                  // start-up: frequency and last seconds = now
+void     clockInit();                  // start-up: frequency and last seconds = now, the watcher reset
 void     clockTick();                  // one simulation tick (frame driver only)
 void     resetClock(bool networkSession);   // start of every map session
 void     countFrame();                 // one drawn frame
@@ -97,7 +97,7 @@ struct CClockNetAccess {
 void     setClockNetAccess(const CClockNetAccess& access);
 
 // The application's watcher, run at the end of every clock tick, and its
-// reset (run by `resetClockForTest`).
+// reset (run by `clockInit` and `resetClockForTest`).
 struct CClockWatch {
     void (*tick)(float step) = nullptr;
     void (*reset)()          = nullptr;
