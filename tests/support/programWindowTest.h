@@ -27,6 +27,7 @@
 #include "TavoEngine/core/tavoGameApp.h"
 #include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/input/tavoPads.h"
+#include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
@@ -83,8 +84,10 @@ inline bool keepWaitingForArena(bool waiting, int ticks, const char* step, void 
 }
 
 // The free camera held at the arena's south edge, looking at its centre
-// (both fortresses in sight).
+// (both fortresses in sight). Switched on whatever it was before, so a
+// second call keeps it on.
 inline void fixArenaFreeCamera() {
+    consoleExecute("freecamera off");
     consoleExecute("freecamera toggle");
     consoleExecute("freecamera setPos 0 -120 90");
     consoleExecute("freecamera setDir 0 120 -90");
@@ -150,6 +153,9 @@ protected:
             if (!std::filesystem::exists(std::filesystem::path(QUORVEL_BINARY_DIR) / name))
                 GTEST_SKIP() << name << " not built";
         scratch_ = test_packs::scratchFolder(scratchName_);
+        // The chat windows live as long as the process: a run starts with
+        // them empty, as the program does.
+        chatLogResetForTest();
         setenv("MESA_SHADER_CACHE_DIR", (scratch_ + "/mesa").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (scratch_ + "/xdg").c_str(), 1);
         osSetProgramFolder((scratch_ + "/prog").c_str());

@@ -75,6 +75,7 @@ struct SProbe {
 
 struct SRun : program_window::SRunEnd {
     int         ticks = 0;
+    bool        fixed = false;                   // the free camera is held (frame 0 is a frame too)
     uint32_t    fixedStart = 0;
     uint32_t    beforeFrame = 0;
     uint32_t    blastStart = 0;
@@ -152,7 +153,7 @@ void drawnEffectsStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
     ++run.ticks;
     if (program_window::keepWaitingForArena(!program_window::arenaMatchPlaying(), run.ticks, "drawnEffectsStep", finish)) return;
     const uint32_t building = renderer::stats().frame;
-    if (run.fixedStart == 0) {
+    if (!run.fixed) {
         program_window::drawEveryTick();
         char line[128];
         consoleExecute("freecamera toggle");
@@ -160,6 +161,7 @@ void drawnEffectsStep(CConsoleArgs& /*args*/, CBaseObject* /*target*/) {
         consoleExecute(line);
         std::snprintf(line, sizeof(line), "freecamera setDir %g %g %g", kViewDir[0], kViewDir[1], kViewDir[2]);
         consoleExecute(line);
+        run.fixed = true;
         run.fixedStart = building;
     } else if (run.beforeFrame == 0) {
         if (building - run.fixedStart >= static_cast<uint32_t>(kSettleFrames)) {
