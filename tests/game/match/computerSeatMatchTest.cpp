@@ -89,6 +89,11 @@ protected:
         setInputUsingMouseKeyboard(true);
         std::error_code ec;
         fs::remove_all(replayFolder(), ec);
+        // The message handlers a test registered, as the program's start
+        // does, go with it: left in place, the local player's commands come
+        // back through the loop in later tests and overrule what a bench
+        // sets on the craft itself (the fire button).
+        netClient().ResetHandlerTable();
         ShippedMapTest::TearDown();
     }
 };
