@@ -275,10 +275,12 @@ void peerTextClean(std::string& text) {
         char c = out[i];
         if (!balanced && c == '[') c = '(';
         if (!balanced && c == ']') c = ')';
-        text += c;
         // A word that begins with "//" would start a comment wherever the
-        // value is written into a line.
-        const bool wordStart = (i == 0 || out[i - 1] == ' ' || out[i - 1] == ',');
+        // value is written into a line. The word start is judged on the
+        // cleaned text, so in a run of slashes the one after an inserted
+        // blank is broken off too.
+        const bool wordStart = text.empty() || text.back() == ' ' || text.back() == ',';
+        text += c;
         if (c == '/' && wordStart && i + 1 < out.size() && out[i + 1] == '/') text += ' ';
     }
 }

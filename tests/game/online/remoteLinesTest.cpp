@@ -271,10 +271,16 @@ TEST_F(RemoteLines, PeerTextIsCleanedOnce) {
         {"unbalanced brackets become parentheses", "[a]]", "(a))"},
         {"a word beginning with // is broken", "x //c d//e", "x / /c d//e"},
         {"a leading // too", "//c", "/ /c"},
+        {"a run of slashes is broken throughout", "///", "/ / /"},
+        {"also after a comma", "a,////b", "a,/ / / /b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = c.in;
+        peerTextClean(text);
+        EXPECT_EQ(text, c.out);
+        // A cleaned value cleaned again (a part of it stored as a peer value
+        // of its own) stays as it is.
         peerTextClean(text);
         EXPECT_EQ(text, c.out);
     }
