@@ -214,7 +214,6 @@ void onFriendsListAnswer(const char* body, int length, void* /*user*/) {
     const CJsonRef friends = document.Member("Friends");
     if (!friends.IsArray())
         return;
-    int pending = 0;
     for (int i = 0; i < friends.Count(); ++i) {
         const CJsonRef entry = friends.Element(i);
         if (!entry.IsObject())
@@ -222,9 +221,13 @@ void onFriendsListAnswer(const char* body, int length, void* /*user*/) {
         const std::string name(entry.Member("Username").AsString());
         const std::string state(entry.Member("State").AsString());
         setFriendState(state.c_str(), name.c_str());
-        if (state == "pending")
-            ++pending;
     }
+    // Counted in the list, not in the answer: a name the answer repeats
+    // holds one record, in the state its last entry gave.
+    int pending = 0;
+    for (const FriendRecord& record : g_friends)
+        if (record.state == kPresencePending)
+            ++pending;
     symSetInt("FriendsPending", pending);
     publishFriendRows();
 }

@@ -30,7 +30,7 @@
 // again ("social scrollUpdate friends"). `requestFriendsList` empties the
 // list and asks "friends/list"; `onFriendsListAnswer` reads the answer's
 // "Friends" array of {"Username", "State"} objects and sets
-// "FriendsPending" to the number of pending ones.
+// "FriendsPending" to the number of pending records the list then holds.
 //
 // The console command "friends" (sub-command case-insensitive):
 //   add|remove|accept|ignore <user>   post "friends/<sub>" with "user=<user>"

@@ -149,6 +149,10 @@ TEST_F(Friends, TheListAnswerRebuildsTheListAndCountsPendingRequests) {
         {"two friends",
          R"({"Friends":[{"Username":"bob","State":"online"},{"Username":"al","State":"pending"},7,{"State":"offline"}]})",
          {{"al", 0}, {"bob", 1}, {"", 5}}, "1", true},
+        {"a repeated name counts once, in its last state",
+         R"({"Friends":[{"Username":"al","State":"pending"},{"Username":"bo","State":"pending"},)"
+         R"({"Username":"al","State":"pending"},{"Username":"bo","State":"online"}]})",
+         {{"al", 0}, {"bo", 1}}, "1", true},
         {"no array", R"({"Friends":{"Username":"bob"}})", {}, "0", false},
         {"other key case", R"({"friends":[{"Username":"bob","State":"online"}]})", {}, "0", false},
         {"not JSON", "Friends", {}, "0", false},
