@@ -600,7 +600,11 @@ void questsEvaluateMatch(const int32_t* stats, int statCount, std::string& out, 
         first = false;
         jsonAppendString(out, quest.name.c_str());
         if (names != nullptr) names->push_back(quest.name);
-        quest.completed = true;
+        // The account keeps a quest's state by its name: a text that names
+        // a quest twice has every record of the name completed now, as the
+        // next rebuild would show them, and the name is reported once.
+        for (QuestRecord& same : g_quests)
+            if (same.name == quest.name) same.completed = true;
     }
     out += "]";
     questsPublish("Quest");

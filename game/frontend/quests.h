@@ -124,7 +124,9 @@ void questsPublish(const char* prefix);
 // Tests the match's counters (indexed by stat id; `statCount` of them, the
 // rest counting 0) against every open quest the client evaluates; `out`
 // becomes the JSON array of the quests completed now (["A","B"]), and
-// `names`, when given, receives their names.
+// `names`, when given, receives their names. A quest completed completes
+// every record of its name (the account's state is kept by name), and its
+// name is reported once.
 void questsEvaluateMatch(const int32_t* stats, int statCount, std::string& out,
                          std::vector<std::string>* names = nullptr);
 const QuestRecord* findQuest(const char* name);   // exact name; null for none or ""

@@ -413,6 +413,25 @@ TEST_F(Quests, AMatchCompletesTheQuestsWhoseConditionsHold) {
     EXPECT_EQ(out, "[]");
 }
 
+TEST_F(Quests, AQuestNamedTwiceIsCompletedAndReportedOnceByName) {
+    const struct {
+        const char* name;
+        int         won;
+    } cases[] = {
+        {"only the second record holds", 2},
+        {"both hold", 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(R"({"A":{"Cond":["MatchWon>=5"]},"B":{},"A":{"Cond":["MatchWon>=1"]}})");
+        EXPECT_EQ(Evaluate(Counters({{"MatchWon", c.won}})), R"(["A"])");
+        ASSERT_EQ(questsList().size(), 3u);
+        EXPECT_TRUE(questsList()[0].completed);
+        EXPECT_TRUE(questsList()[2].completed);
+        EXPECT_TRUE(findQuest("A")->completed);
+    }
+}
+
 TEST_F(Quests, TheBackendsRewardsReplaceTheFilesByName) {
     Load(R"({"A":{"KudosReward":1,"Cond":["MatchWon>=1"]},"B":{"KudosReward":2}})");
     const std::string body =
