@@ -142,7 +142,11 @@ bool fuzzNetCutter(const uint8_t* data, size_t size) {
 // packet twice (an acknowledgement zeroes the count, the rejoin filter
 // swallows without counting); the connection stays (nothing ends it
 // outside a rejoin); the local loop is empty after the pump unless a
-// packet suspended the polling.
+// packet suspended the polling. The pump has a time budget
+// (kNetPumpBudgetMs): one that runs out leaves the rest of the loop to the
+// next pump, which drains that backlog first. Any pump can run out on a
+// loaded machine, so the target pumps again while the last one ran out
+// (a bounded number of times: a loop that never empties still fails).
 bool fuzzNetPump(const uint8_t* data, size_t size) {
     if (size < 1)
         return true;
@@ -179,6 +183,8 @@ bool fuzzNetPump(const uint8_t* data, size_t size) {
             return false;   // nothing a packet says ends the connection outside a rejoin
     }
     netUpdate(0, false);
+    for (int again = 0; again < 100 && client.pumpOverBudget && !client.packetsSuspended; ++again)
+        netUpdate(0, false);
     const bool kept = client.unacknowledgedPackets >= 0 && client.unacknowledgedPackets <= serverPackets &&
                       (client.packetsSuspended || netLocalMessagesPending() == 0);
     client.ResetForTest();
