@@ -18,6 +18,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
+#include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoImmediateDraw.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
@@ -116,6 +117,7 @@ protected:
         reset();
         setClockTimeSource(nullptr);
         quadBatchResetForTest();
+        destroyFonts();   // their pages hold the materials and textures that go next
         clearMaterialCache();
         coreMaterialCacheResetForTest();
         clearTextureCache();

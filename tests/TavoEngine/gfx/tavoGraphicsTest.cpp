@@ -18,8 +18,10 @@
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
+#include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoShaders.h"
+#include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
 #include "tests/support/testPacks.h"
@@ -58,6 +60,9 @@ protected:
     // The start-up of the graphics loads materials (and their textures)
     // that hold resources of this run of the render layer: they go with it.
     void TearDown() override {
+        // The fonts and the queued screen texts hold 2-D materials.
+        screenTextsResetForTest();
+        destroyFonts();
         clearMaterialCache();
         coreMaterialCacheResetForTest();
         clearTextureCache();

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/gfx/tavoFont.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
+#include "TavoEngine/gfx/tavoText2D.h"
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/gfx/tavoView.h"
@@ -53,6 +55,8 @@ protected:
     }
     void TearDown() override {
         quadBatchResetForTest();
+        screenTextsResetForTest();   // the fonts and the queued screen texts hold 2-D materials
+        destroyFonts();
         clearMaterialCache();   // the materials and their textures hold this run's handles
         clearTextureCache();
         viewResetForTest();

@@ -83,8 +83,10 @@ protected:
     }
     void TearDown() override {
         setMeleeBlowObserver(nullptr, nullptr);
-        deleteAllPending();
+        // The players' crafts go in the delete pass after them, while the
+        // particles and models they hold are still there.
         destroyAllPlayers();
+        deleteAllPending();
         killPlaneHeight = kDefaultKillPlaneHeight;
         inGame = false;
         reset();
