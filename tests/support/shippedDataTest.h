@@ -13,9 +13,11 @@
 
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuRecords.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenusPending.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -67,4 +69,19 @@ protected:
     online_kit::CRecordingConsole console_;
     CGameSettings                 settings_;
     CGameApp                      app_;
+};
+
+// The same with the shipped English string table, as a player reads the
+// menus' texts, and no input held back by earlier menus.
+class CShippedTextsTest : public CShippedDataTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CShippedDataTest::SetUp());
+        setLanguage(0);
+        uiInputTimersResetForTest();
+    }
+    void TearDown() override {
+        CShippedDataTest::TearDown();
+        localizationResetForTest();
+    }
 };

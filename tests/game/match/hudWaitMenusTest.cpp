@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
@@ -29,17 +28,11 @@
 
 namespace {
 
-class HudWaitMenus : public CShippedDataTest {
+class HudWaitMenus : public CShippedTextsTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(CShippedDataTest::SetUp());
-        setLanguage(0);
-        uiInputTimersResetForTest();   // what earlier menus held back
-    }
     void TearDown() override {
         preGameSeconds = 0.0f;
-        CShippedDataTest::TearDown();
-        localizationResetForTest();
+        CShippedTextsTest::TearDown();
     }
     // The menu came up without a report and leaves the match its input:
     // no focus, no held-back keys, no item that takes the focus or the

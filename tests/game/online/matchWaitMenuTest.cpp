@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
@@ -25,20 +24,15 @@
 
 namespace {
 
-class MatchWaitMenu : public CShippedDataTest {
+class MatchWaitMenu : public CShippedTextsTest {
 protected:
-    // The string table in English, and the game's menucmd scripts, which
-    // the game data load (a pack of their own) brings after the boot.
+    // The game's menucmd scripts, which the game data load (a pack of their
+    // own) brings after the boot.
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(CShippedDataTest::SetUp());
-        setLanguage(0);
+        ASSERT_NO_FATAL_FAILURE(CShippedTextsTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(
             test_packs::mountMembers({{kMenuCmdGameFile, test_packs::sourceText(kMenuCmdGameFile)}}, "menucmds"));
         reloadMenuCmdScripts();
-    }
-    void TearDown() override {
-        CShippedDataTest::TearDown();
-        localizationResetForTest();
     }
     // The service's connect line run, and the lines it queues that are due
     // now; the connect itself, queued for later, is dropped.

@@ -12,14 +12,13 @@
 #include <set>
 #include <string>
 
-#include "TavoEngine/menus/tavoLocalization.h"
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuList.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
 #include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
-#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMapMenuState.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -31,20 +30,17 @@
 
 namespace {
 
-class PatchingDialogMenu : public CShippedDataTest {
+class PatchingDialogMenu : public CShippedTextsTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(CShippedDataTest::SetUp());
-        setLanguage(0);
-        uiInputTimersResetForTest();   // what earlier menus held back
+        ASSERT_NO_FATAL_FAILURE(CShippedTextsTest::SetUp());
         // A failure removes the patch folder: the scratch folder's, not the
         // build folder's.
         patchSetDataFolderForTest(peer_harness::testScratch().string());
     }
     void TearDown() override {
         patchResetForTest();
-        CShippedDataTest::TearDown();
-        localizationResetForTest();
+        CShippedTextsTest::TearDown();
     }
 };
 
