@@ -30,6 +30,11 @@ function(quorvel_library target)
   endif()
   if(srcs)
     add_library(${target} STATIC ${srcs})
+    # The engine and the game are optimised as a release is (-O3; the build
+    # type's -O2 is for the test programs and tools' own code): more
+    # inlining and loop work in the tick. The floating-point options hold,
+    # so every float result is the same bits as at -O2.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O3>)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${target} PUBLIC ${Q_DEPS} Threads::Threads)
     set_property(GLOBAL APPEND PROPERTY QUORVEL_${layer}_STATIC_LIBS ${target})

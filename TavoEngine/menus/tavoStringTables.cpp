@@ -65,9 +65,20 @@ void replaceBounded(std::u16string& text, const std::u16string& from, const std:
     }
 }
 
+// Each backslash followed by "n" becomes a line break, left to right, in
+// one pass; a backslash before such a pair stays a backslash.
 void lineBreaks(std::u16string& text) {
-    for (size_t at = text.find(u"\\n"); at != std::u16string::npos; at = text.find(u"\\n", at + 1))
-        text.replace(at, 2, u"\n");
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size() && text[i + 1] == u'n') {
+            out += u'\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    text.swap(out);
 }
 
 // The column's text of a row: after the (column + 1)-th "][" and one

@@ -78,6 +78,7 @@ TEST_F(Localization, MainFileRowsColumnsMacrosAndLineKinds) {
         "Trailing=kept  inner   \t\n"
         "Tabbed=a\tb\n"
         "Escapes=one\\ntwo\\ nthree\n"
+        "Doubled=a\\\\nb\n"
         "no separator at all\n"
         "=no key\n"
         "Late=_2_\n"
@@ -98,6 +99,7 @@ TEST_F(Localization, MainFileRowsColumnsMacrosAndLineKinds) {
         {"trailing blanks and TABs go", 0, "Trailing", u"kept  inner"},
         {"a TAB reads as a blank", 0, "Tabbed", u"a b"},
         {"backslash-n and backslash-blank-n break lines", 0, "Escapes", u"one\ntwo\nthree"},
+        {"a backslash before backslash-n stays", 0, "Doubled", u"a\\\nb"},
         {"a macro applies only to later texts", 0, "Late", u"_2_"},
         {"16-bit characters", 0, "Wide", u"\u4e2d\u6587"},
         {"a comment is no key", 0, "// a comment", u"<absent>"},
