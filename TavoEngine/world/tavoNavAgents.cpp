@@ -18,6 +18,14 @@ namespace {
 // up to one cell spans at most four cells, so every agent always fits.
 constexpr int   kGridItems              = 4 * kNavMaxAgents;
 constexpr float kGridCellSize           = 10.0f;
+// The grid is kept in sizes of kGridItems, kGridItems / 2, ... down to
+// kGridSmallest items. A grid clears its whole bucket array (one bucket per
+// item it can hold) every tick, so each tick uses the smallest size its
+// items fit in rather than always the largest.
+constexpr int   kGridSizes              = 8;
+constexpr int   kGridSmallest           = kGridItems >> (kGridSizes - 1);
+static_assert(kGridSmallest > 0 && (kGridSmallest << (kGridSizes - 1)) == kGridItems,
+              "every grid size is the largest halved a whole number of times");
 constexpr float kPlaceHalfExtent        = 4.0f;
 constexpr float kPlaceUnmovedSq         = 0.01f;     // horizontal, squared
 constexpr float kPlaceUnmovedHeight     = 0.5f;
@@ -45,7 +53,8 @@ struct CAgentTable {
     CNavAgent                    agents[kNavMaxAgents];
     int                          inUse = 0;
     std::vector<uint16_t>        live;         // the agents not free, in index order
-    dtProximityGrid*             grid  = nullptr;
+    dtProximityGrid*             grids[kGridSizes] = {};   // kGridSmallest items up to kGridItems
+    dtProximityGrid*             grid  = nullptr;          // this tick's, one of `grids`
     std::vector<uint16_t>        active;       // this tick's active agents, moving first
     std::vector<uint8_t>         moving;       // per active entry: in this tick's moving set
     std::vector<CPendingRemoval> removals;
@@ -265,6 +274,42 @@ void planPath(CNavAgent& a) {
 
 // --- Neighbours ----------------------------------------------------------------------
 
+// The items the grid stores for a square: one per cell it touches, each
+// bound's cell taken as the grid takes it (the floor of the bound over the
+// cell size). A square whose cells are out of int range, or NaN, counts as
+// a full grid.
+int gridItemsOf(float minx, float miny, float maxx, float maxy) {
+    const float inv = 1.0f / kGridCellSize;
+    const float at[4] = {minx * inv, miny * inv, maxx * inv, maxy * inv};
+    int64_t cells[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!(mAbs(at[i]) < 1073741824.0f))   // 2^30; false for NaN
+            return kGridItems;
+        // The floor: truncated toward zero, one less for a negative fraction.
+        const int64_t t = static_cast<int64_t>(at[i]);
+        cells[i] = static_cast<float>(t) > at[i] ? t - 1 : t;
+    }
+    const int64_t columns = cells[2] - cells[0] + 1;
+    const int64_t rows = cells[3] - cells[1] + 1;
+    if (columns <= 0 || rows <= 0)
+        return 0;
+    const int64_t items = columns * rows;
+    return items < kGridItems ? static_cast<int>(items) : kGridItems;
+}
+
+// The smallest grid this tick's items fit in. The grid answers a query
+// from the items it holds, cell by cell, whatever its bucket count: a grid
+// holding every item gives the same ids in the same order as the largest.
+// More items than the largest grid holds go to the largest, which drops
+// the same ones it always did.
+dtProximityGrid* gridFor(int items) {
+    CAgentTable& t = agentTable();
+    int size = 0;
+    while (size < kGridSizes - 1 && (kGridSmallest << size) < items)
+        ++size;
+    return t.grids[size];
+}
+
 void findNeighbours(CNavAgent& a, int self) {
     CAgentTable& t = agentTable();
     const float range = kNeighbourRangeRadii * g_tick.radius[a.mesh];
@@ -429,6 +474,16 @@ void moveAgent(CNavAgent& a, float dt) {
         a.state = kNavAgentNeedPath;
 }
 
+void freeGrids() {
+    CAgentTable& t = agentTable();
+    for (dtProximityGrid*& grid : t.grids) {
+        if (grid)
+            dtFreeProximityGrid(grid);
+        grid = nullptr;
+    }
+    t.grid = nullptr;
+}
+
 }  // namespace
 
 void CNavAgent::Clear() {
@@ -466,10 +521,15 @@ bool navAgentsInit() {
     t.active.reserve(kNavMaxAgents);
     t.moving.reserve(kNavMaxAgents);
     if (!t.grid) {
-        t.grid = dtAllocProximityGrid();
-        if (t.grid && !t.grid->init(kGridItems, kGridCellSize)) {
-            dtFreeProximityGrid(t.grid);
-            t.grid = nullptr;
+        bool made = true;
+        for (int size = 0; size < kGridSizes; ++size) {
+            t.grids[size] = dtAllocProximityGrid();
+            made = made && t.grids[size] && t.grids[size]->init(kGridSmallest << size, kGridCellSize);
+        }
+        if (made) {
+            t.grid = t.grids[kGridSizes - 1];
+        } else {
+            freeGrids();
         }
     }
     return t.grid != nullptr;
@@ -482,9 +542,7 @@ void navAgentsShutdown() {
     t.inUse = 0;
     t.live.clear();
     t.removals.clear();
-    if (t.grid)
-        dtFreeProximityGrid(t.grid);
-    t.grid = nullptr;
+    freeGrids();
 }
 
 void navAgentsMeshesCleared() {
@@ -664,6 +722,13 @@ void navUpdate(float dt) {
         planPath(t.agents[t.active[k]]);
 
     // 5. Neighbours.
+    int items = 0;
+    for (int k = 0; k < active && items < kGridItems; ++k) {
+        const CNavAgent& a = t.agents[t.active[k]];
+        const float r = g_tick.radius[a.mesh];
+        items += gridItemsOf(a.pos[0] - r, a.pos[2] - r, a.pos[0] + r, a.pos[2] + r);
+    }
+    t.grid = gridFor(items);
     t.grid->clear();
     for (int k = 0; k < active; ++k) {
         const CNavAgent& a = t.agents[t.active[k]];

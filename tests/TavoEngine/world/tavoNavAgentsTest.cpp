@@ -441,6 +441,86 @@ TEST_F(NavAgents, NeighboursArePushedApart) {
     ASSERT_EQ(navAgent(a.handle)->neighbourCount, 1);
 }
 
+// Groups of idle agents, each agent's square across a corner of the
+// neighbour grid's 10 x 10 cells, so it covers four cells. The corners are
+// 20 apart: a group's search (6 around an agent) covers the four cells
+// round its corner, which hold no other group's items (a search gives at
+// most six agents, taken cell by cell, in range or not). Each tick must
+// give every agent the others of its group and no one else, however many
+// agents (and grid cells) the tick before had.
+namespace {
+
+struct CGroupAgent {
+    int handle;
+    int group;
+};
+
+const Vec3 kGroupCorners[] = {{-10, -10, 0}, {10, -10, 0}, {-10, 10, 0}, {10, 10, 0}};
+constexpr int kGroups = 4;
+constexpr int kGroupSize = 5;
+const Vec3 kGroupOffsets[] = {{0.25f, 0.25f, 0}, {-0.25f, 0.25f, 0}, {0.25f, -0.25f, 0}, {-0.25f, -0.25f, 0},
+                              {0.1f, -0.05f, 0}};
+
+void addGroupAgent(std::vector<CGroupAgent>& agents, int group, int member) {
+    const int handle = navAgentCreate(0, 0, nullptr, nullptr);
+    ASSERT_GE(handle, 0);
+    navAgentSetPosition(handle, kGroupCorners[group] + kGroupOffsets[member]);
+    agents.push_back({handle, group});
+}
+
+// Idle agents make up the whole active list, in handle order, which is
+// what their neighbour indices count in.
+void expectGroupsSeeEachOther(const std::vector<CGroupAgent>& agents, const char* phase) {
+    std::vector<int> byIndex;
+    for (const CGroupAgent& a : agents)
+        byIndex.push_back(a.handle);
+    std::sort(byIndex.begin(), byIndex.end());
+    for (const CGroupAgent& a : agents) {
+        const CNavAgent* nav = navAgent(a.handle);
+        ASSERT_EQ(nav->state, kNavAgentIdle);
+        std::vector<int> seen, expected;
+        for (int i = 0; i < nav->neighbourCount; ++i) {
+            ASSERT_LT(static_cast<size_t>(nav->neighbours[i]), byIndex.size());
+            seen.push_back(byIndex[nav->neighbours[i]]);
+        }
+        for (const CGroupAgent& b : agents)
+            if (b.group == a.group && b.handle != a.handle)
+                expected.push_back(b.handle);
+        std::sort(seen.begin(), seen.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(seen, expected) << phase << ", agent " << a.handle << " of group " << a.group;
+    }
+}
+
+}  // namespace
+
+TEST_F(NavAgents, NeighboursAsAgentsLeaveAndComeBack) {
+    std::vector<CGroupAgent> agents;
+    for (int group = 0; group < kGroups; ++group)
+        for (int member = 0; member < kGroupSize; ++member)
+            addGroupAgent(agents, group, member);
+    ticks(1);
+    expectGroupsSeeEachOther(agents, "all agents");
+
+    // All but two of the first group leave.
+    for (size_t i = 2; i < agents.size(); ++i)
+        navAgentRelease(agents[i].handle);
+    agents.resize(2);
+    ticks(1);
+    expectGroupsSeeEachOther(agents, "two agents");
+
+    // The others come back, the last group first (in the lowest free slots).
+    for (int group = kGroups - 1; group >= 0; --group)
+        for (int member = group == 0 ? 2 : 0; member < kGroupSize; ++member)
+            addGroupAgent(agents, group, member);
+    ticks(1);
+    expectGroupsSeeEachOther(agents, "all agents again");
+    ticks(1);
+    expectGroupsSeeEachOther(agents, "a tick later");
+    for (CGroupAgent& a : agents)
+        navAgentRelease(a.handle);
+}
+
 // The tick walks only the agents in use, in index order, whatever order
 // their slots were taken and given back in: steering runs in handle order,
 // a released agent is never steered, and a reused slot is walked again.
