@@ -51,23 +51,6 @@ void setCellBit(SFogGrid& grid, int column, int row) {
     grid.words[row * kFogRowWords + (column >> 5)] |= 1u << (column & 31);
 }
 
-// Sets or clears columns [lo, hi) of one row.
-void fillRow(SFogGrid& grid, int row, int lo, int hi, bool set) {
-    uint32_t* words = grid.words + row * kFogRowWords;
-    for (int column = lo; column < hi;) {
-        const int word = column >> 5;
-        const int first = column & 31;
-        const int end = hi - (word << 5) < 32 ? hi - (word << 5) : 32;
-        const uint32_t upper = end == 32 ? 0xFFFFFFFFu : (1u << end) - 1u;
-        const uint32_t mask = upper & ~((1u << first) - 1u);
-        if (set)
-            words[word] |= mask;
-        else
-            words[word] &= ~mask;
-        column = (word + 1) << 5;
-    }
-}
-
 enum class RunOp { kSet, kClear, kSweep };
 
 struct SRunDraw {
@@ -78,38 +61,111 @@ struct SRunDraw {
     float     threshold;
 };
 
-// One run: from the column of (x, y), `count` cells along the row of y,
-// clipped to the grid.
-void drawRun(SRunDraw& draw, float x, float y, int64_t count) {
-    int64_t row = 0;
-    int64_t column = 0;
-    if (!cellCoord(y, row) || row < 0 || row >= kFogCells)
-        return;
+// The row of y; false when it is off the grid.
+bool runRow(float y, int& row) {
+    int64_t cell = 0;
+    if (!cellCoord(y, cell) || cell < 0 || cell >= kFogCells)
+        return false;
+    row = static_cast<int>(cell);
+    return true;
+}
+
+// The columns of a run from the column of x (`column`, unclipped), `count`
+// cells along its row, clipped to the grid as [lo, hi); false when none
+// are left.
+bool runColumns(float x, int64_t count, int64_t& column, int& lo, int& hi) {
     if (!cellCoord(x, column))
-        return;
-    const int64_t lo = column > 0 ? column : 0;
+        return false;
+    const int64_t first = column > 0 ? column : 0;
     const int64_t end = column + count;
-    const int64_t hi = end < kFogCells ? end : kFogCells;
-    if (lo >= hi)
-        return;
-    if (draw.op != RunOp::kSweep) {
-        fillRow(draw.grid, static_cast<int>(row), static_cast<int>(lo), static_cast<int>(hi), draw.op == RunOp::kSet);
-        return;
-    }
-    for (int64_t c = lo; c < hi; ++c) {
-        const int cell = static_cast<int>(c);
-        if (cellBit(draw.grid, cell, static_cast<int>(row)))
-            continue;
-        const Vec3 point = {x + 2.0f * static_cast<float>(c - column), y, draw.eye.z};
-        const Vec3 toCell = vec3Normalized(point - draw.eye);
-        if (vec3Dot(toCell, draw.direction) >= draw.threshold)
-            setCellBit(draw.grid, cell, static_cast<int>(row));
+    const int64_t last = end < kFogCells ? end : kFogCells;
+    if (first >= last)
+        return false;
+    lo = static_cast<int>(first);
+    hi = static_cast<int>(last);
+    return true;
+}
+
+// Columns [lo, hi) of a row as its words: the words `first` to `last`,
+// each with the mask of its columns (whole between the two ends).
+struct SRowWords {
+    int      first;
+    int      last;
+    uint32_t mask[kFogRowWords];
+};
+
+[[gnu::always_inline]] inline SRowWords rowWords(int lo, int hi) {
+    SRowWords w = {lo >> 5, (hi - 1) >> 5, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                            0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}};
+    static_assert(kFogRowWords == 8, "a row's masks start as eight whole words");
+    w.mask[w.first] &= 0xFFFFFFFFu << (lo & 31);
+    w.mask[w.last] &= 0xFFFFFFFFu >> (31 - ((hi - 1) & 31));
+    return w;
+}
+
+[[gnu::always_inline]] inline void fillRow(SFogGrid& grid, int row, const SRowWords& w, bool set) {
+    uint32_t* words = grid.words + row * kFogRowWords;
+    if (set) {
+        for (int i = w.first; i <= w.last; ++i)
+            words[i] |= w.mask[i];
+    } else {
+        for (int i = w.first; i <= w.last; ++i)
+            words[i] &= ~w.mask[i];
     }
 }
 
-// The rows of a circle of radius r, each drawn as one run. Rows that cannot
-// reach the grid are skipped without being computed (they would draw
-// nothing), so a huge radius costs no more than the grid's height.
+// A sweep's runs on the given rows: each cell not yet visible whose
+// direction from the eye is within the arc. Kept out of line: the circles'
+// runs, drawn inline, are the common case.
+[[gnu::noinline]] void sweepRows(SRunDraw& draw, float x, const float* ys, const int* rows, int n,
+                                 int64_t column, int lo, int hi) {
+    for (int i = 0; i < n; ++i) {
+        const float y = ys[i];
+        const int row = rows[i];
+        for (int64_t c = lo; c < hi; ++c) {
+            const int cell = static_cast<int>(c);
+            if (cellBit(draw.grid, cell, row))
+                continue;
+            const Vec3 point = {x + 2.0f * static_cast<float>(c - column), y, draw.eye.z};
+            const Vec3 toCell = vec3Normalized(point - draw.eye);
+            if (vec3Dot(toCell, draw.direction) >= draw.threshold)
+                setCellBit(draw.grid, cell, row);
+        }
+    }
+}
+
+// Runs of the same columns on the rows of y0 and y1 (y1 only when `pair`):
+// from the column of x, `count` cells along each row, clipped to the grid.
+// The rows are looked up first, the columns and their words once for both.
+[[gnu::always_inline]] inline void drawRuns(SRunDraw& draw, float x, int64_t count, float y0, float y1,
+                                            bool pair) {
+    int rows[2];
+    float ys[2];
+    int n = 0;
+    if (runRow(y0, rows[n]))
+        ys[n++] = y0;
+    if (pair && runRow(y1, rows[n]))
+        ys[n++] = y1;
+    if (n == 0)
+        return;
+    int64_t column = 0;
+    int lo = 0;
+    int hi = 0;
+    if (!runColumns(x, count, column, lo, hi))
+        return;
+    if (draw.op == RunOp::kSweep) {
+        sweepRows(draw, x, ys, rows, n, column, lo, hi);
+        return;
+    }
+    const SRowWords words = rowWords(lo, hi);
+    for (int i = 0; i < n; ++i)
+        fillRow(draw.grid, rows[i], words, draw.op == RunOp::kSet);
+}
+
+// The rows of a circle of radius r, each drawn as one run; the rows at
+// +e and -e from the centre share their columns. Rows that cannot reach
+// the grid are skipped without being computed (they would draw nothing),
+// so a huge radius costs no more than the grid's height.
 void drawCircle(SRunDraw& draw, const Vec3& centre, float r) {
     if (!(r > 0.0f))
         return;
@@ -119,7 +175,7 @@ void drawCircle(SRunDraw& draw, const Vec3& centre, float r) {
     if (!(cy - cy == 0.0f))   // infinite or NaN: no row is on the grid
         return;
     const int64_t k = static_cast<int64_t>(0.5f * r);
-    drawRun(draw, centre.x - r, cy, 2 * k);
+    drawRuns(draw, centre.x - r, 2 * k, cy, cy, false);
 
     // A row at y is on the grid only for -258 < y < 256; keep every e for
     // which cy + e or cy - e may land there, with a margin for rounding.
@@ -139,8 +195,7 @@ void drawCircle(SRunDraw& draw, const Vec3& centre, float r) {
         const float h = mSqrt(rr - e * e);
         const int64_t half = static_cast<int64_t>(0.5f * h);
         const float x = centre.x - h;
-        drawRun(draw, x, cy + e, 2 * half);
-        drawRun(draw, x, cy - e, 2 * half);
+        drawRuns(draw, x, 2 * half, cy + e, cy - e, true);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
@@ -184,6 +185,50 @@ TEST_F(FogOfWar, RunsAreClippedToTheGridAndNeverSpillIntoTheNextRow) {
     for (int row = 0; row < kFogCells; ++row)
         for (int column = 0; column < 200; ++column)
             ASSERT_FALSE(grid->Cell(column, row)) << column << "," << row;
+}
+
+TEST_F(FogOfWar, RunsStartAndEndAnywhereInTheRowsWords) {
+    // The centre row of a circle of radius 2k + 1 whose left side is the
+    // middle of cell `first`: cells [first, first + 2k), clipped to the grid.
+    // A row is eight 32-cell words; the cases put run ends on both sides of
+    // word edges and whole words between them.
+    const struct { const char* name; int first; int k; } cases[] = {
+        {"inside one word", 33, 7},
+        {"ending at a word's end", 28, 2},
+        {"starting at a word's start", 64, 3},
+        {"across one word edge", 31, 1},
+        {"whole words between part words", 1, 47},
+        {"exactly one word", 96, 16},
+        {"clipped at the grid's end", 200, 40},
+        {"the last cell", 255, 1},
+    };
+    const int row = 128;   // y = 1
+    auto rowText = [row](const SFogGrid& grid) {
+        std::string text;
+        for (int column = 0; column < kFogCells; ++column)
+            text += grid.Cell(column, row) ? '1' : '0';
+        return text;
+    };
+    for (const auto& c : cases) {
+        const float r = static_cast<float>(2 * c.k + 1);
+        const Vec3 centre = {static_cast<float>(2 * c.first - 255) + r, 1.0f, 0.0f};
+        std::string expected(kFogCells, '0');
+        for (int column = c.first; column < c.first + 2 * c.k && column < kFogCells; ++column)
+            expected[column] = '1';
+
+        auto grid = emptyGrid();
+        fogStampCircle(*grid, centre, r);
+        EXPECT_EQ(rowText(*grid), expected) << c.name;
+
+        // Erasing takes exactly those cells out of a full row.
+        auto full = emptyGrid();
+        fogStampCircle(*full, {0.0f, 0.0f, 0.0f}, 1000.0f);
+        fogEraseCircle(*full, centre, r);
+        std::string left = expected;
+        for (char& cell : left)
+            cell = cell == '1' ? '0' : '1';
+        EXPECT_EQ(rowText(*full), left) << c.name << ", erased";
+    }
 }
 
 TEST_F(FogOfWar, SweepsRevealOnlyTheirArc) {
