@@ -28,6 +28,7 @@ void CNavRequestQueue::Reset() {
     for (CNavRequest& slot : slots_)
         slot = CNavRequest();
     head_ = 0;
+    live_ = 0;
     nextId_ = 1;
     queryMesh_ = -1;
 }
@@ -65,6 +66,7 @@ uint8_t CNavRequestQueue::Request(int mesh, uint8_t agentFlags, dtPolyRef startR
         return 0;
     *slot = CNavRequest();
     slot->id         = NextId();
+    ++live_;
     slot->mesh       = static_cast<uint8_t>(mesh);
     slot->agentFlags = agentFlags;
     slot->startRef   = startRef;
@@ -95,6 +97,10 @@ dtStatus CNavRequestQueue::Start(CNavRequest& request) {
 }
 
 void CNavRequestQueue::Update(int maxIterations) {
+    // With every slot free a visit would pass all of them and end where it
+    // started: nothing to do (most ticks, as searches finish within one).
+    if (live_ == 0)
+        return;
     int budget = maxIterations;
     for (int visited = 0; visited < kNavRequestSlots; ++visited) {
         CNavRequest& q = slots_[head_];
@@ -107,6 +113,7 @@ void CNavRequestQueue::Update(int maxIterations) {
             if (++q.keepAlive > kNavRequestKeepAlive) {
                 q.id = 0;
                 q.status = 0;
+                --live_;
             }
             head_ = next;
             continue;
@@ -149,12 +156,6 @@ dtStatus CNavRequestQueue::Fetch(uint8_t id, dtPolyRef* path, int* count, int ma
     if (count)
         *count = n;
     *q = CNavRequest();
+    --live_;
     return DT_SUCCESS | details;
-}
-
-int CNavRequestQueue::LiveRequests() const {
-    int n = 0;
-    for (const CNavRequest& slot : slots_)
-        n += slot.id != 0;
-    return n;
 }

@@ -84,7 +84,7 @@ public:
     // request's detail bits (partial result, buffer too small).
     dtStatus    Fetch(uint8_t id, dtPolyRef* path, int* count, int maxPath);
 
-    int         LiveRequests() const;            // slots not free
+    int         LiveRequests() const             { return live_; }   // slots not free
     const CNavRequest& Slot(int index) const     { return slots_[index]; }
 
 private:
@@ -94,6 +94,7 @@ private:
 
     CNavRequest     slots_[kNavRequestSlots];
     int             head_      = 0;              // where the next visit starts
+    int             live_      = 0;              // slots not free
     uint8_t         nextId_    = 1;
     dtNavMeshQuery* query_     = nullptr;        // owned; 2048 nodes
     int             queryMesh_ = -1;             // the mesh the query points at

@@ -117,6 +117,13 @@ protected:
         const dtPolyRef rb = PolyAt(Vec3{15, -15, 0}, b);
         return navRequestQueue().Request(0, 0, ra, rb, a, b);
     }
+    // The slots not free, counted one by one.
+    static int SlotsInUse() {
+        int n = 0;
+        for (int i = 0; i < kNavRequestSlots; ++i)
+            n += navRequestQueue().Slot(i).id != 0;
+        return n;
+    }
 };
 
 }  // namespace
@@ -141,6 +148,13 @@ TEST_F(NavRequests, UnfetchedRequestIsFreedAtTheThirdUpdateAfterItFinished) {
     int count = -1;
     EXPECT_TRUE(dtStatusFailed(queue.Fetch(id, path, &count, kNavRequestMaxPath)));
     EXPECT_EQ(count, 0);
+
+    // Updates of the empty queue pass; a new request is searched again.
+    queue.Update();
+    const uint8_t next = RequestAcrossTheWall();
+    EXPECT_EQ(queue.LiveRequests(), 1);
+    queue.Update();
+    EXPECT_TRUE(dtStatusSucceed(queue.Status(next)));
 }
 
 TEST_F(NavRequests, FetchGivesTheFirstTwelvePolygonsAndFreesTheSlot) {
@@ -204,8 +218,12 @@ TEST_F(NavRequests, FullQueueAndIdentifiers) {
     EXPECT_EQ(ids.front(), 1);
     EXPECT_EQ(ids.back(), kNavRequestSlots);
     EXPECT_EQ(RequestAcrossTheWall(), 0);      // full
+    EXPECT_EQ(queue.LiveRequests(), kNavRequestSlots);
     for (size_t i = 1; i < ids.size(); ++i)
         queue.Fetch(ids[i], nullptr, nullptr, 0);
+    queue.Fetch(ids[5], nullptr, nullptr, 0);  // already fetched: nothing
+    EXPECT_EQ(queue.LiveRequests(), 1);
+    EXPECT_EQ(SlotsInUse(), 1);
 
     // Identifiers run to 255 and wrap to 1, skipping one still in use (1).
     uint8_t id = 0;
@@ -215,6 +233,8 @@ TEST_F(NavRequests, FullQueueAndIdentifiers) {
         queue.Fetch(id, nullptr, nullptr, 0);
     }
     EXPECT_EQ(RequestAcrossTheWall(), 2);
+    EXPECT_EQ(queue.LiveRequests(), 2);
+    EXPECT_EQ(SlotsInUse(), 2);
     EXPECT_EQ(queue.Status(1), 0u);             // the first request is untouched
     EXPECT_TRUE(dtStatusFailed(queue.Status(0)));
     EXPECT_TRUE(dtStatusFailed(queue.Status(200)));
