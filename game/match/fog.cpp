@@ -417,8 +417,15 @@ namespace {
 constexpr size_t kFogGridBytes = sizeof(uint32_t) * kFogGridWords;
 static_assert(kFogGridBytes % 2 == 0, "a grid must leave the hash's parity as it is");
 
-// A grid as its words, little-endian, in word order.
-void gridBytes(const SFogGrid& grid, uint8_t (&bytes)[kFogGridBytes]) {
+// A grid as its words, little-endian, in word order. On a little-endian
+// machine those are the words' own bytes, hashed where they are; elsewhere
+// they are written out into `bytes`.
+const uint8_t* gridBytes(const SFogGrid& grid, uint8_t (&bytes)[kFogGridBytes]) {
+    static_assert(sizeof(grid.words) == kFogGridBytes, "a grid is its words");
+#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    (void)bytes;
+    return reinterpret_cast<const uint8_t*>(grid.words);
+#else
     for (int i = 0; i < kFogGridWords; ++i) {
         const uint32_t w = grid.words[i];
         bytes[4 * i + 0] = static_cast<uint8_t>(w);
@@ -426,6 +433,8 @@ void gridBytes(const SFogGrid& grid, uint8_t (&bytes)[kFogGridBytes]) {
         bytes[4 * i + 2] = static_cast<uint8_t>(w >> 16);
         bytes[4 * i + 3] = static_cast<uint8_t>(w >> 24);
     }
+    return bytes;
+#endif
 }
 
 // The name hash is two CRC registers without a final xor, so hashing a
@@ -493,8 +502,7 @@ void fogAddToSyncHash(uint32_t& state, bool& parity) {
     for (int team = 0; team < kFogTeams; ++team) {
         const SFogGrid& grid = gGrids[team];
         if (!c.linear) {
-            gridBytes(grid, bytes);
-            nameHashAppend(bytes, sizeof(bytes), state, parity);
+            nameHashAppend(gridBytes(grid, bytes), kFogGridBytes, state, parity);
             continue;
         }
         const int p = parity ? 1 : 0;
@@ -503,8 +511,7 @@ void fogAddToSyncHash(uint32_t& state, bool& parity) {
             c.known[team][0] = c.known[team][1] = false;
         }
         if (!c.known[team][p]) {
-            gridBytes(grid, bytes);
-            c.fromZero[team][p] = hashFrom(0, parity, bytes);
+            c.fromZero[team][p] = hashFrom(0, parity, gridBytes(grid, bytes));
             c.known[team][p] = true;
         }
         state = applyColumns(c.columns[p], state) ^ c.fromZero[team][p];
