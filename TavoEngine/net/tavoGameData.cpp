@@ -333,19 +333,23 @@ uint32_t gameDataRecordKey(const CRecord* record) {
     return record->lookupKey;
 }
 
-const char* gameDataOverrideText(int table, uint32_t rowHash, uint32_t keyHash) {
+namespace {
+
+// The column of a key in a table, 0 when the table has none (column 0 names
+// the rows and is never looked up) or when there is no such table.
+size_t overrideColumn(int table, uint32_t keyHash) {
     if (table < 0 || table >= kGameDataTableCount)
-        return nullptr;
+        return 0;
     const CGameDataTable& t = state().tables[table];
-    // Column 0 names the rows and is never looked up.
-    size_t column = 0;
     for (size_t i = 1; i < t.columns.size(); ++i)
-        if (t.columns[i] == keyHash) {
-            column = i;
-            break;
-        }
-    if (column == 0)
-        return nullptr;
+        if (t.columns[i] == keyHash)
+            return i;
+    return 0;
+}
+
+// The override cell of a row in a column that overrideColumn found.
+const char* overrideCell(int table, size_t column, uint32_t rowHash) {
+    const CGameDataTable& t = state().tables[table];
     for (size_t r = 0; r < t.rowKeys.size(); ++r) {
         if (t.rowKeys[r] != rowHash)
             continue;
@@ -357,10 +361,21 @@ const char* gameDataOverrideText(int table, uint32_t rowHash, uint32_t keyHash) 
     return nullptr;
 }
 
+}  // namespace
+
+const char* gameDataOverrideText(int table, uint32_t rowHash, uint32_t keyHash) {
+    const size_t column = overrideColumn(table, keyHash);
+    return column != 0 ? overrideCell(table, column, rowHash) : nullptr;
+}
+
 const char* gameDataRecordText(int table, const CRecord* record, uint32_t key) {
     if (record == nullptr)
         return nullptr;
-    return gameDataOverrideText(table, gameDataRecordKey(record), key);
+    // The row key means reading the record's key field as text: only worth
+    // it when the table has a column for the key at all (offline, and for
+    // most keys online, it has none).
+    const size_t column = overrideColumn(table, key);
+    return column != 0 ? overrideCell(table, column, gameDataRecordKey(record)) : nullptr;
 }
 
 bool gameDataRecordFloat(float& out, uint32_t key, int table, const CRecord* record,

@@ -148,6 +148,28 @@ TEST_F(ServerGameData, AParsedCellOverridesTheRecordAndAVariantRowFillsIn) {
     EXPECT_EQ(ratio, 0.25f);
 }
 
+// A record's row follows its key field as it is now: a record renamed
+// between reads (or given its key field only later) reads the new row.
+TEST_F(ServerGameData, TheRowFollowsTheKeyFieldsCurrentText) {
+    Parse("Units, HitPoints\n"
+          "Tank, 120\n"
+          "Scout, 25\n");
+    float value = -1.0f;
+    ASSERT_TRUE(gameDataRecordFloat(value, h("HitPoints"), kGameDataUnits, tank, nullptr));
+    EXPECT_EQ(value, 120.0f);
+    ASSERT_TRUE(tank->SetProperty("Name", "Scout"));
+    ASSERT_TRUE(gameDataRecordFloat(value, h("HitPoints"), kGameDataUnits, tank, nullptr));
+    EXPECT_EQ(value, 25.0f);
+    ASSERT_TRUE(tank->SetProperty("Name", "Nobody"));
+    ASSERT_TRUE(gameDataRecordFloat(value, h("HitPoints"), kGameDataUnits, tank, nullptr));
+    EXPECT_EQ(value, 100.0f);                                // no row: its own field
+
+    // Without a key field the row is the key of the last index built.
+    CRecord bare;
+    bare.lookupKey = h("Tank");
+    EXPECT_STREQ(gameDataRecordText(kGameDataUnits, &bare, h("HitPoints")), "120");
+}
+
 TEST_F(ServerGameData, ExtensionSectionsAddColumnsToNamedRows) {
     Parse("QUORVEL, Speed\n"
           "Hawk, 10\n"
