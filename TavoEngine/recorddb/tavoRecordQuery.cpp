@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoHash.h"
@@ -14,21 +15,63 @@ namespace {
 
 constexpr size_t kMaxLikePattern = 127;
 
-// One query, read once: the type hash and where its conditions are.
+// The field a triple names, read once: the key field, or the field of an
+// exact name hash.
+struct FieldRef {
+    bool     keyField = false;
+    uint32_t hash     = 0;
+};
+
+FieldRef fieldRef(const char* field) {
+    if (strcasecmp(field, "$keyfield") == 0)
+        return {true, 0};
+    return {false, nameHash(field)};
+}
+
+const CBaseType* findField(const CRecord& record, const FieldRef& ref) {
+    return ref.keyField ? record.FindKeyField() : record.FindProperty(ref.hash);
+}
+
+// A triple whose field is already found (the operator rules of the header).
+bool testField(const CBaseType* target, const char* op, const char* value) {
+    if (target == nullptr)
+        return false;
+    if (strcasecmp(op, "like") == 0)
+        return recordLikeMatch(target->ToString().c_str(), value);
+
+    const int c = target->CompareText(value);
+    if (std::strcmp(op, "=") == 0)  return c == 0;
+    if (std::strcmp(op, "!=") == 0) return c != 0;
+    if (std::strcmp(op, ">") == 0)  return c > 0;
+    if (std::strcmp(op, "<") == 0)  return c < 0;
+    if (std::strcmp(op, ">=") == 0) return c >= 0;
+    if (std::strcmp(op, "<=") == 0) return c <= 0;
+    return true;   // an operator the language does not know does not exclude
+}
+
+struct Condition {
+    FieldRef    field;
+    const char* op;
+    const char* value;
+};
+
+// One query, read once: the type hash and its conditions, each field name
+// hashed once for the whole walk rather than for every record of the type.
 struct Query {
-    const CConsoleArgs& args;
-    int                 start;
-    bool                hasType;
-    uint32_t            typeHash;
-    bool                hasConditions;
+    bool                   hasType  = false;
+    uint32_t               typeHash = 0;
+    std::vector<Condition> conditions;
 };
 
 Query makeQuery(const CConsoleArgs& args, int start) {
-    Query q{args, start, false, 0, false};
+    Query q;
     if (start >= 0 && start < args.tokenCount) {
-        q.hasType       = true;
-        q.typeHash      = nameHash(args.Arg(start));
-        q.hasConditions = args.ArgIs(start + 1, "where") && args.tokenCount > start + 4;
+        q.hasType  = true;
+        q.typeHash = nameHash(args.Arg(start));
+        if (args.ArgIs(start + 1, "where") && args.tokenCount > start + 4) {
+            for (int i = start + 2; i + 2 < args.tokenCount; i += 3)   // tokens within the count
+                q.conditions.push_back({fieldRef(args.Arg(i)), args.Arg(i + 1), args.Arg(i + 2)});
+        }
     }
     return q;
 }
@@ -36,10 +79,8 @@ Query makeQuery(const CConsoleArgs& args, int start) {
 bool matches(const CRecord& record, const Query& q) {
     if (!q.hasType || record.hash != q.typeHash)
         return false;
-    if (!q.hasConditions)
-        return true;
-    for (int i = q.start + 2; i + 2 < q.args.tokenCount; i += 3) {
-        if (!recordTestCondition(record, q.args.Arg(i), q.args.Arg(i + 1), q.args.Arg(i + 2)))
+    for (const Condition& c : q.conditions) {
+        if (!testField(findField(record, c.field), c.op, c.value))
             return false;
     }
     return true;
@@ -72,21 +113,7 @@ bool recordLikeMatch(const char* text, const char* pattern) {
 bool recordTestCondition(const CRecord& record, const char* field, const char* op, const char* value) {
     if (field == nullptr || op == nullptr || value == nullptr)
         return false;
-    const CBaseType* target = strcasecmp(field, "$keyfield") == 0 ? record.FindKeyField()
-                                                                  : record.FindPropertyByName(field);
-    if (target == nullptr)
-        return false;
-    if (strcasecmp(op, "like") == 0)
-        return recordLikeMatch(target->ToString().c_str(), value);
-
-    const int c = target->CompareText(value);
-    if (std::strcmp(op, "=") == 0)  return c == 0;
-    if (std::strcmp(op, "!=") == 0) return c != 0;
-    if (std::strcmp(op, ">") == 0)  return c > 0;
-    if (std::strcmp(op, "<") == 0)  return c < 0;
-    if (std::strcmp(op, ">=") == 0) return c >= 0;
-    if (std::strcmp(op, "<=") == 0) return c <= 0;
-    return true;   // an operator the language does not know does not exclude
+    return testField(findField(record, fieldRef(field)), op, value);
 }
 
 bool recordWhere(CRecord* record, const CConsoleArgs& query, int start,
