@@ -167,16 +167,24 @@ void CSkeleton::UpdateWorldBelow(ModelNode& node) {
     // Parents come before their children, so one pass in index order finds
     // every node below `node` (a parent index that is not lower counts as
     // a root, as in UpdateNodeWorld) and computes it after its parent.
-    below.assign(nodes.size() - first, 0);
-    below[0] = 1;
+    // A node is below when its mark holds this call's number, so the marks
+    // of earlier calls need no clearing; they are cleared only when the
+    // number comes round to 0 again.
+    if (below.size() < nodes.size())
+        below.resize(nodes.size(), 0);
+    if (++belowMark == 0) {
+        std::fill(below.begin(), below.end(), 0u);
+        belowMark = 1;
+    }
+    below[first] = belowMark;
     UpdateNodeWorld(node);
     for (size_t i = first + 1; i < nodes.size(); ++i) {
         ModelNode& n = nodes[i];
         if (n.parent < static_cast<int32_t>(first) || n.parent >= n.index)
             continue;
-        if (below[static_cast<size_t>(n.parent) - first] == 0)
+        if (below[static_cast<size_t>(n.parent)] != belowMark)
             continue;
-        below[i - first] = 1;
+        below[i] = belowMark;
         UpdateNodeWorld(n);
     }
 }

@@ -148,7 +148,8 @@ public:
 
 private:
     bool             worldCurrent = false;
-    std::vector<uint8_t> below;                           // UpdateWorldBelow's marks, kept for reuse
+    std::vector<uint32_t> below;                          // UpdateWorldBelow's marks, kept for reuse
+    uint32_t         belowMark    = 0;                    // the mark of the last UpdateWorldBelow
 };
 
 // ---------------------------------------------------------------- meshes

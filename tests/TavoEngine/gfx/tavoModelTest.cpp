@@ -305,6 +305,41 @@ TEST(SkeletonWorld, PosingOneNodeGivesTheWholePassesTransforms) {
     }
 }
 
+// One skeleton posed again and again keeps the marks of its earlier poses:
+// a node below an earlier posed node but not below this one, and nodes
+// added since (the marks grow with the skeleton), must still come out as
+// the whole pass gives them.
+TEST(SkeletonWorld, PosingNodeAfterNodeOfAGrowingSkeletonGivesTheWholePassesTransforms) {
+    CSkeleton skeleton;
+    skeleton.AddRoot("Root", matRotationZ(10.0f));
+    skeleton.AddChild("Arm", "Root", matTranslation({1.0f, 0.0f, 0.0f}));
+    skeleton.AddChild("Hand", "Arm", matRotationZ(-20.0f));
+    skeleton.UpdateWorld();
+    const struct {
+        const char* posed;
+        const char* grow;      // a node added (under the posed one) before posing
+    } steps[] = {{"Hand", nullptr}, {"Arm", nullptr}, {"Root", nullptr}, {"Hand", "Finger"},
+                 {"Finger", "Nail"}, {"Arm", nullptr}, {"Nail", nullptr}, {"Root", "Leg"}};
+    float angle = 5.0f;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.posed);
+        if (step.grow != nullptr) {
+            skeleton.AddChild(step.grow, step.posed, matTranslation({0.3f, 0.1f, 0.2f}));
+            skeleton.UpdateWorld();
+        }
+        ModelNode* node = skeleton.FindNodeByHash(nameHash(step.posed));
+        ASSERT_NE(node, nullptr);
+        angle += 7.0f;
+        matMultiply(node->local, matRotationZ(angle), node->rest);
+        CSkeleton whole = skeleton;
+        skeleton.UpdateWorldBelow(*node);
+        ASSERT_EQ(skeleton.nodes.size(), whole.nodes.size());
+        for (size_t i = 0; i < whole.nodes.size(); ++i)
+            EXPECT_EQ(std::memcmp(skeleton.nodes[i].world.m, whole.nodes[i].world.m, sizeof(Matrix4)), 0)
+                << "node " << i;
+    }
+}
+
 TEST_F(ModelServices, BoneMatrices) {
     CModelInstance instance(getModel("units/walker.amf"), 0, nullptr);
     ASSERT_EQ(instance.meshInstances.size(), 2u);
