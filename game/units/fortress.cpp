@@ -51,6 +51,8 @@ constexpr int      kPaymentMinimum     = 13;
 constexpr uint32_t kSignalDestroyed    = 1;
 constexpr int      kFloatingNumberFont = 11;
 constexpr int      kFloatingNumberChannel = 1;
+// The node a part model turns by ("bone_root"), hashed once, not every tick.
+constexpr uint32_t kPartRootHash = nameHashConst("bone_root");
 constexpr float    kShieldGoneMin      = 1.0f / 255.0f;
 constexpr float    kShieldGoneMax      = 254.0f / 255.0f;
 constexpr float    kTutorialFactor     = 8.0f;
@@ -509,7 +511,7 @@ void CFortress::Update(float dt) {
         const float rate = partAimHold[part] > 0 ? kAimRateHeld : kAimRateFree;
         partYaw[part] += wrapPi(partTargetYaw[part] - partYaw[part]) * rate;
         partPitch[part] += wrapPi(partTargetPitch[part] - partPitch[part]) * rate;
-        if (ModelNode* root = partInstance->GetControlledNode("bone_root")) {
+        if (ModelNode* root = partInstance->GetControlledNodeByHash(kPartRootHash)) {
             Matrix4 local = matIdentity();
             matrixRotateEulerXZY(local, partPitch[part] * kRadToDeg, 0.0f, partYaw[part] * kRadToDeg);
             matMultiply(local, local, root->rest);

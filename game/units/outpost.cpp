@@ -40,6 +40,8 @@ constexpr float    kReservationLapse     = 5.0f;     // seconds a capture reserv
 constexpr int64_t  kSupportedTicks       = 2;        // a support stamp counts this many ticks on
 constexpr int64_t  kBlinkTicks           = 120;
 constexpr uint32_t kBlinkBit             = 0x10;
+// The node a part model turns by ("bone_root"), hashed once, not every tick.
+constexpr uint32_t kPartRootHash = nameHashConst("bone_root");
 constexpr float    kSupportReachSq       = 289.0f;   // game locations within 17 units
 constexpr float    kSupportCornerOffset  = 6.5f;
 constexpr float    kLocalCraftNearSq     = 110.25f;  // 10.5 units horizontally
@@ -665,7 +667,7 @@ void COutpost::UpdateParts() {
         const float rate = mPartAimHold[part] > 0 ? kPartRateHeld : kPartRateFree;
         mPartYaw[part]   += wrapPi(mPartTargetYaw[part] - mPartYaw[part]) * rate;
         mPartPitch[part] += wrapPi(mPartTargetPitch[part] - mPartPitch[part]) * rate;
-        if (ModelNode* root = instance->GetControlledNode("bone_root")) {
+        if (ModelNode* root = instance->GetControlledNodeByHash(kPartRootHash)) {
             Matrix4 local = root->rest;
             matrixRotateEulerXZY(local, mPartPitch[part] / kDegToRad, 0.0f, mPartYaw[part] / kDegToRad);
             instance->SetNodeTransform(root, local);
