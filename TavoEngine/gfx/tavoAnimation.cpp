@@ -231,6 +231,19 @@ const CAnimTrack* CAnimation::FindTrack(uint32_t hash, size_t hint) const {
     return FindTrack(hash);
 }
 
+const std::vector<const CAnimTrack*>& CNodeTrackMap::For(const CAnimation& animation,
+                                                          const std::vector<uint32_t>& nodeHashes) {
+    if (tracks_ == animation.tracks && uniqueTracks_ == animation.uniqueTracks && nodeHashes_ == nodeHashes)
+        return trackOf_;
+    tracks_       = animation.tracks;
+    uniqueTracks_ = animation.uniqueTracks;
+    nodeHashes_   = nodeHashes;
+    trackOf_.resize(nodeHashes_.size());
+    for (size_t i = 0; i < nodeHashes_.size(); ++i)
+        trackOf_[i] = animation.FindTrack(nodeHashes_[i], i);
+    return trackOf_;
+}
+
 float CAnimSet::BoneWeight(uint32_t hash) const {
     for (const auto& entry : perBoneWeights)
         if (entry.first == hash) return entry.second;
@@ -765,12 +778,13 @@ bool CModelInstance::UpdateAnimation(float dt, int e) {
         const CAnimation& a = *ch.animation;
         bool touched = false;
         if (!(g > 0.0f)) continue;
+        const std::vector<const CAnimTrack*>& trackOf = trackMaps[c].For(a, skeleton.hashes);
         if (!totals.empty()) {
             const CAnimSet* set = a.set.get();
             const bool perBone  = set != nullptr && !set->perBoneWeights.empty() && ch.perBoneWeighting != 0;
             for (size_t i = 0; i < skeleton.nodes.size(); ++i) {
                 const uint32_t hash = skeleton.hashes[i];
-                const CAnimTrack* track = a.FindTrack(hash, i);
+                const CAnimTrack* track = trackOf[i];
                 if (track == nullptr) continue;
                 const float* t = findTotal(hash);
                 const float  T = t != nullptr ? *t : defaultTotal;
@@ -781,7 +795,7 @@ bool CModelInstance::UpdateAnimation(float dt, int e) {
             }
         } else {
             for (size_t i = 0; i < skeleton.nodes.size(); ++i)
-                if (const CAnimTrack* track = a.FindTrack(skeleton.hashes[i], i))
+                if (const CAnimTrack* track = trackOf[i])
                     touched = sampleInto(*track, ch, g, skeleton.nodes[i]) || touched;
         }
         if (touched) {

@@ -165,6 +165,23 @@ public:
     const CAnimTrack* FindTrack(uint32_t nodeHash, size_t hint) const;
 };
 
+// Which track of an animation poses each node of a skeleton: for node i the
+// track `FindTrack(nodeHashes[i], i)` gives (null: none), worked out once and
+// kept while the track list (held here, so it stays the same list), the
+// animation's unique-tracks flag and the skeleton's node hashes are the same
+// as when it was made. Any other animation or skeleton makes it again.
+class CNodeTrackMap {
+public:
+    const std::vector<const CAnimTrack*>& For(const CAnimation& animation,
+                                              const std::vector<uint32_t>& nodeHashes);
+
+private:
+    std::shared_ptr<const std::vector<CAnimTrack>> tracks_;
+    bool                                           uniqueTracks_ = false;
+    std::vector<uint32_t>                          nodeHashes_;
+    std::vector<const CAnimTrack*>                 trackOf_;
+};
+
 CAnimation*  getAnimation(const char* name);
 CAnimation*  loadAnimation(const char* name, uint32_t foldedHash);
 void         animationCacheResetForTest();

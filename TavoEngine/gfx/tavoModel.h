@@ -355,6 +355,9 @@ public:
     void             SetAttachmentsVisible(bool visible);
 
 private:
+    // Each channel's node-to-track map (UpdateAnimation).
+    CNodeTrackMap    trackMaps[kAnimChannels];
+
     void             CreateMeshInstances();
     void             ReleaseMeshInstances();
     bool             UpdateAttachmentLifetimes(float dt);

@@ -240,6 +240,43 @@ TEST_F(SkeletalAnim, PerBoneWeights) {
     EXPECT_FLOAT_EQ(Node("Hand").local.m[13], 1.0f);
 }
 
+// Which track poses which node is kept from tick to tick; it must follow a
+// skeleton rebuilt with the same number of nodes in another order, another
+// animation on the channel, and the same animation given other tracks.
+TEST_F(SkeletalAnim, TheTrackOfEachNodeFollowsTheSkeletonAndTheAnimation) {
+    CModelInstance reference(getModel("rig.amf"), 0, nullptr);
+    reference.PlayAnimByName("swing.aaf", kPlayLooping, 0);
+    instance->PlayAnimByName("swing.aaf", kPlayLooping, 0);
+    updateModelInstances(0.25f);
+
+    // The same three nodes, Arm and Hand exchanged.
+    CSkeleton reordered;
+    reordered.AddRoot("Root", matIdentity());
+    reordered.AddChild("Hand", "Root", matTranslation({0.0f, 1.0f, 0.0f}));
+    reordered.AddChild("Arm", "Root", matTranslation({1.0f, 0.0f, 0.0f}));
+    instance->skeleton = reordered;
+    updateModelInstances(0.25f);
+    const ModelNode& referenceArm = *reference.skeleton.FindNodeByHash(nameHash("Arm"));
+    EXPECT_EQ(std::memcmp(Node("Arm").local.m, referenceArm.local.m, sizeof(Matrix4)), 0) << "Arm posed by swing";
+    EXPECT_EQ(Node("Hand").local.m[13], 1.0f) << "Hand kept";
+    EXPECT_EQ(Node("Hand").local.m[12], 0.0f) << "Hand kept";
+
+    // Another animation on the channel: Hand's track, none for Arm.
+    instance->PlayAnimByName("plain.aaf", kPlayLooping, 0);
+    updateModelInstances(0.25f);
+    EXPECT_EQ(Node("Hand").local.m[13], 0.0f) << "Hand posed by plain";
+
+    // The same animation with other tracks (swing's: Arm's only).
+    CAnimation* plain = getAnimation("plain.aaf");
+    ASSERT_NE(plain, nullptr);
+    plain->tracks       = getAnimation("swing.aaf")->tracks;
+    plain->uniqueTracks = getAnimation("swing.aaf")->uniqueTracks;
+    Node("Arm").local   = matIdentity();
+    updateModelInstances(0.25f);
+    EXPECT_GT(Node("Arm").local.m[12], 1.0f) << "Arm posed by swing's track";
+    EXPECT_EQ(Node("Hand").local.m[13], 0.0f) << "Hand kept";
+}
+
 // ---------------------------------------------------------------- channels
 
 TEST_F(SkeletalAnim, PlayOnceBlendsOutAt2Point2PerSecond) {
