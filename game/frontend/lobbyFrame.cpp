@@ -43,10 +43,29 @@ constexpr uint32_t kLobbyMatchMenu    = nameHashNoCaseConst("LobbyMatch");
 
 LobbyState g_state;
 
+// A symbol the lobby reads or writes every frame, with its name hashed once.
+struct SymName {
+    const char* name;
+    uint32_t    hash;
+    constexpr SymName(const char* text) : name(text), hash(nameHashConst(text)) {}
+};
+
+// symGetInt of the symbol.
+int symIntOf(const SymName& symbol) {
+    char buffer[32];
+    return symGetBufHash(symbol.hash, buffer, sizeof buffer) ? textToInt(buffer) : 0;
+}
+
+// symSet of the symbol: its value replaced, or the symbol made.
+void symSetOf(const SymName& symbol, const char* text) {
+    if (!symSetHash(symbol.hash, text))
+        symSet(symbol.name, text);
+}
+
 struct SWalletTicker {
-    const char* displayed;
-    const char* balance;
-    const char* pulseFlag;
+    SymName     displayed;
+    SymName     balance;
+    SymName     pulseFlag;
     const char* depositLine;
     float LobbyState::*pulseTimer;
 };
@@ -78,19 +97,19 @@ bool pingOfSlot(int slot, int& ping) {
 }
 
 void tickWallet(const SWalletTicker& ticker) {
-    const int displayed = symGetInt(ticker.displayed);
-    const int balance = symGetInt(ticker.balance);
+    const int displayed = symIntOf(ticker.displayed);
+    const int balance = symIntOf(ticker.balance);
     float& pulse = g_state.*ticker.pulseTimer;
     if (displayed == balance) {
-        symSet(ticker.pulseFlag, "0");
+        symSetOf(ticker.pulseFlag, "0");
         pulse = 0.0f;
         return;
     }
     const int64_t distance = static_cast<int64_t>(balance) - displayed;
     const int step = walletTickerStep(distance < 0 ? -distance : distance);
     const int next = distance > 0 ? displayed + step : displayed - step;
-    symSet(ticker.pulseFlag, "1");
-    symSetInt(ticker.displayed, next);
+    symSetOf(ticker.pulseFlag, "1");
+    symSetInt(ticker.displayed.name, next);
     if (pulse > 0.0f) {
         pulse -= kTickerPulseTick;   // one tick a frame, whatever the frame's length
     } else if (balance > displayed) {
