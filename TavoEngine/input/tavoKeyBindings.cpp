@@ -218,7 +218,8 @@ void setRebindScroll(int offset) {
 }
 
 bool isBindingEnabled(int slot, const char* bindingName) {
-    if (bindingName == nullptr)
+    // Asked every tick and nearly always with nothing disabled: no hash then.
+    if (bindingName == nullptr || g_bindings.disabled.empty())
         return true;
     const std::pair<int, uint32_t> key{slot, nameHashNoCase(bindingName)};
     return std::find(g_bindings.disabled.begin(), g_bindings.disabled.end(), key) == g_bindings.disabled.end();
