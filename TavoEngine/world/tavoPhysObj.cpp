@@ -318,6 +318,10 @@ bool CPhysObj::Trigger(const char* triggerName, CPhysObj* other) {
     return stateController != nullptr && stateController->Trigger(triggerName, this, other);
 }
 
+bool CPhysObj::Trigger(const char* triggerName, uint32_t triggerHash, CPhysObj* other) {
+    return stateController != nullptr && stateController->Trigger(triggerName, triggerHash, this, other);
+}
+
 bool CPhysObj::TriggerForPlayer(const char* triggerName, int player, CPhysObj* other) {
     return stateController != nullptr &&
            stateTriggerForPlayer(stateController, triggerName, player, this, other);

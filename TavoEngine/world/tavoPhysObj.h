@@ -222,6 +222,7 @@ public:
     // forward answers false, 0 or "".
     bool                  InitStateController(const char* controllerName);
     bool                  Trigger(const char* triggerName, CPhysObj* other);
+    bool                  Trigger(const char* triggerName, uint32_t triggerHash, CPhysObj* other);   // hash of the name
     bool                  TriggerForPlayer(const char* triggerName, int player, CPhysObj* other);
     bool                  TriggerLater(const char* triggerName, float delaySeconds);
     bool                  SetState(const char* stateName);

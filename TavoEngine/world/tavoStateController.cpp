@@ -123,6 +123,10 @@ bool CStateController::Trigger(const char* name, CBaseObject* object, CBaseObjec
     return stateTriggerForPlayer(this, name, netServices().LocalPlayerIndex(), object, target);
 }
 
+bool CStateController::Trigger(const char* name, uint32_t hash, CBaseObject* object, CBaseObject* target) {
+    return stateTriggerHashForPlayer(this, name, hash, netServices().LocalPlayerIndex(), object, target);
+}
+
 bool CStateController::SetDelayedTrigger(const char* name, float delay, CBaseObject* object) {
     ClearDelayedObject();
     delayedName_      = name != nullptr ? name : "";
@@ -194,12 +198,19 @@ bool stateTriggerForPlayer(CStateController* controller, const char* name, int p
                            CBaseObject* object, CBaseObject* target) {
     if (controller == nullptr || name == nullptr)
         return false;
+    return stateTriggerHashForPlayer(controller, name, nameHash(name), player, object, target);
+}
+
+bool stateTriggerHashForPlayer(CStateController* controller, const char* name, uint32_t hash, int player,
+                               CBaseObject* object, CBaseObject* target) {
+    if (controller == nullptr || name == nullptr)
+        return false;
     if (g_triggerDepth >= kStateTriggerMaxDepth) {
         consoleDebugLogf("State controller %s: trigger '%s' refused: %d triggers already running",
                          controller->Name().c_str(), name, kStateTriggerMaxDepth);
         return false;
     }
-    const GameStateBlock* state = controller->FindState(nameHash(name));
+    const GameStateBlock* state = controller->FindState(hash);
     if (state == nullptr)
         return false;
 

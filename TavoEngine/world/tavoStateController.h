@@ -115,6 +115,8 @@ public:
 
     // Fires a trigger for the local player (see `stateTriggerForPlayer`).
     bool                   Trigger(const char* name, CBaseObject* object, CBaseObject* target);
+    bool                   Trigger(const char* name, uint32_t nameHash, CBaseObject* object,
+                                   CBaseObject* target);   // nameHash = nameHash(name)
     // Arms the single delayed trigger (replacing any earlier one); only a
     // positive delay ever fires. Always true.
     bool                   SetDelayedTrigger(const char* name, float delay, CBaseObject* object);
@@ -133,8 +135,8 @@ public:
     bool                   GetDataVector3(uint32_t keyHash, Vec3& out) const;
 
 private:
-    friend bool            stateTriggerForPlayer(CStateController*, const char*, int, CBaseObject*,
-                                                 CBaseObject*);
+    friend bool            stateTriggerHashForPlayer(CStateController*, const char*, uint32_t, int,
+                                                     CBaseObject*, CBaseObject*);
 
     bool                   RunSequence(const GameStateBlock& state, bool outSequence, float dt,
                                        CBaseObject* object);
@@ -169,3 +171,7 @@ bool              releaseStateController(CStateController*& holder);
 // triggers are already nested kStateTriggerMaxDepth deep.
 bool              stateTriggerForPlayer(CStateController* controller, const char* name, int player,
                                         CBaseObject* object, CBaseObject* target);
+// The same for a caller that fires one constant name often: nameHash must
+// be `nameHash(name)` (the name is still shown in the debug log).
+bool              stateTriggerHashForPlayer(CStateController* controller, const char* name, uint32_t nameHash,
+                                            int player, CBaseObject* object, CBaseObject* target);

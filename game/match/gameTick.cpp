@@ -2,6 +2,7 @@
 
 #include "TavoEngine/app/tavoEngineApp.h"
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMathLib.h"
 #include "game/online/netClient.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -28,6 +29,9 @@
 #include "game/units/unitLists.h"
 
 namespace {
+
+// The level controller's trigger of every tick, hashed once.
+constexpr uint32_t kTickHash = nameHashConst("Tick");
 
 int g_roomListPeriod = 0;   // the period of the last refresh tick
 
@@ -80,7 +84,7 @@ void updateLevelStateController(float dt) {
     // The update may have released it (a line that changed the level's
     // controller): ask again.
     if (levelStateController != nullptr)
-        levelStateController->Trigger("Tick", nullptr, nullptr);
+        levelStateController->Trigger("Tick", kTickHash, nullptr, nullptr);
 }
 
 void publishQuarterFraction() {

@@ -53,6 +53,8 @@ constexpr int      kFloatingNumberFont = 11;
 constexpr int      kFloatingNumberChannel = 1;
 // The node a part model turns by ("bone_root"), hashed once, not every tick.
 constexpr uint32_t kPartRootHash = nameHashConst("bone_root");
+// The trigger fired every tick while standing, hashed once.
+constexpr uint32_t kTickStandingHash = nameHashConst("TickStanding");
 constexpr float    kShieldGoneMin      = 1.0f / 255.0f;
 constexpr float    kShieldGoneMax      = 254.0f / 255.0f;
 constexpr float    kTutorialFactor     = 8.0f;
@@ -466,7 +468,7 @@ void CFortress::Update(float dt) {
 
     // Every tick while standing: its state controller recharges the crafts
     // nearby from this trigger.
-    Trigger("TickStanding", nullptr);
+    Trigger("TickStanding", kTickStandingHash, nullptr);
 
     // a. Heal, one step a tick.
     if (healSteps > 0) {

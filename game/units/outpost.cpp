@@ -42,6 +42,9 @@ constexpr int64_t  kBlinkTicks           = 120;
 constexpr uint32_t kBlinkBit             = 0x10;
 // The node a part model turns by ("bone_root"), hashed once, not every tick.
 constexpr uint32_t kPartRootHash = nameHashConst("bone_root");
+// The triggers fired every tick, held or neutral, hashed once.
+constexpr uint32_t kTickHeldHash    = nameHashConst("TickHeld");
+constexpr uint32_t kTickNeutralHash = nameHashConst("TickNeutral");
 constexpr float    kSupportReachSq       = 289.0f;   // game locations within 17 units
 constexpr float    kSupportCornerOffset  = 6.5f;
 constexpr float    kLocalCraftNearSq     = 110.25f;  // 10.5 units horizontally
@@ -619,9 +622,9 @@ void COutpost::Update(float dt) {
                 if (playerExists(slot) && playerAt(slot)->team == team)
                     playerAt(slot)->AwardStat(held, Position());
         }
-        Trigger("TickHeld", nullptr);
+        Trigger("TickHeld", kTickHeldHash, nullptr);
     } else {
-        Trigger("TickNeutral", nullptr);
+        Trigger("TickNeutral", kTickNeutralHash, nullptr);
     }
 
     // 5. Platform spin and the aiming parts.
