@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/gfx/tavoCameraShake.h"
 #include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/sound/tavoSoundDefs.h"
@@ -57,6 +58,42 @@ void firePair(CVarnTitan* target, const char* me, const char* all, bool mine) {
     target->Trigger(all, nullptr);
 }
 
+// The float-symbol keys of a per-player HUD value: the prefix and the
+// player's index as one name, hashed as floatSymSet hashes it. Published
+// many times a second, so each index's key is made once (for the first
+// kKeptIndices indices; any other is made every time).
+class CPlayerFloatSymKeys {
+public:
+    explicit CPlayerFloatSymKeys(const char* prefix) : prefix_(prefix) {}
+
+    uint32_t Of(int index) {
+        if (index < 0 || index >= kKeptIndices)
+            return Make(index);
+        const size_t i = static_cast<size_t>(index);
+        if (!made_[i]) {
+            keys_[i] = Make(index);
+            made_[i] = true;
+        }
+        return keys_[i];
+    }
+
+private:
+    static constexpr int kKeptIndices = 16;
+
+    uint32_t Make(int index) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s%d", prefix_, index);
+        return nameHashNoCase(name);
+    }
+
+    const char* prefix_;
+    uint32_t    keys_[kKeptIndices] = {};
+    bool        made_[kKeptIndices] = {};
+};
+
+CPlayerFloatSymKeys g_fuelKeys("pFuel");
+CPlayerFloatSymKeys g_armorKeys("pArmor");
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -65,17 +102,13 @@ void firePair(CVarnTitan* target, const char* me, const char* all, bool mine) {
 void CPlayer::PublishFuel(const CVarnTitan* target) const {
     if (isSecond(*this, target))
         return;
-    char name[32];
-    std::snprintf(name, sizeof name, "pFuel%d", index);
-    floatSymSet(name, 1.0f - control[0].energy / MaxFuel());
+    floatSymSet(g_fuelKeys.Of(index), 1.0f - control[0].energy / MaxFuel());
 }
 
 void CPlayer::PublishArmor(const CVarnTitan* target) const {
     if (isSecond(*this, target))
         return;
-    char name[32];
-    std::snprintf(name, sizeof name, "pArmor%d", index);
-    floatSymSet(name, 1.0f - hullPoints / MaxHull());
+    floatSymSet(g_armorKeys.Of(index), 1.0f - hullPoints / MaxHull());
 }
 
 // ---------------------------------------------------------------------------

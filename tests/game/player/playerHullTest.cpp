@@ -404,6 +404,29 @@ TEST_F(PlayerHull, TheHudValuesAreTheMissingShares) {
     player->PublishFuel(craft);
     EXPECT_FLOAT_EQ(FloatSym("pArmor0"), 0.75f);
     EXPECT_FLOAT_EQ(FloatSym("pFuel0"), 0.6f);
+
+    // Each index publishes under its own names, the player's index as it is
+    // now, however often it published before; the others keep theirs.
+    const struct {
+        int         index;
+        float       hull;
+        const char* armor;
+        const char* fuel;
+    } cases[] = {{3, 50.0f, "pArmor3", "pFuel3"}, {0, 10.0f, "pArmor0", "pFuel0"},
+                 {40, 80.0f, "pArmor40", "pFuel40"}, {3, 90.0f, "pArmor3", "pFuel3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.armor);
+        player->index = c.index;
+        player->hullPoints = c.hull;
+        player->control[0].energy = c.hull;
+        player->PublishArmor(craft);
+        player->PublishFuel(craft);
+        EXPECT_FLOAT_EQ(FloatSym(c.armor), 1.0f - c.hull / 100.0f);
+        EXPECT_FLOAT_EQ(FloatSym(c.fuel), 1.0f - c.hull / 100.0f);
+    }
+    EXPECT_FLOAT_EQ(FloatSym("pArmor0"), 0.9f) << "index 0 kept its last value";
+    EXPECT_FLOAT_EQ(FloatSym("pArmor40"), 0.2f);
+    player->index = 0;
 }
 
 // The loss of the craft: what a destroyed craft holds until its respawn.
