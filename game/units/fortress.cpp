@@ -514,9 +514,14 @@ void CFortress::Update(float dt) {
         partYaw[part] += wrapPi(partTargetYaw[part] - partYaw[part]) * rate;
         partPitch[part] += wrapPi(partTargetPitch[part] - partPitch[part]) * rate;
         if (ModelNode* root = partInstance->GetControlledNodeByHash(kPartRootHash)) {
-            Matrix4 local = matIdentity();
-            matrixRotateEulerXZY(local, partPitch[part] * kRadToDeg, 0.0f, partYaw[part] * kRadToDeg);
-            matMultiply(local, local, root->rest);
+            const float pitch = partPitch[part];
+            const float yaw = partYaw[part];
+            const Matrix4& local = partTurns[part].Get(root->rest, pitch, yaw, [&] {
+                Matrix4 m = matIdentity();
+                matrixRotateEulerXZY(m, pitch * kRadToDeg, 0.0f, yaw * kRadToDeg);
+                matMultiply(m, m, root->rest);
+                return m;
+            });
             partInstance->SetNodeTransform(root, local);
         }
         if (partAimHold[part] > 0 && --partAimHold[part] == 0)

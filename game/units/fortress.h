@@ -64,6 +64,7 @@
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/sound/tavoSoundFront.h"
 #include "TavoEngine/world/tavoWorldObject.h"
+#include "game/units/partTurn.h"
 
 struct ModelNode;
 
@@ -103,6 +104,7 @@ public:
     float           partYaw[kFortressParts]         = {};
     float           partTargetPitch[kFortressParts] = {-kHalfPi, -kHalfPi, -kHalfPi, -kHalfPi};
     float           partPitch[kFortressParts]       = {};
+    CPartTurn       partTurns[kFortressParts];                 // the parts' last turned matrices
     std::string     buildProgressMaterial;                     // "mat_BuildProgress" + owner colour
     std::string     buildProgressModel = "square1m.amf";
     uint32_t        lastHitFrame       = 0;                    // tick of the last hit that got through

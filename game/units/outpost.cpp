@@ -671,8 +671,13 @@ void COutpost::UpdateParts() {
         mPartYaw[part]   += wrapPi(mPartTargetYaw[part] - mPartYaw[part]) * rate;
         mPartPitch[part] += wrapPi(mPartTargetPitch[part] - mPartPitch[part]) * rate;
         if (ModelNode* root = instance->GetControlledNodeByHash(kPartRootHash)) {
-            Matrix4 local = root->rest;
-            matrixRotateEulerXZY(local, mPartPitch[part] / kDegToRad, 0.0f, mPartYaw[part] / kDegToRad);
+            const float pitch = mPartPitch[part];
+            const float yaw = mPartYaw[part];
+            const Matrix4& local = mPartTurns[part].Get(root->rest, pitch, yaw, [&] {
+                Matrix4 m = root->rest;
+                matrixRotateEulerXZY(m, pitch / kDegToRad, 0.0f, yaw / kDegToRad);
+                return m;
+            });
             instance->SetNodeTransform(root, local);
         }
         if (mPartAimHold[part] > 0 && --mPartAimHold[part] == 0)

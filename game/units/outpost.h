@@ -59,6 +59,7 @@
 
 #include "TavoEngine/gfx/tavoParticleEmitter.h"
 #include "TavoEngine/world/tavoWorldObject.h"
+#include "game/units/partTurn.h"
 
 class CAnimation;
 class CMaterial;
@@ -114,6 +115,7 @@ public:
     float       mPartYaw[kOutpostParts]         = {};
     float       mPartTargetPitch[kOutpostParts] = {};
     float       mPartPitch[kOutpostParts]       = {};
+    CPartTurn   mPartTurns[kOutpostParts];                     // the parts' last turned matrices
     float       isoRange            = 0.0f;
     float       mPowerMult          = 1.0f;
     float       mCreditsMult        = 1.0f;
