@@ -174,6 +174,19 @@ uint32_t updateState(uint32_t state, const void* bytes, size_t count, bool parit
 
 }  // namespace
 
+// The first two tables, for the header's inline appends: constant data,
+// ready before any static initialiser hashes a name.
+namespace {
+constexpr tavo_detail::NameHashByteTables byteTables() {
+    tavo_detail::NameHashByteTables out{};
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 256; ++i)
+            out.entry[k][i] = kTables.entry[k][i];
+    return out;
+}
+}  // namespace
+constexpr tavo_detail::NameHashByteTables tavo_detail::kNameHashByteTables = byteTables();
+
 uint32_t nameHashUpdate(uint32_t state, const void* bytes, size_t count, bool parity) {
     return updateState(state, bytes, count, parity, true);
 }
@@ -220,28 +233,6 @@ uint32_t nameHashAppend(const void* bytes, size_t count, uint32_t& state, bool& 
     return state;
 }
 
-uint32_t nameHashAppendU32(uint32_t value, uint32_t& state, bool& parity) {
-    // The four bytes, least significant first, as the byte loop of
-    // nameHashUpdate takes them: an even count, so the parity stays.
-    const uint16_t hi = static_cast<uint16_t>(state >> 16);
-    const uint16_t lo = static_cast<uint16_t>(state & 0xFFFF);
-    const uint16_t a = parity ? hi : lo;
-    const uint16_t b = parity ? lo : hi;
-    // Two bytes per register, looked up independently as the strides do:
-    // the register's high byte joins the first, its low byte the second.
-    const auto& t = kTables.entry;
-    const uint16_t na = static_cast<uint16_t>(t[1][((a >> 8) ^ value) & 0xFF] ^ t[0][((a & 0xFF) ^ (value >> 16)) & 0xFF]);
-    const uint16_t nb = static_cast<uint16_t>(t[1][((b >> 8) ^ (value >> 8)) & 0xFF] ^ t[0][((b & 0xFF) ^ (value >> 24)) & 0xFF]);
-    state = (static_cast<uint32_t>(na) << 16) | nb;
-    return state;
-}
-
-uint32_t nameHashAppendU8(uint8_t value, uint32_t& state, bool& parity) {
-    state = nameHashUpdate(state, &value, 1, parity);
-    parity = !parity;
-    return state;
-}
-
 namespace {
 
 void storeLe32(uint8_t* out, uint32_t value) {
@@ -252,10 +243,6 @@ void storeLe32(uint8_t* out, uint32_t value) {
 }
 
 }  // namespace
-
-uint32_t nameHashAppendFloat(float value, uint32_t& state, bool& parity) {
-    return nameHashAppendU32(canonicalFloatBits(value), state, parity);
-}
 
 uint32_t nameHashAppendFloat3(float x, float y, float z, uint32_t& state, bool& parity) {
     uint8_t bytes[12];

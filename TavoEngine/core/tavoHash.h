@@ -32,8 +32,8 @@ uint32_t nameHashNoCase(const char* text);                  // text must not be 
 uint32_t nameHashNoCaseN(const char* text, size_t count);   // count 0 -> 0xFFFFFFFF
 
 uint32_t nameHashAppend(const void* bytes, size_t count, uint32_t& state, bool& parity);
-uint32_t nameHashAppendU32(uint32_t value, uint32_t& state, bool& parity);
-uint32_t nameHashAppendU8(uint8_t value, uint32_t& state, bool& parity);
+inline uint32_t nameHashAppendU32(uint32_t value, uint32_t& state, bool& parity);
+inline uint32_t nameHashAppendU8(uint8_t value, uint32_t& state, bool& parity);
 
 // The bits a checksum or golden file records for a float: its own bits,
 // except that every NaN (quiet or signalling, either sign, any payload)
@@ -54,8 +54,53 @@ inline uint32_t canonicalFloatBits(float f) {
 // nameHashAppendU32 of those bits; nameHashAppendFloat3 feeds three floats
 // as one 12-byte piece (which differs from three 4-byte pieces after an
 // odd-length piece).
-uint32_t nameHashAppendFloat(float value, uint32_t& state, bool& parity);
+inline uint32_t nameHashAppendFloat(float value, uint32_t& state, bool& parity);
 uint32_t nameHashAppendFloat3(float x, float y, float z, uint32_t& state, bool& parity);
+
+// The one- and four-byte appends are inline: the sync checksum feeds a
+// few hundred of them every tick. They look up the first two of the core
+// step's byte tables: [0] the register change of one byte, [1] of a byte
+// followed by a zero byte.
+namespace tavo_detail {
+struct NameHashByteTables {
+    uint16_t entry[2][256];
+};
+extern const NameHashByteTables kNameHashByteTables;
+}  // namespace tavo_detail
+
+inline uint32_t nameHashAppendU32(uint32_t value, uint32_t& state, bool& parity) {
+    // The four bytes, least significant first, as the byte loop of
+    // nameHashUpdate takes them: an even count, so the parity stays.
+    const uint16_t hi = static_cast<uint16_t>(state >> 16);
+    const uint16_t lo = static_cast<uint16_t>(state & 0xFFFF);
+    const uint16_t a = parity ? hi : lo;
+    const uint16_t b = parity ? lo : hi;
+    // Two bytes per register, looked up independently: the register's high
+    // byte joins the first, its low byte the second.
+    const auto& t = tavo_detail::kNameHashByteTables.entry;
+    const uint16_t na = static_cast<uint16_t>(t[1][((a >> 8) ^ value) & 0xFF] ^ t[0][((a & 0xFF) ^ (value >> 16)) & 0xFF]);
+    const uint16_t nb = static_cast<uint16_t>(t[1][((b >> 8) ^ (value >> 8)) & 0xFF] ^ t[0][((b & 0xFF) ^ (value >> 24)) & 0xFF]);
+    state = (static_cast<uint32_t>(na) << 16) | nb;
+    return state;
+}
+
+inline uint32_t nameHashAppendU8(uint8_t value, uint32_t& state, bool& parity) {
+    // One byte, into the register whose turn it is; an odd count, so the
+    // result keeps that register in the high half and the parity turns.
+    const uint16_t hi = static_cast<uint16_t>(state >> 16);
+    const uint16_t lo = static_cast<uint16_t>(state & 0xFFFF);
+    const uint16_t a = parity ? hi : lo;
+    const uint16_t b = parity ? lo : hi;
+    const auto& t = tavo_detail::kNameHashByteTables.entry;
+    const uint16_t na = static_cast<uint16_t>(((a << 8) & 0xFFFF) ^ t[0][((a >> 8) ^ value) & 0xFF]);
+    state = (static_cast<uint32_t>(na) << 16) | b;
+    parity = !parity;
+    return state;
+}
+
+inline uint32_t nameHashAppendFloat(float value, uint32_t& state, bool& parity) {
+    return nameHashAppendU32(canonicalFloatBits(value), state, parity);
+}
 
 // Compile-time folding hash of a literal, for keyword tables filled by
 // static initialisers and for switch labels.
