@@ -283,9 +283,8 @@ bool isVerbatimTextLine(const char* bytes, size_t count) {
 
 bool consoleLineNeedsExpansion(const char* bytes, size_t count) {
     if (bytes == nullptr) return false;
-    if (isVerbatimTextLine(bytes, count)) return false;
     for (size_t i = 0; i < count; ++i)
-        if (bytes[i] == '#' || bytes[i] == '$' || bytes[i] == '@') return true;
+        if (bytes[i] == '#' || bytes[i] == '$' || bytes[i] == '@') return !isVerbatimTextLine(bytes, count);
     return false;
 }
 
@@ -296,8 +295,10 @@ void consoleExpandLine(const char* bytes, size_t count, ConsoleExpansion& out, b
     out.expanded = false;
     out.rebuilt.clear();
     if (bytes == nullptr) return;
-    if (isVerbatimTextLine(bytes, count)) return;
+    // A line with neither '$' nor '#' (most lines) stays as it is, verbatim
+    // or not: the cheap look goes first.
     if (std::memchr(bytes, '$', count) == nullptr && std::memchr(bytes, '#', count) == nullptr) return;
+    if (isVerbatimTextLine(bytes, count)) return;
 
     // Expanding runs no line, so one record serves every expansion.
     static CConsoleArgs args;
