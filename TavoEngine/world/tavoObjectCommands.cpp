@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "TavoEngine/core/tavoGameApp.h"
@@ -136,6 +137,25 @@ void stateDoOnNearby(CPhysObj& object, const CConsoleArgs& args, int b) {
     }
 }
 
+// The sub-commands of "state". No two have the same length, so the length
+// of the word picks the one it can be, and a single compare (letter case
+// ignored) tells whether it is; the every-tick lines of the controllers
+// pay for one compare instead of a chain of them.
+enum class StateSub { none, doTrigger, doOnChild, gotoState, doLater, doOnNearby };
+
+StateSub stateSub(const CConsoleArgs& args, int sub) {
+    const char* word = args.Arg(sub);
+    if (word == nullptr) return StateSub::none;
+    switch (std::strlen(word)) {
+    case 2:  return args.ArgIs(sub, "do") ? StateSub::doTrigger : StateSub::none;
+    case 4:  return args.ArgIs(sub, "goto") ? StateSub::gotoState : StateSub::none;
+    case 7:  return args.ArgIs(sub, "dolater") ? StateSub::doLater : StateSub::none;
+    case 9:  return args.ArgIs(sub, "doOnChild") ? StateSub::doOnChild : StateSub::none;
+    case 10: return args.ArgIs(sub, "doOnNearby") ? StateSub::doOnNearby : StateSub::none;
+    default: return StateSub::none;
+    }
+}
+
 class CStateCommand : public CCommand {
 public:
     void Execute(CConsoleArgs& args) override {
@@ -144,33 +164,48 @@ public:
         if (object == nullptr) return;
         const int sub = b + 1;
 
-        if (args.ArgIs(sub, "do") && args.HasArgs(b + 3)) {
+        // A sub-command without the tokens it needs is reported like an
+        // unknown one.
+        switch (stateSub(args, sub)) {
+        case StateSub::doTrigger:
+            if (!args.HasArgs(b + 3)) break;
             for (int i = b + 3, n = 1; i < args.tokenCount; ++i, ++n) {
                 char name[32];
                 std::snprintf(name, sizeof(name), "_Arg%d_", n);
                 symSet(name, args.Arg(i));
             }
             object->Trigger(args.Arg(b + 2), nullptr);
-        } else if (args.ArgIs(sub, "doOnChild") && args.HasArgs(b + 4)) {
-            const int index = args.ArgInt(b + 2);
-            if (index >= 0 && index < static_cast<int>(object->children.size())) {
-                CPhysObj* child = object->children[static_cast<size_t>(index)]->AsPhysObj();
-                if (child == nullptr)
-                    parserError(args, "Child check failed on state doOnChild toChild");
-                else
-                    child->Trigger(args.Arg(b + 3), nullptr);
-            } else {
-                parserError(args, "Invalid 'state doOnChild' command");
+            return;
+        case StateSub::doOnChild:
+            if (!args.HasArgs(b + 4)) break;
+            {
+                const int index = args.ArgInt(b + 2);
+                if (index >= 0 && index < static_cast<int>(object->children.size())) {
+                    CPhysObj* child = object->children[static_cast<size_t>(index)]->AsPhysObj();
+                    if (child == nullptr)
+                        parserError(args, "Child check failed on state doOnChild toChild");
+                    else
+                        child->Trigger(args.Arg(b + 3), nullptr);
+                } else {
+                    parserError(args, "Invalid 'state doOnChild' command");
+                }
             }
-        } else if (args.ArgIs(sub, "goto")) {
+            return;
+        case StateSub::gotoState:
             object->SetState(args.Arg(b + 2));
-        } else if (args.ArgIs(sub, "dolater") && args.HasArgs(b + 4)) {
+            return;
+        case StateSub::doLater:
+            if (!args.HasArgs(b + 4)) break;
             object->TriggerLater(args.Arg(b + 2), args.ArgFloat(b + 3));
-        } else if (args.ArgIs(sub, "doOnNearby") && args.HasArgs(b + 5)) {
+            return;
+        case StateSub::doOnNearby:
+            if (!args.HasArgs(b + 5)) break;
             stateDoOnNearby(*object, args, b);
-        } else {
-            args.UnknownArg(sub);
+            return;
+        case StateSub::none:
+            break;
         }
+        args.UnknownArg(sub);
     }
 };
 

@@ -172,6 +172,7 @@ TEST_F(StateCommand, GotoByNameIdOrTarget) {
         {"state " + std::to_string(id) + " goto closed", nullptr, "closed"},
         {"state goto initial", gate.get(), "initial"},
         {"state .gate goto", nullptr, "initial"},                 // too few tokens without a target
+        {"state .gate GoTo closed", nullptr, "closed"},           // the sub-command in any letter case
     };
     for (const Step& s : steps) {
         consoleExecute(s.line.c_str(), s.target);
@@ -210,6 +211,12 @@ TEST_F(StateCommand, DoOnChildAndReports) {
         {"state jump 0", false, " - unknown Arg [1], [jump]"},
         {"state dolater Open", false, " - unknown Arg [1], [dolater]"},
         {"state do", false, ""},                                           // a target needs 3 tokens
+        {"state DOONCHILD 0 Ping", true, ""},
+        // Words as long as a sub-command but none; one too few tokens.
+        {"state doOnChilds 0 Ping", false, " - unknown Arg [1], [doOnChilds]"},
+        {"state gone 0 Ping", false, " - unknown Arg [1], [gone]"},
+        {"state dx 0 Ping", false, " - unknown Arg [1], [dx]"},
+        {"state doOnNearby Crate 10", false, " - unknown Arg [1], [doOnNearby]"},
     };
     for (const Case& c : cases) {
         child->flags &= ~kObjHidden;
