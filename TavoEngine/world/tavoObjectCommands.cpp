@@ -114,8 +114,24 @@ CPhysObj* stateObject(const CConsoleArgs& args, CBaseObject* context, int& b) {
     return found->AsPhysObj();
 }
 
+// The pattern of a type-name text, taken apart once for as long as the
+// same text comes again: the every-tick lines of the controllers name the
+// same types tick after tick. The caller gets its own copy, so a trigger
+// that runs another "state doOnNearby" while it walks cannot change it.
+CWildcardPattern nearbyPattern(const char* text) {
+    static std::string      lastText;
+    static CWildcardPattern lastPattern("");
+    static bool             known = false;
+    if (!known || lastText != text) {
+        lastPattern = CWildcardPattern(text);
+        lastText    = text;
+        known       = true;
+    }
+    return lastPattern;
+}
+
 void stateDoOnNearby(CPhysObj& object, const CConsoleArgs& args, int b) {
-    const CWildcardPattern pattern(args.Arg(b + 2));   // taken apart once for all the objects
+    const CWildcardPattern pattern = nearbyPattern(args.Arg(b + 2));   // taken apart once for all the objects
     const float radius  = args.ArgFloat(b + 3);
     const char* trigger = args.Arg(b + 4);
     const Vec3  centre  = object.Position();

@@ -257,6 +257,39 @@ TEST_F(StateCommand, DoOnNearbyHasAStrictRadius) {
         EXPECT_EQ(hidden(*objects[i]), placed[i].triggered) << i;
 }
 
+// The type pattern of one line never leaks into another: not into the next
+// line, and not into the walk of a line whose triggers run a line of their
+// own with another pattern.
+TEST_F(StateCommand, DoOnNearbyKeepsEachLinesPattern) {
+    auto beacon      = Make("Beacon");
+    auto otherBeacon = Make("Beacon");
+    auto crate       = Make("Crate");
+    ASSERT_TRUE(beacon->InitStateController("WoRelay"));
+    ASSERT_TRUE(otherBeacon->InitStateController("WoRelay"));
+    ASSERT_TRUE(crate->InitStateController("WoPing"));
+    beacon->SetPosition({0.0f, 0.0f, 0.0f});
+    otherBeacon->SetPosition({1.0f, 0.0f, 0.0f});
+    crate->SetPosition({2.0f, 0.0f, 0.0f});
+    const auto shown = [&] {
+        for (CWorldObject* o : {beacon.get(), otherBeacon.get(), crate.get()}) o->flags &= ~kObjHidden;
+    };
+
+    consoleExecute("state doOnNearby Crate 10 Ping", beacon.get());
+    EXPECT_FALSE(hidden(*beacon));
+    EXPECT_TRUE(hidden(*crate));
+
+    shown();
+    consoleExecute("state doOnNearby beacon 10 Ping", beacon.get());   // no Ping state on a relay
+    EXPECT_FALSE(hidden(*crate));
+
+    // Each beacon relays, and each relay pings the crate.
+    shown();
+    consoleExecute("state doOnNearby Beacon* 10 Relay", beacon.get());
+    EXPECT_TRUE(hidden(*beacon));
+    EXPECT_TRUE(hidden(*otherBeacon));
+    EXPECT_TRUE(hidden(*crate));
+}
+
 TEST_F(StateCommand, DoLater) {
     auto gate = Make("Crate");
     ASSERT_TRUE(gate->InitStateController("WoGate"));
