@@ -112,23 +112,9 @@ void invoke(const CConsoleEntry& entry, CConsoleArgs& args, CBaseObject* target)
 
 const char* skipBar(const char* word) { return word[0] == '|' ? word + 1 : word; }
 
-bool executeLine(const char* line, size_t length, CBaseObject* target, ConsoleOrigin origin, bool expand) {
-    if (line == nullptr) return false;
-
-    SLineScratch&     scratch   = lineScratch(executeDepth);
-    ConsoleExpansion& expansion = scratch.expansion;
-    if (expand) {
-        consoleExpandLine(line, length, expansion, false, origin);
-    } else {
-        expansion.text   = line;
-        expansion.length = length;
-    }
-    if (expansion.length == 0) return false;
-
-    CConsoleArgs& args = scratch.args;
-    freshRecord(args);
-    args.bracketGroups = true;
-    args.Tokenize(expansion.text, expansion.length);
+// Runs a tokenised line (the record of the current depth). wordHash: the
+// folding hash of the command word when the caller knows it, else null.
+bool runTokens(CConsoleArgs& args, const uint32_t* wordHash, CBaseObject* target, ConsoleOrigin origin) {
     if (args.tokenCount == 0) return false;
 
     const char* word = skipBar(args.Arg(0));
@@ -139,7 +125,7 @@ bool executeLine(const char* line, size_t length, CBaseObject* target, ConsoleOr
         consoleDebugLogf("console: refused '%s' from %s", word, consoleOriginName(origin));
         return false;
     }
-    const CConsoleEntry* entry = consoleFind(nameHashNoCase(word));
+    const CConsoleEntry* entry = consoleFind(wordHash != nullptr ? *wordHash : nameHashNoCase(word));
     if (entry == nullptr) return false;
     if (remote && entry->gate == ConsoleGate::localOnly) {
         consoleDebugLogf("console: refused '%s' from %s", word, consoleOriginName(origin));
@@ -158,6 +144,26 @@ bool executeLine(const char* line, size_t length, CBaseObject* target, ConsoleOr
     --executeDepth;
     currentOrigin = savedOrigin;
     return true;
+}
+
+bool executeLine(const char* line, size_t length, CBaseObject* target, ConsoleOrigin origin, bool expand) {
+    if (line == nullptr) return false;
+
+    SLineScratch&     scratch   = lineScratch(executeDepth);
+    ConsoleExpansion& expansion = scratch.expansion;
+    if (expand) {
+        consoleExpandLine(line, length, expansion, false, origin);
+    } else {
+        expansion.text   = line;
+        expansion.length = length;
+    }
+    if (expansion.length == 0) return false;
+
+    CConsoleArgs& args = scratch.args;
+    freshRecord(args);
+    args.bracketGroups = true;
+    args.Tokenize(expansion.text, expansion.length);
+    return runTokens(args, nullptr, target, origin);
 }
 
 // "echo" and "log": script lines that write nowhere. Both answer, so data
@@ -239,6 +245,47 @@ bool consoleExecuteN(const char* line, size_t length, CBaseObject* target, Conso
 
 bool consoleExecuteExpanded(const char* line, size_t length, CBaseObject* target, ConsoleOrigin origin) {
     return executeLine(line, length, target, origin, false);
+}
+
+CConsoleLine::CConsoleLine(const std::string& text) : text_(text) {
+    const char*  bytes = text_.c_str();
+    const size_t count = std::strlen(bytes);
+    // Expansion would give the same bytes back (see consoleExpandLine).
+    if (std::memchr(bytes, '$', count) != nullptr || std::memchr(bytes, '#', count) != nullptr) return;
+    CConsoleArgs args;
+    freshRecord(args);
+    args.bracketGroups = true;
+    args.Tokenize(bytes, count);
+    // At a limit the record may hold bytes past those in use; such a line
+    // is simply read anew every time.
+    if (args.textFull || args.tokenCount >= CConsoleArgs::kMaxTokens) return;
+    tokenText_.assign(args.tokenText, static_cast<size_t>(args.textUsed));
+    tokenOffset_.assign(args.tokenOffset, args.tokenOffset + args.tokenCount);
+    tokenColumn_.assign(args.tokenColumn, args.tokenColumn + CConsoleArgs::kMaxColumns);
+    textUsed_ = args.textUsed;
+    if (args.tokenCount > 0) {
+        const char* word = skipBar(args.Arg(0));
+        hasWord_  = word[0] != '\0';
+        wordHash_ = hasWord_ ? nameHashNoCase(word) : 0;
+    }
+    parsed_ = true;
+}
+
+bool consoleExecuteLine(const CConsoleLine& line, CBaseObject* target, ConsoleOrigin origin) {
+    if (!line.parsed_) return consoleExecute(line.text_.c_str(), target, origin);
+    if (line.tokenOffset_.empty() || !line.hasWord_) return false;   // what running the text gives
+
+    // The record a fresh read of the text would give.
+    CConsoleArgs& args = lineScratch(executeDepth).args;
+    freshRecord(args);
+    args.bracketGroups = true;
+    args.rawLine.assign(line.text_.c_str());
+    std::memcpy(args.tokenText, line.tokenText_.data(), line.tokenText_.size());
+    std::memcpy(args.tokenOffset, line.tokenOffset_.data(), line.tokenOffset_.size() * sizeof(int));
+    std::memcpy(args.tokenColumn, line.tokenColumn_.data(), sizeof args.tokenColumn);
+    args.tokenCount = static_cast<int>(line.tokenOffset_.size());
+    args.textUsed   = line.textUsed_;
+    return runTokens(args, &line.wordHash_, target, origin);
 }
 
 ConsoleOrigin consoleCurrentOrigin() { return currentOrigin; }

@@ -67,6 +67,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "TavoEngine/util/tavoConsoleOrigin.h"
 
@@ -153,6 +154,39 @@ bool consoleExecuteN(const char* line, size_t length, CBaseObject* target = null
 // the queue): as `consoleExecuteN` without expanding.
 bool consoleExecuteExpanded(const char* line, size_t length, CBaseObject* target,
                             ConsoleOrigin origin);
+
+// A line whose text never changes and which runs many times (the Do lines
+// of the state controllers), taken apart once. Running it with
+// `consoleExecuteLine` does exactly what `consoleExecute` of its text does.
+// Only a text that expansion leaves as it is (one with neither '$' nor '#')
+// and that the tokenizer reads within its limits keeps its tokens and the
+// hash of its command word; any other text is read anew at every run, as
+// `consoleExecute` reads it. The text is taken up to its first NUL, as
+// `consoleExecute` would read it.
+class CConsoleLine {
+public:
+    CConsoleLine() = default;
+    explicit CConsoleLine(const std::string& text);
+
+    const std::string& Text() const     { return text_; }
+    bool               IsParsed() const { return parsed_; }
+
+private:
+    friend bool consoleExecuteLine(const CConsoleLine& line, CBaseObject* target, ConsoleOrigin origin);
+
+    std::string      text_;
+    bool             parsed_   = false;
+    // The tokenised form, when parsed_: as CConsoleArgs holds it.
+    std::string      tokenText_;          // the bytes in use, terminators included
+    std::vector<int> tokenOffset_;
+    std::vector<int> tokenColumn_;        // the first 16 columns (all of them, zero past the count)
+    int              textUsed_ = 0;
+    bool             hasWord_  = false;   // the command word (after a leading '|') is not empty
+    uint32_t         wordHash_ = 0;       // its folding hash
+};
+
+bool consoleExecuteLine(const CConsoleLine& line, CBaseObject* target = nullptr,
+                        ConsoleOrigin origin = ConsoleOrigin::local);
 
 // Test hook: sees each line's tokens just before its command runs (null
 // switches it off).

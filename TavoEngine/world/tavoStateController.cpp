@@ -260,7 +260,10 @@ bool stateTriggerHashForPlayer(CStateController* controller, const char* name, u
         if (skipForVisibility(command, runFor))
             continue;
         if ((command.modeFlags & kStateCmdImmediate) != 0) {
-            consoleExecute(command.text.c_str(), runFor);
+            if (command.parsed != nullptr)
+                consoleExecuteLine(*command.parsed, runFor);
+            else
+                consoleExecute(command.text.c_str(), runFor);
         } else if ((command.modeFlags & kStateCmdExpand) != 0) {
             std::string line = command.text;
             symExpand(line, false);

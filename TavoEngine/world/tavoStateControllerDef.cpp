@@ -8,6 +8,7 @@
 #include "TavoEngine/files/tavoPack.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoLinePreprocessor.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoScriptFile.h"
@@ -222,6 +223,7 @@ private:
             command.text.erase(0, 1);
             mode |= kStateCmdExpand;
         }
+        if ((mode & kStateCmdImmediate) != 0) command.parsed = std::make_shared<const CConsoleLine>(command.text);
         command.modeFlags      = mode;
         command.conditionFlags = conditionFlags(line);
         state.doList.push_back(std::move(command));

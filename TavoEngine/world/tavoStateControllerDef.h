@@ -67,9 +67,14 @@ constexpr uint8_t kStateCmdTarget    = 0x01;   // runs for the trigger's target 
 constexpr uint8_t kStateCmdImmediate = 0x02;   // runs at once ("[immediate]")
 constexpr uint8_t kStateCmdExpand    = 0x04;   // symbols expanded before queueing (DoL '>')
 
+class CConsoleLine;
+
 // One command of a sequence or of a Do list.
 struct CStateCommand {
     std::string text;                 // one console line
+    // An "[immediate]" Do line taken apart once (tavoConsole.h), for the
+    // lines that run every tick; null for the others.
+    std::shared_ptr<const CConsoleLine> parsed;
     float       time           = 0.0f;   // offset in a sequence; delay of a Do command
     uint8_t     conditionFlags = 0;
     uint8_t     modeFlags      = 0;

@@ -346,6 +346,127 @@ TEST_F(ConsoleTest, ExecuteFindsCommandsByFoldedName) {
     EXPECT_FALSE(consoleExecute(nullptr));
 }
 
+// What a line gives its command: the record as the execute watch sees it.
+struct SeenRecord {
+    std::string              raw;
+    std::vector<std::string> tokens;
+    std::vector<int>         columns;   // of the first 16 tokens
+    bool operator==(const SeenRecord& o) const {
+        return raw == o.raw && tokens == o.tokens && columns == o.columns;
+    }
+};
+
+std::vector<SeenRecord>& seenRecords() {
+    static std::vector<SeenRecord> seen;
+    return seen;
+}
+
+void watchRecord(const CConsoleArgs& args) {
+    SeenRecord r;
+    r.raw = args.GetLine();
+    for (int i = 0; i < args.tokenCount; ++i) {
+        r.tokens.emplace_back(args.Arg(i));
+        if (i < CConsoleArgs::kMaxColumns) r.columns.push_back(args.tokenColumn[i]);
+    }
+    seenRecords().push_back(r);
+}
+
+// Everything one run of a line shows: its answer, what the command saw and
+// recorded, and the last report.
+struct LineRun {
+    bool                     result;
+    std::vector<SeenRecord>  seen;
+    std::vector<std::string> recorded;
+    std::string              report;
+};
+
+template <typename Run>
+LineRun observeRun(Run run) {
+    seenRecords().clear();
+    recordedLines().clear();
+    clearConsoleReports();
+    setConsoleExecuteWatch(&watchRecord);
+    LineRun r;
+    r.result = run();
+    setConsoleExecuteWatch(nullptr);
+    r.seen     = seenRecords();
+    r.recorded = recordedTexts();
+    r.report   = lastConsoleReport();
+    return r;
+}
+
+// A line taken apart once runs exactly as its text does; a line that
+// expansion could change is read anew at every run.
+TEST_F(ConsoleTest, LineTakenApartOnceRunsAsItsText) {
+    static const ConsoleAllowRule kRules[] = {{"tc_rec", nullptr}};
+    static const ConsoleAllowList kList    = {kRules, 1};
+    consoleSetAllowListForTesting(ConsoleOrigin::news, &kList);
+
+    std::string manyTokens = "tc_rec";
+    for (int i = 0; i < 200; ++i) manyTokens += " t" + std::to_string(i);
+
+    struct Case {
+        std::string   text;
+        bool          parsed;
+        ConsoleOrigin origin;
+    };
+    const Case cases[] = {
+        {"tc_rec a b", true, ConsoleOrigin::local},
+        {"TC_REC a", true, ConsoleOrigin::local},
+        {"|tc_rec lvl", true, ConsoleOrigin::local},
+        {"  tc_rec   spaced  ", true, ConsoleOrigin::local},
+        {"tc_rec [x y] z,w \"q r\" // gone", true, ConsoleOrigin::local},
+        {"tc_rec a;b", true, ConsoleOrigin::local},
+        {"tc_obj via object", true, ConsoleOrigin::local},
+        {"nosuchcommand a", true, ConsoleOrigin::local},
+        {"//tc_rec a", true, ConsoleOrigin::local},
+        {"", true, ConsoleOrigin::local},
+        {"   ", true, ConsoleOrigin::local},
+        {"|", true, ConsoleOrigin::local},
+        {"tc_rec ok", true, ConsoleOrigin::news},
+        {"tc_obj ok", true, ConsoleOrigin::news},        // refused, with the report
+        {"tc_local x", true, ConsoleOrigin::news},
+        {"tc_rec $n x", false, ConsoleOrigin::local},
+        {"tc_rec a;b $a", false, ConsoleOrigin::local},
+        {"tc_rec #x@n@", false, ConsoleOrigin::local},
+        {"$cmd x", false, ConsoleOrigin::local},
+        {"$cmd x", false, ConsoleOrigin::news},
+        {"gmnr $n", false, ConsoleOrigin::local},
+        {manyTokens, false, ConsoleOrigin::local},       // past the token limit
+        {std::string("tc_rec a\0b", 10), true, ConsoleOrigin::local},   // read up to the NUL
+    };
+    for (const Case& c : cases) {
+        const CConsoleLine line(c.text);
+        EXPECT_EQ(line.IsParsed(), c.parsed) << c.text;
+        EXPECT_EQ(line.Text(), c.text);
+        const LineRun byText = observeRun([&] { return consoleExecute(c.text.c_str(), nullptr, c.origin); });
+        const LineRun byLine = observeRun([&] { return consoleExecuteLine(line, nullptr, c.origin); });
+        EXPECT_EQ(byLine.result, byText.result) << c.text;
+        EXPECT_TRUE(byLine.seen == byText.seen) << c.text;
+        EXPECT_EQ(byLine.recorded, byText.recorded) << c.text;
+        EXPECT_EQ(byLine.report, byText.report) << c.text;
+    }
+
+    // The symbols of a line are read at every run.
+    const CConsoleLine line("tc_rec $n");
+    recordedLines().clear();
+    EXPECT_TRUE(consoleExecuteLine(line));
+    symSet("n", "7");
+    EXPECT_TRUE(consoleExecuteLine(line));
+    EXPECT_EQ(recordedTexts(), (std::vector<std::string>{"42", "7"}));
+
+    // The target reaches the command; a line run inside a line gets a
+    // record of its own.
+    CBaseObject object;
+    recordedLines().clear();
+    EXPECT_TRUE(consoleExecuteLine(CConsoleLine("tc_obj x"), &object));
+    ASSERT_EQ(recordedLines().size(), 1u);
+    EXPECT_EQ(recordedLines()[0].target, &object);
+    recurseCount() = 0;
+    EXPECT_TRUE(consoleExecuteLine(CConsoleLine("tc_recurse")));
+    EXPECT_EQ(recurseCount(), 64);
+}
+
 TEST_F(ConsoleTest, SymCommandThroughTheConsole) {
     EXPECT_TRUE(consoleExecute("SYM set x 1"));
     EXPECT_EQ(std::string(symGetPtr("x")), "1");
