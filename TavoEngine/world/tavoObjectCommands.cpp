@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TavoEngine/core/tavoGameApp.h"
+#include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/util/tavoConsole.h"
@@ -114,25 +115,41 @@ CPhysObj* stateObject(const CConsoleArgs& args, CBaseObject* context, int& b) {
     return found->AsPhysObj();
 }
 
-// The pattern of a type-name text, taken apart once for as long as the
-// same text comes again: the every-tick lines of the controllers name the
-// same types tick after tick. The caller gets its own copy, so a trigger
-// that runs another "state doOnNearby" while it walks cannot change it.
-CWildcardPattern nearbyPattern(const char* text) {
-    static std::string      lastText;
-    static CWildcardPattern lastPattern("");
-    static bool             known = false;
-    if (!known || lastText != text) {
-        lastPattern = CWildcardPattern(text);
-        lastText    = text;
-        known       = true;
+// What a "state doOnNearby" line asks for: the type pattern taken apart,
+// the radius and the trigger's name hash. The last texts and what they
+// gave are kept for as long as the same texts come again: the every-tick
+// lines of the controllers name the same types, radius and trigger tick
+// after tick. The caller gets its own copy, so a trigger that runs another
+// "state doOnNearby" while it walks cannot change it.
+struct NearbyRequest {
+    CWildcardPattern pattern{""};
+    float            radius      = 0.0f;
+    uint32_t         triggerHash = 0;
+};
+
+NearbyRequest nearbyRequest(const CConsoleArgs& args, int b) {
+    static std::string   lastType, lastRadius, lastTrigger;
+    static NearbyRequest last;
+    static bool          known = false;
+    const char* type    = args.Arg(b + 2);
+    const char* radius  = args.Arg(b + 3);
+    const char* trigger = args.Arg(b + 4);
+    if (!known || lastType != type || lastRadius != radius || lastTrigger != trigger) {
+        last.pattern     = CWildcardPattern(type);
+        last.radius      = args.ArgFloat(b + 3);
+        last.triggerHash = nameHash(trigger);
+        lastType         = type;
+        lastRadius       = radius;
+        lastTrigger      = trigger;
+        known            = true;
     }
-    return lastPattern;
+    return last;
 }
 
 void stateDoOnNearby(CPhysObj& object, const CConsoleArgs& args, int b) {
-    const CWildcardPattern pattern = nearbyPattern(args.Arg(b + 2));   // taken apart once for all the objects
-    const float radius  = args.ArgFloat(b + 3);
+    const NearbyRequest request = nearbyRequest(args, b);   // taken apart once for all the objects
+    const CWildcardPattern& pattern = request.pattern;
+    const float radius  = request.radius;
     const char* trigger = args.Arg(b + 4);
     const Vec3  centre  = object.Position();
     // An object farther than this along one axis is farther than the radius
@@ -149,7 +166,7 @@ void stateDoOnNearby(CPhysObj& object, const CConsoleArgs& args, int b) {
         const Vec3 d = other->Position() - centre;
         if (std::fabs(d.x) > axisReach || std::fabs(d.y) > axisReach || std::fabs(d.z) > axisReach) continue;
         if (!(vec3Length(d) < radius)) continue;
-        if (pattern.Matches(other->GetTypeName())) other->Trigger(trigger, nullptr);
+        if (pattern.Matches(other->GetTypeName())) other->Trigger(trigger, request.triggerHash, nullptr);
     }
 }
 

@@ -257,10 +257,10 @@ TEST_F(StateCommand, DoOnNearbyHasAStrictRadius) {
         EXPECT_EQ(hidden(*objects[i]), placed[i].triggered) << i;
 }
 
-// The type pattern of one line never leaks into another: not into the next
-// line, and not into the walk of a line whose triggers run a line of their
-// own with another pattern.
-TEST_F(StateCommand, DoOnNearbyKeepsEachLinesPattern) {
+// What one line asks for (type, radius, trigger) never leaks into another:
+// not into the next line, and not into the walk of a line whose triggers
+// run a line of their own that asks for something else.
+TEST_F(StateCommand, DoOnNearbyKeepsEachLinesRequest) {
     auto beacon      = Make("Beacon");
     auto otherBeacon = Make("Beacon");
     auto crate       = Make("Crate");
@@ -270,24 +270,28 @@ TEST_F(StateCommand, DoOnNearbyKeepsEachLinesPattern) {
     beacon->SetPosition({0.0f, 0.0f, 0.0f});
     otherBeacon->SetPosition({1.0f, 0.0f, 0.0f});
     crate->SetPosition({2.0f, 0.0f, 0.0f});
-    const auto shown = [&] {
-        for (CWorldObject* o : {beacon.get(), otherBeacon.get(), crate.get()}) o->flags &= ~kObjHidden;
+
+    struct Step {
+        const char* line;
+        bool        beaconHidden, otherHidden, crateHidden;
     };
-
-    consoleExecute("state doOnNearby Crate 10 Ping", beacon.get());
-    EXPECT_FALSE(hidden(*beacon));
-    EXPECT_TRUE(hidden(*crate));
-
-    shown();
-    consoleExecute("state doOnNearby beacon 10 Ping", beacon.get());   // no Ping state on a relay
-    EXPECT_FALSE(hidden(*crate));
-
-    // Each beacon relays, and each relay pings the crate.
-    shown();
-    consoleExecute("state doOnNearby Beacon* 10 Relay", beacon.get());
-    EXPECT_TRUE(hidden(*beacon));
-    EXPECT_TRUE(hidden(*otherBeacon));
-    EXPECT_TRUE(hidden(*crate));
+    const Step steps[] = {
+        {"state doOnNearby Crate 10 Ping", false, false, true},
+        {"state doOnNearby Crate 10 Ping", false, false, true},      // the same line again
+        {"state doOnNearby beacon 10 Ping", false, false, false},    // no Ping state on a relay
+        {"state doOnNearby Crate 1.5 Ping", false, false, false},    // the crate is 2 away
+        {"state doOnNearby Crate 10 Relay", false, false, false},    // no Relay state on the crate
+        // Each beacon relays, and each relay pings the crate.
+        {"state doOnNearby Beacon* 10 Relay", true, true, true},
+        {"state doOnNearby Beacon* 0.5 Relay", true, false, true},
+    };
+    for (const Step& s : steps) {
+        for (CWorldObject* o : {beacon.get(), otherBeacon.get(), crate.get()}) o->flags &= ~kObjHidden;
+        consoleExecute(s.line, beacon.get());
+        EXPECT_EQ(hidden(*beacon), s.beaconHidden) << s.line;
+        EXPECT_EQ(hidden(*otherBeacon), s.otherHidden) << s.line;
+        EXPECT_EQ(hidden(*crate), s.crateHidden) << s.line;
+    }
 }
 
 TEST_F(StateCommand, DoLater) {
