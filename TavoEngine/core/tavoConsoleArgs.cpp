@@ -232,9 +232,17 @@ const char* CConsoleArgs::Arg(int i) const {
 bool CConsoleArgs::ArgIs(int i, const char* word) const {
     const char* a = Arg(i);
     if (a == nullptr || word == nullptr) return false;
-    for (; *a != '\0' && *word != '\0'; ++a, ++word)
-        if (foldChar(*a) != foldChar(*word)) return false;
-    return *a == '\0' && *word == '\0';
+    // Equal bytes need no folding (most words come in the case they are
+    // compared with); a terminator folds only to itself, so a text that
+    // ends first differs.
+    for (;; ++a, ++word) {
+        const char c = *a;
+        if (c != *word) {
+            if (foldChar(c) != foldChar(*word)) return false;
+        } else if (c == '\0') {
+            return true;
+        }
+    }
 }
 
 bool CConsoleArgs::ArgStartsWith(int i, const char* prefix) const {

@@ -333,9 +333,18 @@ TEST(ConsoleArgsAccess, BoolsAnd64BitIntegers) {
 TEST(ConsoleArgsAccess, TokenTests) {
     const CConsoleArgs a("Cmd 1.5e-3 - \"\" 1E5 p-12 abc");
     //                    0   1      2 3  4   5    6
+    const CConsoleArgs b("[x]^ @");
     struct Case { const char* name; bool got; bool want; };
     const std::vector<Case> cases = {
         {"ArgIs ignores case", a.ArgIs(0, "cMD"), true},
+        {"ArgIs same case", a.ArgIs(0, "Cmd"), true},
+        {"ArgIs case of a letter amid others", a.ArgIs(5, "P-12"), true},
+        {"ArgIs empty token", a.ArgIs(3, ""), true},
+        {"ArgIs empty token, a word", a.ArgIs(3, "x"), false},
+        {"ArgIs a token, empty word", a.ArgIs(6, ""), false},
+        {"ArgIs folds letters only", b.ArgIs(0, "{X}~"), false},
+        {"ArgIs folds letters only ('@' and '`')", b.ArgIs(1, "`"), false},
+        {"ArgIs folded letter in brackets", b.ArgIs(0, "[X]^"), true},
         {"ArgIs needs the whole word", a.ArgIs(0, "Cm"), false},
         {"ArgIs longer word", a.ArgIs(0, "Cmds"), false},
         {"ArgIs beyond count", a.ArgIs(7, "abc"), false},
