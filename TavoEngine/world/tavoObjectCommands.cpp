@@ -128,19 +128,19 @@ struct NearbyRequest {
 };
 
 NearbyRequest nearbyRequest(const CConsoleArgs& args, int b) {
-    static std::string   lastType, lastRadius, lastTrigger;
+    static std::string   lastTexts;
     static NearbyRequest last;
     static bool          known = false;
-    const char* type    = args.Arg(b + 2);
-    const char* radius  = args.Arg(b + 3);
-    const char* trigger = args.Arg(b + 4);
-    if (!known || lastType != type || lastRadius != radius || lastTrigger != trigger) {
-        last.pattern     = CWildcardPattern(type);
+    // The record keeps its token texts back to back, each with its
+    // terminator, so the three texts are one run of bytes, compared at once.
+    const char*  first  = args.Arg(b + 2);
+    const char*  third  = args.Arg(b + 4);
+    const size_t length = static_cast<size_t>(third - first) + std::strlen(third);
+    if (!known || lastTexts.size() != length || std::memcmp(lastTexts.data(), first, length) != 0) {
+        last.pattern     = CWildcardPattern(first);
         last.radius      = args.ArgFloat(b + 3);
-        last.triggerHash = nameHash(trigger);
-        lastType         = type;
-        lastRadius       = radius;
-        lastTrigger      = trigger;
+        last.triggerHash = nameHash(third);
+        lastTexts.assign(first, length);
         known            = true;
     }
     return last;
