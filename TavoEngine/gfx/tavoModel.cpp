@@ -5,6 +5,10 @@
 #include <memory>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMemReader.h"
@@ -90,11 +94,27 @@ void initNode(ModelNode& node, int parent, const Matrix4& m, int index) {
     node.local     = m;
     node.rest      = m;
     node.world     = matIdentity();
+    node.worldFrom = m;
     node.restScale = {rowLength(m, 0), rowLength(m, 1), rowLength(m, 2)};
     node.flags     = 0;
     node.parent    = parent;
     node.index     = index;
     node.boneScale = 1.0f;
+}
+
+// Whether two matrices hold the same bits (0 and -0 differ).
+bool sameBits(const Matrix4& a, const Matrix4& b) {
+#if defined(__SSE2__)
+    const auto* x = reinterpret_cast<const __m128i*>(a.m);
+    const auto* y = reinterpret_cast<const __m128i*>(b.m);
+    const __m128i e01 = _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(x), _mm_loadu_si128(y)),
+                                      _mm_cmpeq_epi32(_mm_loadu_si128(x + 1), _mm_loadu_si128(y + 1)));
+    const __m128i e23 = _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(x + 2), _mm_loadu_si128(y + 2)),
+                                      _mm_cmpeq_epi32(_mm_loadu_si128(x + 3), _mm_loadu_si128(y + 3)));
+    return _mm_movemask_epi8(_mm_and_si128(e01, e23)) == 0xFFFF;
+#else
+    return std::memcmp(a.m, b.m, sizeof a.m) == 0;
+#endif
 }
 
 }  // namespace
@@ -111,6 +131,7 @@ CSkeleton& CSkeleton::operator=(const CSkeleton& other) {
         nodes  = other.nodes;
         hashes = other.hashes;
         for (ModelNode& n : nodes) n.flags &= ~kNodeCodeControlled;
+        worldCurrent = false;
         UpdateWorld();
     }
     return *this;
@@ -146,15 +167,21 @@ const ModelNode* CSkeleton::FindNodeByHash(uint32_t hash) const {
     return nullptr;
 }
 
-void CSkeleton::UpdateNodeWorld(ModelNode& node) {
+void CSkeleton::MakeNodeWorld(ModelNode& node) {
     if (node.parent >= 0 && node.parent < node.index)
         matMultiply(node.world, node.local, nodes[static_cast<size_t>(node.parent)].world);
     else
         node.world = node.local;
+    node.worldFrom = node.local;
+}
+
+void CSkeleton::UpdateNodeWorld(ModelNode& node) {
+    MakeNodeWorld(node);
+    worldCurrent = false;
 }
 
 void CSkeleton::UpdateWorld() {
-    for (ModelNode& n : nodes) UpdateNodeWorld(n);
+    for (ModelNode& n : nodes) MakeNodeWorld(n);
     worldCurrent = true;
 }
 
@@ -164,28 +191,28 @@ void CSkeleton::UpdateWorldBelow(ModelNode& node) {
         UpdateWorld();
         return;
     }
+    // A pose with the bits the node's world was made from changes nothing:
+    // the nodes below it were made from its world and their own locals.
+    if (sameBits(node.local, node.worldFrom))
+        return;
     // Parents come before their children, so one pass in index order finds
     // every node below `node` (a parent index that is not lower counts as
-    // a root, as in UpdateNodeWorld) and computes it after its parent.
-    // A node is below when its mark holds this call's number, so the marks
-    // of earlier calls need no clearing; they are cleared only when the
-    // number comes round to 0 again.
-    if (below.size() < nodes.size())
-        below.resize(nodes.size(), 0);
-    if (++belowMark == 0) {
-        std::fill(below.begin(), below.end(), 0u);
-        belowMark = 1;
-    }
-    below[first] = belowMark;
-    UpdateNodeWorld(node);
-    for (size_t i = first + 1; i < nodes.size(); ++i) {
-        ModelNode& n = nodes[i];
-        if (n.parent < static_cast<int32_t>(first) || n.parent >= n.index)
-            continue;
-        if (below[static_cast<size_t>(n.parent)] != belowMark)
-            continue;
-        below[i] = belowMark;
-        UpdateNodeWorld(n);
+    // a root, as in MakeNodeWorld) and computes it after its parent. The
+    // marks tell the nodes below; each is written for every node after
+    // `node` before its children read it.
+    const size_t count = nodes.size();
+    if (passMarks.size() < count)
+        passMarks.resize(count);
+    uint8_t* marks = passMarks.data();
+    ModelNode* all = nodes.data();
+    marks[first] = 1;
+    MakeNodeWorld(node);
+    for (size_t i = first + 1; i < count; ++i) {
+        ModelNode& n = all[i];
+        const bool below = n.parent >= static_cast<int32_t>(first) && n.parent < n.index && marks[n.parent] != 0;
+        if (below)
+            MakeNodeWorld(n);
+        marks[i] = below ? 1 : 0;
     }
 }
 

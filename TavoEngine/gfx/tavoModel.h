@@ -109,6 +109,7 @@ enum : uint32_t {
 struct ModelNode {
     Matrix4  local;                        // relative to the parent
     Matrix4  world;                        // model space: local x parent's world
+    Matrix4  worldFrom;                    // the local transform `world` was last made from
     Matrix4  rest;                         // the local transform of the file
     Vec3     restScale = {1.0f, 1.0f, 1.0f};   // lengths of rest rows 0-2
     uint32_t flags     = 0;
@@ -131,25 +132,32 @@ public:
     ModelNode*       FindNodeByHash(uint32_t hash);       // first match
     const ModelNode* FindNodeByHash(uint32_t hash) const;
     void             UpdateWorld();                       // every node, in order
-    void             UpdateNodeWorld(ModelNode& node);    // this node only
+    // This node only; its children are left as they were, so the skeleton
+    // counts as stale until the next UpdateWorld.
+    void             UpdateNodeWorld(ModelNode& node);
     // After a change of `node`'s local transform: the world transforms as
     // UpdateWorld gives them, bit for bit. Where every world transform is
     // already current (WorldIsCurrent) only the node and the nodes below it
-    // are computed again, since no other one depends on the change.
+    // are computed again, since no other one depends on the change, and
+    // nothing is when the node's local transform has the bits of its
+    // `worldFrom`.
     void             UpdateWorldBelow(ModelNode& node);
-    // Whether every node's world transform is its local one times its
-    // parent's, as UpdateWorld last made it: false after a node is added
-    // until the next UpdateWorld. A writer of `local` other than
-    // UpdateWorldBelow's callers calls UpdateWorld (or MarkWorldStale).
+    // Whether every node's world transform is its `worldFrom` times its
+    // parent's world, bit for bit, as the passes leave it: false after a
+    // node is added (or a single node is computed) until the next
+    // UpdateWorld. A writer of `local` calls UpdateWorld or UpdateWorldBelow
+    // for the node before anything reads a world transform; a writer of
+    // `world`, `worldFrom` or `parent` calls MarkWorldStale.
     bool             WorldIsCurrent() const               { return worldCurrent; }
     void             MarkWorldStale()                     { worldCurrent = false; }
     int              NodeCount() const                    { return static_cast<int>(nodes.size()); }
     uint32_t         HashOf(const ModelNode& node) const  { return hashes[static_cast<size_t>(node.index)]; }
 
 private:
+    void             MakeNodeWorld(ModelNode& node);      // world and worldFrom of one node
+
     bool             worldCurrent = false;
-    std::vector<uint32_t> below;                          // UpdateWorldBelow's marks, kept for reuse
-    uint32_t         belowMark    = 0;                    // the mark of the last UpdateWorldBelow
+    std::vector<uint8_t> passMarks;                       // the passes' per-node marks, kept for reuse
 };
 
 // ---------------------------------------------------------------- meshes

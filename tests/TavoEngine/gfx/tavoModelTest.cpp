@@ -340,6 +340,61 @@ TEST(SkeletonWorld, PosingNodeAfterNodeOfAGrowingSkeletonGivesTheWholePassesTran
     }
 }
 
+// A pose with the bits a node's world was made from is not computed again.
+// Whatever came before, every world transform must still be the one a whole
+// pass gives: a node posed with its own bits after its parent moved, a node
+// posed back to an earlier pose, a node moved without turning, and a node
+// posed with its own bits after its parent alone was computed (its world
+// then still hangs on the parent's old one).
+TEST(SkeletonWorld, PosingANodeWithTheBitsItHasKeepsEveryTransformAsTheWholePassGivesIt) {
+    CSkeleton skeleton;
+    skeleton.AddRoot("Root", matRotationZ(10.0f));
+    skeleton.AddChild("Arm", "Root", matTranslation({1.0f, 0.0f, 0.0f}));
+    skeleton.AddChild("Leg", "Root", matRotationX(30.0f));
+    skeleton.AddChild("Hand", "Arm", matRotationZ(-20.0f));
+    skeleton.AddChild("Finger", "Hand", matTranslation({0.3f, 0.1f, 0.0f}));
+    skeleton.UpdateWorld();
+
+    enum What { kTurn, kOwnBits, kShift, kParentAloneFirst };
+    const struct {
+        const char* node;
+        What        what;
+        float       angle;   // degrees (a shift for kShift)
+    } steps[] = {{"Arm", kTurn, 20.0f},     {"Arm", kOwnBits, 0.0f},  {"Root", kTurn, 15.0f},
+                 {"Arm", kOwnBits, 0.0f},   {"Arm", kTurn, 35.0f},    {"Arm", kTurn, 20.0f},
+                 {"Hand", kShift, 0.25f}, {"Finger", kOwnBits, 0.0f}, {"Arm", kParentAloneFirst, 50.0f},
+                 {"Hand", kParentAloneFirst, 5.0f}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.node) + " " + std::to_string(static_cast<int>(step.what)));
+        ModelNode* node = skeleton.FindNodeByHash(nameHash(step.node));
+        ASSERT_NE(node, nullptr);
+        Matrix4 local = node->local;
+        switch (step.what) {
+            case kTurn:
+                matMultiply(local, matRotationZ(step.angle), node->rest);
+                break;
+            case kOwnBits:
+                break;
+            case kShift:   // the translation row alone
+                local.m[13] += step.angle;
+                break;
+            case kParentAloneFirst: {
+                ModelNode& parent = skeleton.nodes[static_cast<size_t>(node->parent)];
+                matMultiply(parent.local, matRotationZ(step.angle), parent.rest);
+                skeleton.UpdateNodeWorld(parent);
+                break;
+            }
+        }
+        node->local = local;
+        skeleton.UpdateWorldBelow(*node);
+        EXPECT_TRUE(skeleton.WorldIsCurrent());
+        const CSkeleton whole = skeleton;   // the copy runs the whole pass
+        for (size_t i = 0; i < whole.nodes.size(); ++i)
+            EXPECT_EQ(std::memcmp(skeleton.nodes[i].world.m, whole.nodes[i].world.m, sizeof(Matrix4)), 0)
+                << "node " << i;
+    }
+}
+
 TEST_F(ModelServices, BoneMatrices) {
     CModelInstance instance(getModel("units/walker.amf"), 0, nullptr);
     ASSERT_EQ(instance.meshInstances.size(), 2u);
