@@ -181,8 +181,28 @@ void CSkeleton::UpdateNodeWorld(ModelNode& node) {
 }
 
 void CSkeleton::UpdateWorld() {
-    for (ModelNode& n : nodes) MakeNodeWorld(n);
-    worldCurrent = true;
+    if (!worldCurrent) {
+        for (ModelNode& n : nodes) MakeNodeWorld(n);
+        worldCurrent = true;
+        return;
+    }
+    // Every world transform is its worldFrom times its parent's world: a
+    // node whose local transform still has those bits, under a parent not
+    // computed again, would come out with the bits it has. The marks tell
+    // the nodes computed again; each is written before its children read it.
+    const size_t count = nodes.size();
+    if (passMarks.size() < count)
+        passMarks.resize(count);
+    uint8_t* marks = passMarks.data();
+    ModelNode* all = nodes.data();
+    for (size_t i = 0; i < count; ++i) {
+        ModelNode& n = all[i];
+        const bool parentMade = n.parent >= 0 && n.parent < n.index && marks[n.parent] != 0;
+        const bool make = parentMade || !sameBits(n.local, n.worldFrom);
+        if (make)
+            MakeNodeWorld(n);
+        marks[i] = make ? 1 : 0;
+    }
 }
 
 void CSkeleton::UpdateWorldBelow(ModelNode& node) {

@@ -131,7 +131,12 @@ public:
     ModelNode*       AddChild(const char* name, const char* parentName, const Matrix4& local);
     ModelNode*       FindNodeByHash(uint32_t hash);       // first match
     const ModelNode* FindNodeByHash(uint32_t hash) const;
-    void             UpdateWorld();                       // every node, in order
+    // Every node, in order. Where every world transform is already current
+    // (WorldIsCurrent) a node is computed again only when its local
+    // transform differs in any bit from its `worldFrom` or its parent was
+    // computed again: the same float operations on the same inputs would
+    // give the bits it has.
+    void             UpdateWorld();
     // This node only; its children are left as they were, so the skeleton
     // counts as stale until the next UpdateWorld.
     void             UpdateNodeWorld(ModelNode& node);

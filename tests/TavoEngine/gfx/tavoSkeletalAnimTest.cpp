@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +195,54 @@ TEST_F(SkeletalAnim, TwoHalfChannelsAreRenormalised) {
     EXPECT_FLOAT_EQ(arm.local.m[1], 0.70710677f);
     EXPECT_EQ(arm.local.m[15], 1.0f);
     EXPECT_EQ(arm.flags & kNodeBlended, 0u);
+}
+
+// A pass computes a node again only when its local transform or its
+// parent's world changed. After every step, whatever wrote the locals,
+// each world transform must be the one the whole pass gives: the child of
+// a node the animation moved, a node posed after the animation step and
+// then left while its parent moves on, a pose with its own bits, a local
+// written between two updates, a pose that holds.
+TEST_F(SkeletalAnim, WorldTransformsFollowEveryWriterOfTheLocals) {
+    instance->PlayAnimByName("swing.aaf", kPlayLooping, 0);
+    ModelNode* hand = nullptr;
+    const struct {
+        const char*           what;
+        std::function<void()> step;
+    } steps[] = {
+        {"swing moves Arm", [&] { updateModelInstances(0.25f); }},
+        {"Hand posed after the step",
+         [&] {
+             hand = instance->GetControlledNode("Hand");
+             instance->SetNodeTransform(hand, matTranslation({0.0f, 2.0f, 0.0f}));
+         }},
+        {"Arm moves on under the posed Hand", [&] { updateModelInstances(0.25f); }},
+        {"Hand posed with its own bits", [&] { instance->SetNodeTransform(hand, hand->local); }},
+        {"the time held: Arm sampled with the bits it has",
+         [&] {
+             Ch(0).timeLock = Ch(0).time;
+             updateModelInstances(0.25f);
+         }},
+        {"Root written between two updates",
+         [&] {
+             Node("Root").local = matRotationZ(30.0f);
+             updateModelInstances(0.25f);
+         }},
+        {"Hand written with the channel stopped",
+         [&] {
+             instance->StopChannel(0);
+             hand->local = matTranslation({0.0f, 0.5f, 0.0f});
+             instance->skeleton.UpdateWorld();
+         }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.step();
+        const CSkeleton whole = instance->skeleton;   // the copy runs the whole pass
+        for (size_t i = 0; i < whole.nodes.size(); ++i)
+            EXPECT_EQ(std::memcmp(instance->skeleton.nodes[i].world.m, whole.nodes[i].world.m, sizeof(Matrix4)), 0)
+                << "node " << i;
+    }
 }
 
 TEST_F(SkeletalAnim, EqualKeyTimesSampleTheEarlierKey) {
