@@ -514,6 +514,14 @@ bool CModelInstance::Update(float dt) {
     return UpdateAnimation(dt, exclusive);
 }
 
+bool CModelInstance::HasUpdateWork() const {
+    for (const AnimChannel& c : channels)
+        if (c.animation != nullptr) return true;
+    for (const CSIAttachment* a : attachments)
+        if (a->lifespan > 0.0f) return true;
+    return false;
+}
+
 bool CModelInstance::UpdateAttachmentLifetimes(float dt) {
     bool keep = false;
     for (size_t i = 0; i < attachments.size();) {
@@ -550,7 +558,8 @@ void CModelInstance::SetNodeTransform(ModelNode* node, const Matrix4& local) {
     if (node == nullptr || (node->flags & kNodeCodeControlled) == 0) return;
     if (node < skeleton.nodes.data() || node >= skeleton.nodes.data() + skeleton.nodes.size()) return;
     node->local = local;
-    RequestUpdate();
+    if (!IsRegistered() && HasUpdateWork())
+        RequestUpdate();
     skinningDirty = true;
     skeleton.UpdateWorldBelow(*node);
 }

@@ -331,7 +331,11 @@ public:
     ModelNode*       FindNodeByHash(uint32_t nameHash);   // none for hash 0
     ModelNode*       GetControlledNode(const char* name); // marks the node code-controlled
     ModelNode*       GetControlledNodeByHash(uint32_t nameHash);
-    void             SetNodeTransform(ModelNode* node, const Matrix4& local);   // controlled nodes only
+    // Controlled nodes only. The world transforms are made at once; the
+    // instance joins the update registry only when its update has work (a
+    // channel playing, an attachment with a lifespan), since the update of
+    // any other instance only lets it go again.
+    void             SetNodeTransform(ModelNode* node, const Matrix4& local);
 
     // Channels (tavoAnimation.cpp). Channel numbers outside 0..9 do nothing.
     void             PlayAnim(CAnimation* animation, int playMode, int channel);
@@ -368,6 +372,9 @@ public:
     void             SetAttachmentsVisible(bool visible);
 
 private:
+    // Whether Update has work: a channel playing or an attachment with a
+    // lifespan (else Update tells the instance to leave the registry).
+    bool             HasUpdateWork() const;
     // Each channel's node-to-track map (UpdateAnimation).
     CNodeTrackMap    trackMaps[kAnimChannels];
 

@@ -259,10 +259,49 @@ TEST_F(ModelServices, NodeTransformsMoveOnlyCodeControlledNodes) {
     instance.SetNodeTransform(arm, matTranslation({3.0f, 0.0f, 0.0f}));
     EXPECT_EQ(arm->local.m[12], 3.0f);
     EXPECT_EQ(instance.FindNode(nameHash("Hand"))->world.m[12], 3.0f);   // the child follows
-    EXPECT_TRUE(instance.IsRegistered());
+    EXPECT_FALSE(instance.IsRegistered());                  // nothing for its update to do
     EXPECT_TRUE(instance.skinningDirty);
     EXPECT_EQ(instance.FindNodeByHash(0), nullptr);
     EXPECT_EQ(findModelNode(nullptr, "Root"), nullptr);
+}
+
+// A pose registers the instance only when its update has work. An instance
+// with a channel playing or an attachment with a lifespan that is not
+// registered (the fields written directly) must join on a pose, or its
+// animation and lifetimes stand still; any other one would only be let go
+// again by the next update.
+TEST_F(ModelServices, APoseRegistersAnInstanceWhoseUpdateHasWork) {
+    struct Case {
+        const char* name;
+        bool        playing;
+        float       lifespan;   // of an attachment; < 0: none
+        bool        registered;
+    };
+    const Case cases[] = {
+        {"nothing", false, -1.0f, false},
+        {"an attachment without a lifespan", false, 0.0f, false},
+        {"a channel playing", true, -1.0f, true},
+        {"an attachment with a lifespan", false, 2.0f, true},
+    };
+    CAnimation clip;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CModelInstance instance(getModel("units/walker.amf"), 0, nullptr);
+        if (c.lifespan >= 0.0f) {
+            ASSERT_EQ(instance.AttachModel("rock.amf", CMaterialList{}, nameHash("Hand"), {0, 0, 0}, {1, 1, 1},
+                                           {0, 0, 0}, 0.0f, 0),
+                      1);
+            instance.attachments[0]->lifespan = c.lifespan;
+        }
+        if (c.playing)
+            instance.channels[0].animation = &clip;
+        ASSERT_FALSE(instance.IsRegistered());
+        ModelNode* arm = instance.GetControlledNode("Arm");
+        ASSERT_NE(arm, nullptr);
+        instance.SetNodeTransform(arm, matTranslation({2.0f, 0.0f, 0.0f}));
+        EXPECT_EQ(instance.IsRegistered(), c.registered);
+        instance.channels[0].animation = nullptr;
+    }
 }
 
 // Posing one node computes the world transforms again only below it; every
