@@ -735,6 +735,11 @@ bool CModelInstance::UpdateAnimation(float dt, int e) {
     std::vector<std::pair<uint32_t, float>>& totals = boneTotals();
     totals.clear();
     float total = 0.0f, defaultTotal = 0.0f;
+    // The channels still playing after this loop, bit c for channel c: only
+    // a channel's own step stops it, and nothing below starts one, so the
+    // second loop need not look at the others (a channel without an
+    // animation has no events and poses nothing).
+    uint32_t playing = 0;
     for (int c = 0; c < kAnimChannels; ++c) {
         AnimChannel& ch = channels[c];
         if (ch.animation == nullptr) continue;
@@ -743,6 +748,7 @@ bool CModelInstance::UpdateAnimation(float dt, int e) {
             continue;
         }
         ch.Advance(dt);
+        if (ch.animation != nullptr) playing |= 1u << c;
         const float w = ch.weight.value;
         if (ch.animation == nullptr || !(e < 0 || e == c) || !(w > 0.0f)) continue;
         total += w;
@@ -761,7 +767,10 @@ bool CModelInstance::UpdateAnimation(float dt, int e) {
 
     bool first = true;
     bool posed = false;
-    for (int c = 0; c < kAnimChannels; ++c) {
+    const size_t nodeCount = skeleton.nodes.size();
+    ModelNode* const nodes = skeleton.nodes.data();
+    for (uint32_t left = playing; left != 0; left &= left - 1) {
+        const int c = __builtin_ctz(left);
         AnimChannel& ch = channels[c];
         if (e >= 0 && c != e) {
             ch.RunEvents(ch.weight.value, *this);
@@ -782,7 +791,7 @@ bool CModelInstance::UpdateAnimation(float dt, int e) {
         if (!totals.empty()) {
             const CAnimSet* set = a.set.get();
             const bool perBone  = set != nullptr && !set->perBoneWeights.empty() && ch.perBoneWeighting != 0;
-            for (size_t i = 0; i < skeleton.nodes.size(); ++i) {
+            for (size_t i = 0; i < nodeCount; ++i) {
                 const uint32_t hash = skeleton.hashes[i];
                 const CAnimTrack* track = trackOf[i];
                 if (track == nullptr) continue;
@@ -791,12 +800,12 @@ bool CModelInstance::UpdateAnimation(float dt, int e) {
                 if (!(T > 0.0f)) continue;
                 float w = ch.weight.value;
                 if (perBone) w *= set->BoneWeight(hash);
-                touched = sampleInto(*track, ch, w / T, skeleton.nodes[i]) || touched;
+                touched = sampleInto(*track, ch, w / T, nodes[i]) || touched;
             }
         } else {
-            for (size_t i = 0; i < skeleton.nodes.size(); ++i)
+            for (size_t i = 0; i < nodeCount; ++i)
                 if (const CAnimTrack* track = trackOf[i])
-                    touched = sampleInto(*track, ch, g, skeleton.nodes[i]) || touched;
+                    touched = sampleInto(*track, ch, g, nodes[i]) || touched;
         }
         if (touched) {
             skinningDirty = true;
