@@ -66,15 +66,24 @@ struct NameHashByteTables {
     uint16_t entry[2][256];
 };
 extern const NameHashByteTables kNameHashByteTables;
+
+// The register whose turn it is to take the next byte (`next`) and the
+// other one, from the running state.
+struct NameHashRegisters {
+    uint16_t next;
+    uint16_t other;
+};
+inline NameHashRegisters nameHashRegisters(uint32_t state, bool parity) {
+    const uint16_t hi = static_cast<uint16_t>(state >> 16);
+    const uint16_t lo = static_cast<uint16_t>(state & 0xFFFF);
+    return parity ? NameHashRegisters{hi, lo} : NameHashRegisters{lo, hi};
+}
 }  // namespace tavo_detail
 
 inline uint32_t nameHashAppendU32(uint32_t value, uint32_t& state, bool& parity) {
     // The four bytes, least significant first, as the byte loop of
     // nameHashUpdate takes them: an even count, so the parity stays.
-    const uint16_t hi = static_cast<uint16_t>(state >> 16);
-    const uint16_t lo = static_cast<uint16_t>(state & 0xFFFF);
-    const uint16_t a = parity ? hi : lo;
-    const uint16_t b = parity ? lo : hi;
+    const auto [a, b] = tavo_detail::nameHashRegisters(state, parity);
     // Two bytes per register, looked up independently: the register's high
     // byte joins the first, its low byte the second.
     const auto& t = tavo_detail::kNameHashByteTables.entry;
@@ -87,10 +96,7 @@ inline uint32_t nameHashAppendU32(uint32_t value, uint32_t& state, bool& parity)
 inline uint32_t nameHashAppendU8(uint8_t value, uint32_t& state, bool& parity) {
     // One byte, into the register whose turn it is; an odd count, so the
     // result keeps that register in the high half and the parity turns.
-    const uint16_t hi = static_cast<uint16_t>(state >> 16);
-    const uint16_t lo = static_cast<uint16_t>(state & 0xFFFF);
-    const uint16_t a = parity ? hi : lo;
-    const uint16_t b = parity ? lo : hi;
+    const auto [a, b] = tavo_detail::nameHashRegisters(state, parity);
     const auto& t = tavo_detail::kNameHashByteTables.entry;
     const uint16_t na = static_cast<uint16_t>(((a << 8) & 0xFFFF) ^ t[0][((a >> 8) ^ value) & 0xFF]);
     state = (static_cast<uint32_t>(na) << 16) | b;

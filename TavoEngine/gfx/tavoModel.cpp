@@ -180,6 +180,12 @@ void CSkeleton::UpdateNodeWorld(ModelNode& node) {
     worldCurrent = false;
 }
 
+uint8_t* CSkeleton::PassMarks() {
+    if (passMarks.size() < nodes.size())
+        passMarks.resize(nodes.size());
+    return passMarks.data();
+}
+
 void CSkeleton::UpdateWorld() {
     if (!worldCurrent) {
         for (ModelNode& n : nodes) MakeNodeWorld(n);
@@ -191,9 +197,7 @@ void CSkeleton::UpdateWorld() {
     // computed again, would come out with the bits it has. The marks tell
     // the nodes computed again; each is written before its children read it.
     const size_t count = nodes.size();
-    if (passMarks.size() < count)
-        passMarks.resize(count);
-    uint8_t* marks = passMarks.data();
+    uint8_t* marks = PassMarks();
     ModelNode* all = nodes.data();
     for (size_t i = 0; i < count; ++i) {
         ModelNode& n = all[i];
@@ -221,9 +225,7 @@ void CSkeleton::UpdateWorldBelow(ModelNode& node) {
     // marks tell the nodes below; each is written for every node after
     // `node` before its children read it.
     const size_t count = nodes.size();
-    if (passMarks.size() < count)
-        passMarks.resize(count);
-    uint8_t* marks = passMarks.data();
+    uint8_t* marks = PassMarks();
     ModelNode* all = nodes.data();
     marks[first] = 1;
     MakeNodeWorld(node);

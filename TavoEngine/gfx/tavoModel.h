@@ -160,6 +160,7 @@ public:
 
 private:
     void             MakeNodeWorld(ModelNode& node);      // world and worldFrom of one node
+    uint8_t*         PassMarks();                         // one mark per node, for a pass
 
     bool             worldCurrent = false;
     std::vector<uint8_t> passMarks;                       // the passes' per-node marks, kept for reuse
