@@ -372,6 +372,12 @@ int symGetInt(const char* name) {
     return textToInt(buffer);
 }
 
+int symGetIntHash(uint32_t hash) {
+    char buffer[32];
+    if (!symGetBufHash(hash, buffer, sizeof buffer)) return 0;
+    return textToInt(buffer);
+}
+
 float symGetFloat(const char* name) {
     const char* v = symGetPtr(name);
     return v ? textToFloat(v) : 0.0f;

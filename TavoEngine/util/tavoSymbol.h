@@ -147,6 +147,7 @@ const char* symGetPtrHash(uint32_t hash);
 bool        symExists(const char* name);
 bool        symHasValue(const char* name);                       // exists and is not empty
 int         symGetInt(const char* name);                         // first 31 characters as "%d"; 0 when missing
+int         symGetIntHash(uint32_t hash);
 float       symGetFloat(const char* name);                       // decimal number; 0 when missing
 bool        symIsTrue(const char* name);
 bool        symIsTrueHash(uint32_t hash);

@@ -196,8 +196,7 @@ bool CStateController::GetDataVector3(uint32_t keyHash, Vec3& out) const {
 
 bool stateTriggerForPlayer(CStateController* controller, const char* name, int player,
                            CBaseObject* object, CBaseObject* target) {
-    if (controller == nullptr || name == nullptr)
-        return false;
+    // A null name hashes to 0 and is refused there.
     return stateTriggerHashForPlayer(controller, name, nameHash(name), player, object, target);
 }
 

@@ -50,12 +50,6 @@ struct SymName {
     constexpr SymName(const char* text) : name(text), hash(nameHashConst(text)) {}
 };
 
-// symGetInt of the symbol.
-int symIntOf(const SymName& symbol) {
-    char buffer[32];
-    return symGetBufHash(symbol.hash, buffer, sizeof buffer) ? textToInt(buffer) : 0;
-}
-
 // symSet of the symbol: its value replaced, or the symbol made.
 void symSetOf(const SymName& symbol, const char* text) {
     if (!symSetHash(symbol.hash, text))
@@ -97,8 +91,8 @@ bool pingOfSlot(int slot, int& ping) {
 }
 
 void tickWallet(const SWalletTicker& ticker) {
-    const int displayed = symIntOf(ticker.displayed);
-    const int balance = symIntOf(ticker.balance);
+    const int displayed = symGetIntHash(ticker.displayed.hash);
+    const int balance = symGetIntHash(ticker.balance.hash);
     float& pulse = g_state.*ticker.pulseTimer;
     if (displayed == balance) {
         symSetOf(ticker.pulseFlag, "0");

@@ -304,6 +304,13 @@ TEST_F(ModelServices, APoseRegistersAnInstanceWhoseUpdateHasWork) {
     }
 }
 
+// Every node's world transform, bit for bit, against those of a skeleton
+// of as many nodes that ran the whole pass.
+void expectWorldsOf(const CSkeleton& skeleton, const CSkeleton& whole) {
+    for (size_t i = 0; i < whole.nodes.size(); ++i)
+        EXPECT_EQ(std::memcmp(skeleton.nodes[i].world.m, whole.nodes[i].world.m, sizeof(Matrix4)), 0) << "node " << i;
+}
+
 // Posing one node computes the world transforms again only below it; every
 // node must still come out as a whole-skeleton pass gives it, bit for bit:
 // nodes after the posed one that hang elsewhere, deeper descendants, and a
@@ -338,9 +345,7 @@ TEST(SkeletonWorld, PosingOneNodeGivesTheWholePassesTransforms) {
         skeleton.UpdateWorldBelow(*node);
         EXPECT_TRUE(skeleton.WorldIsCurrent());
         ASSERT_EQ(skeleton.nodes.size(), whole.nodes.size());
-        for (size_t i = 0; i < whole.nodes.size(); ++i)
-            EXPECT_EQ(std::memcmp(skeleton.nodes[i].world.m, whole.nodes[i].world.m, sizeof(Matrix4)), 0)
-                << "node " << i;
+        expectWorldsOf(skeleton, whole);
     }
 }
 
@@ -373,9 +378,7 @@ TEST(SkeletonWorld, PosingNodeAfterNodeOfAGrowingSkeletonGivesTheWholePassesTran
         CSkeleton whole = skeleton;
         skeleton.UpdateWorldBelow(*node);
         ASSERT_EQ(skeleton.nodes.size(), whole.nodes.size());
-        for (size_t i = 0; i < whole.nodes.size(); ++i)
-            EXPECT_EQ(std::memcmp(skeleton.nodes[i].world.m, whole.nodes[i].world.m, sizeof(Matrix4)), 0)
-                << "node " << i;
+        expectWorldsOf(skeleton, whole);
     }
 }
 
@@ -428,9 +431,7 @@ TEST(SkeletonWorld, PosingANodeWithTheBitsItHasKeepsEveryTransformAsTheWholePass
         skeleton.UpdateWorldBelow(*node);
         EXPECT_TRUE(skeleton.WorldIsCurrent());
         const CSkeleton whole = skeleton;   // the copy runs the whole pass
-        for (size_t i = 0; i < whole.nodes.size(); ++i)
-            EXPECT_EQ(std::memcmp(skeleton.nodes[i].world.m, whole.nodes[i].world.m, sizeof(Matrix4)), 0)
-                << "node " << i;
+        expectWorldsOf(skeleton, whole);
     }
 }
 
