@@ -105,3 +105,13 @@ NetCut netCutRaw(const CNetRing& ring, uint32_t& length) {
     length = ring.Available() < kNetRawChunkBytes ? ring.Available() : kNetRawChunkBytes;
     return length > 0 ? NetCut::raw : NetCut::none;
 }
+
+void CNetWaiting::Add(uint32_t length) {
+    ++messages;
+    bytes += length;
+}
+
+void CNetWaiting::Take(uint32_t length) {
+    messages = messages > 0 ? messages - 1 : 0;
+    bytes = bytes > length ? bytes - length : 0;
+}

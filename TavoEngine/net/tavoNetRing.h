@@ -24,6 +24,15 @@
 //   raw     `netCutRaw` answers the bytes to pass on as one raw message:
 //           everything available, at most 65,534 bytes; none when empty.
 //
+// What a connection may have waiting. The messages cut from a ring wait in
+// the event queue until the caller polls them, one a poll, while a peer
+// can send far faster than that. `CNetWaiting` counts what one connection
+// has cut and the caller has not taken yet; while it is `Full` nothing more
+// is cut (nor read) for that connection, so its ring fills, the kernel's
+// buffers fill and the peer is held back by TCP itself. Full means 1,024
+// messages or 64 KiB of them; the message that crosses the byte bound is
+// still cut, so what waits never exceeds 64 KiB plus one message.
+//
 // The ring's buffer belongs to the connection slot that allocated it.
 // Main thread only.
 
@@ -53,6 +62,18 @@ struct CNetRing {
     bool     Peek(uint32_t offset, uint8_t& byte) const;
     bool     Read(uint8_t* out, uint32_t count);        // copies and consumes
     bool     Skip(uint32_t count);
+};
+
+constexpr uint32_t kNetWaitingMessages = 1024;
+constexpr uint32_t kNetWaitingBytes    = 65536;
+
+struct CNetWaiting {
+    uint32_t messages = 0;
+    uint32_t bytes    = 0;
+
+    bool Full() const { return messages >= kNetWaitingMessages || bytes >= kNetWaitingBytes; }
+    void Add(uint32_t length);    // one message cut
+    void Take(uint32_t length);   // one message taken (never below nothing)
 };
 
 enum class NetCut { none, frame, raw, bad };

@@ -42,6 +42,7 @@ struct NetBlock {
     uint32_t   sent;           // wire bytes already sent
     uint32_t   wireLength;     // backlog blocks: their byte count
     BlockKind  kind;
+    bool       counted;        // an event counted in its connection's waiting messages
     bool       encoded;        // the length prefix is written (the control byte was read)
     uint8_t    control;        // outgoing: the control byte, kept once encoded
 };
@@ -84,7 +85,9 @@ struct NetSocket {
     int       fd              = -1;
     uint16_t  id              = 0;
     CNetRing  ring;
+    CNetWaiting waiting;             // cut, not yet taken by the caller
     BlockList sendQueue;
+    uint64_t  queued          = 0;   // wire bytes of the send queue's blocks
     SSL*      tls             = nullptr;
     int32_t   pendingLength   = -1;
     uint8_t   raw             = 0;
@@ -172,6 +175,7 @@ NetBlock* newBlock(BlockKind kind, uint16_t id, size_t payload, size_t ahead) {
     b->sent = 0;
     b->wireLength = 0;
     b->kind = kind;
+    b->counted = false;
     b->encoded = false;
     b->control = kControlData;
     if (ahead)
@@ -420,6 +424,7 @@ void closeSocket(NetSocket& s, uint8_t reason) {
     s.connecting = s.handshaking = 0;
     s.tlsUsable = false;
     freeList(s.sendQueue);
+    s.queued = 0;
     s.held = 0;
     if (s.closedByOwner) {
         queueRelease(s);
@@ -500,6 +505,7 @@ bool flushHeld(NetSocket& s) {
     b->wireLength = rest;
     std::memcpy(b->message.data, s.holdBuffer + moved, rest);
     s.sendQueue.PushFront(b);
+    s.queued += rest;
     s.held = 0;
     return false;
 }
@@ -516,6 +522,12 @@ const uint8_t* wireOf(const NetSocket& s, NetBlock* b, uint32_t& total) {
     }
     total = static_cast<uint32_t>(b->message.length) + 2;
     return b->message.data - 2;
+}
+
+// The front block of the send queue has gone (`total`: its wire bytes).
+void dropSent(NetSocket& s, uint32_t total) {
+    freeBlock(s.sendQueue.PopFront());
+    s.queued = s.queued > total ? s.queued - total : 0;
 }
 
 // Sends the queue from its front. False when the connection closed (a
@@ -548,7 +560,7 @@ bool sendQueue(NetSocket& s) {
             if (total <= kNetHoldBytes - s.held) {
                 std::memcpy(s.holdBuffer + s.held, wire, total);
                 s.held += total;
-                freeBlock(s.sendQueue.PopFront());
+                dropSent(s, total);
                 continue;
             }
             // Larger than the whole hold buffer (which is empty now): sent as it is.
@@ -557,7 +569,7 @@ bool sendQueue(NetSocket& s) {
         const SendResult r = sendSome(s, wire + b->sent, total - b->sent, moved);
         b->sent += static_cast<uint32_t>(moved);
         if (r == SendResult::done) {
-            freeBlock(s.sendQueue.PopFront());
+            dropSent(s, total);
             continue;
         }
         if (r == SendResult::wouldBlock)
@@ -571,12 +583,22 @@ bool sendQueue(NetSocket& s) {
 // ---------------------------------------------------------------------------
 // Receiving and cutting.
 
+// A message cut from the connection's ring joins the event queue and
+// counts as waiting until poll hands it over.
+void queueCut(NetSocket& s, NetBlock* b) {
+    b->counted = true;
+    s.waiting.Add(b->message.length);
+    g_net.events.PushBack(b);
+}
+
 // Cuts the ring into events: framed messages, or raw chunks (one per pass
-// unless `drain`). False when a framing error closed the connection.
+// unless `drain`), while the connection has room to wait in the queue.
+// `drain` (the connection is closing) cuts whatever the ring still holds.
+// False when a framing error closed the connection.
 bool cutEvents(NetSocket& s, bool drain) {
     if (s.raw) {
         uint32_t length = 0;
-        while (netCutRaw(s.ring, length) == NetCut::raw) {
+        while ((drain || !s.waiting.Full()) && netCutRaw(s.ring, length) == NetCut::raw) {
             NetBlock* b = newBlock(BlockKind::event, s.id, length + 1, 0);
             if (!b) {
                 std::fprintf(stderr, "net: out of memory for the data of connection %u\n", s.id);
@@ -584,13 +606,13 @@ bool cutEvents(NetSocket& s, bool drain) {
             }
             b->message.data[0] = kNetEventRaw;
             s.ring.Read(b->message.data + 1, length);
-            g_net.events.PushBack(b);
+            queueCut(s, b);
             if (!drain)
                 break;
         }
         return true;
     }
-    for (;;) {
+    while (drain || !s.waiting.Full()) {
         uint32_t length = 0;
         const NetCut cut = netCutFramed(s.ring, s.pendingLength, length);
         if (cut == NetCut::none)
@@ -606,8 +628,9 @@ bool cutEvents(NetSocket& s, bool drain) {
             continue;
         }
         s.ring.Read(b->message.data, length);
-        g_net.events.PushBack(b);
+        queueCut(s, b);
     }
+    return true;
 }
 
 // Reads what has arrived into the ring. False when the connection closed.
@@ -710,7 +733,9 @@ void pump(NetSocket& s, PumpSides sides = PumpSides::both) {
         sendQueue(s);
         return;
     }
-    if (!receive(s))
+    // While the connection has all it may have waiting, nothing more is
+    // read: what the peer sends stays with the kernel and TCP holds it back.
+    if (!s.waiting.Full() && !receive(s))
         return;
     if (!sendQueue(s))
         return;
@@ -911,7 +936,15 @@ void netSocketPost(NetMessage* message) {
         return;
     }
     s.sendQueue.PushBack(b);
+    s.queued += s.raw ? message->length : static_cast<uint32_t>(message->length) + 2;
     pump(s, PumpSides::sendOnly);
+    if (s.fd >= 0 && s.queued > kNetUnsentBytes) {
+        // The peer takes nothing while this side keeps sending (answers to
+        // its own flood, say): the connection ends rather than the memory.
+        std::fprintf(stderr, "net: connection %u: %llu bytes wait for a peer that reads nothing; closed\n", s.id,
+                     static_cast<unsigned long long>(s.queued));
+        closeSocket(s, kNetCloseSend);
+    }
 }
 
 NetMessage* netSocketPoll() {
@@ -926,6 +959,8 @@ NetMessage* netSocketPoll() {
             continue;
         }
         const uint16_t id = b->message.id;
+        if (b->counted && id < g_net.capacity)
+            g_net.sockets[id].waiting.Take(b->message.length);
         if (id != kNetLocalId && b->message.length > 0 && b->message.data[0] >= kNetFirstPacketType &&
             (id >= g_net.capacity || g_net.sockets[id].fd < 0)) {
             freeBlock(b);   // a packet of a connection that has closed

@@ -36,6 +36,17 @@
 // empty or begins with a byte below 8 closes the connection with reason 3.
 // Raw mode passes the bytes through as they come.
 //
+// Receiving is bounded. Poll hands over one event a call, and a peer can
+// send many small messages far faster than that: each connection may have
+// at most 1,024 messages or 64 KiB (plus the message that crossed it)
+// cut and waiting in the queue (net/tavoNetRing.h, `CNetWaiting`). While
+// it has, the layer reads nothing more from it: its 64 KiB ring and the
+// kernel's buffers fill and TCP holds the peer back. Nothing is dropped
+// and memory stays put whatever the peer sends; what the bytes cost the
+// caller is the caller's to bound (the network pump takes a limited
+// number of events a frame). A connection that closes still has its ring
+// cut whole (raw data before a close is always delivered).
+//
 // Sending never waits. What the kernel does not take at once stays at the
 // head of the connection's send queue and leaves at a later pump; nothing
 // queued behind it overtakes it. Hold (`netSocketSetHold`, plain
@@ -43,6 +54,9 @@
 // the connection's 8 KiB hold buffer; turning it off sends what is held.
 // Bytes that would not fit are preceded by a send of the held ones; held
 // bytes the kernel does not take become the head of the send queue.
+// Sending is bounded too: a post that leaves more than 4 MiB waiting for a
+// peer that reads nothing closes the connection with reason 2 (its answers
+// to a flood of requests would otherwise grow without end).
 //
 // Closing. `netSocketClose` with flush sends everything queued before it,
 // then closes; without flush it closes at once. No closed event follows an
@@ -83,6 +97,7 @@ constexpr uint8_t  kNetCloseReceive       = 1;
 constexpr uint8_t  kNetCloseSend          = 2;
 constexpr uint8_t  kNetCloseFraming       = 3;
 constexpr uint32_t kNetHoldBytes          = 8192;
+constexpr uint64_t kNetUnsentBytes        = 4u << 20;   // queued for a peer that reads nothing
 constexpr double   kNetConnectSeconds     = 5.0;
 
 using NetAllocHook = void* (*)(void* previous, size_t size);   // realloc-style

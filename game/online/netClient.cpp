@@ -74,6 +74,7 @@ bool CNetClient::Pump(uint32_t value, bool valid) {
     // 5.
     const int64_t deadline = perfTicks() + msTicks(kNetPumpBudgetMs);
     // 6.
+    int fromPeers = 0;
     for (;;) {
         if (perfTicks() >= deadline) {
             pumpOverBudget = true;
@@ -82,14 +83,24 @@ bool CNetClient::Pump(uint32_t value, bool valid) {
         if (packetsSuspended)
             return true;
         const bool waiting = UpdateSpectatorBuffering();
+        if (fromPeers >= kNetPumpPeerEvents) {
+            // A frame's share of what peers sent: the rest waits for the
+            // next frame, so a flood costs a bounded part of each frame and
+            // the game goes on. Only a lockstep wait still holds the tick.
+            if (!waiting)
+                return true;
+            pumpOverBudget = true;
+            return false;
+        }
         NetMessage* event = netSocketPoll();
         if (event == nullptr) {
             if (!waiting)
                 return true;
             continue;
         }
-        if (event->id == kNetLocalId && event->length > 0 && event->data[0] >= kNetFirstGamePacket &&
-            localPending_ > 0)
+        if (event->id != kNetLocalId)
+            ++fromPeers;
+        else if (event->length > 0 && event->data[0] >= kNetFirstGamePacket && localPending_ > 0)
             --localPending_;
         HandleEvent(*event);
         netSocketFree(event);

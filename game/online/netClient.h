@@ -35,7 +35,12 @@
 //   5. a deadline of 10 ms from now (the engine's performance counter)
 //   6. events until a pass finds nothing: at the deadline the pump sets the
 //      over-budget flag and answers false; while packets are suspended it
-//      answers true without polling (backend events included). Each event
+//      answers true without polling (backend events included). After 1,024
+//      events of connections (local events are not counted) the pump stops
+//      for this frame: true, unless the lockstep wait holds the tick, which
+//      then counts as over budget (false). A peer that floods the client
+//      so costs a bounded part of each frame, and the connection layer
+//      bounds what waits (net/tavoNetSocket.h), so the game goes on. Each event
 //      goes first to the backend connection; then a game packet (type 8 or
 //      more) is dispatched through the handler table, a closed (3) or
 //      connect-failed (5) event ends the game connection, an HTTP request or
@@ -91,6 +96,7 @@ constexpr uint16_t kNetDefaultBackendPort  = 443;
 constexpr size_t   kNetBackendHostSize     = 512;
 constexpr int      kNetProtocolVersion     = 67564;
 constexpr int      kNetPumpBudgetMs        = 10;
+constexpr int      kNetPumpPeerEvents      = 1024;    // events of connections one pump handles
 constexpr int      kNetConnections         = 32;
 constexpr int      kNetLeaveRounds         = 64;
 constexpr int      kNetLeaveSleepMs        = 15;

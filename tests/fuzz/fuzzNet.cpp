@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ Expected referenceFrames(const uint8_t* stream, size_t size) {
 // Input: [mode][chunk seed][start offset, 2 bytes LE][stream...]. Bit 0 of
 // mode chooses raw (1) or framed (0). The ring starts at the given offset,
 // so streams run across its end; chunks are 1 to 4,096 bytes long.
+// Between chunks the caller takes 0 to 63 of the messages waiting (one at
+// least when the connection is full), and the cutter cuts only while the
+// connection has room to wait, as the connection layer does: a flood of
+// small messages fills what may wait, then the ring, and is held back.
+// Contract: the messages are the stream's, whole and in order, nothing
+// lost; what waits never passes its bound.
 bool fuzzNetCutter(const uint8_t* data, size_t size) {
     if (size < 4)
         return true;
@@ -66,40 +73,69 @@ bool fuzzNetCutter(const uint8_t* data, size_t size) {
     bool bad = false;
     int32_t pending = -1;
     size_t fed = 0;
+    CNetWaiting waiting;
+    std::deque<uint32_t> waitingLengths;
     while (ok && !bad) {
-        // Cut what is there.
+        // Cut what there is room to wait for.
+        bool stoppedFull = false;
         for (;;) {
+            if (waiting.Full()) {
+                stoppedFull = true;
+                break;
+            }
             uint32_t length = 0;
+            std::string message;
             if (raw) {
                 if (netCutRaw(ring, length) != NetCut::raw)
                     break;
                 if (length > kNetRawChunkBytes) ok = false;
-                std::string chunk(length, '\0');
-                ok = ok && ring.Read(reinterpret_cast<uint8_t*>(&chunk[0]), length);
-                rawOut += chunk;
-                continue;
+                message.assign(length, '\0');
+                ok = ok && ring.Read(reinterpret_cast<uint8_t*>(&message[0]), length);
+                rawOut += message;
+            } else {
+                const NetCut cut = netCutFramed(ring, pending, length);
+                if (cut == NetCut::none)
+                    break;
+                if (cut == NetCut::bad) {
+                    bad = true;
+                    break;
+                }
+                message.assign(length, '\0');
+                ok = ok && length > 0 && ring.Read(reinterpret_cast<uint8_t*>(&message[0]), length);
+                if (ok && static_cast<uint8_t>(message[0]) < kNetFirstPacketType) ok = false;
+                messages.push_back(message);
             }
-            const NetCut cut = netCutFramed(ring, pending, length);
-            if (cut == NetCut::none)
-                break;
-            if (cut == NetCut::bad) {
-                bad = true;
-                break;
-            }
-            std::string message(length, '\0');
-            ok = ok && length > 0 && ring.Read(reinterpret_cast<uint8_t*>(&message[0]), length);
-            if (ok && static_cast<uint8_t>(message[0]) < kNetFirstPacketType) ok = false;
-            messages.push_back(message);
+            waiting.Add(length);
+            waitingLengths.push_back(length);
         }
-        if (fed == streamSize || !ok)
+        if (waiting.messages > kNetWaitingMessages || waiting.bytes >= kNetWaitingBytes + 65536u)
+            ok = false;
+        // The caller takes some of what waits.
+        seed = seed * 1103515245u + 12345u;
+        uint32_t taken = (seed >> 16) % 64;
+        if (taken == 0 && waiting.Full())
+            taken = 1;
+        for (; taken > 0 && !waitingLengths.empty(); --taken) {
+            waiting.Take(waitingLengths.front());
+            waitingLengths.pop_front();
+        }
+        if (!ok || bad)
             break;
+        if (fed == streamSize) {
+            if (!stoppedFull)
+                break;   // the cutter had nothing more to cut
+            continue;
+        }
         seed = seed * 1103515245u + 12345u;
         size_t chunk = 1 + (seed >> 16) % 4096;
         if (chunk > streamSize - fed) chunk = streamSize - fed;
         if (chunk > ring.Room()) chunk = ring.Room();
         if (chunk == 0) {
-            ok = false;   // full, and the cutter took nothing: stuck
-            break;
+            if (!stoppedFull) {
+                ok = false;   // full, and the cutter took nothing while it could: stuck
+                break;
+            }
+            continue;         // the caller makes room first
         }
         // Through the receive step's spans, as the socket fills them.
         size_t left = chunk;

@@ -28,6 +28,7 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoClockSource.h"
+#include "TavoEngine/net/tavoNetRing.h"
 #include "TavoEngine/platform/tavoLoopbackSocket.h"
 #include "TavoEngine/platform/tavoNetOs.h"
 #include "TavoEngine/platform/tavoTlsServer.h"
@@ -788,6 +789,79 @@ TEST(NetSocketHooks, EveryBlockOfTheLayerComesFromTheHooksAndGoesBack) {
     netSocketShutdown();
     EXPECT_GT(g_hooks.allocations, 0);
     EXPECT_EQ(g_hooks.allocations, g_hooks.frees) << "every block went back through the free hook";
+}
+
+// ---------------------------------------------------------------------------
+// A peer that floods.
+
+// A peer that sends 100,000 one-byte messages while the caller takes one
+// event a poll: what waits stays bounded (the layer's live blocks), and
+// the peer is held back rather than dropped: every message arrives, in
+// order.
+TEST(NetSocketFlood, WhatWaitsStaysBoundedAndNothingIsLost) {
+    OPENSSL_init_ssl(0, nullptr);
+    g_hooks = HookCount();
+    ASSERT_TRUE(netSocketInit(4, 0, nullptr, countingAlloc, countingFree));
+    constexpr int kMessages = 100000;
+    std::string flood;
+    for (int i = 0; i < kMessages; ++i)
+        flood += framed(std::string(1, static_cast<char>(8 + i % 248)));
+    PeerSetup setup;
+    setup.mode = PeerMode::script;
+    setup.chunks = {flood};
+    RunningPeer peer(setup);
+    ASSERT_TRUE(peer.started);
+    const uint16_t id = netSocketConnect(kLoopback, peer.Port(), false, false);
+    int next = 0;
+    int mostLive = 0;
+    bool inOrder = true;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (next < kMessages && Clock::now() < deadline) {
+        NetMessage* m = netSocketPoll();
+        const int live = g_hooks.allocations - g_hooks.frees;
+        mostLive = live > mostLive ? live : mostLive;
+        if (!m) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        inOrder = inOrder && m->id == id && m->length == 1 && m->data[0] == 8 + next++ % 248;
+        netSocketFree(m);
+    }
+    EXPECT_EQ(next, kMessages) << "every message arrives";
+    EXPECT_TRUE(inOrder);
+    // The pool's three arrays, the slot's ring and hold buffer, the event
+    // in hand, and what may wait.
+    EXPECT_LE(mostLive, static_cast<int>(kNetWaitingMessages) + 8);
+    netSocketClose(id, false);
+    netSocketPoll();
+    netSocketShutdown();
+}
+
+// Posting to a peer that reads nothing (its own flood's answers, say) ends
+// the connection with a send failure once 4 MiB wait, instead of keeping
+// them.
+TEST_F(NetSocketTest, PostsToAPeerThatReadsNothingEndTheConnection) {
+    PeerSetup setup;
+    setup.mode = PeerMode::collect;
+    setup.reading = false;
+    RunningPeer peer(setup);
+    ASSERT_TRUE(peer.started);
+    const uint16_t id = netSocketConnect(kLoopback, peer.Port(), false, false);
+    std::vector<Event> events;
+    pollUntil(events, [&] { return peer.peer.Accepted(); });
+    netSocketPoll();
+    size_t posted = 0;
+    for (int i = 0; i < 200 && netSocketIsOpen(id); ++i) {
+        post(id, packet(8, 65535, static_cast<uint32_t>(i)));
+        posted += 65537;
+    }
+    EXPECT_FALSE(netSocketIsOpen(id)) << posted << " bytes posted";
+    EXPECT_EQ(netSocketUnsentBytes(id), 0u) << "nothing kept";
+    pollUntil(events, [&] { return hasEventOfType(events, kNetEventClosed); });
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].bytes, std::string("\x03\x02", 2));
+    netSocketClose(id, false);
+    netSocketPoll();
 }
 
 // ---------------------------------------------------------------------------

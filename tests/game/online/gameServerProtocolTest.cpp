@@ -1002,4 +1002,70 @@ TEST_F(GameServerProtocol, TheArmyConfigurationAnswerGoesToTheServer) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Servers that misbehave
+
+// A clock that moves on by a tick at every reading, so that the pump's
+// 10 ms budget runs out after 10,000 readings.
+class CSteppingTimeSource : public CTimeSource {
+public:
+    int64_t Ticks() const override { return ++ticks_; }
+    int64_t Frequency() const override { return 1000000; }
+    void    Sleep(int64_t ticks) override { ticks_ += ticks; }
+
+private:
+    mutable int64_t ticks_ = 1000000;
+};
+
+constexpr uint8_t kFloodType = 41;
+std::vector<uint8_t> g_flooded;
+void onFlood(CNetConnection&, const NetMessage& event) {
+    g_flooded.push_back(event.data[1]);
+}
+
+// A server that sends thousands of small packets at once gets a bounded
+// share of each frame: the pump stops after its share and the game goes
+// on (true), unless the lockstep waits on the server, which holds the
+// tick as the budget's end does (false); the rest comes in the next
+// frames, in order.
+TEST_F(GameServerProtocol, AFloodingServerGetsABoundedShareOfEachFrame) {
+    constexpr int kPackets = 5000;
+    const struct {
+        const char* name;
+        bool        lockstepWaits;
+    } cases[] = {{"in the lobby", false}, {"while the lockstep waits", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        netRegisterHandler(kFloodType, onFlood);
+        g_flooded.clear();
+        CScriptedServer server;
+        ASSERT_NO_FATAL_FAILURE(Join(server));
+        CNetClient& client = netClient();
+        if (c.lockstepWaits) {
+            netResetLockstep();
+            client.frameSequence = 100;   // far beyond the acknowledged frame 0
+        }
+        for (int i = 0; i < kPackets; ++i)
+            server.Send(Bytes{kFloodType, static_cast<uint8_t>(i)});
+        sleepMs(20);   // all of it with the client's kernel
+        CSteppingTimeSource stepping;
+        setClockTimeSource(&stepping);
+        const bool ticks = netUpdate(0, false);
+        EXPECT_EQ(ticks, !c.lockstepWaits);
+        EXPECT_EQ(netPumpOverBudget(), c.lockstepWaits);
+        EXPECT_GT(g_flooded.size(), 0u);
+        EXPECT_LE(g_flooded.size(), static_cast<size_t>(kNetPumpPeerEvents)) << "one frame's share";
+        for (int frame = 0; frame < 100 && g_flooded.size() < static_cast<size_t>(kPackets); ++frame) {
+            netUpdate(0, false);
+            sleepMs(1);
+        }
+        setClockTimeSource(&clock);
+        ASSERT_EQ(g_flooded.size(), static_cast<size_t>(kPackets));
+        for (int i = 0; i < kPackets; ++i)
+            ASSERT_EQ(g_flooded[static_cast<size_t>(i)], static_cast<uint8_t>(i)) << "in order";
+        client.Disconnect(kNetReasonLeave);
+    }
+}
+
 }  // namespace
