@@ -18,6 +18,22 @@ int64_t msTicks(int ms) {
     return perfFrequency() * ms / 1000;
 }
 
+// Closes and deletes the connections of a closing list that `drop` picks.
+template <typename Drop>
+void closeWhere(CNetConnection*& list, Drop drop) {
+    CNetConnection** link = &list;
+    while (*link != nullptr) {
+        CNetConnection* c = *link;
+        if (drop(*c)) {
+            *link = c->nextClosing;
+            c->Close();
+            delete c;
+        } else {
+            link = &c->nextClosing;
+        }
+    }
+}
+
 }  // namespace
 
 CNetClient& netClient() {
@@ -69,6 +85,7 @@ bool CNetClient::Pump(uint32_t value, bool valid) {
     pumpOverBudget = false;
     // 2-4.
     PumpHttpRequests();
+    ExpireClosing();
     PingTimer();
     UpdateStatus();
     // 5.
@@ -183,17 +200,12 @@ void CNetClient::DiscardRequests(bool closeSockets) {
 }
 
 void CNetClient::DropClosing(uint16_t id) {
-    CNetConnection** link = &closing;
-    while (*link != nullptr) {
-        CNetConnection* c = *link;
-        if (c->connectionId == id) {
-            *link = c->nextClosing;
-            c->Close();
-            delete c;
-        } else {
-            link = &c->nextClosing;
-        }
-    }
+    closeWhere(closing, [id](const CNetConnection& c) { return c.connectionId == id; });
+}
+
+void CNetClient::ExpireClosing() {
+    const int64_t now = perfTicks();
+    closeWhere(closing, [now](const CNetConnection& c) { return now >= c.closeDeadline; });
 }
 
 bool CNetClient::PostLocal(const uint8_t* bytes, size_t length) {

@@ -30,7 +30,8 @@
 //   1. unless the previous pump ran out of its budget, this tick's input
 //      (`SendInputSequence`, with the value, 0 when not valid); the
 //      over-budget flag is cleared
-//   2. HTTP requests: at most one started, every finished one completed
+//   2. HTTP requests: at most one started, the ones whose answer stopped
+//      coming ended (netHttp.h), every finished one completed; then the left connections past their wait closed (`ExpireClosing`)
 //   3. the ping timer   4. the status report and crash upload
 //   5. a deadline of 10 ms from now (the engine's performance counter)
 //   6. events until a pass finds nothing: at the deadline the pump sets the
@@ -100,6 +101,7 @@ constexpr int      kNetPumpPeerEvents      = 1024;    // events of connections o
 constexpr int      kNetConnections         = 32;
 constexpr int      kNetLeaveRounds         = 64;
 constexpr int      kNetLeaveSleepMs        = 15;
+constexpr int64_t  kNetLeaveWaitSeconds    = 5;       // a left connection's socket is closed by then
 constexpr int64_t  kNetStatusSeconds       = 180;
 constexpr const char* kNetStatusEndpoint   = "status";
 constexpr const char* kNetStartupPath      = "/startup";
@@ -212,8 +214,12 @@ public:
     void TrimResendBuffer(uint32_t sequence);
     // The status report and crash upload.
     void UpdateStatus();
-    // HTTP requests: at most one started, the finished ones completed.
+    // HTTP requests: at most one started, the ones whose answer stopped
+    // coming ended, the finished ones completed.
     void PumpHttpRequests();
+    // Closes the left connections whose server has not closed them within
+    // kNetLeaveWaitSeconds.
+    void ExpireClosing();
 
     // Puts a packet on the local packet loop.
     bool PostLocal(const uint8_t* bytes, size_t length);
@@ -254,6 +260,7 @@ private:
     void StartRequest(CHttpRequest* request);
     void FeedRequest(uint16_t id, CHttpRequest* request, const uint8_t* bytes, size_t length);
     void FinishRequest(CHttpRequest* request);
+    void ExpireRequests();   // ends the active requests past their deadline
     void DiscardRequests(bool closeSockets);
     void DeleteConnections();   // the current one and the closing list, sockets left as they are
     void DropClosing(uint16_t id);

@@ -55,6 +55,7 @@ public:
     uint32_t        acknowledgedFrame = 0;       // the last input frame the server acknowledged
     uint32_t        serverFrame       = 0;       // the server's frame at that acknowledgement
     CNetConnection* nextClosing       = nullptr; // the client's closing list
+    int64_t         closeDeadline     = 0;       // on the closing list: closed by then (performance-counter ticks)
 
     // Null, nothing begun, for 0 or more than a packet holds.
     uint8_t* BeginPacket(size_t length);

@@ -18,7 +18,13 @@
 //      when the response is done or failed, or the connection closes or
 //      fails to connect, the connection is closed and the request waits
 //      for its completion;
-//   3. completes every finished request, once: with the body when the
+//   3. ends every active request that has gone 20 seconds
+//      (`kHttpIdleSeconds`) without a byte of its answer: from its start
+//      (a connected host that never answers) or from the last bytes that
+//      came (one that stops half-way). Its connection is closed and it
+//      completes as a connection cut short does, with failure; a slow
+//      download that keeps coming is never cut;
+//   4. completes every finished request, once: with the body when the
 //      response is whole, its status is not 400 to 599 and its body is not
 //      empty; otherwise with failure (null, 0). A body cut short by a
 //      closing connection is a failure.
@@ -53,6 +59,7 @@ struct CHttpRequest {
     bool         news       = false;     // completes through newsDownloadDone
     std::string  scheme;                 // "http" or "https", as the URL wrote it
     uint16_t     connection = 0xFFFF;    // while active
+    int64_t      deadline   = 0;         // while active: ended when nothing came by then (performance-counter ticks)
     // The output file: the target, its temporary and the write slot.
     std::string  tempPath;
     int          outSlot    = kNoWriteSlot;
@@ -61,6 +68,7 @@ struct CHttpRequest {
 };
 
 constexpr const char* kHttpPartSuffix = ".part";
+constexpr int64_t     kHttpIdleSeconds = 20;
 
 // The common worker: GET (length 0) or POST of the address; `outputPath`
 // null or empty: the body stays in memory. False when nothing was created.

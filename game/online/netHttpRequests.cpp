@@ -4,7 +4,10 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
@@ -17,6 +20,10 @@ namespace {
 
 uint64_t limitOf(int64_t value) {
     return value > 0 ? static_cast<uint64_t>(value) : 0;
+}
+
+int64_t idleDeadline() {
+    return perfTicks() + perfFrequency() * kHttpIdleSeconds;
 }
 
 // The output file's sink: bytes go to the temporary file as they arrive.
@@ -160,7 +167,10 @@ void CNetClient::PumpHttpRequests() {
     CHttpRequest* request = nullptr;
     if (requestStart.Pop(request))
         StartRequest(request);
-    // 2. Every finished request.
+    // 2, 3. Answers come through the pump's events; one that stopped coming
+    //    ends the request.
+    ExpireRequests();
+    // 4. Every finished request.
     while (requestCompletion.Pop(request))
         FinishRequest(request);
 }
@@ -194,6 +204,7 @@ void CNetClient::StartRequest(CHttpRequest* request) {
         return;
     }
     request->connection = id;
+    request->deadline = idleDeadline();
     if (!httpSendText(id, http.text)) {
         netSocketClose(id, false);
         requestCompletion.Push(request);
@@ -204,6 +215,7 @@ void CNetClient::StartRequest(CHttpRequest* request) {
 
 void CNetClient::FeedRequest(uint16_t id, CHttpRequest* request, const uint8_t* bytes, size_t length) {
     HttpRequest& http = request->http;
+    request->deadline = idleDeadline();
     const bool more = httpResponseFeed(http.response, bytes, length);
     uint64_t received = 0;
     uint64_t expected = 0;
@@ -211,6 +223,19 @@ void CNetClient::FeedRequest(uint16_t id, CHttpRequest* request, const uint8_t* 
         http.progress(received, expected);
     if (!more)
         EndRequest(id, request);
+}
+
+void CNetClient::ExpireRequests() {
+    const int64_t now = perfTicks();
+    std::vector<std::pair<uint16_t, CHttpRequest*>> late;
+    for (const auto& active : activeRequests)
+        if (now >= active.second->deadline)
+            late.emplace_back(active.first, active.second);
+    for (const auto& [id, request] : late) {
+        consoleDebugLogf("http: no answer from '%s' for %d s; the request fails", request->http.host.c_str(),
+                         static_cast<int>(kHttpIdleSeconds));
+        EndRequest(id, request);
+    }
 }
 
 void CNetClient::FinishRequest(CHttpRequest* request) {

@@ -81,9 +81,11 @@
 // a rejoin); 3 (lost): the rejoin above, or during one the lost-connection
 // menu; 5 (lost during a rejoin): the lost-connection menu and leave; any
 // other (0, 1: by choice): leave. Leave sends [21] (recorded) and lets the
-// held bytes go; a live socket then waits on the closing list for its
-// close, one that has already reported its end is closed at once. Then the
-// old socket of a rejoin is closed and the lockstep state reset.
+// held bytes go; a live socket then waits on the closing list for the
+// server to close it, 5 seconds at most: the pump closes it then (a server
+// that keeps its socket open would otherwise hold the connection slot for
+// good). One that has already reported its end is closed at once. Then
+// the old socket of a rejoin is closed and the lockstep state reset.
 
 #include <cstring>
 #include <string>
@@ -472,6 +474,7 @@ void CNetClient::Disconnect(int reason) {
                 netSocketSetHold(c->connectionId, false);
         }
         if (leave && !socketGone && c->connectionId != kNetLocalId && c->connectionId != kNetNoSocket) {
+            c->closeDeadline = perfTicks() + perfFrequency() * kNetLeaveWaitSeconds;
             c->nextClosing = closing;
             closing = c;
         } else {

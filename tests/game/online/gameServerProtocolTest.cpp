@@ -147,6 +147,20 @@ public:
         }
     }
     void Drop() { socket_.Close(); }
+    // The socket accepted last stays open (and unread) while the next is
+    // accepted.
+    void Keep() { kept_.push_back(std::move(socket_)); }
+    // Whether a kept socket's client end has closed.
+    bool KeptClosed(size_t index) {
+        uint8_t buffer[4096];
+        for (;;) {
+            size_t moved = 0;
+            const SocketIo io = kept_.at(index).Read(buffer, sizeof buffer, moved);
+            if (io == SocketIo::ok)
+                continue;
+            return io == SocketIo::closed || io == SocketIo::failed;
+        }
+    }
 
     // Waits until `count` frames have come in all (false when they do not).
     bool WaitFrames(size_t count, int rounds = kWaitRounds) {
@@ -187,6 +201,7 @@ private:
 
     CTcpListener       listener_;
     CTcpConnection     socket_;
+    std::vector<CTcpConnection> kept_;
     Bytes              raw_;
     Bytes              pending_;
     std::vector<Bytes> frames_;
@@ -1065,6 +1080,35 @@ TEST_F(GameServerProtocol, AFloodingServerGetsABoundedShareOfEachFrame) {
         for (int i = 0; i < kPackets; ++i)
             ASSERT_EQ(g_flooded[static_cast<size_t>(i)], static_cast<uint8_t>(i)) << "in order";
         client.Disconnect(kNetReasonLeave);
+    }
+}
+
+// A server that keeps its socket open after the player left holds no
+// connection slot beyond the leave's wait: with two slots, three rounds of
+// joining and leaving such a server all get a socket, and each left
+// socket is closed from this side.
+TEST_F(GameServerProtocol, ALeftSocketTheServerKeepsOpenIsClosedAfterItsWait) {
+    netSocketShutdown();
+    ASSERT_TRUE(netSocketInit(2, 0, nullptr, nullptr, nullptr));
+    CScriptedServer server;
+    CNetClient& client = netClient();
+    for (size_t round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(Join(server));
+        client.Disconnect(1);   // "net disconnect"
+        ASSERT_TRUE(server.WaitFrames(3));
+        EXPECT_EQ(server.Frames()[2], Bytes{kNetPacketLeave});
+        server.Keep();
+        ASSERT_NE(client.closing, nullptr) << "waits for the server's close";
+        clock.AdvanceSeconds(static_cast<double>(kNetLeaveWaitSeconds) - 0.1);
+        netUpdate(0, false);
+        EXPECT_NE(client.closing, nullptr) << "not before its wait is over";
+        clock.AdvanceSeconds(0.2);
+        netUpdate(0, false);
+        EXPECT_EQ(client.closing, nullptr);
+        pollClient();
+        EXPECT_EQ(netSocketsInUse(), 0);
+        EXPECT_TRUE(pollUntil([&] { return server.KeptClosed(round); })) << "closed from this side";
     }
 }
 

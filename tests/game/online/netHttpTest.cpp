@@ -13,11 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoClockSource.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/net/tavoAnswerConsole.h"
 #include "TavoEngine/net/tavoHttp.h"
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "TavoEngine/net/tavoNetSocket.h"
+#include "TavoEngine/platform/tavoLoopbackSocket.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -463,6 +466,115 @@ TEST_F(HttpClient, LeavingDropsADownloadUnderWay) {
     EXPECT_FALSE(fs::exists(target.string() + kHttpPartSuffix));
     EXPECT_EQ(peer_harness::fileText(target), "the old file");
     EXPECT_EQ(g_outcome.calls, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Answers that stop coming, from a host written in the test, on a manual
+// clock: a request ends when nothing of its answer has come for
+// kHttpIdleSeconds, counted from its start or from the last bytes.
+
+class HttpDeadline : public testing::Test {
+protected:
+    CManualTimeSource clock{1000000, 0};
+
+    void SetUp() override {
+        setClockTimeSource(&clock);
+        netClient().ResetForTest();
+        ASSERT_TRUE(netSocketInit(4, 0, nullptr, nullptr, nullptr));
+        std::string error;
+        ASSERT_TRUE(listener_.Listen("127.0.0.1", 0, &error)) << error;
+        g_outcome = SOutcome();
+        g_progress.clear();
+    }
+    void TearDown() override {
+        netClient().ResetForTest();
+        netSocketShutdown();
+        setClockTimeSource(nullptr);
+    }
+
+    // Pumps for a few milliseconds of real time (the clock stands still).
+    static void PumpAWhile() {
+        for (int i = 0; i < 20; ++i) {
+            netClient().Pump(0, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Pumps until the host has the whole request.
+    bool Accept() {
+        std::string request;
+        for (int i = 0; i < 5000; ++i) {
+            netClient().Pump(0, false);
+            if (!host_.IsOpen())
+                listener_.Accept(host_);
+            char buffer[4096];
+            size_t moved = 0;
+            while (host_.IsOpen() && host_.Read(buffer, sizeof buffer, moved) == SocketIo::ok)
+                request.append(buffer, moved);
+            if (request.find("\r\n\r\n") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    // Sends bytes and pumps until the request has taken them.
+    bool Answer(const std::string& bytes) {
+        size_t moved = 0;
+        if (host_.Write(bytes.data(), bytes.size(), moved) != SocketIo::ok || moved != bytes.size())
+            return false;
+        const size_t before = g_progress.size();
+        for (int i = 0; i < 5000 && g_progress.size() == before && g_outcome.calls == 0; ++i) {
+            netClient().Pump(0, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return g_progress.size() > before || g_outcome.calls > 0;
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(listener_.Port()) + "/version"; }
+
+    CTcpListener   listener_;
+    CTcpConnection host_;
+};
+
+TEST_F(HttpDeadline, ARequestEndsWhenItsAnswerStopsComing) {
+    struct Step {
+        double      advance;      // seconds on the clock first
+        std::string send;         // then these bytes from the host ("" nothing)
+        int         calls;        // completions by then
+    };
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
+    const struct {
+        const char*       name;
+        std::vector<Step> steps;
+        bool              ok;
+    } cases[] = {
+        {"a host that never answers", {{19.9, "", 0}, {0.2, "", 1}}, false},
+        {"a host that stops half-way", {{10, head + "ab", 0}, {19.9, "", 0}, {0.2, "", 1}}, false},
+        {"a slow answer that keeps coming", {{15, head + "ab", 0}, {15, "cd", 0}, {15, "ef", 1}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_outcome = SOutcome();
+        g_progress.clear();
+        host_.Close();
+        ASSERT_TRUE(httpGet(Url().c_str(), nullptr, recordDone, recordProgress));
+        ASSERT_TRUE(Accept());
+        for (const Step& step : c.steps) {
+            clock.AdvanceSeconds(step.advance);
+            if (!step.send.empty()) {
+                ASSERT_TRUE(Answer(step.send));
+            }
+            PumpAWhile();
+            ASSERT_EQ(g_outcome.calls, step.calls) << "after " << step.advance << " s more";
+        }
+        EXPECT_EQ(g_outcome.ok, c.ok);
+        EXPECT_EQ(g_outcome.body, c.ok ? "abcdef" : "");
+        EXPECT_TRUE(netClient().activeRequests.empty());
+        netSocketPoll();
+        EXPECT_EQ(netSocketsInUse(), 0) << "the connection went with the request";
+    }
 }
 
 }  // namespace
