@@ -78,6 +78,11 @@ bool CNetClient::Update(uint32_t value, bool valid) {
 
 bool CNetClient::Pump(uint32_t value, bool valid) {
     ++log_.pumps;
+    // What the server never acknowledged outgrew the resend buffer: the
+    // connection is lost, and there is nothing whole to rejoin with.
+    if (resendOverflow && connection != nullptr)
+        Disconnect(kNetReasonResendFull);
+    resendOverflow = false;
     // 1. This tick's input, unless the last pump ran out of time: the
     //    backlog is drained first.
     if (!pumpOverBudget)
@@ -232,6 +237,7 @@ void CNetClient::ResetLockstep() {
     frameSequence      = 0;
     acknowledgements   = 0;
     resendBuffer.clear();
+    resendOverflow     = false;
     rejoinSkipCount    = 0;
     rejoining          = false;
     packetsSuspended   = false;
@@ -339,6 +345,7 @@ void CNetClient::ResetForTest() {
     crashUploadPending = true;
     pumpOverBudget = false;
     packetsSuspended = false;
+    resendOverflow = false;
     extraLead = 0;
     crashDumpFile.clear();
     shownBufferingMenu_ = nullptr;

@@ -125,6 +125,7 @@ constexpr int      kNetReasonLeave         = 0;   // by choice (also 1)
 constexpr int      kNetReasonConnectFailed = 2;
 constexpr int      kNetReasonLost          = 3;   // the socket closed: rejoin
 constexpr int      kNetReasonRejoinLost    = 5;   // the server acknowledged beyond what a rejoin knows
+constexpr int      kNetReasonResendFull    = 6;   // the resend buffer outgrew its bound: nothing to rejoin with
 
 // What the client's own steps did, counted for tests (each step does its
 // work as well).
@@ -180,6 +181,7 @@ public:
     bool                                          crashUploadPending = true;
     bool                                          pumpOverBudget     = false;
     bool                                          packetsSuspended   = false;
+    bool                                          resendOverflow     = false;   // the connection ends at the next pump
     CSpscQueue<CHttpRequest*>                     requestStart;
     CSpscQueue<CHttpRequest*>                     requestCompletion;
     std::unordered_map<uint16_t, CHttpRequest*>   activeRequests;

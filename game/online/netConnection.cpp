@@ -21,11 +21,18 @@ bool sendable(const uint8_t* bytes, size_t length) {
 }
 
 // Every packet sent on the game-server connection while the lockstep runs
-// is kept for the resend after a rejoin: [u16 length][bytes].
+// is kept for the resend after a rejoin: [u16 length][bytes]. A server
+// that acknowledges nothing would let it grow for as long as the match
+// runs: past kNetResendBytes the connection counts as lost (the pump ends
+// it; a rejoin could not resend what no longer fits).
 void recordPacket(const CNetConnection& connection, const uint8_t* bytes, size_t length) {
     CNetClient& client = netClient();
     if (client.connection != &connection || client.lockstepInactive)
         return;
+    if (client.resendOverflow || client.resendBuffer.size() + 2 + length > kNetResendBytes) {
+        client.resendOverflow = true;
+        return;
+    }
     client.resendBuffer.push_back(static_cast<uint8_t>(length & 0xFFu));
     client.resendBuffer.push_back(static_cast<uint8_t>(length >> 8));
     client.resendBuffer.insert(client.resendBuffer.end(), bytes, bytes + length);

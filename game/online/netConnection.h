@@ -35,6 +35,7 @@
 
 constexpr uint16_t kNetNoSocket         = 0xFFFE;   // an open record without a socket
 constexpr size_t   kNetMessageMaxLength = 0xFFFF;   // a packet's u16 length
+constexpr size_t   kNetResendBytes      = 256u << 10;   // the resend buffer's bound
 
 constexpr size_t   kNetUpgradeFrameLength = 40;
 constexpr size_t   kNetJoinLength         = 128;

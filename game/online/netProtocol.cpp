@@ -41,7 +41,9 @@
 // The resend buffer holds what was sent on the game-server connection
 // while the lockstep runs (netConnection.h). An acknowledgement of s
 // removes every entry in front of the first input whose frame sequence is
-// s or more (nothing when there is none).
+// s or more (nothing when there is none). It holds 256 KiB at most: a
+// packet that would not fit ends the connection at the next pump as lost
+// (reason 6), since a rejoin could no longer resend everything.
 //
 // Ping timer: a player's connection pings [9][0][now] once a second and
 // flushes.
@@ -79,7 +81,8 @@
 // and leave, whatever the reason. Else 2 (connect failed):
 // "menuCmd net_hostConnectFailed" ("menuCmd net_lostHostConnection" during
 // a rejoin); 3 (lost): the rejoin above, or during one the lost-connection
-// menu; 5 (lost during a rejoin): the lost-connection menu and leave; any
+// menu; 5 (lost during a rejoin) and 6 (the resend buffer outgrew its
+// bound): the lost-connection menu and leave; any
 // other (0, 1: by choice): leave. Leave sends [21] (recorded) and lets the
 // held bytes go; a live socket then waits on the closing list for the
 // server to close it, 5 seconds at most: the pump closes it then (a server
@@ -462,7 +465,7 @@ void CNetClient::Disconnect(int reason) {
             }
             consoleQueue("menuCmd net_lostHostConnection");
             leave = false;
-        } else if (reason == kNetReasonRejoinLost) {
+        } else if (reason == kNetReasonRejoinLost || reason == kNetReasonResendFull) {
             consoleQueue("menuCmd net_lostHostConnection");
         }
         CNetConnection* c = connection;
@@ -499,6 +502,7 @@ void CNetClient::Disconnect(int reason) {
     pumpOverBudget     = false;
     extraLead          = 0;
     resendBuffer.clear();
+    resendOverflow     = false;
     rejoinSkipCount    = 0;
     rejoining          = false;
 }

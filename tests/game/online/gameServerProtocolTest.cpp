@@ -1112,4 +1112,29 @@ TEST_F(GameServerProtocol, ALeftSocketTheServerKeepsOpenIsClosedAfterItsWait) {
     }
 }
 
+// A server that acknowledges with a frame beyond every input trims nothing
+// from the resend buffer: it grows a tick at a time until its bound, then
+// the connection ends as lost, with the leave packet and the lost-connection
+// menu, and the buffer never holds more than its bound.
+TEST_F(GameServerProtocol, TheResendBufferEndsTheConnectionAtItsBound) {
+    CNetClient& client = netClient();
+    setNetConnectionState(true, false);
+    netResetLockstep();
+    fromServer(ackPacket(0x7FFFFFFF, 0));
+    size_t largest = 0;
+    int frames = 0;
+    while (netIsConnected() && frames < 30000) {
+        netUpdate(0, false);
+        largest = std::max(largest, client.resendBuffer.size());
+        ++frames;
+    }
+    EXPECT_FALSE(netIsConnected());
+    EXPECT_GT(frames, static_cast<int>(kNetResendBytes / 16)) << "not before the buffer is full";
+    EXPECT_LE(largest, kNetResendBytes);
+    EXPECT_TRUE(client.resendBuffer.empty());
+    EXPECT_EQ(queuedLines(), std::vector<std::string>{"menuCmd net_lostHostConnection"});
+    ASSERT_FALSE(netConnectionSentMessages().empty());
+    EXPECT_EQ(netConnectionSentMessages().back(), Bytes{kNetPacketLeave});
+}
+
 }  // namespace
