@@ -4,6 +4,7 @@
 
 #include "TavoEngine/core/tavoAlloc.h"
 #include "TavoEngine/core/tavoClock.h"
+#include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/net/tavoNetEndpoints.h"
 #include "game/online/backendConnection.h"
 #include "game/online/browserLogin.h"
@@ -33,6 +34,15 @@ void closeWhere(CNetConnection*& list, Drop drop) {
         }
     }
 }
+
+// "exit" (the pause menu's Quit) ends the program inside the command,
+// without the shutdown that leaves the game (core/tavoQuit.h): the game
+// server hears of it all the same, or the other players would wait for a
+// player who is gone.
+void leaveOnQuit() {
+    netClient().Leave();
+}
+CQuitStepRegistrar g_leaveOnQuit(leaveOnQuit);
 
 }  // namespace
 

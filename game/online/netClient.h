@@ -66,7 +66,8 @@
 // connections, the settings' trusted roots, the backend host and port),
 // then the match-making start. Exit (`netLeaveGame`): the leave packet, a
 // short drain, the connection layer shut down and the browser log-in's web
-// server stopped. A map load resets the
+// server stopped; a quit through "exit" (core/tavoQuit.h) does the same in
+// its quit step. A map load resets the
 // lockstep (`netResetLockstep`).
 
 #include <cstddef>

@@ -23,9 +23,11 @@
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/platform/tavoLoopbackSocket.h"
+#include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/online/netClient.h"
+#include "tests/support/quitGuard.h"
 #include "tests/support/testGameApp.h"
 
 namespace {
@@ -1135,6 +1137,25 @@ TEST_F(GameServerProtocol, TheResendBufferEndsTheConnectionAtItsBound) {
     EXPECT_EQ(queuedLines(), std::vector<std::string>{"menuCmd net_lostHostConnection"});
     ASSERT_FALSE(netConnectionSentMessages().empty());
     EXPECT_EQ(netConnectionSentMessages().back(), Bytes{kNetPacketLeave});
+}
+
+// "exit" (the pause menu's Quit) ends the program inside the command;
+// the game server still gets the leave packet. The program runs in a
+// child process; the server here reads what it sent.
+TEST_F(GameServerProtocol, ExitSendsTheLeavePacket) {
+    CScriptedServer server;
+    EXPECT_EXIT(
+        {
+            quit_guard::allow();
+            netClient().Connect("127.0.0.1", server.Port(), kTicketLow, kTicketHigh, false);
+            consoleExecute("exit");
+            std::_Exit(91);
+        },
+        testing::ExitedWithCode(0), "");
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(server.WaitFrames(3));
+    EXPECT_EQ(server.Frames()[1][0], kNetPacketJoin);
+    EXPECT_EQ(server.Frames()[2], Bytes{kNetPacketLeave});
 }
 
 }  // namespace
