@@ -178,8 +178,12 @@ bool CTcpListener::Listen(const char* address, uint16_t port, std::string* error
         const int on = 1;
         setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
     }
-    // No SO_REUSEADDR and no SO_REUSEPORT: a port someone listens on is
-    // never shared, so two peers cannot end up on one port.
+    // SO_REUSEADDR: a port whose last connections still wait out their
+    // close (TIME_WAIT) after a peer stopped can be bound again at once. It
+    // never lets two listeners share a port (Linux refuses a bind to a port
+    // someone listens on); SO_REUSEPORT, which would, stays off.
+    const int reuse = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
     if (bind(fd, reinterpret_cast<const sockaddr*>(&where), length) != 0) {
         setError(error, "bind");
         closeFd(fd);

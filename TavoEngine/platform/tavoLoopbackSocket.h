@@ -5,7 +5,9 @@
 // the tests that drive them are the only users; the client itself opens no
 // listener. A listener binds 127.0.0.1 or ::1 and nothing else: any other
 // address, a host name included, is refused. Port 0 lets the system choose;
-// `Port` answers the port really bound, so no test needs a fixed port.
+// `Port` answers the port really bound, so no test needs a fixed port. A
+// port is never shared with another listener, but one a stopped peer used
+// can be listened on again at once (its closed connections do not hold it).
 //
 // Everything is non-blocking: `Accept`, `Read` and `Write` answer at once,
 // and an owner either polls them from its own thread or waits for the next

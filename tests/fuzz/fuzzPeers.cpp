@@ -126,7 +126,9 @@ bool relayOutputOk(const std::string& out) {
 // that connection's socket and opens a fresh one in its place, which must
 // send the upgrade line and a join or rejoin first. Every connection's
 // output must be whole frames of server packets of their lengths, and its
-// lines printable, one command each.
+// lines printable, one command each. At the end, with every timer run out
+// (handshakes, silent players, grace times), no connection is left that
+// holds no seat: at most one for each ticket.
 bool fuzzRelayPacket(const uint8_t* data, size_t size) {
     SRelayScript script;
     script.tickets.push_back({101, 0, "Ann", false, -1});
@@ -137,6 +139,8 @@ bool fuzzRelayPacket(const uint8_t* data, size_t size) {
     script.pingMs = 1000;
     script.graceMs = 900;
     script.settleMs = 300;
+    script.handshakeMs = 1200;
+    script.silentMs = 1800;
     script.events.push_back(relayEvent(RelayEvent::dropSocket, 1, 6));
     script.events.push_back(relayEvent(RelayEvent::concede, 0, 9));
     int64_t now = 0;
@@ -189,5 +193,5 @@ bool fuzzRelayPacket(const uint8_t* data, size_t size) {
     relay.Tick();
     drain();
     relay.Report().Lines();
-    return ok;
+    return ok && relay.Connections().size() <= script.tickets.size();
 }

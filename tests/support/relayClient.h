@@ -202,6 +202,7 @@ public:
 
     bool Closed() const { return closed_; }
     int  Fd() const { return socket_.fd(); }
+    CTcpConnection& Socket() { return socket_; }   // raw writes of a flood (no record, no model)
     void Drop() { socket_.Close(); }
 
     // The model's state.

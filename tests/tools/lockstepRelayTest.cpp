@@ -269,7 +269,7 @@ TEST(LockstepRelay, RelaysAndAcknowledges) {
                  EXPECT_EQ(sequenceOf(got[got.size() - 2]), 5u);
              }
          }},
-        {"AFreshJoinInTheMatchDropsTheSeatItHad",
+        {"AFreshJoinOnceTheSeatsSocketIsGoneDropsTheSeatItHad",
          [] {
              const SRelayScript s = script();
              Relay r(s);
@@ -278,12 +278,13 @@ TEST(LockstepRelay, RelaysAndAcknowledges) {
                  for (int i = 0; i < 2; ++i) r.Tick(r.clients[i], i, t);
              r.Pump();
              r.clients[1].Read(20);
+             r.clients[0].Drop();
+             r.Pump();
              CRelayClient& again = r.Join(kAnn);
              EXPECT_EQ(r.Read(r.clients[1]).front(), bytes({20, 0, 27, 0, 0, 0}));
              const Packets got = again.Read(20);
              ASSERT_FALSE(got.empty());
              EXPECT_EQ(got[0], bytes({15, 0, 1}));
-             EXPECT_TRUE(r.clients[0].Read(20).empty() || r.clients[0].Closed());
          }},
         {"APacket14IsReportedNotRelayedAndTheConnectionStays",
          [] {
@@ -302,6 +303,225 @@ TEST(LockstepRelay, RelaysAndAcknowledges) {
         SCOPED_TRACE(c.name);
         c.run();
     }
+}
+
+// A join with a ticket whose seat a live connection holds is refused and
+// the seat stays where it is: the match goes on, nobody is told of a drop.
+// A rejoin still takes the seat over (a client rejoins once it lost its
+// socket, which the relay may not have seen yet).
+TEST(LockstepRelay, ATicketInUseIsRefusedToAJoinButNotToARejoin) {
+    struct Case {
+        const char* name;
+        bool        rejoin;
+    };
+    const Case cases[] = {{"AJoin", false}, {"ARejoin", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SRelayScript s = script();
+        Relay r(s);
+        r.JoinAll(s);
+        CRelayClient &ann = r.clients[0], &bob = r.clients[1];
+        for (uint32_t t = 1; t <= 6; ++t)
+            for (int i = 0; i < 2; ++i) r.Tick(r.clients[static_cast<size_t>(i)], i, t);
+        r.Pump();
+        ann.Read(20);
+        bob.Read(20);
+        CRelayClient& second = r.Client();
+        if (c.rejoin) {
+            // Ann's record, as her client holds it, on a second socket.
+            second.record = ann.record;
+            second.acknowledged = ann.acknowledged;
+            second.unacknowledged = ann.unacknowledged;
+            ASSERT_TRUE(second.Rejoin(r.relay.Ports().at(0), kAnn));
+        } else {
+            second.Join(kAnn);
+        }
+        r.Pump();
+        r.now = 1000;   // the rejoin's settle time
+        r.Pump();
+        second.Read(20);
+        ann.Read(20);
+        EXPECT_EQ(second.Closed(), !c.rejoin);
+        EXPECT_EQ(ann.Closed(), c.rejoin) << "the seat's connection";
+        EXPECT_EQ(count(bob.Read(20), kRelayDropMarker), 0u);
+        EXPECT_EQ(r.relay.Report().rejoins.size(), c.rejoin ? 1u : 0u);
+        // Whoever holds the seat plays on.
+        CRelayClient& seat = c.rejoin ? second : ann;
+        r.Tick(seat, 0, 7);
+        r.Tick(bob, 1, 7);
+        r.Pump();
+        const Packets acks = ofType(bob.Read(20), kRelayAck);
+        ASSERT_FALSE(acks.empty());
+        EXPECT_EQ(sequenceOf(acks.back()), 6u);
+    }
+}
+
+// A playing member that holds the match (its latest input is the least)
+// and sends no further input for the silent time is dropped as one that
+// left: 20 at A + 22 to the others, its socket closed, and the others play
+// on. Bob, ahead and waiting for Ann, is never the one dropped.
+TEST(LockstepRelay, APlayerWhoHoldsTheMatchWithoutInputIsDropped) {
+    struct Case {
+        const char* name;
+        std::string annSends;     // after her input 6
+        int64_t     inputAt;      // when she sends input 7 (-1: never)
+    };
+    const std::string army = framed(std::string("\x0e") + "army=1");
+    const Case cases[] = {
+        {"Silent", "", -1},
+        {"HalfAFrame", framed(input(7, 0, 0)).substr(0, 6), -1},
+        {"FramesThatAreNoInput", army + army + framed(chat("still here")), -1},
+        {"AnInputPutsTheTimeBack", "", 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRelayScript s = script();
+        s.silentMs = 1000;
+        Relay r(s);
+        r.JoinAll(s);
+        CRelayClient &ann = r.clients[0], &bob = r.clients[1];
+        for (uint32_t t = 1; t <= 6; ++t)
+            for (int i = 0; i < 2; ++i) r.Tick(r.clients[static_cast<size_t>(i)], i, t);
+        for (uint32_t t = 7; t <= 27; ++t) r.Tick(bob, 1, t);
+        ann.SendRaw(c.annSends);
+        r.Pump();
+        ann.Read(20);
+        bob.Read(20);
+        if (c.inputAt >= 0) {
+            r.now = c.inputAt;
+            r.Tick(ann, 0, 7);
+            r.Pump();
+            ann.Read(20);
+            bob.Read(20);
+        }
+        const int64_t dropAt = (c.inputAt >= 0 ? c.inputAt : 0) + s.silentMs;
+        r.now = dropAt - 1;
+        EXPECT_EQ(count(r.Read(bob), kRelayDropMarker), 0u) << "not before the silent time";
+        r.now = dropAt;
+        const int a = c.inputAt >= 0 ? 6 : 5;
+        const Packets got = r.Read(bob);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0], bytes({20, 0, a + 22, 0, 0, 0}));
+        EXPECT_EQ(count(got, kRelayDropMarker), 1u);
+        ann.Read(20);
+        EXPECT_TRUE(ann.Closed());
+        // Bob alone now: his next input is acknowledged up to it.
+        r.Tick(bob, 1, 28);
+        const Packets acks = ofType(r.Read(bob), kRelayAck);
+        ASSERT_FALSE(acks.empty());
+        EXPECT_EQ(sequenceOf(acks.back()), 27u);
+    }
+}
+
+// A connection that has not joined within the handshake time is closed;
+// beyond kRelayMaxHandshakes waiting ones the oldest goes, so a player
+// joins however many idle connections there are.
+TEST(LockstepRelay, UnfinishedHandshakesAreClosedAndBounded) {
+    const std::string upgrade = framed(std::string(kRelayUpgradeText, kRelayUpgradeLength));
+    struct Case {
+        const char* name;
+        std::string sends;
+    };
+    const Case cases[] = {
+        {"Nothing", ""},
+        {"HalfTheUpgradeLine", upgrade.substr(0, 20)},
+        {"TheUpgradeLineOnly", upgrade},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRelayScript s = script();
+        s.handshakeMs = 3000;
+        Relay r(s);
+        CRelayClient& idle = r.Client();
+        idle.SendRaw(c.sends);
+        r.Pump();
+        r.now = 2999;
+        r.Read(idle);
+        EXPECT_FALSE(idle.Closed());
+        r.now = 3000;
+        r.Read(idle);
+        EXPECT_TRUE(idle.Closed());
+        EXPECT_EQ(r.relay.Connections(), 0u);
+    }
+    {
+        SCOPED_TRACE("more idle connections than the bound");
+        SRelayScript s = script();
+        s.handshakeMs = 3000;
+        Relay r(s);
+        for (int i = 0; i < kRelayMaxHandshakes + 8; ++i) r.Client();
+        r.Pump();
+        EXPECT_LE(r.relay.Connections(), static_cast<size_t>(kRelayMaxHandshakes));
+        CRelayClient& ann = r.Join(kAnn);
+        const Packets got = r.Read(ann);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0], bytes({15, 0, 1}));
+        EXPECT_LE(r.relay.Connections(), static_cast<size_t>(kRelayMaxHandshakes) + 1);
+        r.now = 3000;
+        r.Pump();
+        EXPECT_EQ(r.relay.Connections(), 1u) << "Ann's alone";
+    }
+}
+
+// A client that sends and never reads: its own pings come back to it until
+// the unread output passes the bound, then its connection is closed (a
+// player has lost its socket: after the grace time the others are told).
+TEST(LockstepRelay, AClientThatReadsNothingIsClosedAtTheOutputBound) {
+    SRelayScript s = script();
+    s.graceMs = 1000;
+    Relay r(s);
+    r.JoinAll(s);
+    CRelayClient &ann = r.clients[0], &bob = r.clients[1];
+    std::string flood;
+    for (int i = 0; i < 4000; ++i) flood += framed(ping(0, static_cast<uint64_t>(i)));
+    size_t sent = 0;
+    for (int i = 0; i < 2000 && !ann.Closed(); ++i) {
+        ann.SendRaw(flood);
+        sent += flood.size();
+        r.Pump();
+        bob.Read(0);
+    }
+    ASSERT_TRUE(ann.Closed()) << sent << " bytes sent";
+    const std::vector<std::string> log = r.relay.LogLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const std::string& l) { return l.find("reads nothing") != std::string::npos; }));
+    r.now = 1000;
+    EXPECT_EQ(count(r.Read(bob), kRelayDropMarker), 1u);
+}
+
+// A member's log and history keep the bounded tail. A rejoin from the
+// match's start needs all of a player's record: once it was cut the
+// rejoin is refused, and the slot is dropped after its grace time.
+TEST(LockstepRelay, ARejoinThatNeedsWhatTheBoundCutIsRefused) {
+    SRelayScript s = script();
+    s.graceMs = 1000;
+    s.settleMs = 100;
+    Relay r(s);
+    r.JoinAll(s);
+    CRelayClient &ann = r.clients[0], &bob = r.clients[1];
+    r.Tick(ann, 0, 1);
+    r.Tick(bob, 1, 1);
+    for (size_t i = 0; i < kRelayMaxRecordPackets + 10; ++i) {
+        ann.Send(ping(0, i));
+        if (i % 1000 == 0) {
+            r.Pump();
+            ann.Read(0);
+        }
+    }
+    r.Pump();
+    ann.Read(20);
+    bob.Read(20);
+    ann.Drop();
+    r.Pump();
+    CRelayClient again;
+    again.record = ann.record;
+    ASSERT_TRUE(again.Rejoin(r.relay.Ports().at(0), kAnn));
+    r.Pump();
+    r.now = 100;
+    r.Read(again);
+    again.Read(20);
+    EXPECT_TRUE(again.Closed());
+    r.now = 1100;
+    EXPECT_EQ(r.Read(bob), Packets{bytes({20, 0, 22, 0, 0, 0})});
 }
 
 TEST(LockstepRelay, JoinsAndWhatClosesAConnection) {
@@ -818,7 +1038,7 @@ TEST(LockstepRelay, ScriptLines) {
         {"Everything",
          "# a comment\nticket 4294967397 0 \"Ann Lee\"\nticket 102 1 Bob team 0\nticket 104 0 Eve spectator\n"
          "host 1\nsymbols sym set max_players 2\nload loadmap maps/arena.lvl\nautostart off\ngrace 500\nping 0\n"
-         "settle 50\nackdelay 10\ndrop 1 30\nconcede 0 40 match 2\nfault dropSocket 0 12\n"
+         "settle 50\nackdelay 10\nhandshake 3000\nsilent 15000\ndrop 1 30\nconcede 0 40 match 2\nfault dropSocket 0 12\n"
          "fault dropSocketAfter 1 9 match 1\nfault refuseRejoin 0\nfault suspend * 5\nfault countOnlySync 1 6 2\n"
          "fault line * 7 exec boot.txt\n",
          true},
@@ -851,6 +1071,8 @@ TEST(LockstepRelay, ScriptLines) {
     EXPECT_EQ(s.symbolLines, std::vector<std::string>{"sym set max_players 2"});
     EXPECT_EQ(s.loadLine, "loadmap maps/arena.lvl");
     EXPECT_FALSE(s.autoStart);
+    EXPECT_EQ(s.handshakeMs, 3000);
+    EXPECT_EQ(s.silentMs, 15000);
     EXPECT_EQ(s.events.size(), 8u);
     EXPECT_EQ(s.events[1].match, 2);
     EXPECT_EQ(s.events.back().text, "exec boot.txt");

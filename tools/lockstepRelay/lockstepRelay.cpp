@@ -1,6 +1,24 @@
 #include "tools/lockstepRelay/lockstepRelay.h"
 
+#include <chrono>
+
 #include "tools/httpFileServer/peerStart.h"
+
+namespace {
+
+// What one connection may have read in one round: a connection that sends
+// without pause leaves the others their turn.
+constexpr size_t kReadPerRound = 64 * 1024;
+// How long the listeners rest after a wake with nothing to accept (no
+// descriptor left): the round would wake again at once.
+constexpr int kAcceptRestMs = 100;
+
+int64_t steadyNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
 
 CLockstepRelay::CLockstepRelay() : wake_(new CSocketWake()) {}
 
@@ -42,6 +60,11 @@ void CLockstepRelay::Serve(int timeoutMs) {
     int timeout = timeoutMs;
     if (due_ >= 0 && (timeout < 0 || due_ < timeout)) timeout = due_;
     std::vector<SSocketWait> waits = peerWaitList(*wake_, listeners_);
+    const int64_t rest = acceptRestUntil_ - steadyNowMs();
+    if (rest > 0) {
+        for (size_t i = 0; i < listeners_.size(); ++i) waits[1 + i].fd = -1;
+        if (timeout < 0 || rest < timeout) timeout = static_cast<int>(rest);
+    }
     std::vector<int> ids;
     for (const auto& entry : sockets_) {
         SSocketWait w;
@@ -57,7 +80,7 @@ void CLockstepRelay::Serve(int timeoutMs) {
     std::lock_guard<std::mutex> hold(lock_);
     if (!core_) return;
     for (size_t i = 0; i < listeners_.size(); ++i)
-        if (waits[1 + i].readable) Accept(listeners_[i]);
+        if (waits[1 + i].readable && !Accept(listeners_[i])) acceptRestUntil_ = steadyNowMs() + kAcceptRestMs;
     // Every frame that has come, from every connection, before any output.
     for (size_t i = 0; i < ids.size(); ++i) {
         const SSocketWait& r = waits[1 + listeners_.size() + i];
@@ -72,9 +95,13 @@ void CLockstepRelay::Serve(int timeoutMs) {
     for (auto it = sockets_.begin(); it != sockets_.end();) {
         SSocket& s = it->second;
         const int id = it->first;
-        const bool close = core_->WantsClose(id);
+        bool close = core_->WantsClose(id);
         if (!(close && core_->CloseDiscards(id))) s.out += core_->TakeOutput(id);
         const bool gone = !Write(s);
+        if (!gone && !close && !s.out.empty()) {
+            core_->OutputWaiting(id, s.out.size());
+            close = core_->WantsClose(id);
+        }
         if (gone || close) {
             core_->Closed(id);
             it = sockets_.erase(it);
@@ -84,22 +111,24 @@ void CLockstepRelay::Serve(int timeoutMs) {
     }
 }
 
-void CLockstepRelay::Accept(CTcpListener& listener) {
+bool CLockstepRelay::Accept(CTcpListener& listener) {
     for (int n = 0; n < 64; ++n) {
         CTcpConnection socket;
-        if (!listener.Accept(socket)) return;
+        if (!listener.Accept(socket)) return n > 0;
         const int id = core_->Open();
         sockets_[id].socket = std::move(socket);
     }
+    return true;
 }
 
 bool CLockstepRelay::Read(int id, SSocket& s) {
-    for (;;) {
+    for (size_t taken = 0; taken < kReadPerRound;) {
         char buffer[16384];
         size_t got = 0;
         const SocketIo r = s.socket.Read(buffer, sizeof(buffer), got);
         if (r == SocketIo::wouldBlock) break;
         if (r != SocketIo::ok) return false;
+        taken += got;
         s.in.append(buffer, got);
         // Whole frames, in order, as they complete.
         std::vector<std::string> frames;

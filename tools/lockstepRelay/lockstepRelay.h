@@ -9,10 +9,15 @@
 // reads, cuts frames and writes.
 //
 // One thread serves: `Serve` waits in poll (at most its timeout, less when
-// a timer of the relay is due), reads every connection that is ready,
-// hands each whole frame to the relay in arrival order, runs the relay's
-// timers, and only then writes each connection's output: what one batch of
-// packets produced leaves together. The controls (`StartMatch`, `AddEvent`,
+// a timer of the relay is due), reads every connection that is ready (at
+// most 64 KiB of each in one round, so a flood leaves the others their
+// turn), hands each whole frame to the relay in arrival order, runs the
+// relay's timers, and only then writes each connection's output: what one
+// batch of packets produced leaves together. Output the peer does not read
+// waits in the connection's buffer up to the relay's bound
+// (`kRelayMaxPendingOutput`); beyond it the connection is closed. A
+// listener that wakes the round with nothing to accept (the process is out
+// of descriptors) rests for a moment instead of waking it again at once. The controls (`StartMatch`, `AddEvent`,
 // `SendServerLine`, `SetRoomSymbol`) and the report may be used from another thread at any
 // time (under the relay's lock); `Wake` ends a wait early, from any thread
 // or a signal handler.
@@ -73,7 +78,7 @@ private:
         std::string    out;
     };
 
-    void Accept(CTcpListener& listener);
+    bool Accept(CTcpListener& listener);   // false: woken, but nothing could be accepted
     bool Read(int id, SSocket& s);     // false: the socket is gone
     bool Write(SSocket& s);            // false: the socket is gone
 
@@ -85,4 +90,5 @@ private:
     mutable std::mutex           lock_;
     std::FILE*                   logFile_ = nullptr;
     std::atomic<int>             due_{-1};    // the relay's next timer, milliseconds from the last round
+    int64_t                      acceptRestUntil_ = 0;   // steady milliseconds
 };

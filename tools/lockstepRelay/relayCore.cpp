@@ -260,10 +260,12 @@ bool parseRelayScript(const std::string& text, const std::string& folder, SRelay
             out.gameData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             if (out.gameData.size() > 0xFFFE) return fail("the game data is longer than a packet holds");
             out.hasGameData = true;
-        } else if ((word == "grace" || word == "ping" || word == "settle" || word == "ackdelay") && t.size() == 2 &&
-                   number(t[1], 0, 3600000, v)) {
+        } else if ((word == "grace" || word == "ping" || word == "settle" || word == "ackdelay" ||
+                    word == "handshake" || word == "silent") &&
+                   t.size() == 2 && number(t[1], 0, 3600000, v)) {
             int& field = word == "grace" ? out.graceMs : word == "ping" ? out.pingMs
-                       : word == "settle" ? out.settleMs : out.ackDelayMs;
+                       : word == "settle" ? out.settleMs : word == "ackdelay" ? out.ackDelayMs
+                       : word == "handshake" ? out.handshakeMs : out.silentMs;
             field = static_cast<int>(v);
         } else if ((word == "drop" || word == "concede") && t.size() >= 3) {
             SRelayEvent e;
@@ -343,10 +345,35 @@ std::vector<std::string> SRelayReport::Lines() const {
     for (const auto& u : malformed)
         lines.push_back("malformed type " + std::to_string(u.first) + " " + std::to_string(u.second));
     if (wrongSlotCommands > 0) lines.push_back("commands naming another slot " + std::to_string(wrongSlotCommands));
+    if (rejoinsUnlisted > 0) lines.push_back("rejoins not listed " + std::to_string(rejoinsUnlisted));
     return lines;
 }
 
 // --- the core -----------------------------------------------------------------
+
+void CRelayCore::SRecord::Push(const std::string& packet) {
+    packets.push_back(packet);
+    bytes += packet.size();
+    while (packets.size() > kRelayMaxRecordPackets || bytes > kRelayMaxRecordBytes) {
+        bytes -= packets.front().size();
+        packets.pop_front();
+        cut = true;
+    }
+}
+
+void CRelayCore::SRecord::DropFront(size_t n) {
+    for (size_t i = 0; i < n && !packets.empty(); ++i) {
+        bytes -= packets.front().size();
+        packets.pop_front();
+    }
+    cut = false;
+}
+
+void CRelayCore::SRecord::Clear() {
+    packets.clear();
+    bytes = 0;
+    cut = false;
+}
 
 CRelayCore::CRelayCore(const SRelayScript& script, Clock clock) : script_(script), clock_(std::move(clock)) {
     if (!clock_) clock_ = steadyMs;
@@ -383,13 +410,27 @@ CRelayCore::SMember* CRelayCore::MemberOfSlot(int slot) {
 
 void CRelayCore::Log(const std::string& line) {
     log_.push_back(line);
+    if (log_.size() > kRelayMaxLogLines) log_.pop_front();
     if (logSink_) logSink_(line);
 }
 
 int CRelayCore::Open() {
     SConnection c;
     c.id = nextId_++;
+    c.openedAt = clock_();
     connections_[c.id] = c;
+    // Beyond the bound the oldest connection that has not joined goes (the
+    // map runs in the order of the ids, which is the order of opening).
+    int waiting = 0;
+    SConnection* oldest = nullptr;
+    for (auto& entry : connections_) {
+        SConnection& x = entry.second;
+        if (x.close || (x.state != ConnState::upgrade && x.state != ConnState::join)) continue;
+        ++waiting;
+        if (oldest == nullptr) oldest = &x;
+    }
+    if (waiting > kRelayMaxHandshakes && oldest != nullptr)
+        CloseConnection(*oldest, true, "more than " + std::to_string(kRelayMaxHandshakes) + " connections have not joined");
     return c.id;
 }
 
@@ -405,6 +446,12 @@ std::string CRelayCore::TakeOutput(int connection) {
     std::string out;
     out.swap(c->out);
     return out;
+}
+
+void CRelayCore::OutputWaiting(int connection, size_t waiting) {
+    SConnection* c = Find(connection);
+    if (c == nullptr || c->close || waiting + c->out.size() <= kRelayMaxPendingOutput) return;
+    CloseConnection(*c, true, "it reads nothing: " + std::to_string(waiting + c->out.size()) + " bytes wait");
 }
 
 bool CRelayCore::WantsClose(int connection) const {
@@ -441,9 +488,12 @@ void CRelayCore::Closed(int connection) {
 
 void CRelayCore::Send(int member, const std::string& packet, bool logged) {
     SMember& m = members_[member];
-    if (logged) m.log.push_back(packet);
+    if (logged) m.log.Push(packet);
     if (!m.live || m.connection < 0) return;
-    if (SConnection* c = Find(m.connection)) c->out += relayFrame(packet);
+    SConnection* c = Find(m.connection);
+    if (c == nullptr) return;
+    c->out += relayFrame(packet);
+    OutputWaiting(c->id, 0);
 }
 
 void CRelayCore::SendAll(const std::string& packet, int except) {
@@ -562,6 +612,16 @@ void CRelayCore::Join(SConnection& c, const uint8_t* p, size_t n) {
         return;
     }
     SMember& m = members_[index];
+    // The seat stays with a connection that holds it: only a rejoin, which
+    // a client makes once it lost its socket, takes it over.
+    if (m.connection >= 0 && m.connection != c.id) {
+        const SConnection* holder = Find(m.connection);
+        if (holder != nullptr && !holder->close) {
+            CloseConnection(c, false, "a join with the ticket of slot " + std::to_string(m.ticket.slot) +
+                                          ", which connection " + std::to_string(holder->id) + " holds");
+            return;
+        }
+    }
     // A player who joins afresh in the middle of a match has left it.
     if (match_ > 0 && m.playing && !m.dropped && m.joined) Drop(m, "joined again");
     if (m.connection >= 0 && m.connection != c.id)
@@ -572,8 +632,8 @@ void CRelayCore::Join(SConnection& c, const uint8_t* p, size_t n) {
     m.dropped = false;
     m.playing = false;
     m.lostAt = -1;
-    m.log.clear();
-    m.history.clear();
+    m.log.Clear();
+    m.history.Clear();
     c.member = index;
     c.state = ConnState::member;
     Log("slot " + std::to_string(m.ticket.slot) + " (" + m.ticket.name + ") joined" +
@@ -616,6 +676,7 @@ void CRelayCore::Rejoin(SConnection& c, const uint8_t* p, size_t n) {
     m.connection = c.id;
     m.live = false;   // nothing goes out before the resend
     m.lostAt = -1;
+    m.progressAt = clock_();
     c.member = index;
     c.state = ConnState::rejoinWait;
     c.rejoinSince = clock_();
@@ -623,8 +684,14 @@ void CRelayCore::Rejoin(SConnection& c, const uint8_t* p, size_t n) {
     r.match = match_;
     r.slot = m.ticket.slot;
     r.name = m.ticket.name;
-    report_.rejoins.push_back(r);
-    c.rejoinReport = static_cast<int>(report_.rejoins.size()) - 1;
+    if (report_.rejoins.size() < kRelayMaxReportEntries) {
+        report_.rejoins.push_back(r);
+        c.rejoinReport = static_cast<int>(report_.rejoins.size()) - 1;
+    } else {
+        ++report_.rejoinsUnlisted;
+        unlistedRejoin_ = r;
+        c.rejoinReport = -1;
+    }
     Log("slot " + std::to_string(m.ticket.slot) + " (" + m.ticket.name + ") rejoins");
 }
 
@@ -658,10 +725,18 @@ void CRelayCore::ResendTo(SConnection& c, SMember& m, uint32_t s, const std::str
             serverFrame = 0;
         }
     }
+    // From the start the whole record is needed; a player's, once cut, no
+    // longer holds it. (A spectator sends nothing to be matched, and its
+    // client finds its place by the acknowledgements in what is resent.)
+    if (s == 0 && !m.ticket.spectator && (m.log.cut || m.history.cut)) {
+        CloseConnection(c, true, "slot " + std::to_string(m.ticket.slot) +
+                                     " rejoins from the start, which its record no longer holds");
+        return;
+    }
     c.out += relayFrame(ackPacket(s, serverFrame));
     for (size_t i = from; i < m.log.size(); ++i) c.out += relayFrame(m.log[i]);
     m.live = true;
-    SRelayRejoin& r = report_.rejoins[static_cast<size_t>(c.rejoinReport)];
+    SRelayRejoin& r = RejoinReport(c);
     r.s = s;
     if (s >= 2) {
         c.state = ConnState::member;
@@ -672,6 +747,12 @@ void CRelayCore::ResendTo(SConnection& c, SMember& m, uint32_t s, const std::str
         return;
     }
     c.state = ConnState::rejoinMatch;
+    // Every run at the end of the history is a candidate until a held
+    // packet differs from it.
+    const size_t h = m.history.size();
+    c.runs.resize(h);
+    for (size_t i = 0; i < h; ++i) c.runs[i] = h - i;
+    c.runsChecked = 0;
     if (first != nullptr) c.held.push_back(*first);
     DecideSuffix(c, first == nullptr);
 }
@@ -680,19 +761,24 @@ void CRelayCore::DecideSuffix(SConnection& c, bool final) {
     SMember& m = members_[c.member];
     const size_t h = m.history.size();
     const size_t r = c.held.size();
+    // Each held packet is checked once against the runs still alive.
+    for (; c.runsChecked < r; ++c.runsChecked) {
+        const size_t j = c.runsChecked;
+        c.runs.erase(std::remove_if(c.runs.begin(), c.runs.end(),
+                                    [&](size_t run) { return j < run && c.held[j] != m.history[h - run + j]; }),
+                     c.runs.end());
+    }
     size_t k = 0;
-    for (size_t candidate = h; candidate > 0; --candidate) {
-        bool alive = true;
-        for (size_t j = 0; j < std::min(candidate, r) && alive; ++j)
-            alive = c.held[j] == m.history[h - candidate + j];
-        if (!alive) continue;
-        if (r >= candidate) {
-            k = candidate;
+    for (const size_t run : c.runs) {
+        if (r >= run) {
+            k = run;
             break;
         }
         if (!final) return;   // the resend may still confirm this run
     }
-    SRelayRejoin& report = report_.rejoins[static_cast<size_t>(c.rejoinReport)];
+    c.runs.clear();
+    c.runsChecked = 0;
+    SRelayRejoin& report = RejoinReport(c);
     report.k = static_cast<int>(k);
     for (size_t i = 0; i < k; ++i) report.types.push_back(typeOf(c.held[i]));
     std::vector<std::string> rest(c.held.begin() + static_cast<std::ptrdiff_t>(k), c.held.end());
@@ -709,7 +795,7 @@ void CRelayCore::DecideSuffix(SConnection& c, bool final) {
 void CRelayCore::Packet(SConnection& c, const std::string& packet) {
     SMember& m = members_[c.member];
     if (c.skip > 0) {
-        SRelayRejoin& r = report_.rejoins[static_cast<size_t>(c.rejoinReport)];
+        SRelayRejoin& r = RejoinReport(c);
         if (c.skipAt < m.history.size() && m.history[c.skipAt] == packet) {
             r.types.push_back(typeOf(packet));
             --c.skip;
@@ -729,7 +815,7 @@ void CRelayCore::MemberPacket(SConnection& c, SMember& m, const std::string& pac
     const size_t n = packet.size();
     const uint8_t type = p[0];
     const int index = static_cast<int>(&m - members_.data());
-    m.history.push_back(packet);
+    m.history.Push(packet);
     ++m.packets;
     auto malformed = [&] { ++report_.malformed[type]; };
     auto unhandled = [&] { ++report_.unhandled[type]; };
@@ -812,6 +898,8 @@ void CRelayCore::MemberPacket(SConnection& c, SMember& m, const std::string& pac
             Log("slot " + std::to_string(m.ticket.slot) + " (" + m.ticket.name + ") left");
             m.joined = false;
             m.live = false;
+            // The client waits for its socket to close once it has left.
+            CloseConnection(c, false, "its member left");
             SendLobby();
         }
         break;
@@ -868,20 +956,28 @@ SRelayMatchReport& CRelayCore::MatchReport() {
     return report_.matches.back();
 }
 
+SRelayRejoin& CRelayCore::RejoinReport(const SConnection& c) {
+    return c.rejoinReport >= 0 ? report_.rejoins[static_cast<size_t>(c.rejoinReport)] : unlistedRejoin_;
+}
+
 void CRelayCore::StartMatch() {
     ++match_;
     SRelayMatchReport report;
     report.match = match_;
+    if (report_.matches.size() >= kRelayMaxReportEntries) report_.matches.erase(report_.matches.begin());
     report_.matches.push_back(report);
     ackSent_ = ackWanted_ = 0;
     ackDue_ = -1;
     highest_ = 0;
     sync_.clear();
+    const int64_t now = clock_();
+    ackRoseAt_ = now;
     for (SMember& m : members_) {
         m.latest = 0;
+        m.progressAt = now;
         m.packets = 0;
-        m.log.clear();
-        m.history.clear();
+        m.log.Clear();
+        m.history.Clear();
         m.resultSeen = false;
         m.playing = m.joined && !m.dropped && !m.ticket.spectator;
     }
@@ -889,6 +985,8 @@ void CRelayCore::StartMatch() {
         SConnection& c = entry.second;
         c.skip = 0;
         c.held.clear();
+        c.runs.clear();
+        c.runsChecked = 0;
         if (c.state == ConnState::rejoinWait || c.state == ConnState::rejoinMatch) {
             c.state = ConnState::member;
             if (c.member >= 0) members_[c.member].live = true;
@@ -913,6 +1011,7 @@ void CRelayCore::Input(SMember& m, const uint8_t* p) {
     const int32_t value = static_cast<int32_t>(getU32(p + 1));
     const uint32_t sequence = getU32(p + 5);
     const uint32_t acknowledged = getU32(p + 9);
+    if (sequence > m.latest) m.progressAt = clock_();
     m.latest = sequence;
     highest_ = std::max(highest_, sequence);
     auto entry = sync_.find(sequence);
@@ -935,12 +1034,12 @@ void CRelayCore::TrimTo(SMember& m, uint32_t acknowledged) {
     // from it or from a later one, never from before.
     for (size_t i = m.log.size(); i-- > 0;)
         if (ackSequence(m.log[i]) == acknowledged) {
-            m.log.erase(m.log.begin(), m.log.begin() + static_cast<std::ptrdiff_t>(i));
+            m.log.DropFront(i);
             break;
         }
     for (size_t i = m.history.size(); i-- > 0;)
         if (inputSequence(m.history[i]) == acknowledged) {
-            m.history.erase(m.history.begin(), m.history.begin() + static_cast<std::ptrdiff_t>(i));
+            m.history.DropFront(i);
             break;
         }
 }
@@ -952,6 +1051,7 @@ void CRelayCore::Acknowledge() {
         if (m.playing && !m.dropped) a = std::min(a, m.latest - 1);
     if (a == INT64_MAX || a < 2 || a <= ackWanted_) return;
     ackWanted_ = a;
+    ackRoseAt_ = clock_();
     if (script_.ackDelayMs > 0) {
         if (ackDue_ < 0) ackDue_ = clock_() + script_.ackDelayMs;
         return;
@@ -1091,6 +1191,28 @@ void CRelayCore::PingRound(int64_t now) {
     }
 }
 
+void CRelayCore::DropSilent(int64_t now, const std::function<void(int64_t)>& due) {
+    if (match_ == 0 || script_.silentMs <= 0) return;
+    int64_t least = INT64_MAX;
+    for (const SMember& m : members_)
+        if (m.playing && !m.dropped) least = std::min(least, m.latest);
+    // Only a member the acknowledgement waits for: one that is ahead waits
+    // itself, and one that is away or rejoining has its own time. The wait
+    // counts from its last input or the acknowledgement's last rise,
+    // whichever is later (a player who waited on another one that was
+    // dropped has its full time from then).
+    const int64_t since = ackRoseAt_;
+    for (SMember& m : members_) {
+        if (!m.playing || m.dropped || m.latest != least || Away(m) || !m.live) continue;
+        const int64_t from = std::max(m.progressAt, since);
+        if (now - from < script_.silentMs) {
+            due(from + script_.silentMs);
+            continue;
+        }
+        Drop(m, "no input for " + std::to_string(now - from) + " ms while the match waited for it");
+    }
+}
+
 int CRelayCore::Tick() {
     const int64_t now = clock_();
     int64_t next = -1;
@@ -1098,6 +1220,14 @@ int CRelayCore::Tick() {
         const int64_t left = std::max<int64_t>(0, at - now);
         if (next < 0 || left < next) next = left;
     };
+    if (script_.handshakeMs > 0) {
+        for (auto& entry : connections_) {
+            SConnection& c = entry.second;
+            if (c.close || (c.state != ConnState::upgrade && c.state != ConnState::join)) continue;
+            if (now - c.openedAt < script_.handshakeMs) due(c.openedAt + script_.handshakeMs);
+            else CloseConnection(c, true, "no join within " + std::to_string(script_.handshakeMs) + " ms");
+        }
+    }
     if (ackDue_ >= 0) {
         if (now >= ackDue_) {
             ackDue_ = -1;
@@ -1131,6 +1261,7 @@ int CRelayCore::Tick() {
             SendLobby();
         }
     }
+    DropSilent(now, due);
     if (script_.pingMs > 0) {
         if (now >= nextPing_) {
             PingRound(now);

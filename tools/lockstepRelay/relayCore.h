@@ -56,7 +56,9 @@
 //
 // Markers. A slot that leaves (21) or loses its socket and does not rejoin
 // within the grace time is dropped: 20 [slot][A + 22] goes to the others
-// and the slot stops counting for A. A scripted concede sends 26 [slot]
+// and the slot stops counting for A. Its connection is closed (a client
+// that left waits for that); so is the connection of a member that leaves
+// outside a match. A scripted concede sends 26 [slot]
 // [A + 22] to everyone. No client can have simulated tick A + 22 (each
 // stops at A + 21 until a later acknowledgement, which follows the marker
 // on its stream). Here A is the last acknowledgement written.
@@ -88,6 +90,30 @@
 // 23, 26 among them) are counted in the report and never relayed; an 18
 // naming another slot than its sender's is dropped and counted.
 //
+// Bounds. No client can grow the relay's memory or hold the others:
+//   - a connection that has not joined or rejoined within the handshake
+//     time is closed, and so is the oldest unfinished one when more than
+//     `kRelayMaxHandshakes` wait (a player's upgrade line and join come
+//     with its connect, so idle connections never lock a player out);
+//   - a join whose ticket is held by a live connection is refused and
+//     closed; the seat stays with its connection (a rejoin, which a
+//     client makes when it lost its socket, still takes the seat over);
+//   - a connection whose output waits unread beyond
+//     `kRelayMaxPendingOutput` bytes is closed without it (a member so
+//     closed has lost its socket: the grace time applies);
+//   - in a match, a playing member that holds the acknowledgement (its
+//     latest input is the least) and sends no further input for the
+//     silent time (counted from its last input or the acknowledgement's
+//     last rise, the later) is dropped as one that left: 20 to the others,
+//     and they play on;
+//   - each member's log and history keep at most `kRelayMaxRecordPackets`
+//     packets and `kRelayMaxRecordBytes` bytes, the oldest going first; a
+//     rejoin that would need what went is refused (the slot is dropped
+//     after its grace time);
+//   - the report keeps at most `kRelayMaxReportEntries` matches and
+//     rejoins (the oldest matches go; rejoins beyond are only counted), and
+//     `LogLines` the last `kRelayMaxLogLines` lines.
+//
 // Not thread-safe: the owner serialises every call.
 
 #include <cstddef>
@@ -108,6 +134,12 @@ constexpr size_t   kRelayRejoinLength    = 9;
 constexpr size_t   kRelayChatLength      = 141;
 constexpr size_t   kRelaySpectatorChatLength = 145;
 constexpr size_t   kRelayMaxSyncEntries  = 8192;
+constexpr int      kRelayMaxHandshakes   = 32;          // connections that have not joined yet
+constexpr size_t   kRelayMaxPendingOutput = 2 << 20;    // bytes written to a connection, not yet read
+constexpr size_t   kRelayMaxRecordPackets = 4096;       // a member's log or history
+constexpr size_t   kRelayMaxRecordBytes  = 1 << 20;
+constexpr size_t   kRelayMaxReportEntries = 1024;
+constexpr size_t   kRelayMaxLogLines     = 10000;
 
 extern const char kRelayUpgradeText[];   // "GET /tcp HTTP/1.0\r\nContent-Length: 0\r\n\r\n"
 
@@ -189,6 +221,8 @@ struct SRelayScript {
     int                       pingMs      = 1000;    // the relay's pings and probes (0: none)
     int                       settleMs    = 250;     // a rejoin's wait for the resend
     int                       ackDelayMs  = 0;       // acknowledgements held back this long
+    int                       handshakeMs = 5000;    // a new connection's time to join or rejoin
+    int                       silentMs    = 20000;   // a player holding the match without input
 };
 
 // The script file: one statement a line, '#' starts a comment line.
@@ -198,7 +232,7 @@ struct SRelayScript {
 //   load <line>             (e.g. "load loadmap maps/arena.lvl")
 //   autostart on|off
 //   gamedata <file>         (relative to the script's folder)
-//   grace|ping|settle|ackdelay <milliseconds>
+//   grace|ping|settle|ackdelay|handshake|silent <milliseconds>
 //   drop|concede <slot> <sequence> [match <n>]
 //   fault dropSocket <slot> <sequence> [match <n>]
 //   fault dropSocketAfter <slot> <packets> [match <n>]
@@ -243,6 +277,7 @@ struct SRelayReport {
     std::map<int, int>             unhandled;      // packet type: count
     std::map<int, int>             malformed;      // packet type: count of wrong lengths or fields
     int                            wrongSlotCommands = 0;   // 18 naming another slot
+    int                            rejoinsUnlisted = 0;     // beyond the report's bound
 
     // One line per fact, in the order above.
     std::vector<std::string> Lines() const;
@@ -265,6 +300,9 @@ public:
     // What the socket side does next for a connection: the framed bytes to
     // write (it takes them), and whether to close it (`Closed` once done).
     std::string TakeOutput(int connection);
+    // The socket side still holds `waiting` bytes of this connection's
+    // output: beyond the bound the connection is closed, the rest dropped.
+    void        OutputWaiting(int connection, size_t waiting);
     bool        WantsClose(int connection) const;
     bool        CloseDiscards(int connection) const;   // close without writing what is left
     void        Closed(int connection);            // closed by us, or its socket closed or failed
@@ -281,12 +319,26 @@ public:
     bool SetRoomSymbol(const std::string& name, const std::string& value);
 
     const SRelayReport&             Report() const { return report_; }
-    const std::vector<std::string>& LogLines() const { return log_; }
+    std::vector<std::string>        LogLines() const { return std::vector<std::string>(log_.begin(), log_.end()); }
     void SetLogSink(std::function<void(const std::string&)> sink) { logSink_ = std::move(sink); }
     int  Match() const { return match_; }
     int64_t Acknowledged() const { return ackSent_; }
 
 private:
+    // Packets kept for a rejoin, oldest first. Beyond the record bounds the
+    // oldest go and the record is cut until a trim passes the cut.
+    struct SRecord {
+        std::deque<std::string> packets;
+        size_t                  bytes = 0;
+        bool                    cut   = false;
+
+        size_t             size() const { return packets.size(); }
+        const std::string& operator[](size_t i) const { return packets[i]; }
+        void               Push(const std::string& packet);
+        void               DropFront(size_t n);   // a trim: what went is no longer needed
+        void               Clear();
+    };
+
     enum class ConnState { upgrade, join, member, rejoinWait, rejoinMatch };
     struct SConnection {
         int                      id = 0;
@@ -295,8 +347,11 @@ private:
         bool                     close = false;
         bool                     discard = false;
         std::string              out;
+        int64_t                  openedAt = 0;
         int64_t                  rejoinSince = 0;
         std::vector<std::string> held;      // resend packets waiting for the rejoin's decision
+        std::vector<size_t>      runs;      // the history runs the held packets still match, longest first
+        size_t                   runsChecked = 0;   // the held packets the runs were checked against
         int                      skip = 0;  // resend packets still to drop (s >= 2)
         size_t                   skipAt = 0;   // their place in the member's history
         int                      rejoinReport = -1;
@@ -314,10 +369,11 @@ private:
         int64_t                  lostAt = -1;       // away since (-1: not away)
         bool                     refuseRejoin = false;
         int64_t                  latest = 0;        // the latest input sequence
+        int64_t                  progressAt = 0;    // when it last rose (or the match started)
         int                      packets = 0;       // sent in this match
         int                      ping = -1;         // measured, milliseconds
-        std::vector<std::string> log;               // sent since the acknowledgement 0 / the join
-        std::vector<std::string> history;           // received since the match start
+        SRecord                  log;               // sent since the acknowledgement 0 / the join
+        SRecord                  history;           // received since the match start
         bool                     resultSeen = false;
     };
 
@@ -346,8 +402,10 @@ private:
     void Happen(SRelayEvent& e);
     void PingRound(int64_t now);
     void TrimTo(SMember& m, uint32_t acknowledged);
+    void DropSilent(int64_t now, const std::function<void(int64_t)>& due);
     int  Playing() const;
     SRelayMatchReport& MatchReport();
+    SRelayRejoin&      RejoinReport(const SConnection& c);
     bool Away(const SMember& m) const { return m.lostAt >= 0; }
 
     SRelayScript             script_;
@@ -360,12 +418,14 @@ private:
     int64_t                  ackSent_  = 0;      // the last acknowledgement written
     int64_t                  ackWanted_ = 0;     // the last computed (held back with a delay)
     int64_t                  ackDue_   = -1;
+    int64_t                  ackRoseAt_ = 0;     // when the last computed acknowledgement rose (or the match started)
     uint32_t                 highest_  = 0;
     std::map<uint32_t, std::map<int, int32_t>> sync_;   // sequence: slot: value
     int64_t                  nextPing_ = 0;
     uint64_t                 pingValue_ = 0;
     uint32_t                 probeValue_ = 0;
     SRelayReport             report_;
-    std::vector<std::string> log_;
+    SRelayRejoin             unlistedRejoin_;   // the report of a rejoin beyond the bound
+    std::deque<std::string>  log_;
     std::function<void(const std::string&)> logSink_;
 };

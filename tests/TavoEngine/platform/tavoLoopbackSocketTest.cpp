@@ -96,6 +96,28 @@ TEST(LoopbackSocket, PortZeroBindsAPortOfItsOwnThatNobodyElseGets) {
     EXPECT_FALSE(tcpConnectLoopback("127.0.0.1", port, client, 1000));
 }
 
+// A peer that stopped (its side closed its connections first, so they wait
+// out their close) can listen on its port again at once.
+TEST(LoopbackSocket, AStoppedListenersPortCanBeListenedOnAgainAtOnce) {
+    CTcpListener listener;
+    ASSERT_TRUE(listener.Listen("127.0.0.1", 0));
+    const uint16_t port = listener.Port();
+    CTcpConnection client;
+    ASSERT_TRUE(tcpConnectLoopback("127.0.0.1", port, client));
+    CTcpConnection server;
+    ASSERT_TRUE(acceptOne(listener, server));
+    server.Close();   // the server's side closes first
+    SocketIo last = SocketIo::ok;
+    readSome(client, 1, &last);
+    EXPECT_EQ(last, SocketIo::closed);
+    client.Close();
+    listener.Close();
+    CTcpListener again;
+    std::string error;
+    EXPECT_TRUE(again.Listen("127.0.0.1", port, &error)) << error;
+    EXPECT_EQ(again.Port(), port);
+}
+
 TEST(LoopbackSocket, AcceptsReadsWritesAndSeesTheClose) {
     CTcpListener listener;
     ASSERT_TRUE(listener.Listen("127.0.0.1", 0));
