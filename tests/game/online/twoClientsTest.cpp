@@ -77,13 +77,14 @@ struct SClient {
 struct SMatch {
     SClient                  clients[2];
     std::vector<std::string> report;     // the relay's report lines
+    std::string              relayLog;
     int                      relayExit = -1;
     std::string              relayOutput;
 };
 
-// The relay and both clients, to the end of the match. `slot1Extra` goes into
-// slot 1's script alone.
-SMatch playMatch(const fs::path& scratch, const std::string& slot1Extra) {
+// The relay and both clients, to the end of the match. `extra` goes into
+// the script of its slot alone.
+SMatch playMatch(const fs::path& scratch, const std::string& slot1Extra, const std::string& slot0Extra = std::string()) {
     SMatch match;
     // The relay's script: the fixture, then this match's happenings.
     fs::copy_file(kFixtures / "arenaNet.gamedata", scratch / "arenaNet.gamedata", fs::copy_options::overwrite_existing);
@@ -117,7 +118,7 @@ SMatch playMatch(const fs::path& scratch, const std::string& slot1Extra) {
         script += "data net connect 127.0.0.1 " + std::to_string(port) + " " + std::to_string(kTickets[slot]) + "\n";
         for (const char* menu : kLostConnectionMenus) script += std::string("watch menuCmd ") + menu + "\n";
         script += buildLines(slot);
-        if (slot == 1) script += slot1Extra;
+        script += slot == 1 ? slot1Extra : slot0Extra;
         script += "over 60 exit\n";
         script += "tick " + std::to_string(kFallbackExit) + " exit\n";
         const fs::path scriptFile = client.folder / "client.script";
@@ -139,6 +140,7 @@ SMatch playMatch(const fs::path& scratch, const std::string& slot1Extra) {
     match.relayExit = relay.ExitCode();
     match.relayOutput = relay.Output() + fileText(scratch / "relay.err");
     match.report = textLines(relay.Output());
+    match.relayLog = fileText(scratch / "relay.log");
 
     for (SClient& client : match.clients) {
         client.sums = fileLines(client.folder / "client.sums");
@@ -355,6 +357,31 @@ TEST(TwoClients, DesyncReported) {
     for (size_t i = 0; i < kDesyncTick; ++i) ASSERT_EQ(a.sums[i], b.sums[i]) << "tick " << i + 1;
     // The value of sequence s is the checksum taken before tick s.
     EXPECT_NE(a.sums[static_cast<size_t>(sequence) - 1], b.sums[static_cast<size_t>(sequence) - 1]);
+}
+
+// Slot 1 leaves the match from the pause menu ("Leave Match") while slot 0
+// plays on: the relay hears the leave, drops slot 1 and tells slot 0, and
+// nothing that slot 1 sends on the way out is taken for a desync.
+TEST(TwoClients, LeavingFromThePauseMenuIsNoDesync) {
+    const fs::path scratch = testScratch();
+    constexpr uint32_t kLeaveAt = 900;
+    const SMatch match = playMatch(scratch,
+                                   "frame " + std::to_string(kLeaveAt) + " menucmd PauseLeave\n"
+                                   "watch menucmd PauseLeave\nthen exit\n",
+                                   "tick " + std::to_string(kLeaveAt + 300) + " exit\n");
+    const std::vector<std::string>& report = match.report;
+    SCOPED_TRACE("the relay's report:\n" + joined(report) + "\nits log:\n" + match.relayLog);
+    EXPECT_EQ(match.relayExit, 0) << match.relayOutput;
+    EXPECT_TRUE(hasLine(report, "match 1 no mismatch"));
+    EXPECT_TRUE(contains(match.relayLog, "dropped: left the match"));
+    for (int slot = 0; slot < 2; ++slot) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        const SClient& c = match.clients[slot];
+        EXPECT_EQ(c.run.exitCode, 0) << c.run.errors;
+        EXPECT_FALSE(contains(c.chat, "Sync error")) << c.chat;
+    }
+    EXPECT_EQ(countTrace(match.clients[1].trace, "frame", "menucmd PauseLeave"), 1) << joined(match.clients[1].trace);
+    EXPECT_GE(match.clients[0].sums.size(), static_cast<size_t>(kLeaveAt) + 300) << "slot 0 played on";
 }
 
 }  // namespace
