@@ -5,14 +5,20 @@
 // the room table as the list answer, the lines that send a client into a
 // room on the relay and what its game server hears of the room; and the
 // end-of-match side: the report answered with rewards and experience,
-// quests completed by the report or a promotion and redeemed once.
+// quests completed by the report or a promotion and redeemed once; the
+// store: a purchase taken only at the catalogue's price in one currency
+// (diamonds after the item's sale, as the client's unlock dialog takes it
+// off), a boost sold with the expiry its days give.
 #include "tools/mockBackend/mockAccountData.h"
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockMatchEnd.h"
 #include "tools/mockBackend/mockRooms.h"
+#include "tools/mockBackend/mockStore.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -341,6 +347,84 @@ TEST(MockMatchEnd, QuestsAreCompletedAndRedeemedOnce) {
     };
     for (const Step& s : steps) EXPECT_EQ(mock.Answer(post(s.path, s.form)).body, s.answer) << s.path;
     EXPECT_EQ(mock.Redeemed(), std::set<std::string>{"Promo One"});
+}
+
+TEST(MockStore, APurchaseIsTakenOnlyAtItsPrice) {
+    SMockStoreOptions options;
+    options.items = {
+        {"Ranger", 500, 50, {499, 399, 449, 29900, 1999}, 0},
+        {"Sale Paint", 900, 47, {999, 799, 899, 59900, 3999}, 2500},   // 47 - 11 = 36: 35 diamonds
+        {"Deep Sale", 900, 6, {999, 799, 899, 59900, 3999}, 5000},     // 6 - 3 = 3: never below 5
+    };
+    options.kudos = 10000;
+    options.diamonds = 1000;
+    struct Case {
+        const char* name;
+        const char* form;
+        bool        bought;
+    };
+    const Case cases[] = {
+        {"KudosAtThePrice", "name=Ranger&index=0&kudos=500&diamonds=0", true},
+        {"DiamondsAtThePrice", "name=Ranger&index=0&kudos=0&diamonds=50", true},
+        {"OneDiamond", "name=Ranger&index=0&kudos=0&diamonds=1", false},
+        {"ADiamondShort", "name=Ranger&index=0&kudos=0&diamonds=49", false},
+        {"ADiamondOver", "name=Ranger&index=0&kudos=0&diamonds=51", false},
+        {"BothCurrencies", "name=Ranger&index=0&kudos=500&diamonds=50", false},
+        {"KudosShort", "name=Ranger&index=0&kudos=499&diamonds=0", false},
+        {"OnSaleAtTheSalePrice", "name=Sale%20Paint&index=1&kudos=0&diamonds=35", true},
+        {"OnSaleAtTheFullPrice", "name=Sale%20Paint&index=1&kudos=0&diamonds=47", false},
+        {"OnSaleNotRoundedDown", "name=Sale%20Paint&index=1&kudos=0&diamonds=36", false},
+        {"ADeepSaleCostsFive", "name=Deep%20Sale&index=2&kudos=0&diamonds=5", true},
+        {"ADeepSaleAtThree", "name=Deep%20Sale&index=2&kudos=0&diamonds=3", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMockStore store(options);
+        const std::string body = store.Answer(post("/purchase", c.form)).body;
+        EXPECT_EQ(body.find("wallet purchaseSuccess") != std::string::npos, c.bought) << body;
+        EXPECT_EQ(body.find("wallet purchaseFail") != std::string::npos, !c.bought) << body;
+        EXPECT_EQ(store.UnlockedItems().size(), c.bought ? 1u : 0u);
+    }
+}
+
+// "wallet kudosBoost <wins> <expiry> <seconds left>": the expiry is a time
+// in seconds since 1970, now plus the offer's days, so that the client's
+// boost is active for them (an expiry of 0 would end it at once).
+TEST(MockStore, ABoostIsSoldWithTheExpiryOfItsDays) {
+    SMockStoreOptions options;
+    options.boosts = {{"kudos", 30, 5, 2}, {"xp", 20, 3, 0}};
+    options.diamonds = 100;
+    struct Case {
+        const char* name;
+        const char* form;
+        const char* line;       // nullptr: refused
+        long long   seconds;
+    };
+    const Case cases[] = {
+        {"ByDays", "index=0&diamonds=30", "wallet kudosBoost 5 ", 2 * 86400},
+        {"ByWinsOnly", "index=1&diamonds=20", "wallet xpBoost 3 ", 0},
+        {"AtAnotherPrice", "index=0&diamonds=20", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMockStore store(options);
+        const long long before = static_cast<long long>(std::time(nullptr));
+        const std::string body = store.Answer(post("/purchaseBoost", c.form)).body;
+        const long long after = static_cast<long long>(std::time(nullptr));
+        if (c.line == nullptr) {
+            EXPECT_EQ(body, "wallet purchaseBoostFail\n");
+            continue;
+        }
+        const size_t at = body.find(c.line);
+        ASSERT_NE(at, std::string::npos) << body;
+        char* end = nullptr;
+        const long long expiry = std::strtoll(body.c_str() + at + std::char_traits<char>::length(c.line), &end, 10);
+        const long long left = std::strtoll(end, &end, 10);
+        EXPECT_GE(expiry, before + c.seconds);
+        EXPECT_LE(expiry, after + c.seconds);
+        EXPECT_EQ(left, c.seconds);
+        EXPECT_EQ(std::string(end), "\nwallet purchaseBoostSuccess\n");
+    }
 }
 
 }  // namespace

@@ -330,21 +330,28 @@ TEST_F(MockBackendTest, TheProgramServesItsStartupLinesAndFaults) {
 
 // The persistent side as an independent client sees it: the opening and
 // the "AUTH" line, then numbered requests answered behind their numbers,
-// chat lines recorded; an unknown token gets "AUTHERR".
+// chat lines recorded; an unknown token gets "AUTHERR"; a request numbered
+// 0 (which the client never sends) or not in plain digits ends the
+// connection unanswered.
 TEST_F(MockBackendTest, ThePersistentSideAnswersNumberedRequests) {
     ASSERT_TRUE(Start());
     mock_.SetTokens({"good"});
     mock_.SetAnswer("/echo", mockText("pong"));
     const std::string opening = "GET /tcp HTTP/1.0\r\nContent-Length: 0\r\n\r\n";
     const std::string request = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nping";
+    const std::string good = opening + "AUTH Win32 16891 good\n";
     const struct {
         const char* name;
         std::string sent;
         std::string answer;
+        bool        closed;
     } cases[] = {
-        {"an unknown token", opening + "AUTH Win32 16891 bad\nHTTP 1\n" + request, "AUTHERR\n"},
-        {"a known token", opening + "AUTH Win32 16891 good\nCHAT mm hello there\nHTTP 42\n" + request,
-         "HTTP 42\nHTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npong"},
+        {"an unknown token", opening + "AUTH Win32 16891 bad\nHTTP 1\n" + request, "AUTHERR\n", false},
+        {"a known token", good + "CHAT mm hello there\nHTTP 42\n" + request,
+         "HTTP 42\nHTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npong", false},
+        {"a request numbered 0", good + "HTTP 0\n" + request, "", true},
+        {"a number beyond 32 bits", good + "HTTP 4294967296\n" + request, "", true},
+        {"a number with a sign", good + "HTTP +7\n" + request, "", true},
     };
     for (const auto& c : cases) {
         const std::string expected = c.answer;
@@ -353,9 +360,12 @@ TEST_F(MockBackendTest, ThePersistentSideAnswersNumberedRequests) {
                                  [&](const std::string& raw) { return raw.size() >= expected.size(); });
         EXPECT_TRUE(x.verified) << c.name;
         EXPECT_EQ(x.raw, c.answer) << c.name;
+        if (c.closed) {
+            EXPECT_TRUE(x.closed) << c.name;
+        }
     }
     EXPECT_EQ(mock_.AuthRefused(), 1);
-    EXPECT_EQ(mock_.AuthAccepted(), 1);
+    EXPECT_EQ(mock_.AuthAccepted(), 4);
     EXPECT_EQ(mock_.ChatLines(), (std::vector<std::pair<std::string, std::string>>{{"mm", "hello there"}}));
     const std::vector<SMockCapture> captures = mock_.Captures();
     ASSERT_EQ(captures.size(), 1u) << "the refused connection's request is not read";

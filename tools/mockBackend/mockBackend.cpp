@@ -618,10 +618,22 @@ void CMockBackend::HandlePersistent(SConnection& c) {
             if (listener) listener(channel, text);
             continue;
         }
-        long number = 0;
-        if (line.compare(0, 5, "HTTP ") != 0 || !peerParseLong(line.substr(5), 0, 0xFFFFFFFFL, number)) {
+        if (line.compare(0, 5, "HTTP ") != 0) {
             c.in.erase(0, lf + 1);
             continue;
+        }
+        // A request is numbered 1 to 4294967295 in plain digits (the
+        // client skips 0 when its count wraps). Anything else is no request
+        // this side can answer: an answer "HTTP 0" would leave the client
+        // reading the answer's lines as pushed lines. The connection ends
+        // unanswered.
+        const std::string digits = line.substr(5);
+        long number = 0;
+        if (digits.find_first_not_of("0123456789") != std::string::npos ||
+            !peerParseLong(digits, 1, 0xFFFFFFFFL, number)) {
+            c.in.clear();
+            c.closeAfterOut = true;
+            return;
         }
         SHttpRequest request;
         std::string error;

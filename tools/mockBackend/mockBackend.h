@@ -51,7 +51,8 @@
 // more is read. Then lines: "HTTP <n>" followed by an HTTP/1.1 request,
 // which goes through the routes and the faults above and is answered with
 // the line "HTTP <n>" and the response (a request the reader calls
-// malformed gets a 400); "CHAT <channel> <text>" lines are recorded and
+// malformed gets a 400; a number outside 1 to 4294967295, 0 among them,
+// closes the connection unanswered); "CHAT <channel> <text>" lines are recorded and
 // handed to the chat listener; other lines are ignored. Answers go in the
 // order of their requests, or are held (`HoldAnswers`) and released in a
 // scripted order. Pushed lines ("CON <line>", from `pushLines` after each

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "TavoEngine/core/tavoDigest.h"
 #include "tools/mockBackend/mockAccounts.h"
@@ -35,6 +36,14 @@ std::string keyText(const std::string& name) {
     return std::to_string(storeItemKey(name.data(), name.size()));
 }
 
+// The diamonds a player pays for a price on sale (the client's unlock
+// dialogs take the sale off the same way before they buy).
+int diamondsOnSale(int diamonds, int sale) {
+    if (sale <= 0) return diamonds;
+    const long long d = (diamonds - static_cast<long long>(diamonds) * sale / 10000) / 5 * 5;
+    return d >= 5 ? static_cast<int>(d) : 5;
+}
+
 int formNumber(const std::string& body, const char* key, bool& ok) {
     const std::string text = mockFormValue(body, key);
     char* end = nullptr;
@@ -50,7 +59,7 @@ CMockStore::CMockStore(const SMockStoreOptions& options)
     pricesBody_ = "{\"Items\":" + jsonArray(options_.items, [](const SMockStoreItem& i) {
         return "{\"name\":" + jsonString(i.name) + ",\"pricekudos\":" + std::to_string(i.kudos) +
                ",\"priceDiamonds\":" + std::to_string(i.diamonds) + "," + cashMembers(i.cash) +
-               ",\"trial\":false,\"enabled\":true,\"sale\":0,\"count\":0,\"state\":0}";
+               ",\"trial\":false,\"enabled\":true,\"sale\":" + std::to_string(i.sale) + ",\"count\":0,\"state\":0}";
     });
     pricesBody_ += ",\"Diamonds\":" + jsonArray(options_.packages, [](const SMockStorePackage& p) {
         return "{\"quantity\":" + std::to_string(p.quantity) + "," + cashMembers(p.cash) + "}";
@@ -155,7 +164,7 @@ SMockAnswer CMockStore::Answer(const SMockRequest& request) {
         if (listed) {
             const SMockStoreItem& item = options_.items[index];
             priced = (kudos == item.kudos && diamonds == 0 && item.kudos > 0) ||
-                     (kudos == 0 && diamonds > 0 && diamonds <= item.diamonds);
+                     (kudos == 0 && item.diamonds > 0 && diamonds == diamondsOnSale(item.diamonds, item.sale));
         }
         if (!priced || kudos > kudos_ || diamonds > diamonds_)
             return mockText("wallet purchaseFail " + mockToken(name) + "\n");
@@ -208,8 +217,10 @@ SMockAnswer CMockStore::Answer(const SMockRequest& request) {
         diamonds_ -= diamonds;
         const SMockStoreBoost& boost = options_.boosts[index];
         const std::string which = boost.type == "kudos" ? "kudosBoost" : "xpBoost";
-        return mockText(Currency() + "wallet " + which + " " + std::to_string(boost.matches) + " 0 " +
-                        std::to_string(boost.days * 86400) + "\nwallet purchaseBoostSuccess\n");
+        const long long seconds = static_cast<long long>(boost.days) * 86400;
+        const long long expiry = static_cast<long long>(std::time(nullptr)) + seconds;
+        return mockText(Currency() + "wallet " + which + " " + std::to_string(boost.matches) + " " +
+                        std::to_string(expiry) + " " + std::to_string(seconds) + "\nwallet purchaseBoostSuccess\n");
     }
 
     if (path == "/purchaseFactionTag") {

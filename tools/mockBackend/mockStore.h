@@ -11,9 +11,12 @@
 //                           "Bundles", every price in the five currencies
 //   "/purchase"             "name", "index", "kudos", "diamonds": the index
 //                           must name the item of that name, the price be
-//                           the catalogue's (diamonds: at most the
-//                           catalogue's, so a sale fits) and the balance
-//                           cover it; then "wallet currency <k> <d>",
+//                           the catalogue's in one currency, the other 0
+//                           (diamonds: the price after the item's sale, as
+//                           the client's unlock dialog takes it off: less
+//                           sale/10000 of it, down to a multiple of 5, at
+//                           least 5) and the balance cover it; then
+//                           "wallet currency <k> <d>",
 //                           "wallet unlockItems <key>" and "wallet
 //                           purchaseSuccess <name>", else "wallet
 //                           purchaseFail <name>"
@@ -29,7 +32,10 @@
 //                           unlocked items and bundles, and last "wallet
 //                           unlockItemsDone"
 //   "/purchaseBoost"        "index", "diamonds": the offer's price and the
-//                           balance checked; the boost and "wallet
+//                           balance checked; the boost ("wallet kudosBoost"
+//                           or "xpBoost" with the offer's wins, its expiry
+//                           in seconds since 1970 (now and the offer's
+//                           days) and the seconds left) and "wallet
 //                           purchaseBoostSuccess", else "wallet
 //                           purchaseBoostFail"
 //   "/purchaseFactionTag"   "tag": 1 to 6 characters and the tag price
@@ -64,6 +70,7 @@ struct SMockStoreItem {
     int         kudos    = 0;
     int         diamonds = 0;
     int         cash[kMockCurrencies] = {};
+    int         sale     = 0;   // hundredths of a percent off
 };
 
 struct SMockStoreBundle {
@@ -112,6 +119,8 @@ public:
     std::string PricesBody() const;
     std::string PricesDigest() const;
 
+    SMockAnswer Answer(const SMockRequest& request);   // the handlers' work (tests call it directly)
+
     int                      Kudos() const;
     int                      Diamonds() const;
     std::vector<std::string> UnlockedItems() const;
@@ -126,7 +135,6 @@ private:
         bool        paid  = false;
     };
 
-    SMockAnswer Answer(const SMockRequest& request);
     std::string WalletLines() const;   // under the lock
     std::string Currency() const;      // under the lock
 

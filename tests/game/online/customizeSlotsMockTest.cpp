@@ -40,9 +40,13 @@ std::string sym(const char* name) {
     return value != nullptr ? value : "<missing>";
 }
 
+// Diamonds enough, and the Ranger on a quarter sale in the mock's catalogue
+// as in the one the client is fed below (the mock takes the sale price
+// only; kudos prices are never on sale).
 SMockStoreOptions richAccount() {
     SMockStoreOptions options;
     options.diamonds = 500;
+    options.items.at(0).sale = 2500;
     return options;
 }
 
