@@ -96,23 +96,20 @@ bool osCommitFile(FILE* file) {
     return fsync(fileno(file)) == 0;
 }
 
-bool osWriteOwnerOnlyFile(const char* path, const void* bytes, size_t size, std::string& error) {
-    error.clear();
-    if (!path || !path[0] || (!bytes && size > 0)) {
-        error = "no file named";
-        return false;
-    }
-    // A fresh temporary made 0600 and renamed over the file: whatever rights
-    // an earlier file of that name had, the new one is the owner's alone, and
-    // a reader never sees half of it.
-    const std::string temp = std::string(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
-    unlink(temp.c_str());
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+namespace {
+
+// Makes `temp` afresh (O_EXCL: never a file or link already there), writes
+// the bytes, pushes them to the disk and renames the temporary over `path`.
+// `exactMode` is set on the new file whatever the umask; else `mode` less
+// the umask applies. Whatever fails, the temporary made here goes.
+bool writeFreshThenRename(const std::string& temp, const char* path, const void* bytes, size_t size, mode_t mode,
+                          bool exactMode, std::string& error) {
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) {
         error = std::string("cannot write ") + temp + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = fchmod(fd, 0600) == 0 && osWriteAll(fd, bytes, size);
+    bool ok = (!exactMode || fchmod(fd, mode) == 0) && osWriteAll(fd, bytes, size);
     ok = ok && fsync(fd) == 0;
     int err = errno;
     if (close(fd) != 0 && ok) {
@@ -129,6 +126,34 @@ bool osWriteOwnerOnlyFile(const char* path, const void* bytes, size_t size, std:
         return false;
     }
     return true;
+}
+
+bool namesAFileToWrite(const char* path, const void* bytes, size_t size, std::string& error) {
+    error.clear();
+    if (!path || !path[0] || (!bytes && size > 0)) {
+        error = "no file named";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool osWriteOwnerOnlyFile(const char* path, const void* bytes, size_t size, std::string& error) {
+    if (!namesAFileToWrite(path, bytes, size, error))
+        return false;
+    // A fresh temporary made 0600 and renamed over the file: whatever rights
+    // an earlier file of that name had, the new one is the owner's alone, and
+    // a reader never sees half of it.
+    const std::string temp = std::string(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
+    unlink(temp.c_str());
+    return writeFreshThenRename(temp, path, bytes, size, 0600, true, error);
+}
+
+bool osWriteFileThroughTemp(const char* path, const void* bytes, size_t size, std::string& error) {
+    if (!namesAFileToWrite(path, bytes, size, error))
+        return false;
+    return writeFreshThenRename(std::string(path) + ".temp", path, bytes, size, 0644, false, error);
 }
 
 bool osReadOwnerOnlyFile(const char* path, std::string& out, size_t limit, std::string& error) {

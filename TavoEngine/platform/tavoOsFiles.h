@@ -46,6 +46,13 @@ bool   osCommitFile(FILE* file);
 // file is either the old one or the whole new one. False with a message.
 bool   osWriteOwnerOnlyFile(const char* path, const void* bytes, size_t size, std::string& error);
 
+// Writes the whole file through "<path>.temp", renamed over the path once
+// written (a reader sees the old file or the whole new one). The temporary
+// is made afresh: a file or link already of that name is never written
+// through nor removed; it ends the write (false, with a message naming
+// it). The new file has mode 0644 less the umask. False with a message.
+bool   osWriteFileThroughTemp(const char* path, const void* bytes, size_t size, std::string& error);
+
 // Reads a small file written by `osWriteOwnerOnlyFile`, whole. A missing
 // file reads as empty (true). Refused (false with a message, `out` empty):
 // anything but a regular file (a link is not followed), a file of another

@@ -72,6 +72,44 @@ TEST(PatchSign, SignaturesVerifyOnlyWithTheirKeyAndTheirBytes) {
     EXPECT_EQ(run({}), 2);
 }
 
+// Every file goes through "<name>.temp", made afresh: a link there (to a
+// file of someone else) is not written through, nor a file left there
+// replaced; the run ends with a message naming it and both stay as they were.
+TEST(PatchSign, ATemporaryAlreadyThereIsNeitherWrittenThroughNorReplaced) {
+    const fs::path root = test_packs::scratchFolder();
+    const std::string key = (root / "key.pem").string();
+    ASSERT_EQ(run({"keygen", key, (root / "key.pub").string()}), 0);
+    const fs::path file = root / "Quorvel.version";
+    writeTextFile(file, "16891 a b\n");
+    const fs::path victim = root / "victim.txt";
+    const fs::path temp = file.string() + ".sig.temp";
+    struct Case {
+        const char* name;
+        bool        link;
+    };
+    const Case cases[] = {{"a link to another file", true}, {"a file left behind", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTextFile(victim, "not yours\n");
+        fs::remove(temp);
+        if (c.link) fs::create_symlink(victim, temp);
+        else writeTextFile(temp, "left\n");
+        std::string error;
+        EXPECT_FALSE(patchSignFile(key, file.string(), error));
+        EXPECT_NE(error.find(temp.string()), std::string::npos) << error;
+        EXPECT_EQ(readTextFile(victim), "not yours\n");
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(temp)), c.link);
+        if (!c.link) {
+            EXPECT_EQ(readTextFile(temp), "left\n");
+        }
+        EXPECT_FALSE(fs::exists(file.string() + ".sig"));
+    }
+    fs::remove(temp);
+    std::string error;
+    EXPECT_TRUE(patchSignFile(key, file.string(), error)) << error;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << "the temporary is renamed away";
+}
+
 TEST(AppendOverlay, TheArchiveFollowsTheProgramsBytes) {
     const fs::path root = test_packs::scratchFolder();
     writeTextFile(root / "program", "\x7f" "ELF program bytes");

@@ -18,16 +18,6 @@ bool readText(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
-bool writeBytes(const std::string& path, const void* bytes, size_t size) {
-    const std::string temp = path + ".temp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-        if (!out) return false;
-    }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
-}
 
 int usage(FILE* err) {
     std::fprintf(err,
@@ -48,11 +38,7 @@ bool patchSignMakeKeys(const std::string& privatePath, const std::string& public
     std::fill(privatePem.begin(), privatePem.end(), '\0');
     if (!ok)
         return false;
-    if (!writeBytes(publicPath, publicPem.data(), publicPem.size())) {
-        error = "cannot write " + publicPath;
-        return false;
-    }
-    return true;
+    return osWriteFileThroughTemp(publicPath.c_str(), publicPem.data(), publicPem.size(), error);
 }
 
 bool patchSignFile(const std::string& privatePath, const std::string& file, std::string& error) {
@@ -67,11 +53,7 @@ bool patchSignFile(const std::string& privatePath, const std::string& file, std:
     if (!signedOk)
         return false;
     const std::string sigPath = file + kSignatureSuffix;
-    if (!writeBytes(sigPath, signature.data(), signature.size())) {
-        error = "cannot write " + sigPath;
-        return false;
-    }
-    return true;
+    return osWriteFileThroughTemp(sigPath.c_str(), signature.data(), signature.size(), error);
 }
 
 int runPatchSign(int argc, const char* const* argv, FILE* out, FILE* err) {
@@ -121,10 +103,8 @@ bool appendOverlay(const std::string& program, const std::string& archive, const
         return false;
     }
     const std::string whole = programBytes + archiveBytes;
-    if (!writeBytes(output, whole.data(), whole.size())) {
-        error = "cannot write " + output;
+    if (!osWriteFileThroughTemp(output.c_str(), whole.data(), whole.size(), error))
         return false;
-    }
     std::filesystem::permissions(output, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
     return true;
 }

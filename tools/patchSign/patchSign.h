@@ -17,6 +17,10 @@
 //       writes the program's bytes, then the archive's, to <output>
 //       (through a temporary and a rename), executable by its owner
 //
+// Every file is written through "<name>.temp", made afresh (a file or link
+// already of that name is left alone and ends the run with a message), and
+// renamed over the name once whole.
+//
 // Exit codes: 0 success, 1 failure (message on the error stream), 2 usage.
 // The private key never leaves the machine that signs: the game is given
 // only the public key ("Net_PatchKey").
