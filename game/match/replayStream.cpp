@@ -38,12 +38,10 @@ struct ReplayStream {
     uint8_t              counter   = 0;
     bool                 headerPending = false;
     bool                 readFailed    = false;   // a read found too few bytes
-    bool                 damaged       = false;   // the data broke off or failed a check
-    bool                 endRead       = false;   // playing: the end record was read and held
-    uint32_t             checkCrc      = 0;       // CRC-32 of the stored bytes since the last check
-    uint32_t             crcBeforeTickEnd = 0;    // recording: the check before the last tick's zero byte
+    bool                 damaged       = false;   // the data does not hold together
+    bool                 earlierEnd    = false;   // playing: an earlier build's end record was read
     int32_t              ticks         = 0;       // ticks closed (written or read)
-    bool                 tickClosed    = false;   // recording: the last byte written closed a tick
+    bool                 tickOpen      = false;   // records written or read since the last tick's end
     std::string          filePath;           // the open file, with ".replay"; empty without one
     std::string          failure;            // why the last replay could not be played on
 };
@@ -65,8 +63,8 @@ void fail(const std::string& reason) {
     debugPrintf("%s", reason.c_str());
 }
 
-// The data itself is bad: cut short, or not what was recorded. The first
-// reason found is the one kept; the game log hears of it too.
+// The data itself does not hold together. The first reason found is the
+// one kept; the game log hears of it too.
 void damage(const std::string& reason) {
     ReplayStream& s = stream();
     if (s.damaged)
@@ -75,11 +73,6 @@ void damage(const std::string& reason) {
     s.failure = reason;
     debugPrintf("replay damaged: %s at tick %d", reason.c_str(), static_cast<int>(s.ticks));
     gameMessage(kMsgGameLog, "Replay damaged: %s at tick %d", reason.c_str(), static_cast<int>(s.ticks));
-}
-
-void foldCheck(const uint8_t* bytes, size_t count) {
-    ReplayStream& s = stream();
-    s.checkCrc = static_cast<uint32_t>(crc32(s.checkCrc, bytes, static_cast<uInt>(count)));
 }
 
 bool namesLastGame(const char* path) {
@@ -102,48 +95,6 @@ void writeBytes(const uint8_t* bytes, size_t count) {
         if (s.scramble) b = static_cast<uint8_t>(b ^ s.counter++);
         if (s.file) std::fputc(b, s.file);
         s.memory.push_back(static_cast<char>(b));
-        foldCheck(&b, 1);
-    }
-    s.tickClosed = false;
-}
-
-void writeU32(uint32_t value) {
-    const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    writeBytes(b, 4);
-}
-
-// While recording: the check record over the bytes since the last one.
-void writeCheck() {
-    const uint32_t crc = stream().checkCrc;
-    const uint8_t kind = kReplayCheck;
-    writeBytes(&kind, 1);
-    writeU32(crc);
-    stream().checkCrc = 0;
-}
-
-// While recording, as it closes: the end record (the ticks closed so far
-// and the check of the bytes since the last check). When the last byte
-// written closed a tick, the record goes in front of that byte, so the
-// replay's last tick still ends the playback in the tick it was recorded.
-void writeEnd() {
-    ReplayStream& s = stream();
-    bool reclose = false;
-    if (s.tickClosed && s.ticks > 0 && !s.memory.empty() && (!s.file || std::fseek(s.file, -1, SEEK_CUR) == 0)) {
-        s.memory.pop_back();
-        s.checkCrc = s.crcBeforeTickEnd;
-        --s.ticks;
-        reclose = true;
-    }
-    const uint32_t crc = s.checkCrc;
-    const uint8_t kind = kReplayEnd;
-    writeBytes(&kind, 1);
-    writeU32(static_cast<uint32_t>(s.ticks));
-    writeU32(crc);
-    if (reclose) {
-        const uint8_t end = kReplayEndOfTick;
-        writeBytes(&end, 1);
-        ++s.ticks;
     }
 }
 
@@ -166,7 +117,6 @@ bool readBytes(uint8_t* bytes, size_t count) {
         replayClose();
         return false;
     }
-    foldCheck(tmp.data(), count);
     for (size_t i = 0; i < count; ++i) {
         uint8_t b = tmp[i];
         if (s.scramble) b = static_cast<uint8_t>(b ^ s.counter++);
@@ -210,11 +160,9 @@ void replayOpen(const char* path, bool reading, uint8_t netGameByte) {
     s.headerPending = false;
     s.readFailed = false;
     s.damaged = false;
-    s.endRead = false;
-    s.checkCrc = 0;
-    s.crcBeforeTickEnd = 0;
+    s.earlierEnd = false;
     s.ticks = 0;
-    s.tickClosed = false;
+    s.tickOpen = false;
     s.failure.clear();
     if (!path) path = "";
     if (reading && namesLastGame(path)) {
@@ -261,7 +209,9 @@ void replayOpen(const char* path, bool reading, uint8_t netGameByte) {
 
 void replayClose() {
     ReplayStream& s = stream();
-    if (s.open && !s.reading) writeEnd();
+    // A recording ends with a tick's closing byte: records that came after
+    // the last one are closed as a tick of their own.
+    if (s.open && !s.reading && s.tickOpen) replayWriteTickEnd();
     if (s.open) clearSessionFlags();
     if (s.file) std::fclose(s.file);
     s.file = nullptr;
@@ -281,7 +231,9 @@ bool replaySerialize(void* bytes, size_t count) {
 }
 
 void replayWrite(const void* bytes, size_t count) {
-    if (replayIsRecording()) writeBytes(static_cast<const uint8_t*>(bytes), count);
+    if (!replayIsRecording() || count == 0) return;
+    writeBytes(static_cast<const uint8_t*>(bytes), count);
+    stream().tickOpen = true;
 }
 
 bool replaySerializeString(std::string& text) {
@@ -637,18 +589,16 @@ bool replayReadTick(const CReplayTickHandler& handler) {
     ReplayStream& s = stream();
     uint8_t kind = 0;
     while (replayIsPlaying()) {
-        // The check a check record or the end record compares with: the
-        // bytes before its own.
-        const uint32_t checkBefore = s.checkCrc;
         if (!replaySerialize(&kind, 1)) return false;
-        switch (kind) {
-        case kReplayEndOfTick:
+        if (kind == kReplayEndOfTick) {
             ++s.ticks;
+            s.tickOpen = false;
             if (replayIsPlaying()) return true;
-            if (!s.endRead)
-                damage("the data ends before the end of the recording");
             replayClose();   // that was the last tick
             return false;
+        }
+        s.tickOpen = true;
+        switch (kind) {
         case kReplayCommand: {
             uint8_t message[kPlayerCommandMessageMax] = {kReplayCommand};
             if (!replaySerialize(message + 1, 2)) return false;
@@ -682,20 +632,12 @@ bool replayReadTick(const CReplayTickHandler& handler) {
             if (handler.chat) handler.chat(channel, readI32(sender), text);
             break;
         }
-        case kReplayCheck:
-        case kReplayEnd: {
-            uint32_t ticks = 0;
-            uint32_t crc = 0;
-            if (kind == kReplayEnd && !replaySerializeU32(ticks)) return false;
-            if (!replaySerializeU32(crc)) return false;
-            if (crc != checkBefore || (kind == kReplayEnd && static_cast<int32_t>(ticks) != s.ticks)) {
-                damage("the recorded data fails its check");
-                replayClose();
-                return false;
-            }
-            s.checkCrc = 0;
-            if (kind == kReplayEnd)
-                s.endRead = true;
+        case kReplayEarlierCheck:
+        case kReplayEarlierEnd: {
+            // Read past; after the end record the data may stop at once.
+            uint8_t skipped[8];
+            if (!replaySerialize(skipped, kind == kReplayEarlierEnd ? 8 : 4)) return false;
+            if (kind == kReplayEarlierEnd) s.earlierEnd = true;
             break;
         }
         default:
@@ -705,8 +647,9 @@ bool replayReadTick(const CReplayTickHandler& handler) {
         }
     }
     if (replayIsReading()) {
-        // No bytes left: the tick read last was the replay's last.
-        if (!s.endRead)
+        // No bytes left: the tick read last was the replay's last, unless
+        // the data stops inside it.
+        if (s.tickOpen && !s.earlierEnd)
             damage("the data ends before the end of the recording");
         replayClose();
     }
@@ -729,13 +672,10 @@ bool replayReadTickToPlayers() {
 void replayWriteTickEnd() {
     if (!replayIsRecording()) return;
     ReplayStream& s = stream();
-    if ((s.ticks + 1) % kReplayCheckTicks == 0)
-        writeCheck();
-    s.crcBeforeTickEnd = s.checkCrc;
     const uint8_t end = kReplayEndOfTick;
-    replayWrite(&end, 1);
+    writeBytes(&end, 1);
     ++s.ticks;
-    s.tickClosed = true;
+    s.tickOpen = false;
     replayFlush();
 }
 

@@ -27,14 +27,12 @@
 //     26  u8 slot, i32 tick   (concede)
 //     250 u8 channel, u8 length, text
 //     251 u8 channel, i32 sender, u8 length, text
-//     252 u32 check           (CRC-32 of the stored bytes since the last
-//                              check or the start; before the closing byte
-//                              of every kReplayCheckTicks-th tick)
-//     253 u32 ticks, u32 check (the end of the recording: the ticks closed
-//                              before it and the check; written as the
-//                              recording closes, in front of the last
-//                              tick's closing byte when that was the last
-//                              byte written)
+//   A recording ends with the closing byte of its last tick: records
+//   written after the last tick's end are closed as one more tick when the
+//   recording closes.
+//   Recordings made by earlier builds may also hold 252 (u32) and 253 (u32,
+//   u32): they are read past; after a 253 the data may end without the
+//   closing byte.
 //
 // Scramble: a rolling XOR with an 8-bit counter that a block switches on
 // with its own start value and off at its end; the counter advances after
@@ -53,13 +51,13 @@
 // A replay ends when its last tick has been read: the stream is closed,
 // which clears session flags 0x02 and 0x04, and the reader answers false so
 // that the game object's `EndReplay` runs. It ends the same way, damaged,
-// when its data stops before the end record (cut short, also inside a
-// record), when a check or the end record does not match the bytes read,
-// or at a record it does not know: then `replayDamaged` holds,
-// `replayFailure` says why and `replayTicks` is the tick it stopped at. A
-// read that fails leaves its buffer as it was. Header values are checked
-// before use: the pre-game time must be finite and within
-// kReplayMaxPreGameSeconds either way.
+// where its data does not hold together: a record (or the header) cut
+// short, a record or command type it does not know, or data that ends
+// inside a tick, after its records but before the tick's closing byte.
+// Then `replayDamaged` holds, `replayFailure` says why and `replayTicks` is
+// the tick it stopped at. A read that fails leaves its buffer as it was.
+// Header values are checked before use: the pre-game time must be finite
+// and within kReplayMaxPreGameSeconds either way.
 //
 // Every command record playback reads is counted in its type's counter
 // (playerCommand.h).
@@ -93,13 +91,13 @@ constexpr uint8_t  kReplayDropped    = 20;
 constexpr uint8_t  kReplayConcede    = 26;
 constexpr uint8_t  kReplayChat       = 250;
 constexpr uint8_t  kReplayChatSender = 251;
-constexpr uint8_t  kReplayCheck      = 252;
-constexpr uint8_t  kReplayEnd        = 253;
-constexpr int32_t  kReplayCheckTicks = 60;   // a check record every second of play
+// Records of earlier builds' recordings, read past (see above).
+constexpr uint8_t  kReplayEarlierCheck = 252;
+constexpr uint8_t  kReplayEarlierEnd   = 253;
 
 // Stream.
 void replayOpen(const char* path, bool reading, uint8_t netGameByte);   // path without ".replay"
-void replayClose();                                    // a recording gets its end record first
+void replayClose();                                    // a recording's open tick gets its closing byte first
 bool replaySerialize(void* bytes, size_t count);       // write when recording, read when playing
 void replayWrite(const void* bytes, size_t count);     // write only while recording
 bool replaySerializeString(std::string& text);         // u16 length + 1, bytes, a zero byte

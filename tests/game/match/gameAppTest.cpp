@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "TavoEngine/app/tavoEngineRun.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/util/tavoRegistry.h"
@@ -183,26 +181,12 @@ TEST_F(GameAppSteps, ATickRunsTheLinesDueAtItsEnd) {
     EXPECT_EQ(script_test::sym("NextSecond"), "<missing>");
 }
 
-// The bytes a recording closed after its last tick ends with: the end
-// record (no tick closed before it, the check of the bytes before it) in
-// front of that tick's zero byte.
-std::string closedRecording(const std::string& recorded) {
-    const uint32_t crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(recorded.data()), static_cast<uInt>(recorded.size())));
-    std::string end = recorded;
-    end.push_back(static_cast<char>(kReplayEnd));
-    end.append(4, '\0');
-    for (int i = 0; i < 4; ++i) end.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
-    end.push_back('\0');
-    return end;
-}
-
 TEST_F(GameAppSteps, ARecordedTickEndsWithAZeroByte) {
     replayOpen("", false, 7);   // the memory copy only
     theGameApp().PostTick();
     replayClose();
-    EXPECT_EQ(replayLastGameBytes(), closedRecording(std::string(1, '\x07')))
-        << "the network byte, the end record and the tick's zero byte; nothing else";
+    EXPECT_EQ(replayLastGameBytes(), std::string("\x07\x00", 2))
+        << "the network byte and the tick's zero byte; nothing else";
 }
 
 // "exit" runs from the tick's console queue, so the program may end inside
@@ -235,8 +219,7 @@ TEST_F(GameAppSteps, AQuitInsideATickLeavesTheRecordingWhole) {
 
         std::ifstream in(path + ".replay", std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(bytes, closedRecording(std::string("\x07\x2A", 2)))
-            << "network byte, the record, the end record, one tick end";
+        EXPECT_EQ(bytes, std::string("\x07\x2A\x00", 3)) << "network byte, the record, one tick end";
         replayClose();
         theGameApp().PostTick();   // this process's tick, closed on nothing
     }
@@ -538,7 +521,8 @@ TEST_F(QuorvelProgram, TheShippedDataPlaysAHeadlessMatchAndEnds) {
 // folder with or without ".replay", a renamed copy there, or a replay file
 // anywhere (without its ".replayInfo"). A replay whose data is cut short or
 // damaged stops there, says why and at which tick and ends the program
-// with a failure; one that is not there says so; "/replay" without a name
+// with a failure; one cut at a tick's end is a shorter replay that plays to
+// its last tick; one that is not there says so; "/replay" without a name
 // is refused before anything runs. Nothing is recorded meanwhile.
 TEST_F(QuorvelProgram, AReplayOnTheCommandLinePlaysHeadlessToItsEnd) {
     for (const char* name : {"varnBase.tpk", "varn.tpk"})
@@ -556,14 +540,22 @@ TEST_F(QuorvelProgram, AReplayOnTheCommandLinePlaysHeadlessToItsEnd) {
     EXPECT_EQ(recorded.output.find("ALSA"), std::string::npos) << recorded.output;
     EXPECT_EQ(recorded.output.find("sound"), std::string::npos) << recorded.output;
 
-    // The copies: a header cut short, the stream cut in the middle, 40
-    // bytes flipped in the middle, a renamed copy, and a copy elsewhere
-    // without its information file.
+    // The copies: a header cut short, the stream cut inside a record in the
+    // middle (a command record's first two bytes after the ticks of the
+    // first half), the stream cut at a tick's end in the middle, 40 bytes
+    // flipped in the middle, a renamed copy, and a copy elsewhere without
+    // its information file.
     const std::vector<uint8_t> bytes = test_packs::readFile(replays / "replay001.replay");
     ASSERT_GT(bytes.size(), 300u);
     const auto middle = static_cast<std::ptrdiff_t>(bytes.size() / 2);
     test_packs::writeFile(replays / "replay002.replay", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40));
-    test_packs::writeFile(replays / "replay003.replay", std::vector<uint8_t>(bytes.begin(), bytes.begin() + middle));
+    std::vector<uint8_t> cutRecord(bytes.begin(), bytes.begin() + middle);
+    cutRecord.push_back(0);   // the tick's end, should the middle fall inside one
+    cutRecord.insert(cutRecord.end(), {kReplayCommand, 0});
+    test_packs::writeFile(replays / "replay003.replay", cutRecord);
+    std::vector<uint8_t> cutTicks(bytes.begin(), bytes.begin() + middle);
+    cutTicks.push_back(0);
+    test_packs::writeFile(replays / "replay005.replay", cutTicks);
     std::vector<uint8_t> flipped = bytes;
     for (std::ptrdiff_t i = middle; i < middle + 40; ++i) flipped[static_cast<size_t>(i)] ^= 0xFF;
     test_packs::writeFile(replays / "replay004.replay", flipped);
@@ -591,7 +583,9 @@ TEST_F(QuorvelProgram, AReplayOnTheCommandLinePlaysHeadlessToItsEnd) {
          "replay ../x.replay cannot be played: no replay file ../x.replay", false},
         {"header cut", "/replay replay002", kHeadlessReplayExitCode,
          "replay replay002 is damaged: the data is cut short at tick 0", false},
-        {"cut", "/replay replay003", kHeadlessReplayExitCode, "replay replay003 is damaged: the data ", false},
+        {"cut inside a record", "/replay replay003", kHeadlessReplayExitCode,
+         "replay replay003 is damaged: the data is cut short at tick ", false},
+        {"cut at a tick's end", "/replay replay005", 0, "match stopped after ", false},
         {"flipped", "/replay replay004", kHeadlessReplayExitCode, "replay replay004 is damaged: ", false},
         {"no name", "/replay", kCommandLineExitCode, "quorvel: /replay needs a replay name or a replay file", false},
     };
@@ -600,7 +594,11 @@ TEST_F(QuorvelProgram, AReplayOnTheCommandLinePlaysHeadlessToItsEnd) {
         const RunResult run = runProgram(program, c.arguments, folder / "xdg");
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
-        EXPECT_EQ(outputLine(run.output, "match "), c.plays ? result : "") << run.output;
+        if (c.exitCode != 0 || c.plays) {
+            EXPECT_EQ(outputLine(run.output, "match "), c.plays ? result : "") << run.output;
+        } else {
+            EXPECT_NE(run.output.find(": the replay ends without a winner"), std::string::npos) << run.output;
+        }
         EXPECT_EQ(run.output.find("no winner within the time limit"), std::string::npos) << run.output;
         if (!c.plays && c.exitCode == kHeadlessReplayExitCode && c.says.find("damaged") != std::string::npos) {
             // "... at tick <n>" with the tick the playback stopped at.
@@ -610,7 +608,8 @@ TEST_F(QuorvelProgram, AReplayOnTheCommandLinePlaysHeadlessToItsEnd) {
         }
     }
     EXPECT_EQ(fileNames(replays), (std::vector<std::string>{"mygame.replay", "replay001.replay", "replay001.replayInfo",
-                                                            "replay002.replay", "replay003.replay", "replay004.replay"}))
+                                                            "replay002.replay", "replay003.replay", "replay004.replay",
+                                                            "replay005.replay"}))
         << "playing records nothing, and no partial replay is left behind";
 }
 

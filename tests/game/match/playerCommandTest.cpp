@@ -88,19 +88,11 @@ Bytes marker(uint8_t type, int slot, int32_t tick) {
 }
 
 // What the recording holds after its network-game byte. Ends the
-// recording (it reads the memory copy back).
-// The records written, without the end record that closing the recording
-// adds (its kind byte, the tick count and the check).
+// recording.
 Bytes recordedBytes() {
+    const std::string& memory = replayLastGameBytes();
+    Bytes out(memory.begin() + (memory.empty() ? 0 : 1), memory.end());
     replayClose();
-    replayOpen("replay999_last__", true, 0);
-    Bytes out;
-    uint8_t b = 0;
-    while (replayIsPlaying() && replaySerialize(&b, 1))
-        out.push_back(b);
-    replayClose();
-    if (out.size() >= 9 && out[out.size() - 9] == kReplayEnd)
-        out.resize(out.size() - 9);
     return out;
 }
 

@@ -69,26 +69,11 @@ struct ReplayBytes {
     void U16(uint16_t v) { Byte(v & 0xFF); Byte(v >> 8); }
     void U32(uint32_t v) { for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(v >> (8 * i))); }
     void Scramble(bool on, uint8_t start) { scramble = on; counter = start; }
-    // The check record and the end record over the bytes since the last
-    // check (or the start).
-    size_t checkFrom = 0;
-    uint32_t CheckValue() const {
-        return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()) + checkFrom,
-                                           static_cast<uInt>(bytes.size() - checkFrom)));
-    }
-    void Check() {
-        const uint32_t crc = CheckValue();
-        Byte(kReplayCheck);
-        U32(crc);
-        checkFrom = bytes.size();
-    }
-    void End(uint32_t ticks) {
-        const uint32_t crc = CheckValue();
-        Byte(kReplayEnd);
-        U32(ticks);
-        U32(crc);
-        checkFrom = bytes.size();
-    }
+    void Text(const std::string& text) { for (char c : text) Byte(static_cast<uint8_t>(c)); }
+    // The check record (252) and the end record (253) earlier builds wrote,
+    // with the values they held.
+    void EarlierCheck() { Byte(kReplayEarlierCheck); U32(0x1234ABCDu); }
+    void EarlierEnd(uint32_t ticks) { Byte(kReplayEarlierEnd); U32(ticks); U32(0x89ABCDEFu); }
     // Header with the given name, flags and pre-game seconds, block A with
     // the given raw length and compressed bytes (by default zlib's form of
     // no data), and an empty journal.
@@ -378,58 +363,63 @@ TEST_F(ReplayStreamTest, DamagedReplaysAreRefusedAndLeaveTheNameAlone) {
     }
 }
 
-TEST_F(ReplayStreamTest, HandBuiltReplayWithGameDataChecksAndEnd) {
-    // Game data bytes behind a raw length of 0 are read and discarded; check
-    // records and the end record are read and give nothing to the handler.
+// A replay written by hand as the format lays it out plays whole: game data
+// bytes behind a raw length of 0 are read and discarded, every kind of
+// record reaches the handler in its tick, and the last tick's closing byte
+// ends it.
+TEST_F(ReplayStreamTest, AHandWrittenReplayPlaysWhole) {
     ReplayBytes r;
     r.Header("arena", 0, 0, kReplayMagic, "xyz");
     const std::string cmd = commandMessage(1, 3);
-    for (char ch : cmd) r.Byte(static_cast<uint8_t>(ch));
+    r.Text(cmd);
     r.Byte(0);
+    r.Byte(0);   // an empty tick
     r.Byte(26); r.Byte(4); r.U32(12);
-    r.Check();
-    r.End(1);
+    r.Byte(20); r.Byte(2); r.U32(0xFFFFFFFFu);
+    r.Byte(250); r.Byte(1); r.Byte(2); r.Text("gg");
+    r.Byte(251); r.Byte(2); r.U32(7); r.Byte(3); r.Text("yes");
     r.Byte(0);
     writeFile(replayFolder() + "replay009.replay", r.bytes);
     char name[kReplayNameBuffer] = "replay009";
     uint32_t flags = 0;
     float pre = 0;
     ASSERT_TRUE(replayBegin(flags, true, name, sizeof(name), pre, ""));
-    const std::vector<Seen> expected = {{0, "cmd:" + cmd}, {1, "mark:26:4:12"}};
+    const std::vector<Seen> expected = {{0, "cmd:" + cmd}, {2, "mark:26:4:12"}, {2, "mark:20:2:-1"},
+                                        {2, "chat:1:0:gg"}, {2, "chat:2:7:yes"}};
     EXPECT_EQ(readAllTicks(), expected);
-    EXPECT_FALSE(replayIsPlaying());
-    EXPECT_FALSE(replayDamaged()) << replayFailure();
-    EXPECT_EQ(replayTicks(), 2);
+    EXPECT_FALSE(replayIsReading());
+    EXPECT_FALSE(replayFailed()) << replayFailure();
+    EXPECT_EQ(replayTicks(), 3);
 }
 
-// A replay whose data stops before its end record, or whose bytes are not
-// what was recorded, stops there as damaged, saying why and at which tick;
-// the records before the damage were played.
+// A replay whose data does not hold together stops there as damaged,
+// saying why and at which tick; the records before the damage were played.
+// Recordings of earlier builds, with their check and end records, play.
 TEST_F(ReplayStreamTest, DamageStopsThePlaybackAndSaysWhereAndWhy) {
     const std::string cmd = commandMessage(1, 3);
-    // Two ticks with a command each, a check, and the end record.
-    auto build = [&](const std::function<void(ReplayBytes&, int)>& spoil) {
+    // Two ticks with a command each; `extra` adds to a tick behind its
+    // command.
+    auto build = [&](const std::function<void(ReplayBytes&, int)>& extra) {
         ReplayBytes r;
         r.Header("arena", 0, 0);
         for (int tick = 0; tick < 2; ++tick) {
-            spoil(r, tick);
-            for (char ch : cmd) r.Byte(static_cast<uint8_t>(ch));
+            r.Text(cmd);
+            extra(r, tick);
             r.Byte(0);
         }
-        r.Check();
-        spoil(r, 2);
-        r.End(2);
-        r.Byte(0);
         return r.bytes;
+    };
+    auto inLastTick = [&](const std::function<void(ReplayBytes&)>& add) {
+        return build([&](ReplayBytes& r, int tick) { if (tick == 1) add(r); });
+    };
+    auto withoutLastByte = [](std::string bytes) {
+        bytes.pop_back();
+        return bytes;
     };
     const std::string whole = build([](ReplayBytes&, int) {});
     ReplayBytes headerOnly;
     headerOnly.Header("arena", 0, 0);
     const size_t records = headerOnly.bytes.size();
-    std::string flipped = whole;
-    flipped[records + 4] = static_cast<char>(flipped[records + 4] ^ 0x40);   // inside the first command
-    std::string wrongEnd = whole;
-    wrongEnd[wrongEnd.size() - 9] = 7;   // the end record's tick count
 
     struct Case {
         const char* label;
@@ -439,13 +429,23 @@ TEST_F(ReplayStreamTest, DamageStopsThePlaybackAndSaysWhereAndWhy) {
         size_t      seen;   // records played
     };
     const Case cases[] = {
-        {"whole", whole, "", 3, 2},
+        {"whole", whole, "", 2, 2},
+        {"no ticks", headerOnly.bytes, "", 0, 0},
         {"cut inside a record", whole.substr(0, records + cmd.size() + 3), "the data is cut short", 1, 1},
-        {"cut at a tick's end", whole.substr(0, records + 2 * (cmd.size() + 1)), "ends before the end of the recording", 2, 2},
-        {"cut after the check", whole.substr(0, whole.size() - 10), "ends before the end of the recording", 2, 2},
-        {"an unknown record", build([](ReplayBytes& r, int t) { if (t == 1) r.Byte(99); }), "an unknown record 99", 1, 1},
-        {"a byte flipped", flipped, "fails its check", 2, 2},
-        {"a wrong tick count at the end", wrongEnd, "fails its check", 2, 2},
+        {"cut inside a marker", inLastTick([](ReplayBytes& r) { r.Byte(26); r.Byte(1); r.Byte(9); }),
+         "the data is cut short", 1, 2},
+        {"cut before the last tick's closing byte", withoutLastByte(whole), "ends before the end of the recording",
+         1, 2},
+        {"an unknown record", inLastTick([](ReplayBytes& r) { r.Byte(99); }), "an unknown record 99", 1, 2},
+        {"a command of unknown type", inLastTick([](ReplayBytes& r) { r.Byte(18); r.Byte(0); r.Byte(54); }),
+         "a command of unknown type 54", 1, 2},
+        {"an earlier build's check and end records",
+         inLastTick([](ReplayBytes& r) { r.EarlierCheck(); r.EarlierEnd(1); }), "", 2, 2},
+        {"an earlier build's end record without the closing byte",
+         withoutLastByte(inLastTick([](ReplayBytes& r) { r.EarlierEnd(1); })), "", 1, 2},
+        {"an earlier build's check record cut short",
+         withoutLastByte(withoutLastByte(inLastTick([](ReplayBytes& r) { r.EarlierCheck(); }))),
+         "the data is cut short", 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -466,40 +466,34 @@ TEST_F(ReplayStreamTest, DamageStopsThePlaybackAndSaysWhereAndWhy) {
     }
 }
 
-// What the recorder writes checks itself: a check record every second of
-// ticks and the end record, so the recording plays whole, and one flipped
-// byte in the middle stops it within a second of ticks.
-TEST_F(ReplayStreamTest, RecordedChecksFindAFlippedByte) {
+// The recorder writes the format and nothing else: the header, each tick's
+// records and its closing byte. Records that come after the last tick's
+// end are closed as a tick of their own when the recording closes.
+TEST_F(ReplayStreamTest, TheRecorderWritesTheFormatByteForByte) {
     sessionRecord().replayNumber = 30;
-    char name[kReplayNameBuffer] = "arena";
-    uint32_t flags = 0;
-    float pre = 0;
-    ASSERT_TRUE(replayBegin(flags, false, name, sizeof(name), pre, ""));
-    const std::string cmd = commandMessage(1, 5);
-    for (int tick = 0; tick < 300; ++tick) {
-        if (tick % 7 == 0) replayWrite(cmd.data(), cmd.size());
-        replayWriteTickEnd();
-    }
+    RecordMatch("arena.lvl", 0x10, 5.0f);
+    ReplayBytes want;
+    want.Header("arena.lvl", 0x10, 5.0f);
+    want.Text(commandMessage(1, 10));
+    want.Byte(0);
+    want.Byte(0);
+    want.Text(commandMessage(3, 40));
+    want.Byte(20); want.Byte(2); want.U32(300);
+    want.Byte(250); want.Byte(1); want.Byte(2); want.Text("hi");
+    want.Byte(251); want.Byte(2); want.U32(7); want.Byte(2); want.Text("gg");
+    want.Byte(0);
     replayClose();
-    const std::string path = replayRecordPath(30, "") + ".replay";
-    const std::string bytes = readFile(path);
-    EXPECT_NE(bytes.find(static_cast<char>(kReplayCheck)), std::string::npos);
+    EXPECT_EQ(replayLastGameBytes(), want.bytes);
+    EXPECT_EQ(readFile(replayRecordPath(30, "") + ".replay"), want.bytes);
 
-    char play[kReplayNameBuffer] = "replay030";
-    ASSERT_TRUE(replayBegin(flags, true, play, sizeof(play), pre, ""));
-    EXPECT_EQ(readAllTicks(400).size(), 43u);
-    EXPECT_FALSE(replayDamaged()) << replayFailure();
-    EXPECT_EQ(replayTicks(), 300);
-
-    std::string spoilt = bytes;
-    spoilt[spoilt.size() / 2] = static_cast<char>(spoilt[spoilt.size() / 2] ^ 0x01);
-    writeFile(path, spoilt);
-    std::snprintf(play, sizeof(play), "%s", "replay030");
-    ASSERT_TRUE(replayBegin(flags, true, play, sizeof(play), pre, ""));
-    readAllTicks(400);
-    EXPECT_TRUE(replayDamaged());
-    EXPECT_GT(replayTicks(), 60);
-    EXPECT_LT(replayTicks(), 240) << "found within a second of ticks of the middle";
+    sessionRecord().replayNumber = 31;
+    RecordMatch("arena.lvl", 0x10, 5.0f);
+    const std::string late = commandMessage(2, 70);
+    replayWrite(late.data(), late.size());
+    replayClose();
+    want.Text(late);
+    want.Byte(0);
+    EXPECT_EQ(readFile(replayRecordPath(31, "") + ".replay"), want.bytes);
 }
 
 // Block A carries the server game data's kept text in zlib's compressed
@@ -677,13 +671,12 @@ TEST_F(ReplayStreamTest, TheLastTickEndsTheReplayAndCommandsAreCounted) {
     EXPECT_FALSE(replayFailed());
     EXPECT_EQ(replayCommandCount(firstCommandType()), 2u);
 
-    // A replay whose last tick has no closing byte, only the end record,
-    // ends the same way.
+    // A recording of an earlier build whose last tick has no closing byte
+    // behind its end record ends the same way.
     ReplayBytes r;
     r.Header("arena", kSessionNoWait, 0);
-    const std::string cmd = commandMessage(1, 3);
-    for (char ch : cmd) r.Byte(static_cast<uint8_t>(ch));
-    r.End(0);
+    r.Text(commandMessage(1, 3));
+    r.EarlierEnd(0);
     writeFile(replayFolder() + "replay005.replay", r.bytes);
     char open[kReplayNameBuffer] = "replay005";
     ASSERT_TRUE(replayBegin(flags, true, open, sizeof(open), pre, ""));

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/input/tavoInputActions.h"
 #include "TavoEngine/input/tavoInputState.h"
@@ -586,23 +584,12 @@ TEST_F(PlayerIntake, TheSpectatorClockComparesWithTheNewestReceivedCommand) {
 
 // Per-tick replay records, damaged: what is dropped queues nothing and the
 // reader goes on; what cannot be read whole ends the replay without
-// reading past its end.
+// reading past its end, and so does data that stops inside a tick.
 TEST_F(PlayerIntake, DamagedReplayRecordsAreRefused) {
     auto rec = [](std::initializer_list<Bytes> parts) {
         Bytes all;
         for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
         return all;
-    };
-    // A recording's end record after its ticks: the ticks closed and the
-    // check of every byte before it, the network-game byte too.
-    auto whole = [](Bytes records, uint32_t ticks) {
-        Bytes stored = {0};
-        stored.insert(stored.end(), records.begin(), records.end());
-        const uint32_t crc = static_cast<uint32_t>(crc32(0, stored.data(), static_cast<uInt>(stored.size())));
-        records.push_back(kReplayEnd);
-        for (const uint32_t v : {ticks, crc})
-            for (int i = 0; i < 4; ++i) records.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        return records;
     };
     const Bytes fine = message18(0, commandAt(kCmdLocationCallout, 9));
     const Bytes end = {0};
@@ -614,25 +601,25 @@ TEST_F(PlayerIntake, DamagedReplayRecordsAreRefused) {
         std::vector<std::string> chat;    // lines shown
         bool                  failed;     // the replay was refused as damaged
     } cases[] = {
-        {"a command", whole(rec({fine, end}), 1), {kCmdLocationCallout}, {}, false},
-        {"an unknown record stops the replay", whole(rec({{99, 5, 77}, end, fine, end}), 2), {}, {}, true},
+        {"a command", rec({fine, end}), {kCmdLocationCallout}, {}, false},
+        {"an unknown record stops the replay", rec({{99, 5, 77}, end, fine, end}), {}, {}, true},
         {"a NaN position is dropped, the next tick read",
-         whole(rec({message18(0, autoMove(kNaN, 1.0f, 0.0f)), end, fine, end}), 2), {kCmdLocationCallout}, {}, false},
-        {"an infinite value is dropped", whole(rec({message18(0, autoMove(1.0f, kInf, 0.0f)), fine, end}), 1),
+         rec({message18(0, autoMove(kNaN, 1.0f, 0.0f)), end, fine, end}), {kCmdLocationCallout}, {}, false},
+        {"an infinite value is dropped", rec({message18(0, autoMove(1.0f, kInf, 0.0f)), fine, end}),
          {kCmdLocationCallout}, {}, false},
         {"a speed beyond the stick is dropped",
-         whole(rec({message18(0, autoMove(1.0f, 98271.8f, 0.0f)), fine, end}), 1), {kCmdLocationCallout}, {}, false},
-        {"army slot 8 is dropped", whole(rec({message18(0, build(8)), message18(0, build(2)), end}), 1), {kCmdBuild}, {},
+         rec({message18(0, autoMove(1.0f, 98271.8f, 0.0f)), fine, end}), {kCmdLocationCallout}, {}, false},
+        {"army slot 8 is dropped", rec({message18(0, build(8)), message18(0, build(2)), end}), {kCmdBuild}, {},
          false},
-        {"a command for a slot without a player", whole(rec({message18(4, commandAt(kCmdFireOn, 9)), end}), 1), {}, {},
+        {"a command for a slot without a player", rec({message18(4, commandAt(kCmdFireOn, 9)), end}), {}, {},
          false},
-        {"a whole tick without the end record", rec({fine, end}), {kCmdLocationCallout}, {}, true},
+        {"records after the last tick's end", rec({fine, end, fine}), {kCmdLocationCallout, kCmdLocationCallout}, {}, true},
         {"a cut command", rec({cut}), {}, {}, true},
         {"a command of type 54", rec({{18, 0, 54, 1, 2, 3}, end, fine, end}), {}, {}, true},
-        {"a chat line", whole(rec({{250, 1, 2, 'g', 'g'}, end}), 1), {}, {"gg"}, false},
-        {"a chat line with its value", whole(rec({{251, 2, 7, 0, 0, 0, 3, 'y', 'e', 's'}, end}), 1), {}, {"yes"}, false},
+        {"a chat line", rec({{250, 1, 2, 'g', 'g'}, end}), {}, {"gg"}, false},
+        {"a chat line with its value", rec({{251, 2, 7, 0, 0, 0, 3, 'y', 'e', 's'}, end}), {}, {"yes"}, false},
         {"a chat line is only ever text",
-         whole(rec({{250, 0, 11, 'A', 'n', 'n', ':', '%', 's', ' ', '$', 'x', ';', 'q'}, end}), 1), {},
+         rec({{250, 0, 11, 'A', 'n', 'n', ':', '%', 's', ' ', '$', 'x', ';', 'q'}, end}), {},
          {"Ann (all):%s $x;q"}, false},
         {"a chat line past the data", rec({{250, 1, 200, 'g', 'g'}}), {}, {}, true},
         {"a chat line cut in its value", rec({{251, 2, 7, 0}}), {}, {}, true},

@@ -258,9 +258,11 @@ TEST_F(PlayerSetup, OfflineSlotZeroStartsAtALevelByTheAccountLevel) {
             symSetInt(kMatchLevelSymbol, c.matchLevel);
         setNetConnectionState(c.connected, false);
         GameMode = c.mode;
-        // A recording (its memory copy) with the network byte, played.
+        // A recording (its memory copy) with the network byte and one
+        // tick, played.
         if (c.replay >= 0) {
             replayOpen("", false, static_cast<uint8_t>(c.replay));
+            replayWriteTickEnd();
             replayClose();
             replayOpen("replay999_last__", true, 0);
             ASSERT_TRUE(replayIsPlaying());
