@@ -433,7 +433,10 @@ int createGameWindow(CEngineApp& app) {
     g_win.quitPosted = false;
     const bool fullscreen = (setup.flags & kGfxFlagFullscreen) != 0;
 
-    if (g_win.forceNull || !osDisplayAvailable()) {
+    // Headless only without a display (or with SDL's dummy driver): a
+    // display that is named gets the window, or the program stops saying
+    // why; it never runs unseen.
+    if (g_win.forceNull || !osDisplayNamed()) {
         auto window = std::make_unique<CNullWindow>(kGameWindowTitle, setup.rect, fullscreen);
         g_win.nullWindow = window.get();
         g_win.window = std::move(window);
@@ -443,7 +446,10 @@ int createGameWindow(CEngineApp& app) {
         g_win.window = osCreateWindow(kGameWindowTitle, setup.rect, fullscreen, error);
         if (!g_win.window) {
             const int code = errno;
-            std::fprintf(stderr, "game window: %s\n", error.c_str());
+            std::fprintf(stderr,
+                         "game window: no window can be opened on the display: %s (without a display, or with "
+                         "SDL_VIDEODRIVER=dummy, the game runs headless)\n",
+                         error.c_str());
             fatalError("0 != g_window", "tavoGameWindow", __LINE__, kHelpConsole,
                        "Failed to create window %d.", code);
         }

@@ -31,9 +31,12 @@
 //     integers) when it holds a sane rectangle, else (x, y, x + w, y + h),
 //     which is then stored;
 //   - opens the desktop window titled "Quorvel", or the null window when no
-//     display is available (platform/tavoSdlWindow.h) or the null window
-//     was asked for; a desktop window that cannot be opened is a fatal
-//     error ("Failed to create window %d.");
+//     display is named (platform/tavoSdlWindow.h `osDisplayNamed`: no
+//     DISPLAY nor WAYLAND_DISPLAY, or SDL's dummy or offscreen driver) or
+//     the null window was asked for; with a display named, a desktop window
+//     that cannot be opened there (also when SDL would fall back to a
+//     driver that shows nothing) is a fatal error ("Failed to create window
+//     %d.", after a line on standard error saying why);
 //   - sets the screen size and resets the graphics (gfx/tavoGraphics.h
 //     `resetGraphics`; the first reset starts the renderer on this window)
 //     with size, detail and flags, and returns 0.

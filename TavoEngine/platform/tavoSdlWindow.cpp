@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 // The key positions are SDL's scancodes, which are the HID usage ids.
@@ -38,6 +39,20 @@ bool envSet(const char* name) {
 bool startVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// A probe that found a display keeps its start of the video layer, and so
+// its connection to the display, until a window takes it over: an X server
+// that resets when its last client leaves would otherwise turn the window's
+// own connection away, and SDL would fall back to a driver that shows
+// nothing.
+bool g_probeHoldsVideo = false;
+
+void releaseProbe() {
+    if (!g_probeHoldsVideo)
+        return;
+    g_probeHoldsVideo = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 uint32_t buttonBit(uint8_t sdlButton) {
@@ -255,13 +270,20 @@ bool osDisplayNamed() {
 }
 
 bool osDisplayAvailable() {
-    if (!osDisplayNamed())
+    if (!osDisplayNamed()) {
+        releaseProbe();
         return false;
-    if (!startVideo())
+    }
+    if (!g_probeHoldsVideo) {
+        if (!startVideo())
+            return false;
+        g_probeHoldsVideo = true;
+    }
+    if (isHeadlessDriver(SDL_GetCurrentVideoDriver())) {
+        releaseProbe();
         return false;
-    const bool usable = !isHeadlessDriver(SDL_GetCurrentVideoDriver());
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return usable;
+    }
+    return true;
 }
 
 std::unique_ptr<COsWindow> osCreateWindow(const char* title, const OsRect& rect, bool fullscreen,
@@ -269,6 +291,16 @@ std::unique_ptr<COsWindow> osCreateWindow(const char* title, const OsRect& rect,
     error.clear();
     if (!startVideo()) {
         error = SDL_GetError();
+        releaseProbe();
+        return nullptr;
+    }
+    // The window holds the video layer from here on.
+    releaseProbe();
+    // A driver without a display would open a window nobody sees.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (isHeadlessDriver(driver)) {
+        error = std::string("SDL's video driver \"") + driver + "\" shows no window";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     // The context the renderer makes later takes these attributes; they

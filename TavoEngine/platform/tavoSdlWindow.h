@@ -12,8 +12,14 @@
 //                whether one can be opened: not when SDL_VIDEODRIVER names
 //                the "dummy" (or "offscreen") driver, not when neither
 //                DISPLAY nor WAYLAND_DISPLAY is set, not when SDL's video
-//                layer cannot start. While a window is open SDL's video
-//                layer runs, so the desktop clipboard is in use
+//                layer cannot start or starts only on a driver that shows
+//                nothing. A probe that says yes keeps SDL's video layer
+//                (and its connection to the display) until the next window
+//                opens, so that an X server that resets when its last
+//                client leaves cannot turn the window away. A window never
+//                opens on the dummy or offscreen driver: `osCreateWindow`
+//                refuses it. While a window is open SDL's video layer
+//                runs, so the desktop clipboard is in use
 //                (platform/tavoClipboard.h).
 //   null window  what a run without a display uses: nothing is shown, no
 //                input arrives unless a test injects it (`PushEvent`), and
@@ -176,7 +182,8 @@ bool osDisplayAvailable();
 bool osDisplayNamed();
 
 // Opens a desktop window with the title, its client area at rect, and shows
-// it. Null when it cannot be opened; error then tells why.
+// it. Null when it cannot be opened (also when SDL's video layer starts on
+// the dummy or offscreen driver); error then tells why.
 std::unique_ptr<COsWindow> osCreateWindow(const char* title, const OsRect& rect, bool fullscreen,
                                           std::string& error);
 

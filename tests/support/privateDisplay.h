@@ -30,18 +30,21 @@ inline pid_t& xvfbPid() {
     return pid;
 }
 
-// Starts Xvfb on one display number; true once DISPLAY names it. False when
-// the number is taken (the server refuses it: its lock file is made
-// atomically) or the server cannot run.
-inline bool startXvfbOn(int display) {
+// Starts Xvfb on one display number; its process id once it serves, with
+// its display name (":<n>") in `name`, or 0 when the number is taken (the
+// server refuses it: its lock file is made atomically) or the server cannot
+// run. `lastClient` is the server's option for when its last client leaves:
+// "-noreset" (nothing happens), or "-terminate" (the server ends; the
+// harshest form of the reset a server started without options makes).
+inline pid_t launchXvfbOn(int display, const char* lastClient, std::string& name) {
     int fds[2];
     if (pipe(fds) != 0)
-        return false;
+        return 0;
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
         close(fds[1]);
-        return false;
+        return 0;
     }
     if (pid == 0) {
         // The server goes with the test program, also when a fatal report
@@ -54,13 +57,10 @@ inline bool startXvfbOn(int display) {
             dup2(devnull, 1);
             dup2(devnull, 2);
         }
-        const std::string name = ":" + std::to_string(display);
+        const std::string number = ":" + std::to_string(display);
         const std::string fd = std::to_string(fds[1]);
-        // No reset when the last client leaves: a server that resets turns
-        // away (connection reset) whoever connects meanwhile, which a busy
-        // machine makes likely when a probe's connection has just closed.
-        execl(kXvfb, "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        execl(kXvfb, "Xvfb", number.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+              "-nolisten", "tcp", lastClient, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -76,25 +76,37 @@ inline bool startXvfbOn(int display) {
     if (number.empty()) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
-        return false;
+        return 0;
     }
-    xvfbPid() = pid;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
+    name = ":" + number;
+    return pid;
 }
 
 // Test processes run side by side, each with a server of its own: each
 // asks for display numbers of its own choosing (spread by its process id)
 // instead of letting servers that start at the same moment race for the
-// lowest free one.
-inline bool startXvfb() {
+// lowest free one. 0 when no server could be started.
+inline pid_t launchXvfb(const char* lastClient, std::string& name) {
     if (access(kXvfb, X_OK) != 0)
-        return false;
+        return 0;
     const int spread = static_cast<int>(getpid() % 4000);
     for (int attempt = 0; attempt < 16; ++attempt)
-        if (startXvfbOn(100 + (spread + attempt * 257) % 4000))
-            return true;
-    return false;
+        if (const pid_t pid = launchXvfbOn(100 + (spread + attempt * 257) % 4000, lastClient, name))
+            return pid;
+    return 0;
+}
+
+// The private server. No reset when the last client leaves: a server that
+// resets turns away (connection reset) whoever connects meanwhile, which a
+// busy machine makes likely when a probe's connection has just closed.
+inline bool startXvfb() {
+    std::string name;
+    const pid_t pid = launchXvfb("-noreset", name);
+    if (pid == 0)
+        return false;
+    xvfbPid() = pid;
+    setenv("DISPLAY", name.c_str(), 1);
+    return true;
 }
 
 class XvfbEnvironment : public testing::Environment {

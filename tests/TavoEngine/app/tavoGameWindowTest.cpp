@@ -21,6 +21,7 @@
 #include "TavoEngine/app/tavoEventQueue.h"
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoCommandLine.h"
+#include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoQuit.h"
 #include "TavoEngine/util/tavoRegistry.h"
@@ -560,6 +561,36 @@ TEST_F(GameWindow, DummyVideoDriverMeansNoDisplay) {
         setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
     else
         unsetenv("SDL_VIDEODRIVER");
+}
+
+// A named display that shows no window stops the program, saying why,
+// with the fatal exit code: it never runs windowed on a driver that shows
+// nothing (SDL falls back to its offscreen driver when no server answers at
+// the display), nor headless.
+TEST_F(GameWindow, ANamedDisplayWithoutAWindowIsAFatalError) {
+    const struct {
+        const char* name;
+        const char* driver;   // SDL_VIDEODRIVER; null: unset
+    } cases[] = {
+        {"no server at the display", nullptr},
+        {"the X11 driver cannot start", "x11"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                setenv("DISPLAY", ":65000", 1);
+                unsetenv("WAYLAND_DISPLAY");
+                if (c.driver != nullptr)
+                    setenv("SDL_VIDEODRIVER", c.driver, 1);
+                else
+                    unsetenv("SDL_VIDEODRIVER");
+                setGameWindowForceNull(false);
+                createGameWindow(app);
+                std::_Exit(91);
+            },
+            testing::ExitedWithCode(kFatalExitCode), "game window: no window can be opened on the display: ");
+    }
 }
 
 // --- winpos ------------------------------------------------------------------------------------

@@ -338,6 +338,59 @@ TEST(DisplayAvailable, NotWithTheDummyDriverOrWithoutADisplay) {
     EXPECT_FALSE(error.empty());
 }
 
+// SDL's dummy and offscreen drivers start without any display and make
+// windows nobody sees: no window opens on them, and the video layer is let
+// go again.
+TEST(DisplayAvailable, NoWindowOpensOnADriverThatShowsNothing) {
+    CEnvGuard driver("SDL_VIDEODRIVER");
+    for (const char* name : {"offscreen", "dummy"}) {
+        SCOPED_TRACE(name);
+        setenv("SDL_VIDEODRIVER", name, 1);
+        std::string error;
+        EXPECT_EQ(osCreateWindow("Quorvel", OsRect{0, 0, 320, 180}, false, error), nullptr);
+        EXPECT_NE(error.find(std::string("\"") + name + "\" shows no window"), std::string::npos) << error;
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    }
+}
+
+// An X server started without options resets when its last client leaves
+// and turns away whoever connects meanwhile; SDL then falls back to its
+// offscreen driver. One started with "-terminate" ends instead, which
+// shows at once whether the probe let go of the display: it must not, and
+// the window opens on the server the probe found.
+TEST(DisplayAvailable, TheProbesConnectionServesTheWindow) {
+    CEnvGuard driver("SDL_VIDEODRIVER");
+    CEnvGuard display("DISPLAY");
+    CEnvGuard wayland("WAYLAND_DISPLAY");
+    std::string name;
+    const pid_t server = test_display::launchXvfb("-terminate", name);
+    if (server == 0)
+        GTEST_SKIP() << "no Xvfb (install xvfb to run the desktop window tests)";
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", name.c_str(), 1);
+    ASSERT_TRUE(osDisplayAvailable());
+    // A server whose last client left ends within moments.
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        ended = waitpid(server, nullptr, WNOHANG) == server;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(ended) << "the probe let go of the display";
+    std::string error;
+    std::unique_ptr<COsWindow> w = osCreateWindow("Quorvel", OsRect{0, 0, 320, 180}, false, error);
+    EXPECT_NE(w, nullptr) << error;
+    if (w != nullptr) {
+        EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    }
+    w.reset();
+    if (!ended) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    }
+}
+
 TEST(NullWindow, RecordsAndFollowsWhatItIsGiven) {
     CNullWindow w("Quorvel", OsRect{10, 20, 330, 200}, true);
     EXPECT_TRUE(w.IsNull());
