@@ -15,6 +15,7 @@
 namespace {
 
 HostResolver g_resolver = nullptr;   // null: the system's
+LocalAddressLister g_localLister = nullptr;   // null: the system's
 
 bool wouldBlockError(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
@@ -145,22 +146,37 @@ void setHostResolver(HostResolver resolver) {
     g_resolver = resolver;
 }
 
-bool firstLocalIpv4(uint32_t& address) {
+bool systemLocalIpv4(std::vector<uint32_t>& addresses) {
+    addresses.clear();
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return false;
-    bool found = false;
-    for (const ifaddrs* i = list; i != nullptr && !found; i = i->ifa_next) {
+    for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
         if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET)
             continue;
         sockaddr_in in;
         std::memcpy(&in, i->ifa_addr, sizeof in);
-        const uint32_t value = ntohl(in.sin_addr.s_addr);
-        if (value == 0x7F000001u)
-            continue;
-        address = value;
-        found = true;
+        addresses.push_back(ntohl(in.sin_addr.s_addr));
     }
     freeifaddrs(list);
-    return found;
+    return true;
+}
+
+void setLocalAddressLister(LocalAddressLister lister) {
+    g_localLister = lister;
+}
+
+bool firstLocalIpv4(uint32_t& address) {
+    address = 0;
+    std::vector<uint32_t> addresses;
+    const bool listed = g_localLister != nullptr ? g_localLister(addresses) : systemLocalIpv4(addresses);
+    if (!listed)
+        return false;
+    for (const uint32_t value : addresses) {
+        if (value != 0x7F000001u) {
+            address = value;
+            return true;
+        }
+    }
+    return false;
 }

@@ -19,7 +19,8 @@
 // (`setHostResolver`): the system's name service by default. A resolver
 // answers every IPv4 address of a name in the order the service gives them.
 //
-// No state of its own beyond the installed resolver; main thread only.
+// No state of its own beyond the installed resolver and address lister;
+// main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,15 @@ bool        systemResolveHostIpv4(const char* name, std::vector<uint32_t>& addre
 // Tests: the resolver `resolveHostIpv4` asks; null puts the system's back.
 void        setHostResolver(HostResolver resolver);
 
-// The machine's first IPv4 address other than 127.0.0.1 in the interface
-// list (host order); false when it has none.
+// The machine's own addresses: the IPv4 addresses of its interfaces in the
+// interface list's order, through a lister that tests may replace
+// (`setLocalAddressLister`; the system's list by default). False when the
+// list cannot be read.
+using LocalAddressLister = bool (*)(std::vector<uint32_t>& addresses);
+
+bool        systemLocalIpv4(std::vector<uint32_t>& addresses);
+// Tests: the lister `firstLocalIpv4` asks; null puts the system's back.
+void        setLocalAddressLister(LocalAddressLister lister);
+// The first of them other than 127.0.0.1 (host order); false, with 0, when
+// there is none.
 bool        firstLocalIpv4(uint32_t& address);

@@ -275,9 +275,9 @@ void utilityCommand(const CConsoleArgs& args) {
         }
         httpRequestUrl(args.Arg(2), args.Arg(3), nullptr, 0, nullptr, nullptr, nullptr);
     } else if (args.ArgIs(1, "myIp") && args.HasArgs(3)) {
+        // "0.0.0.0" when the machine has no address but the loopback one.
         uint32_t address = 0;
-        if (!firstLocalIpv4(address))
-            return;
+        firstLocalIpv4(address);
         char text[16];
         std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(address >> 24 & 0xFFu),
                       static_cast<int>(address >> 16 & 0xFFu), static_cast<int>(address >> 8 & 0xFFu),

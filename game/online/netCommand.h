@@ -19,7 +19,8 @@
 //                                 "/unmute [name]" act on the chat window)
 //   net startMatch                packet 16 (not as a spectator)
 //   net download <url> <file>     the program's own only (see below)
-//   net myIp <symbol>             the machine's first IPv4 address
+//   net myIp <symbol>             the machine's first IPv4 address other
+//                                 than 127.0.0.1 ("0.0.0.0" for none)
 //   net recustomize               the army configuration again
 //   net openlink <url>            http and https only
 //   net openrel <folder>          a folder inside the program's folders

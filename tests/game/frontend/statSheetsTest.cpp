@@ -302,13 +302,9 @@ TEST_F(StatSheets, TheCompareColumnLeavesTheNameAndIcons) {
     EXPECT_EQ(Sym("_CustomizeItemPath"), "varns/Kestrel/IconUnique");
 }
 
+// The compare column (1) publishes the item's requirements; the item's own
+// column (0) does not.
 TEST_F(StatSheets, TheCompareColumnPublishesTheRequirements) {
-    CUnlockInfo probe;
-    probe.levelRequired = 9;
-    publishUnlockRequirements(probe);
-    if (Sym("UnlockLvl") != "9")
-        GTEST_SKIP() << "the slot actions do not publish requirements yet";
-    symTableReset();
     const struct {
         const char* name;
         const char* line;

@@ -13,6 +13,7 @@
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/net/tavoNetSocket.h"
+#include "TavoEngine/platform/tavoNetOs.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -451,10 +452,47 @@ TEST_F(NetCommand, JoinedQueuejoinAndRecustomize) {
     EXPECT_TRUE(backendAnswerForTest("configureArmy", ""));
 }
 
-TEST_F(NetCommand, MyIpIsNeverTheLoopbackAddress) {
+// The machine's interface addresses as a test gives them.
+struct SListedAddresses {
+    bool                  readable = true;
+    std::vector<uint32_t> addresses;
+};
+SListedAddresses g_listed;
+
+bool listedAddresses(std::vector<uint32_t>& addresses) {
+    addresses = g_listed.addresses;
+    return g_listed.readable;
+}
+
+// "net myIp" sets the first interface address other than the loopback
+// one, and "0.0.0.0" when there is none (or the list cannot be read).
+TEST_F(NetCommand, MyIpIsTheFirstAddressOtherThanTheLoopbackOne) {
+    const struct {
+        const char*       name;
+        SListedAddresses  listed;
+        const char*       value;
+    } cases[] = {
+        {"loopback first", {true, {0x7F000001u, 0x0A010203u, 0xC0A80005u}}, "10.1.2.3"},
+        {"in the list's order", {true, {0xC0A80005u, 0x0A010203u}}, "192.168.0.5"},
+        {"only the loopback address", {true, {0x7F000001u}}, "0.0.0.0"},
+        {"no address", {true, {}}, "0.0.0.0"},
+        {"the list cannot be read", {false, {0x0A010203u}}, "0.0.0.0"},
+    };
+    setLocalAddressLister(listedAddresses);
+    for (const auto& c : cases) {
+        g_listed = c.listed;
+        symSet("MyIpTest", "none");
+        consoleExecute("net myIp MyIpTest");
+        EXPECT_STREQ(symGetPtr("MyIpTest"), c.value) << c.name;
+    }
+    setLocalAddressLister(nullptr);
+
+    // The machine's own list: an address, never the loopback one.
     symSet("MyIpTest", "none");
     consoleExecute("net myIp MyIpTest");
-    EXPECT_NE(symGetPtr("MyIpTest"), std::string("127.0.0.1"));
+    const std::string own = symGetPtr("MyIpTest");
+    EXPECT_NE(own, "none");
+    EXPECT_NE(own, "127.0.0.1");
 }
 
 }  // namespace
