@@ -62,12 +62,14 @@ void applyPartCfg(CUnlockInfo& record, const CConsoleArgs& args) {
         record.partPoints = 8;
     if (args.HasArgs(2))
         record.kind = unlockKindFromName(args.Arg(1));
-    // Default texts for the menus, unless the localisation has its own.
+    // Default texts for the menus, unless the localisation has its own;
+    // registered to come back after a language switch (the string files
+    // have no such key in any language).
     const std::string& shown = record.commonName.empty() ? record.name : record.commonName;
     if (!hasLocalizedName(record.dispSymbol.c_str()))
-        setLocalizedString(record.dispSymbol.c_str(), widenText(shown));
+        localizeText(record.dispSymbol.c_str(), widenText(shown));
     if (!hasLocalizedName(record.descSymbol.c_str()))
-        setLocalizedString(record.descSymbol.c_str(), widenText(shown + "\n\n /" + record.modifierTextKey + "/"));
+        localizeText(record.descSymbol.c_str(), widenText(shown + "\n\n /" + record.modifierTextKey + "/"));
 }
 
 void applyProperty(CUnlockInfo& record, const CConsoleArgs& args) {

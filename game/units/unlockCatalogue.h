@@ -23,8 +23,12 @@
 // both fixed by the first "property" line that names a property. A record's
 // own properties keep the first value of each name.
 //
-// A part's modifier text is built line by line while its block is read and
-// entered into the localisation table at the block's end (modifierTexts.h);
+// A part's name and description keys ("<name>Disp", "<name>Desc") get the
+// common name (or the name) and a reference to its modifier text as texts
+// of the localisation table, unless the table has its own, registered so
+// that they come back after a language switch; its modifier text is built
+// line by line while its block is read and entered into the localisation
+// table at the block's end (modifierTexts.h);
 // a craft's statistics are computed from its craft definition file at the
 // block's end and again whenever downloaded game data has been applied
 // (`recomputeCraftStats`). Unit types reached as items (kind 4) are the

@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMemReader.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/menus/tavoLocalization.h"
+#include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +66,29 @@ TEST_F(StringTableData, TheSwitchReadsThePackedTable) {
     setLanguage(0);
     ASSERT_TRUE(getLocalizedString(nameHash("_chat_"), text));
     EXPECT_EQ(text, u"No messages yet.");
+}
+
+// Every language the player can pick shows a text for every key of the
+// table: its own translation, else the English text ("lang set" first
+// marks every text as missing, so a key the language's column lacks would
+// show the marker, and an empty column would show nothing).
+TEST_F(StringTableData, EveryLanguageHasATextForEveryKey) {
+    setLanguage(0);
+    const std::map<uint32_t, std::u16string> english = localizationTable().texts;
+    ASSERT_FALSE(english.empty());
+    const std::u16string marker(kNeedTransText, kNeedTransText + std::char_traits<char>::length(kNeedTransText));
+    for (int language = 0; language < kLanguageCount; ++language) {
+        SCOPED_TRACE(languageName(language));
+        consoleExecute((std::string("lang set ") + languageName(language)).c_str());
+        ASSERT_EQ(currentLanguage(), language);
+        for (const auto& entry : english) {
+            const std::u16string& key = localizationTable().names[entry.first];
+            std::u16string text;
+            ASSERT_TRUE(getLocalizedString(entry.first, text));
+            EXPECT_FALSE(text.empty()) << std::string(key.begin(), key.end());
+            EXPECT_NE(text, marker) << std::string(key.begin(), key.end());
+        }
+    }
 }
 
 }  // namespace

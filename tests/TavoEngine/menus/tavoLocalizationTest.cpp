@@ -406,7 +406,7 @@ TEST_F(Localization, TheGameTableInEnglishAndGerman) {
         {1, "_chat_", u"Noch keine Nachrichten."},
         {1, "MenuBack", u"Zur\u00fcck"},
         {1, "TipLeaveMatch", u"Dieses Match verlassen und zur\u00fcck in die Lobby.\nDein Team spielt ohne dich weiter."},
-        {2, "MenuQuit", u""},
+        {2, "MenuQuit", u"Quit"},   // no Spanish translation yet: the English text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -259,6 +259,17 @@ TEST_F(UnlockCatalogue, PartConfiguration) {
     EXPECT_EQ(localized("PlatingDisp"), "Plating");
 }
 
+// A language switch takes every text from the string files again: the
+// parts' default texts, which no file holds, come back with them.
+TEST_F(UnlockCatalogue, PartDefaultTextsOutliveALanguageSwitch) {
+    ASSERT_NO_FATAL_FAILURE(loadFixture("parts.txt"));
+    consoleExecute("lang set German");
+    EXPECT_EQ(localized("CannonDisp"), "Big_Cannon");
+    EXPECT_EQ(localized("PlatingDisp"), "Plating");
+    consoleExecute("lang set English");
+    EXPECT_EQ(localized("CannonDisp"), "Big_Cannon");
+}
+
 TEST_F(UnlockCatalogue, PartDefaultTextsKeepTheLocalisationsOwn) {
     setLocalizedString("LaserDisp", u"Laser Mk II");
     ASSERT_NO_FATAL_FAILURE(loadText("unlockType Laser {\n partCfg PartPrimary\n}\n"));
