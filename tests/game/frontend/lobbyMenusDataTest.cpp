@@ -483,12 +483,12 @@ TEST_F(LobbyMenusData, ARefusedCurrencyShowsAMessageThatOkCloses) {
     consoleQueue("menucmd PurchaseBadCurrency");
     settle();
     ASSERT_TRUE(isMenuLoaded("PurchaseBadCurrencyDialog.txt"));
-    const CMenuItem* title = findLoaded("LabelTitle");
-    const CMenuItem* body  = findLoaded("LabelBody");
+    const CMenuItem* title = findLoaded("LabelTitleSym");
+    const CMenuItem* body  = findLoaded("LabelBodySym");
     ASSERT_NE(title, nullptr);
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(title->RenderCB_Text, "PurchaseBadCurrencyTitle");
-    EXPECT_EQ(body->RenderCB_Text, "PurchaseBadCurrencyText");
+    EXPECT_EQ(sym(title->RenderCB_ConsoleSymbol.c_str()), "PurchaseBadCurrencyTitle");
+    EXPECT_EQ(sym(body->RenderCB_ConsoleSymbol.c_str()), "PurchaseBadCurrencyText");
     EXPECT_EQ(localizedText("PurchaseBadCurrencyTitle"), "Currency not accepted");
     EXPECT_NE(localizedText("PurchaseBadCurrencyText").find("currency"), std::string::npos);
 
@@ -575,12 +575,12 @@ TEST_F(LobbyMenusData, AGameServerThatRefusesOrDropsUsShowsWhyAndLeavesThePlayer
         EXPECT_TRUE(isMenuLoaded("home.txt")) << "home under the message";
         EXPECT_EQ(isMenuLoaded("NetLostDialog.txt"), c.title != nullptr);
         if (c.title != nullptr) {
-            const CMenuItem* title = findLoaded("LabelTitle");
-            const CMenuItem* body  = findLoaded("LabelBody");
+            const CMenuItem* title = findLoaded("LabelTitleSym");
+            const CMenuItem* body  = findLoaded("LabelBodySym");
             ASSERT_NE(title, nullptr);
             ASSERT_NE(body, nullptr);
-            EXPECT_EQ(title->RenderCB_Text, "$NetLostTitle");
-            EXPECT_EQ(body->RenderCB_Text, "$NetLostText");
+            EXPECT_EQ(title->RenderCB_ConsoleSymbol, "NetLostTitle");
+            EXPECT_EQ(body->RenderCB_ConsoleSymbol, "NetLostText");
             EXPECT_EQ(sym("NetLostTitle"), c.title);
             EXPECT_EQ(sym("NetLostText"), c.text);
             EXPECT_FALSE(localizedText(c.title).empty());
