@@ -123,7 +123,7 @@ void consoleLine() {
     drawRect2D(kConsoleRectInset, kConsoleRectLowFromTop, screen.width - kConsoleRectInset, kConsoleRectHighFromTop,
                kConsoleRectColour, 0);
     const bool cursor = (static_cast<int64_t>(perfSeconds() * kCursorBlinksPerSecond) & 1) != 0;
-    const std::string line = "| " + chatLineText() + (cursor ? "_" : "");
+    const std::string line = chatLinePrompt() + chatLineText() + (cursor ? "_" : "");
     addScreenMessage(kConsoleTextX, screen.height - kConsoleTextFromTop, "%s", line.c_str());
 }
 

@@ -63,6 +63,9 @@ bool chatLineKey(int keyCode) {
     case kKeyEscape:
         chatLineClose();
         break;
+    case kKeyTab:
+        netServices().SetDefaultTeamChat(!netServices().DefaultTeamChat());
+        break;
     default:
         break;   // swallowed while the line is open
     }
@@ -94,6 +97,17 @@ std::string chatLineDisplayText() {
             out.push_back('%');
     }
     return out;
+}
+
+bool chatLineGoesToTeam() {
+    const bool marked = !g_text.empty() && g_text[0] == '!';
+    return netServices().DefaultTeamChat() != marked;
+}
+
+const char* chatLinePrompt() {
+    if (netServices().IsSpectating())
+        return "Say: ";
+    return chatLineGoesToTeam() ? "To team: " : "To all: ";
 }
 
 void chatLineClose() {

@@ -8,13 +8,24 @@
 // While it is open it takes the keyboard: typed characters collect in it
 // (at most 139, further ones are dropped), Backspace removes the last one,
 // Enter (main or numeric pad) sends it and closes it, Escape empties and
-// closes it, and every other key is swallowed. A held key's auto-repeat
+// closes it, Tab switches where chat goes (below), and every other key is
+// swallowed. A held key's auto-repeat
 // (`chatLineKeyRepeat`) is no new press: it never opens, sends or closes
 // the line; while the line is open Backspace repeats and every other repeat
 // is swallowed. The input layer feeds typed
 // characters to `consoleTypeChar` and key presses to `chatLineKey` before
 // anything else sees them, and skips its own handling when they answer
-// true. The HUD draws the open line from `chatLineDisplayText`.
+// true. The HUD draws the open line from `chatLinePrompt` and
+// `chatLineDisplayText`.
+//
+// Where the line goes. A player's match chat goes to every player or to
+// the own team only. The player's "team chat by default" setting
+// (`INetServices::DefaultTeamChat`) says which, and a line that begins
+// with '!' goes the other way (the game client's rule takes the '!' off).
+// Tab in the open line switches the setting, for this line and the ones
+// after it; the prompt in front of the line says where it goes as it
+// stands: "To team: " or "To all: " ("Say: " on a spectator's connection,
+// whose chat has no teams).
 //
 // Menus send chat the other way: "console submitChat <symbol>" sends the
 // text waiting in the symbol (at most 140 characters), to the match when a
@@ -54,6 +65,8 @@ bool               chatLineKeyRepeat(int keyCode);       // an auto-repeat; true
 bool               chatLineIsOpen();
 const std::string& chatLineText();
 std::string        chatLineDisplayText();                // every '%' doubled, for a formatting draw
+bool               chatLineGoesToTeam();                 // the line as it stands: to the own team only
+const char*        chatLinePrompt();                     // where it goes, drawn in front of it
 void               chatLineClose();                      // empties and closes it
 
 // Access and filtering.

@@ -43,6 +43,11 @@
 //                            (a "/" text's words joined by single blanks,
 //                            the team-chat mark, control characters
 //                            removed)
+//   DefaultTeamChat          the player's "team chat by default" setting:
+//                            on, a match chat text goes to the own team
+//                            unless it begins with '!'; off, to every
+//                            player unless it begins with '!'
+//   SetDefaultTeamChat (on)  the player changes it (the setting is kept)
 //   QueueBackendChat (channel, text)
 //                            a chat line for the backend connection (the
 //                            chat line sends the match-making group's chat
@@ -67,7 +72,8 @@
 // The defaults below are the offline client, what runs without a game
 // (engine tests, tools): no connection, slot 0 of 1 player, the lead of 20,
 // a pump that always finishes in time and has nothing to deliver, chat
-// that goes nowhere (there is no server to send it to), the log-in
+// that goes nowhere (there is no server to send it to) and to everybody
+// by default (a setting that does not change), the log-in
 // authorized and no account data.
 //
 // Main thread only.
@@ -100,6 +106,8 @@ public:
     virtual int   CommandDelay() const                       { return kNetCommandLead; }
     virtual bool  IsMatchmakingConnecting() const            { return false; }
     virtual void  SendChat(const char* /*text*/) {}
+    virtual bool  DefaultTeamChat() const                    { return false; }
+    virtual void  SetDefaultTeamChat(bool /*on*/) {}
     virtual void  QueueBackendChat(const char* /*channel*/, const char* /*text*/) {}
     virtual int   BackendAuthState() const                   { return kBackendAuthAuthorized; }
     virtual bool  BackendAccountDataReady() const            { return false; }

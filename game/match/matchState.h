@@ -98,7 +98,7 @@ struct SMatchToggles {
     bool showJoinTabs      = false;
     bool badLanguageFilter = false;
     bool rightClickOrders  = true;    // on at start-up
-    bool defaultTeamColors = false;
+    bool defaultTeamChat   = false;   // match chat to the own team unless marked "!"
     bool spectatorChat     = false;
     bool gameToolTips      = false;
 };

@@ -671,7 +671,7 @@ void CVarnCommand::Execute(CConsoleArgs& args) {
     case kToggleShowJoinTabs:      applyToggle(args, matchToggles.showJoinTabs, "GameShowJoinTabs"); break;
     case kToggleBadLangFilter:     applyToggle(args, matchToggles.badLanguageFilter, "BadLangFilter"); break;
     case kToggleRightClickUnitOps: applyToggle(args, matchToggles.rightClickOrders, "RightClickUnitOps"); break;
-    case kToggleDefaultTC:         applyToggle(args, matchToggles.defaultTeamColors, "DefaultTC"); break;
+    case kToggleDefaultTC:         applyToggle(args, matchToggles.defaultTeamChat, "DefaultTC"); break;
     case kToggleSpecChat:          applyToggle(args, matchToggles.spectatorChat, "SpecChat"); break;
     case kToggleGameShowTT:        applyToggle(args, matchToggles.gameToolTips, "GameShowTT"); break;
 

@@ -280,6 +280,14 @@ void CNetClient::SendChat(const char* text) {
     netGameServerChat(text);
 }
 
+bool CNetClient::DefaultTeamChat() const {
+    return netDefaultTeamChat();
+}
+
+void CNetClient::SetDefaultTeamChat(bool on) {
+    netSetDefaultTeamChat(on);
+}
+
 void CNetClient::QueueBackendChat(const char* channel, const char* text) {
     backendQueueChat(channel, text);
 }

@@ -245,6 +245,8 @@ public:
     int   CommandDelay() const override    { return commandLead; }
     bool  IsMatchmakingConnecting() const override;
     void  SendChat(const char* text) override;
+    bool  DefaultTeamChat() const override;
+    void  SetDefaultTeamChat(bool on) override;
     void  QueueBackendChat(const char* channel, const char* text) override;
     int   BackendAuthState() const override;
     bool  BackendAccountDataReady() const override;

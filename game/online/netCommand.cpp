@@ -237,7 +237,7 @@ void gameServerChat(const std::vector<std::string>& words, const std::string& re
         text = rest;
     }
     text = text.substr(0, kChatBufferSize);
-    if (matchToggles.defaultTeamColors) {
+    if (matchToggles.defaultTeamChat) {
         if (!text.empty() && text[0] == '!')
             text.erase(0, 1);
         else
@@ -435,4 +435,15 @@ void netGameServerChat(const char* text) {
     for (int i = 0; i < args.tokenCount; ++i)
         words.emplace_back(args.Arg(i));
     gameServerChat(words, rest);
+}
+
+bool netDefaultTeamChat() {
+    return matchToggles.defaultTeamChat;
+}
+
+void netSetDefaultTeamChat(bool on) {
+    matchToggles.defaultTeamChat = on;
+    symSet("DefaultTC", on ? "1" : "0");
+    regSyncSettings(true, "DefaultTC");
+    consoleQueue("backend save settings");
 }

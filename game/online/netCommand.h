@@ -50,6 +50,16 @@
 // interface), never as a console line.
 void netGameServerChat(const char* text);
 
+// The player's "team chat by default" setting, which `netGameServerChat`
+// applies: on, a text goes to the own team unless it begins with '!'; off,
+// to every player unless it does (the '!' is taken off or put on to tell
+// the game server). The player switches it with Tab in the chat line
+// (menus/tavoChatLine.h): the toggle and its symbol "DefaultTC" change (as
+// "varn toggleDefaultTC" changes them) and the setting is kept, in the
+// settings store and, once logged in, with the account's settings.
+bool netDefaultTeamChat();
+void netSetDefaultTeamChat(bool on);
+
 // Removes control characters from a chat text: a line feed becomes a
 // blank, every other byte below 32 and 127 goes.
 void netStripChatControls(std::string& text);

@@ -124,7 +124,7 @@
 //     "autoLogin"                       = (autoLoginTake, backendSetRemember (false))
 //     "setChallengeInfo", "creditsIncomeMod", "toggleRightClickUnitOps",
 //       "toggleDefaultTC", "pushFetchedGameResults", "addEvent"   =
-//   defaultTeamChat                     matchToggles.defaultTeamColors ("varn toggleDefaultTC";
+//   defaultTeamChat                     matchToggles.defaultTeamChat ("varn toggleDefaultTC";
 //                                       the net command reads it)      game/match/matchState.h
 //   doubleSpeedGame                     doubleRewards                  game/player/playerRecord.h
 //   extraIncomePerSecond                creditsIncomeMod               game/match/matchState.h

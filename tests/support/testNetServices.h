@@ -41,6 +41,7 @@ public:
     int         lag              = 0;
     int         lagB             = 0;
     int         authState        = kBackendAuthAuthorized;   // any value; the watchers must cope
+    bool        teamChat         = false;   // "team chat by default"
     CNetPumpLog log;
     CNetSentChat chat;
 
@@ -61,6 +62,8 @@ public:
     bool  IsMatchmakingConnecting() const override { return matchmaking; }
     int   BackendAuthState() const override        { return authState; }
     void  SendChat(const char* text) override      { chat.matchChat.emplace_back(text != nullptr ? text : ""); }
+    bool  DefaultTeamChat() const override         { return teamChat; }
+    void  SetDefaultTeamChat(bool on) override     { teamChat = on; }
     void  QueueBackendChat(const char* channel, const char* text) override {
         chat.backendChat.emplace_back(channel != nullptr ? channel : "", text != nullptr ? text : "");
     }

@@ -290,7 +290,7 @@ TEST_F(FrameRenderer, TheChatLineIsAScreenMessageOverItsRectangle) {
         const std::vector<CScreenText>& texts = lastFrameScreenTexts();
         ASSERT_EQ(texts.size(), c.line ? 1u : 0u);
         if (c.line) {
-            EXPECT_EQ(texts[0].text.rfind("| hi", 0), 0u);
+            EXPECT_EQ(texts[0].text.rfind("To all: hi", 0), 0u) << "where it goes, then the line";
             EXPECT_EQ(texts[0].position.x, 13.0f);
             EXPECT_EQ(texts[0].position.y, kHeight - 33.0f);
         }
@@ -308,7 +308,7 @@ TEST_F(FrameRenderer, TheChatLineShowsTypedTextAsTypedWithABlinkingCursor) {
         time_.AdvanceSeconds(0.2);   // one blink
     }
     std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown, (std::vector<std::string>{"| 50%s", "| 50%s_"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"To all: 50%s", "To all: 50%s_"}));
 }
 
 TEST_F(FrameRenderer, TheHudDrawsBetweenTheSceneAndTheScreenMessages) {

@@ -162,6 +162,45 @@ TEST_F(ChatLine, WhatIsTakenWhileClosed) {
     EXPECT_EQ(chatLineText(), "");   // the '/' that opened it is not kept
 }
 
+// The prompt says where the line goes as it stands: the player's default,
+// the other way for a leading '!', and Tab switches the default for this
+// line and the ones after it. Where the text goes is the client's rule:
+// the line hands it over as typed.
+TEST_F(ChatLine, ThePromptSaysWhereTheLineGoesAndTabSwitchesIt) {
+    const struct {
+        const char* name;
+        bool        teamByDefault;
+        bool        spectator;
+        const char* typed;
+        int         tabs;
+        const char* prompt;
+        bool        teamAfter;   // the default after the line
+    } cases[] = {
+        {"to all by default", false, false, "/hi", 0, "To all: ", false},
+        {"to the team by default", true, false, "/hi", 0, "To team: ", true},
+        {"a leading mark goes to the team", false, false, "/!hi", 0, "To team: ", false},
+        {"a leading mark goes to all", true, false, "/!hi", 0, "To all: ", true},
+        {"Tab switches to the team", false, false, "/hi", 1, "To team: ", true},
+        {"Tab twice switches back", false, false, "/hi", 2, "To all: ", false},
+        {"Tab and a mark", true, false, "/!hi", 1, "To team: ", false},
+        {"a spectator's chat has no teams", false, true, "/hi", 0, "Say: ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        setNetConnectionState(true, c.spectator);
+        testNetServices().teamChat = c.teamByDefault;
+        type(c.typed);
+        for (int i = 0; i < c.tabs; ++i)
+            EXPECT_TRUE(chatLineKey(kKeyTab));
+        EXPECT_STREQ(chatLinePrompt(), c.prompt);
+        EXPECT_EQ(testNetServices().teamChat, c.teamAfter);
+        chatLineKey(kKeyReturn);
+        EXPECT_EQ(sent(), std::vector<std::string>{std::string(c.typed + 1)});
+    }
+    testNetServices().teamChat = false;
+}
+
 TEST_F(ChatLine, KeepsAtMost139Characters) {
     setNetConnectionState(true, false);
     type("/");

@@ -525,7 +525,7 @@ TEST_F(VarnCommandTest, TogglesFlipOrSetAndShowTheirSymbol) {
         {"toggleShowJoinTabs", "GameShowJoinTabs", &SMatchToggles::showJoinTabs},
         {"toggleBadLangFilter", "BadLangFilter", &SMatchToggles::badLanguageFilter},
         {"toggleRightClickUnitOps", "RightClickUnitOps", &SMatchToggles::rightClickOrders},   // on at start-up
-        {"toggleDefaultTC", "DefaultTC", &SMatchToggles::defaultTeamColors},
+        {"toggleDefaultTC", "DefaultTC", &SMatchToggles::defaultTeamChat},
         {"toggleSpecChat", "SpecChat", &SMatchToggles::spectatorChat},
         {"toggleGameShowTT", "GameShowTT", &SMatchToggles::gameToolTips},
     };

@@ -10,12 +10,16 @@
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/input/tavoKeyNames.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/net/tavoNetServices.h"
 #include "TavoEngine/net/tavoNetSocket.h"
+#include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/platform/tavoNetOs.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
+#include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/match/matchState.h"
 #include "game/online/backendConnection.h"
@@ -25,6 +29,7 @@
 #include "game/online/netConnection.h"
 #include "game/online/presence.h"
 #include "tests/support/onlineTestKit.h"
+#include "tests/support/testPacks.h"
 
 namespace {
 
@@ -315,7 +320,7 @@ TEST_F(NetCommand, PlayerChatGoesAsPacket17) {
     setNetConnectionState(true, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        matchToggles.defaultTeamColors = c.teamChat;
+        matchToggles.defaultTeamChat = c.teamChat;
         netMessagesResetForTest();
         consoleExecute(c.line);
         if (c.sent == nullptr) {
@@ -328,7 +333,42 @@ TEST_F(NetCommand, PlayerChatGoesAsPacket17) {
         EXPECT_EQ(packetText(Sent()[0], 1), c.sent);
         EXPECT_EQ(Sent()[0][140], 0);
     }
-    matchToggles.defaultTeamColors = false;
+    matchToggles.defaultTeamChat = false;
+}
+
+// Tab in the chat line switches the player's team chat: the line goes to
+// the team (the game server's mark put on), a marked line after it to
+// everybody, and the setting is kept in the settings store.
+TEST_F(NetCommand, TabInTheChatLineSwitchesTeamChatAndKeepsIt) {
+    const std::string store = test_packs::scratchFolder();
+    kvStoreSetFolder(store.c_str());
+    ASSERT_TRUE(symIsPersisted("DefaultTC") || addRegSym("DefaultTC"));
+    setNetConnectionState(true, false);
+    matchToggles.defaultTeamChat = false;
+
+    ASSERT_TRUE(chatLineKey(kKeyReturn));
+    for (const char c : std::string("hi")) consoleTypeChar(static_cast<uint8_t>(c));
+    chatLineKey(kKeyTab);
+    EXPECT_STREQ(chatLinePrompt(), "To team: ");
+    chatLineKey(kKeyReturn);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(packetText(Sent()[0], 1), "!hi");
+    EXPECT_TRUE(matchToggles.defaultTeamChat);
+    EXPECT_EQ(std::string(symGetPtr("DefaultTC")), "1");
+    std::string stored;
+    EXPECT_TRUE(registryReadString(kRegistryKey, "DefaultTC", stored));
+    EXPECT_EQ(stored, "1");
+
+    netMessagesResetForTest();
+    ASSERT_TRUE(chatLineKey(kKeyReturn));
+    for (const char c : std::string("!gg")) consoleTypeChar(static_cast<uint8_t>(c));
+    EXPECT_STREQ(chatLinePrompt(), "To all: ");
+    chatLineKey(kKeyReturn);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(packetText(Sent()[0], 1), "gg");
+
+    matchToggles.defaultTeamChat = false;
+    kvStoreSetFolder(nullptr);
 }
 
 TEST_F(NetCommand, ChatTextsLoseLineBreaksAndControlCharactersAndStayInTheirField) {
