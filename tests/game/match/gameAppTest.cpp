@@ -21,6 +21,7 @@
 
 #include "TavoEngine/app/tavoEngineRun.h"
 #include "TavoEngine/core/tavoQuit.h"
+#include "TavoEngine/platform/tavoKeyValueStore.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/world/tavoSettings.h"
 #include "TavoEngine/core/tavoVersion.h"
@@ -29,11 +30,13 @@
 #include "TavoEngine/gfx/tavoGfxServices.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/recorddb/tavoRecordScript.h"
+#include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/core/tavoLockstepRandom.h"
 #include "game/online/backendConnection.h"
 #include "TavoEngine/platform/tavoProcess.h"
 #include "game/match/gameApp.h"
+#include "game/match/matchState.h"
 #include "game/match/headlessMatch.h"
 #include "game/online/lobby.h"
 #include "game/match/replayStream.h"
@@ -130,6 +133,42 @@ TEST_F(GameAppSteps, TheBootRunsItsScriptsAndFlushesShortDelays) {
         EXPECT_EQ(script_test::sym("SYS_VersionNumber"), "Quorvel Win32 " + name + " 16891");
         EXPECT_EQ(script_test::sym("SYS_VersionNumberShort"), name + " Version 16891");
     }
+}
+
+// The shipped boot brings back the pilot name that the start menu's Play
+// kept in the settings store, as a new start of the program would, and
+// leaves team chat off while the player has not switched it.
+TEST_F(GameAppSteps, TheBootBringsBackThePilotNameAndLeavesTeamChatOff) {
+    const std::string store = test_packs::scratchFolder();
+    kvStoreSetFolder(store.c_str());
+    std::vector<std::pair<std::string, std::string>> scripts;
+    for (const char* file : {"data/gameScripts/MenuCmdsBase.txt", "data/gameScripts/MenuCmds.txt",
+                             "data/gameScripts/console/boot.txt"})
+        scripts.push_back({file, test_packs::sourceText(file)});
+    script_test::mountScripts(scripts);
+    ASSERT_TRUE(patchStartup(kProductName, false, kPatchChannelLive));
+
+    theGameApp().RunBootScripts();
+    ASSERT_TRUE(loadMenuCmdScripts("data/gameScripts/MenuCmds.txt"));
+    EXPECT_EQ(script_test::sym("PlayerNameEdit"), "<missing>") << "a first start has no name";
+    symSet("PlayerNameEdit", "Rook7");
+    runMenuCmdScript("StartPlay", 0);
+    EXPECT_EQ(script_test::sym("P_Name"), "Rook7");
+    script_test::drainPending();
+
+    // The next start.
+    symTableReset();
+    clearMenuCmdScripts();
+    theGameApp().RunBootScripts();
+    EXPECT_EQ(script_test::sym("PlayerNameEdit"), "Rook7");
+
+    // Chat goes to every player until the player switches team chat on:
+    // the account set-up's toggle line finds the setting off.
+    matchToggles.defaultTeamChat = true;
+    consoleExecute("varn toggleDefaultTC $DefaultTC");
+    EXPECT_FALSE(matchToggles.defaultTeamChat);
+    script_test::drainPending();
+    kvStoreSetFolder(nullptr);
 }
 
 // Offline no patch is pending, so the check ends at once: an authorized
