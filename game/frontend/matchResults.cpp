@@ -199,9 +199,10 @@ void CPlayer::OnMatchEnd(bool won) {
     };
     for (const char* name : kRewardSymbols) symSet(name, "...");
 
-    // 3.
+    // 3. "_OtherInd" is the other side's parity: slots alternate between
+    // the two teams.
     symSetInt("_LocalInd", index);
-    symSetInt("_OtherInd", index == 0 ? 1 : 0);
+    symSetInt("_OtherInd", ~index & 1);
 
     // 4.
     symSetInt("_PLevelProgStartTotal", static_cast<int>(levelProgress() * static_cast<float>(kResultsBarUnits)));

@@ -8,7 +8,8 @@
 //   1. a replay that plays or was opened for playback, or a spectating
 //      client, is a view: the debug log says "(*** Replay Session ***)";
 //   2. the reward symbols "MR_Kudos*" and "MR_Exp*" show "...";
-//   3. "_LocalInd" and "_OtherInd" (1 for slot 0, else 0);
+//   3. "_LocalInd" (the slot) and "_OtherInd" (1 for an even slot, 0 for
+//      an odd one: the other side's parity);
 //   4. "_PLevelProgStartTotal" = the account's level progress x 700, the
 //      five "_PLevelProgNew*" bars 0;
 //   5. "P_Level_now" and "P_Level_end" from "P_Level" and "P_LevelNext";

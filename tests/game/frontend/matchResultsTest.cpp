@@ -243,6 +243,23 @@ TEST_F(MatchResults, OnlineCountersAndTheEndGameSummary) {
     EXPECT_EQ(sym("MR_KudosTotal"), "...");
 }
 
+// "_OtherInd" is the other side's parity for every local slot.
+TEST_F(MatchResults, TheOtherIndexIsTheOtherSidesParity) {
+    const struct {
+        int         slot;
+        const char* other;
+    } cases[] = {{0, "1"}, {1, "0"}, {2, "1"}, {3, "0"}, {4, "1"}, {5, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        Reset();
+        AddPlayers(6);
+        setNetLocalPlayerIndex(c.slot);
+        playerAt(c.slot)->OnMatchEnd(true);
+        EXPECT_EQ(sym("_LocalInd"), std::to_string(c.slot));
+        EXPECT_EQ(sym("_OtherInd"), c.other);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The match report
 
