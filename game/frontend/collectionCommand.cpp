@@ -8,9 +8,13 @@
 //   collection inspect <row>                           the dialog of the tile in that row
 //
 // A category change starts the screen over: "floatsym set CollectionPos 0"
-// and "collection scrollUpdate" are queued. An unknown word, a line of the
-// wrong length, or a shopInit name that selects no category is reported and
-// changes nothing.
+// and "collection scrollUpdate" are queued. A shopInit name that selects no
+// category selects the empty one (kCollectionNothing), whose page says
+// nothing of missing results. An unknown word or a line of the wrong
+// length is reported and changes nothing.
+
+#include <algorithm>
+#include <cstdint>
 
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoKeywordTable.h"
@@ -30,6 +34,13 @@ enum CollectionWord : int32_t {
     kInspect,
     kUnknownWord = -1,
 };
+
+// A page step as large as a number goes stays a number: the publish then
+// takes the last page (or the first).
+int steppedPage(int page, int step) {
+    const int64_t stepped = static_cast<int64_t>(page) + step;
+    return static_cast<int>(std::clamp<int64_t>(stepped, INT32_MIN, INT32_MAX));
+}
 
 void startOver() {
     consoleQueue("floatsym set CollectionPos 0");
@@ -71,12 +82,9 @@ public:
             case kShopInit: {
                 if (!args.CheckNumArgs(3))
                     return;
+                // A name of no category shows the empty one.
                 const int category = collectionCategoryFromName(args.Arg(2));
-                if (category < 0) {
-                    args.UnknownArg(2, "no collection category");
-                    return;
-                }
-                setCollectionCategory(category);
+                setCollectionCategory(category < 0 ? kCollectionNothing : category);
                 setCollectionPage(0);
                 setCollectionFirstTile(0);
                 startOver();
@@ -89,7 +97,7 @@ public:
                     args.UnknownArg(2);
                     return;
                 }
-                setCollectionPage(collectionPage() + args.ArgInt(3));
+                setCollectionPage(steppedPage(collectionPage(), args.ArgInt(3)));
                 consoleQueue("floatsym set CollectionPos 0");
                 consoleQueue("collection scrollUpdate paged");
                 clearActiveToolTip();

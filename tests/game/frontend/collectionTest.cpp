@@ -211,6 +211,12 @@ TEST_F(Collection, ThirtyOneTilesMakeThreePagesOfFifteen) {
         EXPECT_EQ(sym("TR_Hidden1"), c.row1Hidden);
     }
     EXPECT_EQ(collectionPage(), 2) << "a page past the last is the last";
+
+    // A step as far as a number goes, from the last page, still lands on it.
+    ASSERT_TRUE(consoleExecute("collection page shop 2147483647"));
+    consoleRunPending(0.0f);
+    EXPECT_EQ(collectionPage(), 2);
+    EXPECT_EQ(sym("ShopPagesCurr"), "3/3");
 }
 
 TEST_F(Collection, AnEmptyCategoryHidesEveryRow) {
