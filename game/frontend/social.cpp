@@ -153,6 +153,10 @@ void socialCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
     } else if (args.ArgIs(1, "inviteFriend") && one) {
         if (rowName(args, "FR_Name%d", kFriendRows, name))
             socialInviteFriend(name.c_str());
+    } else if (args.ArgIs(1, "inviteFriendSym") && one) {
+        // A name held by a dialog is a name, even when it is all digits.
+        if (symGet(args.Arg(2), name) && !name.empty())
+            socialInviteFriend(name.c_str());
     } else if (args.ArgIs(1, "ignorePlayer") && one) {
         socialIgnore(args.Arg(2), true);
         socialPublishIgnored();
@@ -171,6 +175,7 @@ void socialCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
 CConsoleRegistrar g_socialReg("social", socialCommand, false,
                               "social clear | scrollUpdate [recentlyMet|friends|ignoredPlayers] | "
                               "inviteRecentlyMet|ignoreRecentlyMet|inviteFriend <row|name> | "
+                              "inviteFriendSym <symbol> | "
                               "ignorePlayer|unIgnorePlayer <name>");
 
 }  // namespace

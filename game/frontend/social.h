@@ -47,6 +47,9 @@
 //   ignoreRecentlyMet <row|name>  it leaves the list
 //   inviteFriend <row|name>       a party invitation ("FR_Name<row>" for a
 //                                 row 0-32)
+//   inviteFriendSym <symbol>      a party invitation to the name the symbol
+//                                 holds (a dialog's name: one of digits only
+//                                 is never taken for a row)
 //   ignorePlayer <name>, unIgnorePlayer <name>
 // Requests and invitations take the name directly, never through a
 // formatted console line. A backend line runs none of it.

@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/files/tavoFile.h"
@@ -22,6 +23,8 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/social.h"
+#include "game/online/backendConnection.h"
+#include "game/online/friends.h"
 #include "game/online/party.h"
 #include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
@@ -81,6 +84,27 @@ TEST_F(SocialPanelMenu, EachDialogHasTwoActionsAndClose) {
         consoleExecute((std::string("clearmenu ") + menu).c_str());
     }
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}
+
+// The friend dialog's invitation goes to the name it shows, even when the
+// name is all digits and also a row of the friends list ("1" stands in row
+// 0 ahead of "Ann" in row 1).
+TEST_F(SocialPanelMenu, TheFriendDialogInvitesTheNameItShows) {
+    backendResetForTest();
+    setFriendState("online", "Ann");
+    setFriendState("online", "1");
+    consoleExecute("social scrollUpdate friends");
+    ASSERT_EQ(symGetPtr("FR_Name1"), std::string("Ann"));
+    showFriendDialog("1");
+    consoleFlushPending();
+    ASSERT_TRUE(isMenuLoaded("DialogFriend"));
+    const CMenuItem* invite = findLoaded("DialogFriendFirst");
+    ASSERT_NE(invite, nullptr);
+    for (const std::string& line : invite->CommandPress) consoleExecute(line.c_str());
+    ASSERT_EQ(backendDiscardLog().chat.size(), 1u);
+    EXPECT_EQ(backendDiscardLog().chat[0], (std::pair<std::string, std::string>{"party", "/invite 1"}));
+    friendsResetForTest();
+    backendResetForTest();
 }
 
 // Leave shows only while the player is in a party: hidden from the game
