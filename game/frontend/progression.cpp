@@ -1,5 +1,7 @@
 #include "game/frontend/progression.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -238,7 +240,8 @@ const ProgressionState& progressionState() { return state(); }
 
 void updateLevelSymbols() {
     ProgressionState& s = state();
-    const int32_t x = walletExperience();
+    // A total below zero (a backend's correction) is no experience yet.
+    const int32_t x = std::max<int32_t>(0, walletExperience());
     int count = 0;
     while (count < kLevelCumulativeCount && s.cumulative[count] <= x) ++count;
     const int level = count + 1 > kMaxAccountLevel ? kMaxAccountLevel : count + 1;

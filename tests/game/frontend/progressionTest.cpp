@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,8 @@ TEST_F(Progression, ExperienceGivesTheLevelItsProgressAndItsSymbols) {
     };
     const Case cases[] = {
         {"no experience", 0, 1, "0 / 180", "2", 0.0f, 180, 180.0f},
+        {"a negative total counts as none", -50, 1, "0 / 180", "2", 0.0f, 180, 180.0f},
+        {"the lowest total", INT32_MIN, 1, "0 / 180", "2", 0.0f, 180, 180.0f},
         {"one short of level 2", 179, 1, "179 / 180", "2", 179.0f / 180.0f, 1, 180.0f},
         {"level 2 begins", 180, 2, "0 / 196", "3", 0.0f, 196, 196.0f},
         {"half through level 5", 1206, 5, "390 / 780", "6", 0.5f, 390, 780.0f},
