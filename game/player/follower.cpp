@@ -232,8 +232,10 @@ bool CFollower::Parse(const CConsoleArgs& args) {
             }
             i += 4;
         } else if (is("/boneScoreTracker", 2)) {
+            // The numbered parts are nodes of the main model: a count
+            // beyond its nodes names parts that cannot be there.
             boneScoreTracker.prefix = args.GetArgString(i + 1);
-            boneScoreTracker.count  = args.ArgInt(i + 2);
+            boneScoreTracker.count  = std::clamp(args.ArgInt(i + 2), 0, instance->skeleton.NodeCount());
             boneScoreTracker.shown  = boneScoreTracker.count / 2;
             boneScoreTracker.fade.clear();
             i += 3;

@@ -18,7 +18,8 @@
 //   /turnVelThresh, /zSpinDef node speed, /followDist, /moveSlew, /rotX,
 //   /rotY, /hat, /movieCam, /reverseRot, /pfxToAlt name, /pfxFromAlt name,
 //   /scaleMult, /pfx emitter node value, /pfxAlt emitter node value,
-//   /boneScoreTracker bone count.
+//   /boneScoreTracker bone count (the count at most the main model's
+//   node count, at least 0).
 // A material name ending in '<' is taken as it stands (without the '<');
 // any other gets the value of the symbol "TeamColor" (at most 31
 // characters) appended. At the end the scale is multiplied by scaleMult.

@@ -86,7 +86,8 @@ TEST_F(Follower, ReadsItsOptions) {
     EXPECT_EQ(pet.hat, 1);
     EXPECT_EQ(pet.reverseRot, 1) << "options ignore case";
     EXPECT_EQ(pet.boneScoreTracker.prefix, "bone_score");
-    EXPECT_EQ(pet.boneScoreTracker.shown, 3);
+    EXPECT_EQ(pet.boneScoreTracker.count, 2) << "seven parts on a model of two nodes";
+    EXPECT_EQ(pet.boneScoreTracker.shown, 1);
     EXPECT_EQ(pet.turnVelThresh, 0.5f) << "the turn threshold follows the move threshold while it is 0";
     ASSERT_NE(pet.altInstance, nullptr);
     ASSERT_EQ(pet.spinNodes.size(), 1u) << "a spin on a missing node is dropped";
@@ -125,6 +126,12 @@ TEST_F(Follower, EachOptionSetsItsOwnValue) {
         {"/turnVelThresh 7 /moveVelThresh 2",
          [](const CFollower& p) { return p.moveVelThresh == 2.0f && p.turnVelThresh == 7.0f; }, 0},
         {"/altToggle cycle", [](const CFollower& p) { return p.altToggle == kFollowerAltCycle; }, 0},
+        {"/boneScoreTracker score 2",
+         [](const CFollower& p) { return p.boneScoreTracker.count == 2 && p.boneScoreTracker.shown == 1; }, 0},
+        {"/boneScoreTracker score 2000000000",   // the drone has two nodes
+         [](const CFollower& p) { return p.boneScoreTracker.count == 2 && p.boneScoreTracker.shown == 1; }, 0},
+        {"/boneScoreTracker score -5",
+         [](const CFollower& p) { return p.boneScoreTracker.count == 0 && p.boneScoreTracker.shown == 0; }, 0},
         {"/altToggle sometimes /hat", [](const CFollower& p) { return p.altToggle == kFollowerAltNone && p.hat == 1; }, 0},
         {"/pfxFromAlt Poof /pfxToAlt Coins",
          [](const CFollower& p) {
