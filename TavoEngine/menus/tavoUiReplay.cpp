@@ -37,6 +37,14 @@ float readF32(const uint8_t* p) {
     return value;
 }
 
+// A recorded fraction of the screen, kept on the screen: a file may hold
+// any bits, and an infinite or not-a-number position has no pixel.
+float screenFraction(float value) {
+    if (!(value > 0.0f))
+        return 0.0f;   // not a number too
+    return value < 1.0f ? value : 1.0f;
+}
+
 }  // namespace
 
 void uiReplayOpen(const char* name, int mode) {
@@ -99,9 +107,9 @@ bool uiReplayNextFrame(UiReplayFrame& frame) {
     }
     uint8_t field[4];
     uiReplayRead(field, 4);
-    frame.x = readF32(field);
+    frame.x = screenFraction(readF32(field));
     uiReplayRead(field, 4);
-    frame.y = readF32(field);
+    frame.y = screenFraction(readF32(field));
     uiReplayRead(field, 4);
     frame.buttons = readU32(field);
     uiReplayRead(field, 4);

@@ -10,6 +10,8 @@
 //   4  float32  cursor y / screen height (0 to 1, downwards)
 //   8  uint32   held button bits (bit n: mouse button n)
 //  12  uint32   changed button bits of that frame
+// A position outside 0..1 is taken as the nearest edge, and one that is
+// not a number as 0, so the cursor stays on the screen.
 // A name that is absolute or holds ".." or a control character opens
 // nothing (names in subfolders are allowed).
 //

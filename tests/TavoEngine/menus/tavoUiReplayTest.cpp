@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,33 @@ TEST_F(UiReplay, FramesDriveTheCursorUntilTheFileEnds) {
         inputFrameUpdate();
         EXPECT_EQ(menuMouse().cursorX, 7.0f);
         uiReplayClose();
+    }
+}
+
+// A fraction off the screen, infinite or not a number puts the cursor on
+// the screen's edge (or its corner), never at a number out of range.
+TEST_F(UiReplay, FractionsOutsideTheScreenKeepTheCursorOnIt) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        float       x, y;
+        float       cursorX, cursorY;
+    } cases[] = {
+        {"not a number", nan, -nan, 0.0f, 0.0f},
+        {"infinite", inf, -inf, 1000.0f, 0.0f},
+        {"past the edges", 2.5f, -0.5f, 1000.0f, 0.0f},
+        {"on the screen", 0.5f, 0.25f, 500.0f, 125.0f},
+    };
+    std::string frames;
+    for (const auto& c : cases) frames += record(c.x, c.y, 0, 0);
+    test_packs::mountMembers({{"data/gameScripts/uiReplays/odd.replay", frames}});
+    uiReplayOpen("odd", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        inputFrameUpdate();
+        EXPECT_EQ(menuMouse().cursorX, c.cursorX);
+        EXPECT_EQ(menuMouse().cursorY, c.cursorY);
     }
 }
 
