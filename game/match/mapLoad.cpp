@@ -201,6 +201,8 @@ bool loadMapFile(const char* mapName, uint32_t flags, float preGameSeconds) {
     readLevelFile(file, signalObjects, childObjects);
     resolveLevelObjectLinks(signalObjects, childObjects);
 
+    // The level has set its mode: the pause menu names it.
+    symSet("_Mode_", gameModeName());
     startPreGame(preGameSeconds);
     hudSelectForPlayer(netLocalPlayerIndex());
     setMatchActive(true, GameMode != kGameModeMenu);

@@ -27,7 +27,9 @@
 //      comparison), "TC1" becomes "Red", or "Blue" when "TC0" is "Red"
 //    8 the level is read, then the signal links and children of its objects
 //      resolved
-//    9 the pre-game countdown starts; the HUD follows the local player; the
+//    9 "_Mode_" := the name of the game mode the level set (`gameModeName`,
+//      for the pause menu); the pre-game countdown starts; the HUD follows
+//      the local player; the
 //      match is activated (a real match unless the mode is 8, the menu map);
 //      every placed object applies its team colours
 //   10 "** map loaded: <path>" to the debug log; players without a craft

@@ -152,6 +152,7 @@ TEST_F(MapLoad, ALoadedMapSetsUpTheMatchAndPublishesIt) {
     EXPECT_FALSE(coopMode);
     EXPECT_EQ(sym("_LoadingMap_"), "Arena.lvl");
     EXPECT_EQ(sym("_inNetGame_"), "0");
+    EXPECT_EQ(sym("_Mode_"), "Free-For-All") << "the pause menu names the mode";
     EXPECT_EQ(app.pauseLevel, 0);
     EXPECT_EQ(preGameSeconds, 3.0f);
     EXPECT_EQ(preGameTicks(), 180);

@@ -6,7 +6,7 @@
 // drawn frame: the mouse, through the window layer's mouse hand-over,
 // drags the marker onto its slot; the pad's d-pad moves the focus down the
 // chain (from the slot round to Resume, then Options); Tab moves it on
-// past Leave Match and Quit to the name field, where "Rook7" is typed; Shift+Tab takes it back to Quit.
+// past Leave Match and Quit to the name field, which shows the pilot's name, where "Rook7" is typed; Shift+Tab takes it back to Quit.
 // The second screenshot shows Quit focused (its fill tinted with the focus
 // colour, Resume's no longer), the typed name in the field and the marker
 // in the slot. Without a display the case skips.
@@ -55,7 +55,7 @@ struct SRun : program_window::SRunEnd {
     Box         resume, quit, field, slot;
     int         focusLoaded = 0, focusAfterDrop = 0, focusPadWrap = 0, focusPadDown = 0;
     int         focusTabbed = 0, focusBack = 0;
-    std::string slotHolds, typed;
+    std::string slotHolds, typed, pilot;
 };
 
 SRun* g_run = nullptr;
@@ -142,6 +142,7 @@ void runStep(SRun& run, int t) {
         break;
     }
     case 74: run.typed = symGetPtr("PauseNameEdit") != nullptr ? symGetPtr("PauseNameEdit") : ""; break;
+    case 75: run.pilot = symGetPtr("P_Name") != nullptr ? symGetPtr("P_Name") : ""; break;
     // Shift+Tab twice: the slider, Quit.
     case 76: key(kKeyLeftShift, true); break;
     case 77: case 79: key(kKeyTab, true); break;
@@ -228,7 +229,8 @@ TEST_F(PauseMenuInput, PadTabTypingAndADragWorkTheMenuAndShowOnScreen) {
     EXPECT_EQ(run.focusPadWrap, 301) << "d-pad down from the slot wraps to Resume";
     EXPECT_EQ(run.focusPadDown, 302) << "and on to Options";
     EXPECT_EQ(run.focusTabbed, 305) << "Tab four times: Leave Match, Quit, the slider, the name field";
-    EXPECT_EQ(run.typed, "Rook7");
+    EXPECT_FALSE(run.pilot.empty());
+    EXPECT_EQ(run.typed, run.pilot + "Rook7") << "typed after the pilot's name the field shows";
     EXPECT_EQ(run.focusBack, 303) << "Shift+Tab twice: back to Quit";
 
     int w = 0, h = 0;
@@ -247,8 +249,8 @@ TEST_F(PauseMenuInput, PadTabTypingAndADragWorkTheMenuAndShowOnScreen) {
     // The focus colour moved from Resume to Quit.
     EXPECT_GT(warmth(after, w, run.quit), warmth(before, w, run.quit) + 12) << "Quit shows focused";
     EXPECT_GT(warmth(before, w, run.resume), warmth(after, w, run.resume) + 12) << "Resume no longer";
-    // The name field shows the typed text (it was empty, and neither shot
-    // has it focused, so no caret either).
+    // The name field shows the typed text after the pilot's name (neither
+    // shot has it focused, so no caret either).
     EXPECT_GT(changedPixels(before, after, w, run.field), 60) << "the typed name";
     // The marker sits in the slot.
     const Box slotInside{run.slot.Cx() - 10, run.slot.Cy() - 10, run.slot.Cx() + 10, run.slot.Cy() + 10};
