@@ -104,8 +104,8 @@ const Option kOptions[] = {
      EValues::name, "a replay name or a replay file"},
 };
 
-// The words people try for help: there is none to print, and starting the
-// game instead would not be what was asked.
+// The words people try for help: the options are printed instead of
+// starting the game.
 bool asksForHelp(const char* argument) {
     for (const char* word : {"--help", "-help", "-h", "/?", "/help", "-?"})
         if (strcasecmp(argument, word) == 0)
@@ -132,14 +132,24 @@ void tell(Scan& scan, const std::string& line, bool stop = false) {
     scan.report->stop = scan.report->stop || stop;
 }
 
-std::string optionList() {
-    std::string list;
-    for (const char* o : {"/res width height", "/pos x y", "/gfx High|Medium|Low", "/nosound", "/silent",
-                          "/novsync", "/nochat", "/lightfx", "/nolightfx", "/verbose", "/noAppData",
-                          "/replay name-or-file", "/login name password", "/version"})
-        list += std::string(list.empty() ? "" : ", ") + o;
-    return list;
-}
+// What "--help" prints: the options a player gives, one a line.
+constexpr const char* kHelpText =
+    "usage: quorvel [options]\n"
+    "  /replay <name-or-file>      watch a recorded replay (headless: play it to its end,\n"
+    "                              print the result and exit)\n"
+    "  /version                    print the build number and exit\n"
+    "  /nosound, /silent           no sound\n"
+    "  /res <width> <height>       the window size (a width of at least 640)\n"
+    "  /pos <x> <y>                the window position\n"
+    "  /gfx High|Medium|Low        the graphics detail\n"
+    "  /novsync                    no vertical sync\n"
+    "  /nochat                     no chat\n"
+    "  /lightfx, /nolightfx        keyboard lighting on or off\n"
+    "  /verbose                    more in the debug log\n"
+    "  /noAppData                  run where the program is, not in the per-user folder\n"
+    "  /login <e-mail> <password>  sign in with them at the log-in screen\n"
+    "  -auth_token=<ticket>        the log-in ticket kept for the restart after a patch\n"
+    "  --help, -h, /?              print these options and exit\n";
 
 // Whether the option's values can mean what they say; tells when not.
 void checkValues(Scan& scan, const Option& option, const char* const* args) {
@@ -214,11 +224,11 @@ void parseCommandLine(int argc, const char* const* argv, SEngineAppOptions& app,
                                (needed ? "" : " (ignored)"), needed);
                 quietFrom = i + 1 < quietFrom ? i + 1 : quietFrom;
             } else if (i > 0 && i < quietFrom) {
-                if (asksForHelp(argument))
-                    tell(scan, std::string("unknown option \"") + argument + "\"; the options are " + optionList(),
-                         true);
-                else
-                    tell(scan, std::string("unknown option \"") + argument + "\" (ignored)");
+                if (asksForHelp(argument)) {
+                    std::fputs(kHelpText, stdout);
+                    quitNow();
+                }
+                tell(scan, std::string("unknown option \"") + argument + "\" (ignored)");
             }
             ++i;
             continue;

@@ -23,8 +23,11 @@
 // an option cannot use (a number that is not one, "/gfx" with no preset's
 // name). Where going on would do something other than asked the report
 // says stop (the program then ends with kCommandLineExitCode): "/replay"
-// without a name or with an empty one, and the usual words for help
-// ("--help", "-h", "/?"), whose line lists the options.
+// without a name or with an empty one.
+//
+// The usual words for help ("--help", "-h", "/?", "-help", "/help", "-?")
+// print the options, one a line, on standard output and end the program
+// at once with exit code 0, as "/version" does (below).
 //
 //   option            arguments   effect
 //   "/pos"            x y         window position

@@ -187,7 +187,6 @@ TEST_F(CommandLineTest, TheReportNamesWhatCouldNotBeUsed) {
          {"quorvel: /pos x y: \"1x\" is not a whole number (read as 0)",
           "quorvel: /pos x y: \"--\" is not a whole number (read as 0)"}, false},
         {"gfx, no such preset", {"/gfx", "ultra"}, {"quorvel: /gfx: \"ultra\" is not one of High|Medium|Low (ignored)"}, false},
-        {"help", {"--help"}, {}, true},
         {"replay without a name", {"/replay"}, {"quorvel: /replay needs a replay name or a replay file"}, true},
         {"replay with an empty name", {"/replay", ""},
          {"quorvel: /replay needs a replay name or a replay file, not an empty text"}, true},
@@ -201,13 +200,7 @@ TEST_F(CommandLineTest, TheReportNamesWhatCouldNotBeUsed) {
         SCommandLineReport report;
         parseCommandLine(static_cast<int>(argv.size()), argv.data(), app, nullptr, &report);
         EXPECT_EQ(report.stop, c.stop);
-        if (std::string(c.name) == "help") {
-            ASSERT_EQ(report.lines.size(), 1u);
-            EXPECT_EQ(report.lines[0].rfind("quorvel: unknown option \"--help\"; the options are /res", 0), 0u)
-                << report.lines[0];
-        } else {
-            EXPECT_EQ(report.lines, c.lines);
-        }
+        EXPECT_EQ(report.lines, c.lines);
         SEngineAppOptions quiet;
         Parse(c.args, quiet);
         EXPECT_EQ(fields(app), fields(quiet)) << "the report changes no switch";
@@ -242,6 +235,22 @@ TEST_F(CommandLineTest, VersionPrintsTheBuildNumberAndEndsBeforeAnythingElse) {
                 testing::ExitedWithCode(0), "^chat=0 verbose=0\n$");
     EXPECT_EQ(readTextFile(out), std::to_string(kBuildNumber) + "\n");
     EXPECT_EQ(readTextFile(out), "16891\n");
+}
+
+// Each word for help prints the options on standard output and ends the
+// program with code 0 where it stands, as "/version" does.
+TEST_F(CommandLineTest, HelpPrintsTheOptionsAndEnds) {
+    const fs::path out = root_ / "stdout.txt";
+    for (const char* word : {"--help", "-h", "/?"}) {
+        SCOPED_TRACE(word);
+        EXPECT_EXIT(ParseUntilTheEnd({"/nochat", word, "/verbose"}, out), testing::ExitedWithCode(0),
+                    "^chat=0 verbose=0\n$");
+        const std::string help = readTextFile(out);
+        EXPECT_EQ(help.rfind("usage: quorvel [options]\n", 0), 0u) << help;
+        for (const char* option : {"/replay", "/version", "/nosound", "/res", "/gfx", "/login", "--help"})
+            EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option;
+        EXPECT_EQ(help.find("unknown option"), std::string::npos);
+    }
 }
 
 TEST_F(CommandLineTest, SecretsGoOnlyToTheirHolders) {
