@@ -133,6 +133,15 @@ const ConsoleAllowRule kGameServerRules[] = {
     {"loadmap", nullptr},
 };
 
+// The symbols a game server sets: the room's seat and match settings
+// ahead of a map load (the map load and the lobby read them, a replay
+// journals them), each player's name and ready flag by slot, and the
+// reason it gives before it ends the connection. Nothing of the log-in, the
+// account, the wallet or the access level: those are the backend's.
+const char* const kGameServerSymbols[] = {
+    "max_players", "net_players", "ai_mask", "ai_fullteam", "NetMode", "NumPlayers", "PrivateRoom",
+    "u_game",      "h_game",      "ot_dmg",  "DisconnectReason", "P_Name#", "P_Rdy#", nullptr};
+
 // A news page fills the news ticker, nothing else: no further download
 // ("news request"), no symbols, no menus.
 const char* const kNewsMessages[] = {"clear", "addMsg", "addLink", nullptr};
@@ -141,10 +150,13 @@ const ConsoleAllowRule kNewsRules[] = {
     {"news", kNewsMessages},
 };
 
+const char* const kNoSymbols[] = {nullptr};
+
 const ConsoleAllowList kBackendList    = {kBackendRules, static_cast<int>(std::size(kBackendRules))};
-const ConsoleAllowList kGameServerList = {kGameServerRules, static_cast<int>(std::size(kGameServerRules))};
-const ConsoleAllowList kNewsList       = {kNewsRules, static_cast<int>(std::size(kNewsRules))};
-const ConsoleAllowList kReplayList     = {nullptr, 0};
+const ConsoleAllowList kGameServerList = {kGameServerRules, static_cast<int>(std::size(kGameServerRules)),
+                                          kGameServerSymbols};
+const ConsoleAllowList kNewsList       = {kNewsRules, static_cast<int>(std::size(kNewsRules)), kNoSymbols};
+const ConsoleAllowList kReplayList     = {nullptr, 0, kNoSymbols};
 
 const ConsoleAllowList* testOverride[kConsoleOriginCount] = {};
 
@@ -222,6 +234,34 @@ bool consoleAllowListPermits(const ConsoleAllowList& list, const CConsoleArgs& l
 bool consoleOriginPermits(ConsoleOrigin origin, const CConsoleArgs& line) {
     if (!consoleOriginIsRemote(origin)) return true;
     return consoleAllowListPermits(consoleAllowList(origin), line);
+}
+
+namespace {
+
+// The name is the entry, or, for an entry ending in '#', the entry's stem
+// followed by one or two digits.
+bool symbolMatches(const char* entry, const char* name) {
+    const size_t n = std::strlen(entry);
+    if (n == 0 || entry[n - 1] != '#') return std::strcmp(entry, name) == 0;
+    if (std::strncmp(entry, name, n - 1) != 0) return false;
+    const char* digits = name + n - 1;
+    const size_t count = std::strlen(digits);
+    if (count < 1 || count > 2) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (digits[i] < '0' || digits[i] > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+bool consoleOriginMaySetSymbol(ConsoleOrigin origin, const char* name) {
+    if (!consoleOriginIsRemote(origin)) return true;
+    if (name == nullptr || name[0] == '\0') return false;
+    const char* const* symbols = consoleAllowList(origin).symbols;
+    if (symbols == nullptr) return true;
+    for (const char* const* entry = symbols; *entry != nullptr; ++entry)
+        if (symbolMatches(*entry, name)) return true;
+    return false;
 }
 
 void consoleSetAllowListForTesting(ConsoleOrigin origin, const ConsoleAllowList* list) {

@@ -35,6 +35,14 @@
 // "setNSet" and "initNSet" at most: the command runs no other sub-command
 // of a remote line and never writes a protected name (tavoSymbol.h).
 //
+// Symbols a peer may set. An allow-list also names the symbols its
+// origin's "sym" lines may write (`consoleOriginMaySetSymbol`): the
+// backend's list leaves them open (any symbol that is not protected); the
+// game server's names the room's seat and match settings, the players'
+// names and ready flags by slot and the reason it gives before it drops
+// us, so the log-in, the account and the access level ("P_AccessLevel")
+// stay the backend's alone; news pages and replays set none.
+//
 // The allow-lists live in one table (tavoConsoleOrigin.cpp), one list per
 // remote origin, and are filled by the modules that give each peer its
 // legitimate vocabulary. Command and sub-command words compare without
@@ -69,9 +77,14 @@ struct ConsoleAllowRule {
     const char* const* subCommands;
 };
 
+// `symbols`: null leaves every symbol open to the origin's "sym" lines;
+// otherwise a null-terminated list of the names they may write, where an
+// entry ending in '#' stands for its stem followed by a slot number of one
+// or two digits ("P_Name#": "P_Name0" .. "P_Name99").
 struct ConsoleAllowList {
     const ConsoleAllowRule* rules;
     int                     count;
+    const char* const*      symbols = nullptr;
 };
 
 // The list of an origin (the local origin has an empty list: it needs none).
@@ -84,6 +97,11 @@ bool consoleAllowListPermits(const ConsoleAllowList& list, const CConsoleArgs& l
 // True for every local line; for a remote line, `consoleAllowListPermits`
 // with the origin's list.
 bool consoleOriginPermits(ConsoleOrigin origin, const CConsoleArgs& line);
+
+// True for every local line; for a remote one, when its origin's list
+// leaves the symbol open or names it (exact name). The protected names are
+// refused by the "sym" command itself (tavoSymbol.h).
+bool consoleOriginMaySetSymbol(ConsoleOrigin origin, const char* name);
 
 // Tests only: replace the list of a remote origin (null puts the real one
 // back). The list must outlive its use.

@@ -26,7 +26,10 @@
 // legitimately sends symbol sets), and then only "set", "setNSet" and
 // "initNSet" run, whatever a list says. A remote line never writes a
 // protected symbol (`symIsProtected`: the secrets, the log-in and the
-// addresses the program opens), and what it stores is a peer's value
+// addresses the program opens) nor one its origin's symbol list leaves out
+// (`consoleOriginMaySetSymbol`: a game server sets only the room's
+// settings and the players' names and ready flags), and what it stores is
+// a peer's value
 // (`symSetPeerValue`: cleaned, and expanded later as one token). Every
 // refusal leaves a debug-log line.
 
@@ -181,6 +184,10 @@ void remoteSym(const CConsoleArgs& a, int32_t sub) {
     auto store = [&](const char* name, const std::string& value) {
         if (symIsProtected(name)) {
             refuse("the protected symbol", name);
+            return false;
+        }
+        if (!consoleOriginMaySetSymbol(consoleCurrentOrigin(), name)) {
+            refuse("the symbol", name);
             return false;
         }
         symSetPeerValue(name, value.data(), value.size());

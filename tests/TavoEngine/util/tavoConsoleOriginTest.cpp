@@ -113,6 +113,39 @@ TEST(RemoteAllowLists, EachPeerRunsOnlyItsVocabulary) {
     }
 }
 
+// The symbols each peer's "sym" lines may write: the backend any (the
+// protected names are the command's own refusal), the game server the
+// room's settings and the players' slots, news pages and replays none.
+TEST(RemoteAllowLists, EachPeerSetsOnlyItsSymbols) {
+    struct Case {
+        const char* name;
+        bool        backend;
+        bool        gameServer;
+    };
+    const Case cases[] = {
+        {"P_AccessLevel", true, false},
+        {"P_Name", true, false},          // the player's own account name
+        {"P_Kudos", true, false},
+        {"max_players", true, true},
+        {"NetMode", true, true},
+        {"netmode", true, false},         // names are exact
+        {"DisconnectReason", true, true},
+        {"P_Name0", true, true},
+        {"P_Rdy15", true, true},
+        {"P_Name123", true, false},       // a slot number has one or two digits
+        {"P_NameX", true, false},
+        {"P_Name1x", true, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(consoleOriginMaySetSymbol(ConsoleOrigin::backend, c.name), c.backend) << c.name;
+        EXPECT_EQ(consoleOriginMaySetSymbol(ConsoleOrigin::gameServer, c.name), c.gameServer) << c.name;
+        EXPECT_FALSE(consoleOriginMaySetSymbol(ConsoleOrigin::news, c.name)) << c.name;
+        EXPECT_FALSE(consoleOriginMaySetSymbol(ConsoleOrigin::replay, c.name)) << c.name;
+        EXPECT_TRUE(consoleOriginMaySetSymbol(ConsoleOrigin::local, c.name)) << c.name;
+    }
+}
+
 // A news page fills the news ticker and does nothing else.
 TEST(RemoteAllowLists, NewsPagesOnlyFillTheTicker) {
     struct Case {

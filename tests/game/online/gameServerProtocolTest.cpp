@@ -20,6 +20,7 @@
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/core/tavoClockSource.h"
 #include "TavoEngine/core/tavoConsoleLog.h"
+#include "TavoEngine/menus/tavoChatLine.h"
 #include "TavoEngine/menus/tavoChatWindow.h"
 #include "TavoEngine/net/tavoGameData.h"
 #include "TavoEngine/platform/tavoLoopbackSocket.h"
@@ -887,33 +888,45 @@ TEST_F(GameServerProtocol, TheBufferingMenuGoesWithAMapLoad) {
 // The server's console text
 
 TEST_F(GameServerProtocol, ServerTextRunsOnlyTheGameServersVocabulary) {
-    symSet("X", "0");
     symSet("OstrelPassword", "secret");
+    for (const char* name : {"P_AccessLevel", "P_AccessLevel0", "P_Name", "P_Kudos"}) symSet(name, "0");
     const struct {
         const char* name;
         const char* text;
         bool        refused;
+        const char* symbol;   // what the line leaves in it (null: no check)
+        const char* value;
     } cases[] = {
-        {"exec of a file", "exec boot.txt", true},
-        {"a download", "net download a b", true},
-        {"patching", "patch x y z", true},
-        {"a menu script it may not run", "menucmd StartQuit", true},
-        {"a protected symbol", "sym set OstrelPassword 1", true},
-        {"loading a menu", "loadmenu mainMenu", true},
-        {"a map name outside the maps", "loadmap ../x.lvl nowait", true},
-        {"a symbol", "sym set X 1", false},
+        {"exec of a file", "exec boot.txt", true, nullptr, nullptr},
+        {"a download", "net download a b", true, nullptr, nullptr},
+        {"patching", "patch x y z", true, nullptr, nullptr},
+        {"a menu script it may not run", "menucmd StartQuit", true, nullptr, nullptr},
+        {"a protected symbol", "sym set OstrelPassword 1", true, "OstrelPassword", "secret"},
+        {"the access level", "sym set P_AccessLevel 9", true, "P_AccessLevel", "0"},
+        {"the access level by a row", "sym setNSet 1 P_AccessLevel 9", true, "P_AccessLevel0", "0"},
+        {"the player's own name", "sym set P_Name Mallory", true, "P_Name", "0"},
+        {"the wallet", "sym set P_Kudos 999999", true, "P_Kudos", "0"},
+        {"loading a menu", "loadmenu mainMenu", true, nullptr, nullptr},
+        {"a map name outside the maps", "loadmap ../x.lvl nowait", true, nullptr, nullptr},
+        {"a room setting", "sym set max_players 4", false, "max_players", "4"},
+        {"a slot's name", "sym set P_Name1 Ann", false, "P_Name1", "Ann"},
+        {"the slots' ready flags", "sym setNSet 3 P_Rdy 1", false, "P_Rdy2", "1"},
+        {"the reason it drops us", "sym set DisconnectReason Kicked", false, "DisconnectReason", "Kicked"},
     };
     setNetConnectionState(true, false);
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         clearConsoleReports();
         fromServer(textPacket(kNetPacketServerText, c.text));
         if (c.refused)
-            EXPECT_GT(consoleReportCount(), 0) << c.name << ": refused and logged";
+            EXPECT_GT(consoleReportCount(), 0) << "refused and logged";
         else
-            EXPECT_EQ(consoleReportCount(), 0) << c.name << ": " << lastConsoleReport();
+            EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        if (c.symbol != nullptr) {
+            EXPECT_STREQ(symGetPtr(c.symbol), c.value);
+        }
     }
-    EXPECT_EQ(symGetInt("X"), 1);
-    EXPECT_STREQ(symGetPtr("OstrelPassword"), "secret");
+    EXPECT_EQ(getAccessLevel(), 0) << "the player's chat keeps no markup";
 }
 
 TEST_F(GameServerProtocol, ServerChatShowsInTheChatWindow) {

@@ -53,7 +53,7 @@ SRelayScript matchScript() {
     s.tickets.push_back({kTicket, 0, "Ann", false, -1});
     s.tickets.push_back({kBob, 1, "Bob", false, -1});
     s.symbolLines = {"sym set net_players 1"};
-    s.loadLine = "sym set RelayMapLoad 1";   // the map load, which the test carries out
+    s.loadLine = "loadmap maps/arena.lvl";   // the map load, which the test carries out
     s.pingMs = 0;
     s.settleMs = 100;
     return s;
@@ -79,10 +79,11 @@ void onMarker(CNetConnection&, const NetMessage& event) {
 // The client's game: each tick checks the frame sequence against the tick
 // and makes a command every fifth tick, and the frame makes one after the
 // tick two ticks later (their argument byte tells the match); the load line
-// is the map load, carried out where the next frame carries it out.
+// asks for the map load, carried out where the next frame carries it out.
 class CRelayApp : public CTestGameApp {
 public:
     char                  fill  = 'A';
+    bool                  loadAsked = false;   // the load line ran, the next frame loads
     bool                  loaded = false;   // a match is on
     int                   loads  = 0;
     int                   ticks = 0;
@@ -98,9 +99,10 @@ public:
     void PostTick() override {
         if (loaded && stepCounter % 5 == 2) Submit(static_cast<char>(fill + 16));   // by the frame, after the tick
     }
+    void LoadMapWithOptions(const char*, const CConsoleArgs&) override { loadAsked = true; }
     void UpdatePendingMapLoad() override {
-        if (!symIsTrue("RelayMapLoad")) return;
-        symSet("RelayMapLoad", "0");
+        if (!loadAsked) return;
+        loadAsked = false;
         resetClock(true);
         netResetLockstep();
         loaded = true;
@@ -123,7 +125,8 @@ protected:
         ASSERT_TRUE(netSocketInit(8, 0, nullptr, nullptr, nullptr));
         netRegisterHandler(kRelayCommand, onCommand);
         g_commands.clear();
-        symSet("RelayMapLoad", "0");
+        app_.loadAsked = false;
+        setGameApp(&app_);
         app_.fastForwardFrames = 1 << 20;
         setSessionFlags(getSessionFlags() | kSessionNoDraw);
     }
@@ -131,6 +134,7 @@ protected:
         netClient().ResetForTest();
         netSocketShutdown();
         setSessionFlags(getSessionFlags() & ~kSessionNoDraw);
+        setGameApp(nullptr);
         g_commands.clear();
     }
 
@@ -174,7 +178,7 @@ protected:
             app_.fill = static_cast<char>('A' + match);
             for (int i = 0; i < 4000 && app_.loads < match; ++i) {
                 PumpOnly();
-                if (symIsTrue("RelayMapLoad")) app_.Frame();
+                if (app_.loadAsked) app_.Frame();
                 bob.Read(0);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -250,11 +254,11 @@ TEST_F(RelayMatch, TheHostsStartAndChatLineReachTheRelay) {
         bob.Read(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_FALSE(symIsTrue("RelayMapLoad")) << "no start without the host's line";
+    EXPECT_FALSE(app_.loadAsked) << "no start without the host's line";
     netServices().SendChat("hello there");
     consoleExecute("net startMatch");
     bool chatSeen = false;
-    for (int i = 0; i < 4000 && !(chatSeen && symIsTrue("RelayMapLoad")); ++i) {
+    for (int i = 0; i < 4000 && !(chatSeen && app_.loadAsked); ++i) {
         PumpOnly();
         bob.Read(0);
         for (const std::string& p : bob.delivered)
@@ -262,9 +266,9 @@ TEST_F(RelayMatch, TheHostsStartAndChatLineReachTheRelay) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(chatSeen);
-    EXPECT_TRUE(symIsTrue("RelayMapLoad"));
+    EXPECT_TRUE(app_.loadAsked);
     EXPECT_TRUE(relay.Report().malformed.empty());
-    symSet("RelayMapLoad", "0");
+    app_.loadAsked = false;
     netClient().Disconnect(0);
     thread.Stop();
 }
@@ -418,13 +422,13 @@ TEST_F(RelayMatch, AFaultLineOffTheServersListIsRefusedWhileASymbolLineRuns) {
         netUpdate(0, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    symSet("RelayX", "0");
+    symSet("P_Name5", "");
     clearConsoleReports();
     relay.SendServerLine(0, "exec boot.txt");
     EXPECT_TRUE(pumpUntil([] { return consoleReportCount() > 0; })) << "refused and logged";
     clearConsoleReports();
-    relay.SendServerLine(0, "sym set RelayX 1");
-    EXPECT_TRUE(pumpUntil([] { return symGetInt("RelayX") == 1; }));
+    relay.SendServerLine(0, "sym set P_Name5 Zed");
+    EXPECT_TRUE(pumpUntil([] { const char* v = symGetPtr("P_Name5"); return v != nullptr && std::string(v) == "Zed"; }));
     EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
     netClient().Disconnect(0);
     thread.Stop();
