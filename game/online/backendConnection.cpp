@@ -171,6 +171,19 @@ void answerRead(uint32_t number, CBackendRequest* r) {
     b.currentResponse = 0;
 }
 
+// Every unanswered request goes again, in the order it was sent, behind
+// the ones already waiting: its number belonged to the connection that is
+// gone, and the next one numbers from 1 again.
+void requeueUnanswered() {
+    CBackendContext& b = ctx();
+    std::vector<CBackendRequest*> unanswered;
+    for (auto& f : b.inFlight) unanswered.push_back(f.second);
+    b.inFlight.clear();
+    std::sort(unanswered.begin(), unanswered.end(),
+              [](const CBackendRequest* x, const CBackendRequest* y) { return x->sentOrder < y->sentOrder; });
+    b.sendQueue.insert(b.sendQueue.end(), unanswered.begin(), unanswered.end());
+}
+
 // The connection is gone (closed, failed to connect, or closed by us on an
 // answer number nobody asked for).
 void connectionDropped() {
@@ -181,14 +194,7 @@ void connectionDropped() {
         return;
     }
     if (b.state == kBackendNotAvailable || b.state == kBackendOffline) return;
-    // Every unanswered request goes again, in the order it was sent,
-    // behind the ones already waiting.
-    std::vector<CBackendRequest*> unanswered;
-    for (auto& f : b.inFlight) unanswered.push_back(f.second);
-    b.inFlight.clear();
-    std::sort(unanswered.begin(), unanswered.end(),
-              [](const CBackendRequest* x, const CBackendRequest* y) { return x->sentOrder < y->sentOrder; });
-    b.sendQueue.insert(b.sendQueue.end(), unanswered.begin(), unanswered.end());
+    requeueUnanswered();
     backendLookupAddress();
 }
 
@@ -585,7 +591,10 @@ void backendConnect(const char* answer, size_t length) {
         b.state = kBackendNotAvailable;
         return;
     }
+    // A new connection numbers its requests from 1: what the one it replaces
+    // (a log-in while connected) left unanswered goes again on it.
     closeConnection();
+    requeueUnanswered();
     b.connection = id;
     b.sequence = 0;
     httpSendText(id, kTcpOpening, std::strlen(kTcpOpening));

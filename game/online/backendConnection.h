@@ -74,7 +74,9 @@
 // A drop (the connection closes or fails to connect) in state 9 or 2 gives
 // state 2; in any other state a new lookup starts (state 6, 5 attempts)
 // and every unanswered request is sent again on the new connection, in the
-// order it was first sent, behind the requests already waiting.
+// order it was first sent, behind the requests already waiting. Every new
+// connection does the same with what the one it replaces left unanswered
+// (a log-in while connected opens a new one): its numbers start at 1 again.
 //
 // Main thread only.
 

@@ -405,6 +405,31 @@ TEST_F(BackendConnection, ADropSendsTheUnansweredRequestsAgain) {
     EXPECT_EQ(second, (std::vector<std::string>{"w1#1", "w2#2", "r1#3", "r2#4", "r3#5"}));
 }
 
+// A second log-in while connected opens a new connection, whose numbers
+// start at 1 again: the requests the old one left unanswered go again on
+// it, behind the ones waiting, and each completes once.
+TEST_F(BackendConnection, ALogInWhileConnectedSendsTheUnansweredRequestsAgain) {
+    Connect();
+    mock_.SetHandler("/echo", [](const SMockRequest& r) { return mockText(r.request.body); });
+    mock_.HoldAnswers();
+    for (const char* name : {"r1", "r2", "r3"}) backendPost("echo", record, const_cast<char*>(name), "%s", name);
+    ASSERT_TRUE(PumpUntil([this] { return mock_.HeldAnswers() == 3; }));
+    backendLoggedIn(kToken);
+    mock_.ReleaseAnswers({99});   // answer from now on; the held ones are the old connection's
+    ASSERT_TRUE(PumpUntil([] { return backendState() == kBackendConnected && g_completed.size() == 3; }))
+        << backendState() << " " << g_completed.size();
+    PumpFrames(5);
+    EXPECT_EQ(g_completed, (std::vector<std::string>{"r1=r1", "r2=r2", "r3=r3"}));
+    EXPECT_EQ(mock_.AuthAccepted(), 2);
+    EXPECT_EQ(backendCountsForTest().inFlight, 0u);
+    EXPECT_EQ(backendCountsForTest().queued, 0u);
+    std::vector<std::string> second;
+    const int lastConnection = Numbered().back().connection;
+    for (const SMockCapture& c : Numbered())
+        if (c.connection == lastConnection) second.push_back(c.path + "#" + std::to_string(c.sequence));
+    EXPECT_EQ(second, (std::vector<std::string>{"/echo#1", "/echo#2", "/echo#3", "/store#4"}));
+}
+
 // An answer number nobody asked for: the client closes the connection and
 // treats it as a drop; the unanswered request goes again and completes
 // once.
