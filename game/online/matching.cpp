@@ -176,8 +176,12 @@ bool copyToSlotZero(const char* target, const char* source) {
 // Members
 
 // The member's slot; a name not in the map is entered with slot 0.
+// The lobby slot of a group member; -1 for a name the group does not hold
+// (looked up, never entered).
 int memberSlot(const char* name) {
-    return context().members[name != nullptr ? name : ""];
+    const auto& members = context().members;
+    const auto found = members.find(name != nullptr ? name : "");
+    return found != members.end() ? found->second : -1;
 }
 
 void setGroupRow(int slot, const char* name, const char* level, const char* kudos, const char* xp,
@@ -314,7 +318,9 @@ void matchingCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
     } else if (args.ArgIs(1, "leftGroup") && args.HasArgs(3)) {
         leftGroup(args.Arg(2));
     } else if (args.ArgIs(1, "config") && args.HasArgs(4)) {
-        applySlotSetup(args.GetRestFrom(3).c_str(), memberSlot(args.Arg(2)));
+        const int slot = memberSlot(args.Arg(2));
+        if (slot < 0) return;
+        applySlotSetup(args.GetRestFrom(3).c_str(), slot);
         menuRefreshFilterName("NetGameRoom", 0);
     } else if (args.ArgIs(1, "disconnect")) {
         disconnectGroup();
@@ -331,7 +337,8 @@ void matchingCommand(CConsoleArgs& args, CBaseObject* /*target*/) {
         setReadySlots(kReadySlotsCleared, 0);
         symSet("MM_CustomizeOk", "1");
     } else if (args.ArgIs(1, "ready") && args.HasArgs(4)) {
-        symSetIndexedInt("P_Rdy%d", memberSlot(args.Arg(2)), textToBool(args.Arg(3)) ? 1 : 0);
+        const int slot = memberSlot(args.Arg(2));
+        if (slot >= 0) symSetIndexedInt("P_Rdy%d", slot, textToBool(args.Arg(3)) ? 1 : 0);
     } else if (args.ArgIs(1, "toggleReady")) {
         if (c.inGroup)
             backendMatchReady(symbolText("LocalPlayerIsReady").rfind('1', 0) == 0);

@@ -59,7 +59,8 @@
 //   elos <rating>...         the rating: the largest given (at least 0)
 // The backend may push only the service's own sub-commands; "join",
 // "disconnect" and "toggleReady" post to the backend and are the player's.
-// A name not in the member map ("config", "ready") stands for slot 0.
+// A name not in the member map ("config", "ready") changes nothing: the
+// map is looked up, never added to, by those lines.
 //
 // `matchingReset` is the service's start-up, run by the network start-up
 // (`netInit`, netClient.h) after the client's own; it also creates

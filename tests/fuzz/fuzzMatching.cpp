@@ -57,7 +57,10 @@ bool queueKept() {
     return true;
 }
 
+// The group holds the player and at most three members, each in a slot of
+// the group: lines naming other players never add to it.
 bool membersKept() {
+    if (matchingContext().members.size() > static_cast<size_t>(kMatchingGroupSlots)) return false;
     for (const auto& member : matchingContext().members)
         if (member.second < 0 || member.second >= kMatchingGroupSlots) return false;
     return true;

@@ -332,8 +332,29 @@ TEST_F(Matching, ConfigAppliesTheMembersSetUp) {
     EXPECT_EQ(symText("PilotCustom1"), "Ace");
     EXPECT_EQ(symText("Flair1Custom1"), "#x");
     EXPECT_EQ(symText("Flair2Custom1"), "$y");
-    consoleExecute("matching config Stranger {\"Pilot\":\"Zed\"}", nullptr, ConsoleOrigin::backend);
-    EXPECT_EQ(symText("PilotCustom0"), "Zed");   // a name not in the group stands for slot 0
+}
+
+// "config" and "ready" name a member of the group: a name the group does
+// not hold (the case of a name counts) changes no slot and is not entered
+// into the group.
+TEST_F(Matching, LinesForANameOutsideTheGroupChangeNothing) {
+    symSet("P_Name", "Me");
+    run("matching joinGroup");
+    run("matching joinedGroup Ann 7 1 2 120");
+    run("matching clearReady");
+    symSet("PilotCustom0", "Mine");
+    const char* const lines[] = {
+        "matching config Stranger {\"Pilot\":\"Zed\"}",
+        "matching config ann {\"Pilot\":\"Zed\"}",
+        "matching ready Stranger true",
+        "matching ready ann true",
+    };
+    for (int repeat = 0; repeat < 3; ++repeat)
+        for (const char* line : lines) consoleExecute(line, nullptr, ConsoleOrigin::backend);
+    EXPECT_EQ(symText("PilotCustom0"), "Mine");
+    EXPECT_EQ(symText("PilotCustom1"), "<missing>");
+    for (int slot = 0; slot <= 3; ++slot) EXPECT_EQ(symText("P_Rdy" + std::to_string(slot)), "0") << slot;
+    EXPECT_EQ(matchingContext().members.size(), 2u);
 }
 
 TEST_F(Matching, ReadyStates) {
@@ -353,9 +374,9 @@ TEST_F(Matching, ReadyStates) {
     EXPECT_EQ(symText("P_Rdy4"), "1");
     EXPECT_EQ(symText("LocalPlayerIsReady"), "0");
     EXPECT_EQ(symText("MM_CustomizeOk"), "1");
-    run("matching ready ann true");   // the map's names count with their case
     run("matching ready Ann true");
     EXPECT_EQ(symText("P_Rdy1"), "1");
+    run("matching ready Me true");
     EXPECT_EQ(symText("P_Rdy0"), "1");
 
     struct Case {
