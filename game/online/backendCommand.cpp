@@ -375,10 +375,10 @@ void backendJoinGame(const char* name, const char* id, int pin, bool spectator) 
     if (netGetConnection() != nullptr) return;
     if (name == nullptr) name = "";
     if (id == nullptr) id = "";
-    // The joined game's number as the token reads it.
+    // The joined game's number: the token's leading digits ("12x" is 12;
+    // none is 0).
     uint64_t number = 0;
-    for (const char* c = id; *c != '\0'; ++c)
-        number = number * 10u + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(*c)) - '0');
+    for (const char* c = id; *c >= '0' && *c <= '9'; ++c) number = number * 10u + static_cast<uint64_t>(*c - '0');
     netClient().SetJoined(name, number);
     const std::string room = encoded(name);
     const std::string game = encoded(id);

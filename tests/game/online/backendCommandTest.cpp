@@ -349,16 +349,24 @@ TEST_F(BackendCommand, JoiningRecordsTheGameUnlessConnected) {
         const char* line;
         bool        connected;
         const char* form;   // null: nothing sent
+        uint64_t    id;     // the game recorded as joined
     };
     const Case cases[] = {
-        {"join", "backend joingame Room 42 7", false, "name=Room&id=42&pin=7&spectator=0&lvl=-1&elo=0"},
-        {"join without a PIN", "backend joingame Room 42", false, "name=Room&id=42&pin=0&spectator=0&lvl=-1&elo=0"},
-        {"spectate", "backend spectategame Room 42 -7", false, "name=Room&id=42&pin=-7&spectator=1"},
+        {"join", "backend joingame Room 42 7", false, "name=Room&id=42&pin=7&spectator=0&lvl=-1&elo=0", 42},
+        {"join without a PIN", "backend joingame Room 42", false, "name=Room&id=42&pin=0&spectator=0&lvl=-1&elo=0",
+         42},
+        {"spectate", "backend spectategame Room 42 -7", false, "name=Room&id=42&pin=-7&spectator=1", 42},
         {"spectate, a PIN that is not a number", "backend spectategame Room 42 7x", false,
-         "name=Room&id=42&pin=0&spectator=1"},
-        {"join while connected", "backend joingame Room 42 7", true, nullptr},
-        {"spectate while connected", "backend spectategame Room 42", true, nullptr},
-        {"too few tokens", "backend joingame Room", false, nullptr},
+         "name=Room&id=42&pin=0&spectator=1", 42},
+        {"an id that stops at a letter", "backend joingame Room 12x", false,
+         "name=Room&id=12x&pin=0&spectator=0&lvl=-1&elo=0", 12},
+        {"an id with no digit first", "backend joingame Room x12", false,
+         "name=Room&id=x12&pin=0&spectator=0&lvl=-1&elo=0", 0},
+        {"the largest id", "backend spectategame Room 18446744073709551615", false,
+         "name=Room&id=18446744073709551615&pin=0&spectator=1", UINT64_MAX},
+        {"join while connected", "backend joingame Room 42 7", true, nullptr, 0},
+        {"spectate while connected", "backend spectategame Room 42", true, nullptr, 0},
+        {"too few tokens", "backend joingame Room", false, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,7 +379,7 @@ TEST_F(BackendCommand, JoiningRecordsTheGameUnlessConnected) {
         } else {
             EXPECT_EQ(sent("joingame"), std::vector<std::string>{c.form});
             EXPECT_EQ(netClient().joinedName, "Room");
-            EXPECT_EQ(netClient().joinedId, 42u);
+            EXPECT_EQ(netClient().joinedId, c.id);
         }
         setNetConnectionState(false, false);
     }
