@@ -15,6 +15,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "game/online/backendLogin.h"
 #include "game/online/netClient.h"
+#include "game/online/netCommand.h"
 #include "game/online/netHttp.h"
 #include "game/online/secretText.h"
 
@@ -634,12 +635,8 @@ void backendSendClientInfo() {
 
 bool backendIsHostText(const std::string& text) {
     if (text.empty() || text.size() > 253) return false;
-    // Four dotted numbers.
-    unsigned parts[4];
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%3u.%3u.%3u.%3u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) == 4 &&
-        text.find_first_not_of("0123456789.") == std::string::npos)
-        return parts[0] <= 255 && parts[1] <= 255 && parts[2] <= 255 && parts[3] <= 255;
+    // Only digits and dots: four dotted numbers.
+    if (text.find_first_not_of("0123456789.") == std::string::npos) return netIsDottedAddress(text.c_str());
     size_t label = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];

@@ -368,6 +368,22 @@ bool netIsHostToken(const char* text) {
     return true;
 }
 
+bool netIsDottedAddress(const char* text) {
+    if (text == nullptr) return false;
+    const char* p = text;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && *p++ != '.') return false;
+        int digits = 0;
+        unsigned value = 0;
+        while (*p >= '0' && *p <= '9' && digits < 4) {
+            value = value * 10u + static_cast<unsigned>(*p++ - '0');
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || value > 255) return false;
+    }
+    return *p == '\0';
+}
+
 bool netParsePortToken(const char* text, uint16_t& port) {
     if (!isDigits(text) || std::strlen(text) > 5)
         return false;

@@ -66,6 +66,8 @@ void netStripChatControls(std::string& text);
 
 // The checks of the connect tokens (true: acceptable).
 bool netIsHostToken(const char* text);
+// Four decimal numbers 0-255 of one to three digits, joined by dots.
+bool netIsDottedAddress(const char* text);
 bool netParsePortToken(const char* text, uint16_t& port);
 bool netParseTicketToken(const char* text, uint64_t& ticket);
 bool netParseSpectatorToken(const char* text, bool& spectator);

@@ -393,6 +393,7 @@ void onServerList(const char* body, size_t length) {
         std::vector<JsonToken> tokens(kListTokens);
         const int count = jsonParseTokens(body, length, tokens.data(), kListTokens);
         std::vector<JsonToken> addresses(kListAddresses);
+        bool full = false;
         for (int i = 0; i + 1 < count; i += 2) {
             const JsonToken& key = tokens[static_cast<size_t>(i)];
             const JsonToken& value = tokens[static_cast<size_t>(i) + 1];
@@ -409,9 +410,16 @@ void onServerList(const char* body, size_t length) {
                     debugPrintf("serverselect: a ping address was refused");
                     continue;
                 }
+                if (run->targets.size() == kServerPingTargets) {
+                    debugPrintf("serverselect: the server list names more than %zu ping servers; the rest are skipped",
+                                kServerPingTargets);
+                    full = true;
+                    break;
+                }
                 run->targets.emplace_back(std::string(code, static_cast<size_t>(key.length)),
                                           std::string(list + a.start, static_cast<size_t>(a.length)));
             }
+            if (full) break;
         }
     }
     if (run->targets.empty()) {
@@ -427,7 +435,7 @@ bool serverPingTargetValid(const char* text, size_t length) {
     const size_t colon = target.find(':');
     uint16_t port = 0;
     if (colon != std::string::npos && !netParsePortToken(target.c_str() + colon + 1, port)) return false;
-    return netIsHostToken(target.substr(0, colon).c_str());
+    return netIsDottedAddress(target.substr(0, colon).c_str());
 }
 
 std::string serverPingsReport(const std::map<std::string, ServerPingTotals>& totals, float frequency) {

@@ -39,10 +39,13 @@
 // averages (whole milliseconds, codes ascending) go to "serverpings";
 // 2 s later "rooms requestSrvPings" asks the backend's judgement
 // ("queryJson" get=pings, `onServerPings`). A ping target is used only
-// when it is a host name or dotted address with an optional ":port", so
-// an answer cannot add a path or a query to the ping address; an answer
-// counts only when it echoes the very number sent (anything else would
-// give a made-up round trip). Location codes from the backend name
+// when it is a dotted address, as the list gives its servers, with an
+// optional ":port" (the loopback peers listen where the system puts
+// them), so an answer can neither name a host to be looked up nor add a
+// path or a query to the ping address; a run pings at most 64 targets (the
+// table has 27 servers), the first ones of the answer, and skips the rest
+// with a log line. An answer counts only when it echoes the very number
+// sent (anything else would give a made-up round trip). Location codes from the backend name
 // symbols and go into queued "sym set" lines: a code of anything but
 // letters, digits, '_' and '-' (at most 31) is skipped.
 //
@@ -124,11 +127,11 @@ void latencyRecheckUpdate();                         // the lobby, every 1501 fr
 void latencyRecheckFrame();
 
 // The ping run.
+constexpr size_t kServerPingTargets = 64;            // pings of one run at most (the table has 27 servers)
 void serverSelectRefresh();                          // "serverselect refresh"
 void onServerList(const char* body, size_t length);  // body null: the request failed
-// A ping target as the server list names it: host name or dotted address,
-// optional ":port" 1-65535 (the checks of the "net connect" tokens,
-// netCommand.h).
+// A ping target as the server list names it: a dotted address, optional
+// ":port" 1-65535 (the checks of netCommand.h).
 bool serverPingTargetValid(const char* text, size_t length);
 // The "serverpings" body: per code (ascending) the average round trip in
 // whole milliseconds, sum x 1000 / (count x frequency) + 0.5 truncated.

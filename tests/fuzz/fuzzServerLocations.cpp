@@ -47,9 +47,10 @@ std::unique_ptr<char[]> copyOf(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-// The input is the "getserverlist" answer. Every ping goes to a host name or
-// dotted address, one at a time; each is answered, alternately with its own
-// number and with a failure, and the run ends with one well-formed report.
+// The input is the "getserverlist" answer. Every ping goes to a dotted
+// address, one at a time, 64 at most; each is answered, alternately with its
+// own number and with a failure, and the run ends with one well-formed
+// report.
 bool fuzzServerList(const uint8_t* data, size_t size) {
     resetLocations();
     jsonInitTables();
@@ -70,7 +71,7 @@ bool fuzzServerList(const uint8_t* data, size_t size) {
         r->http.completion(r->http.user, answer ? reinterpret_cast<const uint8_t*>(echo.c_str()) : nullptr,
                            answer ? static_cast<uint32_t>(echo.size()) : 0);
         httpRequestDiscard(r);
-        kept = kept && pings <= 256 * 32;
+        kept = kept && pings <= static_cast<int>(kServerPingTargets);
     }
     int reports = 0;
     for (const SDiscardedRequest& d : backendDiscardLog().requests)

@@ -332,12 +332,14 @@ TEST_F(ServerLocations, PingTargets) {
         const char* text;
         bool        valid;
     } cases[] = {
-        {"127.0.0.1", true},        {"127.0.0.1:8080", true},  {"ping-1.example.test", true},
-        {"localhost:1", true},      {"127.0.0.1:65535", true}, {"127.0.0.1:0", false},
+        {"127.0.0.1", true},        {"127.0.0.1:8080", true},  {"ping-1.example.test", false},
+        {"localhost:1", false},     {"127.0.0.1:65535", true}, {"127.0.0.1:0", false},
         {"127.0.0.1:65536", false}, {"127.0.0.1:", false},     {"host/ping?x=1", false},
         {"host:80/x", false},       {"a b", false},            {"", false},
         {"-host", false},           {"user@host", false},      {"[::1]:80", false},
         {"host:8a", false},         {"host:1:2", false},       {"127.0.0.1:08080", true},
+        {"127.0.0.256", false},     {"127.0.1", false},        {"127.0.0.1.5", false},
+        {"1.2.3.4:1:2", false},     {"0.0.0.0", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(serverPingTargetValid(c.text, std::strlen(c.text)), c.valid) << '"' << c.text << '"';
@@ -376,6 +378,28 @@ TEST_F(ServerLocations, PingRunFromTheLastTargetBackwards) {
     EXPECT_TRUE(asked);
 }
 
+// However many servers the list names, a run pings the first 64 of the
+// answer (the last of them first), one at a time, and reports once.
+TEST_F(ServerLocations, ARunPingsAtMost64Targets) {
+    std::string body = "{";
+    for (int code = 0; code < 128; ++code) {
+        body += (code > 0 ? ",\"c" : "\"c") + std::to_string(code) + "\":[";
+        for (int k = 0; k < 32; ++k) body += (k > 0 ? ",\"127.0.0.1:" : "\"127.0.0.1:") + std::to_string(1000 + k) + "\"";
+        body += "]";
+    }
+    list(body + "}");
+    SPing ping;
+    int pings = 0;
+    std::string first;
+    while (nextPing(ping)) {
+        if (pings++ == 0) first = ping.request->http.host + ":" + std::to_string(ping.port);
+        answer(ping, nullptr);
+    }
+    EXPECT_EQ(pings, 64);
+    EXPECT_EQ(first, "127.0.0.1:1031") << "the 64th target: the second code's last address";
+    EXPECT_EQ(reportsSent(), 1);
+}
+
 TEST_F(ServerLocations, ServerListAnswersThatGiveNoTarget) {
     const struct {
         const char* name;
@@ -385,7 +409,7 @@ TEST_F(ServerLocations, ServerListAnswersThatGiveNoTarget) {
         {"empty object", "{}"},
         {"not JSON", "\x01\x02"},
         {"an odd last token is ignored", R"({"uk")"},
-        {"every address refused", R"({"uk":["evil/path","a b","x:0"]})"},
+        {"every address refused", R"({"uk":["evil/path","a b","x:0","ping.example.test"]})"},
         {"a code that cannot name a symbol", R"({"u k":["127.0.0.1"],"$x":["127.0.0.1"]})"},
     };
     for (const auto& c : cases) {
