@@ -1,8 +1,10 @@
 #include "game/online/friends.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "TavoEngine/core/tavoConsoleArgs.h"
@@ -36,6 +38,14 @@ bool recordLess(const FriendRecord& a, const FriendRecord& b) {
     if (a.state != b.state)
         return a.state < b.state;
     return a.sortName < b.sortName;   // std::string compares bytes as unsigned char
+}
+
+FriendRecord friendRecord(const char* wireWord, const std::string& name) {
+    FriendRecord record;
+    record.name = name;
+    record.sortName = lowered(name.c_str());
+    record.state = presenceFromWireWord(wireWord);
+    return record;
 }
 
 void publishFriendRows() { consoleQueue("social scrollUpdate friends"); }
@@ -181,10 +191,7 @@ void setFriendState(const char* wireWord, const char* name) {
             break;
         }
     }
-    FriendRecord record;
-    record.name = exact;
-    record.sortName = lowered(exact.c_str());
-    record.state = presenceFromWireWord(wireWord);
+    FriendRecord record = friendRecord(wireWord, exact);
     // Halving search for the first record not less than the new one.
     size_t low = 0;
     size_t high = g_friends.size();
@@ -214,14 +221,29 @@ void onFriendsListAnswer(const char* body, int length, void* /*user*/) {
     const CJsonRef friends = document.Member("Friends");
     if (!friends.IsArray())
         return;
-    for (int i = 0; i < friends.Count(); ++i) {
+    // The list as `setFriendState` entry by entry would leave it, built in
+    // one pass: a name the answer repeats holds one record, in the state of
+    // its last entry, placed as that entry would place it, before the
+    // records that compare equal and were there before it. So the last
+    // entry of each name, newest first, goes in front of the records the
+    // answer does not replace, and one stable sort places them all.
+    std::vector<FriendRecord> merged;
+    std::unordered_set<std::string> named;
+    for (int i = friends.Count() - 1; i >= 0; --i) {
         const CJsonRef entry = friends.Element(i);
         if (!entry.IsObject())
             continue;
-        const std::string name(entry.Member("Username").AsString());
+        std::string name(entry.Member("Username").AsString());
+        if (!named.insert(name).second)
+            continue;
         const std::string state(entry.Member("State").AsString());
-        setFriendState(state.c_str(), name.c_str());
+        merged.push_back(friendRecord(state.c_str(), name));
     }
+    for (FriendRecord& record : g_friends)
+        if (named.count(record.name) == 0)
+            merged.push_back(std::move(record));
+    std::stable_sort(merged.begin(), merged.end(), recordLess);
+    g_friends.swap(merged);
     // Counted in the list, not in the answer: a name the answer repeats
     // holds one record, in the state its last entry gave.
     int pending = 0;

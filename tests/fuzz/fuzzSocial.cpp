@@ -47,6 +47,7 @@ bool listSorted() {
 }  // namespace
 
 // The input is the answer's body, read from a block of exactly its size.
+// However many entries it has, it queues one refresh of the rows at most.
 bool fuzzFriendsList(const uint8_t* data, size_t size) {
     resetSocial();
     jsonInitTables();
@@ -54,7 +55,9 @@ bool fuzzFriendsList(const uint8_t* data, size_t size) {
     if (size != 0) std::memcpy(body.get(), data, size);
     onFriendsListAnswer(size == 0 ? nullptr : body.get(), static_cast<int>(size), nullptr);
     const int pending = symGetInt("FriendsPending");
-    bool kept = listSorted() && pending >= 0 && pending <= friendsCount();
+    int queued = 0;
+    for (const CPendingCmd* p : consolePendingQueue()) queued += p->IsLive() ? 1 : 0;
+    bool kept = listSorted() && pending >= 0 && pending <= friendsCount() && queued <= 1;
     consoleRunPending(0.0f);   // the rows
     kept = kept && symExists("FriendsPending");
     resetSocial();

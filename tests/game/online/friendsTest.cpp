@@ -172,8 +172,24 @@ TEST_F(Friends, TheListAnswerRebuildsTheListAndCountsPendingRequests) {
         EXPECT_EQ(List(), c.list);
         EXPECT_EQ(Sym("FriendsPending"), c.pending);
         const std::vector<std::string> queued = QueuedTexts();
-        EXPECT_EQ(!queued.empty(), c.published);
+        EXPECT_EQ(queued.size(), c.published ? 1u : 0u) << "one refresh for the whole answer";
     }
+}
+
+// An answer places its names as the updates of its entries would, one
+// after the other: a repeated name in the state and place of its last
+// entry, each before the records that compare equal and were there before,
+// and the records of other names (an update that came meanwhile) kept.
+TEST_F(Friends, AListAnswerPlacesItsNamesAsUpdatesWould) {
+    consoleExecute("friends flushState");
+    setFriendState("online", "bob");
+    setFriendState("offline", "Zed");
+    consoleCancelAll();
+    const char* body = R"({"Friends":[{"Username":"Bob","State":"online"},{"Username":"bob","State":"pending"},)"
+                       R"({"Username":"BOB","State":"online"},{"Username":"Bob","State":"online"}]})";
+    onFriendsListAnswer(body, static_cast<int>(std::strlen(body)), nullptr);
+    EXPECT_EQ(List(), (std::vector<std::pair<std::string, int>>{{"bob", 0}, {"Bob", 1}, {"BOB", 1}, {"Zed", 5}}));
+    EXPECT_EQ(QueuedTexts(), std::vector<std::string>{"social scrollUpdate friends"});
 }
 
 TEST_F(Friends, TheCommandsPostTheNameUrlEncoded) {
