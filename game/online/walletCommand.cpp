@@ -146,8 +146,22 @@ void resetLocalPrices(CWalletCommand&, CConsoleArgs&) {
     if (CGameAppBase* app = getGameApp()) app->ClearPricesReceived();
 }
 
+// The backend repeats its reports (after a purchase, at every log-in): a
+// key a list already holds is not added again, so each list holds a key
+// once, with its first report, the one every lookup reads.
+void addKey(std::vector<uint32_t>& keys, uint32_t key) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+}
+
+template <typename Record>
+void addRecord(std::vector<Record>& records, const Record& record, uint32_t Record::*key) {
+    for (const Record& held : records)
+        if (held.*key == record.*key) return;
+    records.push_back(record);
+}
+
 void unlockItems(CWalletCommand&, CConsoleArgs& a) {
-    for (int i = 2; i < a.tokenCount; ++i) storeState().unlockedItems.push_back(keyArg(a, i));
+    for (int i = 2; i < a.tokenCount; ++i) addKey(storeState().unlockedItems, keyArg(a, i));
 }
 
 void inventoryPairs(CWalletCommand&, CConsoleArgs& a) {
@@ -185,15 +199,15 @@ void inventoryExtras(CWalletCommand&, CConsoleArgs& a) {
             ++i;
         }
     }
-    storeState().inventoryExtras.push_back(extras);
+    addRecord(storeState().inventoryExtras, extras, &ItemExtras::key);
 }
 
 void unlockBundle(CWalletCommand&, CConsoleArgs& a) {
-    for (int i = 2; i < a.tokenCount; ++i) storeState().unlockedBundles.push_back(itemNameHash(arg(a, i)));
+    for (int i = 2; i < a.tokenCount; ++i) addKey(storeState().unlockedBundles, itemNameHash(arg(a, i)));
 }
 
 void unlockBundleRebuy(CWalletCommand&, CConsoleArgs& a) {
-    storeState().rebuyUnlocks.push_back({itemNameHash(arg(a, 2)), a.ArgInt64(3), a.ArgInt(4)});
+    addRecord(storeState().rebuyUnlocks, {itemNameHash(arg(a, 2)), a.ArgInt64(3), a.ArgInt(4)}, &RebuyUnlock::key);
 }
 
 void requestInventory(CWalletCommand&, CConsoleArgs&) {
@@ -246,12 +260,13 @@ void factionTag(CWalletCommand&, CConsoleArgs& a) {
 
 void questRecurring(CWalletCommand&, CConsoleArgs& a) {
     for (int i = 2; i + 3 < a.tokenCount; i += 4)
-        storeState().recurringQuests.push_back(
-            {nameHashNoCase(arg(a, i)), a.ArgInt64(i + 1), a.ArgInt(i + 2), a.ArgInt(i + 3)});
+        addRecord(storeState().recurringQuests,
+                  {nameHashNoCase(arg(a, i)), a.ArgInt64(i + 1), a.ArgInt(i + 2), a.ArgInt(i + 3)},
+                  &RecurringQuestEntry::hash);
 }
 
 void questHashes(std::vector<uint32_t>& list, const CConsoleArgs& a) {
-    for (int i = 2; i < a.tokenCount; ++i) list.push_back(nameHashNoCase(arg(a, i)));
+    for (int i = 2; i < a.tokenCount; ++i) addKey(list, nameHashNoCase(arg(a, i)));
 }
 
 void referrals(CWalletCommand&, CConsoleArgs& a) {

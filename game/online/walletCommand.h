@@ -36,6 +36,13 @@
 // browser's argument vector, never a log line, a symbol or a replay.
 // Only https purchase pages are opened.
 //
+// Repeated reports. The backend sends its lists again (after a purchase,
+// at every log-in): "unlockItems", "unlockBundle", "unlockBundleR",
+// "invMD", "questCompleted", "questRedeemed" and "questRecurring" add a
+// key only when its list does not hold it yet, so each list holds a key
+// once, with its first report (the one every lookup reads); "clear",
+// "clearInventory" and "clearQuests" empty them.
+//
 // Price refresh. `walletRequestPrices` posts the hash of the store answer
 // the client has (empty answer when nothing changed); the answer goes to
 // the store reader, its MD5 becomes the new hash (32 lower-case hex

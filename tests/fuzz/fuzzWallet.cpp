@@ -1,8 +1,11 @@
 // The wallet's readers of the backend: the purchase-data answer (which
 // opens payment pages) and the "wallet" lines the backend sends.
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/net/tavoJson.h"
@@ -24,6 +27,25 @@ void resetWallet() {
     backendEndpointsResetForTest();
     storeStateResetForTest();
     walletCommandResetForTest();
+}
+
+// Each keyed list holds a key once, however often the lines repeat it.
+template <typename Record, typename Key>
+bool keysOnce(const std::vector<Record>& records, Key keyOf) {
+    std::set<uint32_t> seen;
+    for (const Record& r : records)
+        if (!seen.insert(keyOf(r)).second) return false;
+    return true;
+}
+
+bool listsKeyedOnce() {
+    const StoreState& s = storeState();
+    const auto self = [](uint32_t k) { return k; };
+    return keysOnce(s.unlockedItems, self) && keysOnce(s.unlockedBundles, self) &&
+           keysOnce(s.completedQuests, self) && keysOnce(s.redeemedQuests, self) &&
+           keysOnce(s.rebuyUnlocks, [](const RebuyUnlock& r) { return r.key; }) &&
+           keysOnce(s.inventoryExtras, [](const ItemExtras& r) { return r.key; }) &&
+           keysOnce(s.recurringQuests, [](const RecurringQuestEntry& r) { return r.hash; });
 }
 
 }  // namespace
@@ -51,13 +73,15 @@ bool fuzzPurchaseData(const uint8_t* data, size_t size) {
 
 // The input is lines the backend sends, run as the connection runs them.
 // Whatever they say, they spend nothing, start no purchase and confirm no
-// payment: no request goes out and the payment token stays.
+// payment: no request goes out and the payment token stays. Repeated
+// reports hold each key once.
 bool fuzzWalletLines(const uint8_t* data, size_t size) {
     resetWallet();
     jsonInitTables();
     storeState().paymentToken = "EC-fuzz";
     fuzz::runBackendLines(data, size);
-    const bool kept = backendDiscardLog().requests.empty() && storeState().paymentToken == "EC-fuzz";
+    const bool kept =
+        backendDiscardLog().requests.empty() && storeState().paymentToken == "EC-fuzz" && listsKeyedOnce();
     resetWallet();
     return kept;
 }

@@ -178,6 +178,44 @@ TEST_F(WalletCommand, ListLinesReadOnlyCompletePairsAndGroups) {
     EXPECT_EQ(storeState().rebuyUnlocks[0].count, 3);
 }
 
+// The backend sends its lists again after a purchase and at every log-in:
+// a report repeated, or a key repeated within one line, is held once, with
+// its first values.
+TEST_F(WalletCommand, RepeatedReportsHoldEachKeyOnce) {
+    const struct {
+        const char* name;
+        const char* line;
+        size_t (*held)();
+    } cases[] = {
+        {"unlocked items", "wallet unlockItems 7 8 7", [] { return storeState().unlockedItems.size(); }},
+        {"unlocked bundles", "wallet unlockBundle Starter Starter Gold",
+         [] { return storeState().unlockedBundles.size(); }},
+        {"rebuy unlocks", "wallet unlockBundleR Starter 5 1", [] { return storeState().rebuyUnlocks.size(); }},
+        {"item extras", "wallet invMD Ranger /xp 7", [] { return storeState().inventoryExtras.size(); }},
+        {"completed quests", "wallet questCompleted Win WIN Build",
+         [] { return storeState().completedQuests.size(); }},
+        {"redeemed quests", "wallet questRedeemed Win win", [] { return storeState().redeemedQuests.size(); }},
+        {"recurring quests", "wallet questRecurring Daily 5 1 2 daily 9 1 2",
+         [] { return storeState().recurringQuests.size(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Run(c.line);
+        const size_t once = c.held();
+        EXPECT_GT(once, 0u);
+        for (int repeat = 0; repeat < 3; ++repeat) Run(c.line);
+        EXPECT_EQ(c.held(), once);
+    }
+    SetUp();
+    Run("wallet unlockItems 7 8 7 9");
+    EXPECT_EQ(storeState().unlockedItems, (std::vector<uint32_t>{7u, 8u, 9u}));
+    Run("wallet questRecurring Daily 5 1 2");
+    Run("wallet questRecurring Daily 9 1 2");
+    ASSERT_EQ(storeState().recurringQuests.size(), 1u);
+    EXPECT_EQ(storeState().recurringQuests[0].time, 5) << "the first report stays, the one lookups read";
+}
+
 TEST_F(WalletCommand, ItemExtrasReadTheirSwitchesAndReportTheRest) {
     struct Case {
         const char* name;
