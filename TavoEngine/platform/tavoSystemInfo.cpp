@@ -1,6 +1,9 @@
 #include "TavoEngine/platform/tavoSystemInfo.h"
 
+#include <sys/random.h>
 #include <sys/utsname.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstring>
@@ -47,4 +50,16 @@ std::string cpuBrandString() {
 #else
     return std::string();
 #endif
+}
+
+bool osRandomBytes(void* buffer, size_t length) {
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    while (length > 0) {
+        const ssize_t got = getrandom(out, length, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        length -= static_cast<size_t>(got);
+    }
+    return true;
 }

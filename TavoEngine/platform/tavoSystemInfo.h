@@ -8,10 +8,15 @@
 //                     leaves of the processor identification (48 bytes,
 //                     up to its first zero byte); "" on a processor
 //                     without them
+//   osRandomBytes     bytes from the system's random source, fit for
+//                     values an outsider must not guess; false when the
+//                     source gives fewer than asked for
 //
 // Any thread.
 
+#include <cstddef>
 #include <string>
 
 bool        osKernelVersion(int& major, int& minor, int& build);
 std::string cpuBrandString();
+bool        osRandomBytes(void* buffer, size_t length);

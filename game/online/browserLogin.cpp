@@ -10,10 +10,12 @@
 #include "TavoEngine/app/tavoEventQueue.h"
 #include "TavoEngine/app/tavoGameWindow.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/core/tavoConsoleLog.h"
 #include "TavoEngine/core/tavoMemReader.h"
 #include "TavoEngine/files/tavoFile.h"
 #include "TavoEngine/platform/tavoHttpServer.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
+#include "TavoEngine/platform/tavoSystemInfo.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
@@ -35,6 +37,7 @@ struct SHandover {
     std::mutex  lock;
     bool        underWay    = false;   // started by startBrowserLogin, no end page yet
     bool        startServed = false;   // its start page went out
+    std::string state;                 // the log-in's own value, which its end page must carry
     std::string ticket;                // the end page's ticket, until the main thread takes it
 };
 
@@ -92,13 +95,37 @@ void raiseGameWindow() {
     if (COsWindow* window = gameWindow()) window->Raise();
 }
 
-// A log-in under way from now on, or none; no start page served, no
-// ticket waiting.
-void resetHandover(bool underWay) {
+// A log-in under way from now on (with its value), or none; no start page
+// served, no ticket waiting.
+void resetHandover(bool underWay, const std::string& state = std::string()) {
     std::lock_guard<std::mutex> hold(g_handover.lock);
     g_handover.underWay = underWay;
     g_handover.startServed = false;
+    g_handover.state = underWay ? state : std::string();
     wipeString(g_handover.ticket);
+}
+
+// A new log-in's value: 128 bits of the system's random source as 32
+// lower-case hex digits; empty when the source fails.
+std::string newLoginState() {
+    unsigned char bytes[kOauthStateBytes];
+    if (!osRandomBytes(bytes, sizeof bytes)) return std::string();
+    static const char kHex[] = "0123456789abcdef";
+    std::string state;
+    for (const unsigned char b : bytes) {
+        state += kHex[b >> 4];
+        state += kHex[b & 15];
+    }
+    return state;
+}
+
+// Equal texts, compared in a time that does not tell how much of them
+// agrees.
+bool sameState(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
 }
 
 void takeTicket(CSecretText& out) {
@@ -135,26 +162,33 @@ bool oauthTicketIsUrlSafe(const std::string& ticket) {
     return ticket.size() <= kOauthTicketMax && loginIsUrlSafe(ticket.data(), ticket.size());
 }
 
-bool oauthEndTicket(const char* query, std::string& ticket) {
-    ticket.clear();
-    if (query == nullptr) return false;
-    // The parameters, '&'-separated; the first one named exactly "auth".
+bool oauthQueryValue(const char* query, const char* name, std::string& value) {
+    value.clear();
+    if (query == nullptr || name == nullptr) return false;
+    const size_t nameLength = std::strlen(name);
+    // The parameters, '&'-separated; the first one named exactly so.
     const char* at = query;
     for (;;) {
         const char* end = std::strchr(at, '&');
         const size_t length = end != nullptr ? static_cast<size_t>(end - at) : std::strlen(at);
-        if (length >= 5 && std::strncmp(at, "auth=", 5) == 0) {
-            std::string value(at + 5, length - 5);
-            if (!oauthTicketIsUrlSafe(value)) {
-                wipeString(value);
-                return false;
-            }
-            ticket.swap(value);
+        if (length > nameLength && std::strncmp(at, name, nameLength) == 0 && at[nameLength] == '=') {
+            value.assign(at + nameLength + 1, length - nameLength - 1);
             return true;
         }
         if (end == nullptr) return false;
         at = end + 1;
     }
+}
+
+bool oauthEndTicket(const char* query, std::string& ticket) {
+    std::string value;
+    if (!oauthQueryValue(query, "auth", value) || !oauthTicketIsUrlSafe(value)) {
+        wipeString(value);
+        ticket.clear();
+        return false;
+    }
+    ticket.swap(value);
+    return true;
 }
 
 std::string makerPageAddress(const std::string& webPages, const char* path) {
@@ -194,14 +228,20 @@ bool oauthPageAnswer(const char* path, const char* query, std::string& answer) {
     answer = pageAnswer(p->endPage);
     std::string ticket;
     const bool hasTicket = oauthEndTicket(query, ticket);
+    std::string state;
+    oauthQueryValue(query, kOauthStateName, state);
     bool counts = false;
     {
         std::lock_guard<std::mutex> hold(g_handover.lock);
-        counts = g_handover.underWay && g_handover.startServed;
+        // Only an end page that carries this log-in's value comes from the
+        // log-in the program started; any other page that sends the
+        // browser here is answered and changes nothing.
+        counts = g_handover.underWay && g_handover.startServed && sameState(state, g_handover.state);
         if (counts) {
             // Only the first end page after the start page counts.
             g_handover.underWay = false;
             g_handover.startServed = false;
+            g_handover.state.clear();
             wipeString(g_handover.ticket);
             if (hasTicket) g_handover.ticket.swap(ticket);
         }
@@ -282,13 +322,19 @@ void browserLoginLoadPages() {
 void startBrowserLogin(BrowserLoginProvider provider) {
     if (g_server.server == nullptr || g_server.port == 0) return;
     const bool google = provider == BrowserLoginProvider::google;
-    resetHandover(true);
-    char address[64];
-    std::snprintf(address, sizeof address, "http://localhost:%u/oauthstart?provider=%s",
-                  static_cast<unsigned>(g_server.port), google ? "google" : "plimo");
+    const std::string state = newLoginState();
+    if (state.empty()) {
+        consoleDebugLogf("browser log-in: the system's random source failed; no log-in started");
+        return;
+    }
+    resetHandover(true, state);
+    char start[80];
+    std::snprintf(start, sizeof start, "http://localhost:%u/oauthstart?provider=%s&%s=",
+                  static_cast<unsigned>(g_server.port), google ? "google" : "plimo", kOauthStateName);
+    const std::string address = start + state;
     ++g_server.log.browserOpens;
     g_server.log.lastAddress = address;
-    openUrl(address);
+    openUrl(address.c_str());
     consoleQueue(google ? "menucmd MF_GoogleLoginPC" : "menucmd MF_PlimoLoginPC");
 }
 
@@ -299,4 +345,10 @@ void browserLoginResetForTest() {
     std::atomic_store(&g_pages, std::shared_ptr<const SBrowserPages>());
     resetHandover(false);
     g_server.log = CBrowserLoginLog();
+}
+
+void browserLoginUnderWayForTest(const std::string& state) {
+    resetHandover(!state.empty(), state);
+    std::lock_guard<std::mutex> hold(g_handover.lock);
+    g_handover.startServed = !state.empty();
 }

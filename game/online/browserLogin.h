@@ -23,26 +23,34 @@
 //                      ("Net_WebPages" + "/login") beside them. Until then
 //                      the server answers nothing (civetweb's own 404)
 //   startBrowserLogin  ("backend googleLogin", "backend plimoLogin"): with
-//                      the server running, a log-in is under way, the
-//                      browser opens "http://localhost:<port>/oauthstart?
-//                      provider=google" (or "plimo") and "menucmd
+//                      the server running, a log-in is under way with a
+//                      value of its own (128 bits of the system's random
+//                      source, 32 hex digits), the browser opens
+//                      "http://localhost:<port>/oauthstart?provider=google
+//                      &state=<value>" (or "plimo") and "menucmd
 //                      MF_GoogleLoginPC" (or "MF_PlimoLoginPC") is queued.
-//                      Without a server nothing happens
+//                      Without a server, or when the random source fails,
+//                      nothing happens. The start page hands its query on
+//                      to the maker's log-in page, which sends the browser
+//                      back with the same "state"
 //
 // Pages (the worker, `oauthPageAnswer`):
 //   "/oauthstart" (exact)  the start page, the log-in address filled in where
 //                          it names "%LOGIN_PAGE%"; when a log-in is under
 //                          way its start page now counts as served
 //   "/oauthend" (any case) the end page. It counts only while a log-in is
-//                          under way and after that log-in's start page was
-//                          served, and only once: the log-in is then over.
-//                          With an "auth" value in the query that is
-//                          URL-safe ([A-Za-z0-9%._~-], 1 to 2,048 characters)
-//                          the ticket is kept for the main thread, which is
-//                          asked to raise the game window and run "mongoose
-//                          googleToken"; anything else asks for "menucmd
-//                          MF_OpenidCancelled". Other values of the query
-//                          ("state", ...) are not looked at
+//                          under way, after that log-in's start page was
+//                          served, when its query's "state" is that
+//                          log-in's value (so no other web page can hand
+//                          the program a ticket), and only once: the log-in
+//                          is then over. With an "auth" value in the query
+//                          that is URL-safe ([A-Za-z0-9%._~-], 1 to 2,048
+//                          characters) the ticket is kept for the main
+//                          thread, which is asked to raise the game window
+//                          and run "mongoose googleToken"; anything else
+//                          asks for "menucmd MF_OpenidCancelled". An end
+//                          page that does not count is answered all the
+//                          same and changes nothing
 //   any other path         not handled
 // The worker only serves the page buffers and posts game-loop events
 // (app/tavoEventQueue.h); it never calls the file layer or the window.
@@ -74,6 +82,8 @@ constexpr const char* kOauthEndPagePath    = "data/web/oauthend.html";
 constexpr const char* kOauthLoginPageMark  = "%LOGIN_PAGE%";
 constexpr const char* kOauthLoginPagePath  = "/login";
 constexpr size_t      kOauthTicketMax      = kLoginBrowserTicketMax;
+constexpr const char* kOauthStateName      = "state";
+constexpr size_t      kOauthStateBytes     = 16;
 
 enum class BrowserLoginProvider { google, plimo };
 
@@ -89,6 +99,9 @@ void browserLoginSetPages(const std::string& startPage, const std::string& endPa
 
 void startBrowserLogin(BrowserLoginProvider provider);
 
+// The value of the first query parameter of that exact name (as it
+// stands, not decoded); false (value empty) when the query has none.
+bool oauthQueryValue(const char* query, const char* name, std::string& value);
 // The query of an end page: the "auth" parameter's value when it is
 // URL-safe; false (ticket empty) for none, an empty one, or one that is not.
 bool oauthEndTicket(const char* query, std::string& ticket);
@@ -116,3 +129,6 @@ struct CBrowserLoginLog {
 const CBrowserLoginLog& browserLoginLog();
 // Tests: the server stopped, no pages, no log-in under way, the log empty.
 void browserLoginResetForTest();
+// Tests: a log-in under way with this value, its start page served, as a
+// browser opened on it would leave it (an empty value: none under way).
+void browserLoginUnderWayForTest(const std::string& state);

@@ -18,11 +18,16 @@ bool urlSafe(char c) {
 
 }  // namespace
 
-// Input: [path choice][query...], the query up to its first zero byte (the
-// server hands the handler C strings). The paths are the two pages in
-// their spellings and one other.
+// Input: [choices][query...], the query up to its first zero byte (the
+// server hands the handler C strings). The choice byte's value modulo 6
+// picks the path (the two pages in their spellings and one other); its bit
+// 3 puts a log-in under way, with the value "s0" and its start page served.
+// An end page hands something to the main thread only for a log-in under
+// way and only when its query's first "state" is that log-in's value.
 bool fuzzOauthRequest(const uint8_t* data, size_t size) {
     if (size < 1) return true;
+    const bool underWay = (data[0] & 8) != 0;
+    browserLoginUnderWayForTest(underWay ? "s0" : "");
     static const bool pagesSet = [] {
         browserLoginSetPages("<a href=\"%LOGIN_PAGE%\">start</a>", "end", "https://pages.example.test");
         return true;
@@ -49,7 +54,10 @@ bool fuzzOauthRequest(const uint8_t* data, size_t size) {
                         std::strcmp(path, "/OAuthEnd") == 0;
     if (handled != isPage) return false;
     if (handled && answer.rfind("HTTP/1.1 200 OK\r\n", 0) != 0) return false;
-    // No log-in is under way: nothing may be handed to the main thread.
-    if (gameLoopEventsPending() != 0) return false;
-    return true;
+    std::string state;
+    const bool carriesIt = oauthQueryValue(query.c_str(), "state", state) && state == "s0";
+    const bool handedOver = gameLoopEventsPending() != 0;
+    resetGameLoopEventsForTest();
+    browserLoginUnderWayForTest("");
+    return !handedOver || (underWay && carriesIt && std::strcmp(path, "/oauthstart") != 0);
 }

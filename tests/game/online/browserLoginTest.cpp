@@ -77,6 +77,15 @@ protected:
         consoleRunPending(0.0f);
     }
     std::string Get(const std::string& target) const { return browserGet(port_, target); }
+    // The value of the last log-in started, as its start address carries it.
+    std::string State() const {
+        if (browser_.Opened().empty()) return "";
+        const std::string address = browser_.Opened().back();
+        const size_t at = address.find("&state=");
+        return at == std::string::npos ? "" : address.substr(at + 7);
+    }
+    // An end page for the log-in under way: the query and its value.
+    std::string End(const std::string& query) const { return "/oauthend?" + query + "&state=" + State(); }
     // No line that ran or waits holds the ticket.
     void ExpectTicketNowhere(const std::string& ticket) const {
         for (const auto& r : console_.Ran()) {
@@ -96,17 +105,32 @@ protected:
 
 TEST_F(BrowserLogin, TheStartAndEndPagesLogIn) {
     startBrowserLogin(BrowserLoginProvider::google);
-    const std::string start = "http://localhost:" + std::to_string(port_) + "/oauthstart?provider=google";
-    ASSERT_EQ(browser_.Opened(), std::vector<std::string>{start});
+    const std::string start = "http://localhost:" + std::to_string(port_) + "/oauthstart?provider=google&state=";
+    ASSERT_EQ(browser_.Opened().size(), 1u);
+    EXPECT_EQ(browser_.Opened()[0].rfind(start, 0), 0u) << browser_.Opened()[0];
+    const std::string state = State();
+    EXPECT_EQ(state.size(), 32u);
+    EXPECT_EQ(state.find_first_not_of("0123456789abcdef"), std::string::npos) << state;
     consoleRunPending(0.0f);
     EXPECT_TRUE(console_.RanLine("menucmd MF_GoogleLoginPC"));
 
-    const std::string page = Get("/oauthstart?provider=google");
+    const std::string page = Get("/oauthstart?provider=google&state=" + state);
     EXPECT_TRUE(isPage(page)) << page;
     EXPECT_NE(page.find(std::string("\"") + kWebPages + "/login\""), std::string::npos) << "the maker's address filled in";
     EXPECT_EQ(page.find(kOauthLoginPageMark), std::string::npos);
 
-    const std::string end = Get(std::string("/oauthend?auth=") + kTicket + "&state=abc");
+    // Another web page that sends the browser to the end page while the
+    // log-in is under way hands nothing over and ends nothing.
+    for (const std::string& other : {std::string("/oauthend?auth=evil"), std::string("/oauthend?auth=evil&state=abc"),
+                                     "/oauthend?auth=evil&state=" + state + "0",
+                                     "/oauthend?state=abc&auth=evil&state=" + state}) {
+        EXPECT_TRUE(isPage(Get(other))) << other;
+        RunHandedOver();
+        EXPECT_EQ(backendLoginAuthTicketCalls(), 0) << other;
+        EXPECT_FALSE(console_.RanLine("menucmd MF_OpenidCancelled")) << other;
+    }
+
+    const std::string end = Get(End(std::string("auth=") + kTicket));
     EXPECT_TRUE(isPage(end));
     EXPECT_NE(end.find("You may now close this window."), std::string::npos);
     RunHandedOver();
@@ -117,14 +141,17 @@ TEST_F(BrowserLogin, TheStartAndEndPagesLogIn) {
 
     // A reloaded end page answers again and hands nothing over.
     console_.Clear();
-    EXPECT_TRUE(isPage(Get("/oauthend?auth=another")));
+    EXPECT_TRUE(isPage(Get(End("auth=another"))));
     RunHandedOver();
     EXPECT_EQ(backendLoginAuthTicketCalls(), 1);
     EXPECT_TRUE(console_.Ran().empty());
 
-    // The portal's log-in opens its own start address.
+    // The portal's log-in opens its own start address, with a value of its
+    // own.
     startBrowserLogin(BrowserLoginProvider::plimo);
-    EXPECT_EQ(browser_.Opened().back(), "http://localhost:" + std::to_string(port_) + "/oauthstart?provider=plimo");
+    EXPECT_EQ(browser_.Opened().back(),
+              "http://localhost:" + std::to_string(port_) + "/oauthstart?provider=plimo&state=" + State());
+    EXPECT_NE(State(), state);
     consoleRunPending(0.0f);
     EXPECT_TRUE(console_.RanLine("menucmd MF_PlimoLoginPC"));
 }
@@ -139,17 +166,24 @@ TEST_F(BrowserLogin, OnlyTheFirstEndPageOfAStartedLogInCounts) {
         bool        loggedIn;
         bool        cancelled;   // "menucmd MF_OpenidCancelled" ran
     };
-    const std::string ticketed = std::string("/oauthend?auth=") + kTicket;
+    // "{s}" stands for the log-in's value.
+    const std::string ticketed = std::string("/oauthend?auth=") + kTicket + "&state={s}";
     const Case cases[] = {
         {"no log-in under way", false, true, ticketed, false, false},
         {"before the start page", true, false, ticketed, false, false},
-        {"no auth value", true, true, "/oauthend?state=abc", false, true},
-        {"an empty ticket", true, true, "/oauthend?auth=&state=abc", false, true},
-        {"a ticket with '<'", true, true, "/oauthend?auth=ab<script>", false, true},
-        {"a ticket with a '+' blank", true, true, "/oauthend?auth=ab+cd", false, true},
-        {"auth only inside another name", true, true, "/oauthend?xauth=abc", false, true},
-        {"the path in capitals", true, true, std::string("/OAUTHEND?auth=") + kTicket, true, false},
-        {"the state before the ticket", true, true, "/oauthend?state=s&auth=abc", true, false},
+        {"no auth value", true, true, "/oauthend?state={s}", false, true},
+        {"an empty ticket", true, true, "/oauthend?auth=&state={s}", false, true},
+        {"a ticket with '<'", true, true, "/oauthend?auth=ab<script>&state={s}", false, true},
+        {"a ticket with a '+' blank", true, true, "/oauthend?auth=ab+cd&state={s}", false, true},
+        {"auth only inside another name", true, true, "/oauthend?xauth=abc&state={s}", false, true},
+        {"the path in capitals", true, true, std::string("/OAUTHEND?auth=") + kTicket + "&state={s}", true, false},
+        {"the state before the ticket", true, true, "/oauthend?state={s}&auth=abc", true, false},
+        {"no state", true, true, std::string("/oauthend?auth=") + kTicket, false, false},
+        {"an empty state", true, true, std::string("/oauthend?auth=") + kTicket + "&state=", false, false},
+        {"another log-in's state", true, true,
+         std::string("/oauthend?auth=") + kTicket + "&state=0123456789abcdef0123456789abcdef", false, false},
+        {"the state in other letters", true, true, std::string("/oauthend?auth=") + kTicket + "&State={s}", false,
+         false},
     };
     const uint16_t port = oauthServerPort();
     for (const Case& c : cases) {
@@ -164,7 +198,10 @@ TEST_F(BrowserLogin, OnlyTheFirstEndPageOfAStartedLogInCounts) {
         if (c.startPage) {
             EXPECT_TRUE(isPage(browserGet(port, "/oauthstart?provider=google")));
         }
-        EXPECT_TRUE(isPage(browserGet(port, c.endTarget))) << "the end page is answered in any case";
+        std::string target = c.endTarget;
+        const size_t mark = target.find("{s}");
+        if (mark != std::string::npos) target.replace(mark, 3, c.started ? State() : "");
+        EXPECT_TRUE(isPage(browserGet(port, target))) << "the end page is answered in any case";
         RunHandedOver();
         EXPECT_EQ(backendLoginAuthTicketCalls(), c.loggedIn ? 1 : 0);
         EXPECT_EQ(console_.RanLine("menucmd MF_OpenidCancelled"), c.cancelled);
@@ -282,7 +319,7 @@ TEST_F(BrowserLogin, OfEndPagesSentAtOnceOneCounts) {
     std::vector<std::thread> browsers;
     for (int i = 0; i < 4; ++i) {
         browsers.emplace_back([this, &answered, &finished, i] {
-            if (isPage(Get("/oauthend?auth=ticket" + std::to_string(i)))) ++answered;
+            if (isPage(Get(End("auth=ticket" + std::to_string(i))))) ++answered;
             ++finished;
         });
     }
@@ -305,7 +342,7 @@ TEST_F(BrowserLogin, ACancelledLogInIgnoresALateEndPage) {
     EXPECT_TRUE(consoleExecute("mongoose cancelGoogleLogin"));
     consoleRunPending(0.0f);
     EXPECT_TRUE(console_.RanLine("menucmd MF_OpenidCancelled"));
-    EXPECT_TRUE(isPage(Get(std::string("/oauthend?auth=") + kTicket)));
+    EXPECT_TRUE(isPage(Get(End(std::string("auth=") + kTicket))));
     RunHandedOver();
     EXPECT_EQ(backendLoginAuthTicketCalls(), 0);
     // Nor is a "googleToken" line typed by hand anything without a ticket.
