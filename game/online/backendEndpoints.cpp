@@ -31,6 +31,10 @@ std::map<std::string, Waiting>& waiting() {
     return requests;
 }
 
+// Whether the requests are kept for the test hook: only once a test asked
+// for it; the program never keeps a body.
+bool g_keepForTests = false;
+
 uint32_t g_loadoutDigest  = 0;
 uint32_t g_settingsDigest = 0;
 
@@ -51,12 +55,12 @@ BackendCompletion effective(BackendCompletion completion) {
 }
 
 void post(const char* endpoint, BackendCompletion completion, const std::string& form) {
-    waiting()[endpoint] = {form, effective(completion), true};
+    if (g_keepForTests) waiting()[endpoint] = {form, effective(completion), true};
     backendPost(endpoint, completion, nullptr, "%s", form.c_str());
 }
 
 void put(const char* endpoint, BackendCompletion completion, const std::string& body) {
-    waiting()[endpoint] = {body, effective(completion), true};
+    if (g_keepForTests) waiting()[endpoint] = {body, effective(completion), true};
     backendPut(endpoint, body.data(), body.size(), completion, nullptr);
 }
 
@@ -352,8 +356,9 @@ bool backendAnswerForTest(const char* endpoint, const std::string& body) {
     return true;
 }
 
-void backendEndpointsResetForTest() {
+void backendEndpointsResetForTest(bool keep) {
     waiting().clear();
+    g_keepForTests = keep;
     g_loadoutDigest  = 0;
     g_settingsDigest = 0;
 }

@@ -131,7 +131,9 @@ std::string backendSettingsBody(const std::vector<std::string>& names);
 
 // Tests: the body of the last request of an endpoint ("" when none was
 // made), and the backend's answer to it: false when no request of that
-// endpoint is waiting (each answer completes one request).
+// endpoint is waiting (each answer completes one request). The requests
+// are kept for these only after a test's reset asked for it (keep); the
+// program never calls the reset, so it keeps no body.
 std::string backendLastFormForTest(const char* endpoint);
 bool        backendAnswerForTest(const char* endpoint, const std::string& body);
-void        backendEndpointsResetForTest();   // also forgets the two change digests
+void        backendEndpointsResetForTest(bool keep = true);   // also forgets the two change digests

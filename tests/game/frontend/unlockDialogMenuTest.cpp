@@ -33,6 +33,7 @@ protected:
         menuRecordsResetForTest();
         clearConsoleReports();
         consoleCancelAll();
+        backendEndpointsResetForTest();
         symTableReset();
         walletFeedReset();
         varnCommand().Reset();

@@ -378,6 +378,21 @@ TEST_F(BackendEndpoints, AnswersRunAsTheirEndpointSays) {
     }
 }
 
+// The program keeps no request body for the test hook: only a test that
+// asks for it (as every reset here does) has its requests kept.
+TEST_F(BackendEndpoints, TheProgramKeepsNoRequestBody) {
+    backendEndpointsResetForTest(false);   // as the program runs: the hook never asked for
+    backendPurchase("Hat", 1, 2, 3);
+    backendRedeemCode("CODE1");
+    EXPECT_EQ(backendLastFormForTest("purchase"), "");
+    EXPECT_EQ(backendLastFormForTest("redeem"), "");
+    EXPECT_FALSE(backendAnswerForTest("purchase", "sym set Got 1\n"));
+    EXPECT_EQ(discardedOf("purchase"), 1u) << "the request itself goes as before";
+    backendEndpointsResetForTest();
+    backendRedeemCode("CODE1");
+    EXPECT_EQ(backendLastFormForTest("redeem"), "promo=CODE1&submit=Submit");
+}
+
 // The faction-creation answer becomes one notice whose text is shown as
 // it stands: a quote or "$X" from the backend is never a console line's.
 TEST_F(BackendEndpoints, FactionCreationAnswersBecomeANotice) {

@@ -135,6 +135,7 @@ protected:
     // The browser open over a room of "Ann" and "@LocalNote@" with two open
     // slots, while "LocalNote" holds a local value.
     void OpenOverOneRoom() {
+        backendEndpointsResetForTest();
         setScreenSize(1920, 1080);
         symSet("LocalNote", "local-value");
         symSet("GF_PVP", "1");     // versus rooms pass the mode filter

@@ -57,6 +57,7 @@ protected:
         symTableReset();
         walletFeedReset();
         matchResultsResetForTest();
+        backendEndpointsResetForTest();
     }
     void TearDown() override {
         symTableReset();
