@@ -2,7 +2,8 @@
 // (menus/MM_Wait.txt), from the shipped data: "matching connect" brings it
 // up with its texts from the string table, the game lobby's show script
 // takes it down, and Cancel or a failed connect takes it down and leaves
-// the match-making.
+// the match-making; a game server that cannot be reached shows its message
+// in the player's language.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +60,40 @@ TEST_F(MatchWaitMenu, TheConnectBringsItUpWithItsTexts) {
     const std::string drawn = drawnMenuTexts();
     for (const char* text : {"CONNECTING", "Joining your match's game server...", "CANCEL"})
         EXPECT_NE(drawn.find(text), std::string::npos) << text << " in " << drawn;
+}
+
+// A game server that cannot be reached brings up its message over the
+// wait: the title and the text of their keys in the player's language,
+// never the keys themselves.
+TEST_F(MatchWaitMenu, AnUnreachableGameServerShowsItsMessage) {
+    drawn_beams::CRecordedFrames frames;
+    ASSERT_NO_FATAL_FAILURE(frames.Start());
+    const CDrawnMenuState drawnState;
+    setScreenSize(1920, 1080);
+    const struct {
+        const char* language;
+        const char* title;   // drawn in capitals
+        const char* words;   // from the wrapped text
+    } cases[] = {
+        {"English", "CANNOT REACH THE GAME SERVER", "refused the connection"},
+        {"German", "SPIELSERVER NICHT ERREICHBAR", "Verbindung abgelehnt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        consoleExecute((std::string("lang set ") + c.language).c_str());
+        freshMenus();
+        Connect();
+        consoleExecute("menucmd net_hostConnectFailed");
+        settle();
+        ASSERT_TRUE(isMenuLoaded("NetLostDialog.txt"));
+        const std::string drawn = drawnMenuTexts();
+        EXPECT_NE(drawn.find(c.title), std::string::npos) << drawn;
+        EXPECT_NE(drawn.find(c.words), std::string::npos) << drawn;
+        EXPECT_EQ(drawn.find("NetHostConnectFailed"), std::string::npos) << drawn;
+        EXPECT_EQ(drawn.find("NETHOSTCONNECTFAILED"), std::string::npos) << drawn;
+        consoleCancelAll();
+    }
+    setLanguage(0);
 }
 
 // The service may push its connect line again while the first connect is
