@@ -3,13 +3,15 @@
 //   mathsGolden [file]
 //
 // With a file name the table is written there (normally
-// tests/fixtures/maths/golden.txt), otherwise to standard output. Regenerate
+// tests/fixtures/maths/golden.txt) and one line saying so is printed,
+// otherwise the table goes to standard output. Regenerate
 // only after a deliberate change of a maths routine, and review the diff:
 // every changed line is a result that clients of different builds would no
 // longer agree on.
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "TavoEngine/core/tavoMathGolden.h"
 
@@ -27,7 +29,8 @@ int main(int argc, char** argv) {
         }
     }
     bool ok = true;
-    for (const std::string& line : mathsGoldenLines()) {
+    const std::vector<std::string> lines = mathsGoldenLines();
+    for (const std::string& line : lines) {
         if (std::fputs(line.c_str(), f) < 0 || std::fputc('\n', f) == EOF)
             ok = false;
     }
@@ -37,5 +40,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mathsGolden: write failed\n");
         return 1;
     }
+    if (f != stdout)
+        std::printf("mathsGolden: %s (%zu lines)\n", argv[1], lines.size());
     return 0;
 }

@@ -60,5 +60,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[3]);
         return 1;
     }
+    std::printf("shaderContainer: %s (%zu bytes)\n", argv[3], bytes.size());
     return 0;
 }

@@ -54,7 +54,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "stringTables: %s is not a UTF-16 big-endian string table\n", inPath);
             return 1;
         }
-        return writeAll(outPath, text.data(), text.size()) ? 0 : 1;
+        if (!writeAll(outPath, text.data(), text.size())) {
+            std::fprintf(stderr, "stringTables: cannot write %s\n", outPath);
+            return 1;
+        }
+        std::printf("stringTables: %s (UTF-8, %zu bytes)\n", outPath, text.size());
+        return 0;
     }
     if (input.compare(0, 3, "\xEF\xBB\xBF") == 0) input.erase(0, 3);
     std::vector<uint8_t> bytes;
@@ -67,5 +72,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stringTables: cannot write %s\n", outPath);
         return 1;
     }
+    std::printf("stringTables: %s (UTF-16, %zu bytes)\n", outPath, bytes.size());
     return 0;
 }

@@ -31,5 +31,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
         return 1;
     }
+    std::printf("symfile: %s (%zu symbols)\n", argv[1], symbols.size());
     return 0;
 }

@@ -324,7 +324,9 @@ TEST_P(TestCaTool, AnswersItsCommandLine) {
     EXPECT_NE(errText.find(c.errorText), std::string::npos) << errText;
     if (code == 0) {
         const std::string folder = scratch + "/ca";
-        EXPECT_NE(outText.find(inFolder(folder, kTestCaServerKeyFile) + "\n"), std::string::npos) << outText;
+        EXPECT_EQ(outText, "testCa: " + folder + "/: testCa.pem testCa.key server.pem server.key otherHost.pem "
+                           "otherHost.key expired.pem expired.key unrelatedCa.pem unrelatedCa.key "
+                           "unrelatedServer.pem unrelatedServer.key\n");
         EXPECT_EQ(verify(folder, kTestCaServerCertFile, kTestCaCertFile, kTestCaServerName, nullptr), X509_V_OK);
     }
 }

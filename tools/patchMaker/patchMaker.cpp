@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "TavoEngine/core/tavoHash.h"
@@ -317,7 +318,6 @@ bool readPatchDescription(const std::string& text, const std::string& baseFolder
 }
 
 int runPatchMaker(int argc, const char* const* argv, FILE* out, FILE* err) {
-    (void)out;
     if (argc != 3) {
         std::fputs("usage: makepatch <patch> <description>\n", err);
         return 2;
@@ -337,5 +337,8 @@ int runPatchMaker(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fprintf(err, "makepatch: %s\n", error.c_str());
         return 1;
     }
+    std::error_code ignored;
+    std::fprintf(out, "makepatch: %s (%zu members, %ju bytes)\n", argv[1], maker.MemberCount(),
+                 static_cast<uintmax_t>(std::filesystem::file_size(argv[1], ignored)));
     return 0;
 }

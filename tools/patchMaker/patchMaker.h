@@ -27,7 +27,8 @@
 //   delete <name>
 //   program <file>
 //
-// The patch is written under a temporary name and renamed into place.
+// The patch is written under a temporary name and renamed into place; the
+// program then prints one line naming it, with its members and size.
 // Exit codes: 0 success, 1 failure (message on the error stream), 2 usage.
 //
 // No state; any thread.
@@ -66,6 +67,7 @@ public:
     // The archive: each member's header and padded data, then the end blocks.
     bool Build(std::vector<uint8_t>& out, std::string& error) const;
     bool WriteTo(const std::string& path, std::string& error) const;
+    size_t MemberCount() const { return members_.size(); }
 
 private:
     struct CMember {

@@ -3,5 +3,5 @@
 #include "tools/patchSign/patchSign.h"
 
 int main(int argc, char** argv) {
-    return runAppendOverlay(argc, argv, stderr);
+    return runAppendOverlay(argc, argv, stdout, stderr);
 }

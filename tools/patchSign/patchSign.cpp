@@ -66,15 +66,19 @@ int runPatchSign(int argc, const char* const* argv, FILE* out, FILE* err) {
             std::fprintf(err, "patchsign: %s\n", error.c_str());
             return 1;
         }
+        std::fprintf(out, "patchsign: %s (private key, owner only) and %s (public key)\n", argv[2], argv[3]);
         return 0;
     }
     if (verb == "sign") {
+        std::string written;
         for (int i = 3; i < argc; ++i) {
             if (!patchSignFile(argv[2], argv[i], error)) {
                 std::fprintf(err, "patchsign: %s: %s\n", argv[i], error.c_str());
                 return 1;
             }
+            written += std::string(i > 3 ? ", " : "") + argv[i] + kSignatureSuffix;
         }
+        std::fprintf(out, "patchsign: %s\n", written.c_str());
         return 0;
     }
     if (verb == "verify" && argc == 4) {
@@ -109,7 +113,7 @@ bool appendOverlay(const std::string& program, const std::string& archive, const
     return true;
 }
 
-int runAppendOverlay(int argc, const char* const* argv, FILE* err) {
+int runAppendOverlay(int argc, const char* const* argv, FILE* out, FILE* err) {
     if (argc != 4) {
         std::fprintf(err, "usage: appendoverlay <program> <archive.tar> <output>\n");
         return 2;
@@ -119,5 +123,8 @@ int runAppendOverlay(int argc, const char* const* argv, FILE* err) {
         std::fprintf(err, "appendoverlay: %s\n", error.c_str());
         return 1;
     }
+    std::error_code ignored;
+    std::fprintf(out, "appendoverlay: %s (%ju bytes)\n", argv[3],
+                 static_cast<uintmax_t>(std::filesystem::file_size(argv[3], ignored)));
     return 0;
 }

@@ -21,8 +21,9 @@
 // already of that name is left alone and ends the run with a message), and
 // renamed over the name once whole.
 //
-// Exit codes: 0 success, 1 failure (message on the error stream), 2 usage.
-// The private key never leaves the machine that signs: the game is given
+// On success each prints one line on the output stream naming what it
+// wrote. Exit codes: 0 success, 1 failure (message on the error stream),
+// 2 usage. The private key never leaves the machine that signs: the game is given
 // only the public key ("Net_PatchKey").
 //
 // No state; any thread.
@@ -39,4 +40,4 @@ int runPatchSign(int argc, const char* const* argv, FILE* out, FILE* err);
 
 bool appendOverlay(const std::string& program, const std::string& archive, const std::string& output,
                    std::string& error);
-int  runAppendOverlay(int argc, const char* const* argv, FILE* err);
+int  runAppendOverlay(int argc, const char* const* argv, FILE* out, FILE* err);

@@ -279,10 +279,12 @@ int runTestCaTool(int argc, char** argv, FILE* out, FILE* err) {
         std::fprintf(err, "testCa: %s\n", error.c_str());
         return 1;
     }
+    std::string files;
     for (const char* file : {kTestCaCertFile, kTestCaKeyFile, kTestCaServerCertFile, kTestCaServerKeyFile,
                              kTestCaOtherHostCertFile, kTestCaOtherHostKeyFile, kTestCaExpiredCertFile,
                              kTestCaExpiredKeyFile, kTestCaUnrelatedCertFile, kTestCaUnrelatedKeyFile,
                              kTestCaUnrelatedServerCertFile, kTestCaUnrelatedServerKeyFile})
-        std::fprintf(out, "%s/%s\n", folder.c_str(), file);
+        files += std::string(files.empty() ? "" : " ") + file;
+    std::fprintf(out, "testCa: %s/: %s\n", folder.c_str(), files.c_str());
     return 0;
 }
