@@ -1,6 +1,6 @@
 // The pages a contributor reads name real files.
 //
-// README.md and docs/architecture.md point into the tree by path
+// README.md and the pages under docs/ point into the tree by path
 // ("TavoEngine/gfx/tavoFrameRenderer.h", "scripts/check-layers",
 // "game/{match,ai}"). Every such path must exist, so a file that moves or
 // goes takes its mentions along in the same change. A path is a word that
@@ -103,7 +103,8 @@ TEST(DocPaths, WordsThatArePaths) {
 
 TEST(DocPaths, EveryNamedPathExists) {
     const std::filesystem::path root(QUORVEL_SOURCE_DIR);
-    for (const char* page : {"README.md", "docs/architecture.md"}) {
+    for (const char* page : {"README.md", "docs/architecture.md", "docs/contributing.md", "docs/headless.md",
+                             "docs/online.md"}) {
         const std::string text = readText(root / page);
         ASSERT_FALSE(text.empty()) << page << " not found";
         const std::vector<std::string> paths = namedPaths(text);

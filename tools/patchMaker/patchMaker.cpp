@@ -338,7 +338,8 @@ int runPatchMaker(int argc, const char* const* argv, FILE* out, FILE* err) {
         return 1;
     }
     std::error_code ignored;
-    std::fprintf(out, "makepatch: %s (%zu members, %ju bytes)\n", argv[1], maker.MemberCount(),
-                 static_cast<uintmax_t>(std::filesystem::file_size(argv[1], ignored)));
+    const uintmax_t bytes = std::filesystem::file_size(argv[1], ignored);
+    std::fprintf(out, "makepatch: %s (%zu member%s, %ju bytes)\n", argv[1], maker.MemberCount(),
+                 maker.MemberCount() == 1 ? "" : "s", bytes);
     return 0;
 }
