@@ -174,6 +174,11 @@ void rightButtonFlying(CPlayer& player, CVarnTitan& craft, CPlayerInput& input, 
 }  // namespace
 
 void mouseSteerAndDropRing(CPlayer& player, CPlayerInput& input) {
+    // The pointer's buttons are the local player's alone: every other human
+    // of the match passes through here too (in slot order, before or after
+    // the local one) and must leave the button edges to it.
+    if (!inputUsingMouseKeyboard() || player.index != netLocalPlayerIndex() || isComputer(player))
+        return;
     SMouseSteerState& st = steering().state;
     SButtons b;
     b.held = mouseButtonsHeld();
@@ -182,8 +187,7 @@ void mouseSteerAndDropRing(CPlayer& player, CPlayerInput& input) {
     st.pointerMoved = false;
 
     SSelectionRingState& pointer = selectionRingState();
-    if (!inputUsingMouseKeyboard() || player.index != netLocalPlayerIndex() || isComputer(player) ||
-        !(pointer.overGround || pointer.secondValid) || gameUi().dragItem != nullptr)
+    if (!(pointer.overGround || pointer.secondValid) || gameUi().dragItem != nullptr)
         return;
     CVarnTitan* craft = player.GetActiveCraft();
     if (player.dead) {

@@ -22,8 +22,10 @@
 #include "game/match/playerCommand.h"
 #include "game/player/player.h"
 #include "game/player/playerInput.h"
+#include "game/player/playerMatch.h"
 #include "game/player/playerNet.h"
 #include "game/player/varnTitan.h"
+#include "game/units/fortress.h"
 #include "game/units/unit.h"
 #include "tests/game/match/matchTestUtil.h"
 #include "tests/support/outpostFixtures.h"
@@ -248,6 +250,75 @@ TEST_F(MouseSteering, TheLeftButtonSteersTheFlyingCraftTowardThePointer) {
     Tick();
     Tick();
     EXPECT_FALSE(mouseSteerState().steering) << "the release ends it";
+}
+
+// In a match of two humans the per-tick driver passes every human through
+// the steering in slot order; the pointer's clicks must reach the local
+// one wherever it sits. The same clicks through the driver steer, fire and
+// transform the local human of slot 1 tick by tick as they do the local
+// human of slot 0.
+TEST_F(MouseSteering, TheClicksActForTheLocalPlayerWhateverItsSlot) {
+    CFortress fortress0(0);   // both teams stand: the match goes on
+    CFortress fortress1(1);
+    ASSERT_NE(match_test::spawnTestCraft(1), nullptr);
+    struct Click {
+        int  button;          // -1: none
+        bool down;
+        bool onOwnCraft;
+    };
+    const Click clicks[] = {
+        {-1, false, false},
+        {kLeft, true, false},     // steering on
+        {-1, false, false},
+        {kLeft, false, false},    // and off
+        {-1, false, false},
+        {kRight, true, true},     // a right click on the own craft transforms it
+        {kRight, false, true},
+        {-1, false, false},
+    };
+    struct Tick {
+        bool                  steering;
+        int16_t               aimX, aimY;
+        uint64_t              held, injected;
+        std::vector<uint32_t> commands;
+        bool operator==(const Tick& o) const {
+            return steering == o.steering && aimX == o.aimX && aimY == o.aimY && held == o.held &&
+                   injected == o.injected && commands == o.commands;
+        }
+    };
+    auto play = [&](int local) {
+        mouseSteerResetForTest();
+        setNetLocalPlayerIndex(local);
+        CPlayer& human = *playerAt(local);
+        human.craft->flying = 1;
+        std::vector<Tick> ticks;
+        for (const Click& click : clicks) {
+            Point({0.0f, 10.0f, 0.0f}, click.onOwnCraft ? human.craft.Get() : nullptr);
+            if (click.button >= 0)
+                Button(click.button, click.down);
+            updateAllPlayers(1.0f / 60.0f);
+            netUpdate(0, false);
+            Tick t{mouseSteerState().steering, human.input.aimStick.x, human.input.aimStick.y,
+                   human.input.held, human.input.injected, {}};
+            for (int i = 0; i < human.commandQueue.Count(); ++i)
+                t.commands.push_back(human.commandQueue.At(i).type);
+            human.commandQueue.Clear();
+            ticks.push_back(t);
+            ++stepCounter;
+        }
+        return ticks;
+    };
+    const std::vector<Tick> first = play(0);
+    ASSERT_TRUE(first[1].steering) << "the press steers";
+    ASSERT_GT(first[2].aimY, 20000);
+    ASSERT_NE(first[6].injected, 0u) << "the release on the own craft transforms it";
+
+    const std::vector<Tick> second = play(1);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_TRUE(second[i] == first[i]) << "tick " << i << ": steering " << second[i].steering << " aim ("
+                                           << second[i].aimX << ", " << second[i].aimY << ") injected "
+                                           << second[i].injected;
 }
 
 TEST_F(MouseSteering, NothingHappensForOthersOrWithoutThePointer) {
