@@ -8,6 +8,7 @@ namespace {
 struct KeyStates {
     uint32_t keys[kBindingSlots][kKeyStateWords] = {};
     uint64_t actions[kBindingSlots]              = {};
+    uint64_t tapped[kBindingSlots]               = {};   // pressed since the last sample
     uint32_t modifiers                           = 0;
 };
 
@@ -38,6 +39,8 @@ void setKeyBits(int slot, int code, bool released) {
                 continue;
             const uint64_t actionBit = 1ull << i;
             set = released ? (set & ~actionBit) : (set | actionBit);
+            if (!released)
+                g_states.tapped[slot] |= actionBit;
         }
     }
 }
@@ -50,6 +53,14 @@ bool isKeyDown(int slot, int code) {
 
 uint64_t getPlayerBindingBits(int slot) {
     return slotInRange(slot) ? g_states.actions[slot] : 0;
+}
+
+uint64_t samplePlayerBindingBits(int slot) {
+    if (!slotInRange(slot))
+        return 0;
+    const uint64_t bits = g_states.actions[slot] | g_states.tapped[slot];
+    g_states.tapped[slot] = 0;
+    return bits;
 }
 
 void clearKeyStates() {

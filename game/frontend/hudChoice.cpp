@@ -202,7 +202,7 @@ void spectatorKeysUpdate() {
         return;
     SSpectatorKeys& keys = spectatorKeys();
     CPlayerInput input;
-    const uint64_t bits = getPlayerBindingBits(0) | input.PollPadSticks(0);
+    const uint64_t bits = samplePlayerBindingBits(0) | input.PollPadSticks(0);
     input.Update(bits);
     input.SetChanged(keys.previousBits);
     keys.previousBits = input.held;

@@ -312,7 +312,8 @@
 //   playSoundLoop                       playSoundLoop2D                TavoEngine/sound/tavoSoundFront.h
 //   setSoundLoopVolume, stopSoundLoop   =                              TavoEngine/sound/tavoSoundFront.h
 //   setSoundLoopFrequency               setSoundLoopPitch              TavoEngine/sound/tavoSoundFront.h
-//   getPlayerBindingBits                =                              TavoEngine/input/tavoKeyStates.h
+//   getPlayerBindingBits (the tick's read of a slot, taps counted)
+//                                       samplePlayerBindingBits        TavoEngine/input/tavoKeyStates.h
 //   bindingIndexByHash                  actionIndexByHash              TavoEngine/input/tavoInputActions.h
 //   isBindingEnabled                    =                              TavoEngine/input/tavoKeyBindings.h
 //   isPlayerInputPaused                 =                              TavoEngine/input/tavoInputState.h

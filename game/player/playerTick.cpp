@@ -57,7 +57,7 @@ void rollInput(CPlayer& player, bool live) {
     input.Roll();
     const uint64_t previous = input.changed;
     if (live && player.aiController == nullptr) {
-        const uint64_t bits = getPlayerBindingBits(player.index) | input.PollPadSticks(player.index);
+        const uint64_t bits = samplePlayerBindingBits(player.index) | input.PollPadSticks(player.index);
         input.Update(bits);
         mouseSteerAndDropRing(player, input);
         if (!replayIsPlaying() && !netIsSpectating() && player.index == netLocalPlayerIndex() &&

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,20 +63,26 @@ protected:
         fs::remove_all(replayFolder(), ec);
         ShippedMapTest::TearDown();
     }
+
+    // The shipped arena started for one ticked frame with the window's key
+    // events reaching the game, army slot 0 holding the unit the settings
+    // screen would have chosen; `recorded` gets that frame's checksum.
+    void StartArena(std::vector<uint32_t>& recorded) {
+        ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
+        registerPlayerNetHandlers();
+        engineInstallEventHandler();
+        symSet("ArmySlot0Custom0", "Infantry");
+        SSimBenchConfig config;
+        config.mapName = "Arena.lvl";
+        config.ticks = 1;
+        std::string error;
+        ASSERT_TRUE(simBenchRun(app, config, recorded, error)) << error;
+    }
 };
 
 TEST_F(KeyboardMatch, KeysFlyTheArenaCraftAndTheReplayPlaysThemBack) {
-    ASSERT_NO_FATAL_FAILURE(prepareShippedMap());
-    registerPlayerNetHandlers();
-    engineInstallEventHandler();
-    symSet("ArmySlot0Custom0", "Infantry");   // the army the settings screen would have chosen
-
-    SSimBenchConfig config;
-    config.mapName = "Arena.lvl";
-    config.ticks = 1;
     std::vector<uint32_t> recorded;
-    std::string error;
-    ASSERT_TRUE(simBenchRun(app, config, recorded, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartArena(recorded));
     ASSERT_TRUE(playerExists(0));
     CPlayer& human = *playerAt(0);
     ASSERT_FALSE(human.computerPlayer);
@@ -129,6 +136,50 @@ TEST_F(KeyboardMatch, KeysFlyTheArenaCraftAndTheReplayPlaysThemBack) {
     EXPECT_GT(replayCommandCount(kCmdFireOn), 0u);
     EXPECT_GE(replayCommandCount(kCmdTransform), 2u);
     EXPECT_GE(replayCommandCount(kCmdBuild), 1u);
+}
+
+// A key tapped so quickly that its press and release reach the same frame
+// still acts: the action counts as pressed for the next tick and released
+// after it. Each tap here goes through the window's event path.
+TEST_F(KeyboardMatch, AKeyTappedWithinOneFrameActsOnce) {
+    std::vector<uint32_t> recorded;
+    ASSERT_NO_FATAL_FAILURE(StartArena(recorded));
+    CPlayer& human = *playerAt(0);
+    ASSERT_NE(human.craft, nullptr);
+
+    CNullWindow window("taps", OsRect{0, 0, 1280, 720}, false);
+    const struct {
+        int tick;
+        int scancode;
+    } taps[] = {{20, kScan1}, {60, kScanF}};
+    const int startForm = human.craft->flying;
+    size_t builds = 0;
+    int formChanges = 0;
+    int lastForm = startForm;
+    runFrames(200, [&](size_t ran) {
+        for (const auto& tap : taps) {
+            if (static_cast<int>(ran) + 1 != tap.tick)
+                continue;
+            for (const OsEventKind kind : {OsEventKind::keyDown, OsEventKind::keyUp}) {
+                OsWindowEvent e;
+                e.kind = kind;
+                e.scancode = tap.scancode;
+                window.PushEvent(e);
+            }
+        }
+        OsWindowEvent e;
+        while (window.PollEvent(e))
+            gameWindowProc(e);
+        builds = std::max(builds, human.buildQueue.size());
+        if (human.craft->flying != lastForm) {
+            lastForm = human.craft->flying;
+            ++formChanges;
+        }
+    });
+    EXPECT_EQ(builds, 1u) << "the tapped build key ordered one unit: " << lastConsoleReport();
+    EXPECT_NE(human.craft->flying, startForm) << "the tapped transform key changed the form";
+    EXPECT_EQ(formChanges, 1) << "once";
+    EXPECT_EQ(getPlayerBindingBits(0), 0u) << "nothing stays held";
 }
 
 }  // namespace
