@@ -164,7 +164,11 @@ void cameraWatchSlot(int slot) {
         hudShowBuildTabs(s, old);
     }
 
-    if (!playerExists(s) || !playerAt(s)->dead) {
+    respawnWaitFollow(s);
+}
+
+void respawnWaitFollow(int slot) {
+    if (!playerExists(slot) || !playerAt(slot)->dead) {
         consoleQueue("clearmenu RespawnInfo.txt");
     } else if (!spectatingOrReplaying() && !matchOver) {
         consoleQueue("loadmenu Singleton RespawnInfo.txt");   // watching another eliminated player keeps one

@@ -20,11 +20,15 @@
 //      ends);
 //   4. `watchedPlayer` = s, "_CWatch_" = s; in a match the HUD selects s
 //      and shows its build tabs;
-//   5. the respawn menu: "clearmenu RespawnInfo.txt" is queued when s has
-//      no player or is not eliminated; for an eliminated player
-//      "loadmenu Singleton RespawnInfo.txt" (one copy, however many
-//      eliminated players are watched in turn), unless spectating, playing
-//      a replay or the match is over.
+//   5. the respawn menu follows s (`respawnWaitFollow`).
+//
+// The respawn menu (`respawnWaitFollow`, slot s): "clearmenu
+// RespawnInfo.txt" is queued when s has no player or is not eliminated; for
+// an eliminated player "loadmenu Singleton RespawnInfo.txt" (one copy,
+// however many eliminated players are watched in turn), unless spectating,
+// playing a replay or the match is over. Besides the switch to a slot, the
+// watched player's loss of its craft and its return call it, so the own
+// countdown shows while the own craft is rebuilt.
 //
 // The manual camera has a point (where the camera is) and a target (where
 // it is going). While spectating or replaying, the player camera hands its
@@ -98,6 +102,7 @@ constexpr const char* kRespawnMenu           = "RespawnInfo.txt";
 
 // Watching.
 void cameraWatchSlot(int slot);
+void respawnWaitFollow(int slot);        // the respawn menu for the watched slot
 void cameraWatchLocal();                 // "camera watch" alone
 int  cameraNextAllySlot();               // the slot "nextAlly" picks
 int  cameraNearestSlot(bool ally);       // the slot "nearestAlly"/"nearestEnemy" picks

@@ -25,6 +25,7 @@
 #include "TavoEngine/world/tavoPhysBody.h"
 #include "TavoEngine/world/tavoPhysicsGroups.h"
 #include "game/match/matchState.h"
+#include "game/match/spectatorCamera.h"
 #include "game/player/player.h"
 #include "game/player/playerRecord.h"
 #include "game/player/varnTitan.h"
@@ -374,8 +375,11 @@ void CPlayer::DestroyCraft() {
     if (craft != nullptr)
         craft->TriggerForPlayer("VarnDestroyed", index, nullptr);
     StartRespawnTimer();
-    if (craft != nullptr && index == watchedPlayer)
-        craft->Trigger("VarnDestroyed_Me", nullptr);
+    if (index == watchedPlayer) {
+        if (craft != nullptr)
+            craft->Trigger("VarnDestroyed_Me", nullptr);
+        respawnWaitFollow(index);   // the countdown the timer published
+    }
 
     const Vec3 at = deathPosition;
     AwardStat(kStatLostVarn, at);

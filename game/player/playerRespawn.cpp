@@ -24,7 +24,8 @@
 // the player stays dead (and active in the match) until the craft reports
 // the reconstruction done. Then the primary craft's player comes back
 // alive with its spawn protection, "VarnRespawn" (and "VarnRespawn_Me" for
-// the watched player) fire, and each craft gets its flying bodies back. A
+// the watched player, whose respawn wait then goes) fire, and each craft
+// gets its flying bodies back. A
 // `hardcore` player, and every player of the Tutorial, is never rebuilt:
 // the craft only stays at its spawn point.
 //
@@ -44,6 +45,7 @@
 #include "TavoEngine/world/tavoPhysicsGroups.h"
 #include "TavoEngine/world/tavoPhysicsMaterials.h"
 #include "game/match/matchState.h"
+#include "game/match/spectatorCamera.h"
 #include "game/player/craftControl.h"
 #include "game/player/player.h"
 #include "game/player/playerRecord.h"
@@ -173,8 +175,10 @@ void respawnWait(CPlayer& player, float dt, CVarnTitan* target) {
                 player.invincibleTime = def.InvincibleTimer;
                 player.SetDead(false);
                 target->TriggerForPlayer("VarnRespawn", player.index, nullptr);
-                if (player.index == watchedPlayer)
+                if (player.index == watchedPlayer) {
                     target->Trigger("VarnRespawn_Me", nullptr);
+                    respawnWaitFollow(player.index);
+                }
             }
             rebuildFlyingBodies(*target, player);
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -485,6 +486,41 @@ TEST_F(PlayerHull, ALostCraftWaitsForItsRespawnTrimmedAndWithItsSpecialOff) {
     player->ApplyHullDamage(10.0f);
     EXPECT_EQ(Count("VarnDestroyed"), 0);
     EXPECT_EQ(player->record.counters[kStatLostVarn], 1);
+}
+
+// The loss of the followed player's craft brings up its respawn countdown
+// (menus/RespawnInfo.txt); a loss elsewhere, a spectator's seat and a
+// decided match leave the menus alone.
+TEST_F(PlayerHull, TheFollowedPlayersLossShowsItsRespawnWait) {
+    struct Case {
+        const char* name;
+        int         watched;
+        bool        spectating;
+        bool        over;
+        const char* queued;   // null: nothing queued
+    } cases[] = {
+        {"the own craft", 0, false, false, "loadmenu Singleton RespawnInfo.txt"},
+        {"another player's craft", 1, false, false, nullptr},
+        {"spectating", 0, true, false, nullptr},
+        {"after the match", 0, false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script_test::drainPending();
+        watchedPlayer = c.watched;
+        setNetConnectionState(c.spectating, c.spectating);
+        matchOver = c.over;
+        player->dead = false;
+        player->hullPoints = 10.0f;
+        player->ApplyHullDamage(20.0f);
+        ASSERT_TRUE(player->dead);
+        std::vector<std::string> menuLines;
+        for (const script_test::Pending& line : script_test::pendingLines())
+            if (line.text.find("RespawnInfo") != std::string::npos) menuLines.push_back(line.text);
+        EXPECT_EQ(menuLines, c.queued != nullptr ? std::vector<std::string>{c.queued} : std::vector<std::string>{});
+        setNetConnectionState(false, false);
+        matchOver = false;
+    }
 }
 
 TEST_F(PlayerHull, AWreckThatWillNotRespawnBecomesDebris) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TavoEngine/core/tavoClock.h"
 #include "TavoEngine/gfx/tavoModel.h"
@@ -22,6 +23,7 @@
 #include "game/player/playerMatch.h"
 #include "game/player/playerRecord.h"
 #include "game/units/fortress.h"
+#include "tests/TavoEngine/util/scriptTestUtil.h"
 #include "tests/support/testPacks.h"
 
 namespace {
@@ -290,6 +292,29 @@ TEST_F(Respawn, DoubledRewardsRunBothWaitsTwiceAsFast) {
         tick(400);
         EXPECT_FALSE(player->dead);
     }
+}
+
+// The followed player's countdown goes when its craft is back; another
+// player's return leaves the menus alone.
+TEST_F(Respawn, TheFollowedPlayersReturnTakesItsRespawnWaitAway) {
+    for (const int watched : {0, 1}) {
+        SCOPED_TRACE(watched == 0 ? "followed" : "another player");
+        watchedPlayer = watched;
+        player->credits = 500;
+        destroy({0.0f, 0.0f, 10.0f});
+        script_test::drainPending();
+        int ticks = 0;
+        for (; player->dead && ticks < 1200; ++ticks)
+            tick();
+        ASSERT_FALSE(player->dead);
+        std::vector<std::string> menuLines;
+        for (const script_test::Pending& line : script_test::pendingLines())
+            if (line.text.find("RespawnInfo") != std::string::npos) menuLines.push_back(line.text);
+        EXPECT_EQ(menuLines, watched == 0 ? std::vector<std::string>{"clearmenu RespawnInfo.txt"}
+                                          : std::vector<std::string>{});
+    }
+    watchedPlayer = 0;
+    script_test::drainPending();
 }
 
 TEST_F(Respawn, ASecondCraftFollowsOnlyWithin45TicksOfThePayment) {
