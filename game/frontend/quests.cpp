@@ -13,6 +13,7 @@
 #include "TavoEngine/core/tavoMemReader.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/files/tavoFile.h"
+#include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/net/tavoJson.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -534,7 +535,10 @@ void questsPublish(const char* prefix) {
     int firstRow = 0;
     if (count > kQuestRows) {
         symSet(symbolName("Hide%sScrollBar", prefix).c_str(), "0");
-        firstRow = fractionOfCount(symGetFloat(symbolName("%sPos", prefix).c_str()), count, kQuestRows);
+        // The float symbol the list's scroll bar drags (0 before the first drag).
+        float position = 0.0f;
+        floatSymGet(symbolName("%sPos", prefix).c_str(), position);
+        firstRow = fractionOfCount(position, count, kQuestRows);
     }
 
     int redeemable = 0;

@@ -8,6 +8,7 @@
 
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/core/tavoMathHelpers.h"
+#include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
@@ -91,14 +92,16 @@ bool nameIgnored(const char* sender) {
 
 // The first row a list shows: 0 with its scroll bar hidden while every
 // entry fits, else where the bar's position puts it (in whole steps of a
-// grid of `step` columns).
+// grid of `step` columns). The position is the float symbol the list's
+// scroll bar drags (0 before the first drag).
 int firstShownRow(const char* hideBar, const char* position, int count, int rows, int step) {
     if (count < rows + 1) {
         symSet(hideBar, "1");
         return 0;
     }
     symSet(hideBar, "0");
-    const float fraction = symGetFloat(position);
+    float fraction = 0.0f;
+    floatSymGet(position, fraction);
     return step > 1 ? fractionOfCountStep(fraction, count, rows, step) : fractionOfCount(fraction, count, rows);
 }
 

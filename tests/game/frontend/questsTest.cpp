@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TavoEngine/core/tavoConsoleArgs.h"
+#include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoConsoleOrigin.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -26,6 +27,7 @@ class Quests : public testing::Test {
 protected:
     void SetUp() override {
         symTableReset();
+        floatSymResetForTest();
         consoleCancelAll();
         walletFeedReset();
         questsResetForTest();
@@ -296,7 +298,7 @@ TEST_F(Quests, NineQuestsScrollToRowOne) {
     Load(text + "}");
     EXPECT_EQ(Sym("HideQuestScrollBar"), "0");
     EXPECT_EQ(Rows("Quest"), "Q1 Q2 Q3 Q4 Q5 Q6 Q7 Q8");
-    symSetFloat("QuestPos", 1.0f);
+    consoleExecute("floatsym set QuestPos 1");   // the list's scroll bar dragged to its end
     Publish("Quest");
     EXPECT_EQ(Rows("Quest"), "Q2 Q3 Q4 Q5 Q6 Q7 Q8 Q9");
     EXPECT_EQ(Sym("HideQuestScrollBar"), "0");

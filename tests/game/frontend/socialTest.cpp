@@ -8,13 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "TavoEngine/menus/tavoFloatSymbols.h"
 #include "TavoEngine/util/tavoConsole.h"
+#include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/social.h"
 #include "game/online/backendConnection.h"
 #include "game/online/friends.h"
 #include "game/online/party.h"
+#include "tests/support/testPacks.h"
 
 namespace {
 
@@ -22,13 +25,30 @@ class Social : public testing::Test {
 protected:
     void SetUp() override {
         symTableReset();
+        floatSymResetForTest();
         consoleCancelAll();
         socialResetForTest();
         friendsResetForTest();
         partyResetForTest();
         backendResetForTest();
     }
-    void TearDown() override { SetUp(); }
+    void TearDown() override {
+        SetUp();
+        clearMenuCmdScripts();
+        unmountAllPacks();
+    }
+
+    // The panel's scroll bars as shipped: each drag runs its menu script
+    // with the pointer's place along the bar in "_MouseRelY".
+    static void LoadDragScripts() {
+        test_packs::mountMembers({{kMenuCmdGameFile, test_packs::sourceText(kMenuCmdGameFile)}});
+        ASSERT_TRUE(loadMenuCmdScripts(kMenuCmdGameFile));
+    }
+    static void Drag(const char* script, float position) {
+        symSetFloat("_MouseRelY", position);
+        runMenuCmdScript(script, 0);
+        consoleFlushPending();
+    }
 
     static std::string Sym(const std::string& name) {
         const char* value = symGetPtr(name.c_str());
@@ -112,6 +132,7 @@ TEST_F(Social, TheSenderIsTheTextAfterTheFirstBlank) {
 }
 
 TEST_F(Social, TheFriendsRowsScrollInStepsOfThree) {
+    ASSERT_NO_FATAL_FAILURE(LoadDragScripts());
     const struct {
         const char* name;
         int         friends;
@@ -135,8 +156,7 @@ TEST_F(Social, TheFriendsRowsScrollInStepsOfThree) {
             std::snprintf(name, sizeof name, "f%02d", i);
             setFriendState("online", name);
         }
-        symSetFloat("FriendsPos", c.position);
-        consoleExecute("social scrollUpdate friends");
+        Drag("SocialDragFriends", c.position);
         EXPECT_EQ(Sym("HideFriendsScrollBar"), c.hideBar);
         EXPECT_EQ(Sym("FR_Name0"), c.firstName);
         EXPECT_EQ(Sym("FR_Hidden32"), c.lastHidden);
@@ -150,9 +170,9 @@ TEST_F(Social, RecentlyMetRowsShowTheNewestFirstAndIgnoredRowsInOrder) {
         socialAddRecentlyMet(nameOf(i).c_str(), false);
         socialIgnore(nameOf(i).c_str(), false);
     }
-    symSetFloat("RecentlyMetPos", 1.0f);
-    symSetFloat("IgnoredPlayersPos", 1.0f);
-    consoleExecute("social scrollUpdate");
+    ASSERT_NO_FATAL_FAILURE(LoadDragScripts());
+    Drag("SocialDragMet", 1.0f);
+    Drag("SocialDragIgnored", 1.0f);
     EXPECT_EQ(Sym("HideRecentlyMetScrollBar"), "0");
     EXPECT_EQ(Sym("RM_Name0"), "p4");
     EXPECT_EQ(Sym("RM_Name4"), "p0");
