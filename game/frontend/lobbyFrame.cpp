@@ -390,8 +390,10 @@ void setDowntime(float seconds, int reason) {
 bool isConnectionSlow() { return g_state.slowIndicator > 0.0f; }
 
 void updateStoreTileSyms() {
+    // The booster pack follows a starter pack, until it is owned itself.
     symSetBool("StoreTile_BoosterPack",
-               isBundleUnlockedByName("StarterPack") || isBundleUnlockedByName("SteamStarterPack"));
+               (isBundleUnlockedByName("StarterPack") || isBundleUnlockedByName("SteamStarterPack")) &&
+                   !isBundleOwnedForGood("BoosterPack"));
     static const char* const kTileItems[] = {"Stealth_Steam", "FighterA_Steam", "Osprey_Steam", "Chopper_Steam",
                                              "Osprey_DeepSea", "Saucer_Nexus", "SCRed"};
     for (const char* item : kTileItems) {

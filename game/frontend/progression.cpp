@@ -420,7 +420,7 @@ void logOnSale() {
         BundleView view;
         int index = -1;
         if (!findActiveBundle(b.bundle, view, index) || view.sale <= 0) continue;
-        if (isBundleBought(b.bundle) && !isBundleRebuyUnlocked(b.bundle)) continue;
+        if (isBundleOwnedForGood(b.bundle)) continue;
         if (!names.empty()) names += ", ";
         names += b.title;
     }

@@ -351,6 +351,8 @@ bool CVarnCommand::ShowBundleDialog(const char* bundleName, bool buy) {
         if (buy || !findDisabledBundle(bundleName, bundle)) return false;
         index = -1;
     }
+    // An owned bundle may be looked at, not bought again.
+    if (buy && isBundleOwnedForGood(bundle.name)) return false;
     const std::string name = bundle.name;
     const int32_t     cash = bundle.price;
     const int32_t     sale = bundle.sale;

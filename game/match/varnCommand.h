@@ -74,7 +74,9 @@ public:
     void SaveArmyPresetUnits(int index);
     void LoadArmyPresetUnits(int index);           // refreshes the previews
     void UpdateAllStats();
-    bool ShowBundleDialog(const char* bundleName, bool buy);   // false: no such bundle
+    // False: no such bundle, or a bundle owned for good asked for in buy
+    // mode (it may still be inspected).
+    bool ShowBundleDialog(const char* bundleName, bool buy);
     bool ShowBundleDialogAt(int index, bool buy);              // false: no such bundle
     void AddLaunchHistory(const char* mode, const char* map, const char* players);
     void PromoteLaunchHistory(const char* mode, const char* map, const char* players);

@@ -266,6 +266,10 @@ bool isBundleRebuyUnlocked(const char* name) {
     return name != nullptr && firstWithKey(state().rebuyUnlocks, keyOf(name)) != nullptr;
 }
 
+bool isBundleOwnedForGood(const char* name) {
+    return isBundleBought(name) && !isBundleRebuyUnlocked(name);
+}
+
 bool rebuyUnlockCount(uint32_t key, int32_t* count) {
     const RebuyUnlock* unlock = firstWithKey(state().rebuyUnlocks, key);
     if (unlock == nullptr) return false;

@@ -239,6 +239,8 @@ bool isBundleUnlocked(uint32_t key);      // bought or rebuy-unlocked
 bool isBundleUnlockedByName(const char* name);
 bool isBundleBought(const char* name);
 bool isBundleRebuyUnlocked(const char* name);
+// Bought, and no rebuy unlock offers it again: the store sells it no more.
+bool isBundleOwnedForGood(const char* name);
 bool rebuyUnlockCount(uint32_t key, int32_t* count = nullptr);
 int  bundleUnlockCount(uint32_t key);     // 1 bought, else the rebuy count, else 0
 int  bundleUnlockCountByName(const char* name);

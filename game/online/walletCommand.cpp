@@ -224,7 +224,8 @@ void buyDiamonds(CWalletCommand&, CConsoleArgs& a) {
 void purchaseBundle(CWalletCommand&, CConsoleArgs& a) {
     const int index = a.ArgInt(2);
     BundleView bundle;
-    if (!getActiveBundleView(index, bundle)) return;
+    // A bundle the player owns is not sold twice.
+    if (!getActiveBundleView(index, bundle) || isBundleOwnedForGood(bundle.name)) return;
     const std::string name = bundle.name;
     storeState().purchaseState = 1;
     storeState().pendingPurchaseKey = itemNameHash(name.c_str());

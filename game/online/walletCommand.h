@@ -30,7 +30,9 @@
 // Cash purchases. One at a time: `StoreState::purchaseState` is 0 idle, 1
 // while the purchase data is asked for (an item or a bundle), 2 once the
 // browser dialog closed and the wallet is asked again; "unlockItemsDone"
-// ends it, says whether the item arrived and re-checks the loadout. The
+// ends it, says whether the item arrived and re-checks the loadout. A
+// bundle the player owns for good (wallet.h `isBundleOwnedForGood`) is not
+// asked for: "purchaseBundle" of it does nothing. The
 // payment token of a PayPal answer and a store ticket (jwt) are secrets:
 // they reach only the request that confirms the payment and the
 // browser's argument vector, never a log line, a symbol or a replay.

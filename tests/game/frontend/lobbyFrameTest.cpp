@@ -494,6 +494,11 @@ TEST_F(LobbyFrame, StoreTilesShowWhatThePlayerDoesNotOwn) {
          {{"StoreTile_BoosterPack", "0"}, {"StoreTile_Osprey_Steam", "1"}, {"StoreTile_SCRed", "1"},
           {"StoreTile_SilverVIP", "1"}, {"HasFactionCharter", "0"}, {"HasPetCanaryBird", "0"}, {"HasQuorvelPrime", "0"}}},
         {"the other starter pack", [] { feedBoughtBundle("SteamStarterPack"); }, {{"StoreTile_BoosterPack", "1"}}},
+        {"the starter and the booster pack", [] {
+             feedBoughtBundle("StarterPack");
+             feedBoughtBundle("BoosterPack");
+         },
+         {{"StoreTile_BoosterPack", "0"}}},
         {"an owned craft", [] { feedUnlockedItem("Osprey_Steam"); },
          {{"StoreTile_Osprey_Steam", "0"}, {"StoreTile_Chopper_Steam", "1"}}},
         {"gold VIP", [] { feedVip(false, true); }, {{"StoreTile_SilverVIP", "0"}}},

@@ -36,10 +36,12 @@
 #include "TavoEngine/util/tavoMenuCmd.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/frontend/lobbyFrame.h"
 #include "game/online/backendConnection.h"
 #include "game/online/netClient.h"
 #include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
+#include "tests/support/walletFeed.h"
 
 namespace {
 
@@ -165,6 +167,35 @@ TEST_F(LobbyMenusData, EachMenuLoadsWithTheItemsItsSymbolsDrive) {
             EXPECT_NE(item->record, nullptr) << name << " is built from a record";
         }
     }
+}
+
+// The home screen's booster pack tile, shown to an owner of a starter
+// pack, offers the booster pack: its press opens that bundle's buy dialog.
+// Once the booster pack is owned the tile goes.
+TEST_F(LobbyMenusData, TheBoosterPackTileSellsTheBoosterPack) {
+    walletFeedReset();
+    FedBundle starter, booster;
+    starter.name = "StarterPack";
+    booster.name = "BoosterPack";
+    starter.price = booster.price = 999;
+    feedBundles({starter, booster}, {});
+    feedBoughtBundle("StarterPack");
+    updateStoreTileSyms();
+    consoleExecute("loadmenu home");
+    settle();
+    const CMenuItem* tile = findLoaded("HomeStoreBooster");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_FALSE(isItemHidden(tile));
+    consoleCancelAll();
+    for (const std::string& press : tile->CommandPress) consoleExecute(press.c_str());
+    EXPECT_EQ(sym("_UnlockMode"), "bundle");
+    EXPECT_EQ(sym("UnlockObjectNameRef"), "BoosterPack");
+    EXPECT_EQ(sym("_UnlockDlgTitle"), "UnlockDialogTitle");
+
+    feedBoughtBundle("BoosterPack");
+    updateStoreTileSyms();
+    EXPECT_TRUE(isItemHidden(tile));
+    walletFeedReset();
 }
 
 // The lobby frame's symbols show and hide the slots, marks, notices and

@@ -383,6 +383,44 @@ TEST_F(StoreScreens, BundleDialogByNameOrRowBuyOrInspect) {
     }
 }
 
+// A bundle the player owns may be looked at but is not offered for sale
+// again, unless a rebuy unlock offers it once more.
+TEST_F(StoreScreens, AnOwnedBundleIsShownButNotSoldAgain) {
+    struct Case {
+        const char*                     name;
+        void                            (*own)();
+        const char*                     line;
+        const std::vector<std::string>* menu;   // null: nothing happens
+    };
+    const Case cases[] = {
+        {"buy an owned bundle", [] { feedBoughtBundle("Elite"); }, "varn buyBundle Elite", nullptr},
+        {"inspect it", [] { feedBoughtBundle("Elite"); }, "varn inspectBundle Elite", &kLoadInspect},
+        {"buy it with its rebuy unlocked",
+         [] {
+             feedBoughtBundle("Elite");
+             feedRebuyUnlock("Elite");
+         },
+         "varn buyBundle Elite", &kLoadUnlock},
+        {"buy it while another one is owned", [] { feedBoughtBundle("Starter"); }, "varn buyBundle Elite",
+         &kLoadUnlock},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        feedBundles({Bundle("Starter"), Bundle("Elite", "", 2000, 0)}, {});
+        c.own();
+        Run("varn initBundlesPriceSymbols");
+        Run(c.line);
+        if (c.menu == nullptr) {
+            EXPECT_EQ(Sym("_UnlockMode"), "<missing>");
+            EXPECT_TRUE(Queued().empty());
+        } else {
+            EXPECT_EQ(Sym("UnlockObjectNameRef"), "Elite");
+            EXPECT_EQ(Queued(), *c.menu);
+        }
+    }
+}
+
 TEST_F(StoreScreens, BundleSaleDiscountsTheCashPrice) {
     feedBundles({Bundle("Elite", "", 2000, 2500), Bundle("Plain", "", 999, 0)}, {});
     Run("varn buyBundle Elite");

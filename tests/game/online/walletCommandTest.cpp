@@ -385,6 +385,30 @@ TEST_F(WalletCommand, CashPurchasesAskForPurchaseDataAndOutOfRangeIndexesSendNot
     EXPECT_EQ(storeState().pendingPurchaseKey, itemNameHash("Starter Pack"));
 }
 
+// A bundle the player owns is not bought twice: nothing is asked for
+// until a rebuy unlock offers it again.
+TEST_F(WalletCommand, AnOwnedBundleIsNotBoughtAgain) {
+    struct Case {
+        const char* name;
+        bool        rebuy;
+        bool        asked;
+    };
+    const Case cases[] = {{"owned", false, false}, {"owned, its rebuy unlocked", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        walletFeedReset();
+        backendEndpointsResetForTest();
+        FeedStore();
+        symSet("P_Pay", "paypal");
+        feedBoughtBundle("Starter Pack");
+        if (c.rebuy) feedRebuyUnlock("Starter Pack");
+        storeState().purchaseState = 0;
+        Run("wallet purchaseBundle 0");
+        EXPECT_EQ(backendLastFormForTest("getPurchaseData").empty(), !c.asked);
+        EXPECT_EQ(storeState().purchaseState, c.asked ? 1 : 0);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The payment providers' answers
 
