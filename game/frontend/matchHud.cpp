@@ -197,6 +197,11 @@ bool endRules() {
     const SEnd end = decideEnd();
     if (!end.ended)
         return false;
+    // What the end-of-match screen shows (symbols only: nothing the tick
+    // reads), set before the triggers: the screen they load takes these
+    // values in as it is built.
+    symSetInt("_WinnerSlot", end.slot);
+    symSetInt("_WinnerTeam", end.team);
     if (end.watch)
         symSetInt("_WinnerWatch", end.watchSlot);
     if (GameMode == kGameModeTutorial) {
@@ -214,9 +219,6 @@ bool endRules() {
     SMatchClockState& clock = matchClockState();
     clock.winnerSlot = end.slot;
     clock.winnerTeam = end.team;
-    // What the end-of-match screen shows (symbols only: nothing the tick reads).
-    symSetInt("_WinnerSlot", end.slot);
-    symSetInt("_WinnerTeam", end.team);
     if (!end.resultsFirst)
         localPlayerMatchEnd(end.won);
     return true;

@@ -35,10 +35,17 @@
 
 namespace {
 
+// Records the triggers fired and the winning team each of them could read
+// (the end-of-match screen a trigger loads takes its texts in then).
 class CRecordingApp : public CGameApp {
 public:
-    void FireTrigger(const char* trigger) override { fired.emplace_back(trigger); }
+    void FireTrigger(const char* trigger) override {
+        fired.emplace_back(trigger);
+        const char* team = symGetPtr("_WinnerTeam");
+        winnerTeamSeen.emplace_back(team != nullptr ? team : "");
+    }
     std::vector<std::string> fired;
+    std::vector<std::string> winnerTeamSeen;
 };
 
 // This client joined to the lockstep relay (tools/lockstepRelay), which
@@ -466,6 +473,7 @@ TEST_F(MatchClockTest, EndRulesPerMode) {
     for (const Case& c : cases) {
         SetUp();
         app.fired.clear();
+        app.winnerTeamSeen.clear();
         fortresses.clear();
         startMatch(c.mode, 2);
         setNetConnectionState(true, false);
@@ -473,6 +481,8 @@ TEST_F(MatchClockTest, EndRulesPerMode) {
         matchStateUpdate(1.0f / 60);
         EXPECT_TRUE(matchOver) << c.name;
         EXPECT_EQ(app.fired, c.triggers) << c.name;
+        EXPECT_EQ(app.winnerTeamSeen, std::vector<std::string>(c.triggers.size(), std::to_string(c.winnerTeam)))
+            << c.name << ": the winner is known to every end trigger";
         ASSERT_EQ(netConnectionSentMessages().size(), 1u) << c.name;
         EXPECT_EQ(netConnectionSentMessages()[0][5], static_cast<uint8_t>(c.winnerTeam)) << c.name;
     }
