@@ -198,6 +198,28 @@ TEST_F(LobbyMenusData, TheBoosterPackTileSellsTheBoosterPack) {
     walletFeedReset();
 }
 
+// The end-of-match screen names the team the match decided for and the
+// time it took; a match no team won (a lost challenge) leaves the line out.
+TEST_F(LobbyMenusData, TheEndOfMatchScreenNamesTheWinningTeam) {
+    const struct {
+        const char* team;
+        bool        hidden;
+    } cases[] = {{"1", false}, {"0", false}, {"-1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.team);
+        clearMenuList();
+        mapMenuStateReset();
+        symSet("_WinnerTeam", c.team);
+        symSet("_CTime_", "03:48.00");
+        consoleExecute("loadmenu Singleton endMatch");
+        settle();
+        const CMenuItem* result = findLoaded("EndMatchResult");
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->RenderCB_Text, std::string("Team ") + c.team + " won after 03:48.00");
+        EXPECT_EQ(isItemHidden(result), c.hidden);
+    }
+}
+
 // The lobby frame's symbols show and hide the slots, marks, notices and
 // offers they stand for. Each row sets one symbol and looks at one item
 // (the first of that name below the parent item).
