@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
@@ -160,8 +161,10 @@ bool CChildProcess::Start(const SChildOptions& options, std::string* error) {
     return true;
 }
 
-void CChildProcess::Reap(int status) {
+void CChildProcess::Reap(int status, const rusage& used) {
     ended_ = true;
+    cpuSeconds_ = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                  static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
     if (WIFEXITED(status)) {
         exitCode_ = WEXITSTATUS(status);
         signal_ = 0;
@@ -175,11 +178,12 @@ bool CChildProcess::Running() {
     if (pid_ <= 0 || ended_)
         return false;
     int status = 0;
+    rusage used{};
     pid_t r;
-    while ((r = waitpid(static_cast<pid_t>(pid_), &status, WNOHANG)) < 0 && errno == EINTR) {
+    while ((r = wait4(static_cast<pid_t>(pid_), &status, WNOHANG, &used)) < 0 && errno == EINTR) {
     }
     if (r == static_cast<pid_t>(pid_)) {
-        Reap(status);
+        Reap(status, used);
         return false;
     }
     if (r < 0) {   // not our child any more (reaped elsewhere)

@@ -23,6 +23,8 @@
 
 #include "TavoEngine/platform/tavoProcess.h"
 
+struct rusage;
+
 struct SChildOptions {
     ProcessArgv              argv;
     std::vector<std::string> environment;   // "NAME=value" set, "NAME" removed
@@ -61,14 +63,18 @@ public:
     int  ExitCode() const { return exitCode_; }
     int  Signal() const { return signal_; }
     const std::string& Output() const { return output_; }   // everything Wait kept
+    // After the end: the processor time the child used, user and system
+    // together, in seconds (its own; not what its children used).
+    double CpuSeconds() const { return cpuSeconds_; }
 
 private:
-    void Reap(int status);
+    void Reap(int status, const struct rusage& used);
 
     int         pid_      = 0;
     int         outFd_    = -1;
     int         exitCode_ = -1;
     int         signal_   = 0;
     bool        ended_    = false;
+    double      cpuSeconds_ = 0.0;
     std::string output_;
 };

@@ -165,4 +165,30 @@ TEST(ChildProcess, ReadsOutputAsItComes) {
     EXPECT_TRUE(child.Wait(10000));
 }
 
+// The processor time a child used, not the time it lasted: a child that
+// counts has used some; one that only sleeps uses far less than it lasted.
+TEST(ChildProcess, ReportsTheProcessorTimeItUsed) {
+    const struct {
+        const char* name;
+        const char* script;
+        bool        counts;
+    } cases[] = {
+        {"counting", "i=0; while [ $i -lt 300000 ]; do i=$((i+1)); done", true},
+        {"sleeping", "exec sleep 0.5", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChildProcess child;
+        SChildOptions options;
+        options.argv = {program("sh"), "-c", c.script};
+        EXPECT_EQ(child.CpuSeconds(), 0.0);
+        ASSERT_TRUE(child.Start(options));
+        ASSERT_TRUE(child.Wait(60000));
+        if (c.counts)
+            EXPECT_GT(child.CpuSeconds(), 0.0);
+        else
+            EXPECT_LT(child.CpuSeconds(), 0.25);
+    }
+}
+
 }  // namespace
