@@ -314,11 +314,18 @@ void CNetClient::Leave() {
         const uint8_t leave[1] = {kNetPacketLeave};
         netConnectionSend(*connection, leave, sizeof leave);
         connection->Flush();
-        // About a second for the leave packet to go and the socket to close.
-        for (int round = 0; round < kNetLeaveRounds; ++round) {
-            while (NetMessage* event = netSocketPoll())
+        // About a second for the leave packet to go and the socket to close;
+        // once the server has closed it, nothing more goes or comes.
+        const uint16_t id = connection->connectionId;
+        bool closed = false;
+        for (int round = 0; round < kNetLeaveRounds && !closed; ++round) {
+            while (NetMessage* event = netSocketPoll()) {
+                closed = closed || (event->id == id && id != kNetLocalId && event->length > 0 &&
+                                    (event->data[0] == kNetEventClosed || event->data[0] == kNetEventConnectFailed));
                 netSocketFree(event);
-            perfSleep(msTicks(kNetLeaveSleepMs));
+            }
+            if (!closed)
+                perfSleep(msTicks(kNetLeaveSleepMs));
         }
     }
     // Requests still waiting go with their connections; a download's

@@ -58,6 +58,30 @@ bool postLocal(const Bytes& packet) {
     return local.SendPacket();
 }
 
+// The client's game-server connection, opened to a server listening on
+// loopback; `server` is that server's side. False when either side does
+// not come up.
+bool connectToLoopbackServer(CTcpListener& listener, CTcpConnection& server) {
+    std::string error;
+    if (!listener.Listen("127.0.0.1", 0, &error) || !netSocketInit(4, 0, nullptr, nullptr, nullptr))
+        return false;
+    netResetLockstep();
+    const uint16_t id = netSocketConnect(0x7F000001u, listener.Port(), false, false);
+    if (id == kNetLocalId)
+        return false;
+    CNetClient& client = netClient();
+    client.connection = new CNetConnection();
+    client.connection->connectionId = id;
+    client.connection->address = 0x7F000001u;
+    client.connection->port = listener.Port();
+    for (int i = 0; i < 2000 && !server.IsOpen(); ++i) {
+        netUpdate(0, false);
+        if (!listener.Accept(server))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return server.IsOpen();
+}
+
 class NetClient : public testing::Test {
 protected:
     CManualTimeSource clock{1000000, 0};
@@ -251,27 +275,12 @@ TEST_F(NetClient, OnlyTheServersPacketsMoveTheLockstepBookkeeping) {
 TEST_F(NetClient, AServerOnLoopbackDeliversPacketsAndItsCloseEndsTheConnection) {
     setClockTimeSource(nullptr);   // the socket's connect deadline runs on real time
     CTcpListener listener;
-    std::string error;
-    ASSERT_TRUE(listener.Listen("127.0.0.1", 0, &error)) << error;
-    ASSERT_TRUE(netSocketInit(4, 0, nullptr, nullptr, nullptr));
     netRegisterHandler(30, record);
-    netResetLockstep();
-    CNetClient& client = netClient();
-    const uint16_t id = netSocketConnect(0x7F000001u, listener.Port(), false, false);
-    ASSERT_NE(id, kNetLocalId);
-    client.connection = new CNetConnection();
-    client.connection->connectionId = id;
-    client.connection->address = 0x7F000001u;
-    client.connection->port = listener.Port();
-    CNetConnection* const connection = client.connection;
-
     CTcpConnection server;
-    for (int i = 0; i < 2000 && !server.IsOpen(); ++i) {
-        netUpdate(0, false);
-        if (!listener.Accept(server))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(server.IsOpen());
+    ASSERT_TRUE(connectToLoopbackServer(listener, server));
+    CNetClient& client = netClient();
+    CNetConnection* const connection = client.connection;
+    const uint16_t id = connection->connectionId;
     const uint8_t frames[] = {3, 0, 30, 7, 8, 2, 0, 30, 9};
     size_t moved = 0;
     ASSERT_EQ(server.Write(frames, sizeof frames, moved), SocketIo::ok);
@@ -329,6 +338,36 @@ TEST_F(NetClient, LeavingDrainsOnlyWithAConnection) {
         }
         EXPECT_EQ(netClient().Log().leaves, 1) << c.name;
         setClockTimeSource(&clock);
+    }
+}
+
+// On a real socket the drain ends once the server has closed the
+// connection (as the game server does on the leave packet): nothing more
+// goes or comes. A server that keeps it open gets the whole second.
+TEST_F(NetClient, LeavingStopsDrainingOnceTheServerClosed) {
+    const struct {
+        const char* name;
+        bool        serverCloses;
+        int64_t     slept;
+    } cases[] = {
+        {"the server closes", true, 0},
+        {"the server keeps it open", false, 64 * 15000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        netClient().ResetForTest();
+        setClockTimeSource(nullptr);   // the socket's connect deadline runs on real time
+        CTcpListener listener;
+        CTcpConnection server;
+        ASSERT_TRUE(connectToLoopbackServer(listener, server));
+        if (c.serverCloses)
+            server.Close();
+        CManualTimeSource own(1000000, 0);
+        setClockTimeSource(&own);
+        netLeaveGame();
+        EXPECT_EQ(own.Slept(), c.slept);
+        setClockTimeSource(&clock);
+        netClient().ResetForTest();
     }
 }
 
