@@ -1,25 +1,55 @@
 // The network arena played by two programs through the loopback relay,
-// against the same match played headless and offline, in the same run.
+// against the same match played offline by the same programs, in the same
+// run.
 //
-// BM_TwoClientsThroughRelay: the relay program with the network arena's
-// match script (tests/fixtures/game/online/arenaNet.relay, with slot 1
-// conceding near sequence 3,600) and two scripted test clients, each in a
-// program folder of its own with private settings folders, both started
-// together, each joining at once ("net connect_no_wait": without the
-// connecting notice's two seconds); the time runs from their start to the
-// end of the later one, start-up and map load included. Ticks are the
-// match's (the clients' own count of simulated ticks).
-// BM_SameMatchOffline: slot 0's replay of the last relay match, played by
-// the program headless ("/replay <name>"), without a connection: the same
-// ticks, the same start-up, no relay and no second client. Its counter
-// "throughRelay" is the relay match's ticks per second over this one's.
+// Every match here is played by the scripted test client (the game
+// program's own libraries and frame loop) on the null window, each program
+// in a folder of its own with private settings folders. A relay match: the
+// relay program with the network arena's match script
+// (tests/fixtures/game/online/arenaNet.relay, slot 1 conceding at a given
+// sequence) and two clients started together, each joining at once ("net
+// connect_no_wait": without the connecting notice's two seconds). Its
+// offline pair: the two replays that match left (slot 0's and slot 1's),
+// played by two clients at the same time: the same ticks, the same
+// frames, the same number of game programs, no relay and no connection.
+// Each client writes its pace (ticks, drawn frames, the time from the start
+// of its first tick to the end of its last); a match's time is the slower
+// client's.
 //
-// Counters: "ticks" simulated ticks per second of wall-clock time.
-// Everything lands in the build folder's "benchScratch/twoClientMatch".
+// BM_RelayAgainstOffline: the arena's unpaced match ("nowait": the relay's
+// acknowledgements are all that hold the ticks), three pairs, each relay
+// match followed at once by its offline pair. Counters: "ticks" the relay
+// matches' ticks per second of wall-clock time, "offlineTicks" the offline
+// pairs', "throughRelay" the median of the pairs' ratios (relay over
+// offline; the figure asked of it: at least 0.9); "relayWholeSeconds" the
+// relay programs' whole lives (start-up, joining and leaving included) and
+// "relayMatchSeconds" the match's part of it; "relayCpuMs" and
+// "offlineCpuMs" the two programs' processor time (user and system, their
+// whole lives) per thousand ticks.
+// BM_HeadlessProgramReplay: slot 0's replay of the last relay match played
+// by the program itself headless ("/replay <name>"), which draws nothing
+// of a match it plays that way: not the same work as a client's; its
+// counter "relayWholeOverThis" is the relay match's ticks per second over
+// the programs' whole lives against this one's.
+// BM_RelayMatchAt15Fps: the arena's match paced as a game server loads it
+// (the load line without "nowait"), ten seconds of it, both clients drawing
+// at most 15 frames a second (the client's "framerate 15": a drawn frame
+// comes no sooner than 1/15 s after the one before, so the frame driver
+// meets late frames as on a slow renderer and leaves frames out to keep
+// up), then its offline pair at the same frame rate. Counters: "realTime" the match
+// seconds per wall-clock second of the slower client (the figure asked of
+// it: at least 0.95), "offlineRealTime" its offline pair's, and "fps" the
+// frames the slower client drew per second.
+//
+// Everything lands in the build folder's "benchScratch/twoClientMatch". The
+// machine is often shared: the load average heads the output, and the
+// pairs are played back to back so a change of load touches both sides.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,23 +62,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 constexpr int kTimeoutMs = 240000;
+constexpr int kTicksPerSecond = 60;
 
 const fs::path kBuild = fs::path(QUORVEL_BINARY_DIR);
 const fs::path kFixtures = fs::path(QUORVEL_SOURCE_DIR) / "tests" / "fixtures" / "game" / "online";
+const fs::path kRoot = kBuild / "benchScratch" / "twoClientMatch";
 
 std::string fileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-size_t lineCount(const fs::path& path) {
-    const std::string text = fileText(path);
-    size_t n = 0;
-    for (const char c : text) n += c == '\n' ? 1 : 0;
-    return n;
-}
+double secondsOf(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The programs and packs linked into "<folder>/bin"; replays then go to
 // "<folder>/.debug/replay/".
@@ -78,24 +106,105 @@ SChildOptions childIn(const fs::path& folder, const ProcessArgv& argv) {
     return options;
 }
 
-struct SPlayed {
-    bool     ok      = false;
+// One client's "pace" file.
+struct SPace {
+    unsigned ticks  = 0;
+    unsigned frames = 0;
     double   seconds = 0.0;
-    size_t   ticks   = 0;
-    std::string why;
 };
 
-fs::path g_replayFolder;   // slot 0's folder of the last relay match
-std::string g_replayName;
-double g_relayTicksPerSecond = 0.0;
+bool readPace(const fs::path& path, SPace& pace) {
+    const std::string text = fileText(path);
+    return std::sscanf(text.c_str(), "%u %lf %u", &pace.ticks, &pace.seconds, &pace.frames) == 3 && pace.ticks > 0 &&
+           pace.seconds > 0.0;
+}
 
-SPlayed playThroughRelay(const fs::path& root) {
+// What two programs playing one match did.
+struct SPlayed {
+    bool        ok = false;
+    std::string why;
+    unsigned    ticks = 0;          // the fewer of the two clients'
+    double      matchSeconds = 0;   // the slower client's first tick to its last
+    double      wholeSeconds = 0;   // the programs' start to the later one's end
+    double      cpuSeconds = 0;     // both programs' processor time
+    double      slowerRealTime = 0; // the slower client's match seconds per wall second
+    double      slowerFps = 0;      // the slower client's drawn frames per second
+};
+
+// Starts both clients (argv per slot), waits for them and reads their pace
+// files ("<folder>/pace.txt").
+SPlayed runPair(const fs::path folders[2], const ProcessArgv argvs[2]) {
+    SPlayed played;
+    CChildProcess clients[2];
+    std::string why;
+    const Clock::time_point start = Clock::now();
+    for (int slot = 0; slot < 2; ++slot) {
+        if (!clients[slot].Start(childIn(folders[slot], argvs[slot]), &why)) {
+            played.why = "a client did not start: " + why;
+            return played;
+        }
+    }
+    bool ended = true;
+    for (CChildProcess& client : clients) ended = client.Wait(kTimeoutMs) && ended;
+    played.wholeSeconds = secondsOf(Clock::now() - start);
+    if (!ended || clients[0].ExitCode() != 0 || clients[1].ExitCode() != 0) {
+        for (CChildProcess& client : clients) client.Kill();
+        played.why = "a client failed or ran past its time (see " + (folders[0] / "err.txt").string() + ")";
+        return played;
+    }
+    SPace pace[2];
+    for (int slot = 0; slot < 2; ++slot) {
+        if (!readPace(folders[slot] / "pace.txt", pace[slot])) {
+            played.why = "no pace from " + folders[slot].string();
+            return played;
+        }
+        played.cpuSeconds += clients[slot].CpuSeconds();
+    }
+    played.ticks = std::min(pace[0].ticks, pace[1].ticks);
+    played.matchSeconds = std::max(pace[0].seconds, pace[1].seconds);
+    played.slowerRealTime = 1e9;
+    played.slowerFps = 1e9;
+    for (const SPace& p : pace) {
+        played.slowerRealTime = std::min(played.slowerRealTime, p.ticks / double(kTicksPerSecond) / p.seconds);
+        played.slowerFps = std::min(played.slowerFps, p.frames / p.seconds);
+    }
+    played.ok = played.matchSeconds > 0.0;
+    if (!played.ok) played.why = "the match took no time";
+    return played;
+}
+
+// The script lines every client of these matches starts with.
+std::string clientScript(const fs::path& folder, int frameRate) {
+    std::string script = "pace " + (folder / "pace.txt").string() + "\n";
+    if (frameRate > 0) script += "framerate " + std::to_string(frameRate) + "\n";
+    return script;
+}
+
+struct SMatchSpec {
+    fs::path    root;        // the match's folder
+    unsigned    concedeAt;   // the sequence at which slot 1 concedes
+    bool        paced;       // the load line without "nowait"
+    int         frameRate;   // 0: as many frames as come
+};
+
+fs::path slotFolder(const fs::path& root, int slot) { return root / ("slot" + std::to_string(slot)); }
+
+SPlayed playThroughRelay(const SMatchSpec& spec) {
+    const fs::path& root = spec.root;
     SPlayed played;
     fs::remove_all(root);
     fs::create_directories(root);
     fs::copy_file(kFixtures / "arenaNet.gamedata", root / "arenaNet.gamedata");
-    std::ofstream(root / "arenaNet.relay", std::ios::binary) << fileText(kFixtures / "arenaNet.relay")
-                                                             << "concede 1 3600\n";
+    std::string relayScript = fileText(kFixtures / "arenaNet.relay");
+    if (spec.paced) {
+        const size_t at = relayScript.find(" nowait\n");
+        if (at == std::string::npos) {
+            played.why = "the relay script's load line has no \"nowait\"";
+            return played;
+        }
+        relayScript.erase(at, 7);
+    }
+    std::ofstream(root / "arenaNet.relay", std::ios::binary) << relayScript << "concede 1 " << spec.concedeAt << "\n";
     CChildProcess relay;
     std::string why;
     if (!relay.Start(childIn(root / "relay", {(kBuild / "lockstepRelay").string(), "--script",
@@ -105,126 +214,183 @@ SPlayed playThroughRelay(const fs::path& root) {
         return played;
     }
     std::string output;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    while (output.find('\n') == std::string::npos && Clock::now() < deadline)
         if (!relay.ReadOutput(output, 50) && !relay.Running()) break;
     if (output.compare(0, 10, "listening ") != 0) {
-        played.why = "the relay printed no port";
         relay.Terminate();
         relay.Wait(5000);
+        played.why = "the relay printed no port";
         return played;
     }
     const std::string port = output.substr(10, output.find('\n') - 10);
 
-    CChildProcess clients[2];
-    const auto start = std::chrono::steady_clock::now();
+    fs::path folders[2];
+    ProcessArgv argvs[2];
     for (int slot = 0; slot < 2; ++slot) {
-        const fs::path folder = root / ("slot" + std::to_string(slot));
-        if (!placePrograms(folder)) {
+        folders[slot] = slotFolder(root, slot);
+        if (!placePrograms(folders[slot])) {
             played.why = "the programs could not be placed";
             return played;
         }
-        std::ofstream(folder / "client.script", std::ios::binary)
-            << "checksums " << (folder / "client.sums").string() << "\n"
+        std::ofstream(folders[slot] / "client.script", std::ios::binary)
+            << clientScript(folders[slot], spec.frameRate)
             << "data net connect_no_wait 127.0.0.1 " << port << " " << 7001 + slot << "\n"
             << "over 60 exit\n"
-            << "tick 4400 exit\n";
-        ProcessArgv argv = {(folder / "bin" / "testClient").string(), (folder / "client.script").string(), "/nosound"};
-        if (slot == 1) argv.insert(argv.end(), {"/visLatency", "0"});
-        if (!clients[slot].Start(childIn(folder, argv), &why)) {
-            played.why = "a client did not start: " + why;
-            return played;
-        }
+            << "tick " << spec.concedeAt + 800 << " exit\n";
+        argvs[slot] = {(folders[slot] / "bin" / "testClient").string(), (folders[slot] / "client.script").string(),
+                       "/nosound"};
+        if (slot == 1) argvs[slot].insert(argvs[slot].end(), {"/visLatency", "0"});
     }
-    bool ended = true;
-    for (CChildProcess& client : clients) ended = client.Wait(kTimeoutMs) && ended;
-    played.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    played = runPair(folders, argvs);
     relay.Terminate();
     relay.Wait(5000);
-    if (!ended || clients[0].ExitCode() != 0 || clients[1].ExitCode() != 0) {
-        for (CChildProcess& client : clients) client.Kill();
-        played.why = "a client failed or ran past its time";
-        return played;
-    }
-    played.ticks = std::min(lineCount(root / "slot0" / "client.sums"), lineCount(root / "slot1" / "client.sums"));
-    g_replayFolder = root / "slot0";
-    g_replayName.clear();
+    return played;
+}
+
+// The name of the replay the relay match left in a slot's folder.
+std::string replayOf(const fs::path& slot) {
+    std::string name;
     std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(g_replayFolder / ".debug" / "replay", ec))
-        if (entry.path().extension() == ".replay") g_replayName = entry.path().stem().string();
-    played.ok = played.ticks > 0 && !g_replayName.empty();
-    if (!played.ok) played.why = "no ticks or no replay";
-    return played;
+    for (const fs::directory_entry& entry : fs::directory_iterator(slot / ".debug" / "replay", ec))
+        if (entry.path().extension() == ".replay") name = entry.path().stem().string();
+    return name;
 }
 
-// The replay played headless; the ticks come from the program's closing
-// line ("... for <n> frames, <t> ticks").
-SPlayed playReplay() {
-    SPlayed played;
-    const fs::path folder = g_replayFolder / "playback";
-    fs::remove_all(folder);
-    CChildProcess program;
-    std::string why;
-    const auto start = std::chrono::steady_clock::now();
-    if (!program.Start(childIn(folder, {(g_replayFolder / "bin" / "quorvel").string(), "/nosound", "/replay",
-                                        g_replayName}),
-                       &why)) {
-        played.why = "the program did not start: " + why;
-        return played;
-    }
-    if (!program.Wait(kTimeoutMs)) {
-        program.Kill();
-        played.why = "the playback ran past its time";
-        return played;
-    }
-    played.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::string output = program.Output();
-    const size_t at = output.find(" ticks\n");
-    const size_t from = output.rfind(", ", at);
-    if (program.ExitCode() != 0 || at == std::string::npos || from == std::string::npos) {
-        played.why = "the playback failed: " + output;
-        return played;
-    }
-    played.ticks = std::strtoul(output.c_str() + from + 2, nullptr, 10);
-    played.ok = played.ticks > 0;
-    return played;
-}
-
-// Plays `play` once per iteration; answers the ticks per second over all of
-// them (0 after an error, which skips the benchmark).
-template <class Play>
-double ticksPerSecond(benchmark::State& state, Play play) {
-    double ticks = 0.0;
-    double seconds = 0.0;
-    for (auto _ : state) {
-        const SPlayed played = play();
-        if (!played.ok) {
-            state.SkipWithError(played.why.c_str());
-            return 0.0;
+// Both slots' replays of the spec's relay match, played at once.
+SPlayed playOffline(const SMatchSpec& spec) {
+    const fs::path& root = spec.root;
+    fs::path folders[2];
+    ProcessArgv argvs[2];
+    for (int slot = 0; slot < 2; ++slot) {
+        const fs::path home = slotFolder(root, slot);
+        const std::string name = replayOf(home);
+        if (name.empty()) {
+            SPlayed played;
+            played.why = "the relay match left no replay in " + home.string();
+            return played;
         }
-        state.SetIterationTime(played.seconds);
-        ticks += static_cast<double>(played.ticks);
-        seconds += played.seconds;
+        folders[slot] = home / "offline";
+        fs::remove_all(folders[slot]);
+        fs::create_directories(folders[slot]);
+        std::ofstream(folders[slot] / "client.script", std::ios::binary)
+            << clientScript(folders[slot], spec.frameRate) << "over 60 exit\n";
+        argvs[slot] = {(home / "bin" / "testClient").string(), (folders[slot] / "client.script").string(), "/nosound",
+                       "/replay", name};
     }
-    const double rate = seconds > 0.0 ? ticks / seconds : 0.0;
-    state.counters["ticks"] = rate;
-    return rate;
+    return runPair(folders, argvs);
 }
 
-void BM_TwoClientsThroughRelay(benchmark::State& state) {
-    const fs::path root = kBuild / "benchScratch" / "twoClientMatch";
-    g_relayTicksPerSecond = ticksPerSecond(state, [&root] { return playThroughRelay(root); });
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
-BENCHMARK(BM_TwoClientsThroughRelay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_SameMatchOffline(benchmark::State& state) {
-    if (g_replayName.empty()) {
+// One relay match in the spec's folder and its offline pair, the relay match's
+// time the iteration's; false (the case skipped with the reason) when
+// either fails.
+bool playPair(benchmark::State& state, const SMatchSpec& spec, SPlayed& relay, SPlayed& offline) {
+    relay = playThroughRelay(spec);
+    if (relay.ok) offline = playOffline(spec);
+    const SPlayed& failed = !relay.ok ? relay : offline;
+    if (!failed.ok) {
+        state.SkipWithError(failed.why.c_str());
+        return false;
+    }
+    state.SetIterationTime(relay.matchSeconds);
+    return true;
+}
+
+double g_relayWholeTicksPerSecond = 0.0;   // of the last BM_RelayAgainstOffline
+
+void BM_RelayAgainstOffline(benchmark::State& state) {
+    const SMatchSpec spec = {kRoot / "unpaced", 3600, false, 0};
+    double relayTicks = 0, relaySeconds = 0, relayWhole = 0, relayCpu = 0;
+    double offlineTicks = 0, offlineSeconds = 0, offlineCpu = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        SPlayed relay, offline;
+        if (!playPair(state, spec, relay, offline)) return;
+        relayTicks += relay.ticks;
+        relaySeconds += relay.matchSeconds;
+        relayWhole += relay.wholeSeconds;
+        relayCpu += relay.cpuSeconds;
+        offlineTicks += offline.ticks;
+        offlineSeconds += offline.matchSeconds;
+        offlineCpu += offline.cpuSeconds;
+        ratios.push_back((relay.ticks / relay.matchSeconds) / (offline.ticks / offline.matchSeconds));
+    }
+    state.counters["ticks"] = relayTicks / relaySeconds;
+    state.counters["offlineTicks"] = offlineTicks / offlineSeconds;
+    state.counters["throughRelay"] = median(ratios);
+    const double runs = static_cast<double>(ratios.size());
+    state.counters["relayWholeSeconds"] = relayWhole / runs;
+    state.counters["relayMatchSeconds"] = relaySeconds / runs;
+    state.counters["relayCpuMs"] = 1e6 * relayCpu / relayTicks;
+    state.counters["offlineCpuMs"] = 1e6 * offlineCpu / offlineTicks;
+    g_relayWholeTicksPerSecond = relayTicks / relayWhole;
+}
+BENCHMARK(BM_RelayAgainstOffline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HeadlessProgramReplay(benchmark::State& state) {
+    const fs::path home = slotFolder(kRoot / "unpaced", 0);
+    const std::string name = replayOf(home);
+    if (name.empty() || g_relayWholeTicksPerSecond <= 0.0) {
         state.SkipWithError("no relay match was played in this run");
         return;
     }
-    const double offline = ticksPerSecond(state, playReplay);
-    if (offline > 0.0) state.counters["throughRelay"] = g_relayTicksPerSecond / offline;
+    double ticks = 0, seconds = 0;
+    for (auto _ : state) {
+        const fs::path folder = home / "playback";
+        fs::remove_all(folder);
+        CChildProcess program;
+        std::string why;
+        const Clock::time_point start = Clock::now();
+        if (!program.Start(childIn(folder, {(home / "bin" / "quorvel").string(), "/nosound", "/replay", name}),
+                           &why)) {
+            state.SkipWithError(("the program did not start: " + why).c_str());
+            return;
+        }
+        if (!program.Wait(kTimeoutMs)) {
+            program.Kill();
+            state.SkipWithError("the playback ran past its time");
+            return;
+        }
+        const double took = secondsOf(Clock::now() - start);
+        // The ticks come from the program's closing line ("... for <n>
+        // frames, <t> ticks").
+        const std::string output = program.Output();
+        const size_t at = output.find(" ticks\n");
+        const size_t from = output.rfind(", ", at);
+        if (program.ExitCode() != 0 || at == std::string::npos || from == std::string::npos) {
+            state.SkipWithError(("the playback failed: " + output).c_str());
+            return;
+        }
+        state.SetIterationTime(took);
+        ticks += std::strtod(output.c_str() + from + 2, nullptr);
+        seconds += took;
+    }
+    state.counters["ticks"] = ticks / seconds;
+    state.counters["relayWholeOverThis"] = g_relayWholeTicksPerSecond / (ticks / seconds);
 }
-BENCHMARK(BM_SameMatchOffline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HeadlessProgramReplay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RelayMatchAt15Fps(benchmark::State& state) {
+    const SMatchSpec spec = {kRoot / "paced15", 600, true, 15};
+    std::vector<double> realTimes, offlineRealTimes, fps;
+    for (auto _ : state) {
+        SPlayed relay, offline;
+        if (!playPair(state, spec, relay, offline)) return;
+        realTimes.push_back(relay.slowerRealTime);
+        offlineRealTimes.push_back(offline.slowerRealTime);
+        fps.push_back(relay.slowerFps);
+    }
+    state.counters["realTime"] = median(realTimes);
+    state.counters["offlineRealTime"] = median(offlineRealTimes);
+    state.counters["fps"] = median(fps);
+}
+BENCHMARK(BM_RelayMatchAt15Fps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -83,6 +83,7 @@ TEST(TestClient, RunsTheScriptWhereItsLinesAreDueAndItsChecksumsAreTheBenchs) {
         script << "// the arena, played by its computer players for a while\n"
                << "checksums " << (folder / "client.sums").string() << "\n"
                << "trace " << (folder / "client.trace").string() << "\n"
+               << "pace " << (folder / "client.pace").string() << "\n"
                << "data sym set ScriptData 1\n"
                << "data loadmap ArenaAI.lvl nowait\n"
                << "tick 60 sym set ScriptTick 60\n"
@@ -114,6 +115,15 @@ TEST(TestClient, RunsTheScriptWhereItsLinesAreDueAndItsChecksumsAreTheBenchs) {
 
     const std::vector<std::string> sums = lines(folder / "client.sums");
     ASSERT_EQ(sums.size(), static_cast<size_t>(kTicks));
+    // The pace: the match's ticks, the seconds they took, the frames drawn.
+    unsigned paceTicks = 0, paceFrames = 0;
+    double paceSeconds = 0.0;
+    const std::vector<std::string> pace = lines(folder / "client.pace");
+    ASSERT_EQ(pace.size(), 1u);
+    std::istringstream(pace[0]) >> paceTicks >> paceSeconds >> paceFrames;
+    EXPECT_EQ(paceTicks, static_cast<unsigned>(kTicks));
+    EXPECT_GT(paceSeconds, 0.0);
+    EXPECT_GT(paceFrames, 0u);
 
     const RunResult bench = run(folder, "'" + (bin / "simBench").string() + "' --map ArenaAI.lvl --options nowait --ticks " +
                                             std::to_string(kTicks) + " --out '" + (folder / "bench.sums").string() + "'");
@@ -136,6 +146,8 @@ TEST(TestClient, RefusesAScriptItCannotRead) {
         {"tick 0", "tick 0 exit\n"},
         {"a then line without a watch line above it", "then exit\n"},
         {"a debug log that is not on", "debuglog off\n"},
+        {"a frame rate of 0", "framerate 0\n"},
+        {"a frame rate above 1000", "framerate 1001\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -45,6 +45,15 @@
 //                        n ticks after the tick that decided the match (such
 //                        as "over 60 exit": what is still on its way to
 //                        the game server leaves meanwhile)
+//   framerate <n>        draws at most n frames a second while a match
+//                        runs: each drawn frame's update waits (sleeps)
+//                        until 1/n s after the previous one's wait ended,
+//                        so the frame driver meets a slow renderer's late
+//                        frames
+//   pace <file>          writes "<ticks> <seconds> <frames>" when the
+//                        program ends: the match's ticks, the wall-clock
+//                        seconds from the start of its first tick to the
+//                        end of its last, and the frames drawn in between
 // Every line runs with the local origin. Before the start-up the client
 // sets "SYS_ScriptedClient" to 1, so the game's own headless match does
 // not start: the script starts what it plays (a "data" line that loads a
@@ -53,11 +62,14 @@
 // Exit codes: the program's; 2 when the script cannot be read or holds a
 // line the client does not know (reported on standard error, nothing runs).
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TavoEngine/app/tavoEngineRun.h"
@@ -100,6 +112,8 @@ public:
     };
     std::vector<SThen>       thenLines;
     bool                     debugLog = false;
+    int                      frameRate = 0;   // drawn frames a second at most (0: as many as come)
+    std::string              pacePath;
 
     void AfterDataLoad() override {
         if (trace_ != nullptr) std::fprintf(trace_, "loaded\n");
@@ -110,6 +124,7 @@ public:
 
     void TickStart(uint32_t tick, uint32_t checksum) override {
         where_ = "tick";
+        if (ticks_++ == 0) firstTick_ = Clock::now();
         if (checksums_ != nullptr)
             std::fprintf(checksums_, "%08x\n", checksum);
         for (SScriptLine& entry : tickLines) {
@@ -121,6 +136,7 @@ public:
 
     void TickEnd(uint32_t) override {
         where_ = "other";
+        lastTick_ = Clock::now();
         if (matchOver && !decided_) {
             decided_ = true;
             decidedAt_ = stepCounter;
@@ -129,6 +145,12 @@ public:
     }
 
     void FrameUpdate(uint32_t lastTick) override {
+        if (ticks_ > 0) ++frames_;
+        if (frameRate > 0) {
+            const Clock::time_point due = lastFrame_ + std::chrono::nanoseconds(1000000000 / frameRate);
+            std::this_thread::sleep_until(due);
+            lastFrame_ = std::max(due, Clock::now());
+        }
         where_ = "frame";
         for (SScriptLine& entry : frameLines) {
             if (entry.done || entry.at > lastTick) continue;
@@ -180,6 +202,7 @@ public:
             closed_ = true;
             if (!decided_) WriteResult();
             WriteChat();
+            WritePace();
         }
         for (FILE** file : {&checksums_, &trace_}) {
             if (*file != nullptr) std::fclose(*file);
@@ -188,6 +211,17 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    void WritePace() const {
+        if (pacePath.empty()) return;
+        FILE* file = std::fopen(pacePath.c_str(), "w");
+        if (file == nullptr) return;
+        const double seconds = ticks_ > 0 ? std::chrono::duration<double>(lastTick_ - firstTick_).count() : 0.0;
+        std::fprintf(file, "%u %.6f %u\n", ticks_, seconds, frames_);
+        std::fclose(file);
+    }
+
     void WriteResult() const {
         if (resultPath.empty()) return;
         FILE* file = std::fopen(resultPath.c_str(), "w");
@@ -218,6 +252,11 @@ private:
     bool        decided_   = false;   // the match is decided (its result written)
     uint32_t    decidedAt_ = 0;       // the tick that decided it
     bool        closed_    = false;
+    uint32_t    ticks_     = 0;       // ticks of the match run so far
+    uint32_t    frames_    = 0;       // frames drawn since its first tick
+    Clock::time_point firstTick_;
+    Clock::time_point lastTick_;
+    Clock::time_point lastFrame_;     // when the last drawn frame's wait ended
 };
 
 CScriptClient g_client;
@@ -285,6 +324,12 @@ bool readScript(const char* path, CScriptClient& client) {
                 client.thenLines.push_back({lastWatch, rest, false});
                 addScriptTokens(client, rest);
             }
+        } else if (ok && word == "pace") {
+            client.pacePath = rest;
+        } else if (ok && word == "framerate") {
+            uint32_t rate = 0;
+            ok = parseTick(rest, rate) && rate <= 1000;
+            client.frameRate = static_cast<int>(rate);
         } else if (ok && word == "debuglog") {
             ok = rest == "on";
             client.debugLog = ok;
