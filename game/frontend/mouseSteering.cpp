@@ -202,6 +202,10 @@ void mouseSteerAndDropRing(CPlayer& player, CPlayerInput& input) {
     const Vec3 at = craft->Position();
 
     if (craft->flying == 0) {
+        // Walking: pointer steering cancels a move to a point the craft makes
+        // on its own, as in the air. The craft keeps no separate walking
+        // state to test here, and cancelling every frame while it stands
+        // would flood the lockstep with commands.
         if (craft->autoMoving != 0) {
             submitCancel(player);
             st.steering = false;

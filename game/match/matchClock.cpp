@@ -160,8 +160,10 @@ bool overtimeStep(float dt) {
         const float damage = overtimeDamageFor(countTeamScoringOutposts(fortress->team), scoring);
         if (damage <= 0.0f)
             continue;
-        // The hit is the fortress's own: at the fortress, straight down,
-        // from nobody.
+        // The hit is the fortress's own: at the fortress (not the world's
+        // origin, so the hit's effects show on the fortress that takes it),
+        // straight down, from nobody. The damage itself does not depend on
+        // where it lands.
         const Vec3 at = fortress->Position();
         CDamageInfo down;
         down.vector = {0.0f, 0.0f, 1.0f};
