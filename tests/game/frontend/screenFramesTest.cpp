@@ -143,7 +143,7 @@ const SScreenCase kCases[] = {
     // The relay concedes the player's slot: the results screen, its
     // rewards in from the backend.
     {"MatchResults", Start::home,
-     {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann", "start SessionStart"}, "EndMatchBack", 0, 0x150e8bb8e23c9d19ull,
+     {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann", "start SessionStart"}, "EndMatchBack", 0, 0xa4cf0b27fae77749ull,
      600, 180},
 };
 
