@@ -180,7 +180,7 @@ std::string clientScript(const fs::path& folder, int frameRate) {
     return script;
 }
 
-struct SMatchSpec {
+struct SMatchSetUp {
     fs::path    root;        // the match's folder
     unsigned    concedeAt;   // the sequence at which slot 1 concedes
     bool        paced;       // the load line without "nowait"
@@ -189,14 +189,14 @@ struct SMatchSpec {
 
 fs::path slotFolder(const fs::path& root, int slot) { return root / ("slot" + std::to_string(slot)); }
 
-SPlayed playThroughRelay(const SMatchSpec& spec) {
-    const fs::path& root = spec.root;
+SPlayed playThroughRelay(const SMatchSetUp& setUp) {
+    const fs::path& root = setUp.root;
     SPlayed played;
     fs::remove_all(root);
     fs::create_directories(root);
     fs::copy_file(kFixtures / "arenaNet.gamedata", root / "arenaNet.gamedata");
     std::string relayScript = fileText(kFixtures / "arenaNet.relay");
-    if (spec.paced) {
+    if (setUp.paced) {
         const size_t at = relayScript.find(" nowait\n");
         if (at == std::string::npos) {
             played.why = "the relay script's load line has no \"nowait\"";
@@ -204,7 +204,7 @@ SPlayed playThroughRelay(const SMatchSpec& spec) {
         }
         relayScript.erase(at, 7);
     }
-    std::ofstream(root / "arenaNet.relay", std::ios::binary) << relayScript << "concede 1 " << spec.concedeAt << "\n";
+    std::ofstream(root / "arenaNet.relay", std::ios::binary) << relayScript << "concede 1 " << setUp.concedeAt << "\n";
     CChildProcess relay;
     std::string why;
     if (!relay.Start(childIn(root / "relay", {(kBuild / "lockstepRelay").string(), "--script",
@@ -234,10 +234,10 @@ SPlayed playThroughRelay(const SMatchSpec& spec) {
             return played;
         }
         std::ofstream(folders[slot] / "client.script", std::ios::binary)
-            << clientScript(folders[slot], spec.frameRate)
+            << clientScript(folders[slot], setUp.frameRate)
             << "data net connect_no_wait 127.0.0.1 " << port << " " << 7001 + slot << "\n"
             << "over 60 exit\n"
-            << "tick " << spec.concedeAt + 800 << " exit\n";
+            << "tick " << setUp.concedeAt + 800 << " exit\n";
         argvs[slot] = {(folders[slot] / "bin" / "testClient").string(), (folders[slot] / "client.script").string(),
                        "/nosound"};
         if (slot == 1) argvs[slot].insert(argvs[slot].end(), {"/visLatency", "0"});
@@ -257,9 +257,9 @@ std::string replayOf(const fs::path& slot) {
     return name;
 }
 
-// Both slots' replays of the spec's relay match, played at once.
-SPlayed playOffline(const SMatchSpec& spec) {
-    const fs::path& root = spec.root;
+// Both slots' replays of the relay match setUp describes, played at once.
+SPlayed playOffline(const SMatchSetUp& setUp) {
+    const fs::path& root = setUp.root;
     fs::path folders[2];
     ProcessArgv argvs[2];
     for (int slot = 0; slot < 2; ++slot) {
@@ -274,7 +274,7 @@ SPlayed playOffline(const SMatchSpec& spec) {
         fs::remove_all(folders[slot]);
         fs::create_directories(folders[slot]);
         std::ofstream(folders[slot] / "client.script", std::ios::binary)
-            << clientScript(folders[slot], spec.frameRate) << "over 60 exit\n";
+            << clientScript(folders[slot], setUp.frameRate) << "over 60 exit\n";
         argvs[slot] = {(home / "bin" / "testClient").string(), (folders[slot] / "client.script").string(), "/nosound",
                        "/replay", name};
     }
@@ -288,12 +288,12 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-// One relay match in the spec's folder and its offline pair, the relay match's
+// One relay match in setUp's folder and its offline pair, the relay match's
 // time the iteration's; false (the case skipped with the reason) when
 // either fails.
-bool playPair(benchmark::State& state, const SMatchSpec& spec, SPlayed& relay, SPlayed& offline) {
-    relay = playThroughRelay(spec);
-    if (relay.ok) offline = playOffline(spec);
+bool playPair(benchmark::State& state, const SMatchSetUp& setUp, SPlayed& relay, SPlayed& offline) {
+    relay = playThroughRelay(setUp);
+    if (relay.ok) offline = playOffline(setUp);
     const SPlayed& failed = !relay.ok ? relay : offline;
     if (!failed.ok) {
         state.SkipWithError(failed.why.c_str());
@@ -306,13 +306,13 @@ bool playPair(benchmark::State& state, const SMatchSpec& spec, SPlayed& relay, S
 double g_relayWholeTicksPerSecond = 0.0;   // of the last BM_RelayAgainstOffline
 
 void BM_RelayAgainstOffline(benchmark::State& state) {
-    const SMatchSpec spec = {kRoot / "unpaced", 3600, false, 0};
+    const SMatchSetUp setUp = {kRoot / "unpaced", 3600, false, 0};
     double relayTicks = 0, relaySeconds = 0, relayWhole = 0, relayCpu = 0;
     double offlineTicks = 0, offlineSeconds = 0, offlineCpu = 0;
     std::vector<double> ratios;
     for (auto _ : state) {
         SPlayed relay, offline;
-        if (!playPair(state, spec, relay, offline)) return;
+        if (!playPair(state, setUp, relay, offline)) return;
         relayTicks += relay.ticks;
         relaySeconds += relay.matchSeconds;
         relayWhole += relay.wholeSeconds;
@@ -378,11 +378,11 @@ void BM_HeadlessProgramReplay(benchmark::State& state) {
 BENCHMARK(BM_HeadlessProgramReplay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RelayMatchAt15Fps(benchmark::State& state) {
-    const SMatchSpec spec = {kRoot / "paced15", 600, true, 15};
+    const SMatchSetUp setUp = {kRoot / "paced15", 600, true, 15};
     std::vector<double> realTimes, offlineRealTimes, fps;
     for (auto _ : state) {
         SPlayed relay, offline;
-        if (!playPair(state, spec, relay, offline)) return;
+        if (!playPair(state, setUp, relay, offline)) return;
         realTimes.push_back(relay.slowerRealTime);
         offlineRealTimes.push_back(offline.slowerRealTime);
         fps.push_back(relay.slowerFps);

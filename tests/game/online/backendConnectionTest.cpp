@@ -632,7 +632,7 @@ TEST_F(BackendConnection, HostTexts) {
         {"", false},                {"127.0.0.256", false},       {"a..b", false},
         {"host:443", false},        {"https://a", false},       {"a b", false},
         {".a", false},              {"a.", false},              {std::string(64, 'a'), false},
-        {"1.2.3", false},           {"1.2.3.4.", false},        {"1.2.3.0004", false},
+        {"127.0.1", false},         {"127.0.0.1.", false},      {"127.0.0.0001", false},
     };
     for (const auto& c : cases) EXPECT_EQ(backendIsHostText(c.text), c.host) << c.text;
 }

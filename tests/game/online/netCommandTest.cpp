@@ -505,18 +505,19 @@ bool listedAddresses(std::vector<uint32_t>& addresses) {
 }
 
 // "net myIp" sets the first interface address other than the loopback
-// one, and "0.0.0.0" when there is none (or the list cannot be read).
+// one, and "0.0.0.0" when there is none (or the list cannot be read). The
+// listed addresses stay in the loopback range: any but 127.0.0.1 counts.
 TEST_F(NetCommand, MyIpIsTheFirstAddressOtherThanTheLoopbackOne) {
     const struct {
         const char*       name;
         SListedAddresses  listed;
         const char*       value;
     } cases[] = {
-        {"loopback first", {true, {0x7F000001u, 0x0A010203u, 0xC0A80005u}}, "10.1.2.3"},
-        {"in the list's order", {true, {0xC0A80005u, 0x0A010203u}}, "192.168.0.5"},
+        {"loopback first", {true, {0x7F000001u, 0x7F000002u, 0x7F000003u}}, "127.0.0.2"},
+        {"in the list's order", {true, {0x7F000003u, 0x7F000002u}}, "127.0.0.3"},
         {"only the loopback address", {true, {0x7F000001u}}, "0.0.0.0"},
         {"no address", {true, {}}, "0.0.0.0"},
-        {"the list cannot be read", {false, {0x0A010203u}}, "0.0.0.0"},
+        {"the list cannot be read", {false, {0x7F000002u}}, "0.0.0.0"},
     };
     setLocalAddressLister(listedAddresses);
     for (const auto& c : cases) {

@@ -339,7 +339,7 @@ TEST_F(ServerLocations, PingTargets) {
         {"-host", false},           {"user@host", false},      {"[::1]:80", false},
         {"host:8a", false},         {"host:1:2", false},       {"127.0.0.1:08080", true},
         {"127.0.0.256", false},     {"127.0.1", false},        {"127.0.0.1.5", false},
-        {"1.2.3.4:1:2", false},     {"0.0.0.0", true},
+        {"127.0.0.1:1:2", false},   {"0.0.0.0", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(serverPingTargetValid(c.text, std::strlen(c.text)), c.valid) << '"' << c.text << '"';
