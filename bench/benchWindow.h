@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TavoEngine/app/tavoGameWindow.h"
+#include "bench/benchCheck.h"
 #include "TavoEngine/gfx/tavoCoreMaterial.h"
 #include "TavoEngine/gfx/tavoGraphics.h"
 #include "TavoEngine/gfx/tavoMaterial.h"
@@ -23,7 +24,7 @@ inline bool openBenchWindow(bool desktop, std::string& error) {
     coreMaterialCacheResetForTest();
     clearTextureCache();
     setGameWindowForceNull(!desktop);
-    if (desktop && !gameWindowDisplayAvailable()) {
+    if (desktop && (!benchPrivateDisplay() || !gameWindowDisplayAvailable())) {
         error = "no display: run the bench under xvfb-run -a (or on a desktop)";
         return false;
     }

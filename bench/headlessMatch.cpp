@@ -69,6 +69,7 @@
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
 #include "bench/benchArena.h"
+#include "bench/benchCheck.h"
 #include "bench/benchWindow.h"
 
 extern char** environ;
@@ -181,13 +182,13 @@ const bool registered = [] {
                                  fs::path(QUORVEL_BINARY_DIR) / "quorvel", "thisBuild")
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
+        ->Iterations(benchIterations(5));
     if (const char* other = std::getenv("QUORVEL_BENCH_OTHER_PROGRAM"))
         benchmark::RegisterBenchmark("BM_HeadlessMatch/otherProgram", headlessMatch, fs::path(other),
                                      "otherProgram")
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
+            ->Iterations(benchIterations(5));
     return true;
 }();
 
@@ -216,9 +217,10 @@ void BM_MatchTicks(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
-        for (int tick = 0; tick < kTicks; ++tick)
+        const int run = benchWork(kTicks, 120);
+        for (int tick = 0; tick < run; ++tick)
             theGameApp().Frame();
-        ticks += kTicks;
+        ticks += run;
     }
     state.counters["ticks"]     = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
     state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(ticks) / kTicksPerSecond,
@@ -236,7 +238,7 @@ void BM_ArenaMatch(benchmark::State& state) {
     SSimBenchConfig config;
     config.mapName = kArenaBenchMap;
     config.ticks = 0;   // load only
-    const int limit = state.range(0) > 0 ? static_cast<int>(state.range(0)) : kArenaBenchTickLimit;
+    const int limit = benchWork(state.range(0) > 0 ? static_cast<int>(state.range(0)) : kArenaBenchTickLimit, 120);
     std::vector<uint32_t> checksums;
     std::string error;
     int64_t ticks = 0;
@@ -260,7 +262,8 @@ void BM_ArenaMatch(benchmark::State& state) {
     state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(ticks) / kTicksPerSecond,
                                                      benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ArenaMatch)->Arg(3600)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ArenaMatch)->Arg(3600)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(benchIterations(2));
 
 // The fixed view of the drawn frames: the free camera above the arena's
 // south edge, looking at its centre, both fortresses in sight.
@@ -298,7 +301,7 @@ void arenaDrawnFrames(benchmark::State& state, bool desktop) {
         const bool loaded = simBenchRun(theGameApp(), config, checksums, error);
         if (loaded) {
             fixArenaView();
-            for (int i = 0; i < 30; ++i) theGameApp().Frame();
+            for (int i = 0; i < benchWork(30, 2); ++i) theGameApp().Frame();
         }
         state.ResumeTiming();
         if (!loaded) {
@@ -306,7 +309,7 @@ void arenaDrawnFrames(benchmark::State& state, bool desktop) {
             break;
         }
         const uint32_t first = renderer::stats().frame;
-        for (int i = 0; i < 600 && !matchOver; ++i)
+        for (int i = 0; i < benchWork(600, 20) && !matchOver; ++i)
             theGameApp().Frame();
         frames += static_cast<int64_t>(renderer::stats().frame - first);
     }
@@ -323,6 +326,6 @@ void BM_ArenaDrawnFrames(benchmark::State& state) {
     arenaDrawnFrames(state, state.range(0) != 0);
 }
 BENCHMARK(BM_ArenaDrawnFrames)->ArgName("openGl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(2);
+    ->Iterations(benchIterations(2));
 
 }  // namespace

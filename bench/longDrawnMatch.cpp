@@ -44,6 +44,7 @@
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
 #include "bench/benchArena.h"
+#include "bench/benchCheck.h"
 
 namespace {
 
@@ -77,18 +78,15 @@ void BM_LongDrawnMatch(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    // The null window marks the run headless, and the game data's start-up
-    // script then asks for the headless program's match, which stops
-    // drawing and ends the process once the match is decided. This run is
-    // watched: it is drawn and goes on.
-    symSet(kHeadlessSymbol, "0");
     SSimBenchConfig config;
     config.mapName     = kArenaBenchMap;
     config.ticks       = 0;   // load only
     config.loadOptions = "nowait";
     std::vector<uint32_t> checksums;
-    std::vector<double>   perFrameMicros(kMinutes, 0.0);
-    std::vector<uint32_t> draws(kMinutes, 0);
+    const int             minutes = benchWork(kMinutes, 2);
+    const int             framesPerMinute = benchWork(kFramesPerMinute, 30);
+    std::vector<double>   perFrameMicros(static_cast<size_t>(minutes), 0.0);
+    std::vector<uint32_t> draws(static_cast<size_t>(minutes), 0);
     int64_t               ticks = 0;
     int                   decidedInMinute = 0;
     for (auto _ : state) {
@@ -99,18 +97,13 @@ void BM_LongDrawnMatch(benchmark::State& state) {
         fixArenaView();
         const uint32_t firstTick = stepCounter;
         double total = 0.0;
-        for (int minute = 0; minute < kMinutes; ++minute) {
+        for (int minute = 0; minute < minutes; ++minute) {
             const auto start = Clock::now();
-            for (int i = 0; i < kFramesPerMinute; ++i) {
+            for (int i = 0; i < framesPerMinute; ++i)
                 theGameApp().Frame();
-                if (headlessMatchState().requested || framesUnseen()) {
-                    headlessMatchResetForTest();
-                    std::fprintf(stderr, "longDrawnMatch: the headless match was asked for; dropped\n");
-                }
-            }
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
             total += seconds;
-            perFrameMicros[static_cast<size_t>(minute)] = seconds * 1e6 / kFramesPerMinute;
+            perFrameMicros[static_cast<size_t>(minute)] = seconds * 1e6 / framesPerMinute;
             draws[static_cast<size_t>(minute)] = renderer::stats().drawsLastFrame;
             if (matchOver && decidedInMinute == 0)
                 decidedInMinute = minute + 1;
@@ -123,7 +116,7 @@ void BM_LongDrawnMatch(benchmark::State& state) {
     destroyGameWindow();
     setGameWindowForceNull(false);
     fs::remove_all(scratch);
-    for (int minute = 0; minute < kMinutes; ++minute) {
+    for (int minute = 0; minute < minutes; ++minute) {
         char name[16];
         std::snprintf(name, sizeof name, "min%02d", minute + 1);
         state.counters[name] = perFrameMicros[static_cast<size_t>(minute)];
@@ -131,10 +124,12 @@ void BM_LongDrawnMatch(benchmark::State& state) {
         state.counters[name] = draws[static_cast<size_t>(minute)];
     }
     state.counters["ticks"]   = static_cast<double>(ticks);
-    state.counters["decided"] = decidedInMinute;
+    state.counters["decided"] = decidedInMinute;   // 0 while undecided
     if (perFrameMicros.front() > 0.0)
         state.counters["lastOverFirst"] = perFrameMicros.back() / perFrameMicros.front();
 }
+const bool g_undecided = (benchCounterMayBeZero("decided"), true);
+
 BENCHMARK(BM_LongDrawnMatch)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

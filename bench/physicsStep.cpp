@@ -30,6 +30,8 @@
 #include "TavoEngine/world/tavoPhysObj.h"
 #include "TavoEngine/world/tavoPhysics.h"
 
+#include "bench/benchCheck.h"
+
 namespace {
 
 constexpr int   kBoxes    = 1000;
@@ -188,8 +190,8 @@ void BM_PhysicsLayerRatio(benchmark::State& state) {
     state.counters["ratio"] = bare > 0.0 ? layer / bare : 0.0;
 }
 
-BENCHMARK(BM_PhysicsLayerTicks)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BareBulletTicks)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PhysicsLayerRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PhysicsLayerTicks)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
+BENCHMARK(BM_BareBulletTicks)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
+BENCHMARK(BM_PhysicsLayerRatio)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
 
 }  // namespace

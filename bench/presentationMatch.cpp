@@ -54,6 +54,7 @@
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
 #include "bench/benchArena.h"
+#include "bench/benchCheck.h"
 #include "bench/benchWindow.h"
 
 namespace {
@@ -110,7 +111,7 @@ void BM_PresentationFrame(benchmark::State& state) {
         state.PauseTiming();
         const bool loaded = simBenchRun(theGameApp(), config, checksums, error);
         if (loaded)
-            for (int i = 0; i < 60; ++i) theGameApp().Frame();
+            for (int i = 0; i < benchWork(60, 2); ++i) theGameApp().Frame();
         state.ResumeTiming();
         if (!loaded) {
             state.SkipWithError(error.c_str());
@@ -118,7 +119,7 @@ void BM_PresentationFrame(benchmark::State& state) {
         }
         const auto start = std::chrono::steady_clock::now();
         const uint32_t first = renderer::stats().frame;
-        for (int i = 0; i < 600 && !matchOver; ++i) theGameApp().Frame();
+        for (int i = 0; i < benchWork(600, 20) && !matchOver; ++i) theGameApp().Frame();
         frames += static_cast<int64_t>(renderer::stats().frame - first);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -129,7 +130,7 @@ void BM_PresentationFrame(benchmark::State& state) {
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PresentationFrame)->ArgName("openGl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(2);
+    ->Iterations(benchIterations(2));
 
 void BM_UndrawnArenaTicks(benchmark::State& state) {
     if (!prepared()) {
@@ -152,12 +153,12 @@ void BM_UndrawnArenaTicks(benchmark::State& state) {
             return;
         }
         const uint32_t first = stepCounter;
-        while (static_cast<int>(stepCounter - first) < 3600) theGameApp().Frame();
+        while (static_cast<int>(stepCounter - first) < benchWork(3600, 120)) theGameApp().Frame();
         ticks += static_cast<int64_t>(stepCounter - first);
     }
     state.counters["ticks"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_UndrawnArenaTicks)->ArgName("presentation")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->Iterations(2);
+    ->UseRealTime()->Iterations(benchIterations(2));
 
 }  // namespace

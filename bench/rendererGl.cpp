@@ -16,6 +16,7 @@
 #include "TavoEngine/platform/tavoRenderer.h"
 #include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
+#include "bench/benchCheck.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void BM_QuadsNull(benchmark::State& state) {
 BENCHMARK(BM_QuadsNull)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QuadsOpenGl(benchmark::State& state) {
-    if (!osDisplayAvailable()) {
+    if (!benchPrivateDisplay() || !osDisplayAvailable()) {
         state.SkipWithError("no display: run under xvfb-run -a");
         return;
     }

@@ -47,6 +47,7 @@
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
 #include "game/player/playerInput.h"
+#include "bench/benchCheck.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void BM_AudioBlockArena(benchmark::State& state) {
     }
     blockShare(state);
 }
-BENCHMARK(BM_AudioBlockArena)->Name("BM_AudioBlock/arena")->UseManualTime()->Iterations(1290);
+BENCHMARK(BM_AudioBlockArena)->Name("BM_AudioBlock/arena")->UseManualTime()->Iterations(benchIterations(1290));
 
 void BM_AudioBlockMusic(benchmark::State& state) {
     if (!prepared()) {
@@ -154,7 +155,7 @@ void BM_AudioBlockMusic(benchmark::State& state) {
     musicStop();
     updateSoundVolumes();
 }
-BENCHMARK(BM_AudioBlockMusic)->Name("BM_AudioBlock/music")->UseManualTime()->Iterations(1290);
+BENCHMARK(BM_AudioBlockMusic)->Name("BM_AudioBlock/music")->UseManualTime()->Iterations(benchIterations(1290));
 
 // A minute of the match; the blocks its sound makes are pumped untimed
 // while the output runs.
@@ -166,7 +167,8 @@ void arenaTicks(benchmark::State& state) {
         state.ResumeTiming();
         if (!loaded) return;
         double due = 0.0;
-        for (int tick = 0; tick < kTicks; ++tick) {
+        const int run = benchWork(kTicks, 120);
+        for (int tick = 0; tick < run; ++tick) {
             theGameApp().Frame();
             due += 1.0;
             if (due >= kTicksPerBlock && soundOutputRunning()) {
@@ -176,7 +178,7 @@ void arenaTicks(benchmark::State& state) {
                 state.ResumeTiming();
             }
         }
-        ticks += kTicks;
+        ticks += run;
     }
     state.counters["perTick"] = benchmark::Counter(static_cast<double>(ticks),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -192,7 +194,7 @@ void BM_ArenaTickSoundOn(benchmark::State& state) {
     updateSoundVolumes();
     arenaTicks(state);
 }
-BENCHMARK(BM_ArenaTickSoundOn)->Name("BM_ArenaTick/soundOn")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ArenaTickSoundOn)->Name("BM_ArenaTick/soundOn")->Unit(benchmark::kMillisecond)->Iterations(benchIterations(2));
 
 void BM_ArenaTickSoundOff(benchmark::State& state) {
     if (!prepared()) {
@@ -206,6 +208,6 @@ void BM_ArenaTickSoundOff(benchmark::State& state) {
     soundStartDisabled();
     arenaTicks(state);
 }
-BENCHMARK(BM_ArenaTickSoundOff)->Name("BM_ArenaTick/soundOff")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ArenaTickSoundOff)->Name("BM_ArenaTick/soundOff")->Unit(benchmark::kMillisecond)->Iterations(benchIterations(2));
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/platform/tavoRenderer.h"
+#include "bench/benchCheck.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -131,7 +132,7 @@ void BM_LaunchToStartScreen(benchmark::State& state) {
     }
     if (desktop) {
         unsetenv("SDL_VIDEODRIVER");
-        if (!gameWindowDisplayAvailable()) {
+        if (!benchPrivateDisplay() || !gameWindowDisplayAvailable()) {
             state.SkipWithError("no display: run the bench under xvfb-run -a (or on a desktop)");
             return;
         }
@@ -155,6 +156,6 @@ void BM_LaunchToStartScreen(benchmark::State& state) {
     osSetUserDataFolder(nullptr);
 }
 BENCHMARK(BM_LaunchToStartScreen)->ArgName("openGl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()
-    ->Iterations(3);
+    ->Iterations(benchIterations(3));
 
 }  // namespace
