@@ -350,7 +350,10 @@ void persistenceInit() {
 }
 
 void  persistenceClear()       { state().initialisedCount = 0; }
-void  settingsInit()           { applyMouseLock(); }
+void settingsInit() {
+    applyMouseLock();
+    socialLoadStoredLists();
+}
 void  persistenceLvlProgress() { floatSymSet("_menufloat", state().progress * 2.0f - 1.0f); }
 void  updateXp()               { updateLevelSymbols(); }
 int   localPlayerLevel()       { return state().localLevel; }

@@ -19,7 +19,9 @@
 //                          server location, the active preset, the queued
 //                          toggles, the language, the greeting
 //   persistenceClear       forgets that the set-up ran
-//   settingsInit           re-applies the cursor lock
+//   settingsInit           the account settings arrived: re-applies the
+//                          cursor lock and reads the recently-met and
+//                          ignore lists from them again
 //   persistenceLvlProgress "_menufloat" := progress x 2 - 1
 //   updateXp               `updateLevelSymbols` (experience changed)
 //   localPlayerLevel       the level, -1 before the first computation

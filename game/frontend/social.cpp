@@ -238,7 +238,10 @@ bool chatIsFromIgnored(const char* text) {
 }
 
 void socialRefreshLists() {
+    // An account's start: what the lists held before (the account that
+    // signed out) goes, ignored names too.
     g_recentlyMet.clear();
+    g_ignored.clear();
     loadStored();
 }
 

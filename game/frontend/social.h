@@ -14,9 +14,10 @@
 // "RecentlyMet" holds the names joined with '.', "IgnoreList0".."7" hold
 // entry i in symbol i mod 8, later entries appended after a '.'. A name
 // holding a '.' comes back split at it. `socialRefreshLists` (game data
-// loaded) empties the recently met list and reads both again;
-// `socialLoadStoredLists` (the account settings arrived) reads them again
-// without emptying anything (names held are skipped).
+// loaded: an account starts) empties both lists and reads them again, so
+// nothing of an account signed out stays (its settings are emptied at the
+// sign-out); `socialLoadStoredLists` (the account settings arrived) reads
+// them again without emptying anything (names held are skipped).
 //
 // The chat's two tests: `socialIsIgnored` (a line or a name: the text after
 // its first blank is the sender; an ignored name equal to it ignoring case,

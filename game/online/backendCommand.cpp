@@ -456,14 +456,21 @@ bool backendLoadSettings(const char* text, size_t length) {
             continue;
         }
         setPeer(name, peerValue(base, value));
-        bool listed = false;
-        for (const std::string& s : loaded) listed = listed || s == name;
-        if (!listed) loaded.push_back(name);
+        // Kept in the settings list, so a later save sends it back even
+        // when no script of this client names it.
+        theBackendCommand.AddSetting(name.c_str());
     }
-    backendSaveSettings(loaded, false);
+    // The loaded values count as saved: a save that follows with nothing
+    // changed sends nothing.
+    backendSaveSettings(theBackendCommand.SettingsList(), false);
     symSet("_GotSettings_", "1");
     consoleQueue("varn settingsInit");
     return true;
+}
+
+void backendForgetSettings() {
+    for (const std::string& name : theBackendCommand.SettingsList())
+        if (symExists(name.c_str())) symSet(name.c_str(), "");
 }
 
 void backendRefreshPinDisplay() {

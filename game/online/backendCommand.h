@@ -62,9 +62,13 @@
 //   loadSettings     "input" to the key bindings; every other key names a
 //                    symbol that gets the value, unless it names a
 //                    protected one (the password, the stored log-in, the
-//                    pages the program opens), which is skipped. At most
-//                    1,024 tokens. Then the loaded settings count as saved,
-//                    "_GotSettings_" is "1" and "varn settingsInit" runs.
+//                    pages the program opens), which is skipped. Every
+//                    name set joins the settings list, so a save never
+//                    drops a setting the backend keeps. At most 1,024
+//                    tokens. Then the settings as loaded count as saved (a
+//                    save with nothing changed sends nothing),
+//                    "_GotSettings_" is "1" and "varn settingsInit" runs
+//                    (the social lists read theirs again).
 //
 // Remote lines reach only "result", "loadNewLoadouts" and "loadSettings"
 // (the backend's allow-list, TavoEngine/util/tavoConsoleOrigin.cpp).
@@ -113,6 +117,10 @@ bool backendLoadSettings(const char* text, size_t length);
 // form posted with the name and id URL-encoded, the PIN, and for a player
 // the level and Elo.
 void backendJoinGame(const char* name, const char* id, int pin, bool spectator);
+
+// Sign-out: every symbol of the settings list is emptied (the list stays),
+// so nothing of the account that left is shown to, or saved for, the next.
+void backendForgetSettings();
 
 // The PIN display: "PrivateRoomPin" stays when "GameShowRoomPIN" is a
 // non-zero number, else it shows the mask.

@@ -14,6 +14,7 @@
 #include "TavoEngine/util/tavoPendingCmd.h"
 #include "TavoEngine/util/tavoRegistry.h"
 #include "TavoEngine/util/tavoSymbol.h"
+#include "game/online/backendCommand.h"
 #include "game/online/backendConnection.h"
 #include "game/online/netClient.h"
 #include "game/online/netHttp.h"
@@ -342,6 +343,9 @@ void backendSignout() {
     // one's local symbols in their place.
     for (const char* flag : {"_Connected_", "_GotLoadout_", "_GotSettings_"})
         symSet(flag, "0");
+    // Nor may the next account find this one's settings: the players it
+    // met and ignored come back only with its own settings.
+    backendForgetSettings();
 }
 
 // ---------------------------------------------------------------------------

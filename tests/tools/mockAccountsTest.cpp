@@ -107,40 +107,65 @@ TEST(MockAccounts, FormValuesAreDecoded) {
     }
 }
 
-// The account data in the order a session asks for it: a saved loadout and
-// settings come back with the next client information, a current digest
-// gets nothing, rooms send the client to the relay with the names as one
-// quoted token.
+// The account data in the order sessions ask for it: a saved loadout and
+// settings come back with that account's next client information (another
+// account keeps its own; one without any gets empty settings), a current
+// digest gets nothing, the craft set-up goes back as it came.
 TEST(MockAccountData, AnswersFollowTheSession) {
     SMockAccountDataOptions options;
     options.walletLines = {"sym set P_Kudos 5"};
     options.gameDataDigest = "d1";
     options.gameDataLines = {"sym set GD 1"};
     options.settings = "{\"A\":\"1\"}";
+    options.names = {{"tok-a", "Ann"}};
     CMockAccountData data(options);
-    const SPathStep steps[] = {
-        {"client information: wallet, the stored settings, no loadout yet", "/store", "platform=x",
+    const std::string setup = "{\"Color\":\"Red2\",\"Flair\":[\"F1\",\"\",\"\"]}";
+    struct SStep {
+        const char* name;
+        const char* token;
+        const char* path;
+        std::string body;
+        std::string answer;
+    };
+    const SStep steps[] = {
+        {"client information: name, wallet, the stored settings, no loadout yet", "tok-a", "/store", "platform=x",
+         "sym set P_Name Ann\nsym set P_Kudos 5\nbackend loadSettings {\"A\":\"1\"}\n"},
+        {"current game data", "tok-a", "/gameData", "hash=d1", ""},
+        {"stale game data", "tok-a", "/gameData", "hash=d0", "sym set GD 1\n"},
+        {"no auto-exec lines", "tok-a", "/autoExecSrv", "", ""},
+        {"wallet", "tok-a", "/getWallet", "inventory=1", "sym set P_Kudos 5\n"},
+        {"prices without a store: the client's are current", "tok-a", "/prices", "hash=00", ""},
+        {"a loadout saved over two lines", "tok-a", "/saveloadout", "{\"Active\": 0,\n\"Loadouts\": []}", ""},
+        {"settings saved", "tok-a", "/saveSettings", "{\"B\":\"2\"}", ""},
+        {"the next log-in gets both back, one line each", "tok-a", "/store", "platform=x",
+         "sym set P_Name Ann\nsym set P_Kudos 5\nbackend loadNewLoadouts {\"Active\": 0, \"Loadouts\": []}\nbackend loadSettings "
+         "{\"B\":\"2\"}\n"},
+        {"another account still has the first settings", "tok-b", "/store", "platform=x",
          "sym set P_Kudos 5\nbackend loadSettings {\"A\":\"1\"}\n"},
-        {"current game data", "/gameData", "hash=d1", ""},
-        {"stale game data", "/gameData", "hash=d0", "sym set GD 1\n"},
-        {"no auto-exec lines", "/autoExecSrv", "", ""},
-        {"wallet", "/getWallet", "inventory=1", "sym set P_Kudos 5\n"},
-        {"a loadout saved over two lines", "/saveloadout", "{\"Active\": 0,\n\"Loadouts\": []}", ""},
-        {"settings saved", "/saveSettings", "{\"B\":\"2\"}", ""},
-        {"the next log-in gets both back, one line each", "/store", "platform=x",
-         "sym set P_Kudos 5\nbackend loadNewLoadouts {\"Active\": 0, \"Loadouts\": []}\nbackend loadSettings {\"B\":\"2\"}\n"},
-        {"the presence on the way into a match", "/presence/state", "state=ingame", ""},
-        {"the army for the game server: nothing to hand on", "/configureArmy", "{}", ""},
-        {"map statistics", "/stats", "map:play:4e1ff11d:start", ""},
+        {"its own save", "tok-b", "/saveSettings", "{\"C\":\"3\"}", ""},
+        {"comes back to it alone", "tok-b", "/store", "platform=x",
+         "sym set P_Kudos 5\nbackend loadSettings {\"C\":\"3\"}\n"},
+        {"the presence on the way into a match", "tok-a", "/presence/state", "state=ingame", ""},
+        {"the craft set-up goes back to be handed to the game server", "tok-a", "/configureArmy", setup, setup},
+        {"map statistics", "tok-a", "/stats", "map:play:4e1ff11d:start", ""},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
-        const SMockAnswer answer = data.Answer(post(s.path, s.body));
+        SMockRequest request = post(s.path, s.body);
+        request.token = s.token;
+        const SMockAnswer answer = data.Answer(request);
         EXPECT_EQ(answer.status, 200);
         EXPECT_EQ(answer.body, s.answer);
     }
-    EXPECT_EQ(data.Requests("/store"), 2);
-    EXPECT_EQ(data.StoredSettings(), "{\"B\":\"2\"}");
+    EXPECT_EQ(data.Requests("/store"), 4);
+    EXPECT_EQ(data.StoredSettings("tok-a"), "{\"B\":\"2\"}");
+    EXPECT_EQ(data.StoredSettings("tok-b"), "{\"C\":\"3\"}");
+
+    // An account without settings gets them empty: the client saves its
+    // settings only once they came.
+    CMockAccountData fresh;
+    EXPECT_EQ(fresh.Answer(post("/store", "platform=x")).body,
+              "sym set P_Kudos 2500\nsym set P_Diamonds 40\nsym set P_VipDays 0\nbackend loadSettings {}\n");
 }
 
 TEST(MockRooms, TheTableIsTheListAnswer) {

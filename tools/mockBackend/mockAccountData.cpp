@@ -1,10 +1,11 @@
 #include "tools/mockBackend/mockAccountData.h"
 
 #include "tools/mockBackend/mockAccounts.h"
+#include "tools/mockBackend/mockSocial.h"
 
 const char* const kMockAccountDataPaths[] = {"/store",       "/messages",     "/gameData",   "/autoExecSrv",
                                              "/getWallet",   "/saveloadout",  "/saveSettings", "/presence/state",
-                                             "/configureArmy", "/stats",      nullptr};
+                                             "/configureArmy", "/stats",      "/prices",    nullptr};
 
 namespace {
 
@@ -31,14 +32,19 @@ void CMockAccountData::Install(CMockBackend& backend) {
         backend.SetHandler(*path, [this](const SMockRequest& request) { return Answer(request); });
 }
 
-std::string CMockAccountData::StoredLoadout() const {
-    std::lock_guard<std::mutex> hold(lock_);
-    return options_.loadout;
+CMockAccountData::SStored CMockAccountData::Stored(const std::string& token) const {
+    const auto found = stored_.find(token);
+    return found != stored_.end() ? found->second : SStored{options_.loadout, options_.settings};
 }
 
-std::string CMockAccountData::StoredSettings() const {
+std::string CMockAccountData::StoredLoadout(const std::string& token) const {
     std::lock_guard<std::mutex> hold(lock_);
-    return options_.settings;
+    return Stored(token).loadout;
+}
+
+std::string CMockAccountData::StoredSettings(const std::string& token) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return Stored(token).settings;
 }
 
 int CMockAccountData::Requests(const std::string& path) const {
@@ -53,9 +59,14 @@ SMockAnswer CMockAccountData::Answer(const SMockRequest& request) {
     std::lock_guard<std::mutex> hold(lock_);
     ++requests_[path];
     if (path == "/store") {
-        std::string text = linesText(options_.walletLines);
-        if (!options_.loadout.empty()) text += "backend loadNewLoadouts " + oneLine(options_.loadout) + "\n";
-        if (!options_.settings.empty()) text += "backend loadSettings " + oneLine(options_.settings) + "\n";
+        const SStored stored = Stored(request.token);
+        std::string text;
+        const auto name = options_.names.find(request.token);
+        if (name != options_.names.end()) text += "sym set P_Name " + mockToken(name->second) + "\n";
+        text += linesText(options_.walletLines);
+        if (!stored.loadout.empty()) text += "backend loadNewLoadouts " + oneLine(stored.loadout) + "\n";
+        text += "backend loadSettings " + (stored.settings.empty() ? std::string("{}") : oneLine(stored.settings)) +
+                "\n";
         return mockText(text);
     }
     if (path == "/messages") return mockText(linesText(options_.messageLines));
@@ -68,15 +79,15 @@ SMockAnswer CMockAccountData::Answer(const SMockRequest& request) {
         if (mockFormHas(body, "hash") && mockFormValue(body, "hash") == options_.autoExecDigest) return mockText("");
         return mockText(linesText(options_.autoExecLines));
     }
-    if (path == "/saveloadout") {
-        options_.loadout = body;
+    if (path == "/saveloadout" || path == "/saveSettings") {
+        SStored stored = Stored(request.token);
+        (path == "/saveloadout" ? stored.loadout : stored.settings) = body;
+        stored_[request.token] = stored;
         return mockText("");
     }
-    if (path == "/saveSettings") {
-        options_.settings = body;
-        return mockText("");
-    }
+    // The set-up goes back to the client, which hands it to its game server.
+    if (path == "/configureArmy") return mockText(body);
     // What a playing client posts along: taken, nothing to answer.
-    if (path == "/presence/state" || path == "/configureArmy" || path == "/stats") return mockText("");
+    if (path == "/presence/state" || path == "/stats" || path == "/prices") return mockText("");
     return mockText("not found\n", 404);
 }

@@ -38,6 +38,7 @@
 #include "TavoEngine/util/tavoSymbol.h"
 #include "game/frontend/lobbyFrame.h"
 #include "game/online/backendConnection.h"
+#include "game/online/backendEndpoints.h"
 #include "game/online/netClient.h"
 #include "tests/support/menuRecordFixtures.h"
 #include "tests/support/testPacks.h"
@@ -748,9 +749,12 @@ TEST_F(LobbyMenusData, TheRoomBrowsersButtonsCarryTheirFocusIds) {
 }
 
 // The start menu asks for the home screen after a log-in to a backend; it
-// takes the start menu's place only while the log-in holds. Offline (no
-// backend configured, the log-in counts as authorized) the start menu
-// stays as it is.
+// takes the start menu's place only while the log-in holds, counts the
+// account as connected (saves go out) and asks the backend for what the
+// account's screens show: the store's prices, the
+// game data and, until the backend has judged them, the server pings.
+// Offline (no backend configured, the log-in counts as authorized) the
+// start menu stays as it is and asks for nothing.
 TEST_F(LobbyMenusData, TheStartMenuGivesWayToTheHomeScreenOnlyWhenLoggedIn) {
     const struct {
         const char* name;
@@ -768,22 +772,61 @@ TEST_F(LobbyMenusData, TheStartMenuGivesWayToTheHomeScreenOnlyWhenLoggedIn) {
         clearMenuList();
         mapMenuStateReset();
         symTableReset();
+        backendEndpointsResetForTest();
         backendSetStateForTest(c.state);
         if (c.backendLogin != nullptr) symSet("_BackendLogin_", c.backendLogin);
         consoleExecute("loadmenu mainMenu.txt");
         settle();
         EXPECT_EQ(isMenuLoaded("home.txt"), c.home);
+        EXPECT_EQ(backendLastFormForTest("prices").rfind("hash=", 0) == 0, c.home);
+        EXPECT_EQ(backendLastFormForTest("gameData").rfind("hash=", 0) == 0, c.home);
+        EXPECT_EQ(backendLastFormForTest("queryJson"), c.home ? "get=pings" : "");
+        EXPECT_EQ(sym("_Connected_") == "1", c.home) << "changed settings are saved from then on";
         EXPECT_EQ(isMenuLoaded("mainMenu.txt"), !c.home);
         EXPECT_EQ(findLoaded("StartPlay") != nullptr, !c.home);
         EXPECT_EQ(findLoaded("HomeFindMatch") != nullptr, c.home);
         EXPECT_EQ(isMenuLoaded("signOut.txt"), c.backendLogin != nullptr) << "the sign-out stays beside either";
         if (c.home) {
             EXPECT_EQ(sym("MenuHomeNews"), "1") << "the promotions run while home shows";
+            // Judged pings are not asked for again.
+            backendEndpointsResetForTest();
+            symSet("_GotPingData_", "1");
+            consoleExecute("menucmd HomeShow");
+            settle();
+            EXPECT_EQ(backendLastFormForTest("prices").rfind("hash=", 0), 0u);
+            EXPECT_EQ(backendLastFormForTest("queryJson"), "");
             consoleExecute("menucmd SignOut");
             EXPECT_FALSE(isMenuLoaded("home.txt"));
             EXPECT_EQ(findLoaded("HomeFindMatch"), nullptr);
             EXPECT_EQ(sym("MenuHomeNews"), "0");
         }
+        EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+        clearConsoleReports();
+    }
+}
+
+// The end-of-match screen's Back: the start screen offline, the home
+// screen (with its refresh) while logged in to a backend.
+TEST_F(LobbyMenusData, TheEndOfMatchBackLeadsHomeWhenLoggedIn) {
+    for (const bool loggedIn : {false, true}) {
+        SCOPED_TRACE(loggedIn ? "logged in" : "offline");
+        clearMenuList();
+        mapMenuStateReset();
+        symTableReset();
+        backendEndpointsResetForTest();
+        clearMenuCmdFrameBlocks();
+        backendSetStateForTest(loggedIn ? kBackendConnected : kBackendOffline);
+        if (loggedIn) symSet("_BackendLogin_", "1");
+        symSet("MainMenu", "mainMenu.txt");   // as the game data sets it
+        consoleExecute("loadmenu Singleton endMatch");
+        settle();
+        ASSERT_NE(findLoaded("EndMatchBack"), nullptr);
+        consoleExecute("menucmd EndMatchBack");
+        settle();
+        EXPECT_EQ(findLoaded("EndMatchBack"), nullptr);
+        EXPECT_EQ(findLoaded("HomeFindMatch") != nullptr, loggedIn);
+        EXPECT_EQ(findLoaded("StartPlay") != nullptr, !loggedIn);
+        EXPECT_EQ(backendLastFormForTest("prices").rfind("hash=", 0) == 0, loggedIn);
         EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
         clearConsoleReports();
     }

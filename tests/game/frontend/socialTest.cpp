@@ -95,11 +95,13 @@ TEST_F(Social, IgnoredNamesSpreadOverEightSymbols) {
     const char* expected[] = {"n1.n9", "n2.n10", "n3.n11", "n4.n12", "n5", "n6", "n7", "n8"};
     for (int s = 0; s < 8; ++s) EXPECT_EQ(Sym("IgnoreList" + std::to_string(s)), expected[s]) << s;
 
-    // Read back: the lists come from the symbols; a stored name with a '.'
-    // comes back split.
+    // Read back: the lists come from the symbols, and what they held before
+    // goes (an account that signed out); a stored name with a '.' comes
+    // back split.
     socialResetForTest();
     symSet("RecentlyMet", "Ann.Bo..Cy");
     socialAddRecentlyMet("Stale", false);
+    socialIgnore("Gone", false);
     socialRefreshLists();
     EXPECT_EQ(socialRecentlyMet(), (std::vector<std::string>{"Ann", "Bo", "Cy"}));
     EXPECT_EQ(Ignored(), (std::vector<std::string>{"n1", "n9", "n2", "n10", "n3", "n11", "n4", "n12", "n5", "n6",

@@ -162,6 +162,25 @@ TEST_F(BackendCommand, NothingIsSavedAfterASignOutUntilTheNextAccountsDataArrive
     Run("backend save");
     EXPECT_TRUE(sent("saveloadout").empty());
     EXPECT_TRUE(sent("saveSettings").empty());
+    EXPECT_EQ(symText("Volume"), "") << "the settings of the account that left are gone";
+    EXPECT_EQ(backendCommand().SettingsList(), (std::vector<std::string>{"Volume"}));
+}
+
+// Settings the backend keeps go back with every save, also those no script
+// of this client names; what was loaded counts as saved.
+TEST_F(BackendCommand, LoadedSettingsJoinTheSettingsList) {
+    Run("backend addsettingsyms Volume");
+    for (const char* flag : {"_Connected_", "_GotLoadout_"}) symSet(flag, "1");
+    const char* json = R"({"Volume":"7","Kept":"k1","input":{}})";
+    ASSERT_TRUE(backendLoadSettings(json, std::strlen(json)));
+    EXPECT_EQ(backendCommand().SettingsList(), (std::vector<std::string>{"Volume", "Kept"}));
+    Run("backend save settings");
+    EXPECT_TRUE(sent("saveSettings").empty()) << "nothing changed since the load";
+    Run("sym set Volume 8");
+    Run("backend save settings");
+    const std::vector<std::string> bodies = sent("saveSettings");
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0].rfind("{\n\"Volume\": \"8\",\n\"Kept\": \"k1\",\n\"input\":", 0), 0u) << bodies[0];
 }
 
 TEST_F(BackendCommand, SettingsListKeepsOrderWithoutDuplicatesOrSecrets) {
