@@ -135,12 +135,14 @@ const ConsoleAllowRule kGameServerRules[] = {
 
 // The symbols a game server sets: the room's seat and match settings
 // ahead of a map load (the map load and the lobby read them, a replay
-// journals them), each player's name and ready flag by slot, and the
-// reason it gives before it ends the connection. Nothing of the log-in, the
+// journals them), each player's name, ready flag and customisation texts
+// (colour and flairs, pets) by slot, and the reason it gives before it ends
+// the connection. Nothing of the log-in, the
 // account, the wallet or the access level: those are the backend's.
 const char* const kGameServerSymbols[] = {
     "max_players", "net_players", "ai_mask", "ai_fullteam", "NetMode", "NumPlayers", "PrivateRoom",
-    "u_game",      "h_game",      "ot_dmg",  "DisconnectReason", "P_Name#", "P_Rdy#", nullptr};
+    "u_game",      "h_game",      "ot_dmg",  "DisconnectReason", "P_Name#", "P_Rdy#",
+    "P_Ext#",      "P_Pets#",     nullptr};
 
 // A news page fills the news ticker, nothing else: no further download
 // ("news request"), no symbols, no menus.

@@ -105,6 +105,23 @@ void readPets(int slot) {
     symSet(key.c_str(), "");
 }
 
+// What the lobby shows under a player's name: the colour asked for
+// (without its level), then the flairs and pets worn, comma-separated; the
+// empty slots of a set-up ("NoFlair", "NoPet") are left out.
+void publishLooks(int slot) {
+    std::string colour = symText(indexed("P_SelColorWithLev%d", slot));
+    if (!colour.empty() && std::isdigit(static_cast<unsigned char>(colour.back()))) colour.pop_back();
+    std::string looks = colour;
+    auto add = [&looks](const std::string& part) {
+        if (part.empty() || part == "NoFlair" || part == "NoPet") return;
+        looks += (looks.empty() ? "" : ", ") + part;
+    };
+    for (const char* format : {"Flair1Custom%d", "Flair2Custom%d", "Flair3Custom%d", "Pet1Custom%d",
+                               "Pet2Custom%d", "Pet3Custom%d"})
+        add(symText(indexed(format, slot)));
+    setRoomTextSymbol(indexed("P_Looks%d", slot), looks);
+}
+
 }  // namespace
 
 bool pickTopColorClaim(std::map<std::string, int>& claims, std::string& name) {
@@ -124,6 +141,7 @@ void hudPublishPlayerList() {
     for (int slot = 0; slot < kRoomSlots; ++slot) {
         readExt(slot, claims);
         readPets(slot);
+        publishLooks(slot);
     }
 
     std::string colour[2] = {"Blue", "Red"};

@@ -20,6 +20,10 @@
 //       = the text before it and, when the rest holds a '.' too,
 //       "Pet2Custom<i>" and "Pet3Custom<i>" = the texts around it; then
 //       emptied.
+//     "P_Looks<i>" = what the lobby shows under the player's name: the
+//       colour of "P_SelColorWithLev<i>" without its level, then the three
+//       flairs and the three pets, comma-separated, leaving out empty ones
+//       and "NoFlair" and "NoPet".
 //     Then side 0 takes its strongest claim (else "Blue"); in a "pve" room
 //       side 1 takes the same colour, otherwise its own strongest (else
 //       "Red"); when both chose one colour the weaker claim yields (equal

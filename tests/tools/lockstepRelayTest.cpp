@@ -286,14 +286,14 @@ TEST(LockstepRelay, RelaysAndAcknowledges) {
              ASSERT_FALSE(got.empty());
              EXPECT_EQ(got[0], bytes({15, 0, 1}));
          }},
-        {"APacket14IsReportedNotRelayedAndTheConnectionStays",
+        {"ASetUpThatIsNoObjectIsCountedNotRelayedAndTheConnectionStays",
          [] {
              const SRelayScript s = script();
              Relay r(s);
              r.JoinAll(s);
              r.clients[0].Send(std::string("\x0e") + "army=1");
              EXPECT_TRUE(r.Read(r.clients[1]).empty());
-             EXPECT_EQ(r.relay.Report().unhandled.at(14), 1);
+             EXPECT_EQ(r.relay.Report().malformed.at(14), 1);
              const std::string c = command(0, 31, 30);
              r.clients[0].Send(c);
              EXPECT_EQ(r.Read(r.clients[1]), Packets{c});
@@ -694,6 +694,51 @@ TEST(LockstepRelay, TheRoomsSettingsGoToEveryJoinerAndIntoTheLoad) {
     ASSERT_EQ(load.size(), 1u);
     EXPECT_EQ(text(load[0]),
               "sym set max_players 3\nsym set net_players 1\nsym set NetMode coop\nloadmap maps/arena.lvl");
+}
+
+// A player's craft set-up (what the backend answered its "configureArmy"
+// with) becomes its room texts in every lobby packet from then on, ahead of
+// the room update; a later set-up replaces it. A spectator's is refused.
+TEST(LockstepRelay, SetUpsBecomeTheRoomsCustomisationTexts) {
+    SRelayScript s = script(true);
+    s.autoStart = false;
+    Relay r(s);
+    CRelayClient& ann = r.Join(kAnn);
+    CRelayClient& bob = r.Join(kBob);
+    r.Read(ann);
+    r.Read(bob);
+    ann.Send(std::string("\x0e") + R"({"Pilot":"Ace","Color":"Red2","Item":"NoItem","Flair":["Horns","",)"
+                                   R"("Cape"],"Pets":["Owl","NoPet","NoPet"],"Units":["Tank"]})");
+    const char* annTexts = "sym set P_Ext0 Red2.Horns..Cape\nsym set P_Pets0 Owl.NoPet.NoPet\n";
+    for (CRelayClient* c : {&ann, &bob}) {
+        const Packets lobby = ofType(r.Read(*c), kRelayServerLine);
+        ASSERT_EQ(lobby.size(), 1u);
+        EXPECT_EQ(text(lobby[0]), std::string("sym set max_players 2\nsym set net_players 1\nsym set P_Name0 Ann\n") +
+                                      annTexts + "sym set P_Name1 Bob\nvarn roomHost Ann\nvarn p 0 -1 -1\n"
+                                      "varn p 1 -1 -1\nvarn roomUpdate");
+    }
+    // Every later lobby packet carries it again (the room update empties
+    // the texts it read); each part keeps only what cannot split or end it.
+    bob.Send(std::string("\x0e") + R"({"color":"Gre.en 1","flair":["a\"b;c","$x","Fl\nair"],"PETS":[7]})");
+    const Packets lobby = ofType(r.Read(ann), kRelayServerLine);
+    ASSERT_EQ(lobby.size(), 1u);
+    EXPECT_NE(text(lobby[0]).find(annTexts), std::string::npos) << text(lobby[0]);
+    EXPECT_NE(text(lobby[0]).find("sym set P_Ext1 Green1.abc.x.Flnair\nsym set P_Pets1 7..\n"), std::string::npos)
+        << text(lobby[0]);
+    r.Read(bob);
+
+    for (const char* refused : {"{}", "[\"Color\",\"Red\"]", "{\"Color\":", "Red.a.b.c"}) {
+        SCOPED_TRACE(refused);
+        const int before = r.relay.Report().malformed.count(14) ? r.relay.Report().malformed.at(14) : 0;
+        ann.Send(std::string("\x0e") + refused);
+        EXPECT_TRUE(ofType(r.Read(bob), kRelayServerLine).empty()) << "nothing changed";
+        EXPECT_EQ(r.relay.Report().malformed.at(14), before + 1);
+    }
+    CRelayClient& eve = r.Join(kEve, true);
+    r.Read(eve);
+    r.Read(ann);
+    eve.Send(std::string("\x0e") + R"({"Color":"Yellow"})");
+    EXPECT_TRUE(ofType(r.Read(ann), kRelayServerLine).empty()) << "a spectator has no slot to show";
 }
 
 TEST(LockstepRelay, PingsAreEchoedSentAndMeasured) {
@@ -1117,7 +1162,7 @@ TEST(LockstepRelay, TheProgramServesItsScriptAndReportsAtExit) {
     EXPECT_TRUE(peer.Stop(5000, &error)) << error;
     const std::string out = peer.Output();
     for (const char* line : {"match 1 slot 0 compared 5\n", "match 1 slot 1 compared 5\n", "match 1 no mismatch\n",
-                             "match 1 forwarded 1\n", "unhandled type 14 1\n"})
+                             "match 1 forwarded 1\n", "malformed type 14 1\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
     const std::string logged = peer_harness::fileText(log);
     EXPECT_NE(logged.find("slot 0 (Ann) joined"), std::string::npos) << logged;

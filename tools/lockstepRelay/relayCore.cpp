@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "TavoEngine/net/tavoJson.h"
 #include "TavoEngine/util/tavoConsole.h"
 
 const char kRelayUpgradeText[] = "GET /tcp HTTP/1.0\r\nContent-Length: 0\r\n\r\n";
@@ -163,7 +164,59 @@ bool ticketNumber(const std::string& text, uint64_t& out) {
     return errno == 0 && end != nullptr && *end == 0;
 }
 
+// One part of a room text: the characters that can neither split it nor
+// end its token.
+std::string customPart(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-';
+        if (ok && out.size() < kRelayCustomPart) out.push_back(c);
+    }
+    return out;
+}
+
 }  // namespace
+
+bool relayCustomTexts(const std::string& setup, std::string& ext, std::string& pets) {
+    constexpr int kPairs = 32;
+    if (!jsonTablesReady()) jsonInitTables();
+    size_t first = setup.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || setup[first] != '{') return false;
+    const char* base = setup.data() + first;
+    JsonToken top[2 * kPairs];
+    const int count = jsonTokenize(base, setup.size() - first, top, 2 * kPairs);
+    if (count <= 0) return false;
+    std::string color, flairs[3], petNames[3];
+    bool found = false;
+    // The first three scalar elements of an array token.
+    auto three = [base](const JsonToken& array, std::string (&out)[3]) {
+        JsonToken elements[3];
+        const int n = jsonTokenize(base + array.start, static_cast<size_t>(array.length), elements, 3);
+        for (int i = 0; i < n; ++i)
+            if (elements[i].type == kJsonString || elements[i].type == kJsonPrimitive)
+                out[i] = customPart(jsonTokenText(base + array.start, elements[i]));
+    };
+    for (int i = 0; i + 1 < count; i += 2) {
+        const JsonToken& key = top[i];
+        const JsonToken& value = top[i + 1];
+        if (key.type != kJsonString) continue;
+        if (jsonKeyIs(base, key, "Color", true) && value.type != kJsonObject && value.type != kJsonArray) {
+            color = customPart(jsonTokenText(base, value));
+            found = true;
+        } else if (jsonKeyIs(base, key, "Flair", true) && value.type == kJsonArray) {
+            three(value, flairs);
+            found = true;
+        } else if (jsonKeyIs(base, key, "Pets", true) && value.type == kJsonArray) {
+            three(value, petNames);
+            found = true;
+        }
+    }
+    if (!found) return false;
+    ext = color + "." + flairs[0] + "." + flairs[1] + "." + flairs[2];
+    pets = petNames[0] + "." + petNames[1] + "." + petNames[2];
+    return true;
+}
 
 size_t relayCommandSize(uint8_t type) { return type < sizeof(kCommandSizes) ? kCommandSizes[type] : 0; }
 
@@ -512,8 +565,13 @@ void CRelayCore::SendLobby() {
     std::sort(players.begin(), players.end(),
               [](const SMember* a, const SMember* b) { return a->ticket.slot < b->ticket.slot; });
     for (const std::string& line : script_.symbolLines) text += line + "\n";
-    for (const SMember* m : players)
-        text += "sym set P_Name" + std::to_string(m->ticket.slot) + " " + token(m->ticket.name) + "\n";
+    for (const SMember* m : players) {
+        const std::string slot = std::to_string(m->ticket.slot);
+        text += "sym set P_Name" + slot + " " + token(m->ticket.name) + "\n";
+        if (m->ext.empty()) continue;
+        text += "sym set P_Ext" + slot + " " + m->ext + "\n";
+        text += "sym set P_Pets" + slot + " " + m->pets + "\n";
+    }
     if (host != nullptr) text += "varn roomHost " + token(host->ticket.name) + "\n";
     for (const SMember* m : players)
         text += "varn p " + std::to_string(m->ticket.slot) + " " + std::to_string(m->ping) + " " +
@@ -837,6 +895,14 @@ void CRelayCore::MemberPacket(SConnection& c, SMember& m, const std::string& pac
             c.pings.erase(ours);
             if (match_ == 0) SendLobby();
         }
+        break;
+    case kRelayArmyAnswer:
+        if (m.ticket.spectator || !relayCustomTexts(packet.substr(1), m.ext, m.pets)) {
+            malformed();
+            break;
+        }
+        Log("slot " + std::to_string(m.ticket.slot) + " set up: " + m.ext + " " + m.pets);
+        if (match_ == 0) SendLobby();
         break;
     case kRelayTimeProbe: {
         if (n != 7) {

@@ -54,6 +54,16 @@
 // room it serves is created or joined; the load packet of every later match
 // carries it too.
 //
+// Customisation. A player's craft set-up (14: the JSON object the backend
+// answered its "configureArmy" with: "Color", "Flair" and "Pets", the last
+// two arrays of three) becomes its room texts: "P_Ext<slot>" the colour
+// and the three flairs, "P_Pets<slot>" the three pets, each joined by '.'
+// (`relayCustomTexts`). Every lobby packet then carries both for each player
+// that sent one, ahead of "varn roomUpdate", which reads and clears them:
+// the lobby shows every player's colour, flairs and pets. A set-up that is
+// not an object or holds none of the three is malformed and changes nothing;
+// the latest one counts.
+//
 // Markers. A slot that leaves (21) or loses its socket and does not rejoin
 // within the grace time is dropped: 20 [slot][A + 22] goes to the others
 // and the slot stops counting for A. Its connection is closed (a client
@@ -86,8 +96,8 @@
 // the end of the history that equals the start of the resend. When no
 // packet arrives within the settle time the resend counts as empty.
 //
-// Packets a client may send that the relay does not handle (14, 19, 20,
-// 23, 26 among them) are counted in the report and never relayed; an 18
+// Packets a client may send that the relay does not handle (19, 20, 23,
+// 26 among them) are counted in the report and never relayed; an 18
 // naming another slot than its sender's is dropped and counted.
 //
 // Bounds. No client can grow the relay's memory or hold the others:
@@ -155,6 +165,14 @@ enum : uint8_t {
 // The wire size of a player command record of each type 0..53; 0 for a
 // type that has none.
 size_t relayCommandSize(uint8_t type);
+
+// A craft set-up's room texts (above). Each part keeps only letters, digits,
+// '_' and '-', at most `kRelayCustomPart` of them, so both texts are one
+// token that splits at its '.' alone; a missing part is empty. False when
+// the text is not a JSON object holding "Color", "Flair" or "Pets" (any
+// case); the outputs are then unchanged.
+constexpr size_t kRelayCustomPart = 31;
+bool relayCustomTexts(const std::string& setup, std::string& ext, std::string& pets);
 
 // Frames as the connection layer writes them: a little-endian 16-bit
 // length, then the packet. `relayCutFrames` appends the whole frames at the
@@ -375,6 +393,8 @@ private:
         SRecord                  log;               // sent since the acknowledgement 0 / the join
         SRecord                  history;           // received since the match start
         bool                     resultSeen = false;
+        std::string              ext;               // "P_Ext<slot>" (empty: no set-up came)
+        std::string              pets;              // "P_Pets<slot>"
     };
 
     SConnection* Find(int id);

@@ -6,7 +6,7 @@
 //               [--fault <path> <kind> <value>]...
 //               [--fault-n <path> <kind> <value> <times>]... [--log <file>]
 //               [--connection-port <n>]... [--token <text>]... [--push <line>]...
-//               [--account <email> <password> <ticket> <token>]...
+//               [--account <email> <password> <ticket> <token> [<name>]]...
 //               [--account-data] [--loadout <file>] [--settings <file>]
 //               [--relay <port> <ticket> [<token>]]...
 //               [--social <own name>] [--friend <name> <state>]...
@@ -24,8 +24,9 @@
 // names a token its "AUTH" line accepts (none given: every token),
 // "--push" a line sent as "CON <line>" after each accepted "AUTH" line.
 // "--account" adds an account to the log-in endpoints' table
-// (mockAccounts.h); with accounts the persistent side accepts their tokens
-// (and the "--token" ones). "--account-data" answers the logged-in
+// (mockAccounts.h), with the player name its client information gives
+// when one follows the token (anything but the next option); with accounts
+// the persistent side accepts their tokens (and the "--token" ones). "--account-data" answers the logged-in
 // account's endpoints (mockAccountData.h: client information, wallet,
 // messages, game data, saved loadout and settings; mockRooms.h: the
 // rooms, empty until a client creates one); "--loadout" and
@@ -82,7 +83,7 @@ int usage(const char* why) {
                          "[--address-host <text>] [--startup <file>] [--answer <path> <status> <file>]... "
                          "[--fault <path> <kind> <value>]... [--fault-n <path> <kind> <value> <times>]... "
                          "[--log <file>] [--connection-port <n>]... [--token <text>]... [--push <line>]... "
-                         "[--account <email> <password> <ticket> <token>]... [--account-data] "
+                         "[--account <email> <password> <ticket> <token> [<name>]]... [--account-data] "
                          "[--loadout <file>] [--settings <file>] [--relay <port> <ticket> [<token>]]... "
                          "[--social <own name>] [--friend <name> <state>]... "
                          "[--matching <relay port> <ticket>] [--server <code> <address>]... [--store]\n");
@@ -181,7 +182,10 @@ int main(int argc, char** argv) {
         } else if (a == "--account" && value(4)) {
             accounts.AddAccount({argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4]});
             withAccounts = true;
-            i += 4;
+            // The player's name behind the token (anything but the next option).
+            const bool named = value(5) && std::strncmp(argv[i + 5], "--", 2) != 0;
+            if (named) dataOptions.names[argv[i + 4]] = argv[i + 5];
+            i += named ? 5 : 4;
         } else if (a == "--account-data") {
             withData = true;
         } else if ((a == "--loadout" || a == "--settings") && value(1)) {

@@ -72,8 +72,14 @@ SMockAnswer CMockMatching::Answer(const SMockRequest& request) {
         Push("joinGroup 5 0 0 100 2");
         Push("joinedGroup " + mockToken(mate_) + " 7 0 0 120");
         Push("config " + mockToken(mate_) + " " + mateSetup_);
-        Push("waitingForGame");
-        Push("connect " + host_ + " " + std::to_string(port_) + " " + ticket_);
+        Push("coordinating");
+    } else if (request.path == "/mm/ready") {
+        if (mockFormValue(body, "ready") != "1") {
+            Push("clearReady");
+        } else {
+            Push("waitingForGame");
+            Push("connect " + host_ + " " + std::to_string(port_) + " " + ticket_);
+        }
     } else if (request.path == "/mm/disconnect") {
         Push("leaveGroup");
     }

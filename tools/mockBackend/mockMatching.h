@@ -15,11 +15,14 @@
 // Group:
 //   "/mm/join"      the body (a JSON object) recorded; pushes "matching
 //                   joinGroup 5 0 0 100 2", "matching joinedGroup <mate> 7
-//                   0 0 120", "matching config <mate> <set-up>", "matching
-//                   waitingForGame" and "matching connect <host> <port>
-//                   <ticket>"; an empty answer
+//                   0 0 120", "matching config <mate> <set-up>" and
+//                   "matching coordinating" (the player may get ready); an
+//                   empty answer
 //   "/mm/configure" the body recorded; an empty answer
-//   "/mm/ready"     the form recorded; an empty answer
+//   "/mm/ready"     the form recorded; "ready=1" (the player got ready; the
+//                   mate is) pushes "matching waitingForGame" and "matching
+//                   connect <host> <port> <ticket>", anything else
+//                   "matching clearReady"; an empty answer
 //   "/mm/disconnect" counted; pushes "matching leaveGroup"; an empty answer
 //
 // The game server is the relay the test gives (`SetGame`). Any thread may

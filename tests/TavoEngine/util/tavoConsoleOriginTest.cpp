@@ -132,6 +132,8 @@ TEST(RemoteAllowLists, EachPeerSetsOnlyItsSymbols) {
         {"DisconnectReason", true, true},
         {"P_Name0", true, true},
         {"P_Rdy15", true, true},
+        {"P_Ext1", true, true},           // a slot's customisation texts
+        {"P_Pets3", true, true},
         {"P_Name123", true, false},       // a slot number has one or two digits
         {"P_NameX", true, false},
         {"P_Name1x", true, false},

@@ -126,6 +126,21 @@ TEST_F(RoomPlayerList, TheCustomisationTextSplitsIntoItsSymbols) {
     for (int slot = 1; slot <= 3; ++slot) EXPECT_EQ(slotSym("P_Pets", slot), "");
 }
 
+// What the lobby shows under each name: the colour without its level, the
+// flairs and pets worn, without the set-up's empty places.
+TEST_F(RoomPlayerList, EachSlotShowsTheLooksItsPlayerChose) {
+    Ext(0, "Red2.Horns.NoFlair.Cape");
+    symSet("P_Pets0", "NoPet.Owl.NoPet");
+    Ext(1, "Green.NoFlair.NoFlair.NoFlair");
+    symSet("P_Pets1", "NoPet.NoPet.NoPet");
+    Ext(2, ".Wings..");
+    hudPublishPlayerList();
+    EXPECT_EQ(sym("P_Looks0"), "Red, Horns, Cape, Owl");
+    EXPECT_EQ(sym("P_Looks1"), "Green");
+    EXPECT_EQ(sym("P_Looks2"), "Wings");
+    EXPECT_EQ(sym("P_Looks3"), "") << "a slot without a set-up shows nothing";
+}
+
 TEST_F(RoomPlayerList, OtherPlayersWithAnotherNameAreMet) {
     setNetLocalPlayerIndex(1);
     symSet("P_Name", "Me");

@@ -160,3 +160,29 @@ TEST_F(SocialPanelMenu, DPadUpFromClosePassesOverWhatIsHidden) {
 }
 
 }  // namespace
+
+// A player met in a match: a click on the row offers friendship or
+// ignoring; Ignore puts the player on the ignore list, which the panel
+// shows and the account settings keep.
+TEST_F(SocialPanelMenu, AMetPlayerIsIgnoredFromTheRowsDialog) {
+    socialAddRecentlyMet("Bob", true);
+    consoleExecute("loadmenu socialPanel");
+    consoleFlushPending();
+    const CMenuItem* met = findLoaded("SocialMet0");
+    ASSERT_NE(met, nullptr);
+    EXPECT_EQ(symGetPtr("RM_Name0"), std::string("Bob"));
+    activateMenuItem(const_cast<CMenuItem*>(met));   // as a click does
+    consoleFlushPending();
+    ASSERT_TRUE(isMenuLoaded("DialogNotFriend"));
+    EXPECT_EQ(symGetPtr("_FriendName_"), std::string("Bob"));
+    const CMenuItem* ignore = findLoaded("DialogNotFriendSecond");
+    ASSERT_NE(ignore, nullptr);
+    activateMenuItem(const_cast<CMenuItem*>(ignore));
+    consoleFlushPending();
+    EXPECT_FALSE(isMenuLoaded("DialogNotFriend"));
+    ASSERT_EQ(socialIgnoreList().size(), 1u);
+    EXPECT_EQ(socialIgnoreList()[0].name, "Bob");
+    EXPECT_EQ(symGetPtr("IG_Name0"), std::string("Bob"));
+    EXPECT_EQ(symGetPtr("IgnoreList0"), std::string("Bob"));
+    EXPECT_EQ(consoleReportCount(), 0) << lastConsoleReport();
+}

@@ -911,6 +911,8 @@ TEST_F(GameServerProtocol, ServerTextRunsOnlyTheGameServersVocabulary) {
         {"a room setting", "sym set max_players 4", false, "max_players", "4"},
         {"a slot's name", "sym set P_Name1 Ann", false, "P_Name1", "Ann"},
         {"the slots' ready flags", "sym setNSet 3 P_Rdy 1", false, "P_Rdy2", "1"},
+        {"a slot's colour and flairs", "sym set P_Ext1 Red2.Horns..Cape", false, "P_Ext1", "Red2.Horns..Cape"},
+        {"a slot's pets", "sym set P_Pets1 Owl.NoPet.NoPet", false, "P_Pets1", "Owl.NoPet.NoPet"},
         {"the reason it drops us", "sym set DisconnectReason Kicked", false, "DisconnectReason", "Kicked"},
     };
     setNetConnectionState(true, false);

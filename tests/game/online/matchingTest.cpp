@@ -595,10 +595,18 @@ TEST_F(MatchingFlows, TheQueueEndsOnTheRelayAsAPlayer) {
     EXPECT_EQ(matching_.Bodies("/queuestatus"), (std::vector<std::string>{"id=41", "id=41", "id=42"}));
 }
 
+// The group forms and lets the player get ready; Ready (as the lobby's
+// button runs it) sends the player to the game.
 TEST_F(MatchingFlows, TheGroupEndsOnTheRelayAsAPlayer) {
     symSet("P_Name", "Me");
+    symSet("LocalPlayerIsReady", "0");
     consoleExecute("matching join pvp 2");
+    ASSERT_TRUE(online_kit::pumpNetUntil([] { return symText("MM_ReadyEnabled") == "1"; }));
+    EXPECT_FALSE(netClient().IsConnected());
+    consoleExecute("sym toggle LocalPlayerIsReady");
+    consoleExecute("matching toggleReady");
     ASSERT_TRUE(online_kit::pumpNetUntil([this] { return JoinedAsPlayer(); }));
+    EXPECT_EQ(matching_.Bodies("/mm/ready"), std::vector<std::string>{"ready=1"});
     EXPECT_TRUE(netClient().IsConnected());
     EXPECT_FALSE(netClient().IsSpectating());
     EXPECT_TRUE(isMatchmakingConnecting());
