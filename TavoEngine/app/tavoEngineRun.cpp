@@ -27,6 +27,7 @@
 #include "TavoEngine/gfx/tavoTexture.h"
 #include "TavoEngine/gfx/tavoVertexRing.h"
 #include "TavoEngine/input/tavoInputServices.h"
+#include "TavoEngine/menus/tavoDrawnReport.h"
 #include "TavoEngine/menus/tavoLocalization.h"
 #include "TavoEngine/menus/tavoMenu3D.h"
 #include "TavoEngine/menus/tavoMenuList.h"
@@ -84,7 +85,9 @@ int engineRun(int argc, const char* const* argv) {
     if (program.empty() && argc > 0 && argv != nullptr && argv[0] != nullptr)
         program = argv[0];
 
-    // Program entry.
+    // Program entry. A program that drives this one from outside reads
+    // what the menus draw from the file the environment names.
+    drawnReportSetFile(std::getenv(kDrawnReportVariable));
     registryWrite(kRegistryKey, "Exe", program.c_str(), 0);
     startupServices().ReadSettings();
     startupServices().StartLoginServer();

@@ -14,6 +14,7 @@
 #include "TavoEngine/gfx/tavoMaterial.h"
 #include "TavoEngine/gfx/tavoTextLink.h"
 #include "TavoEngine/input/tavoKeyBindings.h"
+#include "TavoEngine/menus/tavoDrawnReport.h"
 #include "TavoEngine/menus/tavoMenuItem.h"
 #include "TavoEngine/menus/tavoMenuItemDraw.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
@@ -408,6 +409,7 @@ void updateMenus(float dt) {
 }
 
 void drawMenus() {
+    drawnReportBeginFrame();
     if (CMaterial* material = getNamedMaterial("defaultMaterial2D"))
         material->Bind();
     setMenuDrawSequence(0);
@@ -422,6 +424,7 @@ void drawMenus() {
             root->Draw(context);
     setMenuDrawPass(0);
     flushQuads();
+    drawnReportEndFrame();
 }
 
 void clearMenuList() {

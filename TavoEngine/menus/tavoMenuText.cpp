@@ -76,6 +76,7 @@ void drawCopies(CFont* font, float x, float y, const Char* text, float scale, co
     }
     const float rgb[3] = {block.textColor.x, block.textColor.y, block.textColor.z};
     drawRun(font, x, y, text, scale, rgb, alpha, budget, false, maxWidth);
+    if (g_logging && block.item != nullptr) g_log.runs.back().item = block.item->Name;
 }
 
 void upperCase(std::string& text) {

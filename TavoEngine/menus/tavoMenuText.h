@@ -96,6 +96,7 @@ struct MenuTextRun {
     int            budgetIn = -1;      // -1: no budget
     int            budgetOut = -1;
     float          maxWidth = 0.0f;
+    std::string    item;               // the name of the item drawing it (the text itself, not its copies)
 };
 struct MenuBoxPiece {
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;   // screen pixels, y down

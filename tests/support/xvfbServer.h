@@ -76,13 +76,15 @@ inline pid_t launchXvfbOn(int display, const char* lastClient, std::string& name
 }
 
 // Test processes run side by side, each with a server of its own: each
-// asks for display numbers of its own choosing (spread by its process id)
-// instead of letting servers that start at the same moment race for the
+// asks for display numbers of its own choosing (spread by its process id
+// and by how many it started) instead of letting servers that start at the
+// same moment race for the
 // lowest free one. 0 when no server could be started.
 inline pid_t launchXvfb(const char* lastClient, std::string& name) {
     if (access(kXvfb, X_OK) != 0)
         return 0;
-    const int spread = static_cast<int>(getpid() % 4000);
+    static int started = 0;   // a second server of this process asks elsewhere
+    const int spread = static_cast<int>(getpid() % 4000) + 37 * started++;
     for (int attempt = 0; attempt < 16; ++attempt)
         if (const pid_t pid = launchXvfbOn(100 + (spread + attempt * 257) % 4000, lastClient, name))
             return pid;
