@@ -152,7 +152,7 @@ TEST_F(HudChoice, TheHudFollowsTheModeAndTheWatchedPlayer) {
         }
         EXPECT_EQ(rootsOf("hudMain.txt").size() + rootsOf("hudSpectate.txt").size() +
                       rootsOf("hudChallenge.txt").size(),
-                  std::string(c.menu) == "hudMain.txt" ? 4u : std::string(c.menu) == "hudSpectate.txt" ? 3u : 4u);
+                  std::string(c.menu) == "hudMain.txt" ? 7u : std::string(c.menu) == "hudSpectate.txt" ? 6u : 5u);
     }
     // The team colour symbols every HUD element reads (of slot 1, chosen
     // last).
@@ -173,9 +173,10 @@ TEST_F(HudChoice, TheMainHudReadsTheFollowedPlayersSymbols) {
     ASSERT_NE(credits, nullptr);
     EXPECT_EQ(credits->RenderCB_ConsoleSymbol, "Credits1");
     ASSERT_NE(ability, nullptr);
-    ASSERT_EQ(ability->children.size(), 2u);
+    ASSERT_EQ(ability->children.size(), 4u);
     EXPECT_EQ(ability->children[0]->RenderCB_ConsoleSymbol, "Varn1AB2");
     EXPECT_EQ(ability->children[1]->RenderCB_ConsoleSymbol, "Varn1ABLvl2");
+    EXPECT_EQ(ability->children[2]->RenderCB_ConsoleSymbol, "Varn1AB2CDT");
 }
 
 TEST_F(HudChoice, ToggleGameUiSwitchesTheHudAndItsBuildTabs) {
@@ -192,7 +193,7 @@ TEST_F(HudChoice, ToggleGameUiSwitchesTheHudAndItsBuildTabs) {
     EXPECT_TRUE(rootsOf("hudBuildTab0.txt").empty());
     hudSwitchMenu();
     EXPECT_TRUE(isMenuLoaded("hudMain"));
-    EXPECT_EQ(rootsOf("hudMain.txt").size(), 4u);
+    EXPECT_EQ(rootsOf("hudMain.txt").size(), 7u);
     EXPECT_EQ(rootsOf("hudBuildTab0.txt").size(), 1u) << "the watched player's tabs come back";
 }
 
@@ -338,7 +339,7 @@ TEST_F(HudChoice, TheSpectatorsKeysRunCameraAndHudCommands) {
     Key("Z", false);
     spectatorKeysUpdate();
     EXPECT_TRUE(isMenuLoaded("hudSpectate"));
-    EXPECT_EQ(rootsOf("hudSpectate.txt").size(), 3u);
+    EXPECT_EQ(rootsOf("hudSpectate.txt").size(), 6u);
 
     // The pause key and Toggle Game UI.
     Key("P", true);
@@ -376,7 +377,7 @@ TEST_F(HudChoice, TheHudWidgetResetForgetsTheKeysOfTheMatchBefore) {
     Key("Z", false);
     spectatorKeysUpdate();
     EXPECT_TRUE(isMenuLoaded("hudSpectate"));
-    EXPECT_EQ(rootsOf("hudSpectate.txt").size(), 3u) << "loaded once";
+    EXPECT_EQ(rootsOf("hudSpectate.txt").size(), 6u) << "loaded once";
 }
 
 }  // namespace

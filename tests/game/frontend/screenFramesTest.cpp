@@ -139,7 +139,7 @@ const SScreenCase kCases[] = {
     // The lobby's Start: the relay starts the room's match, and the HUD is
     // taken at a tick of the match.
     {"MatchHud", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann", "start SessionStart"},
-     "HudClock", 0, 0xc025b582baf7b9e8ull, 240},
+     "HudClock", 0, 0xb1ca211181c634ddull, 240},
     // The relay concedes the player's slot: the results screen, its
     // rewards in from the backend.
     {"MatchResults", Start::home,

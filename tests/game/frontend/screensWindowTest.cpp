@@ -726,7 +726,7 @@ std::vector<SScreen> matchScreens() {
         s.ready     = hudUp;
         // (The map's panel draws a texture and the map itself by its own
         // callback: neither text nor box pieces for the draw log.)
-        s.items     = {"HudClock", "HudClockText", "HudStatus", "HudCredits"};
+        s.items     = {"HudClock", "HudClockText", "HudStatus", "HudCredits", "HudCraft", "HudHullCaption"};
         s.navigable = false;
         s.stays     = true;
         all.push_back(s);

@@ -5,8 +5,9 @@
 // which the map load chose for the local player) and an empty event feed;
 // then the HUD is switched off as "Toggle Game UI" does, a scripted event
 // enters the feed, and once it has slid in a second screenshot is taken.
-// Where the HUD's clock, status panel and map lie, and where the feed's
-// newest row lies, the two differ; elsewhere the arena looks alike. Without
+// Where the HUD's clocks, status panel, craft panel and map lie, and where
+// the feed's newest row lies, the two differ; elsewhere the arena looks
+// alike. Without
 // a display the case skips.
 
 #include <gtest/gtest.h>
@@ -148,7 +149,8 @@ TEST_F(DrawnHud, TheMainHudIsDrawnOverTheArena) {
     ASSERT_TRUE(run.done) << "the window closed before the probe";
     ASSERT_EQ(run.failure, "");
     EXPECT_TRUE(run.hudLoaded);
-    EXPECT_EQ(run.hudRoots, 4) << "the clock, the status panel, the map and the frame rate";
+    EXPECT_EQ(run.hudRoots, 7)
+        << "the clock, the quarter clock, the status panel, the craft and its cargo, the map and the frame rate";
     EXPECT_TRUE(run.hudGone) << "Toggle Game UI took the HUD away";
 
     int w = 0, h = 0;
@@ -159,12 +161,18 @@ TEST_F(DrawnHud, TheMainHudIsDrawnOverTheArena) {
     ASSERT_EQ(w, kWidth);
     ASSERT_EQ(h, kHeight);
 
-    // The status panel (bottom right, 384 x 256) and the clock (top centre,
-    // 256 x 80) are drawn where the second shot shows the arena.
-    const int status = differing(shown, hidden, w, h, 1512, 744, 1896, 1000);
-    EXPECT_GT(status, areaOf(w, h, 1512, 744, 1896, 1000) / 3) << "the status panel";
+    // The status panel (bottom right, 384 x 304), the clock (top centre,
+    // 256 x 80) with the quarter clock beside it (192 x 80) and the craft's
+    // panel (bottom centre, 448 x 120) are drawn where the second shot shows
+    // the arena.
+    const int status = differing(shown, hidden, w, h, 1512, 696, 1896, 1000);
+    EXPECT_GT(status, areaOf(w, h, 1512, 696, 1896, 1000) / 3) << "the status panel";
     const int clock = differing(shown, hidden, w, h, 832, 16, 1088, 96);
     EXPECT_GT(clock, areaOf(w, h, 832, 16, 1088, 96) / 3) << "the clock";
+    const int quarter = differing(shown, hidden, w, h, 1104, 16, 1296, 96);
+    EXPECT_GT(quarter, areaOf(w, h, 1104, 16, 1296, 96) / 3) << "the quarter clock";
+    const int craft = differing(shown, hidden, w, h, 736, 936, 1184, 1056);
+    EXPECT_GT(craft, areaOf(w, h, 736, 936, 1184, 1056) / 3) << "the craft's hull, fuel and experience";
     // The map (bottom left, 320 x 320).
     const int map = differing(shown, hidden, w, h, 24, 736, 344, 1056);
     EXPECT_GT(map, areaOf(w, h, 24, 736, 344, 1056) / 3) << "the map";
