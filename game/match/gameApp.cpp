@@ -1017,6 +1017,8 @@ void CGameApp::OnWalletUpdated() {
     }
     if (replaced > 0 && !IsInMatch())
         consoleQueue("gameui refreshFilterName Customize");
+    // The presets' loadout slots the account now holds.
+    consoleQueue("customize reinitLockedSlotItemState");
     consoleQueue("collection scrollUpdate paged");
 }
 

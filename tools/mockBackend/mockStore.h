@@ -92,12 +92,23 @@ struct SMockStorePackage {
 };
 
 struct SMockStoreOptions {
+    // The items of the shipped catalogue the home screen and the loadout
+    // screen offer (the red team colour, the loadout slots of presets 3 to
+    // 8), and three of the store's own.
     std::vector<SMockStoreItem> items = {
         {"Ranger", 500, 50, {499, 399, 449, 29900, 1999}},
         {"Hammer Team", 1500, 150, {999, 799, 899, 59900, 3999}},
         {"Gold Paint", 4000, 400, {1999, 1599, 1799, 119900, 7999}},
+        {"SCRed", 800, 80, {299, 249, 279, 17900, 1199}},
+        {"LL3", 1000, 100, {199, 159, 179, 11900, 799}},
+        {"LL4", 1000, 100, {199, 159, 179, 11900, 799}},
+        {"LL5", 1000, 100, {199, 159, 179, 11900, 799}},
+        {"LL6", 1000, 100, {199, 159, 179, 11900, 799}},
+        {"LL7", 1000, 100, {199, 159, 179, 11900, 799}},
+        {"LL8", 1000, 100, {199, 159, 179, 11900, 799}},
     };
-    std::vector<SMockStoreBundle>  bundles  = {{"Starter Pack", {1499, 1199, 1349, 89900, 5999}, "Ranger,Gold Paint"}};
+    // The home screen's booster tile sells the starter pack by this name.
+    std::vector<SMockStoreBundle>  bundles  = {{"StarterPack", {1499, 1199, 1349, 89900, 5999}, "Ranger,Gold Paint"}};
     std::vector<SMockStoreBoost>   boosts   = {{"kudos", 30, 5, 1}, {"xp", 30, 5, 1}};
     std::vector<SMockStorePackage> packages = {{100, {499, 399, 449, 29900, 1999}},
                                                {550, {1999, 1599, 1799, 119900, 7999}}};

@@ -91,8 +91,8 @@ TEST_F(CustomizeDrawerWindow, DrawnWithItsRowsAndScrollBarAndCrossedByTheDpad) {
     ASSERT_EQ(run.failure, "");
     ASSERT_TRUE(run.catalogueMounted);
 
-    // The panel is 888 x 576 canvas pixels (a third of them here) in the
-    // middle of the screen: cells of 40 pixels every 45 1/3 from (180, 92),
+    // The panel is 888 x 656 canvas pixels (a third of them here) in the
+    // middle of the screen: cells of 40 pixels every 45 1/3 from (180, 79),
     // the bar 8 pixels wide at x 452. Each cell and the bar change most of
     // their middle from the start menu behind them.
     const Shot before = loadShotFile(run.shotBefore);
@@ -103,11 +103,11 @@ TEST_F(CustomizeDrawerWindow, DrawnWithItsRowsAndScrollBarAndCrossedByTheDpad) {
     for (int row = 0; row < 4; ++row) {
         for (int col = 0; col < 6; ++col) {
             const int left = 180 + col * 136 / 3 + 8;
-            const int top  = 92 + row * 136 / 3 + 8;
+            const int top  = 79 + row * 136 / 3 + 8;
             EXPECT_GT(differing(before, drawer, left, top, 24, 24), 24 * 24 / 4) << "cell " << row * 6 + col;
         }
     }
-    EXPECT_GT(differing(before, drawer, 453, 110, 6, 140), 6 * 140 / 4) << "the scroll bar";
+    EXPECT_GT(differing(before, drawer, 453, 97, 6, 140), 6 * 140 / 4) << "the scroll bar";
 
     // Focus: the first cell, then right, down twice, left twice (round the
     // row's start to its end) and up.

@@ -419,7 +419,8 @@ TEST(ProgramMenus, EveryMenuTheCodeAndScriptsLoadExists) {
 const char* const kScriptsLeftUndefined[] = {
     // No chat line takes typed text and the chat has no party channel to focus.
     "ChatFocusParty",
-    // The chat's catalogue links: no store screen opens the unlock or inspect dialogs yet.
+    // The chat's catalogue links: a link names no list of the customize drawers
+    // to open the item's dialog from.
     "InspectOrUnlockFromRefClick",
     // The moderator badge's link: there is no moderator page to open.
     "ModBadgeClick",
@@ -430,9 +431,6 @@ const char* const kScriptsLeftUndefined[] = {
     // Runs in the match's player intake: repeating a build is an order to the match,
     // and the build scripts keep no last build per player to repeat.
     "RepeatBuild",
-    // The VIP promotions: no store screen shows the VIP offers yet.
-    "StorePromoUnlockOrInspectGoldVIPTry",
-    "StorePromoUnlockOrInspectSilverVIPTry",
     // The input layer sets "InputMK" and "InputPad" and returns the pad focus
     // itself; no menu needs more on a switch.
     "SwitchToMouseKB",
@@ -442,20 +440,14 @@ const char* const kScriptsLeftUndefined[] = {
 
     // Not written yet, each waiting for the screen it belongs to:
     // the wallet has already given its result to the waiting dialog
-    // (walletReportResult); boosts, faction tags and trials have no screen of their own.
-    "BoostPurchaseFailed", "BoostPurchaseSuccessfull", "FactionTagPurchaseFailed",
-    "FactionTagPurchaseSuccessfull", "ItemTrialFailed", "ItemTrialSuccessfull",
-    // No quest screen.
-    "QuestRedeemFail", "QuestRedeemSuccess",
+    // (walletReportResult); faction tags and trials have no screen of their own.
+    "FactionTagPurchaseFailed", "FactionTagPurchaseSuccessfull", "ItemTrialFailed", "ItemTrialSuccessfull",
     // The build-menu and map keys: the cockpit screens are not written.
     "CloseCockpitToBuildMenu", "CloseCockpitToMiniMap",
-    // The customisation screens' lobby picker is not written.
-    "MC_CustomRefresh", "MC_LobbySelectObjectChoose",
+    // The room lobby's object picker is not written.
+    "MC_LobbySelectObjectChoose",
     // No spectator screen to leave when the watched match ends or drops.
     "OnSpectatorGameComplete", "OnSpectatorGameDisconnect",
-    // The store promotions: no store screen opens the bundles yet.
-    "StorePromoUnlockOrInspectBetaBundleTry", "StorePromoUnlockOrInspectBundleTry",
-    "StorePromoUnlockOrInspectPrimeBundleTry",
     // The carry hint has no HUD element.
     "UnitCarryStart",
     // The connect's own lines already load the "Connecting" notice and hold

@@ -121,21 +121,21 @@ const SScreenCase kCases[] = {
      // The e-mail typed into its field, the password into the masked one.
      {"sym set OstrelLogin pilot@quorvel.test", "sym set OstrelPassword Kx7-secret-pass"},
      "LoginPasswordField", 30, 0x67d33fd69677cb4bull},
-    {"Home", Start::home, {}, "HomeFindMatch", 60, 0x1c1918ba289dc089ull},
+    {"Home", Start::home, {}, "HomeFindMatch", 60, 0xcdb533ed353d292aull},
     // The store's prices as its screen asks for them, then a boost's buy.
     {"UnlockDialog", Start::home, {"wallet updatePrices", "varn buyBoost 0"}, "UnlockDialogClose", 30,
-     0xbd57388a18712c7aull},
-    {"Collection", Start::home, {"menucmd CollectionShow"}, "CollectionClose", 30, 0xf25bf42ca29b6539ull},
+     0x18cf04a2693b7664ull},
+    {"Collection", Start::home, {"menucmd CollectionShow"}, "CollectionClose", 30, 0x43b91732e3ba5d30ull},
     {"CustomizeDrawer", Start::home,
      {"sym set CustomDrawerList pets", "customize scrollCfg pets", "loadmenu CustomizeDrawer"},
-     "CustomDrawerCell0", 30, 0xa3b990191bd89a37ull},
-    {"SocialPanel", Start::home, {"menucmd HomeFriends"}, "SocialClose", 30, 0xe8d2155918f69e40ull},
-    {"RoomBrowser", Start::home, {"menucmd HomeRooms", "wait RoomJoin1"}, "RoomJoin1", 30, 0x7d573c0b273f29a2ull},
+     "CustomDrawerCell0", 30, 0x304c407484ca25b9ull},
+    {"SocialPanel", Start::home, {"menucmd HomeFriends"}, "SocialClose", 30, 0x58a5b64732474f88ull},
+    {"RoomBrowser", Start::home, {"menucmd HomeRooms", "wait RoomJoin1"}, "RoomJoin1", 30, 0x683d63672d5ff304ull},
     // The room's Join; the relay's lobby lines give the room's size (four
     // slots: the player's, an open one, two computer seats) and name the
     // player in her slot.
     {"MatchLobby", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann"}, "SessionStart", 30,
-     0x566fa2df430994ecull},
+     0x8941d628d08ec4b9ull},
     // The lobby's Start: the relay starts the room's match, and the HUD is
     // taken at a tick of the match.
     {"MatchHud", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann", "start SessionStart"},

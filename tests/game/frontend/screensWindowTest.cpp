@@ -6,7 +6,9 @@
 // and password are typed into the log-in panel and Return in the password
 // field signs in. The home screen comes up, and every screen of the table
 // is reached from it in turn: the unlock dialog, the collection, the
-// customisation drawer, the social panel (two friends), the room browser
+// customisation drawer, the social panel (two friends), the store, the
+// quests, the loadout, the stats page and the news (each opened by its
+// button on the home screen, Return through the window), the room browser
 // (two rooms) and the lobby of the room on the in-process lockstep relay
 // (tests/support/frontEndWorld.h), joined with its Join. A second walk goes
 // on from that lobby into the match (matchScreens below): the HUD, the
@@ -113,6 +115,7 @@ struct SScreen {
     SPress                   leave{SPress::key, kKeyReturn};
     std::function<bool()>    leftTo;      // up once left (nothing: the home screen)
     const char*              backFocus = "HomeFindMatch";   // focused there, and the pad's fallback (nullptr: not checked)
+    const char*              backFallback = nullptr;        // the pad's fallback when not `backFocus`
     bool                     navigable = true;    // has buttons to walk
     bool                     stays = false;       // not left: the next screen is reached from it
     std::vector<SPress>      openWith;    // pressed after `reach` (nothing: none)
@@ -153,10 +156,11 @@ struct SRun : menu_window::FocusScript {
 SRun* g_run = nullptr;
 
 bool homeUp() {
-    return findMenuItemByName("HomeFindMatch") != nullptr && !isMenuLoaded("loginPanel.txt") &&
-           !isMenuLoaded("UnlockDialog.txt") && !isMenuLoaded("CollectionUI.txt") &&
-           !isMenuLoaded("CustomizeDrawer.txt") && !isMenuLoaded("socialPanel.txt") &&
-           !isMenuLoaded("roomBrowser.txt") && !isMenuLoaded("MF_NetGameSessionMaster.txt") && !inGame && !loadingMap;
+    for (const char* menu : {"loginPanel.txt", "UnlockDialog.txt", "CollectionUI.txt", "CustomizeDrawer.txt",
+                             "socialPanel.txt", "roomBrowser.txt", "MF_NetGameSessionMaster.txt", "Store.txt",
+                             "QuestPanel.txt", "Customize.txt", "StatsPage.txt", "NewsPages.txt"})
+        if (isMenuLoaded(menu)) return false;
+    return findMenuItemByName("HomeFindMatch") != nullptr && !inGame && !loadingMap;
 }
 
 bool hiddenInTree(const CMenuItem* item) {
@@ -427,10 +431,111 @@ std::vector<SScreen> screens() {
         s.leave      = kPadA;
         all.push_back(s);
     }
+    // The menu panel's screens, each opened by its button: focused, then
+    // Return through the window.
+    const auto homeButton = [](const char* name) {
+        return [name] { consoleExecute((std::string("gameui focusName ") + name).c_str()); };
+    };
+    {
+        SScreen s;
+        s.name       = "store";
+        s.reach      = homeButton("HomeStoreScreen");
+        s.backFocus    = "HomeStoreScreen";
+        s.backFallback = "HomeFindMatch";
+        s.openWith   = {kReturn};
+        s.upItem     = "StoreClose";
+        s.items      = {"StorePanel", "StoreBundle0", "StoreBoost0", "StoreDiamonds0", "StoreCollection",
+                        "StoreClose"};
+        // The backend's store: one bundle, two boosters and two diamond
+        // packages. Tab goes down the rows shown, the d-pad along a row and
+        // round it past the rows hidden.
+        s.focus      = {"StoreBundle0", "StoreBoost0", "StoreBoost1", "StoreDiamonds1", "StoreBoost1",
+                        "StoreDiamonds1"};
+        s.forward    = kOsPadDpadRight;
+        s.back       = kOsPadDpadLeft;
+        s.leaveFocus = "StoreClose";
+        s.leave      = kPadA;
+        all.push_back(s);
+    }
+    {
+        SScreen s;
+        s.name       = "quests";
+        s.reach      = homeButton("HomeQuests");
+        s.backFocus    = "HomeQuests";
+        s.backFallback = "HomeFindMatch";
+        s.openWith   = {kReturn};
+        s.upItem     = "QuestClose";
+        s.ready      = [] { return shownNamed("QuestRowQuest0"); };
+        s.items      = {"QuestPanel", "QuestTabQuest", "QuestRowQuest0", "QuestRowQuest0/QuestRowName", "QuestClose"};
+        // Nothing to redeem: Tab goes to the tabs, the d-pad along them.
+        s.focus      = {"QuestClose", "QuestTabQuest", "QuestTabReferral", "QuestTabSocial", "QuestTabQuest",
+                        "QuestTabSocial"};
+        s.forward    = kOsPadDpadRight;
+        s.back       = kOsPadDpadLeft;
+        s.leaveFocus = "QuestClose";
+        s.leave      = kReturn;
+        all.push_back(s);
+    }
+    {
+        SScreen s;
+        s.name       = "loadout";
+        s.reach      = homeButton("HomeCustomize");
+        s.backFocus    = "HomeCustomize";
+        s.backFallback = "HomeFindMatch";
+        s.openWith   = {kReturn};
+        s.upItem     = "CustomizeClose";
+        s.items      = {"CustomizePanel", "CustomizeSlotCraft", "CustomizeSlotUnit0", "CustomizeLoad0",
+                        "CustomizeClose"};
+        // Tab along the first row of slots, the d-pad on to the presets.
+        s.focus      = {"CustomizeSlotCraft", "CustomizeSlotPilot", "CustomizeSlotColour", "CustomizeSlotItem",
+                        "CustomizeLoad0", "CustomizeSlotItem"};
+        s.forward    = kOsPadDpadRight;
+        s.back       = kOsPadDpadLeft;
+        s.leaveFocus = "CustomizeClose";
+        s.leave      = kReturn;
+        all.push_back(s);
+    }
+    {
+        SScreen s;
+        s.name       = "stats page";
+        s.reach      = homeButton("HomeStats");
+        s.backFocus    = "HomeStats";
+        s.backFallback = "HomeFindMatch";
+        s.openWith   = {kReturn};
+        s.upItem     = "StatsClose";
+        s.items      = {"StatsPanel", "StatsPanel/StatsName", "StatsPanel/StatsValue", "StatsUp", "StatsClose"};
+        s.focus      = {"StatsClose", "StatsUp", "StatsDown", "StatsClose", "StatsUp", "StatsClose"};
+        s.forward    = kOsPadDpadRight;
+        s.back       = kOsPadDpadLeft;
+        s.leaveFocus = "StatsClose";
+        s.leave      = kPadA;
+        all.push_back(s);
+    }
+    {
+        SScreen s;
+        s.name       = "news";
+        s.reach      = homeButton("HomeNews");
+        s.backFocus    = "HomeNews";
+        s.backFallback = "HomeFindMatch";
+        s.openWith   = {kReturn};
+        s.upItem     = "NewsClose";
+        s.items      = {"NewsPanel", "NewsTabPatchNotes", "NewsTabFaq", "NewsClose"};
+        s.focus      = {"NewsClose", "NewsTabPatchNotes", "NewsTabFaq", "NewsTabPatchNotes", "NewsTabFaq",
+                        "NewsTabPatchNotes"};
+        s.forward    = kOsPadDpadRight;
+        s.back       = kOsPadDpadLeft;
+        s.leaveFocus = "NewsClose";
+        s.leave      = kReturn;
+        all.push_back(s);
+    }
     {
         SScreen s;
         s.name       = "room browser";
-        s.reach      = [] { consoleExecute("menucmd HomeRooms"); };
+        // From Find Match (the menu panel's screens leave their button focused).
+        s.reach      = [] {
+            consoleExecute("gameui focusName HomeFindMatch");
+            consoleExecute("menucmd HomeRooms");
+        };
         s.upItem     = "RoomJoin1";
         s.items      = {"RoomBrowserPanel", "RoomFilterPvp", "RoomRow0", "RoomRow1", "RoomJoin1", "RoomRefresh",
                         "RoomClose"};
@@ -680,7 +785,7 @@ void FrontEnd::Walk(const std::vector<SScreen>& table, SRun& run) {
             // Left, the screen gives the home screen its focus back, on the
             // button that was focused when it opened, for the keys and the pad.
             EXPECT_EQ(seen.focusBack, screen.backFocus);
-            EXPECT_EQ(seen.fallbackBack, screen.backFocus);
+            EXPECT_EQ(seen.fallbackBack, screen.backFallback != nullptr ? screen.backFallback : screen.backFocus);
         }
     }
 }

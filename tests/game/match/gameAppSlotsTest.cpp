@@ -753,19 +753,22 @@ TEST_F(GameAppSlots, AWalletUpdateReplacesLockedChoices) {
     EXPECT_EQ(script_test::sym("ItemLocal"), "NoItem");
     EXPECT_EQ(script_test::sym("ArmySlot0Custom0"), "GoldWings");
     EXPECT_EQ(script_test::sym("ArmySlot3Custom0"), "NoUnit");
-    EXPECT_EQ(pending(), (std::vector<std::string>{"gameui refreshFilterName Customize",
-                                                   "collection scrollUpdate paged"}));
+    // The presets' loadout slots and the collection follow every update.
+    const std::vector<std::string> always = {"customize reinitLockedSlotItemState", "collection scrollUpdate paged"};
+    std::vector<std::string> refreshed = {"gameui refreshFilterName Customize"};
+    refreshed.insert(refreshed.end(), always.begin(), always.end());
+    EXPECT_EQ(pending(), refreshed);
 
-    // Nothing left to replace, or a match running: only the collection.
+    // Nothing left to replace, or a match running: no refresh of the loadout.
     script_test::drainPending();
     app.OnWalletUpdated();
-    EXPECT_EQ(pending(), std::vector<std::string>{"collection scrollUpdate paged"});
+    EXPECT_EQ(pending(), always);
     script_test::drainPending();
     inGame = true;
     inRealMatch = true;
     symSet("ItemLocal", "SilverWings");
     app.OnWalletUpdated();
-    EXPECT_EQ(pending(), std::vector<std::string>{"collection scrollUpdate paged"});
+    EXPECT_EQ(pending(), always);
 }
 
 TEST_F(GameAppSlots, PricesAnnounceTheStoreOnlyOnce) {

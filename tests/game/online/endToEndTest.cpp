@@ -298,7 +298,7 @@ TEST(EndToEnd, LogInRoomLockstepMatchReportAndRewards) {
         EXPECT_TRUE(contains(e.bytes, "\"Map\":\"ArenaNet.lvl\"")) << e.bytes;
         ++(contains(e.bytes, "\"WasWin\":true") ? wins : losses);
     }
-    EXPECT_EQ(prices, 2);
+    EXPECT_EQ(prices, 4) << "each client's home screen and its script ask once";
     EXPECT_EQ(rooms, 2);
     EXPECT_EQ(wins, 1);
     EXPECT_EQ(losses, 1);

@@ -104,7 +104,7 @@ TEST_F(Purchase, KudosAndCash) {
     // and gets nothing new.
     consoleExecute("wallet updatePrices PricesDone");
     ASSERT_TRUE(online_kit::pumpNetUntil([this] { return console_.RanLine("menucmd PricesDone"); }));
-    EXPECT_EQ(storeState().catalogue.size(), 3u);
+    EXPECT_EQ(storeState().catalogue.size(), SMockStoreOptions().items.size());
     EXPECT_EQ(sym("_GotPrices_"), "1");
     EXPECT_STREQ(storeState().priceHash, store_.PricesDigest().c_str());
     for (const char* line : {"gamelog whatsnew", "gamelog timeLimited", "gamelog onsale", "varn initBoostPriceSymbols"})
@@ -114,7 +114,7 @@ TEST_F(Purchase, KudosAndCash) {
     ASSERT_TRUE(online_kit::pumpNetUntil([this] { return console_.RanLine("menucmd PricesDone"); }));
     EXPECT_EQ(Requests("/prices"), (std::vector<std::string>{"hash=", "hash=" + store_.PricesDigest()}));
     EXPECT_FALSE(console_.RanLine("gamelog whatsnew"));
-    EXPECT_EQ(storeState().catalogue.size(), 3u);
+    EXPECT_EQ(storeState().catalogue.size(), SMockStoreOptions().items.size());
 
     // The wallet as the backend has it.
     backendGetWallet(false);
