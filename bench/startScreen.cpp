@@ -26,10 +26,12 @@
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/platform/tavoProgramFolders.h"
 #include "TavoEngine/platform/tavoRenderer.h"
-#include "bench/benchCheck.h"
+#include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
+#include "bench/benchCheck.h"
+#include "bench/benchLaunch.h"
 #include "game/match/gameApp.h"
 
 namespace {
@@ -79,71 +81,37 @@ void benchStartScreenStep(CConsoleArgs&, CBaseObject*) {
 CConsoleRegistrar g_stepReg("benchStartScreenStep", benchStartScreenStep, false,
                             "benchStartScreenStep: the start screen bench's probe", ConsoleGate::localOnly);
 
-bool launch(SLaunch& l) {
-    l.start = Clock::now();
-    g_launch = &l;
-    consoleQueue("benchStartScreenStep");
-    const char* argv[] = {"quorvel", "/res", "640", "360", "/gfx", "Medium", "/nosound"};
-    const int argc = static_cast<int>(sizeof(argv) / sizeof(argv[0]));
-    startupServices().PrepareGameTables();
-    auto* settings = new CGameSettings();   // like the program's: kept to the end
-    settings->SetBaseFolder(QUORVEL_BINARY_DIR);
-    CGameApp& app = theGameApp();
-    app.ParseCommandLine(argc, argv);
-    const int code = app.Run(argc, argv, settings);
-    g_launch = nullptr;
-    return code == 0 && l.drawn;
-}
-
 // One launch in a child process; the seconds it took, or below 0 when the
 // start screen was not drawn.
 double launchInChild() {
-    int fds[2];
-    if (pipe(fds) != 0) return -1.0;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return -1.0;
-    }
-    if (pid == 0) {
-        close(fds[0]);
+    return valueFromChild([] {
         SLaunch l;
-        const double seconds = launch(l) ? l.seconds : -1.0;
-        const ssize_t written = write(fds[1], &seconds, sizeof(seconds));
-        _exit(written == static_cast<ssize_t>(sizeof(seconds)) ? 0 : 1);
-    }
-    close(fds[1]);
-    double seconds = -1.0;
-    if (read(fds[0], &seconds, sizeof(seconds)) != static_cast<ssize_t>(sizeof(seconds))) seconds = -1.0;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+        l.start = Clock::now();
+        g_launch = &l;
+        consoleQueue("benchStartScreenStep");
+        const bool ran = runBenchProgram({"quorvel", "/res", "640", "360", "/gfx", "Medium", "/nosound"});
+        g_launch = nullptr;
+        return ran && l.drawn ? l.seconds : -1.0;
+    });
 }
 
 void BM_LaunchToStartScreen(benchmark::State& state) {
     const bool desktop = state.range(0) != 0;
-    for (const char* name : {"varnBase.tpk", "varn.tpk"}) {
-        if (!fs::exists(fs::path(QUORVEL_BINARY_DIR) / name)) {
-            state.SkipWithError("the packs are not built");
-            return;
-        }
-    }
     if (desktop) {
         unsetenv("SDL_VIDEODRIVER");
-        if (!benchPrivateDisplay() || !gameWindowDisplayAvailable()) {
+        // Only named here: a display opened in this process would be shared
+        // with the children it forks.
+        if (!benchPrivateDisplay() || !osDisplayNamed()) {
             state.SkipWithError("no display: run the bench under xvfb-run -a (or on a desktop)");
             return;
         }
     } else {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     }
-    const fs::path scratch = fs::path(QUORVEL_BINARY_DIR) / "bench" / "startScreen.work";
-    fs::create_directories(scratch);
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    osSetProgramFolder((scratch / "prog").c_str());
-    osSetUserDataFolder((scratch / "user").c_str());
+    if (!startBenchLaunches("startScreen")) {
+        state.SkipWithError("the packs are not built");
+        return;
+    }
     for (auto _ : state) {
         const double seconds = launchInChild();
         if (seconds < 0.0) {
@@ -152,8 +120,7 @@ void BM_LaunchToStartScreen(benchmark::State& state) {
         }
         state.SetIterationTime(seconds);
     }
-    osSetProgramFolder(nullptr);
-    osSetUserDataFolder(nullptr);
+    endBenchLaunches();
 }
 BENCHMARK(BM_LaunchToStartScreen)->ArgName("openGl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(benchIterations(3));

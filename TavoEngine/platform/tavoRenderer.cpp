@@ -3,8 +3,10 @@
 // Back ends (tavoRendererBackEnd.h) see only what passed the checks.
 
 #include "TavoEngine/platform/tavoRenderer.h"
+#include "TavoEngine/platform/tavoRendererRedraw.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,11 +146,49 @@ struct CIndexBufferRes {
 struct CShaderRes {
     uint64_t   hash = 0;
     ShaderKind kind = ShaderKind::vertex;
+    // The uniforms its source declares; all of them count when the source
+    // declares one that the simple scan below cannot read (a block).
+    std::vector<std::string> uniforms;
+    bool       readsAll = false;
 };
 
 struct CProgramRes {
     uint64_t hash = 0;
+    std::vector<std::string> uniforms;      // of both shaders
+    bool     readsAll = false;
+    std::vector<uint16_t> resolved;         // their uniform handles, as far as made
+    size_t   resolvedWith = SIZE_MAX;       // the count of uniforms when resolved
 };
+
+// The names of the "uniform <type> <name>" declarations of a GLSL source;
+// false when it declares anything else after "uniform" (a block).
+bool declaredUniforms(const std::string& source, std::vector<std::string>& names) {
+    const auto nameChar = [&](size_t at) {
+        return at < source.size() && (std::isalnum(static_cast<unsigned char>(source[at])) || source[at] == '_');
+    };
+    const auto word = [&](size_t& at) {
+        while (at < source.size() && std::isspace(static_cast<unsigned char>(source[at]))) ++at;
+        const size_t start = at;
+        while (nameChar(at)) ++at;
+        return source.substr(start, at - start);
+    };
+    bool readable = true;
+    for (size_t at = source.find("uniform"); at != std::string::npos; at = source.find("uniform", at)) {
+        const bool alone = at == 0 || !nameChar(at - 1);
+        at += 7;
+        if (!alone || nameChar(at)) continue;
+        std::string type = word(at);
+        while (type == "lowp" || type == "mediump" || type == "highp") type = word(at);
+        const std::string name = word(at);
+        while (at < source.size() && std::isspace(static_cast<unsigned char>(source[at]))) ++at;
+        if (type.empty() || name.empty() || at >= source.size() || (source[at] != ';' && source[at] != '[')) {
+            readable = false;
+            continue;
+        }
+        names.push_back(name);
+    }
+    return readable;
+}
 
 struct CTextureRes {
     uint64_t hash = 0;
@@ -176,6 +216,8 @@ struct CMemoryBlock {
     Memory mem;
 };
 
+constexpr uint32_t kMaxRenderTargets = 128;
+
 struct CContext {
     std::unique_ptr<CBackEnd> backEnd;
     BackEnd       kind = BackEnd::null;
@@ -191,7 +233,7 @@ struct CContext {
     CPool<CShaderRes>       shaders{1024};
     CPool<CProgramRes>      programs{1024};
     CPool<CTextureRes>      textures{4096};
-    CPool<CRenderTargetRes> targets{128};
+    CPool<CRenderTargetRes> targets{kMaxRenderTargets};
     std::vector<CUniformRes> uniforms;
     std::unordered_map<std::string, uint16_t> uniformByName;
     uint64_t                uniformDigest = 0;
@@ -221,11 +263,26 @@ struct CContext {
     bool        snapshotStale = true;
     std::vector<std::string> screenShots;
 
+    // The picture checksum of the last frame the back end drew; a frame
+    // with the same one makes the same picture and is not drawn again, unless the
+    // back end's picture is gone (started or reset: `redraw`).
+    uint64_t    drawnChecksum = 0;
+    bool        redraw = true;
+    // A view into a render target that draws what it drew when it last ran,
+    // from unchanged sources, is left out: the target still holds it. Per
+    // view, the picture checksum of its last run; per render target, the
+    // view that last drew into it (kMaxViews: none, or its content is gone).
+    uint32_t    framesNotDrawn = 0;
+    uint64_t    viewChecksum[kMaxViews] = {};
+    std::vector<uint8_t> targetWriter;
+    bool        viewSkipped[kMaxViews] = {};
+
     CFrameLog      log;
     CRendererStats stats;
 };
 
 std::unique_ptr<CContext> g;
+bool g_drawEveryFrame = false;   // for every run of the layer
 
 // --- Memory -------------------------------------------------------------------
 
@@ -432,6 +489,7 @@ bool reset(uint32_t width, uint32_t height, uint32_t flags) {
     g->width = width;
     g->height = height;
     g->resetFlags = flags;
+    g->redraw = true;
     g->backEnd->Reset(width, height, flags & ~kResetMsaaMask);
     return true;
 }
@@ -458,17 +516,47 @@ uint32_t frame() {
     log.resetFlags = c.resetFlags;
     log.debug = c.debug;
 
-    canonical::CHashSink sink;
+    // The picture's checksum: the log's, with each draw's uniforms cut to
+    // those its program declares.
+    canonical::CHashSink sink, picture;
     canonical::frameHeader(sink, c.width, c.height, c.resetFlags, c.debug);
+    canonical::frameHeader(picture, c.width, c.height, c.resetFlags, c.debug);
     uint32_t touchedViews = 0, ran = 0, dropped = 0;
     std::vector<uint32_t> kept;
+    // Whether the picture depends on earlier frames: a draw samples a
+    // render target before anything drew into it in this frame, or blends
+    // into a target (or the back buffer, kInvalidHandle) whose colour was
+    // not cleared earlier in this frame.
+    std::vector<uint16_t> targetsDrawn, targetsCleared;
+    const auto listed = [](const std::vector<uint16_t>& list, uint16_t t) {
+        return std::find(list.begin(), list.end(), t) != list.end();
+    };
+    bool readsEarlierFrame = false;
+    // Render targets drawn into by more than one view, and those whose
+    // content changes in this frame.
+    std::vector<uint16_t> targetsOnce, targetsShared, targetsChanged;
     for (int v = 0; v < kMaxViews; ++v) {
+        const uint16_t t = c.views[v].target;
+        if (!c.touched[v] || t == kInvalidHandle) continue;
+        if (listed(targetsOnce, t)) targetsShared.push_back(t);
+        else targetsOnce.push_back(t);
+    }
+    if (c.targetWriter.empty()) c.targetWriter.assign(kMaxRenderTargets, kMaxViews);
+    for (int v = 0; v < kMaxViews; ++v) {
+        c.viewSkipped[v] = false;
         if (!c.touched[v]) continue;
         ++touchedViews;
         const CViewRecord& view = c.views[v];
+        canonical::CHashSink viewSink;
+        bool viewReadsChanged = false, viewReadsEarlier = false;
         const Matrix4 viewProjX = view.other != kNoOtherView ? viewProj[view.other] : matIdentity();
         const uint64_t target = view.target != kInvalidHandle ? c.targets.Get(view.target).hash : 0;
+        if ((view.clearFlags & kClearColor) != 0) targetsCleared.push_back(view.target);
         canonical::view(sink, static_cast<uint8_t>(v), view.rect, view.clearFlags, view.clearRgba, view.clearDepth,
+                        view.clearStencil, target, view.sequential, view.view, view.proj, view.other, viewProjX);
+        canonical::view(picture, static_cast<uint8_t>(v), view.rect, view.clearFlags, view.clearRgba, view.clearDepth,
+                        view.clearStencil, target, view.sequential, view.view, view.proj, view.other, viewProjX);
+        canonical::view(viewSink, static_cast<uint8_t>(v), view.rect, view.clearFlags, view.clearRgba, view.clearDepth,
                         view.clearStencil, target, view.sequential, view.view, view.proj, view.other, viewProjX);
         CLogView* logView = nullptr;
         if (keepLog) {
@@ -496,8 +584,19 @@ uint32_t frame() {
                 continue;
             }
             kept.push_back(di);
+            for (int st = 0; st < kMaxTextureStages; ++st) {
+                if (d.stageSource[st] != StageSource::renderTarget) continue;
+                if (!listed(targetsDrawn, d.stageHandle[st])) viewReadsEarlier = true;
+                if (listed(targetsChanged, d.stageHandle[st])) viewReadsChanged = true;
+            }
+            if ((d.state & kStateBlendMask) != 0 && !listed(targetsCleared, view.target))
+                viewReadsEarlier = true;
             const Matrix4* t = d.transformCount > 0 ? &c.transforms[d.transform] : nullptr;
             canonical::draw(sink, r.program, d.state, r.stages, d.uniformDigest, r.vb, r.firstVertex, r.numVertices,
+                            r.ib, r.firstIndex, r.numIndices, t, d.transformCount);
+            canonical::draw(picture, r.program, d.state, r.stages, d.readDigest, r.vb, r.firstVertex, r.numVertices,
+                            r.ib, r.firstIndex, r.numIndices, t, d.transformCount);
+            canonical::draw(viewSink, r.program, d.state, r.stages, d.readDigest, r.vb, r.firstVertex, r.numVertices,
                             r.ib, r.firstIndex, r.numIndices, t, d.transformCount);
             if (logView != nullptr) {
                 logView->draws.emplace_back();
@@ -526,12 +625,29 @@ uint32_t frame() {
                 }
             }
         }
+        readsEarlierFrame = readsEarlierFrame || viewReadsEarlier;
+        if (view.target != kInvalidHandle) {
+            targetsDrawn.push_back(view.target);
+            canonical::viewEnd(viewSink, static_cast<uint32_t>(kept.size()));
+            const uint64_t viewSum = viewSink.Digest();
+            const uint16_t t = view.target;
+            c.viewSkipped[v] = !c.redraw && !g_drawEveryFrame && !viewReadsEarlier && !viewReadsChanged &&
+                               !listed(targetsShared, t) && c.targetWriter[t] == v && c.viewChecksum[v] == viewSum;
+            if (!c.viewSkipped[v]) {
+                targetsChanged.push_back(t);
+                c.targetWriter[t] = static_cast<uint8_t>(v);
+                c.viewChecksum[v] = viewSum;
+            }
+        }
         ran += static_cast<uint32_t>(kept.size());
         canonical::viewEnd(sink, static_cast<uint32_t>(kept.size()));
+        canonical::viewEnd(picture, static_cast<uint32_t>(kept.size()));
         c.viewDraws[v].swap(kept);
     }
     canonical::frameEnd(sink, touchedViews);
+    canonical::frameEnd(picture, touchedViews);
     log.checksum = sink.Digest();
+    const uint64_t pictureChecksum = picture.Digest();
 
     CSubmittedFrame submitted;
     submitted.views = c.views;
@@ -544,7 +660,19 @@ uint32_t frame() {
     submitted.layouts = c.layouts.data();
     submitted.uniformChanges = &c.uniformChanges;
     submitted.uniformValues = &c.uniformPool;
-    c.backEnd->Frame(submitted);
+    submitted.skipped = c.viewSkipped;
+    // Drawing the picture that is already made again would show nothing
+    // new: an idle screen costs its ticks and this frame's checks only.
+    const bool unchanged = !c.redraw && !g_drawEveryFrame && !readsEarlierFrame && c.screenShots.empty() &&
+                           pictureChecksum == c.drawnChecksum;
+    if (unchanged) {
+        c.backEnd->FrameUnchanged(submitted);
+        ++c.framesNotDrawn;
+    } else {
+        c.backEnd->Frame(submitted);
+        c.drawnChecksum = pictureChecksum;
+        c.redraw = false;
+    }
 
     for (const std::string& path : c.screenShots) c.backEnd->SaveScreenShot(path.c_str(), log);
     c.screenShots.clear();
@@ -557,6 +685,7 @@ uint32_t frame() {
     c.shaders.ReleaseDying([&](uint16_t i, CShaderRes&) { be.Destroy(ResourceKind::shader, i); });
     c.textures.ReleaseDying([&](uint16_t i, CTextureRes&) { be.Destroy(ResourceKind::texture, i); });
     c.targets.ReleaseDying([&](uint16_t i, CRenderTargetRes&) {
+        if (i < c.targetWriter.size()) c.targetWriter[i] = kMaxViews;
         // Views that drew into it draw into the back buffer from now on.
         for (CViewRecord& v : c.views)
             if (v.target == i) v.target = kInvalidHandle;
@@ -734,6 +863,8 @@ ShaderHandle createShader(const Memory* mem, ShaderKind want) {
     h.Update(container.source.data(), container.source.size());
     r.hash = h.Digest();
     r.kind = container.kind;
+    r.uniforms.clear();
+    r.readsAll = !declaredUniforms(container.source, r.uniforms);
     return {idx};
 }
 
@@ -755,9 +886,17 @@ ProgramHandle createProgram(ShaderHandle vertex, ShaderHandle fragment) {
         return {};
     }
     CHash64 h;
-    h.U64(g->shaders.Get(vertex.idx).hash);
-    h.U64(g->shaders.Get(fragment.idx).hash);
-    g->programs.Get(idx).hash = h.Digest();
+    const CShaderRes& vs = g->shaders.Get(vertex.idx);
+    const CShaderRes& fs = g->shaders.Get(fragment.idx);
+    h.U64(vs.hash);
+    h.U64(fs.hash);
+    CProgramRes& r = g->programs.Get(idx);
+    r.hash = h.Digest();
+    r.uniforms = vs.uniforms;
+    r.uniforms.insert(r.uniforms.end(), fs.uniforms.begin(), fs.uniforms.end());
+    r.readsAll = vs.readsAll || fs.readsAll;
+    r.resolved.clear();
+    r.resolvedWith = SIZE_MAX;
     return {idx};
 }
 
@@ -1271,6 +1410,27 @@ void setTexture(int stage, UniformHandle sampler, RenderTargetHandle target) {
     bindStage(stage, sampler, StageSource::renderTarget, target.idx, g->targets.Alive(target.idx));
 }
 
+// The digest of the values in force of the uniforms a program declares
+// (all of them when its sources could not be read).
+static uint64_t readUniformDigest(uint16_t program) {
+    CContext& c = *g;
+    if (!c.programs.Alive(program)) return c.uniformDigest;
+    CProgramRes& r = c.programs.Get(program);
+    if (r.readsAll) return c.uniformDigest;
+    if (r.resolvedWith != c.uniforms.size()) {
+        r.resolved.clear();
+        for (const std::string& name : r.uniforms) {
+            const auto found = c.uniformByName.find(name);
+            if (found != c.uniformByName.end()) r.resolved.push_back(found->second);
+        }
+        r.resolvedWith = c.uniforms.size();
+    }
+    uint64_t digest = 0;
+    for (uint16_t u : r.resolved)
+        if (c.uniforms[u].set) digest += c.uniforms[u].share;
+    return digest;
+}
+
 void submitMask(uint32_t viewMask) {
     if (!g) return;
     CContext& c = *g;
@@ -1289,6 +1449,7 @@ void submitMask(uint32_t viewMask) {
             ++c.droppedThisFrame;
         } else {
             p.uniformDigest = c.uniformDigest;
+            p.readDigest = readUniformDigest(p.program);
             p.uniformChanges = static_cast<uint32_t>(c.uniformChanges.size());
             if (c.recording) {
                 if (c.snapshotStale) snapshotUniforms();
@@ -1318,6 +1479,10 @@ void saveScreenShot(const char* path) {
 }
 
 // --- Log and counts ---------------------------------------------------------------
+
+void setDrawEveryFrame(bool on) { g_drawEveryFrame = on; }
+
+uint32_t framesNotDrawn() { return g ? g->framesNotDrawn : 0; }
 
 void setRecording(bool on) {
     if (!g) return;

@@ -53,6 +53,7 @@ struct CDrawRecord {
     uint32_t     transform     = kInvalidTransform;   // into the frame's transform cache
     uint16_t     transformCount = 0;
     uint64_t     uniformDigest = 0;
+    uint64_t     readDigest    = 0;                   // of the values in force its program declares
     uint32_t     uniformChanges = 0;                  // the frame's uniform changes made before it
     uint32_t     uniformSnapshot = 0xFFFFFFFF;        // recording: into the frame's snapshots
 
@@ -104,6 +105,9 @@ struct CSubmittedFrame {
     // in order, once its draws are done.
     const std::vector<CUniformChange>* uniformChanges;
     const std::vector<float>*          uniformValues;
+    // kMaxViews: a view into a render target that would draw again what
+    // the target holds; the back end leaves it out (not its clear either).
+    const bool*                        skipped = nullptr;
 };
 
 class CBackEnd {
@@ -124,6 +128,10 @@ public:
     virtual void CreateUniform(uint16_t idx, const char* name, UniformType type, uint16_t num) = 0;
     virtual void Destroy(ResourceKind kind, uint16_t idx) = 0;
     virtual void Frame(const CSubmittedFrame& frame) = 0;
+    // A frame the same as the last one drawn: nothing is drawn, the
+    // frame's uniform changes are kept, and the picture already made is
+    // shown again only where the window lost it (uncovered).
+    virtual void FrameUnchanged(const CSubmittedFrame& frame) = 0;
     // After the frame: the screenshot of a null back end is the frame log.
     virtual bool SaveScreenShot(const char* path, const CFrameLog& log) = 0;
     // The names a linked program reads (uniforms without "[0]").

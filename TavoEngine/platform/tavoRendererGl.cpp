@@ -174,6 +174,7 @@ public:
     void CreateUniform(uint16_t idx, const char* name, UniformType type, uint16_t num) override;
     void Destroy(ResourceKind kind, uint16_t idx) override;
     void Frame(const CSubmittedFrame& frame) override;
+    void FrameUnchanged(const CSubmittedFrame& frame) override;
     bool SaveScreenShot(const char* path, const CFrameLog& log) override;
     const CBackEndInfo& Info() const override { return info_; }
     bool ActiveNames(uint16_t idx, std::vector<std::string>& uniforms, std::vector<std::string>& attributes) override;
@@ -210,6 +211,7 @@ private:
     void Statistics(uint32_t draws, uint32_t triangles, uint32_t targets);
 
     COsWindow&    window_;
+    int           presentedW_ = 0, presentedH_ = 0;   // the window's drawable at the last Present
     CGl           gl;
     bool          ready_ = false;
     FatalFn       fatal_ = nullptr;
@@ -1039,7 +1041,7 @@ void CGlBackEnd::Frame(const CSubmittedFrame& f) {
     GLuint program = 0;
 
     for (int v = 0; v < kMaxViews && !skipGpu; ++v) {
-        if (!f.touched[v]) continue;
+        if (!f.touched[v] || (f.skipped != nullptr && f.skipped[v])) continue;
         const CViewRecord& view = f.views[v];
         CGlTarget* target = view.target != kInvalidHandle && view.target < targets_.size() ? &targets_[view.target] : nullptr;
         const uint32_t targetW = target != nullptr ? target->width : width_;
@@ -1153,9 +1155,24 @@ void CGlBackEnd::Frame(const CSubmittedFrame& f) {
     Statistics(drawn, triangles, targetsDrawn);
 }
 
+void CGlBackEnd::FrameUnchanged(const CSubmittedFrame& f) {
+    if (!ready_) return;
+    SeekUniforms(static_cast<uint32_t>(f.uniformChanges->size()), f);
+    startValues_.clear();
+    applied_ = 0;
+    // The back buffer still holds the picture; the window needs it again
+    // when the desktop uncovered it or its size changed.
+    int ww = 0, wh = 0;
+    window_.DrawableSize(ww, wh);
+    if (window_.TakeExposed() || ww != presentedW_ || wh != presentedH_) Present();
+}
+
 void CGlBackEnd::Present() {
     int ww = 0, wh = 0;
     window_.DrawableSize(ww, wh);
+    window_.TakeExposed();
+    presentedW_ = ww;
+    presentedH_ = wh;
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -23,6 +23,7 @@ public:
     void CreateUniform(uint16_t, const char*, UniformType, uint16_t) override {}
     void Destroy(ResourceKind, uint16_t) override {}
     void Frame(const CSubmittedFrame&) override {}
+    void FrameUnchanged(const CSubmittedFrame&) override {}
 
     bool SaveScreenShot(const char* path, const CFrameLog& log) override {
         FILE* f = std::fopen(path, "wb");

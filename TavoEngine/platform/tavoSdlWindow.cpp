@@ -163,6 +163,11 @@ public:
     void  Present() override { SDL_GL_SwapWindow(window_); }
     void  DrawableSize(int& width, int& height) const override { SDL_GL_GetDrawableSize(window_, &width, &height); }
     bool  SetSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
+    bool  TakeExposed() override {
+        const bool was = exposed_;
+        exposed_ = false;
+        return was;
+    }
 
 private:
     // Events of another window (there is none) are dropped.
@@ -231,6 +236,10 @@ private:
         case SDL_WINDOWEVENT:
             if (!Ours(e.window.windowID))
                 return false;
+            // Uncovered: the picture is shown again at the next frame
+            // (one that is not drawn again keeps it in the renderer).
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                exposed_ = true;
             return TranslateWindowEvent(e.window, out);
         default:
             return false;
@@ -259,6 +268,7 @@ private:
     uint32_t      id_      = 0;
     uint32_t      buttons_ = 0;   // held buttons, as the events told
     SDL_GLContext context_ = nullptr;
+    bool          exposed_ = false;   // uncovered since the last TakeExposed
 };
 
 }  // namespace

@@ -168,6 +168,9 @@ public:
     virtual void   Present() = 0;                              // show the back buffer
     virtual void   DrawableSize(int& width, int& height) const = 0;   // pixels of the default frame buffer
     virtual bool   SetSwapInterval(int interval) = 0;          // 0: immediate, 1: vertical sync
+    // Whether the desktop uncovered the window (its picture must be shown
+    // again) since the last call; the call clears it.
+    virtual bool   TakeExposed() = 0;
 
     // The pointer moved to (x, y) in client pixels, as if the user had.
     virtual void   WarpMouse(int x, int y) = 0;
@@ -230,6 +233,7 @@ public:
     void           Present() override                      { ++log_.presents; }
     void           DrawableSize(int& width, int& height) const override;
     bool           SetSwapInterval(int interval) override  { log_.swapInterval = interval; return true; }
+    bool           TakeExposed() override                  { return false; }
     void           WarpMouse(int x, int y) override;
 
     // Injection, as the desktop would deliver it: a moved or resized event

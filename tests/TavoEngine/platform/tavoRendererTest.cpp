@@ -14,6 +14,7 @@
 
 #include "TavoEngine/platform/tavoRenderHash.h"
 #include "TavoEngine/platform/tavoRendererBackEnd.h"
+#include "TavoEngine/platform/tavoRendererRedraw.h"
 #include "TavoEngine/platform/tavoShaderContainer.h"
 
 namespace {
@@ -830,7 +831,10 @@ public:
         g_spy.events.push_back(kind == renderer::ResourceKind::program ? "destroy program" : "destroy other");
     }
     void Frame(const renderer::CSubmittedFrame& f) override {
-        g_spy.events.push_back("frame");
+        std::string event = "frame";
+        for (int v = 0; v < renderer::kMaxViews; ++v)
+            if (f.touched[v] && f.skipped != nullptr && f.skipped[v]) event += " without view " + std::to_string(v);
+        g_spy.events.push_back(event);
         // Values in force per draw: the frame's start, then its changes.
         for (uint32_t di : f.viewDraws[2]) {
             std::vector<float> v = values_;
@@ -842,6 +846,12 @@ public:
             }
             g_spy.drawValues.push_back(v);
         }
+        for (const renderer::CUniformChange& ch : *f.uniformChanges)
+            if (ch.uniform == tint_)
+                values_.assign(f.uniformValues->begin() + ch.offset, f.uniformValues->begin() + ch.offset + ch.count);
+    }
+    void FrameUnchanged(const renderer::CSubmittedFrame& f) override {
+        g_spy.events.push_back("unchanged");
         for (const renderer::CUniformChange& ch : *f.uniformChanges)
             if (ch.uniform == tint_)
                 values_.assign(f.uniformValues->begin() + ch.offset, f.uniformValues->begin() + ch.offset + ch.count);
@@ -878,6 +888,187 @@ TEST(RendererBackEnd, SeesValuesInForceAndLateDestruction) {
     EXPECT_EQ(g_spy.events, (std::vector<std::string>{"shader vs", "shader fs", "uniform u_tint", "frame",
                                                       "destroy program", "shader vs", "shader fs", "frame"}));
     EXPECT_EQ(g_spy.drawValues, (std::vector<std::vector<float>>{{1, 2}, {3, 4}, {3, 4}}));
+}
+
+// A frame that would draw what the last drawn one drew is not drawn again
+// (the back end keeps its picture and the frame's uniform changes); one
+// whose picture depends on earlier frames, one after a reset and one with a
+// screenshot asked for are always drawn. In a frame that is drawn, a view
+// into a render target that would draw again what the target holds (the
+// same draws from sources not drawn again) is left out.
+TEST(RendererBackEnd, AFrameLikeTheLastDrawnIsNotDrawnAgain) {
+    struct SCase {
+        const char* name;
+        // Submits one frame's draws; called for two frames in a row.
+        std::function<void(int frameIndex)> frameDraws;
+        std::function<void()> between;   // after the first frame
+        std::vector<std::string> events;
+    };
+    ProgramHandle program;
+    UniformHandle tint, sampler, unread;
+    RenderTargetHandle target, second;
+    const float a[2] = {1, 2}, b[2] = {3, 4};
+    const auto plain = [&](int) {
+        setViewClear(0, kClearColor);
+        setProgram(program);
+        submit(0);
+    };
+    const SCase cases[] = {
+        {"the same draws", plain, [] {}, {"frame", "unchanged"}},
+        {"a value a draw uses changes",
+         [&](int i) {
+             setUniform(tint, i == 0 ? a : b);
+             setProgram(program);
+             submit(0);
+         },
+         [] {}, {"frame", "frame"}},
+        {"a value no draw's program declares changes",
+         [&](int i) {
+             setUniform(unread, i == 0 ? a : b);
+             setProgram(program);
+             submit(0);
+         },
+         [] {}, {"frame", "unchanged"}},
+        {"a screenshot is asked for", plain, [] { saveScreenShot("unused.png"); }, {"frame", "frame"}},
+        {"the layer was reset", plain, [] { reset(64, 36, 0); }, {"frame", "frame"}},
+        {"a target is sampled before it is drawn into",
+         [&](int) {
+             setProgram(program);
+             setTexture(0, sampler, target);
+             submit(0);
+             setViewRenderTarget(1, target);
+             setViewClear(1, kClearColor);
+             setProgram(program);
+             submit(1);
+         },
+         // Drawn again; the target's own view draws what the target holds.
+         [] {}, {"frame", "frame without view 1"}},
+        {"a target is sampled after it is drawn into",
+         [&](int) {
+             setViewRenderTarget(0, target);
+             setViewClear(0, kClearColor);
+             setProgram(program);
+             submit(0);
+             setProgram(program);
+             setTexture(0, sampler, target);
+             submit(1);
+         },
+         [] {}, {"frame", "unchanged"}},
+        {"a draw blends over a picture not cleared",
+         [&](int) {
+             setViewClear(0, 0);
+             setProgram(program);
+             setState(kStateDefault | stateBlend(BlendFactor::srcAlpha, BlendFactor::invSrcAlpha));
+             submit(0);
+         },
+         [] {}, {"frame", "frame"}},
+        {"a draw blends over a cleared picture",
+         [&](int) {
+             setViewClear(0, kClearColor);
+             setProgram(program);
+             setState(kStateDefault | stateBlend(BlendFactor::srcAlpha, BlendFactor::invSrcAlpha));
+             submit(0);
+         },
+         [] {}, {"frame", "unchanged"}},
+    };
+    // Into a render target (view 0, the target in `into`), then a picture
+    // on the back buffer (view 3) from it with the tint of the frame.
+    const auto targetThenBackBuffer = [&](int i, RenderTargetHandle into, bool targetTintChanges, bool readSecond) {
+        setViewRenderTarget(0, into);
+        setViewClear(0, kClearColor);
+        setUniform(tint, targetTintChanges && i == 1 ? b : a);
+        setProgram(program);
+        submit(0);
+        if (readSecond) {
+            setViewRenderTarget(1, second);
+            setViewClear(1, kClearColor);
+            setProgram(program);
+            setTexture(0, sampler, into);
+            submit(1);
+        }
+        setViewRenderTarget(3, RenderTargetHandle{});
+        setViewClear(3, kClearColor);
+        setUniform(tint, i == 1 ? b : a);
+        setProgram(program);
+        setTexture(0, sampler, readSecond ? second : into);
+        submit(3);
+    };
+    const SCase viewCases[] = {
+        {"a target's view draws again what its target holds",
+         [&](int i) { targetThenBackBuffer(i, target, false, false); }, [] {},
+         {"frame", "frame without view 0"}},
+        {"a target's view draws something else",
+         [&](int i) { targetThenBackBuffer(i, target, true, false); }, [] {}, {"frame", "frame"}},
+        {"a view samples a target drawn again",
+         [&](int i) { targetThenBackBuffer(i, target, true, true); }, [] {}, {"frame", "frame"}},
+        {"a view samples a target not drawn again",
+         [&](int i) { targetThenBackBuffer(i, target, false, true); }, [] {},
+         {"frame", "frame without view 0 without view 1"}},
+        {"two views draw into one target",
+         [&](int i) {
+             setViewRenderTarget(2, target);
+             setProgram(program);
+             submit(2);
+             targetThenBackBuffer(i, target, false, false);
+         },
+         [] {}, {"frame", "frame"}},
+    };
+    std::vector<SCase> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(viewCases), std::end(viewCases));
+    for (const SCase& c : all) {
+        g_spy = CSpyNotes();
+        ASSERT_TRUE(initWithBackEnd(std::make_unique<CSpyBackEnd>(), BackEnd::null, nullptr, nullptr));
+        ASSERT_TRUE(reset(64, 36, 0));
+        // The draws' program reads "u_tint"; "u_unread" no program declares.
+        const ShaderHandle vs = createVertexShader(containerMemory(ShaderKind::vertex, "#version 330 core\n"
+                                                                   "uniform vec2 u_tint;\nvoid main() {}\n"));
+        const ShaderHandle fs = createFragmentShader(containerMemory(ShaderKind::fragment, "#version 330 core\n"
+                                                                     "uniform sampler2D s_tex;\nvoid main() {}\n"));
+        program = createProgram(vs, fs);
+        unread = createUniform("u_unread", UniformType::vec2);
+        tint = createUniform("u_tint", UniformType::vec2);
+        sampler = createUniform("s_tex", UniformType::sampler);
+        target = createRenderTarget(16, 16, kTargetColorRgba8, 0);
+        second = createRenderTarget(16, 16, kTargetColorRgba8, 0);
+        ASSERT_TRUE(isValid(target) && isValid(second));
+        g_spy.events.clear();
+        for (int i = 0; i < 2; ++i) {
+            c.frameDraws(i);
+            frame();
+            if (i == 0) c.between();
+        }
+        EXPECT_EQ(g_spy.events, c.events) << c.name;
+        const uint32_t left = c.events.back() == "unchanged" ? 1u : 0u;
+        EXPECT_EQ(framesNotDrawn(), left) << c.name;
+        shutdown();
+    }
+}
+
+// A frame that is not drawn again still hands over its uniform changes: the
+// next drawn frame's draws see the values in force.
+TEST(RendererBackEnd, AFrameNotDrawnAgainKeepsItsUniformChanges) {
+    g_spy = CSpyNotes();
+    ASSERT_TRUE(initWithBackEnd(std::make_unique<CSpyBackEnd>(), BackEnd::null, nullptr, nullptr));
+    ASSERT_TRUE(reset(64, 36, 0));
+    const ProgramHandle program = makeProgram("kept");
+    const UniformHandle tint = createUniform("u_tint", UniformType::vec2);
+    const float a[2] = {1, 2}, b[2] = {3, 4};
+    g_spy.events.clear();
+    setUniform(tint, a);
+    for (int i = 0; i < 2; ++i) {
+        setProgram(program);
+        submit(2);
+        if (i == 1) setUniform(tint, b);   // after the frame's last draw
+        frame();
+    }
+    setProgram(program);
+    submit(2);
+    setProgram(program);
+    submit(3);
+    frame();
+    shutdown();
+    EXPECT_EQ(g_spy.events, (std::vector<std::string>{"frame", "unchanged", "frame"}));
+    EXPECT_EQ(g_spy.drawValues, (std::vector<std::vector<float>>{{1, 2}, {3, 4}}));
 }
 
 }  // namespace

@@ -16,8 +16,7 @@
 // every answer asked for is in. In a match the clock also waits while the
 // relay's acknowledgements trail the inputs sent (the frame pacing follows
 // them). So a slow machine reaches each screen after as many
-// frames as a fast one, and the turning station behind the screens stands
-// at the same angle. Everything the screens show
+// frames as a fast one. Everything the screens show
 // is fixed by the test: the account, its name and wallet, the store, the
 // friends and the rooms; the game server is not pinged (the frame rate's
 // corner would show the ping).

@@ -4,7 +4,7 @@
 // player's pad is a scripted one (the null pad back end, installed before
 // the start-up so that the program keeps it).
 //
-//   1. the start screen: the turning station (a 3-D menu element) on the
+//   1. the start screen: the station (a 3-D menu element) on the
 //      right, the title at the top left, the start menu's name field and
 //      its Play and Quit buttons, the news ticker along the bottom; the
 //      screenshot has each where the layout puts it;
@@ -158,8 +158,12 @@ void buildScript(SRun& run) {
     // The ticker enters from the right edge at a sixteenth of the screen a
     // second of real time; the shot is taken with its news across the band
     // whatever the machine's speed.
+    // The shipped data brings no news of its own: one as a news page would.
     run.steps.push_back(waitFor(startScreenUp));
-    run.steps.push_back(once([] { setNewsScrollPosition(40.0f); }));
+    run.steps.push_back(once([] {
+        consoleExecute("news addMsg \"Destroy the enemy fortress to win the match\"");
+        setNewsScrollPosition(40.0f);
+    }));
     shotThenWait(run, kSettleFrames, [&run] {
         run.backdropAtStart = findMenu3DElement("LoginBackdrop") != nullptr;
         run.focusAtStart = focusedName();
@@ -331,7 +335,7 @@ TEST_F(StartScreen, ShownTypedIntoNavigatedPlayedToTheEndAndBack) {
         EXPECT_GT(start.Count(b, notClear), area(b) * 3 / 4) << "a panel at " << b.left << "," << b.top;
     EXPECT_GT(start.Count(kTicker, isTickerText), 20) << "the ticker's text";
     ASSERT_TRUE(run.backdropOnScreen);
-    EXPECT_GT(run.backdropX, 320.0f) << "the station turns on the right";
+    EXPECT_GT(run.backdropX, 320.0f) << "the station stands on the right";
     const Box station{run.backdropX - 30.0f, run.backdropY - 30.0f, 60.0f, 60.0f};
     EXPECT_GT(start.Count(station, notClear), 1800) << "the station's model around its centre";
     EXPECT_LT(start.Count(Box{420, 20, 150, 40}, notClear), 20) << "nothing but the clear colour above it";
