@@ -83,7 +83,7 @@ std::string drawnReportText(unsigned frame, const CMenuDrawLog& log) {
     for (const CMenuItem* root : menuList()) appendItems(out, root);
     for (const MenuTextRun& run : log.runs) {
         if (run.noColour || run.text.empty()) continue;
-        out += "text " + (run.item.empty() ? std::string("-") : run.item) + " " + std::to_string(pixel(run.x)) + " " +
+        out += "text " + (run.item != nullptr && !run.item->Name.empty() ? run.item->Name : std::string("-")) + " " + std::to_string(pixel(run.x)) + " " +
                std::to_string(pixel(run.y)) + " " + lineText(run.text) + "\n";
     }
     return out;

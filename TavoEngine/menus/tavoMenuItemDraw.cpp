@@ -22,6 +22,7 @@
 #include "TavoEngine/menus/tavoMenuTree.h"
 #include "TavoEngine/menus/tavoMenuRenderCallbacks.h"
 #include "TavoEngine/menus/tavoMenuServices.h"
+#include "TavoEngine/menus/tavoMenuText.h"
 #include "TavoEngine/menus/tavoMenusPending.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
@@ -113,6 +114,23 @@ void setMenuDrawPass(int pass) {
 }
 
 void setMenuGameDrawFunction(MenuGameDrawFunction function) { g_gameDraw = function; }
+
+namespace {
+
+// The draw log's note of an item's own quad.
+void notePlaced(const CMenuItem* item, float left, float top, float right, float bottom, float alpha) {
+    if (!menuDrawLogging() || alpha <= 0.0f)
+        return;
+    MenuItemPlaced placed;
+    placed.item   = item;
+    placed.left   = left;
+    placed.top    = top;
+    placed.right  = right;
+    placed.bottom = bottom;
+    menuDrawLog().items.push_back(placed);
+}
+
+}  // namespace
 
 void CMenuItem::Draw(const MenuDrawContext& context) {
     const float screenW = getScreenWidth();
@@ -352,6 +370,7 @@ void CMenuItem::Draw(const MenuDrawContext& context) {
 
     // 21. The item's own drawing.
     if ((texture != nullptr || material != nullptr || hasDrawFunction) && !ContainerOnly) {
+
         // a. The disabled fade, in fixed steps.
         if (!NoAlphaMod) {
             if (disabledNow) {
@@ -425,6 +444,7 @@ void CMenuItem::Draw(const MenuDrawContext& context) {
                     if (!RenderBlocked) {
                         bindItemMaterial(this);
                         addQuad(Vec3{0.0f, 0.0f, 0.0f}, Vec3{screenW, screenH, 0.0f}, colour, quadAlpha, uv);
+                        if (q == 0) notePlaced(this, 0.0f, 0.0f, screenW, screenH, quadAlpha);
                     }
                     if (MouseInteract && !dragPass)
                         setMouseRect(this, 0.0f, 0.0f, screenW, screenH);
@@ -442,6 +462,7 @@ void CMenuItem::Draw(const MenuDrawContext& context) {
                     addQuadTransformed(Vec3{p.left, screenH - p.bottom, 0.0f}, Vec3{p.right, screenH - p.top, 0.0f},
                                        colour, quadAlpha, uv, rotation, passScaleX[q], passScaleY[q],
                                        ScaleXCenter, ScaleYCenter);
+                    if (q == 0) notePlaced(this, p.left, p.top, p.right, p.bottom, quadAlpha);
                 }
                 if (MouseInteract && !dragPass)
                     setMouseRect(this, p.left, p.top, p.right, p.bottom);

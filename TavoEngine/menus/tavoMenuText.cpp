@@ -1,5 +1,6 @@
 #include "TavoEngine/menus/tavoMenuText.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,18 @@ float screenHeight() {
 // One run handed to the font, recorded when the log is on.
 template <typename Char>
 void drawRun(CFont* font, float x, float y, const Char* text, float scale, const float* rgb, float alpha,
-             int* budget, bool noColour, float maxWidth) {
+             int* budget, bool noColour, float maxWidth, const MenuTextBlock& block) {
     MenuTextRun run;
     if (g_logging) {
+        float w = 0.0f, h = 0.0f;
+        if constexpr (sizeof(Char) == 1)
+            font->MeasureText(text, scale, w, h);
+        else
+            font->MeasureTextW(text, scale, w, h);
+        run.width    = maxWidth > 0.0f ? std::min(w, maxWidth) : w;
+        run.height   = h;
+        run.boxWidth = block.width;
+        run.item     = block.item;
         run.x = x;
         run.y = y;
         for (const Char* p = text; *p != 0; ++p)
@@ -65,7 +75,7 @@ void drawCopies(CFont* font, float x, float y, const Char* text, float scale, co
     auto copy = [&](float dx, float dy) {
         int  copyBudget = budget != nullptr ? *budget : 0;
         drawRun(font, x + dx * s, y + dy * s, text, scale, kShadow, alpha, budget != nullptr ? &copyBudget : nullptr,
-                true, maxWidth);
+                true, maxWidth, block);
     };
     if ((flags & kMenuFlagShadowed) != 0) {
         copy(1, 1);
@@ -75,8 +85,7 @@ void drawCopies(CFont* font, float x, float y, const Char* text, float scale, co
             for (const auto& d : kAxes) copy(d[0], d[1]);
     }
     const float rgb[3] = {block.textColor.x, block.textColor.y, block.textColor.z};
-    drawRun(font, x, y, text, scale, rgb, alpha, budget, false, maxWidth);
-    if (g_logging && block.item != nullptr) g_log.runs.back().item = block.item->Name;
+    drawRun(font, x, y, text, scale, rgb, alpha, budget, false, maxWidth, block);
 }
 
 void upperCase(std::string& text) {
@@ -232,6 +241,8 @@ void setMenuDrawLogging(bool on) {
 }
 
 CMenuDrawLog& menuDrawLog() { return g_log; }
+
+bool menuDrawLogging() { return g_logging; }
 
 void noteMenuBoxPiece(const MenuBoxPiece& piece) {
     if (g_logging)

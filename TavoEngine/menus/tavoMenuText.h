@@ -96,7 +96,11 @@ struct MenuTextRun {
     int            budgetIn = -1;      // -1: no budget
     int            budgetOut = -1;
     float          maxWidth = 0.0f;
-    std::string    item;               // the name of the item drawing it (the text itself, not its copies)
+    // The run's own size as the font measures it at its scale, the width
+    // of the draw area its item gave it (0: none) and that item.
+    float             width = 0.0f, height = 0.0f;
+    float             boxWidth = 0.0f;
+    const CMenuItem*  item = nullptr;
 };
 struct MenuBoxPiece {
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;   // screen pixels, y down
@@ -104,10 +108,18 @@ struct MenuBoxPiece {
     Vec3  rgb = {0, 0, 0};
     float alpha = 0.0f;
 };
-struct CMenuDrawLog {
-    std::vector<MenuTextRun>  runs;
-    std::vector<MenuBoxPiece> pieces;
+// An item's own textured quad as drawn (not a fully transparent one), its
+// rectangle on the screen.
+struct MenuItemPlaced {
+    const CMenuItem* item = nullptr;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;   // screen pixels, y down
 };
+struct CMenuDrawLog {
+    std::vector<MenuTextRun>    runs;
+    std::vector<MenuBoxPiece>   pieces;
+    std::vector<MenuItemPlaced> items;
+};
+bool                menuDrawLogging();
 void                setMenuDrawLogging(bool on);   // off: nothing recorded (the default)
 CMenuDrawLog&       menuDrawLog();
 void                noteMenuBoxPiece(const MenuBoxPiece& piece);
