@@ -23,6 +23,7 @@
 #include "tools/lockstepRelay/lockstepRelay.h"
 #include "tools/mockBackend/mockBackend.h"
 #include "tools/mockBackend/mockRooms.h"
+#include "tools/mockBackend/mockServerPings.h"
 #include "tools/mockBackend/mockSocial.h"
 #include "tools/mockBackend/mockStore.h"
 
@@ -61,6 +62,10 @@ struct CFrontEndWorld {
             server->SetRoomSymbol("max_players", std::to_string(room.maxPlayers));
         });
         rooms.Install(backend);
+        // The server location's ping, judged already: the home screen asks
+        // for it each time it comes up until it has it.
+        pings.SetFigure("usca", 40);
+        pings.Install(backend);
         return true;
     }
 
@@ -81,6 +86,7 @@ struct CFrontEndWorld {
     CMockStore                                                 store;
     CMockSocial                                                social;
     CMockRooms                                                 rooms;
+    CMockServerPings                                           pings;
     std::unique_ptr<CLockstepRelay>                            relay;
     std::unique_ptr<peer_harness::CPeerThread<CLockstepRelay>> relayThread;
 };

@@ -64,9 +64,13 @@ TEST_F(HudPanels, EachHudPlacesTheGamesPanelsForTheFollowedPlayer) {
         for (const std::string& draw : c.draws) {
             const CMenuItem* item = drawnBy(items, draw);
             ASSERT_NE(item, nullptr) << "no item draws " << draw;
-            if (draw == "_Draw_G3x3_HealthBar") EXPECT_EQ(item->RenderCB_IntArg, 1) << "the followed player's hull";
+            if (draw == "_Draw_G3x3_HealthBar") {
+                EXPECT_EQ(item->RenderCB_IntArg, 1) << "the followed player's hull";
+            }
             // The fog lies over the picture of the item's texture.
-            if (draw.find("FOW") != std::string::npos) EXPECT_NE(item->material, nullptr);
+            if (draw.find("FOW") != std::string::npos) {
+                EXPECT_NE(item->material, nullptr);
+            }
         }
         std::set<std::string> queries;
         for (const CMenuItem* item : items) queries.insert(item->CoordsInterpolantCommand);

@@ -119,30 +119,30 @@ const SScreenCase kCases[] = {
     {"LoginPanel", Start::panel,
      // The e-mail typed into its field, the password into the masked one.
      {"sym set OstrelLogin pilot@quorvel.test", "sym set OstrelPassword Kx7-secret-pass"},
-     "LoginPasswordField", 30, 0x67d33fd69677cb4bull},
-    {"Home", Start::home, {}, "HomeFindMatch", 60, 0xcdb533ed353d292aull},
+     "LoginPasswordField", 30, 0x372885433aafa290ull},
+    {"Home", Start::home, {}, "HomeFindMatch", 60, 0xaf1329a7bfc540beull},
     // The store's prices as its screen asks for them, then a boost's buy.
     {"UnlockDialog", Start::home, {"wallet updatePrices", "varn buyBoost 0"}, "UnlockDialogClose", 30,
-     0x18cf04a2693b7664ull},
-    {"Collection", Start::home, {"menucmd CollectionShow"}, "CollectionClose", 30, 0x43b91732e3ba5d30ull},
+     0xc5a178b483834670ull},
+    {"Collection", Start::home, {"menucmd CollectionShow"}, "CollectionClose", 30, 0x2e77dda3a76a574ull},
     {"CustomizeDrawer", Start::home,
      {"sym set CustomDrawerList pets", "customize scrollCfg pets", "loadmenu CustomizeDrawer"},
-     "CustomDrawerCell0", 30, 0x304c407484ca25b9ull},
-    {"SocialPanel", Start::home, {"menucmd HomeFriends"}, "SocialClose", 30, 0x58a5b64732474f88ull},
-    {"RoomBrowser", Start::home, {"menucmd HomeRooms", "wait RoomJoin1"}, "RoomJoin1", 30, 0x683d63672d5ff304ull},
+     "CustomDrawerCell0", 30, 0x9dcc2ad1ee1c851dull},
+    {"SocialPanel", Start::home, {"menucmd HomeFriends"}, "SocialClose", 30, 0x41f169b4cee253e1ull},
+    {"RoomBrowser", Start::home, {"menucmd HomeRooms", "wait RoomJoin1"}, "RoomJoin1", 30, 0x62b9423fb5bd00cdull},
     // The room's Join; the relay's lobby lines give the room's size (four
     // slots: the player's, an open one, two computer seats) and name the
     // player in her slot.
     {"MatchLobby", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann"}, "SessionStart", 30,
-     0x8941d628d08ec4b9ull},
+     0xb7ebf5128067444dull},
     // The lobby's Start: the relay starts the room's match, and the HUD is
     // taken at a tick of the match.
     {"MatchHud", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann", "start SessionStart"},
-     "HudClock", 0, 0xb1ca211181c634ddull, 240},
+     "HudClock", 0, 0xb7b56a0f5806fcb2ull, 240},
     // The relay concedes the player's slot: the results screen, its
     // rewards in from the backend.
     {"MatchResults", Start::home,
-     {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann", "start SessionStart"}, "EndMatchBack", 0, 0xa4cf0b27fae77749ull,
+     {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann", "start SessionStart"}, "EndMatchBack", 0, 0x24d5731ce39bdc33ull,
      600, 180},
 };
 

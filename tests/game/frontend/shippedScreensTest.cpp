@@ -107,7 +107,7 @@ protected:
         red.cash     = 299;
         feedStoreItem("SCRed", red);
         feedStoreItem("LL3", red);
-        feedBundles({{"StarterPack", "", "Ranger", 1499, 0}}, {});
+        feedBundles({{"StarterPack", "", "Ranger", 1499, 0}, {"BoosterPack", "StarterPack", "Osprey", 999, 0}}, {});
         walletfeed::feed("{\"Boosts\":[{\"boosttype\":\"kudos\",\"pricediamonds\":30,\"expirationmatches\":5,"
                          "\"expirationdays\":1}]}");
         setWalletBalances(2500, 400, 0, false);
@@ -304,6 +304,7 @@ TEST_F(ShippedScreens, EveryCommandAndKeyTheMenusNameExists) {
     symSet("_BackendLogin_", "0");
     symSet("CustomDrawerList", "pets");
     symSet("_UnlockMode", "default");
+    symSet("_BTSlideOut", "0");
     std::vector<std::string> menus;
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(QUORVEL_SOURCE_DIR) / "data" / "menus"))
         menus.push_back(menuName(entry.path().filename().string()));

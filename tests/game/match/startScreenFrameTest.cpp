@@ -36,7 +36,7 @@
 namespace {
 
 constexpr int64_t  kFrequency    = 6000;          // 100 counter ticks a frame
-constexpr uint64_t kGoldenFrame  = 0xc3fa185cc76aaeacull;       // the start screen's first complete frame
+constexpr uint64_t kGoldenFrame  = 0xa338affce74a1749ull;       // the start screen's first complete frame
 constexpr int      kTickLimit    = 600;
 
 struct SRun {
