@@ -22,6 +22,8 @@
 #include "tests/support/peerHarness.h"
 #include "tools/lockstepRelay/lockstepRelay.h"
 #include "tools/mockBackend/mockBackend.h"
+#include "tools/mockBackend/mockMatchEnd.h"
+#include "tools/mockBackend/mockPages.h"
 #include "tools/mockBackend/mockRooms.h"
 #include "tools/mockBackend/mockServerPings.h"
 #include "tools/mockBackend/mockSocial.h"
@@ -62,10 +64,12 @@ struct CFrontEndWorld {
             server->SetRoomSymbol("max_players", std::to_string(room.maxPlayers));
         });
         rooms.Install(backend);
-        // The server location's ping, judged already: the home screen asks
-        // for it each time it comes up until it has it.
+        // The server location's ping, judged already (the home screen asks
+        // for it each time it comes up until it has it), the quests' data
+        // beside it, and the FAQ and patch notes with nothing newer.
         pings.SetFigure("usca", 40);
-        pings.Install(backend);
+        pings.Install(backend, [this](const SMockRequest& request) { return matchEnd.Answer(request); });
+        pages.Install(backend);
         return true;
     }
 
@@ -87,6 +91,8 @@ struct CFrontEndWorld {
     CMockSocial                                                social;
     CMockRooms                                                 rooms;
     CMockServerPings                                           pings;
+    CMockMatchEnd                                              matchEnd;
+    CMockPages                                                 pages;
     std::unique_ptr<CLockstepRelay>                            relay;
     std::unique_ptr<peer_harness::CPeerThread<CLockstepRelay>> relayThread;
 };

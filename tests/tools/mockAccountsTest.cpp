@@ -165,7 +165,7 @@ TEST(MockAccountData, AnswersFollowTheSession) {
     // settings only once they came.
     CMockAccountData fresh;
     EXPECT_EQ(fresh.Answer(post("/store", "platform=x")).body,
-              "sym set P_Kudos 2500\nsym set P_Diamonds 40\nsym set P_VipDays 0\nbackend loadSettings {}\n");
+              "wallet currency 2500 40\nsym set P_VipDays 0\nbackend loadSettings {}\n");
 }
 
 TEST(MockRooms, TheTableIsTheListAnswer) {

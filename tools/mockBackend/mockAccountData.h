@@ -55,7 +55,8 @@
 #include "tools/mockBackend/mockBackend.h"
 
 struct SMockAccountDataOptions {
-    std::vector<std::string> walletLines = {"sym set P_Kudos 2500", "sym set P_Diamonds 40", "sym set P_VipDays 0"};
+    // The balances as the wallet command takes them: kudos, diamonds.
+    std::vector<std::string> walletLines = {"wallet currency 2500 40", "sym set P_VipDays 0"};
     std::vector<std::string> messageLines;
     std::string              gameDataDigest;     // the current game data's digest
     std::vector<std::string> gameDataLines;

@@ -44,7 +44,8 @@
 // "--server" adds a ping address to a location of the server list and
 // serves the list, the ping reports and the judgement (mockServerPings.h).
 // "--account-data" also answers the match report, the quests' data and
-// quest completion and redemption (mockMatchEnd.h).
+// quest completion and redemption (mockMatchEnd.h), and the FAQ and patch
+// notes with nothing newer than the game's own (mockPages.h).
 // "--store" serves the store: prices, purchases, payments and the wallet
 // (mockStore.h).
 // Runs until SIGTERM or SIGINT, then closes
@@ -68,6 +69,7 @@
 #include "tools/mockBackend/mockBackend.h"
 #include "tools/mockBackend/mockRooms.h"
 #include "tools/mockBackend/mockMatching.h"
+#include "tools/mockBackend/mockPages.h"
 #include "tools/mockBackend/mockServerPings.h"
 #include "tools/mockBackend/mockSocial.h"
 #include "tools/mockBackend/mockMatchEnd.h"
@@ -242,12 +244,15 @@ int main(int argc, char** argv) {
     CMockAccountData data(dataOptions);
     CMockRooms rooms;
     CMockMatchEnd matchEnd;
+    // The FAQ and the patch notes: the game's own texts are the newest.
+    CMockPages pages;
     if (withData) {
         data.Install(server);
         rooms.SetRelay(static_cast<uint16_t>(relayPort), relayTicket);
         for (const auto& t : accountTickets) rooms.SetAccountTicket(t.first, t.second);
         rooms.Install(server);
         matchEnd.Install(server);
+        pages.Install(server);
     }
     CMockSocial social(socialName);
     if (!socialName.empty()) {
@@ -259,20 +264,18 @@ int main(int argc, char** argv) {
         matching.SetGame("127.0.0.1", static_cast<uint16_t>(matchingPort), matchingTicket);
         matching.Install(server);
     }
-    CMockServerPings pings;
-    if (!pingServers.empty()) {
-        for (const auto& p : pingServers) pings.AddServer(p.first, p.second);
-        pings.Install(server);
-    }
-    CMockStore store;
-    if (withStore) store.Install(server);
     // The account data and the server list both answer "/queryJson": the
     // ping judgement is asked for with "get=pings", the rest is the
     // account's.
-    if (withData && !pingServers.empty())
-        server.SetHandler("/queryJson", [&](const SMockRequest& request) {
-            return mockFormValue(request.request.body, "get") == "pings" ? pings.Answer(request) : matchEnd.Answer(request);
-        });
+    CMockServerPings pings;
+    if (!pingServers.empty()) {
+        for (const auto& p : pingServers) pings.AddServer(p.first, p.second);
+        MockHandler accountGets;
+        if (withData) accountGets = [&matchEnd](const SMockRequest& request) { return matchEnd.Answer(request); };
+        pings.Install(server, accountGets);
+    }
+    CMockStore store;
+    if (withStore) store.Install(server);
     for (uint16_t port : server.ConnectionPorts()) std::printf("connection %u\n", static_cast<unsigned>(port));
     std::fflush(stdout);
     return peerServeUntilStopped(server);

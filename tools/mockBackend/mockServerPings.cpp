@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "tools/mockBackend/mockAccounts.h"
 
@@ -48,7 +49,8 @@ void CMockServerPings::SetFigure(const std::string& code, long figure) {
     figures_[code] = figure;
 }
 
-void CMockServerPings::Install(CMockBackend& backend) {
+void CMockServerPings::Install(CMockBackend& backend, MockHandler otherGets) {
+    otherGets_ = std::move(otherGets);
     for (const char* path : kPaths)
         backend.SetHandler(path, [this](const SMockRequest& request) { return Answer(request); });
 }
@@ -69,6 +71,9 @@ int CMockServerPings::JudgementRequests() const {
 }
 
 SMockAnswer CMockServerPings::Answer(const SMockRequest& request) {
+    // Set before the mock serves and never changed after: read unlocked.
+    if (otherGets_ && request.path == "/queryJson" && mockFormValue(request.request.body, "get") != "pings")
+        return otherGets_(request);
     std::lock_guard<std::mutex> hold(lock_);
     if (request.path == "/getserverlist") {
         ++lists_;

@@ -12,7 +12,8 @@
 //                     Servers holding the figures of the last report (none
 //                     before the first: an empty object, which sends the
 //                     client measuring), a figure set with `SetFigure` in
-//                     place of the reported one; any other "get" is a 404
+//                     place of the reported one; any other "get" goes to
+//                     the handler `Install` was given, else is a 404
 //
 // A figure times the factor is the location's ping in milliseconds. The
 // judgement's values are set before `Install`; figures, reports and the
@@ -40,7 +41,10 @@ public:
 
     void AddServer(const std::string& code, const std::string& address);
     void SetFigure(const std::string& code, long figure);
-    void Install(CMockBackend& backend);
+    // Routes the three paths; a "/queryJson" that asks for anything but
+    // "pings" goes to `otherGets` when there is one (the account data's
+    // quests, say), else is a 404.
+    void Install(CMockBackend& backend, MockHandler otherGets = nullptr);
 
     std::vector<std::string> Reports() const;   // the "serverpings" bodies, in order
     int ListRequests() const;
@@ -56,4 +60,5 @@ private:
     std::vector<std::string>                                   reports_;
     int                                                        lists_      = 0;
     int                                                        judgements_ = 0;
+    MockHandler                                                otherGets_;
 };

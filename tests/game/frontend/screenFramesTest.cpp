@@ -120,25 +120,25 @@ const SScreenCase kCases[] = {
      // The e-mail typed into its field, the password into the masked one.
      {"sym set OstrelLogin pilot@quorvel.test", "sym set OstrelPassword Kx7-secret-pass"},
      "LoginPasswordField", 30, 0x372885433aafa290ull},
-    {"Home", Start::home, {}, "HomeFindMatch", 60, 0xaf1329a7bfc540beull},
+    {"Home", Start::home, {}, "HomeFindMatch", 60, 0xe09bad1144eef5d8ull},
     // The store's prices as its screen asks for them, then a boost's buy.
     {"UnlockDialog", Start::home, {"wallet updatePrices", "varn buyBoost 0"}, "UnlockDialogClose", 30,
-     0xc5a178b483834670ull},
-    {"Collection", Start::home, {"menucmd CollectionShow"}, "CollectionClose", 30, 0x2e77dda3a76a574ull},
+     0x5762ab3eefb9c2d2ull},
+    {"Collection", Start::home, {"menucmd CollectionShow"}, "CollectionClose", 30, 0x53ff17b058ef0979ull},
     {"CustomizeDrawer", Start::home,
      {"sym set CustomDrawerList pets", "customize scrollCfg pets", "loadmenu CustomizeDrawer"},
-     "CustomDrawerCell0", 30, 0x9dcc2ad1ee1c851dull},
-    {"SocialPanel", Start::home, {"menucmd HomeFriends"}, "SocialClose", 30, 0x41f169b4cee253e1ull},
-    {"RoomBrowser", Start::home, {"menucmd HomeRooms", "wait RoomJoin1"}, "RoomJoin1", 30, 0x62b9423fb5bd00cdull},
+     "CustomDrawerCell0", 30, 0xa39f54f66b407e84ull},
+    {"SocialPanel", Start::home, {"menucmd HomeFriends"}, "SocialClose", 30, 0xbedc2dbd7cf45899ull},
+    {"RoomBrowser", Start::home, {"menucmd HomeRooms", "wait RoomJoin1"}, "RoomJoin1", 30, 0x4f04141954a37727ull},
     // The room's Join; the relay's lobby lines give the room's size (four
     // slots: the player's, an open one, two computer seats) and name the
     // player in her slot.
     {"MatchLobby", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann"}, "SessionStart", 30,
-     0xb7ebf5128067444dull},
+     0x5d41a94998a9321cull},
     // The lobby's Start: the relay starts the room's match, and the HUD is
     // taken at a tick of the match.
     {"MatchHud", Start::home, {"menucmd HomeRooms", "press RoomJoin1", "until P_Name0 Ann", "start SessionStart"},
-     "HudClock", 0, 0xb7b56a0f5806fcb2ull, 240},
+     "HudClock", 0, 0xe5bf4000fac95862ull, 240},
     // The relay concedes the player's slot: the results screen, its
     // rewards in from the backend.
     {"MatchResults", Start::home,

@@ -66,6 +66,7 @@
 #include "tests/support/testPacks.h"
 #include "tests/support/walletFeed.h"
 #include "tests/support/windowScript.h"
+#include "tools/httpFileServer/httpFileServer.h"
 #include "tools/mockBackend/mockAccountData.h"
 #include "tools/mockBackend/mockAccounts.h"
 #include "tools/mockBackend/mockBackend.h"
@@ -581,6 +582,7 @@ protected:
         // The backend: the account and its data.
         SMockBackendOptions options;
         ASSERT_TRUE(mockOptionsWithTestCa(ca, options, error)) << error;
+        options.logFile = (fs::path(scratch_) / "mock.log").string();
         ASSERT_TRUE(mock_.Start(options, &error)) << error;
         accounts_.AddAccount({kEmail, kPassword, "", kToken});
         accounts_.Install(mock_);
@@ -593,6 +595,20 @@ protected:
                 "\nNet_ConnectionPort = " + std::to_string(mock_.ConnectionPorts().at(0)) +
                 "\nNet_TrustedRoots = " + (ca / kTestCaCertFile).string() + "\n");
     }
+    // The requests the mock backend answered with an error, from its log:
+    // a request that keeps failing takes the backend away from the game.
+    std::string RefusedRequests() const {
+        std::vector<SPeerLogEntry> entries;
+        if (!parsePeerLog(peer_harness::fileText(fs::path(scratch_) / "mock.log"), entries)) return "";
+        std::string out;
+        for (const SPeerLogEntry& e : entries)
+            if (e.request && e.status != 200)
+                out += "\n  refused (" + std::to_string(e.status) + "): " + e.bytes.substr(0, e.bytes.find('\r')) +
+                       " " + e.bytes.substr(e.bytes.find("\r\n\r\n") == std::string::npos ? e.bytes.size()
+                                                                                  : e.bytes.find("\r\n\r\n") + 4);
+        return out.empty() ? "" : "\nthe mock backend refused:" + out;
+    }
+
     void TearDown() override {
         g_run = nullptr;
         window_script::stop();
@@ -745,7 +761,7 @@ void FrontEnd::Walk(const std::vector<SScreen>& table, SRun& run) {
         for (const std::string& f : run.seen[i].focus) trail += " " + f;
         trail += " | back " + run.seen[i].focusBack;
     }
-    ASSERT_EQ(run.failure, "") << "focus seen:" << trail;
+    ASSERT_EQ(run.failure, "") << "focus seen:" << trail << RefusedRequests();
 
     for (size_t i = 0; i < table.size(); ++i) {
         const SScreen&     screen = table[i];

@@ -10,7 +10,9 @@
 // slot 1 concedes after a few seconds of play so the match is short (the
 // relay's own "concede" line; the game is unchanged).
 //
-// Ann and Bob sign in; Ann hosts a room from the room browser and Bob joins
+// Ann and Bob sign in and see their wallets; Ann buys the red team colour
+// with kudos from its tile on the home screen, Bob a kudos boost with
+// diamonds in the store. Ann hosts a room from the room browser and Bob joins
 // it from the room list; the lobby shows both, and what each wears; Ann
 // starts the match, both build a unit with the key "1", the match ends;
 // both see their rewards counted up on the end screen and go back home.
@@ -19,8 +21,9 @@
 // the backend with her settings and came back from it. Both quit.
 //
 // Afterwards the peers tell what reached them: the start-up requests of
-// every log-in (prices, game data, pings), one room made and one joined,
-// both match reports, the settings with the ignored name.
+// every log-in (prices, game data, pings), the two purchases, one room
+// made and one joined, both match reports, the settings with the ignored
+// name.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -153,6 +156,31 @@ TEST(MenuDrivenClients, SignInHostJoinPlayRewardsAndAnIgnoreListThatStays) {
     ASSERT_TRUE(signIn(bob, kBob));
     EXPECT_EQ(ann.Last().TextOf("HomePilotName"), "ANN") << "the account's name, as the home screen writes it";
 
+    // The wallets as the store gives them: kudos, diamonds, locked diamonds.
+    ASSERT_TRUE(ann.WaitForText("HomeWalletValue", "2,500|40|0"));
+    ASSERT_TRUE(bob.WaitForText("HomeWalletValue", "2,500|40|0"));
+
+    // Ann buys the red team colour with kudos from its tile: the dialog
+    // shows the store's prices, and her kudos go down by the price.
+    ASSERT_TRUE(ann.Click("HomeTileRed"));
+    ASSERT_TRUE(ann.WaitForText("UnlockDialogPriceKudos", "800"));
+    ASSERT_TRUE(ann.WaitForText("UnlockDialogPriceDiamonds", "80"));
+    ASSERT_TRUE(ann.ClickFor("UnlockDialogBuyKudos", "the red colour bought", [](const SDrawnReport& r) {
+        return !r.HasItem("UnlockDialogBuyKudos") && r.TextOf("HomeWalletValue").rfind("1,700|", 0) == 0;
+    }));
+
+    // Bob buys a kudos boost with diamonds in the store.
+    ASSERT_TRUE(bob.Click("HomeStoreScreen"));
+    ASSERT_TRUE(bob.WaitForText("StoreBoostCost0", "30 diamonds"));
+    ASSERT_TRUE(bob.Click("StoreBoost0"));
+    ASSERT_TRUE(bob.WaitForItem("UnlockDialogBuyDiamonds"));
+    ASSERT_TRUE(bob.ClickFor("UnlockDialogBuyDiamonds", "the boost bought",
+                             [](const SDrawnReport& r) { return !r.HasItem("UnlockDialogBuyDiamonds"); }));
+    ASSERT_TRUE(bob.ClickFor("StoreClose", "the home screen", atHome));
+    // (The mock's store keeps one wallet for every account: only the
+    // currency each spent is looked at.)
+    ASSERT_TRUE(bob.WaitForText("HomeWalletValue", "|10|"));
+
     // Ann hosts: the room browser, Host, her room's lobby.
     ASSERT_TRUE(ann.Click("HomeRooms"));
     ASSERT_TRUE(ann.WaitForText("RoomHostChoice", "ArenaNet, 4 players"));
@@ -222,7 +250,8 @@ TEST(MenuDrivenClients, SignInHostJoinPlayRewardsAndAnIgnoreListThatStays) {
     // made and one joined, both reports, and Ann's ignore list saved.
     std::vector<SPeerLogEntry> entries;
     ASSERT_TRUE(parsePeerLog(fileText(scratch / "mock.log"), entries));
-    int prices = 0, gameData = 0, pingReports = 0, created = 0, joined = 0, reports = 0;
+    int prices = 0, gameData = 0, pingReports = 0, created = 0, joined = 0, reports = 0, kudosBuys = 0,
+        diamondBuys = 0;
     bool ignoredSaved = false;
     for (const SPeerLogEntry& e : entries) {
         if (!e.request) continue;
@@ -234,6 +263,8 @@ TEST(MenuDrivenClients, SignInHostJoinPlayRewardsAndAnIgnoreListThatStays) {
         created += contains(head, " /creategame ") ? 1 : 0;
         joined += contains(head, " /joingame ") ? 1 : 0;
         reports += contains(head, " /completeGame ") ? 1 : 0;
+        kudosBuys += contains(head, " /purchase ") && contains(e.bytes, "SCRed") ? 1 : 0;
+        diamondBuys += contains(head, " /purchaseBoost ") ? 1 : 0;
         if (contains(head, " /saveSettings ") && contains(e.bytes, "\"IgnoreList0\": \"Bob\"")) ignoredSaved = true;
     }
     EXPECT_GE(prices, 3) << "one each time a log-in came home";
@@ -242,6 +273,8 @@ TEST(MenuDrivenClients, SignInHostJoinPlayRewardsAndAnIgnoreListThatStays) {
     EXPECT_EQ(created, 1);
     EXPECT_EQ(joined, 1);
     EXPECT_EQ(reports, 2);
+    EXPECT_EQ(kudosBuys, 1);
+    EXPECT_EQ(diamondBuys, 1);
     EXPECT_TRUE(ignoredSaved);
 }
 
