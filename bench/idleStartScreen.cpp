@@ -36,6 +36,7 @@
 #include "TavoEngine/platform/tavoSdlWindow.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
+#include "bench/benchCheck.h"
 #include "bench/benchLaunch.h"
 
 namespace {
@@ -44,8 +45,10 @@ namespace fs = std::filesystem;
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kSettleSeconds  = 2.0;   // the screen stands this long before the reading starts
-constexpr double kMeasureSeconds = 5.0;
+// The screen stands this long before the reading starts, then is read this
+// long (a moment each in the check run).
+double settleSeconds() { return benchWork(2.0, 0.5); }
+double measureSeconds() { return benchWork(5.0, 0.5); }
 
 struct SIdle {
     bool              shown = false;
@@ -85,14 +88,14 @@ void benchIdleStep(CConsoleArgs&, CBaseObject*) {
             return;
         }
     } else if (!s.measuring) {
-        if (std::chrono::duration<double>(now - s.shownAt).count() >= kSettleSeconds) {
+        if (std::chrono::duration<double>(now - s.shownAt).count() >= settleSeconds()) {
             s.measuring = true;
             s.startedAt = now;
             s.cpuAtStart = processSeconds();
         }
     } else {
         const double wall = std::chrono::duration<double>(now - s.startedAt).count();
-        if (wall >= kMeasureSeconds) {
+        if (wall >= measureSeconds()) {
             s.cores = (processSeconds() - s.cpuAtStart) / wall;
             closeWindow();
             return;
@@ -122,7 +125,7 @@ void BM_IdleStartScreen(benchmark::State& state) {
     unsetenv("SDL_VIDEODRIVER");
     // Only named here: a display opened in this process would be shared
     // with the children it forks.
-    if (!osDisplayNamed()) {
+    if (!benchPrivateDisplay() || !osDisplayNamed()) {
         state.SkipWithError("no display: run the bench under xvfb-run -a (or on a desktop)");
         return;
     }
@@ -137,7 +140,7 @@ void BM_IdleStartScreen(benchmark::State& state) {
             state.SkipWithError("the start screen was not measured");
             break;
         }
-        state.SetIterationTime(kMeasureSeconds);
+        state.SetIterationTime(measureSeconds());
     }
     state.counters["cores"] = cores;
     state.SetLabel(every ? "every frame drawn whole" : "unchanged frames kept");
