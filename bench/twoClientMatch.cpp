@@ -13,8 +13,8 @@
 // played by two clients at the same time: the same ticks, the same
 // frames, the same number of game programs, no relay and no connection.
 // Each client writes its pace (ticks, drawn frames, the time from the start
-// of its first tick to the end of its last); a match's time is the slower
-// client's.
+// of its first tick to the end of its last, the part of it spent inside the
+// ticks); a match's time is the slower client's.
 //
 // BM_RelayAgainstOffline: the arena's unpaced match ("nowait": the relay's
 // acknowledgements are all that hold the ticks), three pairs, each relay
@@ -25,7 +25,12 @@
 // relay programs' whole lives (start-up, joining and leaving included) and
 // "relayMatchSeconds" the match's part of it; "relayCpuMs" and
 // "offlineCpuMs" the two programs' processor time (user and system, their
-// whole lives) per thousand ticks.
+// whole lives) per thousand ticks; "relayInTicksMs" and "offlineInTicksMs"
+// the wall-clock time the slower client spent inside its ticks (the
+// simulation) per thousand ticks, "relayOutsideTicksMs" and
+// "offlineOutsideTicksMs" the rest of its time (the frames' network pump
+// with its lockstep waits, drawing, the frame driver): where a relay
+// match's extra time goes.
 // BM_HeadlessProgramReplay: slot 0's replay of the last relay match played
 // by the program itself headless ("/replay <name>"), which draws nothing
 // of a match it plays that way: not the same work as a client's; its
@@ -111,12 +116,13 @@ struct SPace {
     unsigned ticks  = 0;
     unsigned frames = 0;
     double   seconds = 0.0;
+    double   inTicks = 0.0;   // of the seconds, those inside the ticks
 };
 
 bool readPace(const fs::path& path, SPace& pace) {
     const std::string text = fileText(path);
-    return std::sscanf(text.c_str(), "%u %lf %u", &pace.ticks, &pace.seconds, &pace.frames) == 3 && pace.ticks > 0 &&
-           pace.seconds > 0.0;
+    return std::sscanf(text.c_str(), "%u %lf %u %lf", &pace.ticks, &pace.seconds, &pace.frames, &pace.inTicks) == 4 &&
+           pace.ticks > 0 && pace.seconds > 0.0;
 }
 
 // What two programs playing one match did.
@@ -125,6 +131,7 @@ struct SPlayed {
     std::string why;
     unsigned    ticks = 0;          // the fewer of the two clients'
     double      matchSeconds = 0;   // the slower client's first tick to its last
+    double      inTicksSeconds = 0; // of those, the slower client's inside its ticks
     double      wholeSeconds = 0;   // the programs' start to the later one's end
     double      cpuSeconds = 0;     // both programs' processor time
     double      slowerRealTime = 0; // the slower client's match seconds per wall second
@@ -161,7 +168,9 @@ SPlayed runPair(const fs::path folders[2], const ProcessArgv argvs[2]) {
         played.cpuSeconds += clients[slot].CpuSeconds();
     }
     played.ticks = std::min(pace[0].ticks, pace[1].ticks);
-    played.matchSeconds = std::max(pace[0].seconds, pace[1].seconds);
+    const SPace& slower = pace[0].seconds >= pace[1].seconds ? pace[0] : pace[1];
+    played.matchSeconds = slower.seconds;
+    played.inTicksSeconds = slower.inTicks;
     played.slowerRealTime = 1e9;
     played.slowerFps = 1e9;
     for (const SPace& p : pace) {
@@ -307,8 +316,8 @@ double g_relayWholeTicksPerSecond = 0.0;   // of the last BM_RelayAgainstOffline
 
 void BM_RelayAgainstOffline(benchmark::State& state) {
     const SMatchSetUp setUp = {kRoot / "unpaced", 3600, false, 0};
-    double relayTicks = 0, relaySeconds = 0, relayWhole = 0, relayCpu = 0;
-    double offlineTicks = 0, offlineSeconds = 0, offlineCpu = 0;
+    double relayTicks = 0, relaySeconds = 0, relayWhole = 0, relayCpu = 0, relayInTicks = 0;
+    double offlineTicks = 0, offlineSeconds = 0, offlineCpu = 0, offlineInTicks = 0;
     std::vector<double> ratios;
     for (auto _ : state) {
         SPlayed relay, offline;
@@ -317,9 +326,11 @@ void BM_RelayAgainstOffline(benchmark::State& state) {
         relaySeconds += relay.matchSeconds;
         relayWhole += relay.wholeSeconds;
         relayCpu += relay.cpuSeconds;
+        relayInTicks += relay.inTicksSeconds;
         offlineTicks += offline.ticks;
         offlineSeconds += offline.matchSeconds;
         offlineCpu += offline.cpuSeconds;
+        offlineInTicks += offline.inTicksSeconds;
         ratios.push_back((relay.ticks / relay.matchSeconds) / (offline.ticks / offline.matchSeconds));
     }
     state.counters["ticks"] = relayTicks / relaySeconds;
@@ -330,6 +341,10 @@ void BM_RelayAgainstOffline(benchmark::State& state) {
     state.counters["relayMatchSeconds"] = relaySeconds / runs;
     state.counters["relayCpuMs"] = 1e6 * relayCpu / relayTicks;
     state.counters["offlineCpuMs"] = 1e6 * offlineCpu / offlineTicks;
+    state.counters["relayInTicksMs"] = 1e6 * relayInTicks / relayTicks;
+    state.counters["relayOutsideTicksMs"] = 1e6 * (relaySeconds - relayInTicks) / relayTicks;
+    state.counters["offlineInTicksMs"] = 1e6 * offlineInTicks / offlineTicks;
+    state.counters["offlineOutsideTicksMs"] = 1e6 * (offlineSeconds - offlineInTicks) / offlineTicks;
     g_relayWholeTicksPerSecond = relayTicks / relayWhole;
 }
 BENCHMARK(BM_RelayAgainstOffline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

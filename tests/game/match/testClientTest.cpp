@@ -115,15 +115,18 @@ TEST(TestClient, RunsTheScriptWhereItsLinesAreDueAndItsChecksumsAreTheBenchs) {
 
     const std::vector<std::string> sums = lines(folder / "client.sums");
     ASSERT_EQ(sums.size(), static_cast<size_t>(kTicks));
-    // The pace: the match's ticks, the seconds they took, the frames drawn.
+    // The pace: the match's ticks, the seconds they took, the frames drawn,
+    // the seconds inside the ticks (a part of the whole).
     unsigned paceTicks = 0, paceFrames = 0;
-    double paceSeconds = 0.0;
+    double paceSeconds = 0.0, paceInTicks = -1.0;
     const std::vector<std::string> pace = lines(folder / "client.pace");
     ASSERT_EQ(pace.size(), 1u);
-    std::istringstream(pace[0]) >> paceTicks >> paceSeconds >> paceFrames;
+    std::istringstream(pace[0]) >> paceTicks >> paceSeconds >> paceFrames >> paceInTicks;
     EXPECT_EQ(paceTicks, static_cast<unsigned>(kTicks));
     EXPECT_GT(paceSeconds, 0.0);
     EXPECT_GT(paceFrames, 0u);
+    EXPECT_GT(paceInTicks, 0.0);
+    EXPECT_LE(paceInTicks, paceSeconds);
 
     const RunResult bench = run(folder, "'" + (bin / "simBench").string() + "' --map ArenaAI.lvl --options nowait --ticks " +
                                             std::to_string(kTicks) + " --out '" + (folder / "bench.sums").string() + "'");

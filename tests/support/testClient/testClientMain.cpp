@@ -50,10 +50,13 @@
 //                        until 1/n s after the previous one's wait ended,
 //                        so the frame driver meets a slow renderer's late
 //                        frames
-//   pace <file>          writes "<ticks> <seconds> <frames>" when the
-//                        program ends: the match's ticks, the wall-clock
-//                        seconds from the start of its first tick to the
-//                        end of its last, and the frames drawn in between
+//   pace <file>          writes "<ticks> <seconds> <frames> <in ticks>"
+//                        when the program ends: the match's ticks, the
+//                        wall-clock seconds from the start of its first
+//                        tick to the end of its last, the frames drawn in
+//                        between, and the wall-clock seconds spent inside
+//                        the ticks (the rest went to the frames' other
+//                        work: the network pump and its waits, drawing)
 // Every line runs with the local origin. Before the start-up the client
 // sets "SYS_ScriptedClient" to 1, so the game's own headless match does
 // not start: the script starts what it plays (a "data" line that loads a
@@ -124,7 +127,8 @@ public:
 
     void TickStart(uint32_t tick, uint32_t checksum) override {
         where_ = "tick";
-        if (ticks_++ == 0) firstTick_ = Clock::now();
+        tickStart_ = Clock::now();
+        if (ticks_++ == 0) firstTick_ = tickStart_;
         if (checksums_ != nullptr)
             std::fprintf(checksums_, "%08x\n", checksum);
         for (SScriptLine& entry : tickLines) {
@@ -137,6 +141,7 @@ public:
     void TickEnd(uint32_t) override {
         where_ = "other";
         lastTick_ = Clock::now();
+        if (ticks_ > 0) inTicks_ += lastTick_ - tickStart_;
         if (matchOver && !decided_) {
             decided_ = true;
             decidedAt_ = stepCounter;
@@ -218,7 +223,8 @@ private:
         FILE* file = std::fopen(pacePath.c_str(), "w");
         if (file == nullptr) return;
         const double seconds = ticks_ > 0 ? std::chrono::duration<double>(lastTick_ - firstTick_).count() : 0.0;
-        std::fprintf(file, "%u %.6f %u\n", ticks_, seconds, frames_);
+        std::fprintf(file, "%u %.6f %u %.6f\n", ticks_, seconds, frames_,
+                     std::chrono::duration<double>(inTicks_).count());
         std::fclose(file);
     }
 
@@ -256,6 +262,8 @@ private:
     uint32_t    frames_    = 0;       // frames drawn since its first tick
     Clock::time_point firstTick_;
     Clock::time_point lastTick_;
+    Clock::time_point tickStart_;     // when the running tick started
+    Clock::duration   inTicks_{};     // time inside the match's ticks
     Clock::time_point lastFrame_;     // when the last drawn frame's wait ended
 };
 
