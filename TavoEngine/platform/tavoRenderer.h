@@ -543,6 +543,7 @@ struct CBackEndInfo {
     uint32_t    programsFromCache = 0;             // from a stored binary
     uint32_t    binariesStored    = 0;
     uint32_t    binariesRefused   = 0;             // stored binaries not used
+    uint32_t    bufferStores      = 0;             // buffer storage the driver was asked to make
     uint32_t    drawsLastFrame    = 0;             // draws that reached the driver
     uint32_t    trianglesLastFrame = 0;
     uint32_t    targetsLastFrame  = 0;             // render targets drawn into

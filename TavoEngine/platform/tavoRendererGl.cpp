@@ -19,8 +19,12 @@
 // - One vertex array per vertex layout; attribute i of the layout goes to
 //   location i (`Attrib` order), bound by name before linking: a_position,
 //   a_normal, a_color0, a_indices, a_texcoord0..7. Byte attributes that are
-//   not normalised arrive as 0..255. Transient vertices and indices are
-//   streamed into one buffer each per frame.
+//   not normalised arrive as 0..255. Transient vertices and indices go into
+//   a ring of buffers made once at start-up, one pair per frame in turn,
+//   rewritten in place: a frame asks the driver for no new storage (a new
+//   store every frame churns the driver's large blocks, and the C
+//   library's heap grows around them over a long session), and a pair is
+//   written again only when the frames that read it are long presented.
 // - Uniforms are found by name in every linked program; a program uploads a
 //   value only when it changed since that program last saw it. Samplers
 //   take the stage `setTexture` put them on; the texture flags become
@@ -66,6 +70,7 @@ namespace {
 
 constexpr uint32_t kMinTextureSize     = 2048;
 constexpr uint32_t kMaxProgramBinary   = 64u << 20;
+constexpr int      kTransientRing      = 3;                      // frames whose transient buffers are kept
 constexpr GLint    kIdle2dUnit         = kMaxTextureStages;      // units past the stages, nothing bound
 constexpr GLint    kIdleCubeUnit       = kMaxTextureStages + 1;
 constexpr GLint    kIdle3dUnit         = kMaxTextureStages + 2;
@@ -188,6 +193,11 @@ private:
     void ClearErrors() {
         for (int i = 0; i < 16 && gl.GetError() != GL_NO_ERROR; ++i) {}
     }
+    // Every buffer store the driver makes goes through here and is counted.
+    void StoreBuffer(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+        gl.BufferData(target, size, data, usage);
+        ++info_.bufferStores;
+    }
     void Fatal(int code, const std::string& message) {
         if (fatal_ != nullptr) fatal_(code, message.c_str());
     }
@@ -232,7 +242,9 @@ private:
     std::unordered_map<std::string, uint16_t> uniformByName_;
     std::unordered_map<uint64_t, CVao>     vaos_;
     std::unordered_map<uint32_t, GLuint>   samplers_;
-    GLuint transientVb_ = 0, transientIb_ = 0;
+    GLuint transientVb_[kTransientRing] = {}, transientIb_[kTransientRing] = {};
+    int    transientSlot_ = 0;
+    GLuint frameVb_ = 0, frameIb_ = 0;    // this frame's pair of the ring
 
     // Uniform values during a frame: the frame's first `applied_` changes
     // are in uniforms_; startValues_ keeps what they replaced.
@@ -299,12 +311,14 @@ bool CGlBackEnd::Init(FatalFn fatal, ShaderCacheFn cache) {
     }
     info_.binaryFormats = static_cast<uint32_t>(binaryFormats_.size());
 
-    gl.GenBuffers(1, &transientVb_);
-    gl.BindBuffer(GL_ARRAY_BUFFER, transientVb_);
-    gl.BufferData(GL_ARRAY_BUFFER, kTransientBufferSize, nullptr, GL_STREAM_DRAW);
-    gl.GenBuffers(1, &transientIb_);
-    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, transientIb_);
-    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, kTransientBufferSize, nullptr, GL_STREAM_DRAW);
+    gl.GenBuffers(kTransientRing, transientVb_);
+    gl.GenBuffers(kTransientRing, transientIb_);
+    for (int i = 0; i < kTransientRing; ++i) {
+        gl.BindBuffer(GL_ARRAY_BUFFER, transientVb_[i]);
+        StoreBuffer(GL_ARRAY_BUFFER, kTransientBufferSize, nullptr, GL_STREAM_DRAW);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, transientIb_[i]);
+        StoreBuffer(GL_ELEMENT_ARRAY_BUFFER, kTransientBufferSize, nullptr, GL_STREAM_DRAW);
+    }
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -331,8 +345,10 @@ void CGlBackEnd::Shutdown() {
     for (uint16_t i = 0; i < targets_.size(); ++i) Destroy(ResourceKind::renderTarget, i);
     for (auto& v : vaos_) gl.DeleteVertexArrays(1, &v.second.vao);
     for (auto& s : samplers_) gl.DeleteSamplers(1, &s.second);
-    gl.DeleteBuffers(1, &transientVb_);
-    gl.DeleteBuffers(1, &transientIb_);
+    gl.DeleteBuffers(kTransientRing, transientVb_);
+    gl.DeleteBuffers(kTransientRing, transientIb_);
+    for (int i = 0; i < kTransientRing; ++i) transientVb_[i] = transientIb_[i] = 0;
+    frameVb_ = frameIb_ = 0;
     FreeBackBuffer();
     vaos_.clear();
     samplers_.clear();
@@ -385,7 +401,7 @@ bool CGlBackEnd::CreateVertexBuffer(uint16_t idx, const uint8_t* data, uint32_t 
     CGlVertexBuffer& vb = slot(vertexBuffers_, idx);
     gl.GenBuffers(1, &vb.buffer);
     gl.BindBuffer(GL_ARRAY_BUFFER, vb.buffer);
-    gl.BufferData(GL_ARRAY_BUFFER, size, data, GL_STATIC_DRAW);
+    StoreBuffer(GL_ARRAY_BUFFER, size, data, GL_STATIC_DRAW);
     vb.layout = layout;
     if (gl.GetError() != GL_NO_ERROR) {
         Destroy(ResourceKind::vertexBuffer, idx);
@@ -401,7 +417,7 @@ bool CGlBackEnd::CreateIndexBuffer(uint16_t idx, const uint8_t* data, uint32_t s
     // Bound without a vertex array of ours in the way.
     gl.BindVertexArray(0);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
-    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, size, data, GL_STATIC_DRAW);
+    StoreBuffer(GL_ELEMENT_ARRAY_BUFFER, size, data, GL_STATIC_DRAW);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     if (gl.GetError() != GL_NO_ERROR) {
         Destroy(ResourceKind::indexBuffer, idx);
@@ -894,7 +910,7 @@ void CGlBackEnd::ApplyState(uint64_t state) {
 
 void CGlBackEnd::BindVertices(const CDrawRecord& d, const CSubmittedFrame& f, GLint& baseVertex) {
     const CVertexLayout& layout = d.vbSource == BufferSource::transient ? f.layouts[d.vb] : vertexBuffers_[d.vb].layout;
-    const GLuint buffer = d.vbSource == BufferSource::transient ? transientVb_ : vertexBuffers_[d.vb].buffer;
+    const GLuint buffer = d.vbSource == BufferSource::transient ? frameVb_ : vertexBuffers_[d.vb].buffer;
     CVao& vao = vaos_[layout.Hash()];
     if (vao.vao == 0) {
         gl.GenVertexArrays(1, &vao.vao);
@@ -917,7 +933,7 @@ void CGlBackEnd::BindVertices(const CDrawRecord& d, const CSubmittedFrame& f, GL
     }
     GLuint indices = 0;
     if (d.ibSource == BufferSource::staticBuffer) indices = indexBuffers_[d.ib];
-    else if (d.ibSource == BufferSource::transient) indices = transientIb_;
+    else if (d.ibSource == BufferSource::transient) indices = frameIb_;
     if (indices != 0 && vao.indexBuffer != indices) {
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
         vao.indexBuffer = indices;
@@ -1016,14 +1032,15 @@ void CGlBackEnd::Frame(const CSubmittedFrame& f) {
         }
     }
     gl.BindVertexArray(0);
+    transientSlot_ = (transientSlot_ + 1) % kTransientRing;
+    frameVb_ = transientVb_[transientSlot_];
+    frameIb_ = transientIb_[transientSlot_];
     if (vertexBytes > 0) {
-        gl.BindBuffer(GL_ARRAY_BUFFER, transientVb_);
-        gl.BufferData(GL_ARRAY_BUFFER, kTransientBufferSize, nullptr, GL_STREAM_DRAW);
+        gl.BindBuffer(GL_ARRAY_BUFFER, frameVb_);
         gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), f.transientVertices);
     }
     if (indexBytes > 0) {
-        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, transientIb_);
-        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, kTransientBufferSize, nullptr, GL_STREAM_DRAW);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, frameIb_);
         gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes), f.transientIndices);
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }

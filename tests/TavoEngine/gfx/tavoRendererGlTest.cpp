@@ -506,6 +506,37 @@ TEST_F(RendererGl, LateViewTransformAndOneUniformForTwoDraws) {
     EXPECT_TRUE(near(shot.At(160, 90), {0, 0, 0, 255})) << "between";
 }
 
+// Transient vertices and indices of a long run of frames: the back end asks
+// the driver for no buffer storage after start-up, and each frame draws
+// its own quad, not one left in a reused buffer by an earlier frame.
+TEST_F(RendererGl, TransientDrawsMakeNoBufferStoragePerFrame) {
+    const ProgramHandle colour = program(kVs, kFsColour);
+    const UniformHandle tint = createUniform("u_tint", UniformType::vec4);
+    const float one[4] = {1, 1, 1, 1};
+    setUniform(tint, one);
+    const Matrix4 ortho = pixelOrtho(kW, kH);
+    auto drawFrame = [&](int i) {
+        setViewRect(0, 0, 0, kW, kH);
+        setViewClear(0, kClearColor | kClearDepth, 0x000000FF);
+        setViewTransform(0, nullptr, &ortho);
+        const float x = static_cast<float>(20 * (i % 8));
+        quad(0, x, 0, x + 20, 20, 0.5f, i % 2 == 0 ? kRed : kGreen, kOpaque, colour);
+    };
+    drawFrame(0);
+    frame();
+    const uint32_t stores = backEndInfo().bufferStores;
+    constexpr int kFrames = 40;
+    for (int i = 1; i < kFrames; ++i) {
+        drawFrame(i);
+        if (i < kFrames - 1) frame();
+    }
+    const CImage shot = Shot();
+    EXPECT_EQ(backEndInfo().bufferStores, stores);
+    const int last = kFrames - 1;   // green at x 140..160
+    EXPECT_TRUE(near(shot.At(20 * (last % 8) + 10, 10), {0, 255, 0, 255})) << "the last frame's quad";
+    EXPECT_TRUE(near(shot.At(20 * ((last - 1) % 8) + 10, 10), {0, 0, 0, 255})) << "the frame before's quad";
+}
+
 // A perspective scene view (the projection's w comes from column 3): a
 // red quad 10 units in front of the eye, 10 across, placed by its model
 // and the view transform, lands where the projection puts it, in front
