@@ -1093,7 +1093,11 @@ void CGlBackEnd::Frame(const CSubmittedFrame& f) {
                 gl.ClearDepth(view.clearDepth);
                 mask |= GL_DEPTH_BUFFER_BIT;
             }
-            if (view.clearFlags & kClearStencil) {
+            // No state word tests the stencil, so a depth clear takes the
+            // stencil with it: the whole depth-stencil word is written,
+            // which a software rasteriser fills many times faster than
+            // depth alone around kept stencil bits.
+            if (view.clearFlags & (kClearStencil | kClearDepth)) {
                 gl.ClearStencil(view.clearStencil);
                 mask |= GL_STENCIL_BUFFER_BIT;
             }
