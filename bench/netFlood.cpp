@@ -36,6 +36,7 @@
 
 #include "TavoEngine/net/tavoNetSocket.h"
 #include "TavoEngine/platform/tavoLoopbackSocket.h"
+#include "bench/benchCheck.h"
 #include "game/online/netClient.h"
 
 namespace {
@@ -105,6 +106,9 @@ private:
     std::atomic<bool> stop_{false};
     std::thread       thread_;
 };
+
+// No frame over the pump's budget and no growth are the results hoped for.
+const bool g_mayBeZero = (benchCounterMayBeZero("overBudget"), benchCounterMayBeZero("rssGrowthMB"), true);
 
 void BM_FloodOfOneByteMessages(benchmark::State& state) {
     int frames = 0;
