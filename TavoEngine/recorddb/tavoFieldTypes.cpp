@@ -10,6 +10,7 @@
 #include "TavoEngine/core/tavoFatal.h"
 #include "TavoEngine/core/tavoHash.h"
 #include "TavoEngine/core/tavoMathHelpers.h"
+#include "TavoEngine/platform/tavoPageMemory.h"
 #include "TavoEngine/core/tavoString.h"
 #include "TavoEngine/recorddb/tavoRecord.h"
 #include "TavoEngine/core/tavoConsoleArgs.h"
@@ -95,7 +96,7 @@ CFieldPool::CFieldPool(const char* poolName, size_t objectSize, int blockCount)
 
 void* CFieldPool::Take() {
     if (freeHead_ == nullptr) {
-        char* block = static_cast<char*>(allocate(objectSize_ * static_cast<size_t>(blockCount_)));
+        char* block = static_cast<char*>(pageMemoryTake(objectSize_ * static_cast<size_t>(blockCount_)));
         if (block == nullptr)
             fatalError("block != nullptr", "tavoFieldTypes", __LINE__, kHelpFiles,
                        "Out of memory growing the field pool %s", name_);

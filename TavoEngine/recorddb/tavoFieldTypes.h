@@ -44,7 +44,10 @@
 // Pools. Every type takes its objects from its own named free list
 // ("freelist.PropertyInt", ...), grown by a block of 512 or 2048 objects
 // whenever it is empty; `Release` destroys a field and gives its memory back
-// to that pool. Pool blocks stay allocated for the whole run. Make fields with
+// to that pool. Pool blocks stay allocated for the whole run; they are
+// pieces of large pages (tavoPageMemory.h), since a start-up makes over a
+// hundred thousand fields and the system's making of small pages one by one
+// cost more than the fields. Make fields with
 // `T::Create()` or `createField`, end them with `Release()`, never `delete`.
 //
 // Main thread only, like the rest of the record database.
