@@ -68,6 +68,7 @@
 #include "game/match/gameApp.h"
 #include "game/match/matchState.h"
 #include "game/match/simBench.h"
+#include "bench/benchChildEnv.h"
 #include "bench/benchArena.h"
 #include "bench/benchCheck.h"
 #include "bench/benchWindow.h"
@@ -100,18 +101,7 @@ bool placeProgram(const fs::path& program, const fs::path& folder) {
 int runPlaced(const fs::path& folder, const fs::path& scratch, const fs::path& output) {
     const std::string programPath = (folder / "quorvel").string();
     const std::string outputPath = output.string();
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy",
-                                    "XDG_CONFIG_HOME=" + (scratch / "config").string(),
-                                    "XDG_DATA_HOME=" + (scratch / "data").string(),
-                                    "XDG_CACHE_HOME=" + (scratch / "cache").string(),
-                                    "HOME=" + scratch.string()};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
-            name.rfind("XDG_", 0) != 0 && name != "HOME")
-            env.push_back(entry);
-    }
+    std::vector<std::string> env = benchChildEnvironment(scratch, scratch);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

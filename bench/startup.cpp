@@ -43,6 +43,7 @@
 #include "TavoEngine/platform/tavoProcess.h"
 #include "TavoEngine/util/tavoConsole.h"
 #include "TavoEngine/util/tavoPendingCmd.h"
+#include "bench/benchChildEnv.h"
 #include "bench/benchCheck.h"
 #include "game/match/matchState.h"
 
@@ -136,16 +137,7 @@ SLaunch launch(const fs::path& scratch, const fs::path& program, int selfHashes)
     fs::remove_all(home);
     fs::remove_all(scratch / ".debug");
     fs::create_directories(home);
-    std::vector<std::string> env = {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                    "XDG_DATA_HOME=" + (home / "data").string(),
-                                    "XDG_CACHE_HOME=" + (home / "cache").string(), "SDL_VIDEODRIVER=dummy"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
-            name.rfind("XDG_", 0) != 0 && name != "HOME")
-            env.push_back(entry);
-    }
+    std::vector<std::string> env = benchChildEnvironment(home, home);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
